@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the test build (sanitizers on) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+./scripts/install-deps.sh
+
+build_dir=build/test
+jobs=$(nproc)
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" \
+  -DTAMSOR_SANITIZE=ON -DTAMSOR_BUILD_TESTS=ON >/dev/null
+cmake --build "$build_dir" -j "$jobs"
+
+# A fresh home so no test touches a real user's files.
+test_home=$(mktemp -d /tmp/tamsor-test-home.XXXXXX)
+xvfb_pid=""
+cleanup() {
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$test_home"
+}
+trap cleanup EXIT
+export HOME="$test_home"
+export XDG_CONFIG_HOME="$test_home/.config" XDG_DATA_HOME="$test_home/.local/share"
+export XDG_CACHE_HOME="$test_home/.cache" XDG_RUNTIME_DIR="$test_home/runtime"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+# Window tests need an X display: start a private Xvfb unless one is given.
+if [[ -z "${DISPLAY:-}" ]]; then
+  for n in $(seq 90 140); do
+    if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
+      Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+      xvfb_pid=$!
+      export DISPLAY=":$n"
+      for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
+      break
+    fi
+  done
+fi
+
+# The software GPU would start a thread per core in every test process; tests run side by side.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+
+cd "$build_dir"
+ctest --output-on-failure -j "$jobs" "$@"
