@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 
 build_dir=build/test
-jobs=$(nproc)
+jobs=${TAMSOR_JOBS:-$(nproc)}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" \
   -DTAMSOR_SANITIZE=ON -DTAMSOR_BUILD_TESTS=ON >/dev/null
