@@ -1,0 +1,108 @@
+#pragma once
+// The 8-bit single-channel image: masks, alpha and coverage maps, grey textures.
+#include "foundation/SxRect.h"
+#include "foundation/SxSmartPtr.h"
+
+#include <cstdint>
+
+class SxImageRgbaBytes;
+
+/** A width x height buffer of bytes, rows top to bottom, stride exactly width; always owned.
+    Reference-counted through SxSmartPtr; used by one thread at a time.
+
+    Grey value of a colour pixel, used throughout: (R + G + B) / 3 in integers, alpha ignored.
+
+    Optional rectangles are pointers to inclusive float bounds, null meaning the whole image.
+    "Clipped" operations first clip the rectangle to the image (an unset or all-zero rectangle then
+    means the whole image); the others use it as given and it must lie inside both images.
+
+    A width * height of 2^31 values or more, a negative size or a failed allocation leaves the mask
+    empty (0 x 0, no data).
+*/
+class SxImageAlphaByte : public SxSmartPtr
+{
+public:
+    uint8_t* data = nullptr;
+    int width = 0;
+    int height = 0;
+
+    /** An empty mask: no data, 0 x 0. */
+    SxImageAlphaByte();
+
+    /** A zero-filled mask. */
+    SxImageAlphaByte(int width, int height);
+
+    /** A copy of the source (count 1). */
+    SxImageAlphaByte(const SxImageAlphaByte& source);
+
+    /** A mask of the colour image's size holding each pixel's grey value. */
+    explicit SxImageAlphaByte(const SxImageRgbaBytes& colour);
+
+    SxImageAlphaByte& operator=(const SxImageAlphaByte&) = delete;
+
+    ~SxImageAlphaByte() override;
+
+    /** A new copy; the caller holds its reference. */
+    SxImageAlphaByte* createCopy() const;
+
+    uint8_t* getLinePointer(int y) const noexcept { return data + size_t(y) * size_t(width); }
+
+    /** Takes the colour image's size (the old buffer is freed) and its grey values. */
+    void setFromRgbaGrey(const SxImageRgbaBytes& colour);
+
+    /** Equal sizes: all values copied. Otherwise the overlap is copied and the rest kept. */
+    void copyFrom(const SxImageAlphaByte& source) noexcept;
+
+    /** All values 0. */
+    void clearToZero() noexcept;
+
+    /** All values = v. */
+    void fill(uint8_t v) noexcept;
+
+    /** Values from trunc(left)..trunc(right), trunc(top)..trunc(bottom) (inclusive) = v. Not
+        clipped: the rectangle lies inside the image. */
+    void fillRect(float left, float top, float right, float bottom, uint8_t v) noexcept;
+
+    /** v = trunc(v * (1 - amount)) over the rectangle (clipped). */
+    void fade(float amount, const SxRect* rect = nullptr) noexcept;
+
+    /** v = 255 - v over the rectangle (clipped). */
+    void invert(const SxRect* rect = nullptr) noexcept;
+
+    /** Screen with a mask of this size: v += trunc((255 - v) * s / 255). Rectangle not clipped. */
+    void screenWith(const SxImageAlphaByte& other, const SxRect* rect = nullptr) noexcept;
+
+    /** Multiply with a mask of this size: v = trunc(s / 255 * v). Rectangle not clipped. */
+    void multiplyBy(const SxImageAlphaByte& other, const SxRect* rect = nullptr) noexcept;
+
+    /** Every value that is not 0 becomes trunc(v * factor) clamped to 0..255; zeros stay 0. */
+    void scaleValues(float factor) noexcept;
+
+    /** Inclusive bounds of the values above the threshold; (width, height, 0, 0) when none is. */
+    SxRect findBoundsAbove(uint8_t threshold) const noexcept;
+
+    /** Sets values from a row-major float plane of planeWidth x planeHeight, 0..1 becoming 0..255.
+        Equal sizes: v = trunc(clamp(f * 255, 0, 255)). Different sizes, over the overlap only:
+        c = f * 255; above 255 gives 255; else d = max(c, 0), multiplied by 255 once more when it
+        is at most 1 (values stored as 0..255 rather than 0..1 pass through). */
+    void setFromFloatPlane(const float* plane, int planeWidth, int planeHeight) noexcept;
+
+    /** In place, with a new buffer; the pixel mappings of the colour image's rotations. */
+    void rotateClockwise();
+    void rotateCounterClockwise();
+    void rotate180();
+
+    /** Writes v at (x, y) when the position is inside and coverage is not 255. */
+    void setValueInside(uint8_t v, int x, int y, uint8_t coverage) noexcept;
+
+    /** A one-pixel line of v between the truncated end points; pixels outside are skipped. */
+    void drawLine(float x0, float y0, float x1, float y1, uint8_t v) noexcept;
+
+    /** A line of the given width between integer end points (width 1: drawLine). Covered pixels
+        take v, nothing is blended; pixels outside are skipped. */
+    void drawThickLine(int x0, int y0, int x1, int y1, uint8_t v, float lineWidth) noexcept;
+
+private:
+    void allocate(int w, int h);
+    void adopt(uint8_t* buffer, int w, int h) noexcept;
+};

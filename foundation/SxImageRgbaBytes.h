@@ -1,0 +1,151 @@
+#pragma once
+// The colour image: every picture of the system (photos, layer outputs, GPU tiles).
+#include "foundation/SxPixel.h"
+#include "foundation/SxRect.h"
+#include "foundation/SxSmartPtr.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+class SxImageAlphaByte;
+
+/** A CPU pixel buffer of four bytes per pixel (A, R, G, B; see SxPixel), shared by reference
+    counting (SxSmartPtr).
+
+    Rows run top to bottom, each exactly width * 4 bytes, with no gaps, so whole images and rows
+    move with block copies and go to the GPU as they are (after convertToRgbaOrder). An image either
+    owns its buffer or wraps a caller's buffer. Functions that return a new image hand the caller
+    one reference. An image is used by one thread at a time; hand the reference over to move it.
+
+    A width * height of 2^30 pixels or more, a negative size or a failed allocation leaves the
+    image empty (0 x 0, no data) rather than crashing later: callers that may meet huge sizes
+    check data.
+*/
+class SxImageRgbaBytes : public SxSmartPtr
+{
+public:
+    uint8_t* data = nullptr;  ///< width * height pixels; null for an empty or swapped-out image
+    int width = 0;
+    int height = 0;
+    bool ownsData = false;    ///< true when this image allocated data and frees it
+    bool swappedOut = false;  ///< true while the pixels live in the swap file
+    juce::String id;          ///< decimal text of the process-wide image counter at construction
+
+    /** An empty image: no data, 0 x 0. */
+    SxImageRgbaBytes();
+
+    /** An owned, zero-filled (transparent black) buffer of width x height pixels. */
+    SxImageRgbaBytes(int width, int height);
+
+    /** Wraps the caller's buffer of at least width * height * 4 bytes without copying; the caller
+        keeps it alive for the image's lifetime and frees it. */
+    SxImageRgbaBytes(int width, int height, uint8_t* pixels);
+
+    /** An owned copy of the source's pixels (new id, count 1). */
+    SxImageRgbaBytes(const SxImageRgbaBytes& source);
+
+    /** An owned image of the framework image's size, un-premultiplied from ARGB, or taken from RGB
+        or single-channel images as opaque pixels; other formats stay zero. */
+    explicit SxImageRgbaBytes(const juce::Image& source);
+
+    SxImageRgbaBytes& operator=(const SxImageRgbaBytes&) = delete;
+
+    /** Frees an owned buffer; removes the swap file of a swapped-out image. */
+    ~SxImageRgbaBytes() override;
+
+    //==============================================================================================
+    // Access. getLinePointer and setPixel do no checking: they are the hot paths of every filter.
+
+    uint8_t* getLinePointer(int y) const noexcept { return data + size_t(y) * size_t(width) * 4; }
+    int getLineStride() const noexcept { return width * 4; }
+    juce::Rectangle<int> getBounds() const noexcept { return {0, 0, width, height}; }
+
+    /** The pixel at (x, y), or packed 0 outside the image. */
+    SxPixel getPixel(int x, int y) const noexcept;
+
+    /** Writes the pixel at (x, y) to out when the position is inside; otherwise out is unchanged. */
+    void readPixel(SxPixel& out, int x, int y) const noexcept;
+
+    /** Stores the packed colour at (x, y); the caller guarantees the position is inside. */
+    void setPixel(uint32_t packedColour, int x, int y) noexcept
+    {
+        std::memcpy(data + (size_t(y) * size_t(width) + size_t(x)) * 4, &packedColour, 4);
+    }
+
+    /** The direction stored in a stroke-direction image at (trunc(x), trunc(y)), in radians:
+        atan2(G - A, R - B) over the normalised difference. NaN when both differences are 0. */
+    float getDirectionAt(float x, float y) const noexcept;
+
+    /** A new copy (new id, count 1); the caller holds its reference. */
+    SxImageRgbaBytes* clone() const;
+
+    /** True when both images have the same size and every byte agrees. */
+    bool equals(const SxImageRgbaBytes& other) const noexcept;
+
+    //==============================================================================================
+    // Whole-image operations, in place.
+
+    /** Equal sizes: a block copy. Otherwise the overlap is copied and the rest kept. */
+    void copyFrom(const SxImageRgbaBytes& source) noexcept;
+
+    /** Each pixel of the overlap becomes opaque grey of the mask value. */
+    void setGreyFromAlpha(const SxImageAlphaByte& mask) noexcept;
+
+    /** Copies one channel into a mask of this image's size: 0 alpha, 1 red, 2 green, else blue. */
+    void copyChannelTo(SxImageAlphaByte& mask, int channel) const noexcept;
+
+    /** Sets one channel from a mask of this image's size; channels numbered as copyChannelTo. */
+    void copyChannelFrom(const SxImageAlphaByte& mask, int channel) noexcept;
+
+    /** Every byte 0. */
+    void clear() noexcept;
+
+    /** Sets the pixels from trunc(left)..right and trunc(top)..bottom (inclusive) to 0. The
+        rectangle must lie inside the image: it is not clipped. */
+    void clearRect(float left, float top, float right, float bottom) noexcept;
+
+    /** Every pixel = the packed colour. */
+    void fill(uint32_t packedColour) noexcept;
+
+    /** Fills the rectangle, clipped to the image (an unset or all-zero one means the whole image). */
+    void fillRect(SxRect rect, uint32_t packedColour) noexcept;
+
+    /** Red, green, blue = 255 - value; alpha kept. */
+    void invertColours() noexcept;
+
+    /** A,R,G,B bytes become R,G,B,A (the GPU's order): before uploading. */
+    void convertToRgbaOrder() noexcept;
+
+    /** R,G,B,A bytes back to A,R,G,B: after reading back from the GPU. */
+    void convertFromRgbaOrder() noexcept;
+
+    /** Colour channels multiplied by alpha / 255 (truncated); alpha kept. */
+    void premultiplyInPlace() noexcept;
+
+    /** Colour channels divided back (min(255, c * 255 / a)); alpha 0 gives packed 0. */
+    void unpremultiplyInPlace() noexcept;
+
+    /** As unpremultiplyInPlace, with bytes 1 and 3 (red and blue) exchanged. */
+    void unpremultiplySwappingRedBlue() noexcept;
+
+    /** Inclusive bounds of the pixels whose alpha is above the threshold; (width, height, 0, 0)
+        when there are none. */
+    SxRect findAlphaBoundsAbove(uint8_t threshold) const noexcept;
+
+    /** New images (count 1, new id; the caller holds the reference); this image is unchanged.
+        The quarter turns are height x width. */
+    SxImageRgbaBytes* rotatedClockwise() const;
+    SxImageRgbaBytes* rotatedCounterClockwise() const;
+    SxImageRgbaBytes* rotated180() const;
+
+    /** In place: horizontal mirrors every row left-right, otherwise the rows are swapped top-bottom. */
+    void flip(bool horizontal) noexcept;
+
+    //==============================================================================================
+    /** The file that holds this image's pixels while it is swapped out: "<id>.tmp" in the
+        application's data folder. An invalid File when the id is empty or no application has
+        registered its name (see SxAppDelegate). */
+    juce::File getSwapFile() const;
+
+private:
+    void allocate(int w, int h);
+};
