@@ -1,0 +1,193 @@
+#include "MediaImage.h"
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace media
+{
+namespace
+{
+uint8_t toByte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+struct FileCloser
+{
+    void operator()(FILE* f) const { if (f) std::fclose(f); }
+};
+
+bool writePng(const std::string& path, int w, int h, int colourType, int channels, const std::vector<uint8_t>& bytes)
+{
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info)
+    {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file.get());
+    png_set_compression_level(png, 6);
+    png_set_IHDR(png, info, uint32_t(w), uint32_t(h), 8, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y)
+        png_write_row(png, bytes.data() + size_t(y) * size_t(w) * size_t(channels));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+float bilinearWrapped(const float* data, int w, int h, int stride, int channel, float x, float y)
+{
+    const float fx = std::floor(x), fy = std::floor(y);
+    const float tx = x - fx, ty = y - fy;
+    const int x0 = ((int(fx) % w) + w) % w, y0 = ((int(fy) % h) + h) % h;
+    const int x1 = (x0 + 1) % w, y1 = (y0 + 1) % h;
+    auto at = [&](int xx, int yy) { return data[(size_t(yy) * size_t(w) + size_t(xx)) * size_t(stride) + size_t(channel)]; };
+    return (at(x0, y0) * (1 - tx) + at(x1, y0) * tx) * (1 - ty) + (at(x0, y1) * (1 - tx) + at(x1, y1) * tx) * ty;
+}
+
+float bilinearClamped(const float* data, int w, int h, int stride, int channel, float x, float y)
+{
+    x = std::clamp(x, 0.0f, float(w - 1));
+    y = std::clamp(y, 0.0f, float(h - 1));
+    const int x0 = int(x), y0 = int(y);
+    const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+    const float tx = x - x0, ty = y - y0;
+    auto at = [&](int xx, int yy) { return data[(size_t(yy) * size_t(w) + size_t(xx)) * size_t(stride) + size_t(channel)]; };
+    return (at(x0, y0) * (1 - tx) + at(x1, y0) * tx) * (1 - ty) + (at(x0, y1) * (1 - tx) + at(x1, y1) * tx) * ty;
+}
+} // namespace
+
+float Plane::sampleWrapped(float x, float y) const { return bilinearWrapped(v.data(), width, height, 1, 0, x, y); }
+
+Plane reduced(const Plane& p, int factor)
+{
+    Plane out(p.width / factor, p.height / factor);
+    const float norm = 1.0f / float(factor * factor);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+        {
+            float s = 0;
+            for (int j = 0; j < factor; ++j)
+                for (int i = 0; i < factor; ++i)
+                    s += p.at(x * factor + i, y * factor + j);
+            out.at(x, y) = s * norm;
+        }
+    return out;
+}
+
+RgbImage reduced(const RgbImage& p, int factor)
+{
+    RgbImage out(p.width / factor, p.height / factor);
+    const float norm = 1.0f / float(factor * factor);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            for (int c = 0; c < 3; ++c)
+            {
+                float s = 0;
+                for (int j = 0; j < factor; ++j)
+                    for (int i = 0; i < factor; ++i)
+                        s += p.v[(size_t(y * factor + j) * size_t(p.width) + size_t(x * factor + i)) * 3 + size_t(c)];
+                out.px(x, y)[c] = s * norm;
+            }
+    return out;
+}
+
+Plane resizedBilinear(const Plane& p, int w, int h)
+{
+    Plane out(w, h);
+    const float sx = float(p.width) / w, sy = float(p.height) / h;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out.at(x, y) = bilinearClamped(p.v.data(), p.width, p.height, 1, 0, (x + 0.5f) * sx - 0.5f, (y + 0.5f) * sy - 0.5f);
+    return out;
+}
+
+RgbImage resizedBilinear(const RgbImage& p, int w, int h)
+{
+    RgbImage out(w, h);
+    const float sx = float(p.width) / w, sy = float(p.height) / h;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                out.px(x, y)[c] = bilinearClamped(p.v.data(), p.width, p.height, 3, c, (x + 0.5f) * sx - 0.5f, (y + 0.5f) * sy - 0.5f);
+    return out;
+}
+
+bool writeGreyPng(const std::string& path, const Plane& p)
+{
+    std::vector<uint8_t> bytes(p.v.size());
+    std::transform(p.v.begin(), p.v.end(), bytes.begin(), toByte);
+    return writePng(path, p.width, p.height, PNG_COLOR_TYPE_GRAY, 1, bytes);
+}
+
+bool writeRgbaPng(const std::string& path, const Plane& r, const Plane& g, const Plane& b, const Plane& a)
+{
+    std::vector<uint8_t> bytes(a.v.size() * 4);
+    for (size_t i = 0; i < a.v.size(); ++i)
+    {
+        bytes[i * 4 + 0] = toByte(r.v[i]);
+        bytes[i * 4 + 1] = toByte(g.v[i]);
+        bytes[i * 4 + 2] = toByte(b.v[i]);
+        bytes[i * 4 + 3] = toByte(a.v[i]);
+    }
+    return writePng(path, a.width, a.height, PNG_COLOR_TYPE_RGB_ALPHA, 4, bytes);
+}
+
+bool writeRgbPng(const std::string& path, const RgbImage& img)
+{
+    std::vector<uint8_t> bytes(img.v.size());
+    std::transform(img.v.begin(), img.v.end(), bytes.begin(), toByte);
+    return writePng(path, img.width, img.height, PNG_COLOR_TYPE_RGB, 3, bytes);
+}
+
+bool writeRgbJpeg(const std::string& path, const RgbImage& img, int quality)
+{
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file)
+        return false;
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file.get());
+    cinfo.image_width = JDIMENSION(img.width);
+    cinfo.image_height = JDIMENSION(img.height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    cinfo.density_unit = 1;
+    cinfo.X_density = cinfo.Y_density = 72;
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(size_t(img.width) * 3);
+    while (cinfo.next_scanline < cinfo.image_height)
+    {
+        const float* src = &img.v[size_t(cinfo.next_scanline) * size_t(img.width) * 3];
+        std::transform(src, src + row.size(), row.begin(), toByte);
+        JSAMPROW rows[1] = { row.data() };
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+bool writeText(const std::string& path, const std::string& text)
+{
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    return file && std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+}
+} // namespace media

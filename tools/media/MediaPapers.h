@@ -1,0 +1,28 @@
+#pragma once
+// Tileable paper and canvas grains. Values are stored inverted (dark = the tooth's peaks), because
+// the effects read dark paper as more coverage.
+#include "MediaImage.h"
+
+#include <string>
+
+namespace media
+{
+enum class PaperKind
+{
+    unevenCharcoal, // laid charcoal paper with an irregular tooth
+    sketch,         // fine drawing-paper tooth
+    coarseCharcoal, // large pitted tooth
+    canvasLarge,    // canvas weave, large threads
+    canvasSmall,    // canvas weave, fine threads
+    parchment,      // mottled skin with fibres
+    watercolour,    // cold-press bumps
+    newsprint,      // pulp fibres
+    fineGrain       // even fine grain
+};
+
+/** Height of the paper surface in [0, 1] (1 = peak), tiling over size x size pixels. */
+Plane makePaperHeight(PaperKind kind, int size, uint32_t seed);
+
+/** The stored texture: 1 - height. */
+Plane paperTexture(const Plane& height);
+} // namespace media
