@@ -1,0 +1,110 @@
+#include "imaging/SxFilterSupport.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace
+{
+std::atomic<int> threadLimit{0};
+
+int coreCount()
+{
+    static const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return cores;
+}
+} // namespace
+
+int imagingThreadLimit()
+{
+    const int limit = threadLimit.load();
+    return limit > 0 ? std::min(limit, coreCount()) : coreCount();
+}
+
+void setImagingThreadLimit(int n)
+{
+    threadLimit = n > 0 ? n : 0;
+}
+
+void runInBands(int count, int minPerBand, const std::function<void(int, int)>& work)
+{
+    if (count <= 0)
+        return;
+    const int perBand = std::max(1, minPerBand);
+    const int bands = std::max(1, std::min(imagingThreadLimit(), count / perBand));
+    if (bands == 1)
+    {
+        work(0, count);
+        return;
+    }
+    std::vector<std::thread> workers;
+    workers.reserve(static_cast<size_t>(bands - 1));
+    auto bandStart = [&](int band) { return static_cast<int>(static_cast<long long>(count) * band / bands); };
+    for (int band = 1; band < bands; ++band)
+        workers.emplace_back([&, band] { work(bandStart(band), bandStart(band + 1)); });
+    work(0, bandStart(1));
+    for (auto& worker : workers)
+        worker.join();
+}
+
+SxPixelSpan intersectWithImage(const SxRect* rect, int width, int height) noexcept
+{
+    SxPixelSpan span;
+    if (width <= 0 || height <= 0)
+        return span;
+    span.right = width - 1;
+    span.bottom = height - 1;
+    if (rect == nullptr)
+        return span;
+    // Compare in float before truncating so huge values cannot overflow the int conversion.
+    auto clampToInt = [](float v, int lo, int hi) {
+        if (!(v >= static_cast<float>(lo)))
+            return lo;
+        if (v >= static_cast<float>(hi))
+            return hi;
+        return static_cast<int>(v);
+    };
+    span.left = std::max(0, clampToInt(rect->left, -1, width));
+    span.top = std::max(0, clampToInt(rect->top, -1, height));
+    span.right = std::min(width - 1, clampToInt(rect->right, -1, width));
+    span.bottom = std::min(height - 1, clampToInt(rect->bottom, -1, height));
+    return span;
+}
+
+void mixRgbaTowards(SxImageRgbaBytes& image, const SxImageRgbaBytes& other, float f)
+{
+    const int w = std::min(image.width, other.width);
+    const int h = std::min(image.height, other.height);
+    const float keep = 1.0f - f;
+    runInBands(h, 64, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+        {
+            uint8_t* d = image.getLinePointer(y);
+            const uint8_t* o = other.getLinePointer(y);
+            for (int i = 0; i < w * 4; ++i)
+            {
+                const float v = static_cast<float>(o[i]) * f + static_cast<float>(d[i]) * keep;
+                d[i] = static_cast<uint8_t>(std::clamp(static_cast<int>(v), 0, 255));
+            }
+        }
+    });
+}
+
+void mixAlphaTowards(SxImageAlphaByte& image, const SxImageAlphaByte& other, float f)
+{
+    const int e = static_cast<int>(f * 256.0f);
+    const int keep = 256 - e;
+    const int w = std::min(image.width, other.width);
+    const int h = std::min(image.height, other.height);
+    runInBands(h, 64, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+        {
+            uint8_t* d = image.getLinePointer(y);
+            const uint8_t* o = other.getLinePointer(y);
+            for (int x = 0; x < w; ++x)
+                d[x] = static_cast<uint8_t>((keep * d[x] + e * o[x] + 127) >> 8);
+        }
+    });
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Helpers shared by the CPU filters of this folder: splitting rows over cores, mixing two images,
+// and clipping working rectangles. Not meant for callers outside imaging/ (tests and benchmarks
+// use the thread limit).
+#include "foundation/SxImageAlphaByte.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxRect.h"
+
+#include <functional>
+
+/** Calls work(begin, end) on contiguous bands that together cover [0, count), at least
+    minPerBand items per band, on up to imagingThreadLimit() threads (the calling thread takes one
+    band). Returns when every band is done. The filters split only work whose result does not
+    depend on the split, so the output is the same for any thread count. */
+void runInBands(int count, int minPerBand, const std::function<void(int begin, int end)>& work);
+
+/** The number of threads runInBands may use: all cores unless limited. */
+int imagingThreadLimit();
+
+/** Limits runInBands to n threads (n < 1 restores all cores). Process-wide; for tests comparing
+    split and unsplit results, and for benchmarks. */
+void setImagingThreadLimit(int n);
+
+/** Integer pixel bounds of a working rectangle, inclusive. */
+struct SxPixelSpan
+{
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool isEmpty() const noexcept { return right < left || bottom < top; }
+};
+
+/** The inclusive rectangle (edges truncated) intersected with a width x height image; null means
+    the whole image. Parts outside the image are dropped, so a rectangle wholly outside is empty. */
+SxPixelSpan intersectWithImage(const SxRect* rect, int width, int height) noexcept;
+
+/** Every channel of this image's overlap with other: v = int(o * f + v * (1 - f)), clamped to
+    0..255 (float arithmetic). */
+void mixRgbaTowards(SxImageRgbaBytes& image, const SxImageRgbaBytes& other, float f);
+
+/** A pixel moved toward a colour: every channel, alpha included, trunc(c * t + own * (1 - t)),
+    clamped to 0..255 (float arithmetic). */
+inline SxPixel mixPixelTowards(SxPixel own, SxPixel colour, float t) noexcept
+{
+    const float keep = 1.0f - t;
+    auto mix = [&](uint8_t o, uint8_t c) {
+        const int v = static_cast<int>(static_cast<float>(c) * t + static_cast<float>(o) * keep);
+        return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    };
+    return SxPixel{mix(own.a, colour.a), mix(own.r, colour.r), mix(own.g, colour.g), mix(own.b, colour.b)};
+}
+
+/** The product of two bytes divided by 255, rounded to nearest (255 * 255 gives 255). */
+inline int round255(int v) noexcept
+{
+    return (v + 128 + ((v + 128) >> 8)) >> 8;
+}
+
+/** Mask mixing in 8-bit fixed point: e = int(f * 256), v = ((256 - e) v + e o + 127) >> 8 over
+    the overlap of the two masks. */
+void mixAlphaTowards(SxImageAlphaByte& image, const SxImageAlphaByte& other, float f);

@@ -1,0 +1,37 @@
+#include "imaging/SxRandom.h"
+
+#include <atomic>
+
+juce::Random sharedRandomGenerator(0);
+
+namespace
+{
+// Set by seedSharedRandom and by the first clock seeding; randomAtCoordinate leaves it alone.
+std::atomic<bool> sharedRandomSeeded{false};
+} // namespace
+
+void seedSharedRandom(int seed)
+{
+    sharedRandomGenerator.setSeed(static_cast<juce::int64>(seed));
+    sharedRandomSeeded = true;
+}
+
+float sharedRandomFloat()
+{
+    if (!sharedRandomSeeded)
+    {
+        sharedRandomGenerator.setSeedRandomly();
+        sharedRandomSeeded = true;
+    }
+    return sharedRandomGenerator.nextFloat();
+}
+
+float randomAtCoordinate(int x, int y)
+{
+    // Wrapping 32-bit products, done unsigned so the overflow is defined.
+    const auto ux = static_cast<juce::uint32>(x);
+    const auto uy = static_cast<juce::uint32>(y);
+    const juce::uint32 key = ((ux + 18862u) * (ux + 4660u)) ^ ((uy + 60138u) * (uy + 43981u));
+    sharedRandomGenerator.setSeed(static_cast<juce::int64>(key));
+    return sharedRandomGenerator.nextFloat();
+}

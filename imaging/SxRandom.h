@@ -1,0 +1,21 @@
+#pragma once
+// The image code's shared random generator. Effects seed it from their stored seed before they
+// generate strokes, so one set of parameters always draws the same picture.
+#include <juce_core/juce_core.h>
+
+/** The one process-wide generator behind sharedRandomFloat and randomAtCoordinate. It starts with
+    the seed 0. Not locked: only one thread (the render thread) may draw from it at a time. */
+extern juce::Random sharedRandomGenerator;
+
+/** Restarts the shared sequence from the seed, sign-extended to 64 bits (so -1 sets all bits), and
+    marks the generator as seeded. */
+void seedSharedRandom(int seed);
+
+/** The next value of the shared sequence, in [0, 1). The first call of the process seeds the
+    generator from the clock unless seedSharedRandom came first. */
+float sharedRandomFloat();
+
+/** A repeatable value in [0, 1) for an integer coordinate pair. Reseeds the shared generator from a
+    32-bit key of the pair (zero-extended), so later sharedRandomFloat calls continue from there;
+    whether the generator counts as seeded is left unchanged. */
+float randomAtCoordinate(int x, int y);
