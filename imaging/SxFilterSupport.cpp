@@ -1,5 +1,7 @@
 #include "imaging/SxFilterSupport.h"
 
+#include "foundation/SxUtilities.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -12,8 +14,7 @@ std::atomic<int> threadLimit{0};
 
 int coreCount()
 {
-    static const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    return cores;
+    return std::max(1, getCachedNumCpus());
 }
 } // namespace
 

@@ -1,0 +1,66 @@
+#pragma once
+// Small synthetic images and slow, obvious reference filters for the imaging tests.
+#include "foundation/SxImageAlphaByte.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "imaging/SxFilterSupport.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+
+namespace imagingtest
+{
+/** A mask of noise from a fixed seed. */
+inline SxImageAlphaByte noiseMask(int w, int h, unsigned seed)
+{
+    SxImageAlphaByte mask(w, h);
+    std::mt19937 rng(seed);
+    for (size_t i = 0; i < size_t(w) * size_t(h); ++i)
+        mask.data[i] = uint8_t(rng() & 255u);
+    return mask;
+}
+
+/** A colour image of noise (every byte, alpha included) from a fixed seed. */
+inline SxImageRgbaBytes noiseImage(int w, int h, unsigned seed)
+{
+    SxImageRgbaBytes image(w, h);
+    std::mt19937 rng(seed);
+    for (size_t i = 0; i < size_t(w) * size_t(h) * 4; ++i)
+        image.data[i] = uint8_t(rng() & 255u);
+    return image;
+}
+
+inline bool sameBytes(const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
+{
+    return a.width == b.width && a.height == b.height
+           && std::equal(a.data, a.data + size_t(a.width) * size_t(a.height) * 4, b.data);
+}
+
+inline bool sameBytes(const SxImageAlphaByte& a, const SxImageAlphaByte& b)
+{
+    return a.width == b.width && a.height == b.height
+           && std::equal(a.data, a.data + size_t(a.width) * size_t(a.height), b.data);
+}
+
+/** The plain box mean of one channel at (x, y): every pixel of the (2h + 1)^2 window inside the
+    image summed, divided as floats, truncated. */
+inline int slowBoxMean(const uint8_t* data, int w, int hgt, int channels, int channel, int x, int y, int h)
+{
+    double sum = 0;
+    int count = 0;
+    for (int yy = std::max(0, y - h); yy <= std::min(hgt - 1, y + h); ++yy)
+        for (int xx = std::max(0, x - h); xx <= std::min(w - 1, x + h); ++xx)
+        {
+            sum += data[(size_t(yy) * size_t(w) + size_t(xx)) * size_t(channels) + size_t(channel)];
+            ++count;
+        }
+    return int(float(sum) / float(count));
+}
+
+/** Restores the thread limit when a test ends. */
+struct ThreadLimit
+{
+    explicit ThreadLimit(int n) { setImagingThreadLimit(n); }
+    ~ThreadLimit() { setImagingThreadLimit(0); }
+};
+} // namespace imagingtest
