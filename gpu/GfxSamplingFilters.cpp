@@ -1,0 +1,258 @@
+#include "gpu/GfxSamplingFilters.h"
+
+#include "foundation/SxImageRgbaBytes.h"
+#include "gpu/GfxOpenGLESContext.h"
+#include "gpu/GfxShaderSources.h"
+
+//==================================================================================================
+void GfxTextureSamplingFilter::initWithShaders(const juce::String& vertex, const juce::String& fragment)
+{
+    GfxFilter::initWithShaders(vertex, fragment);
+    if (program == nullptr)
+        return;
+    texelWidthUniform = program->getUniformLocation("texelWidth");
+    texelHeightUniform = program->getUniformLocation("texelHeight");
+    strengthUniform = program->getUniformLocation("strength");
+}
+
+void GfxTextureSamplingFilter::setupForSize(GfxSize size)
+{
+    GfxOpenGLESContext::makeCurrent();
+    texelWidth = 1.0f / size.width;
+    texelHeight = 1.0f / size.height;
+    if (program == nullptr)
+        return;
+    program->use();
+    glUniform1f(texelWidthUniform, texelWidth);
+    glUniform1f(texelHeightUniform, texelHeight);
+}
+
+void GfxTextureSamplingFilter::setStrength(float value)
+{
+    GfxOpenGLESContext::makeCurrent();
+    if (program == nullptr)
+        return;
+    program->use();
+    glUniform1f(strengthUniform, value);
+}
+
+//==================================================================================================
+void GfxMultiPassTextureSamplingFilter::initWithShadersAndPasses(const juce::String& vertex,
+                                                                 const juce::String& fragment, int passes)
+{
+    initWithShaders(vertex, fragment);
+    passCount = passes;
+    currentPass = 0;
+    if (program != nullptr)
+        filterPassUniform = program->getUniformLocation("filterPass");
+}
+
+void GfxMultiPassTextureSamplingFilter::createOutputTexture()
+{
+    GfxOpenGLESContext::makeCurrent();
+    glActiveTexture(GL_TEXTURE1);
+    outputTexture = gfxCreateLinearClampedTexture();
+    secondTexture = gfxCreateLinearClampedTexture();
+}
+
+void GfxMultiPassTextureSamplingFilter::createFramebuffer(GfxSize size)
+{
+    glActiveTexture(GL_TEXTURE1);
+    framebuffer = makeFramebufferFor(outputTexture, size);
+    secondFramebuffer = makeFramebufferFor(secondTexture, size);
+}
+
+void GfxMultiPassTextureSamplingFilter::deleteFramebuffer()
+{
+    if (framebuffer == 0 && secondFramebuffer == 0)
+        return;
+    GfxOpenGLESContext::makeCurrent();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (framebuffer != 0)
+        glDeleteFramebuffers(1, &framebuffer);
+    if (secondFramebuffer != 0)
+        glDeleteFramebuffers(1, &secondFramebuffer);
+    framebuffer = 0;
+    secondFramebuffer = 0;
+}
+
+void GfxMultiPassTextureSamplingFilter::deleteOutputTexture()
+{
+    GfxOpenGLESContext::makeCurrent();
+    if (outputTexture != 0)
+        glDeleteTextures(1, &outputTexture);
+    if (secondTexture != 0)
+        glDeleteTextures(1, &secondTexture);
+    outputTexture = 0;
+    secondTexture = 0;
+}
+
+void GfxMultiPassTextureSamplingFilter::bindSecondFramebuffer()
+{
+    const GfxSize size = getFramebufferSize();
+    if (framebuffer == 0 || secondFramebuffer == 0)
+    {
+        deleteFramebuffer();
+        createFramebuffer(size);
+        setupForSize(size);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, secondFramebuffer);
+    glViewport(0, 0, GLsizei(size.width), GLsizei(size.height));
+}
+
+bool GfxMultiPassTextureSamplingFilter::lastPassInSecondFramebuffer() const noexcept
+{
+    // Pass k draws into the second framebuffer when k is odd; the last pass is passCount - 1.
+    const int passes = juce::jmax(1, passCount);
+    return (passes - 1) % 2 == 1;
+}
+
+GLuint GfxMultiPassTextureSamplingFilter::getResultTexture() const noexcept
+{
+    return lastPassInSecondFramebuffer() ? secondTexture : outputTexture;
+}
+
+void GfxMultiPassTextureSamplingFilter::bindOutputFramebuffer()
+{
+    if (lastPassInSecondFramebuffer())
+        bindSecondFramebuffer();
+    else
+        bindFramebuffer();
+}
+
+void GfxMultiPassTextureSamplingFilter::renderToTexture(const float* vertices, const float* textureCoordinates,
+                                                        GLuint texture)
+{
+    if (renderingBlocked || program == nullptr)
+        return;
+
+    // Every frame starts again at pass 0, so the shader sees the same pass numbers each time.
+    currentPass = 0;
+    GfxOpenGLESContext::makeCurrent();
+    bindFramebuffer();
+    program->use();
+    applyUniforms();
+    glUniform1i(filterPassUniform, currentPass);
+    glClearColor(backgroundColour[0], backgroundColour[1], backgroundColour[2], backgroundColour[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glUniform1i(inputImageTextureUniform, 2);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glEnableVertexAttribArray(GLuint(positionAttribute));
+    glEnableVertexAttribArray(GLuint(textureCoordinateAttribute));
+    glVertexAttribPointer(GLuint(positionAttribute), 2, GL_FLOAT, GL_FALSE, 0, vertices);
+    glVertexAttribPointer(GLuint(textureCoordinateAttribute), 2, GL_FLOAT, GL_FALSE, 0, textureCoordinates);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+
+    for (currentPass = 1; currentPass < passCount; ++currentPass)
+    {
+        GLuint source = 0;
+        if (currentPass % 2 == 1)
+        {
+            bindSecondFramebuffer();
+            source = outputTexture;
+        }
+        else
+        {
+            GfxOpenGLESContext::makeCurrent();
+            bindFramebuffer();
+            source = secondTexture;
+        }
+        program->use();
+        glUniform1i(filterPassUniform, currentPass);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, source);
+        glUniform1i(inputImageTextureUniform, 2);
+        glUniform1f(texelWidthUniform, texelWidth);
+        glUniform1f(texelHeightUniform, texelHeight);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glFinish();
+    }
+}
+
+void GfxMultiPassTextureSamplingFilter::notifyTargets()
+{
+    // Targets learn the output texture when attached; with an even pass count the last pass is in
+    // the second texture, so hand them the texture that holds it.
+    const GLuint result = getResultTexture();
+    for (size_t i = 0; i < targets.size(); ++i)
+        if (targets[i] != targetToIgnoreForUpdates)
+            targets[i]->setInputTexture(result, targetTextureIndices[i]);
+    GfxTextureSamplingFilter::notifyTargets();
+}
+
+uint8_t* GfxMultiPassTextureSamplingFilter::readPixels(unsigned int& rowBytes)
+{
+    GfxOpenGLESContext::makeCurrent();
+    glFinish();
+    glGetError();
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    bindOutputFramebuffer();
+    const GfxSize size = getFramebufferSize();
+    uint8_t* pixels = allocateReadBackBuffer(size, rowBytes);
+    if (pixels != nullptr)
+        glReadPixels(0, 0, GLsizei(size.width), GLsizei(size.height), GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    return pixels;
+}
+
+void GfxMultiPassTextureSamplingFilter::readPixelsIntoImage(SxImageRgbaBytes& image)
+{
+    GfxOpenGLESContext::makeCurrent();
+    glFinish();
+    glGetError();
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    bindOutputFramebuffer();
+    const GfxSize size = getFramebufferSize();
+    if (image.data != nullptr && image.width == int(size.width) && image.height == int(size.height))
+        glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.data);
+}
+
+//==================================================================================================
+void Gfx3x3TextureSamplingFilter::initWithFragmentShader(const juce::String& fragment)
+{
+    initWithShaders(gfx3x3VertexShader, fragment);
+    if (program == nullptr)
+        return;
+    texelWidthUniform = program->getUniformLocation("texelWidth");
+    texelHeightUniform = program->getUniformLocation("texelHeight");
+}
+
+void Gfx3x3TextureSamplingFilter::setupForSize(GfxSize size)
+{
+    if (!texelSizeOverridden)
+    {
+        texelWidth = 1.0f / size.width;
+        texelHeight = 1.0f / size.height;
+    }
+    GfxOpenGLESContext::makeCurrent();
+    if (program == nullptr)
+        return;
+    program->use();
+    glUniform1f(texelWidthUniform, texelWidth);
+    glUniform1f(texelHeightUniform, texelHeight);
+}
+
+void Gfx3x3TextureSamplingFilter::setTexelWidth(float value)
+{
+    texelSizeOverridden = true;
+    texelWidth = value;
+    GfxOpenGLESContext::makeCurrent();
+    if (program == nullptr)
+        return;
+    program->use();
+    glUniform1f(texelWidthUniform, texelWidth);
+}
+
+void Gfx3x3TextureSamplingFilter::setTexelHeight(float value)
+{
+    texelSizeOverridden = true;
+    texelHeight = value;
+    GfxOpenGLESContext::makeCurrent();
+    if (program == nullptr)
+        return;
+    program->use();
+    glUniform1f(texelHeightUniform, texelHeight);
+}

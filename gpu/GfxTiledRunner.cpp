@@ -1,0 +1,199 @@
+#include "gpu/GfxTiledRunner.h"
+
+#include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxResampling.h"
+#include "gpu/GfxFilter.h"
+#include "gpu/GfxOpenGLESContext.h"
+#include "gpu/GfxRawDataInput.h"
+#include "gpu/GfxShaderSources.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+void getTileCounts(float width, float height, int tileSize, int& columns, int& rows)
+{
+    columns = int(std::ceil(double(width / float(tileSize))));
+    rows = int(std::ceil(double(height / float(tileSize))));
+}
+
+SxRect getTileBounds(float width, float height, int tileSize, int column, int row)
+{
+    SxRect r;
+    r.left = float(tileSize * column);
+    r.top = float(tileSize * row);
+    r.right = float(std::min(tileSize * (column + 1) - 1, int(width - 1.0f)));
+    r.bottom = float(std::min(tileSize * (row + 1) - 1, int(height - 1.0f)));
+    return r;
+}
+
+void getTileBoundsWithMargin(float width, float height, int tileSize, int column, int row, int margin,
+                             SxRect& enlarged, GfxTileMargins& margins)
+{
+    const SxRect interior = getTileBounds(width, height, tileSize, column, row);
+    enlarged.left = float(std::max(tileSize * column - margin, 0));
+    enlarged.top = float(std::max(tileSize * row - margin, 0));
+    enlarged.right = float(std::min(tileSize * (column + 1) - 1 + margin, int(width - 1.0f)));
+    enlarged.bottom = float(std::min(tileSize * (row + 1) - 1 + margin, int(height - 1.0f)));
+    margins.left = interior.left - enlarged.left;
+    margins.top = interior.top - enlarged.top;
+    margins.right = enlarged.right - interior.right;
+    margins.bottom = enlarged.bottom - interior.bottom;
+}
+
+void copyTileInterior(SxImageRgbaBytes& image, const uint8_t* tilePixels, unsigned int rowBytes,
+                      const SxRect& enlarged, const GfxTileMargins& margins)
+{
+    const int firstRow = int(enlarged.top + margins.top);
+    const int lastRow = int(enlarged.bottom - margins.bottom);
+    const int firstColumn = int(enlarged.left + margins.left);
+    const int lastColumn = int(enlarged.right - margins.right);
+    const size_t bytes = size_t(lastColumn - firstColumn) * 4 + 4;
+    const size_t sourceOffset = size_t(int(margins.left)) * 4;
+    for (int y = firstRow; y <= lastRow; ++y)
+    {
+        const uint8_t* from = tilePixels + size_t(int(margins.top) + y - firstRow) * rowBytes + sourceOffset;
+        std::memcpy(image.getLinePointer(y) + size_t(firstColumn) * 4, from, bytes);
+    }
+}
+
+void copyBufferIntoImage(SxImageRgbaBytes& image, const uint8_t* pixels, unsigned int rowBytes)
+{
+    for (int y = 0; y < image.height; ++y, pixels += rowBytes)
+        std::memcpy(image.getLinePointer(y), pixels, size_t(image.width) * 4);
+}
+
+void copyBufferRowsIntoImage(SxImageRgbaBytes& image, const uint8_t* pixels, unsigned int rowBytes, int firstRow,
+                             int lastRow)
+{
+    pixels += size_t(rowBytes) * size_t(firstRow);
+    for (int y = firstRow; y <= lastRow; ++y, pixels += rowBytes)
+        std::memcpy(image.getLinePointer(y), pixels, size_t(image.width) * 4);
+}
+
+void copyBufferRectIntoImage(SxImageRgbaBytes& image, const uint8_t* pixels, unsigned int rowBytes, float left,
+                             float top, float right, float bottom)
+{
+    const size_t bytes = size_t(int(right) - int(left)) * 4 + 4;
+    for (int y = int(top); y <= int(bottom); ++y, pixels += rowBytes)
+        std::memcpy(image.getLinePointer(y) + size_t(int(left)) * 4, pixels, bytes);
+}
+
+void makeFramebufferWithTexture(GLuint& framebuffer, GLuint& texture, int width, int height)
+{
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    texture = gfxCreateLinearClampedTexture();
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetError();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glGetError();
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+namespace
+{
+int chooseTileSize(int requestedTileSize)
+{
+    GfxOpenGLESContext::makeCurrent();
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    GfxOpenGLESContext::release();
+
+    const int cap = int(std::min(2000.0f, float(limit) * 0.95f));
+    if (requestedTileSize < 1)
+        return cap;  // no preference (a size of 0 would never end)
+    return std::min(cap, requestedTileSize);
+}
+}  // namespace
+
+void runFilterChainTiled(SxImageRgbaBytes& image, GfxInput* first, GfxOutput* last, float margin,
+                         int requestedTileSize)
+{
+    const int tileSize = chooseTileSize(requestedTileSize);
+    const float width = float(image.width);
+    const float height = float(image.height);
+    int columns = 0, rows = 0;
+    if (tileSize > 0 && image.data != nullptr)
+        getTileCounts(width, height, tileSize, columns, rows);
+
+    const bool tiled = columns > 1 || rows > 1;
+    SxImageRgbaBytes* source = tiled ? image.clone() : &image;
+    const int wholeMargin = int(margin);
+
+    for (int column = 0; column < columns; ++column)
+    {
+        for (int row = 0; row < rows; ++row)
+        {
+            SxRect rect;
+            GfxTileMargins margins;
+            if (margin > 0.0f)
+                getTileBoundsWithMargin(width, height, tileSize, column, row, wholeMargin, rect, margins);
+            else
+                rect = getTileBounds(width, height, tileSize, column, row);
+
+            const int tileWidth = int(rect.right - rect.left + 1.0f);
+            const int tileHeight = int(rect.bottom - rect.top + 1.0f);
+            SxImageRgbaBytes* tile = &image;
+            if (tiled)
+            {
+                tile = new SxImageRgbaBytes(tileWidth, tileHeight);
+                copyImageRect(*tile, *source, rect.left, rect.top, rect.right, rect.bottom, 0.0f, 0.0f);
+            }
+
+            auto* sourceNode = new GfxRawDataInput();
+            sourceNode->uploadBytes(tile->data, float(tileWidth), float(tileHeight));
+            if (tiled)
+                tile->release();  // its bytes are in the texture now
+
+            sourceNode->addTarget(first);
+            sourceNode->processData();
+
+            unsigned int rowBytes = 0;
+            const uint8_t* pixels = last->readPixels(rowBytes);
+            if (pixels != nullptr)
+            {
+                if (margin > 0.0f)
+                    copyTileInterior(image, pixels, rowBytes, rect, margins);
+                else
+                    copyBufferRectIntoImage(image, pixels, rowBytes, rect.left, rect.top, rect.right, rect.bottom);
+            }
+            last->freeReadPixels();
+            sourceNode->releaseResources();
+            delete sourceNode;
+        }
+    }
+
+    if (tiled)
+        source->release();
+    GfxOpenGLESContext::release();
+}
+
+void copyImageThroughGpu(SxImageRgbaBytes& image)
+{
+    if (image.data == nullptr || image.width <= 0 || image.height <= 0)
+        return;
+    const juce::MessageManagerLock messageLock;
+
+    auto* sourceNode = new GfxRawDataInput();
+    sourceNode->uploadBytes(image.data, float(image.width), float(image.height));
+    auto* filter = new GfxFilter();
+    filter->initWithFragmentShader(gfxPassThroughFragmentShader);
+    sourceNode->addTarget(filter);
+    sourceNode->processData();
+
+    unsigned int rowBytes = 0;
+    if (const uint8_t* pixels = filter->readPixels(rowBytes))
+        copyBufferIntoImage(image, pixels, rowBytes);
+    filter->freeReadPixels();
+    sourceNode->releaseResources();
+    filter->releaseResources();
+    delete sourceNode;
+    delete filter;
+}

@@ -1,0 +1,220 @@
+#include "gpu/GfxTwoPassFilter.h"
+
+#include "gpu/GfxOpenGLESContext.h"
+#include "gpu/GfxShaderSources.h"
+#include "gpu/ProgramCache.h"
+
+void GfxTwoPassFilter::initWithStages(const juce::String& vertex1, const juce::String& fragment1,
+                                      const juce::String& vertex2, const juce::String& fragment2)
+{
+    GfxFilter::initWithShaders(vertex1, fragment1);
+
+    secondProgram = getSecondProgramForShaders(vertex2, fragment2);
+    if (!secondProgram->isLinked())
+    {
+        secondProgram->addAttribute("position");
+        secondProgram->addAttribute("inputTextureCoordinate");
+    }
+    if (!ensureSecondProgramLinked())
+    {
+        DBG(getClassName() << ": second shader link failed\n"
+                           << secondProgram->programLog() << secondProgram->fragmentShaderLog()
+                           << secondProgram->vertexShaderLog());
+        // Without a second stage the filter must not draw at all; an owned first program is freed
+        // here rather than forgotten.
+        releaseProgram();
+        program = nullptr;
+    }
+
+    secondPositionAttribute = secondProgram->getAttributeIndex("position");
+    secondTextureCoordinateAttribute = secondProgram->getAttributeIndex("inputTextureCoordinate");
+    secondInputImageTextureUniform = secondProgram->getUniformLocation("inputImageTexture");
+    secondInputImageTexture2Uniform = secondProgram->getUniformLocation("inputImageTexture2");
+    secondProgram->use();
+}
+
+void GfxTwoPassFilter::initWithShaders(const juce::String& fragment1, const juce::String& fragment2)
+{
+    initWithStages(gfxDefaultVertexShader, fragment1, gfxDefaultVertexShader, fragment2);
+}
+
+GLProgram* GfxTwoPassFilter::getSecondProgramForShaders(const juce::String& vertex, const juce::String& fragment)
+{
+    ensureCacheKey();
+    return ProgramCache::obtainProgram(cacheKey + "secondProgram", useProgramCache, replaceCachedProgram, vertex,
+                                       fragment);
+}
+
+bool GfxTwoPassFilter::ensureSecondProgramLinked()
+{
+    if (secondProgram == nullptr)
+        return false;
+    return secondProgram->isLinked() || secondProgram->link();
+}
+
+void GfxTwoPassFilter::releaseSecondProgram()
+{
+    if (secondProgram != nullptr && !useProgramCache)
+    {
+        GfxOpenGLESContext::makeCurrent();
+        delete secondProgram;
+        secondProgram = nullptr;
+    }
+}
+
+void GfxTwoPassFilter::setSecondIntegerUniform(int value, const juce::String& name)
+{
+    secondStaged.stageInteger(value, name);
+}
+
+void GfxTwoPassFilter::setSecondFloatUniform(float value, const juce::String& name)
+{
+    secondStaged.stageFloat(value, name);
+}
+
+void GfxTwoPassFilter::setSecondPointUniform(GfxPoint value, const juce::String& name)
+{
+    secondStaged.stagePoint(value, name);
+}
+
+void GfxTwoPassFilter::applySecondUniforms()
+{
+    GfxOpenGLESContext::makeCurrent();
+    if (secondProgram != nullptr)
+        secondStaged.applyTo(*secondProgram);
+}
+
+void GfxTwoPassFilter::releaseResources()
+{
+    GfxFilter::releaseResources();
+    releaseSecondProgram();
+}
+
+void GfxTwoPassFilter::createOutputTexture()
+{
+    GfxOutput::createOutputTexture();
+    GfxOpenGLESContext::makeCurrent();
+    glActiveTexture(GL_TEXTURE0);
+    secondOutputTexture = gfxCreateLinearClampedTexture();
+    GfxOpenGLESContext::release();
+}
+
+void GfxTwoPassFilter::passOutputTextureToTarget(GfxInput* target, int index)
+{
+    target->setInputTexture(secondOutputTexture, index);
+}
+
+void GfxTwoPassFilter::deleteOutputTexture()
+{
+    GfxOpenGLESContext::makeCurrent();
+    if (outputTexture != 0)
+        glDeleteTextures(1, &outputTexture);
+    if (secondOutputTexture != 0)
+        glDeleteTextures(1, &secondOutputTexture);
+    outputTexture = 0;
+    secondOutputTexture = 0;
+}
+
+void GfxTwoPassFilter::createFramebuffer(GfxSize size)
+{
+    GfxFilter::createFramebuffer(size);
+    secondFramebuffer = makeFramebufferFor(secondOutputTexture, size);
+}
+
+void GfxTwoPassFilter::deleteFramebuffer()
+{
+    if (framebuffer == 0 && secondFramebuffer == 0)
+        return;
+    GfxOpenGLESContext::makeCurrent();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (framebuffer != 0)
+        glDeleteFramebuffers(1, &framebuffer);
+    if (secondFramebuffer != 0)
+        glDeleteFramebuffers(1, &secondFramebuffer);
+    framebuffer = 0;
+    secondFramebuffer = 0;
+}
+
+void GfxTwoPassFilter::bindOutputFramebuffer()
+{
+    bindFramebuffer();  // makes both framebuffers on first use and sets the viewport
+    if (secondFramebuffer != 0)
+        glBindFramebuffer(GL_FRAMEBUFFER, secondFramebuffer);
+}
+
+bool GfxTwoPassFilter::canDraw() const noexcept
+{
+    return program != nullptr && secondProgram != nullptr && secondProgram->isLinked();
+}
+
+void GfxTwoPassFilter::renderToTexture(const float* vertices, const float* textureCoordinates, GLuint texture)
+{
+    if (renderingBlocked)
+        return;
+    if (!canDraw())
+    {
+        GfxOpenGLESContext::makeCurrent();
+        bindOutputFramebuffer();
+        if (secondFramebuffer != 0)
+        {
+            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        return;
+    }
+
+    GfxFilter::renderToTexture(vertices, textureCoordinates, texture);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, secondFramebuffer);
+    secondProgram->use();
+    applySecondUniforms();
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, outputTexture);
+    glUniform1i(secondInputImageTextureUniform, 3);
+
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glEnableVertexAttribArray(GLuint(secondPositionAttribute));
+    glEnableVertexAttribArray(GLuint(secondTextureCoordinateAttribute));
+    glVertexAttribPointer(GLuint(secondPositionAttribute), 2, GL_FLOAT, GL_FALSE, 0, vertices);
+    glVertexAttribPointer(GLuint(secondTextureCoordinateAttribute), 2, GL_FLOAT, GL_FALSE, 0,
+                          textureCoordinatesForRotation(0));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+//==================================================================================================
+void GfxTwoPassTextureSamplingFilter::initWithStages(const juce::String& vertex1, const juce::String& fragment1,
+                                                     const juce::String& vertex2, const juce::String& fragment2)
+{
+    GfxTwoPassFilter::initWithStages(vertex1, fragment1, vertex2, fragment2);
+    if (program != nullptr)
+    {
+        texelWidthOffsetUniform = program->getUniformLocation("texelWidthOffset");
+        texelHeightOffsetUniform = program->getUniformLocation("texelHeightOffset");
+    }
+    if (secondProgram != nullptr)
+    {
+        secondTexelWidthOffsetUniform = secondProgram->getUniformLocation("texelWidthOffset");
+        secondTexelHeightOffsetUniform = secondProgram->getUniformLocation("texelHeightOffset");
+    }
+}
+
+void GfxTwoPassTextureSamplingFilter::setupForSize(GfxSize size)
+{
+    GfxOpenGLESContext::makeCurrent();
+    if (program != nullptr)
+    {
+        program->use();
+        const bool turned = rotation == 1 || rotation == 2 || rotation == 5;
+        glUniform1f(texelWidthOffsetUniform, turned ? 1.0f / size.height : 0.0f);
+        glUniform1f(texelHeightOffsetUniform, turned ? 0.0f : 1.0f / size.height);
+    }
+    if (secondProgram != nullptr)
+    {
+        secondProgram->use();
+        glUniform1f(secondTexelWidthOffsetUniform, 1.0f / size.width);
+        glUniform1f(secondTexelHeightOffsetUniform, 0.0f);
+    }
+}
