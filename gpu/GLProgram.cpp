@@ -38,15 +38,18 @@ bool GLProgram::compileShader(GLuint& shader, GLenum type, const juce::String& t
 
 void GLProgram::addAttribute(const juce::String& name)
 {
-    if (attributes.contains(name))
+    if (getAttributeIndex(name) >= 0)
         return;
-    attributes.add(name);
+    attributes.push_back(name);
     glBindAttribLocation(program, GLuint(attributes.size() - 1), name.toRawUTF8());
 }
 
 int GLProgram::getAttributeIndex(const juce::String& name) const
 {
-    return attributes.indexOf(name);
+    for (size_t i = 0; i < attributes.size(); ++i)
+        if (attributes[i] == name)
+            return int(i);
+    return -1;
 }
 
 int GLProgram::getUniformLocation(const juce::String& name) const

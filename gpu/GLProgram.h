@@ -3,6 +3,8 @@
 #include <GLES2/gl2.h>
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 /** Compiles a vertex and a fragment shader, binds attribute locations by name, links, looks up
     uniforms and makes the program current.
 
@@ -52,7 +54,7 @@ public:
 private:
     bool compileShader(GLuint& shader, GLenum type, const juce::String& text);
 
-    juce::StringArray attributes;
+    std::vector<juce::String> attributes;  // cached programs live to the end of the process
     GLuint program = 0;
     GLuint vertexShader = 0;
     GLuint fragmentShader = 0;

@@ -319,6 +319,8 @@ void GfxFilter::renderToTexture(const float* vertices, const float* textureCoord
         return;
     GfxOpenGLESContext::makeCurrent();
     bindFramebuffer();
+    if (framebuffer == 0)
+        return;  // no input size yet: drawing now would land in some other filter's framebuffer
     program->use();
     applyUniforms();
 

@@ -93,7 +93,7 @@ public:
 
     /** Draws the input texture through the program into the framebuffer: a triangle strip of the
         given 4 positions and 4 texture coordinates (8 floats each). Does nothing while a read-back
-        is outstanding or when the filter has no program. */
+        is outstanding, when the filter has no program, or before it has an input size. */
     virtual void renderToTexture(const float* vertices, const float* textureCoordinates, GLuint texture);
 
     /** For each target except targetToIgnoreForUpdates: its input size, then its render. */

@@ -130,6 +130,8 @@ void GfxMultiPassTextureSamplingFilter::renderToTexture(const float* vertices, c
     currentPass = 0;
     GfxOpenGLESContext::makeCurrent();
     bindFramebuffer();
+    if (framebuffer == 0)
+        return;  // no input size yet
     program->use();
     applyUniforms();
     glUniform1i(filterPassUniform, currentPass);

@@ -1,7 +1,6 @@
 #include "gpu/GfxTiledRunner.h"
 
 #include "foundation/SxImageRgbaBytes.h"
-#include "foundation/SxResampling.h"
 #include "gpu/GfxFilter.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxRawDataInput.h"
@@ -12,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 void getTileCounts(float width, float height, int tileSize, int& columns, int& rows)
 {
@@ -99,6 +99,18 @@ void makeFramebufferWithTexture(GLuint& framebuffer, GLuint& texture, int width,
 
 namespace
 {
+// Copies a rectangle (inclusive, inside the image) of rows of the given stride into a packed tile.
+void copyRectIntoTile(uint8_t* tile, const uint8_t* pixels, size_t stride, const SxRect& rect)
+{
+    const int left = int(rect.left);
+    const int top = int(rect.top);
+    const size_t tileRowBytes = size_t(int(rect.right) - left + 1) * 4;
+    const int rows = int(rect.bottom) - top + 1;
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(tile + size_t(y) * tileRowBytes, pixels + size_t(top + y) * stride + size_t(left) * 4,
+                    tileRowBytes);
+}
+
 int chooseTileSize(int requestedTileSize)
 {
     GfxOpenGLESContext::makeCurrent();
@@ -124,8 +136,25 @@ void runFilterChainTiled(SxImageRgbaBytes& image, GfxInput* first, GfxOutput* la
         getTileCounts(width, height, tileSize, columns, rows);
 
     const bool tiled = columns > 1 || rows > 1;
-    SxImageRgbaBytes* source = tiled ? image.clone() : &image;
+    const size_t stride = size_t(image.width) * 4;
     const int wholeMargin = int(margin);
+
+    // Enlarged tiles overlap the interiors of tiles already written back, so with a margin they
+    // are read from a copy of the image; without one, no tile reads what another one wrote.
+    std::unique_ptr<uint8_t[]> copy;
+    const uint8_t* sourcePixels = image.data;
+    std::unique_ptr<uint8_t[]> tileBuffer;
+    if (tiled)
+    {
+        if (margin > 0.0f)
+        {
+            copy.reset(new uint8_t[stride * size_t(image.height)]);
+            std::memcpy(copy.get(), image.data, stride * size_t(image.height));
+            sourcePixels = copy.get();
+        }
+        const size_t side = size_t(tileSize) + 2 * size_t(std::max(wholeMargin, 0));
+        tileBuffer.reset(new uint8_t[side * side * 4]);  // one buffer, reused for every tile
+    }
 
     for (int column = 0; column < columns; ++column)
     {
@@ -140,18 +169,15 @@ void runFilterChainTiled(SxImageRgbaBytes& image, GfxInput* first, GfxOutput* la
 
             const int tileWidth = int(rect.right - rect.left + 1.0f);
             const int tileHeight = int(rect.bottom - rect.top + 1.0f);
-            SxImageRgbaBytes* tile = &image;
+            const uint8_t* tilePixels = image.data;
             if (tiled)
             {
-                tile = new SxImageRgbaBytes(tileWidth, tileHeight);
-                copyImageRect(*tile, *source, rect.left, rect.top, rect.right, rect.bottom, 0.0f, 0.0f);
+                copyRectIntoTile(tileBuffer.get(), sourcePixels, stride, rect);
+                tilePixels = tileBuffer.get();
             }
 
             auto* sourceNode = new GfxRawDataInput();
-            sourceNode->uploadBytes(tile->data, float(tileWidth), float(tileHeight));
-            if (tiled)
-                tile->release();  // its bytes are in the texture now
-
+            sourceNode->uploadBytes(tilePixels, float(tileWidth), float(tileHeight));
             sourceNode->addTarget(first);
             sourceNode->processData();
 
@@ -170,8 +196,6 @@ void runFilterChainTiled(SxImageRgbaBytes& image, GfxInput* first, GfxOutput* la
         }
     }
 
-    if (tiled)
-        source->release();
     GfxOpenGLESContext::release();
 }
 

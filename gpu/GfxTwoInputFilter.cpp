@@ -70,6 +70,8 @@ void GfxTwoInputFilter::renderToTexture(const float* vertices, const float* text
         return;
     GfxOpenGLESContext::makeCurrent();
     bindFramebuffer();
+    if (framebuffer == 0)
+        return;  // no first input size yet
     program->use();
     applyUniforms();
     glClearColor(backgroundColour[0], backgroundColour[1], backgroundColour[2], backgroundColour[3]);

@@ -164,6 +164,8 @@ void GfxTwoPassFilter::renderToTexture(const float* vertices, const float* textu
     }
 
     GfxFilter::renderToTexture(vertices, textureCoordinates, texture);
+    if (secondFramebuffer == 0)
+        return;  // no input size yet
 
     glBindFramebuffer(GL_FRAMEBUFFER, secondFramebuffer);
     secondProgram->use();

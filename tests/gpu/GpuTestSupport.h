@@ -1,0 +1,78 @@
+#pragma once
+// Helpers for tests that run on the real software GPU.
+#include "foundation/SxImageRgbaBytes.h"
+#include "gpu/GfxFilter.h"
+#include "gpu/GfxOpenGLESContext.h"
+#include "gpu/GfxRawDataInput.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+
+/** Holds the context for the test body and ends the batch afterwards, as callers of the engine do. */
+class GpuTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gpuRenderLock.lock();
+        GfxOpenGLESContext::makeCurrent();
+        ASSERT_NE(GfxOpenGLESContext::ensureCreated(), EGL_NO_CONTEXT);
+    }
+
+    void TearDown() override
+    {
+        GfxOpenGLESContext::releaseAll();
+        gpuRenderLock.unlock();
+    }
+};
+
+struct ImageDeleter
+{
+    void operator()(SxImageRgbaBytes* image) const { image->release(); }
+};
+using ImagePtr = std::unique_ptr<SxImageRgbaBytes, ImageDeleter>;
+
+/** An image of seeded noise in all four bytes of every pixel. */
+inline ImagePtr makeNoiseImage(int width, int height, uint32_t seed)
+{
+    ImagePtr image(new SxImageRgbaBytes(width, height));
+    std::mt19937 random(seed);
+    const size_t count = size_t(width) * size_t(height) * 4;
+    for (size_t i = 0; i < count; ++i)
+        image->data[i] = uint8_t(random() >> 24);
+    return image;
+}
+
+/** Uploads the image, renders the chain starting at first, and reads last back into a new image
+    of the same size: one pass over the whole image, without tiling. */
+inline ImagePtr renderWhole(const SxImageRgbaBytes& image, GfxInput* first, GfxOutput* last)
+{
+    GfxRawDataInput source;
+    source.uploadBytes(image.data, float(image.width), float(image.height));
+    source.addTarget(first);
+    source.processData();
+    ImagePtr result(new SxImageRgbaBytes(image.width, image.height));
+    unsigned int rowBytes = 0;
+    const uint8_t* pixels = last->readPixels(rowBytes);
+    EXPECT_NE(pixels, nullptr);
+    EXPECT_EQ(rowBytes, unsigned(image.width * 4));
+    if (pixels != nullptr)
+        for (int y = 0; y < image.height; ++y)
+            std::memcpy(result->getLinePointer(y), pixels + size_t(y) * rowBytes, size_t(image.width) * 4);
+    last->freeReadPixels();
+    source.releaseResources();
+    return result;
+}
+
+/** Number of bytes that differ between two images of the same size. */
+inline size_t countDifferentBytes(const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
+{
+    size_t different = 0;
+    const size_t count = size_t(a.width) * size_t(a.height) * 4;
+    for (size_t i = 0; i < count; ++i)
+        different += a.data[i] != b.data[i] ? 1 : 0;
+    return different;
+}
