@@ -1,0 +1,491 @@
+#include "foundation/SxPropertySet.h"
+
+#include "foundation/SxImageAlphaByte.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxNumberText.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
+
+namespace
+{
+// Large values (base-64 images, nested documents) arrive in few reads of the source stream.
+constexpr int pairReadBlockSize = 231072;
+
+const juce::String imageCountKey("propertyImageCount");
+const juce::String imageKey("propertyImage");
+const juce::String imagePathKey("propertyPath");
+const juce::String alphaImageCountKey("propertyAlphaImageCount");
+const juce::String alphaImageKey("propertyAlphaImage");
+const juce::String alphaImagePathKey("propertyAlphaPath");
+
+constexpr uint32_t tagOf(const char (&text)[5])
+{
+    return (uint32_t)(uint8_t)text[0] | ((uint32_t)(uint8_t)text[1] << 8) | ((uint32_t)(uint8_t)text[2] << 16)
+           | ((uint32_t)(uint8_t)text[3] << 24);
+}
+constexpr uint32_t plainPropTag = tagOf("PROP");
+constexpr uint32_t compressedPropTag = tagOf("CPRP");
+
+// Reads the zero-terminated texts of a pair stream through its own block buffer.
+class PairStreamReader
+{
+public:
+    explicit PairStreamReader(juce::InputStream& sourceToUse) : source(sourceToUse), block((size_t)pairReadBlockSize) {}
+
+    bool isExhausted() { return !fill(); }
+
+    /** Little-endian int32; 0 when fewer than 4 bytes remain. */
+    int32_t readInt32()
+    {
+        uint8_t bytes[4];
+        for (auto& b : bytes)
+        {
+            if (!fill())
+                return 0;
+            b = (uint8_t)block[start++];
+        }
+        return (int32_t)((uint32_t)bytes[0] | ((uint32_t)bytes[1] << 8) | ((uint32_t)bytes[2] << 16)
+                         | ((uint32_t)bytes[3] << 24));
+    }
+
+    /** The bytes up to the next zero byte or the end of the data, as UTF-8; the zero is consumed.
+        Returns false only when the text is too long for a framework string. */
+    bool readText(juce::String& text)
+    {
+        if (!fill())
+        {
+            text = {};
+            return true;
+        }
+
+        // Common case: the whole text lies in the buffer and a zero byte follows it.
+        if (auto* zero = (const char*)std::memchr(block + start, 0, end - start))
+        {
+            const auto length = (size_t)(zero - (block + start));
+            text = juce::String::fromUTF8(block + start, (int)length);
+            start += length + 1;
+            return true;
+        }
+
+        std::string assembled;
+        assembled.reserve((size_t)pairReadBlockSize);
+        while (fill())
+        {
+            auto* zero = (const char*)std::memchr(block + start, 0, end - start);
+            const auto length = zero != nullptr ? (size_t)(zero - (block + start)) : end - start;
+            if (assembled.size() + length >= (size_t)INT_MAX)
+                return false;
+            assembled.append(block + start, length);
+            start += length;
+            if (zero != nullptr)
+            {
+                ++start;
+                break;
+            }
+        }
+        // std::string keeps a zero after its bytes, so a sequence cut at the end stops there.
+        text = juce::String::fromUTF8(assembled.data(), (int)assembled.size());
+        return true;
+    }
+
+private:
+    bool fill()
+    {
+        if (start < end)
+            return true;
+        if (sourceEnded)
+            return false;
+        const int got = source.read(block, pairReadBlockSize);
+        if (got <= 0)
+        {
+            sourceEnded = true;
+            return false;
+        }
+        start = 0;
+        end = (size_t)got;
+        return true;
+    }
+
+    juce::InputStream& source;
+    juce::HeapBlock<char> block;
+    size_t start = 0;
+    size_t end = 0;
+    bool sourceEnded = false;
+};
+
+// The element children of an element, skipping text nodes.
+std::vector<const juce::XmlElement*> elementChildrenOf(const juce::XmlElement& parent)
+{
+    std::vector<const juce::XmlElement*> children;
+    for (auto* child : parent.getChildIterator())
+        if (!child->isTextElement())
+            children.push_back(child);
+    return children;
+}
+} // namespace
+
+//==============================================================================
+SxPropertySet::SxPropertySet() : juce::PropertySet(false) {}
+
+SxPropertySet::SxPropertySet(const SxPropertySet& other)
+    : juce::PropertySet(other), childSets(other.childSets), childSetNames(other.childSetNames)
+{
+    shareAttachmentsOf(other);
+}
+
+SxPropertySet& SxPropertySet::operator=(const SxPropertySet& other)
+{
+    if (this == &other)
+        return *this;
+
+    releaseAttachments();
+    shareAttachmentsOf(other);
+    childSets = other.childSets;
+    childSetNames = other.childSetNames;
+    juce::PropertySet::operator=(other);
+    return *this;
+}
+
+SxPropertySet::~SxPropertySet()
+{
+    releaseAttachments();
+}
+
+void SxPropertySet::releaseAttachments()
+{
+    for (auto* image : images)
+        image->release();
+    for (auto* image : alphaImages)
+        image->release();
+    images.clear();
+    imagePaths.clear();
+    alphaImages.clear();
+    alphaImagePaths.clear();
+}
+
+void SxPropertySet::shareAttachmentsOf(const SxPropertySet& other)
+{
+    images = other.images;
+    imagePaths = other.imagePaths;
+    alphaImages = other.alphaImages;
+    alphaImagePaths = other.alphaImagePaths;
+    for (auto* image : images)
+        image->retain();
+    for (auto* image : alphaImages)
+        image->retain();
+}
+
+//==============================================================================
+void SxPropertySet::setValue(juce::StringRef key, const juce::XmlElement* xml)
+{
+    if (xml == nullptr)
+    {
+        juce::PropertySet::setValue(key, juce::var(juce::String()));
+        return;
+    }
+    juce::XmlElement::TextFormat oneLine;
+    oneLine.newLineChars = nullptr;
+    oneLine.addDefaultHeader = true;
+    oneLine.customEncoding = "UTF-8";
+    juce::PropertySet::setValue(key, juce::var(xml->toString(oneLine)));
+}
+
+void SxPropertySet::setString(juce::StringRef key, const juce::String& text)
+{
+    juce::PropertySet::setValue(key, juce::var(text));
+}
+
+void SxPropertySet::setInt(juce::StringRef key, int value)
+{
+    juce::PropertySet::setValue(key, juce::var(juce::String(value)));
+}
+
+void SxPropertySet::setFloat(juce::StringRef key, float value)
+{
+    juce::PropertySet::setValue(key, juce::var(formatNumberG6((double)value)));
+}
+
+void SxPropertySet::setBool(juce::StringRef key, bool value)
+{
+    juce::PropertySet::setValue(key, juce::var(juce::String(value ? "1" : "0")));
+}
+
+float SxPropertySet::getFloatValue(juce::StringRef key, float defaultValue) const
+{
+    return (float)getDoubleValue(key, (double)defaultValue);
+}
+
+void SxPropertySet::setColour(juce::StringRef key, uint32_t packedColour)
+{
+    const juce::String name(key);
+    setInt(name + ".r", (int)((packedColour >> 8) & 0xff));
+    setInt(name + ".g", (int)((packedColour >> 16) & 0xff));
+    setInt(name + ".b", (int)((packedColour >> 24) & 0xff));
+    setInt(name + ".a", (int)(packedColour & 0xff));
+}
+
+uint32_t SxPropertySet::getColour(juce::StringRef key, uint32_t defaultColour) const
+{
+    const juce::String name(key);
+    const auto byteOf = [&](const char* suffix, int shift)
+    { return ((uint32_t)getIntValue(name + suffix, (int)((defaultColour >> shift) & 0xff)) & 0xff) << shift; };
+    return byteOf(".a", 0) | byteOf(".r", 8) | byteOf(".g", 16) | byteOf(".b", 24);
+}
+
+//==============================================================================
+void SxPropertySet::addImage(SxImageRgbaBytes* image, const juce::String& path)
+{
+    jassert(image != nullptr);
+    if (image == nullptr || imagePaths.contains(path))
+        return;
+    image->retain();
+    images.push_back(image);
+    imagePaths.add(path);
+}
+
+void SxPropertySet::addAlphaImage(SxImageAlphaByte* image, const juce::String& path)
+{
+    jassert(image != nullptr);
+    if (image == nullptr || alphaImagePaths.contains(path))
+        return;
+    image->retain();
+    alphaImages.push_back(image);
+    alphaImagePaths.add(path);
+}
+
+void SxPropertySet::removeImage(SxImageRgbaBytes* image)
+{
+    const auto found = std::find(images.begin(), images.end(), image);
+    if (found == images.end())
+        return;
+    imagePaths.remove((int)(found - images.begin()));
+    images.erase(found);
+    image->release();
+}
+
+void SxPropertySet::removeAlphaImage(SxImageAlphaByte* image)
+{
+    const auto found = std::find(alphaImages.begin(), alphaImages.end(), image);
+    if (found == alphaImages.end())
+        return;
+    alphaImagePaths.remove((int)(found - alphaImages.begin()));
+    alphaImages.erase(found);
+    image->release();
+}
+
+SxImageRgbaBytes* SxPropertySet::getImage(const juce::String& path) const
+{
+    const int index = imagePaths.indexOf(path);
+    return index >= 0 ? images[(size_t)index] : nullptr;
+}
+
+SxImageAlphaByte* SxPropertySet::getAlphaImage(const juce::String& path) const
+{
+    const int index = alphaImagePaths.indexOf(path);
+    return index >= 0 ? alphaImages[(size_t)index] : nullptr;
+}
+
+//==============================================================================
+void SxPropertySet::addPropertySet(const SxPropertySet& set, const juce::String& name)
+{
+    if (childSetNames.contains(name))
+        return;
+    childSets.push_back(set);
+    childSetNames.add(name);
+}
+
+SxPropertySet SxPropertySet::getPropertySet(const juce::String& name) const
+{
+    const int index = childSetNames.indexOf(name);
+    return index >= 0 ? childSets[(size_t)index] : SxPropertySet();
+}
+
+//==============================================================================
+void SxPropertySet::writeToStream(juce::OutputStream& output) const
+{
+    auto& pairs = const_cast<SxPropertySet*>(this)->getAllProperties();
+    const auto& keys = pairs.getAllKeys();
+    const auto& values = pairs.getAllValues();
+    output.writeInt(keys.size());
+    for (int i = 0; i < keys.size(); ++i)
+    {
+        output.writeString(keys[i]);
+        output.writeString(values[i]);
+    }
+}
+
+void SxPropertySet::readFromStream(juce::InputStream& input)
+{
+    PairStreamReader reader(input);
+    auto& pairs = getAllProperties();
+    const int32_t count = reader.readInt32();
+
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (reader.isExhausted())
+            break;
+        juce::String key, value;
+        if (!reader.readText(key) || !reader.readText(value))
+            break;
+        if (key.isNotEmpty())
+            pairs.set(key, value);
+    }
+}
+
+std::unique_ptr<uint8_t[]> SxPropertySet::createPairStreamBytes(size_t& length) const
+{
+    juce::MemoryOutputStream stream(256);
+    writeToStream(stream);
+    length = stream.getDataSize();
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[length]);
+    std::memcpy(bytes.get(), stream.getData(), length);
+    return bytes;
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> SxPropertySet::createXml() const
+{
+    // The image texts go into a private copy, so this set stays as it is.
+    SxPropertySet copy(*this);
+
+    copy.setInt(imageCountKey, (int)images.size());
+    for (size_t i = 0; i < images.size(); ++i)
+    {
+        images[i]->saveToPropertySet(copy, imageKey + juce::String((int)i), false);
+        copy.setString(imagePathKey + juce::String((int)i), imagePaths[(int)i]);
+    }
+    copy.setInt(alphaImageCountKey, (int)alphaImages.size());
+    for (size_t i = 0; i < alphaImages.size(); ++i)
+    {
+        alphaImages[i]->saveToPropertySet(copy, alphaImageKey + juce::String((int)i), false);
+        copy.setString(alphaImagePathKey + juce::String((int)i), alphaImagePaths[(int)i]);
+    }
+
+    const juce::ScopedLock lock(getLock());
+    auto plist = std::make_unique<juce::XmlElement>("plist");
+    auto* dict = plist->createNewChildElement("dict");
+    const auto& pairs = copy.getAllProperties();
+    for (int i = 0; i < pairs.size(); ++i)
+    {
+        dict->createNewChildElement("key")->addTextElement(pairs.getAllKeys()[i]);
+        auto* value = dict->createNewChildElement("string");
+        if (pairs.getAllValues()[i].isNotEmpty())
+            value->addTextElement(pairs.getAllValues()[i]);
+    }
+    return plist;
+}
+
+void SxPropertySet::restoreFromXml(const juce::XmlElement& element)
+{
+    const juce::ScopedLock lock(getLock());
+    auto& pairs = getAllProperties();
+    pairs.clear();
+
+    if (const auto elements = elementChildrenOf(element); !elements.empty())
+    {
+        const auto children = elementChildrenOf(*elements.front());
+        for (size_t i = 0; i < children.size(); i += 2)
+        {
+            const auto key = children[i]->getAllSubText();
+            const auto value = i + 1 < children.size() ? children[i + 1]->getAllSubText() : juce::String();
+            pairs.set(key, value);
+        }
+    }
+
+    // A count can name no more images than there are pairs to hold them.
+    const int imageCount = juce::jmin(getIntValue(imageCountKey, 0), pairs.size());
+    for (int i = 0; i < imageCount; ++i)
+    {
+        const auto prefix = imageKey + juce::String(i);
+        if (auto* image = SxImageRgbaBytes::loadFromPropertySet(*this, prefix, false))
+        {
+            addImage(image, getValue(imagePathKey + juce::String(i)));
+            image->release();
+        }
+        // The image now lives in the attachment; its text would only be stale next to it.
+        pairs.remove(prefix + "_data");
+        pairs.remove(imagePathKey + juce::String(i));
+    }
+
+    const int alphaCount = juce::jmin(getIntValue(alphaImageCountKey, 0), pairs.size());
+    for (int i = 0; i < alphaCount; ++i)
+    {
+        const auto prefix = alphaImageKey + juce::String(i);
+        if (auto* image = SxImageAlphaByte::loadFromPropertySet(*this, prefix, false))
+        {
+            addAlphaImage(image, getValue(alphaImagePathKey + juce::String(i)));
+            image->release();
+        }
+        pairs.remove(prefix + "_data");
+        pairs.remove(alphaImagePathKey + juce::String(i));
+    }
+
+    if (pairs.size() > 0)
+        propertyChanged();
+}
+
+void SxPropertySet::setPropertySetValue(juce::StringRef key, const SxPropertySet& set)
+{
+    const auto xml = set.createXml();
+    setValue(key, xml.get());
+}
+
+SxPropertySet SxPropertySet::getPropertySetValue(juce::StringRef key) const
+{
+    SxPropertySet set;
+    if (const auto xml = getXmlValue(key))
+        set.restoreFromXml(*xml);
+    return set;
+}
+
+//==============================================================================
+void SxPropertySet::writePropFile(const juce::File& target, bool compress) const
+{
+    juce::TemporaryFile temporary(target);
+    {
+        juce::FileOutputStream file(temporary.getFile(), 32768);
+        if (!file.openedOk())
+            return;
+
+        if (compress)
+        {
+            file.writeInt((int)compressedPropTag);
+            file.flush();
+            juce::GZIPCompressorOutputStream zipped(file, 9);
+            writeToStream(zipped);
+            zipped.flush();
+        }
+        else
+        {
+            file.writeInt((int)plainPropTag);
+            writeToStream(file);
+        }
+        file.flush();
+        if (file.getStatus().failed())
+            return;
+    }
+    temporary.overwriteTargetFileWithTemporary();
+}
+
+std::unique_ptr<SxPropertySet> SxPropertySet::readPropFile(const juce::File& file)
+{
+    auto set = std::make_unique<SxPropertySet>();
+    juce::FileInputStream input(file);
+    if (!input.openedOk())
+        return set;
+
+    const auto tag = (uint32_t)input.readInt();
+    if (tag == compressedPropTag)
+    {
+        juce::GZIPDecompressorInputStream unzipped(input);
+        set->readFromStream(unzipped);
+    }
+    else
+    {
+        set->readFromStream(input);
+    }
+    return set;
+}

@@ -1,0 +1,146 @@
+#pragma once
+// The key/value record in which every persistent object saves and loads its state.
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class SxImageRgbaBytes;
+class SxImageAlphaByte;
+
+/** Text keys with text values, kept in insertion order, compared case-sensitively (a framework
+    PropertySet built with ignoreCaseOfKeyNames false). On top of the pairs a set can hold attached
+    colour and alpha images, each with a path text, and named nested sets.
+
+    Two saved forms: the property-pair stream (pairs only; writeToStream / readFromStream) and the
+    XML form (pairs and attached images; createXml / restoreFromXml). Nested sets travel in neither:
+    a nested object is stored as one value holding the XML text of its own set (setValue with an
+    element, setPropertySetValue).
+
+    Threads: the pair getters and setters and the XML operations take the set's lock; the stream,
+    image and nested-set operations take none, so such a set is used by one thread at a time.
+    Nothing here throws or reports errors: readers keep what they could read. */
+class SxPropertySet : public juce::PropertySet
+{
+public:
+    SxPropertySet();
+
+    /** Copies the pairs, fallback set and case flag; shares each attached image (one more reference
+        each) and copies its path; deep-copies the nested sets. */
+    SxPropertySet(const SxPropertySet& other);
+
+    /** Releases this set's images, then takes the other's as the copy constructor does. */
+    SxPropertySet& operator=(const SxPropertySet& other);
+
+    /** Releases each attached image once. */
+    ~SxPropertySet() override;
+
+    //==============================================================================
+    // Pairs. The base's getValue, getIntValue, getDoubleValue, getBoolValue, getXmlValue,
+    // removeValue, containsKey and clear work as the framework documents them.
+
+    using juce::PropertySet::setValue;
+
+    /** Stores the element as one line of XML with its declaration ("<?xml version="1.0"
+        encoding="UTF-8"?> <plist>..."): the text form of a nested object. Null stores "". */
+    void setValue(juce::StringRef key, const juce::XmlElement* xml);
+
+    void setString(juce::StringRef key, const juce::String& text);
+    /** Stores the decimal text ("-12"). */
+    void setInt(juce::StringRef key, int value);
+    /** Stores the text of formatNumberG6 (6 significant digits, C locale). */
+    void setFloat(juce::StringRef key, float value);
+    /** Stores "1" or "0". */
+    void setBool(juce::StringRef key, bool value);
+
+    /** getDoubleValue narrowed to float. */
+    float getFloatValue(juce::StringRef key, float defaultValue) const;
+
+    /** Stores a packed colour (bytes A, R, G, B) as four ints under key + ".r", ".g", ".b", ".a". */
+    void setColour(juce::StringRef key, uint32_t packedColour);
+    /** Reads the four ints back, each missing one taken from the default's byte. */
+    uint32_t getColour(juce::StringRef key, uint32_t defaultColour) const;
+
+    //==============================================================================
+    // Attached images. The set holds one reference to each; paths are opaque texts.
+
+    /** Attaches the image (not null) under the path unless an image with an equal path is attached
+        already; then nothing happens and no reference is taken. */
+    void addImage(SxImageRgbaBytes* image, const juce::String& path);
+    void addAlphaImage(SxImageAlphaByte* image, const juce::String& path);
+
+    /** Detaches the image (found by identity) and releases it once; absent images are ignored. */
+    void removeImage(SxImageRgbaBytes* image);
+    void removeAlphaImage(SxImageAlphaByte* image);
+
+    /** The first attached image with an equal path, or null. The set keeps its reference. */
+    SxImageRgbaBytes* getImage(const juce::String& path) const;
+    SxImageAlphaByte* getAlphaImage(const juce::String& path) const;
+
+    int getNumImages() const { return (int)images.size(); }
+    int getNumAlphaImages() const { return (int)alphaImages.size(); }
+
+    //==============================================================================
+    // Nested sets, held by value.
+
+    /** Appends a copy of the set under the name unless a nested set of that name exists. */
+    void addPropertySet(const SxPropertySet& set, const juce::String& name);
+    /** A copy of the first nested set with that name, or an empty set. */
+    SxPropertySet getPropertySet(const juce::String& name) const;
+
+    //==============================================================================
+    // The property-pair stream: int32 little-endian pair count, then per pair the key's UTF-8
+    // bytes, a zero byte, the value's UTF-8 bytes, a zero byte.
+
+    /** Writes the pairs (not the images or nested sets). Write failures are not detected. */
+    void writeToStream(juce::OutputStream& output) const;
+
+    /** Adds the pairs of a stream to this set: equal keys get the new value in place, new keys are
+        appended, pairs with an empty key are dropped. Stops cleanly at the end of the data. Reads
+        ahead in blocks, so afterwards the stream's position lies anywhere past the last pair. */
+    void readFromStream(juce::InputStream& input);
+
+    /** The whole pair stream as a new byte array (owned by the caller); its length goes to length. */
+    std::unique_ptr<uint8_t[]> createPairStreamBytes(size_t& length) const;
+
+    //==============================================================================
+    // XML form: <plist><dict><key>k</key><string>v</string>...</dict></plist>.
+
+    /** A new "plist" element (owned by the caller) holding the pairs, then "propertyImageCount",
+        each colour image compressed under "propertyImage" + i with its path under "propertyPath"
+        + i, then the same for alpha images ("propertyAlphaImageCount", "propertyAlphaImage" + i,
+        "propertyAlphaPath" + i). The set itself is not changed. */
+    std::unique_ptr<juce::XmlElement> createXml() const;
+
+    /** Replaces the pairs by those of the element's first child (read by position: key, value,
+        key, value; an odd last key gets ""), then attaches the images it describes. Attached
+        images and nested sets already present stay. */
+    void restoreFromXml(const juce::XmlElement& element);
+
+    /** Stores the set's XML form as a one-line text under the key. */
+    void setPropertySetValue(juce::StringRef key, const SxPropertySet& set);
+    /** The set stored under the key, or an empty set when the value is missing or does not parse. */
+    SxPropertySet getPropertySetValue(juce::StringRef key) const;
+
+    //==============================================================================
+    // PROP files: the tag "PROP" and a pair stream, or "CPRP" and a zlib-compressed pair stream.
+
+    /** Writes through a temporary file beside the target, then replaces the target. Reports nothing;
+        on failure the target stays as it was. */
+    void writePropFile(const juce::File& target, bool compress) const;
+
+    /** A new set (owned by the caller) with what could be read; empty for a missing file. */
+    static std::unique_ptr<SxPropertySet> readPropFile(const juce::File& file);
+
+private:
+    void releaseAttachments();
+    void shareAttachmentsOf(const SxPropertySet& other);
+
+    std::vector<SxImageRgbaBytes*> images;
+    juce::StringArray imagePaths;
+    std::vector<SxImageAlphaByte*> alphaImages;
+    juce::StringArray alphaImagePaths;
+    std::vector<SxPropertySet> childSets;
+    juce::StringArray childSetNames;
+};
