@@ -3,9 +3,12 @@
 #include "foundation/SxRect.h"
 #include "foundation/SxSmartPtr.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cstdint>
 
 class SxImageRgbaBytes;
+class SxPropertySet;
 
 /** A width x height buffer of bytes, rows top to bottom, stride exactly width; always owned.
     Reference-counted through SxSmartPtr; used by one thread at a time.
@@ -101,6 +104,14 @@ public:
     /** A line of the given width between integer end points (width 1: drawLine). Covered pixels
         take v, nothing is blended; pixels outside are skipped. */
     void drawThickLine(int x0, int y0, int x1, int y1, uint8_t v, float lineWidth) noexcept;
+
+    /** Stored form in a property set, as SxImageRgbaBytes::saveToPropertySet with one byte per
+        value (SxImageStorage.cpp). */
+    virtual void saveToPropertySet(SxPropertySet& set, const juce::String& prefix, bool plain) const;
+
+    /** A new mask (the caller holds its reference); empty when the stored mask is empty or damaged;
+        null only in compressed mode when prefix + "_data" is missing. */
+    static SxImageAlphaByte* loadFromPropertySet(const SxPropertySet& set, const juce::String& prefix, bool plain);
 
 private:
     void allocate(int w, int h);

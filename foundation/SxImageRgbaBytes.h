@@ -7,6 +7,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 class SxImageAlphaByte;
+class SxPropertySet;
 
 /** A CPU pixel buffer of four bytes per pixel (A, R, G, B; see SxPixel), shared by reference
     counting (SxSmartPtr).
@@ -145,6 +146,46 @@ public:
         application's data folder. An invalid File when the id is empty or no application has
         registered its name (see SxAppDelegate). */
     juce::File getSwapFile() const;
+
+    //==============================================================================================
+    // Stored forms (SxImageStorage.cpp). Sizes are stored as 16 bits: up to 32767 x 32767 pixels
+    // round-trip. Readers check every size against the data and a limit of 2^28 pixels, so a bad
+    // file gives an empty image, null or false, never a large allocation.
+
+    /** Writes the image under keys prefix + "_width", "_height" and "_data" (plain: base-64 of the
+        raw pixels) or prefix + "_data" alone (the zlib-compressed pixel block in base-64). */
+    virtual void saveToPropertySet(SxPropertySet& set, const juce::String& prefix, bool plain) const;
+
+    /** A new image (the caller holds its reference) from those keys; empty (0 x 0) when the stored
+        image is empty or damaged; null only in compressed mode when prefix + "_data" is missing. */
+    static SxImageRgbaBytes* loadFromPropertySet(const SxPropertySet& set, const juce::String& prefix, bool plain);
+
+    /** Writes an "IMAG" block (tag, int32 byte count, zlib pixel block). False when a write failed. */
+    bool writeToStream(juce::OutputStream& output) const;
+
+    /** A new image from an "IMAG" block, or from a bare compressed pixel block, at the stream's
+        position. Null for an "IMAG" block with a zero size and for damaged data; a bare block with
+        a zero size gives an empty image. */
+    static SxImageRgbaBytes* readFromStream(juce::InputStream& input);
+
+    /** Writes the raw image file (int16 width, int16 height, pixels) of that name in the
+        application's data folder (which must exist). */
+    bool saveRawFile(const juce::String& fileName) const;
+
+    /** Replaces this image's pixels by the raw file's; the id becomes empty. False (and 0 x 0, no
+        data) when the file is missing, damaged or shorter than its sizes. */
+    bool loadRawFile(const juce::String& fileName, bool deleteAfterRead);
+
+    /** Writes an owned image's pixels to its swap file (getSwapFile) and, with releaseBuffer, frees
+        the buffer. An image without an id takes a new one first, so every swapped image has a file
+        of its own. An image already swapped out is written again only with force. */
+    bool swapOut(bool force, bool releaseBuffer);
+
+    /** Reads a swapped-out image's pixels back; with deleteFile the swap file is removed. */
+    bool swapIn(bool deleteFile);
+
+    /** Frees the buffer of an owned, swapped-out image that still has one. */
+    void releaseSwappedBuffer();
 
 private:
     void allocate(int w, int h);

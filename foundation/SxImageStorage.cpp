@@ -2,6 +2,7 @@
 #include "foundation/SxAppDelegate.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxImageStorage.h"
 #include "foundation/SxPropertySet.h"
 
 #include <algorithm>
@@ -49,6 +50,8 @@ struct PixelBuffer
     data cannot hold never causes a large allocation. */
 bool readExactly(juce::InputStream& input, size_t size, PixelBuffer& out)
 {
+    if (const auto total = input.getTotalLength(); total >= 0 && total - input.getPosition() < (int64_t)size)
+        return false;
     constexpr size_t firstChunk = size_t(4) << 20;
     size_t capacity = std::min(size, firstChunk);
     size_t filled = 0;
@@ -373,11 +376,6 @@ SxImageRgbaBytes* SxImageRgbaBytes::readFromStream(juce::InputStream& input)
 }
 
 //==================================================================================================
-juce::File getRawImageFile(const juce::String& fileName)
-{
-    return rawImageFile(fileName);
-}
-
 void deleteRawImageFile(const juce::String& fileName)
 {
     const auto file = rawImageFile(fileName);

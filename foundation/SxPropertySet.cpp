@@ -406,8 +406,8 @@ void SxPropertySet::restoreFromXml(const juce::XmlElement& element)
             image->release();
         }
         // The image now lives in the attachment; its text would only be stale next to it.
-        pairs.remove(prefix + "_data");
-        pairs.remove(imagePathKey + juce::String(i));
+        pairs.remove(juce::StringRef(prefix + "_data"));
+        pairs.remove(juce::StringRef(imagePathKey + juce::String(i)));
     }
 
     const int alphaCount = juce::jmin(getIntValue(alphaImageCountKey, 0), pairs.size());
@@ -419,8 +419,8 @@ void SxPropertySet::restoreFromXml(const juce::XmlElement& element)
             addAlphaImage(image, getValue(alphaImagePathKey + juce::String(i)));
             image->release();
         }
-        pairs.remove(prefix + "_data");
-        pairs.remove(alphaImagePathKey + juce::String(i));
+        pairs.remove(juce::StringRef(prefix + "_data"));
+        pairs.remove(juce::StringRef(alphaImagePathKey + juce::String(i)));
     }
 
     if (pairs.size() > 0)

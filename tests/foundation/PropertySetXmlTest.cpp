@@ -163,7 +163,7 @@ TEST(PropertySetXml, HandBuiltNestedValueReadsAndWritesBackIdentically)
     const juce::String fixture = juce::CharPointer_UTF8(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <plist><dict><key>layerName</key><string>Chalk &amp; "
         "Charcoal</string><key>opacity</key><string>0.75</string><key>note</key><string>a &lt;b&gt; "
-        "&quot;c&quot; \xc3\xa9</string><key>blank</key><string/><key>propertyImageCount</key><string>0</string>"
+        "&quot;c&quot; &#233;</string><key>blank</key><string/><key>propertyImageCount</key><string>0</string>"
         "<key>propertyAlphaImageCount</key><string>0</string></dict></plist>");
 
     SxPropertySet holder;
@@ -229,7 +229,9 @@ TEST(PropFile, PlainAndCompressedFilesRoundTrip)
         ASSERT_GE(bytes.getSize(), 4u);
         EXPECT_EQ(juce::String((const char*)bytes.getData(), 4), compress ? "CPRP" : "PROP");
         if (compress)
+        {
             EXPECT_LT(bytes.getSize(), 10000u);
+        }
 
         const auto read = SxPropertySet::readPropFile(file);
         ASSERT_NE(read, nullptr);
@@ -257,10 +259,10 @@ TEST(PropFile, BadFilesGiveEmptyOrPartialSets)
             SxPropertySet set;
             set.setString("a", "1");
             juce::Random random(42);
-            juce::String noise;
-            for (int i = 0; i < 30000; ++i)
-                noise << juce::String::charToString((juce::juce_wchar)('a' + random.nextInt(26)));
-            set.setString("b", noise);
+            std::string noise(30000, ' ');
+            for (auto& c : noise)
+                c = (char)('a' + random.nextInt(26));
+            set.setString("b", juce::String(noise));
             set.writeToStream(zip);
         }
         cutCompressed.write(full.getData(), full.getDataSize() / 2);
