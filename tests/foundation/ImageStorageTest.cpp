@@ -124,10 +124,14 @@ Bytes bytesOfStream(const juce::MemoryOutputStream& out)
     return Bytes(data, data + out.getDataSize());
 }
 
+// Tests run side by side in separate processes under one home folder: each gets a folder of its own.
 class TestApplication : public SxAppDelegate
 {
 public:
-    juce::String getAppName() const override { return "Tamsor"; }
+    juce::String getAppName() const override { return name; }
+
+private:
+    const juce::String name = "Tamsor-test-" + juce::Uuid().toString();
 };
 
 // Registers an application name and makes its data folder, as the application does at start-up.
@@ -139,7 +143,6 @@ protected:
         SxAppDelegate::setInstance(&application);
         folder = getSxAppDataFolder();
         ASSERT_NE(folder, juce::File());
-        folder.deleteRecursively();
         ASSERT_TRUE(folder.createDirectory());
     }
 
