@@ -1,6 +1,7 @@
 #include "foundation/SxImageAlphaByte.h"
 
 #include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxParallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,10 +93,12 @@ void SxImageAlphaByte::setFromRgbaGrey(const SxImageRgbaBytes& colour)
     allocate(colour.width, colour.height);
     if (data == nullptr || colour.data == nullptr)
         return;
-    const size_t count = size_t(width) * size_t(height);
     const uint8_t* in = colour.data;
-    for (size_t i = 0; i < count; ++i, in += 4)
-        data[i] = greyOf(in);
+    uint8_t* out = data;
+    sxParallelBands(width * height, 1 << 18, [in, out](int begin, int end) {
+        for (int i = begin; i < end; ++i)
+            out[i] = greyOf(in + size_t(i) * 4);
+    });
 }
 
 void SxImageAlphaByte::copyFrom(const SxImageAlphaByte& source) noexcept

@@ -2,11 +2,16 @@
 
 #include "foundation/SxAppDelegate.h"
 #include "foundation/SxImageAlphaByte.h"
+#include "foundation/SxParallel.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -45,36 +50,94 @@ const UnpremultiplyTable& unpremultiplyTable()
     return table;
 }
 
-// Rotates a width x height source into dst with the given mapping, in square blocks so that both
-// the reads and the writes stay within a few cache lines.
-template <typename Map>
-void rotateBlocked(const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, Map map)
+constexpr int minPixelsPerBand = 1 << 18;
+
+// Runs fn(pixel pointer, pixel count) over the whole buffer in bands on all cores.
+template <typename Fn>
+void forEachPixelBand(SxImageRgbaBytes& image, Fn fn)
 {
-    constexpr int block = 64;
-    const auto* s = reinterpret_cast<const uint8_t*>(src.data);
-    for (int by = 0; by < src.height; by += block)
-    {
-        const int yEnd = std::min(by + block, src.height);
-        for (int bx = 0; bx < src.width; bx += block)
-        {
-            const int xEnd = std::min(bx + block, src.width);
-            for (int y = by; y < yEnd; ++y)
+    if (image.data == nullptr)
+        return;
+    uint8_t* base = image.data;
+    sxParallelBands(image.width * image.height, minPixelsPerBand,
+                    [base, &fn](int begin, int end) { fn(base + size_t(begin) * 4, size_t(end - begin)); });
+}
+
+// Quarter turn of src into dst (dst is src.height wide). Clockwise: (x, y) -> (h - 1 - y, x);
+// counter-clockwise: (x, y) -> (y, w - 1 - x). Source columns are split between threads, so each
+// thread writes whole destination rows; inside, 4 x 4 pixel tiles are transposed in registers and
+// walked in 64 x 64 blocks so reads and writes stay in cache.
+void rotateQuarter(const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, bool clockwise)
+{
+    const int w = src.width, h = src.height;
+    const size_t srcStride = size_t(w) * 4, dstStride = size_t(h) * 4;
+    const uint8_t* s = src.data;
+    uint8_t* d = dst.data;
+
+    const auto dstPixel = [=](int x, int y) {
+        return clockwise ? d + size_t(x) * dstStride + size_t(h - 1 - y) * 4
+                         : d + size_t(w - 1 - x) * dstStride + size_t(y) * 4;
+    };
+
+    sxParallelBands(
+        w, std::max(4, minPixelsPerBand / std::max(1, h)),
+        [&](int xBegin, int xEnd) {
+            constexpr int block = 64;
+            for (int by = 0; by < h; by += block)
             {
-                const uint8_t* row = s + size_t(y) * size_t(src.width) * 4;
-                for (int x = bx; x < xEnd; ++x)
-                    storePacked(dst.data + map(x, y) * 4, loadPacked(row + size_t(x) * 4));
+                const int yEnd = std::min(by + block, h);
+                for (int bx = xBegin; bx < xEnd; bx += block)
+                {
+                    const int xBlockEnd = std::min(bx + block, xEnd);
+                    int y = by;
+#if defined(__SSE2__)
+                    for (; y + 4 <= yEnd; y += 4)
+                    {
+                        int x = bx;
+                        for (; x + 4 <= xBlockEnd; x += 4)
+                        {
+                            const uint8_t* p = s + size_t(y) * srcStride + size_t(x) * 4;
+                            __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                            __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + srcStride));
+                            __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * srcStride));
+                            __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3 * srcStride));
+                            if (clockwise)
+                            {
+                                // Destination columns run from source row y + 3 down to y.
+                                std::swap(r0, r3);
+                                std::swap(r1, r2);
+                            }
+                            const __m128i t0 = _mm_unpacklo_epi32(r0, r1);
+                            const __m128i t1 = _mm_unpacklo_epi32(r2, r3);
+                            const __m128i t2 = _mm_unpackhi_epi32(r0, r1);
+                            const __m128i t3 = _mm_unpackhi_epi32(r2, r3);
+                            const __m128i columns[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1),
+                                                        _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
+                            for (int i = 0; i < 4; ++i)
+                            {
+                                // The tile's leftmost destination pixel: row y + 3 clockwise, row y otherwise.
+                                uint8_t* out = dstPixel(x + i, clockwise ? y + 3 : y);
+                                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), columns[i]);
+                            }
+                        }
+                        for (; x < xBlockEnd; ++x)
+                            for (int k = 0; k < 4; ++k)
+                                storePacked(dstPixel(x, y + k), loadPacked(s + size_t(y + k) * srcStride + size_t(x) * 4));
+                    }
+#endif
+                    for (; y < yEnd; ++y)
+                        for (int x = bx; x < xBlockEnd; ++x)
+                            storePacked(dstPixel(x, y), loadPacked(s + size_t(y) * srcStride + size_t(x) * 4));
+                }
             }
-        }
-    }
+        },
+        4);
 }
 
 void unpremultiplyRows(SxImageRgbaBytes& image, bool swapRedBlue) noexcept
 {
-    if (image.data == nullptr)
-        return;
     const auto& table = unpremultiplyTable();
-    const size_t count = size_t(image.width) * size_t(image.height);
-    uint8_t* p = image.data;
+    forEachPixelBand(image, [&table, swapRedBlue](uint8_t* p, size_t count) {
     for (size_t i = 0; i < count; ++i, p += 4)
     {
         const uint8_t a = p[0];
@@ -89,6 +152,7 @@ void unpremultiplyRows(SxImageRgbaBytes& image, bool swapRedBlue) noexcept
         p[2] = c2;
         p[3] = swapRedBlue ? c1 : c3;
     }
+    });
 }
 } // namespace
 
@@ -297,8 +361,7 @@ void SxImageRgbaBytes::copyChannelFrom(const SxImageAlphaByte& mask, int channel
 
 void SxImageRgbaBytes::clear() noexcept
 {
-    if (data != nullptr)
-        std::memset(data, 0, size_t(width) * size_t(height) * 4);
+    fill(0);
 }
 
 void SxImageRgbaBytes::clearRect(float left, float top, float right, float bottom) noexcept
@@ -317,12 +380,12 @@ void SxImageRgbaBytes::fill(uint32_t packedColour) noexcept
 {
     if (data == nullptr)
         return;
+    // One thread already fills at memory speed: the first row, then block copies of it.
     if (packedColour == 0)
     {
-        clear();
+        std::memset(data, 0, size_t(width) * size_t(height) * 4);
         return;
     }
-    // Fill the first row, then copy it: the row copy is a plain block move.
     uint8_t* first = data;
     for (int x = 0; x < width; ++x)
         storePacked(first + size_t(x) * 4, packedColour);
@@ -350,50 +413,45 @@ void SxImageRgbaBytes::fillRect(SxRect rect, uint32_t packedColour) noexcept
 
 void SxImageRgbaBytes::invertColours() noexcept
 {
-    if (data == nullptr)
-        return;
-    const size_t count = size_t(width) * size_t(height);
-    for (size_t i = 0; i < count; ++i)
-        storePacked(data + i * 4, loadPacked(data + i * 4) ^ 0xFFFFFF00u);
+    forEachPixelBand(*this, [](uint8_t* p, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            storePacked(p + i * 4, loadPacked(p + i * 4) ^ 0xFFFFFF00u);
+    });
 }
 
 void SxImageRgbaBytes::convertToRgbaOrder() noexcept
 {
-    if (data == nullptr)
-        return;
-    const size_t count = size_t(width) * size_t(height);
-    for (size_t i = 0; i < count; ++i)
-    {
-        const uint32_t v = loadPacked(data + i * 4);
-        storePacked(data + i * 4, (v >> 8) | (v << 24));
-    }
+    forEachPixelBand(*this, [](uint8_t* p, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+        {
+            const uint32_t v = loadPacked(p + i * 4);
+            storePacked(p + i * 4, (v >> 8) | (v << 24));
+        }
+    });
 }
 
 void SxImageRgbaBytes::convertFromRgbaOrder() noexcept
 {
-    if (data == nullptr)
-        return;
-    const size_t count = size_t(width) * size_t(height);
-    for (size_t i = 0; i < count; ++i)
-    {
-        const uint32_t v = loadPacked(data + i * 4);
-        storePacked(data + i * 4, (v << 8) | (v >> 24));
-    }
+    forEachPixelBand(*this, [](uint8_t* p, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+        {
+            const uint32_t v = loadPacked(p + i * 4);
+            storePacked(p + i * 4, (v << 8) | (v >> 24));
+        }
+    });
 }
 
 void SxImageRgbaBytes::premultiplyInPlace() noexcept
 {
-    if (data == nullptr)
-        return;
-    const size_t count = size_t(width) * size_t(height);
-    uint8_t* p = data;
-    for (size_t i = 0; i < count; ++i, p += 4)
-    {
-        const float f = float(p[0]) / 255.0f;
-        p[1] = uint8_t(float(p[1]) * f);
-        p[2] = uint8_t(float(p[2]) * f);
-        p[3] = uint8_t(float(p[3]) * f);
-    }
+    forEachPixelBand(*this, [](uint8_t* p, size_t count) {
+        for (size_t i = 0; i < count; ++i, p += 4)
+        {
+            const float f = float(p[0]) / 255.0f;
+            p[1] = uint8_t(float(p[1]) * f);
+            p[2] = uint8_t(float(p[2]) * f);
+            p[3] = uint8_t(float(p[3]) * f);
+        }
+    });
 }
 
 void SxImageRgbaBytes::unpremultiplyInPlace() noexcept
@@ -431,9 +489,7 @@ SxImageRgbaBytes* SxImageRgbaBytes::rotatedClockwise() const
     auto* result = new SxImageRgbaBytes(height, width);
     if (result->data == nullptr || data == nullptr)
         return result;
-    const int h = height;
-    // (x, y) goes to (h - 1 - y, x) of an h-wide image.
-    rotateBlocked(*this, *result, [h](int x, int y) { return size_t(x) * size_t(h) + size_t(h - 1 - y); });
+    rotateQuarter(*this, *result, true);
     return result;
 }
 
@@ -442,9 +498,7 @@ SxImageRgbaBytes* SxImageRgbaBytes::rotatedCounterClockwise() const
     auto* result = new SxImageRgbaBytes(height, width);
     if (result->data == nullptr || data == nullptr)
         return result;
-    const int h = height, w = width;
-    // (x, y) goes to (y, w - 1 - x) of an h-wide image.
-    rotateBlocked(*this, *result, [h, w](int x, int y) { return size_t(w - 1 - x) * size_t(h) + size_t(y); });
+    rotateQuarter(*this, *result, false);
     return result;
 }
 
@@ -453,13 +507,15 @@ SxImageRgbaBytes* SxImageRgbaBytes::rotated180() const
     auto* result = new SxImageRgbaBytes(width, height);
     if (result->data == nullptr || data == nullptr)
         return result;
-    for (int y = 0; y < height; ++y)
-    {
-        const uint8_t* in = getLinePointer(y);
-        uint8_t* out = result->getLinePointer(height - 1 - y) + size_t(width - 1) * 4;
-        for (int x = 0; x < width; ++x)
-            storePacked(out - size_t(x) * 4, loadPacked(in + size_t(x) * 4));
-    }
+    sxParallelBands(height, sxMinRowsPerBand(width), [this, result](int yBegin, int yEnd) {
+        for (int y = yBegin; y < yEnd; ++y)
+        {
+            const uint8_t* in = getLinePointer(y);
+            uint8_t* out = result->getLinePointer(height - 1 - y) + size_t(width - 1) * 4;
+            for (int x = 0; x < width; ++x)
+                storePacked(out - size_t(x) * 4, loadPacked(in + size_t(x) * 4));
+        }
+    });
     return result;
 }
 
@@ -469,16 +525,18 @@ void SxImageRgbaBytes::flip(bool horizontal) noexcept
         return;
     if (horizontal)
     {
-        for (int y = 0; y < height; ++y)
-        {
-            uint8_t* row = getLinePointer(y);
-            for (int l = 0, r = width - 1; l < r; ++l, --r)
+        sxParallelBands(height, sxMinRowsPerBand(width), [this](int yBegin, int yEnd) {
+            for (int y = yBegin; y < yEnd; ++y)
             {
-                const uint32_t a = loadPacked(row + size_t(l) * 4);
-                storePacked(row + size_t(l) * 4, loadPacked(row + size_t(r) * 4));
-                storePacked(row + size_t(r) * 4, a);
+                uint8_t* row = getLinePointer(y);
+                for (int l = 0, r = width - 1; l < r; ++l, --r)
+                {
+                    const uint32_t a = loadPacked(row + size_t(l) * 4);
+                    storePacked(row + size_t(l) * 4, loadPacked(row + size_t(r) * 4));
+                    storePacked(row + size_t(r) * 4, a);
+                }
             }
-        }
+        });
         return;
     }
     const size_t rowBytes = size_t(width) * 4;

@@ -1,0 +1,168 @@
+#include "foundation/SxParallel.h"
+
+#include "foundation/SxUtilities.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// One parallel call: its bands and how many are still unfinished.
+struct Job
+{
+    const std::function<void(int, int)>* body = nullptr;
+    std::mutex lock;
+    std::condition_variable finished;
+    int remaining = 0;
+};
+
+struct Task
+{
+    Job* job;
+    int begin;
+    int end;
+};
+
+thread_local bool insideBand = false;
+
+void runTask(const Task& task)
+{
+    const bool wasInside = insideBand;
+    insideBand = true;
+    (*task.job->body)(task.begin, task.end);
+    insideBand = wasInside;
+    std::lock_guard<std::mutex> guard(task.job->lock);
+    if (--task.job->remaining == 0)
+        task.job->finished.notify_all();
+}
+
+// Worker threads live as long as the process; starting threads per call would cost more than
+// most image operations.
+class WorkerPool
+{
+public:
+    WorkerPool()
+    {
+        const int extra = std::max(0, getCachedNumCpus() - 1);
+        for (int i = 0; i < extra; ++i)
+        {
+            try
+            {
+                workers.emplace_back([this] { work(); });
+            }
+            catch (const std::exception&)
+            {
+                break; // fewer workers: callers run more bands themselves
+            }
+        }
+    }
+
+    ~WorkerPool()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            stopping = true;
+        }
+        wake.notify_all();
+        for (auto& worker : workers)
+            worker.join();
+    }
+
+    int workerCount() const noexcept { return int(workers.size()); }
+
+    void post(const std::vector<Task>& tasks)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            queue.insert(queue.end(), tasks.begin(), tasks.end());
+        }
+        wake.notify_all();
+    }
+
+    // Takes one queued task of any job, if there is one.
+    bool tryTake(Task& task)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (queue.empty())
+            return false;
+        task = queue.front();
+        queue.pop_front();
+        return true;
+    }
+
+private:
+    void work()
+    {
+        for (;;)
+        {
+            Task task;
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                wake.wait(guard, [this] { return stopping || !queue.empty(); });
+                if (stopping && queue.empty())
+                    return;
+                task = queue.front();
+                queue.pop_front();
+            }
+            runTask(task);
+        }
+    }
+
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<Task> queue;
+    bool stopping = false;
+    std::vector<std::thread> workers;
+};
+
+WorkerPool& pool()
+{
+    static WorkerPool instance;
+    return instance;
+}
+} // namespace
+
+void sxParallelBands(int count, int minPerBand, const std::function<void(int, int)>& body, int alignment)
+{
+    if (count <= 0)
+        return;
+    const int maxBands = insideBand ? 1 : std::max(1, getCachedNumCpus());
+    const int bands = std::min(maxBands, std::max(1, count / std::max(1, minPerBand)));
+    if (bands <= 1 || pool().workerCount() == 0)
+    {
+        body(0, count);
+        return;
+    }
+    alignment = std::max(1, alignment);
+    int perBand = (count + bands - 1) / bands;
+    perBand = (perBand + alignment - 1) / alignment * alignment;
+
+    Job job;
+    job.body = &body;
+    std::vector<Task> tasks;
+    for (int begin = perBand; begin < count; begin += perBand)
+        tasks.push_back({&job, begin, std::min(count, begin + perBand)});
+    job.remaining = int(tasks.size()) + 1;
+    pool().post(tasks);
+
+    runTask({&job, 0, std::min(count, perBand)});
+
+    // Help with queued bands (ours or another caller's) rather than sleep while workers are busy.
+    Task task;
+    for (;;)
+    {
+        {
+            std::lock_guard<std::mutex> guard(job.lock);
+            if (job.remaining == 0)
+                return;
+        }
+        if (!pool().tryTake(task))
+            break;
+        runTask(task);
+    }
+    std::unique_lock<std::mutex> guard(job.lock);
+    job.finished.wait(guard, [&job] { return job.remaining == 0; });
+}
