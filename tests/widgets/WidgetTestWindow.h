@@ -1,0 +1,94 @@
+#pragma once
+// A real desktop window (under the test X server) whose peer receives injected mouse events, and a
+// test stand-in for the application component.
+#include "widgets/SxAppHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace widgets_test
+{
+/** Runs the message loop for `ms` so timers and async messages are delivered. */
+inline void pump(int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+}
+
+/** Makes the X atoms a window manager would have made; call before the first window opens. */
+void ensureWindowManagerAtoms();
+
+/** A window on the desktop holding `root`; mouse events go through its peer like real ones. */
+class TestWindow
+{
+public:
+    explicit TestWindow(int width = 400, int height = 300)
+    {
+        ensureWindowManagerAtoms();
+        root.setBounds(50, 50, width, height);
+        root.addToDesktop(0);
+        root.setVisible(true);
+        nextTime(1000); // far from the previous window's clicks: no press counts as a double click
+    }
+
+    ~TestWindow() { root.removeFromDesktop(); }
+
+    juce::ComponentPeer& peer() { return *root.getPeer(); }
+
+    void send(juce::Point<float> position, juce::ModifierKeys mods, juce::int64 time)
+    {
+        peer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, position, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                time);
+    }
+
+    void press(juce::Point<float> p) { send(p, juce::ModifierKeys::leftButtonModifier, nextTime(16)); }
+    void drag(juce::Point<float> p, int afterMs = 16) { send(p, juce::ModifierKeys::leftButtonModifier, nextTime(afterMs)); }
+    void release(juce::Point<float> p, int afterMs = 16) { send(p, juce::ModifierKeys(), nextTime(afterMs)); }
+
+    /** A full click at `p`, with the message loop run afterwards. */
+    void click(juce::Point<float> p)
+    {
+        press(p);
+        release(p);
+        pump(60);
+    }
+
+    juce::Component root;
+
+private:
+    // Event times advance by what the caller says and never go back, across windows too.
+    static juce::int64 nextTime(int ms)
+    {
+        static juce::int64 time = juce::Time::currentTimeMillis();
+        time += ms;
+        return time;
+    }
+};
+
+/** The application component as the tests see it: modal children enter the framework's modal
+    state exactly as the application does it. */
+class TestAppHost : public SxAppHost
+{
+public:
+    explicit TestAppHost(juce::Component& appComponent) : app(appComponent) { SxAppHost::setInstance(this); }
+    ~TestAppHost() { SxAppHost::setInstance(nullptr); }
+
+    juce::Component& getAppComponent() override { return app; }
+    void showModalChild(juce::Component& child, int flag) override
+    {
+        lastFlag = flag;
+        child.enterModalState(false, nullptr, false);
+    }
+    void removeModalChild(juce::Component* child) override
+    {
+        ++removals;
+        if (child != nullptr)
+            child->exitModalState(0);
+    }
+
+    juce::Component& app;
+    int lastFlag = -1;
+    int removals = 0;
+};
+} // namespace widgets_test

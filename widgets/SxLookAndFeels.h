@@ -1,0 +1,90 @@
+#pragma once
+// The kit's own drawing of sliders, combo boxes with their pop-up menus and value bubbles, and
+// scroll bars. Each class overrides a few drawing operations of the framework's V2 look and leaves
+// the rest to it. Message thread only.
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+/** Sliders: a thin teal-and-grey track with a round grey thumb; no text box. */
+class SxSliderLookAndFeel : public juce::LookAndFeel_V2
+{
+public:
+    SxSliderLookAndFeel();
+
+    void drawLinearSlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                          float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawLinearSliderBackground(juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                                    float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                                    juce::Slider&) override;
+    void drawLinearSliderThumb(juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                               float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                               juce::Slider&) override;
+    juce::Label* createSliderTextBox(juce::Slider&) override;
+    /** Above, below, left or right of the thumb. */
+    int getSliderPopupPlacement(juce::Slider&) override;
+};
+
+/** A hue strip with two triangles pointing at the chosen hue. */
+class SxHueSelectSliderLookAndFeel : public SxSliderLookAndFeel
+{
+public:
+    SxHueSelectSliderLookAndFeel();
+
+    void drawLinearSliderBackground(juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                                    float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                                    juce::Slider&) override;
+    void drawLinearSliderThumb(juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                               float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                               juce::Slider&) override;
+    int getSliderThumbRadius(juce::Slider&) override;
+};
+
+/** Flat combo boxes, their pop-up menus (optionally each item in the font it names) and the value
+    bubble. */
+class SxComboBoxLookAndFeel : public juce::LookAndFeel_V2
+{
+public:
+    SxComboBoxLookAndFeel() = default;
+
+    /** Set by the owning combo box: draw each menu item in the installed font it names. */
+    bool mShowFontPreview = false;
+
+    void drawBubble(juce::Graphics&, juce::BubbleComponent&, const juce::Point<float>& tip,
+                    const juce::Rectangle<float>& body) override;
+
+    void drawPopupMenuBackground(juce::Graphics&, int width, int height) override;
+    void drawPopupMenuItem(juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                           bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                           const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                           const juce::Colour* textColour) override;
+    juce::Font getPopupMenuFont() override;
+    void drawPopupMenuUpDownArrow(juce::Graphics&, int width, int height, bool isScrollUpArrow) override;
+
+    void drawComboBox(juce::Graphics&, int width, int height, bool isMouseButtonDown, int buttonX, int buttonY,
+                      int buttonW, int buttonH, juce::ComboBox&) override;
+    juce::Font getComboBoxFont(juce::ComboBox&) override;
+    juce::Label* createComboBoxTextBox(juce::ComboBox&) override;
+    void positionComboBoxText(juce::ComboBox&, juce::Label&) override;
+
+    /** The font a menu item is drawn in: with the preview on, the installed font whose name equals
+        `text` (ignoring case) at 15 points; otherwise, or when no font has that name, the menu
+        font. Either is limited to `itemHeight` / 1.3. */
+    juce::Font fontForItem(const juce::String& text, int itemHeight);
+};
+
+/** Scroll bars of the kit's scroller: no buttons drawn, a rounded thumb with a faint shade, and no
+    bar at all unless the owner sets a thickness. */
+class SxScrollerLookAndFeel : public juce::LookAndFeel_V2
+{
+public:
+    SxScrollerLookAndFeel() = default;
+
+    void drawScrollbarButton(juce::Graphics&, juce::ScrollBar&, int width, int height, int buttonDirection,
+                             bool isScrollbarVertical, bool isHighlighted, bool isDown) override;
+    void drawScrollbar(juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height,
+                       bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool isMouseOver,
+                       bool isMouseDown) override;
+    int getMinimumScrollbarThumbSize(juce::ScrollBar&) override;
+    int getDefaultScrollbarWidth() override;
+    int getScrollbarButtonSize(juce::ScrollBar&) override;
+};
