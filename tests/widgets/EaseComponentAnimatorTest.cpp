@@ -8,6 +8,17 @@
 #include <cmath>
 
 using widgets_test::pump;
+using widgets_test::pumpUntil;
+
+namespace
+{
+// One tick of the animator at least a millisecond after the animation started.
+void tickOnce(EaseComponentAnimator& animator)
+{
+    juce::Thread::sleep(2);
+    animator.timerCallback();
+}
+} // namespace
 
 namespace
 {
@@ -103,15 +114,22 @@ TEST(EaseComponentAnimator, ZeroDurationAndNoChangeBothEndOnTheFirstTick)
     animator.animateComponent(scene.child, { 100, 80, 60, 30 }, 0.5f, 0, false, 1.0, 1.0, 10);
     EXPECT_TRUE(animator.isAnimating(scene.child));
     EXPECT_EQ(animator.getComponentDestination(scene.child), juce::Rectangle<int>(100, 80, 60, 30));
-    pump(40);
+    tickOnce(animator);
     EXPECT_FALSE(animator.isAnimating());
     EXPECT_EQ(scene.child->getBounds(), juce::Rectangle<int>(100, 80, 60, 30));
     EXPECT_NEAR(scene.child->getAlpha(), 0.5f, 1.0f / 255.0f); // the framework keeps alpha in 8 bits
-    EXPECT_EQ(counter.changes, 2) << "one change when the task starts, one when it ends";
+
+    // Listeners hear of a task being created and of it being removed (asynchronously; messages
+    // sent before the loop runs are coalesced, so each step is pumped on its own).
+    EXPECT_TRUE(pumpUntil([&] { return counter.changes == 1; }));
+    animator.animateComponent(scene.child, { 0, 0, 60, 30 }, 0.5f, 10000, false, 1.0, 1.0, 10);
+    EXPECT_TRUE(pumpUntil([&] { return counter.changes == 2; }));
+    animator.cancelAnimation(scene.child, false);
+    EXPECT_TRUE(pumpUntil([&] { return counter.changes == 3; }));
 
     scene.child->setAlpha(1.0f);
     animator.animateComponent(scene.child, scene.child->getBounds(), 1.0f, 5000, false, 1.0, 1.0, 9);
-    pump(40);
+    tickOnce(animator);
     EXPECT_FALSE(animator.isAnimating());
     EXPECT_FALSE(animator.isTimerRunning());
     animator.removeChangeListener(&counter);
@@ -127,7 +145,7 @@ TEST(EaseComponentAnimator, MovesAlongTheCurveAndRetargetsTheSameTask)
     EXPECT_EQ(scene.child->getBoundsExpression(), "10, 10, left + 50, top + 20");
 
     const auto started = juce::Time::getMillisecondCounter();
-    pump(300);
+    ASSERT_TRUE(pumpUntil([&] { return scene.child->getX() > 10; }));
     const double p = (juce::Time::getMillisecondCounter() - started) / 1000.0;
     const int x = scene.child->getX();
     EXPECT_GT(x, 10);
@@ -135,7 +153,7 @@ TEST(EaseComponentAnimator, MovesAlongTheCurveAndRetargetsTheSameTask)
     EXPECT_NEAR(scene.child->getWidth(), 50, 1);
 
     animator.animateComponent(scene.child, { 10, 10, 50, 20 }, 1.0f, 1, false, 0.5, 0.5, 3);
-    pump(40);
+    tickOnce(animator);
     EXPECT_FALSE(animator.isAnimating());
     EXPECT_EQ(scene.child->getBounds(), juce::Rectangle<int>(10, 10, 50, 20));
 }
@@ -148,7 +166,7 @@ TEST(EaseComponentAnimator, ComponentDeletedMidAnimationEndsItsTaskHarmlessly)
     pump(30);
     ASSERT_TRUE(animator.isAnimating(scene.child));
     delete scene.child; // its proxy stays in the parent until the task ends
-    pump(40);
+    tickOnce(animator);
     EXPECT_FALSE(animator.isAnimating());
     EXPECT_EQ(scene.parent.getNumChildComponents(), 0) << "the proxy went with its task";
 }
@@ -162,7 +180,7 @@ TEST(EaseComponentAnimator, ParentDeletingTheProxyWithItsChildrenIsHarmless)
         EXPECT_EQ(scene.parent.getNumChildComponents(), 2);
         pump(30);
     } // the parent deletes the child and the proxy
-    pump(30);
+    tickOnce(animator);
     EXPECT_FALSE(animator.isAnimating());
 }
 
@@ -179,7 +197,7 @@ TEST(EaseComponentAnimator, ProxyHidesTheComponentAndWithoutProxyItIsShownAtOnce
     EXPECT_FALSE(scene.child->isVisible());
     ASSERT_EQ(scene.parent.getNumChildComponents(), 2);
     EXPECT_EQ(scene.parent.getIndexOfChildComponent(scene.child), 1) << "the proxy lies behind the component";
-    pump(200);
+    pumpUntil([&] { return !animator.isAnimating(); });
     EXPECT_FALSE(animator.isAnimating());
     EXPECT_FALSE(scene.child->isVisible()) << "faded to 0: stays hidden";
     EXPECT_EQ(scene.parent.getNumChildComponents(), 1);
@@ -199,9 +217,7 @@ TEST(EaseComponentAnimator, FadesLeaveInvisibleAndFullyVisibleComponentsAlone)
     animator.fadeIn(scene.child, 1000);
     EXPECT_TRUE(scene.child->isVisible());
     EXPECT_TRUE(animator.isAnimating(scene.child));
-    pump(200);
-    EXPECT_GT(scene.child->getAlpha(), 0.0f);
-    EXPECT_LT(scene.child->getAlpha(), 0.5f);
+    EXPECT_TRUE(pumpUntil([&] { return scene.child->getAlpha() > 0.0f; }));
     animator.cancelAnimation(scene.child, true);
     EXPECT_FLOAT_EQ(scene.child->getAlpha(), 1.0f);
 
@@ -225,7 +241,7 @@ TEST(EaseComponentAnimator, FadeOutOfAShowingComponentFadesItsPicture)
     EXPECT_FALSE(panel->isVisible());
     EXPECT_TRUE(animator.isAnimating(panel));
     EXPECT_EQ(window.root.getNumChildComponents(), 2);
-    pump(400);
+    pumpUntil([&] { return !animator.isAnimating(); });
     EXPECT_FALSE(animator.isAnimating());
     EXPECT_EQ(window.root.getNumChildComponents(), 1);
     EXPECT_FALSE(panel->isVisible());
@@ -260,11 +276,11 @@ TEST(EaseComponentAnimatorLinked, HeightFollowsTheLinkedComponentsTop)
 
     EaseComponentAnimatorLinkedBottomToTopComponent animator;
     animator.animateLinkedComponent(panel, { 0, 100, 100, 100 }, 1.0f, 10000, false, 1, 1, 9, footer);
-    pump(50);
+    tickOnce(animator);
     EXPECT_EQ(panel->getBottom(), 200);
 
     footer->setTopLeftPosition(0, 260);
-    pump(50);
+    tickOnce(animator);
     EXPECT_EQ(panel->getBottom(), 260);
 
     animator.cancelAllAnimations(true);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using widgets_test::pump;
+using widgets_test::pumpUntil;
 using widgets_test::TestAppHost;
 using widgets_test::TestWindow;
 
@@ -75,7 +76,8 @@ TEST(ModalInput, ReleaseOutsideTheModalComponentReachesNobodyAndIsReportedOnce)
     pump(40);
     EXPECT_EQ(scene.panel.outside, 0) << "the hook waits for the release";
     scene.window.release({ 50, 50 });
-    pump(60);
+    pumpUntil([&] { return scene.panel.outside > 0; });
+    pump(30);
 
     EXPECT_EQ(scene.panel.outside, 1);
     EXPECT_EQ(scene.outsideTarget.downs, 0);
@@ -115,7 +117,7 @@ TEST(ModalInput, ModalStateEndedBeforeTheReleaseReportsNothing)
     scene.window.press({ 50, 50 });
     scene.panel.exitModalState(0);
     scene.window.release({ 50, 50 });
-    pump(60);
+    pump(150);
     EXPECT_EQ(scene.panel.outside, 0);
 }
 

@@ -164,10 +164,12 @@ TEST(PanelSnapshot, WritesThePanelDrawnWithTheKitsLooks)
     const auto folder = snapshotFolder();
     ASSERT_TRUE(folder.createDirectory());
     const auto file = folder.getChildFile("widgets_panel.png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
-    out.flush();
+    juce::TemporaryFile temporary(file); // a viewer never sees a half-written picture
+    {
+        juce::FileOutputStream out(temporary.getFile());
+        ASSERT_TRUE(out.openedOk());
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+    }
+    ASSERT_TRUE(temporary.overwriteTargetFileWithTemporary());
     EXPECT_GT(file.getSize(), 1000);
 }

@@ -15,6 +15,21 @@ inline void pump(int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
 }
 
+/** Runs the message loop until `condition` holds, at most `maxMs` (a loaded machine may be slow
+    to deliver timer ticks); answers whether it held. */
+template <typename Condition>
+bool pumpUntil(Condition condition, int maxMs = 3000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) maxMs;
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        pump(10);
+    }
+    return true;
+}
+
 /** Makes the X atoms a window manager would have made; call before the first window opens. */
 void ensureWindowManagerAtoms();
 
@@ -51,7 +66,7 @@ public:
     {
         press(p);
         release(p);
-        pump(60);
+        pump(150);
     }
 
     juce::Component root;
