@@ -1,0 +1,872 @@
+#include "foundation/SxImageFormats.h"
+
+#include "foundation/SxExif.h"
+#include "foundation/SxRawImageFormat.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+
+// libpng and libjpeg report errors by longjmp. Every function below that calls them with a setjmp
+// holds only plain data, so the jump never skips a destructor; images and buffers are made by the
+// callers around them.
+
+bool isSaneImageSize(int64_t width, int64_t height) noexcept
+{
+    return width > 0 && height > 0 && width <= 65535 && height <= 65535 && width * height <= maxDecodedImagePixels;
+}
+
+namespace
+{
+juce::Image makeSoftwareImage(juce::Image::PixelFormat format, int width, int height, bool clear)
+{
+    return juce::Image(format, width, height, clear, juce::SoftwareImageType());
+}
+
+double imageProperty(const juce::Image& image, const char* key, double fallback)
+{
+    if (const auto* properties = image.getProperties())
+        if (const auto* value = properties->getVarPointer(key))
+            return double(*value);
+    return fallback;
+}
+
+/** Clears rows first..height-1 of a software image (what a broken-off decode did not reach). */
+void clearRowsFrom(juce::Image::BitmapData& bitmap, int first)
+{
+    for (int y = juce::jmax(0, first); y < bitmap.height; ++y)
+        std::memset(bitmap.getLinePointer(y), 0, size_t(bitmap.lineStride));
+}
+
+/** Unpremultiplied B, G, R from a premultiplied B, G, R, A pixel (the framework's rounding). */
+inline void unpremultiplyToBgr(const uint8_t* src, uint8_t* dst) noexcept
+{
+    const uint32_t a = src[3];
+    if (a == 255)
+    {
+        dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
+    }
+    else if (a == 0)
+    {
+        dst[0] = dst[1] = dst[2] = 0;
+    }
+    else
+    {
+        dst[0] = uint8_t(juce::jmin(255u, src[0] * 255u / a));
+        dst[1] = uint8_t(juce::jmin(255u, src[1] * 255u / a));
+        dst[2] = uint8_t(juce::jmin(255u, src[2] * 255u / a));
+    }
+}
+
+bool extensionIn(const juce::File& file, const char* extensions)
+{
+    const auto ext = file.getFileExtension().trimCharactersAtStart(".");
+    return ext.isNotEmpty() && juce::StringArray::fromTokens(extensions, ";", "").contains(ext, true);
+}
+
+//==================================================================================================
+// PNG
+
+void pngSilentWarning(png_structp, png_const_charp) {}
+
+void pngErrorJump(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void pngReadFromStream(png_structp png, png_bytep data, size_t length)
+{
+    auto* input = static_cast<juce::InputStream*>(png_get_io_ptr(png));
+    if (length > size_t(std::numeric_limits<int>::max()) || input->read(data, int(length)) != int(length))
+        png_error(png, "read error");
+}
+
+void pngWriteToStream(png_structp png, png_bytep data, size_t length)
+{
+    auto* output = static_cast<juce::OutputStream*>(png_get_io_ptr(png));
+    if (!output->write(data, length))
+        png_error(png, "write error");
+}
+
+void pngFlushStream(png_structp png)
+{
+    static_cast<juce::OutputStream*>(png_get_io_ptr(png))->flush();
+}
+
+struct PngHeader
+{
+    png_uint_32 width = 0, height = 0;
+    bool hasAlpha = false;
+    bool interlaced = false;
+    int passes = 1;
+    bool hasPhys = false;
+    png_uint_32 physX = 0, physY = 0;
+};
+
+bool readPngHeader(png_structp png, png_infop info, PngHeader* h)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+
+    png_read_info(png, info);
+    int bitDepth = 0, colourType = 0, interlace = 0;
+    png_get_IHDR(png, info, &h->width, &h->height, &bitDepth, &colourType, &interlace, nullptr, nullptr);
+
+    png_uint_32 x = 0, y = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, info, &x, &y, &unit) != 0 && unit == PNG_RESOLUTION_METER)
+    {
+        h->hasPhys = true;
+        h->physX = x;
+        h->physY = y;
+    }
+
+    const bool hasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    h->hasAlpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || hasTransparency;
+
+    if (bitDepth == 16)
+        png_set_strip_16(png);
+    if (colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if ((colourType & PNG_COLOR_MASK_COLOR) == 0 && bitDepth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (hasTransparency)
+        png_set_tRNS_to_alpha(png);
+    if ((colourType & PNG_COLOR_MASK_COLOR) == 0)
+        png_set_gray_to_rgb(png);
+    if (!h->hasAlpha)
+        png_set_strip_alpha(png);
+    png_set_bgr(png);  // the framework's pixels are B, G, R(, A) in memory
+    h->interlaced = interlace != PNG_INTERLACE_NONE;
+    h->passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    return png_get_rowbytes(png, info) == size_t(h->width) * (h->hasAlpha ? 4 : 3);
+}
+
+struct PngRowTarget
+{
+    uint8_t* pixels = nullptr;
+    size_t stride = 0;
+    png_uint_32 height = 0;
+    int passes = 1;
+    png_uint_32 rowsRead = 0;  // over all passes
+};
+
+bool readPngRows(png_structp png, PngRowTarget* t)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    for (int pass = 0; pass < t->passes; ++pass)
+    {
+        for (png_uint_32 y = 0; y < t->height; ++y)
+        {
+            png_read_row(png, t->pixels + size_t(y) * t->stride, nullptr);
+            ++t->rowsRead;
+        }
+    }
+    return true;
+}
+
+juce::Image decodePng(juce::InputStream& input)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngErrorJump, pngSilentWarning);
+    if (png == nullptr)
+        return {};
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr)
+    {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return {};
+    }
+    png_set_read_fn(png, &input, pngReadFromStream);
+
+    juce::Image image;
+    PngHeader header;
+    if (readPngHeader(png, info, &header) && isSaneImageSize(header.width, header.height))
+    {
+        const int w = int(header.width), h = int(header.height);
+        image = makeSoftwareImage(header.hasAlpha ? juce::Image::ARGB : juce::Image::RGB, w, h, header.interlaced);
+        juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::readWrite);
+
+        PngRowTarget target;
+        target.pixels = bitmap.data;
+        target.stride = size_t(bitmap.lineStride);
+        target.height = header.height;
+        target.passes = header.passes;
+        const bool complete = readPngRows(png, &target);
+
+        if (!complete && target.rowsRead == 0)
+        {
+            image = {};
+        }
+        else
+        {
+            if (!complete && !header.interlaced)
+                clearRowsFrom(bitmap, int(target.rowsRead));
+
+            if (header.hasAlpha)
+            {
+                for (int y = 0; y < h; ++y)
+                {
+                    auto* p = reinterpret_cast<juce::PixelARGB*>(bitmap.getLinePointer(y));
+                    for (int x = 0; x < w; ++x)
+                        p[x].premultiply();
+                }
+            }
+
+            auto* properties = image.getProperties();
+            if (header.hasPhys && header.physX > 0 && header.physY > 0)
+            {
+                // A pHYs of 0 would give a resolution of 0: such a file keeps the reader's 72.
+                properties->set("resX", double(float(header.physX) / 39.3701f));
+                properties->set("resY", double(float(header.physY) / 39.3701f));
+            }
+            properties->set("originalImageHadAlpha", image.hasAlphaChannel());
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return image;
+}
+
+png_uint_32 pixelsPerMetre(double dotsPerInch)
+{
+    const double v = double(float(dotsPerInch)) * 39.3701;
+    if (!(v > 0))
+        return 0;
+    return v >= 4294967295.0 ? 0xFFFFFFFFu : png_uint_32(v);
+}
+
+struct PngWriteJob
+{
+    int width = 0, height = 0;
+    bool hasAlpha = false;
+    const uint8_t* pixels = nullptr;
+    size_t stride = 0;
+    uint8_t* rowBuffer = nullptr;  // width * 4, for the unpremultiplied rows of ARGB images
+    png_uint_32 physX = 0, physY = 0;
+};
+
+bool writePngRows(png_structp png, png_infop info, const PngWriteJob* job)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+
+    png_set_IHDR(png, info, png_uint_32(job->width), png_uint_32(job->height), 8,
+                 job->hasAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_pHYs(png, info, job->physX, job->physY, PNG_RESOLUTION_METER);
+    png_write_info(png, info);
+    png_set_bgr(png);
+
+    for (int y = 0; y < job->height; ++y)
+    {
+        const uint8_t* src = job->pixels + size_t(y) * job->stride;
+        if (job->hasAlpha)
+        {
+            for (int x = 0; x < job->width; ++x)
+            {
+                unpremultiplyToBgr(src + 4 * x, job->rowBuffer + 4 * x);
+                job->rowBuffer[4 * x + 3] = src[4 * x + 3];
+            }
+            png_write_row(png, job->rowBuffer);
+        }
+        else
+        {
+            png_write_row(png, src);
+        }
+    }
+    png_write_end(png, info);
+    return true;
+}
+
+//==================================================================================================
+// JPEG
+
+struct JpegErrorJump
+{
+    jpeg_error_mgr manager;
+    jmp_buf jump;
+};
+
+void jpegErrorExit(j_common_ptr info)
+{
+    longjmp(reinterpret_cast<JpegErrorJump*>(info->err)->jump, 1);
+}
+
+void jpegSilentMessage(j_common_ptr) {}
+void jpegSilentEmit(j_common_ptr, int) {}
+
+void installJpegErrors(JpegErrorJump& errors)
+{
+    jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegErrorExit;
+    errors.manager.output_message = jpegSilentMessage;
+    errors.manager.emit_message = jpegSilentEmit;
+}
+
+struct JpegDecoder
+{
+    jpeg_decompress_struct info;
+    JpegErrorJump errors;
+    bool created;
+    bool cmyk;
+};
+
+bool startJpegDecode(JpegDecoder* d, const uint8_t* data, size_t size)
+{
+    d->info.err = &d->errors.manager;
+    if (setjmp(d->errors.jump))
+        return false;
+
+    jpeg_create_decompress(&d->info);
+    d->created = true;
+    jpeg_mem_src(&d->info, data, (unsigned long) size);
+    jpeg_save_markers(&d->info, JPEG_COM, 0xFFFF);
+    for (int i = 0; i < 16; ++i)
+        jpeg_save_markers(&d->info, JPEG_APP0 + i, 0xFFFF);
+    jpeg_read_header(&d->info, TRUE);
+
+    d->cmyk = d->info.num_components == 4
+              && (d->info.jpeg_color_space == JCS_CMYK || d->info.jpeg_color_space == JCS_YCCK);
+    d->info.out_color_space = d->cmyk ? JCS_CMYK : JCS_EXT_BGR;
+
+    if (!isSaneImageSize(d->info.image_width, d->info.image_height))
+        return false;
+    jpeg_start_decompress(&d->info);
+    return d->info.output_width == d->info.image_width && d->info.output_height == d->info.image_height;
+}
+
+struct JpegRowTarget
+{
+    uint8_t* pixels = nullptr;
+    size_t stride = 0;
+    uint8_t* cmykRow = nullptr;
+    JDIMENSION rowsRead = 0;
+};
+
+bool readJpegRows(JpegDecoder* d, JpegRowTarget* t)
+{
+    if (setjmp(d->errors.jump))
+        return false;
+
+    auto& info = d->info;
+    const JDIMENSION width = info.output_width;
+    while (info.output_scanline < info.output_height)
+    {
+        const JDIMENSION y = info.output_scanline;
+        if (d->cmyk)
+        {
+            JSAMPROW row = t->cmykRow;
+            if (jpeg_read_scanlines(&info, &row, 1) == 1)
+            {
+                // The first three decoded channels become red, green and blue.
+                uint8_t* dst = t->pixels + size_t(y) * t->stride;
+                for (JDIMENSION x = 0; x < width; ++x)
+                {
+                    dst[3 * x] = row[4 * x + 2];
+                    dst[3 * x + 1] = row[4 * x + 1];
+                    dst[3 * x + 2] = row[4 * x];
+                }
+            }
+        }
+        else
+        {
+            JSAMPROW rows[16];
+            const JDIMENSION n = juce::jmin<JDIMENSION>(16, info.output_height - y);
+            for (JDIMENSION i = 0; i < n; ++i)
+                rows[i] = t->pixels + size_t(y + i) * t->stride;
+            jpeg_read_scanlines(&info, rows, n);
+        }
+        t->rowsRead = info.output_scanline;
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+/** The decoder's resolution from a JFIF header: dots per inch as they stand, dots per centimetre
+    converted; an aspect-ratio-only header, or a density of 0 or 1, leaves 72. */
+bool jfifResolution(const jpeg_decompress_struct& info, int& x, int& y)
+{
+    if (!info.saw_JFIF_marker || info.X_density <= 1 || info.Y_density <= 1)
+        return false;
+    if (info.density_unit == 1)
+    {
+        x = info.X_density;
+        y = info.Y_density;
+        return true;
+    }
+    if (info.density_unit == 2)
+    {
+        x = juce::roundToInt(info.X_density * 2.54);
+        y = juce::roundToInt(info.Y_density * 2.54);
+        return true;
+    }
+    return false;
+}
+
+juce::Image decodeJpeg(juce::InputStream& input)
+{
+    const auto streamStart = input.getPosition();
+    juce::MemoryBlock encoded;
+    input.readIntoMemoryBlock(encoded);
+    if (encoded.getSize() <= 16)
+        return {};
+
+    auto decoder = std::make_unique<JpegDecoder>();
+    std::memset(decoder.get(), 0, sizeof(JpegDecoder));
+    installJpegErrors(decoder->errors);
+
+    juce::Image image;
+    if (startJpegDecode(decoder.get(), static_cast<const uint8_t*>(encoded.getData()), encoded.getSize()))
+    {
+        const int w = int(decoder->info.output_width), h = int(decoder->info.output_height);
+        image = makeSoftwareImage(juce::Image::RGB, w, h, false);
+        auto* properties = image.getProperties();
+        properties->set("originalImageHadAlpha", false);
+        properties->set("resX", 72);
+        properties->set("resY", 72);
+
+        juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::readWrite);
+        std::vector<uint8_t> cmykRow(decoder->cmyk ? size_t(w) * 4 : 0);
+        JpegRowTarget target;
+        target.pixels = bitmap.data;
+        target.stride = size_t(bitmap.lineStride);
+        target.cmykRow = cmykRow.data();
+
+        if (readJpegRows(decoder.get(), &target))
+        {
+            int count = 0;
+            for (auto* m = decoder->info.marker_list; m != nullptr; m = m->next, ++count)
+            {
+                properties->set("Marker" + juce::String(count), int(m->marker));
+                properties->set("MarkerData" + juce::String(count),
+                                juce::MemoryBlock(m->data, m->data_length).toBase64Encoding());
+            }
+            if (count > 0)
+                properties->set("markerCount", count);
+
+            int x = 72, y = 72;
+            if (jfifResolution(decoder->info, x, y))
+            {
+                properties->set("resX", x);
+                properties->set("resY", y);
+            }
+        }
+        else
+        {
+            clearRowsFrom(bitmap, int(target.rowsRead));
+        }
+    }
+
+    if (decoder->created)
+    {
+        if (decoder->info.src != nullptr)
+            input.setPosition(streamStart + juce::int64(encoded.getSize() - decoder->info.src->bytes_in_buffer));
+        jpeg_destroy_decompress(&decoder->info);
+    }
+    return image;
+}
+
+struct JpegStreamDestination
+{
+    jpeg_destination_mgr manager;
+    juce::OutputStream* output;
+    bool failed;
+    JOCTET buffer[16384];
+};
+
+void jpegInitDestination(j_compress_ptr info)
+{
+    auto* d = reinterpret_cast<JpegStreamDestination*>(info->dest);
+    d->manager.next_output_byte = d->buffer;
+    d->manager.free_in_buffer = sizeof(d->buffer);
+}
+
+boolean jpegEmptyOutputBuffer(j_compress_ptr info)
+{
+    auto* d = reinterpret_cast<JpegStreamDestination*>(info->dest);
+    if (!d->output->write(d->buffer, sizeof(d->buffer)))
+        d->failed = true;
+    d->manager.next_output_byte = d->buffer;
+    d->manager.free_in_buffer = sizeof(d->buffer);
+    return TRUE;
+}
+
+void jpegTermDestination(j_compress_ptr info)
+{
+    auto* d = reinterpret_cast<JpegStreamDestination*>(info->dest);
+    const size_t n = sizeof(d->buffer) - d->manager.free_in_buffer;
+    if (n > 0 && !d->output->write(d->buffer, n))
+        d->failed = true;
+}
+
+struct JpegMarkerToWrite
+{
+    int code;
+    const uint8_t* data;
+    unsigned size;
+};
+
+struct JpegEncodeJob
+{
+    jpeg_compress_struct info;
+    JpegErrorJump errors;
+    JpegStreamDestination destination;
+    bool created;
+    int width, height;
+    const uint8_t* pixels;
+    size_t stride;
+    bool premultipliedArgb;  // rows go through rowBuffer, unpremultiplied, alpha dropped
+    uint8_t* rowBuffer;
+    int quality;
+    uint16_t xDensity, yDensity;
+    const JpegMarkerToWrite* markers;
+    int numMarkers;
+};
+
+bool runJpegEncode(JpegEncodeJob* j)
+{
+    j->info.err = &j->errors.manager;
+    if (setjmp(j->errors.jump))
+        return false;
+
+    jpeg_create_compress(&j->info);
+    j->created = true;
+    j->destination.manager.init_destination = jpegInitDestination;
+    j->destination.manager.empty_output_buffer = jpegEmptyOutputBuffer;
+    j->destination.manager.term_destination = jpegTermDestination;
+    j->info.dest = &j->destination.manager;
+
+    j->info.image_width = JDIMENSION(j->width);
+    j->info.image_height = JDIMENSION(j->height);
+    j->info.input_components = 3;
+    j->info.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&j->info);
+    j->info.write_JFIF_header = TRUE;
+    j->info.density_unit = 1;
+    j->info.X_density = j->xDensity;
+    j->info.Y_density = j->yDensity;
+    j->info.dct_method = JDCT_FLOAT;
+    j->info.optimize_coding = TRUE;
+    jpeg_set_quality(&j->info, j->quality, TRUE);
+    jpeg_start_compress(&j->info, TRUE);
+
+    for (int i = 0; i < j->numMarkers; ++i)
+        jpeg_write_marker(&j->info, j->markers[i].code, j->markers[i].data, j->markers[i].size);
+
+    for (int y = 0; y < j->height; ++y)
+    {
+        const uint8_t* src = j->pixels + size_t(y) * j->stride;
+        JSAMPROW row;
+        if (j->premultipliedArgb)
+        {
+            for (int x = 0; x < j->width; ++x)
+                unpremultiplyToBgr(src + 4 * x, j->rowBuffer + 3 * x);
+            row = j->rowBuffer;
+        }
+        else
+        {
+            row = const_cast<JSAMPROW>(src);
+        }
+        jpeg_write_scanlines(&j->info, &row, 1);
+    }
+    jpeg_finish_compress(&j->info);
+    return true;
+}
+
+uint16_t jfifDensity(double dotsPerInch)
+{
+    // Truncated as the header stores whole dots; kept within 1..65535 so a bad property can
+    // neither wrap nor write a density of 0.
+    if (!(dotsPerInch >= 1))
+        return dotsPerInch == dotsPerInch ? 1 : 72;
+    return dotsPerInch >= 65535 ? 65535 : uint16_t(dotsPerInch);
+}
+
+/** Whether a kept segment goes back into a written file. The writer makes its own JFIF header,
+    and an Adobe header describes the colour transform of the file it came from, not of ours. */
+bool isMarkerToCopy(int code, const juce::MemoryBlock& payload)
+{
+    const auto* d = static_cast<const char*>(payload.getData());
+    const size_t n = payload.getSize();
+    if (code != JPEG_COM && (code < JPEG_APP0 || code > JPEG_APP0 + 15))
+        return false;
+    if (n > 65533)
+        return false;
+    if (code == JPEG_APP0 && n >= 5 && (std::memcmp(d, "JFIF\0", 5) == 0 || std::memcmp(d, "Adobe", 5) == 0))
+        return false;
+    if (code == JPEG_APP0 + 14 && n >= 5 && std::memcmp(d, "Adobe", 5) == 0)
+        return false;
+    return true;
+}
+
+//==================================================================================================
+// GIF
+
+/** The size of the first image of a GIF, found by walking its blocks; false when there is none. */
+bool findFirstGifImageSize(const uint8_t* d, size_t n, int& width, int& height)
+{
+    if (n < 13)
+        return false;
+    size_t pos = 13;
+    if ((d[10] & 0x80) != 0)
+        pos += 3 * (size_t(2) << (d[10] & 7));
+    while (pos < n)
+    {
+        const uint8_t block = d[pos++];
+        if (block == ',')
+        {
+            if (pos + 9 > n)
+                return false;
+            width = d[pos + 4] | (d[pos + 5] << 8);
+            height = d[pos + 6] | (d[pos + 7] << 8);
+            return true;
+        }
+        if (block == ';')
+            return false;
+        if (block != '!')
+            continue;  // the framework's decoder passes over stray bytes too
+        ++pos;  // extension label, then sub-blocks until an empty one
+        while (pos < n && d[pos] != 0)
+            pos += size_t(d[pos]) + 1;
+        ++pos;
+    }
+    return false;
+}
+} // namespace
+
+//==================================================================================================
+
+bool SxPNGImageFormat::canUnderstand(juce::InputStream& input)
+{
+    char header[4];
+    return input.read(header, 4) == 4 && header[1] == 'P' && header[2] == 'N' && header[3] == 'G';
+}
+
+bool SxPNGImageFormat::usesFileExtension(const juce::File& file)
+{
+    return extensionIn(file, "png");
+}
+
+juce::Image SxPNGImageFormat::decodeImage(juce::InputStream& input)
+{
+    return decodePng(input);
+}
+
+bool SxPNGImageFormat::writeImageToStream(const juce::Image& source, juce::OutputStream& output)
+{
+    if (!source.isValid())
+        return false;
+
+    juce::Image image = source;
+    if (image.getFormat() != juce::Image::ARGB && image.getFormat() != juce::Image::RGB)
+        image = image.convertedToFormat(juce::Image::ARGB);
+
+    juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::readOnly);
+    std::vector<uint8_t> rowBuffer(size_t(image.getWidth()) * 4);
+
+    PngWriteJob job;
+    job.width = image.getWidth();
+    job.height = image.getHeight();
+    job.hasAlpha = image.getFormat() == juce::Image::ARGB;
+    job.pixels = bitmap.data;
+    job.stride = size_t(bitmap.lineStride);
+    job.rowBuffer = rowBuffer.data();
+    job.physX = pixelsPerMetre(imageProperty(source, "resX", 72));
+    job.physY = pixelsPerMetre(imageProperty(source, "resY", 72));
+
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngErrorJump, pngSilentWarning);
+    if (png == nullptr)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    bool ok = false;
+    if (info != nullptr)
+    {
+        png_set_write_fn(png, &output, pngWriteToStream, pngFlushStream);
+        ok = writePngRows(png, info, &job);
+    }
+    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    return ok;
+}
+
+//==================================================================================================
+
+bool SxJPEGImageFormat::canUnderstand(juce::InputStream& input)
+{
+    uint8_t header[10];
+    return input.read(header, 10) == 10 && header[0] == 0xFF && header[1] == 0xD8 && header[2] == 0xFF;
+}
+
+bool SxJPEGImageFormat::usesFileExtension(const juce::File& file)
+{
+    return extensionIn(file, "jpeg;jpg");
+}
+
+juce::Image SxJPEGImageFormat::decodeImage(juce::InputStream& input)
+{
+    return decodeJpeg(input);
+}
+
+bool SxJPEGImageFormat::writeImageToStream(const juce::Image& source, juce::OutputStream& output)
+{
+    if (!source.isValid())
+        return false;
+
+    if (quality < 0)
+        quality = 0.85f;
+    const int libjpegQuality = int(juce::jlimit(0.0, 100.0, std::nearbyint(double(quality) * 100.0)));
+
+    juce::Image image = source;
+    if (image.getFormat() != juce::Image::ARGB && image.getFormat() != juce::Image::RGB)
+        image = image.convertedToFormat(juce::Image::RGB);
+
+    // The kept segments, decoded before the encoder starts.
+    std::vector<juce::MemoryBlock> payloads;
+    std::vector<JpegMarkerToWrite> markers;
+    if (const auto* properties = source.getProperties())
+    {
+        const int count = juce::jmin(int(imageProperty(source, "markerCount", 0)), properties->size());
+        payloads.reserve(size_t(juce::jmax(0, count)));
+        for (int i = 0; i < count; ++i)
+        {
+            const int code = int(imageProperty(source, ("Marker" + juce::String(i)).toRawUTF8(), 0));
+            juce::MemoryBlock payload;
+            payload.fromBase64Encoding((*properties)["MarkerData" + juce::String(i)].toString());
+            if (!isMarkerToCopy(code, payload))
+                continue;
+            if (code == JPEG_APP0 + 1)
+                resetExifOrientation(static_cast<uint8_t*>(payload.getData()), payload.getSize());
+            payloads.push_back(std::move(payload));
+            markers.push_back({code, nullptr, 0});
+        }
+        for (size_t i = 0; i < markers.size(); ++i)
+        {
+            markers[i].data = static_cast<const uint8_t*>(payloads[i].getData());
+            markers[i].size = unsigned(payloads[i].getSize());
+        }
+    }
+
+    juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::readOnly);
+    std::vector<uint8_t> rowBuffer(size_t(image.getWidth()) * 3);
+
+    auto job = std::make_unique<JpegEncodeJob>();
+    std::memset(job.get(), 0, sizeof(JpegEncodeJob));
+    installJpegErrors(job->errors);
+    job->destination.output = &output;
+    job->width = image.getWidth();
+    job->height = image.getHeight();
+    job->pixels = bitmap.data;
+    job->stride = size_t(bitmap.lineStride);
+    job->premultipliedArgb = image.getFormat() == juce::Image::ARGB;
+    job->rowBuffer = rowBuffer.data();
+    job->quality = libjpegQuality;
+    job->xDensity = jfifDensity(imageProperty(source, "resX", 72));
+    job->yDensity = jfifDensity(imageProperty(source, "resY", 72));
+    job->markers = markers.data();
+    job->numMarkers = int(markers.size());
+
+    const bool ok = runJpegEncode(job.get());
+    if (job->created)
+        jpeg_destroy_compress(&job->info);
+    return ok && !job->destination.failed;
+}
+
+//==================================================================================================
+
+bool SxGIFImageFormat::canUnderstand(juce::InputStream& input)
+{
+    char header[4];
+    return input.read(header, 4) == 4 && header[0] == 'G' && header[1] == 'I' && header[2] == 'F';
+}
+
+bool SxGIFImageFormat::usesFileExtension(const juce::File& file)
+{
+    return extensionIn(file, "gif");
+}
+
+juce::Image SxGIFImageFormat::decodeImage(juce::InputStream& input)
+{
+    // The framework's decoder trusts the size in the file; look at it first.
+    juce::MemoryBlock encoded;
+    input.readIntoMemoryBlock(encoded);
+    int width = 0, height = 0;
+    if (!findFirstGifImageSize(static_cast<const uint8_t*>(encoded.getData()), encoded.getSize(), width, height)
+        || !isSaneImageSize(width, height))
+        return {};
+
+    juce::MemoryInputStream stream(encoded, false);
+    juce::GIFImageFormat framework;
+    return framework.decodeImage(stream);
+}
+
+bool SxGIFImageFormat::writeImageToStream(const juce::Image&, juce::OutputStream&)
+{
+    return false;
+}
+
+//==================================================================================================
+
+juce::ImageFileFormat* const* SxImageFormatList::getFormats()
+{
+    struct List
+    {
+        SxPNGImageFormat png;
+        SxJPEGImageFormat jpeg;
+        SxGIFImageFormat gif;
+        RAWJuceImageFormat raw;
+        juce::ImageFileFormat* formats[5] = {&png, &jpeg, &gif, &raw, nullptr};
+    };
+    static List list;  // made once, thread-safely, on first use
+    return list.formats;
+}
+
+juce::ImageFileFormat* SxImageFormatList::findImageFormatForStream(juce::InputStream& input)
+{
+    const auto start = input.getPosition();
+    for (auto* const* f = getFormats(); *f != nullptr; ++f)
+    {
+        const bool understood = (*f)->canUnderstand(input);
+        input.setPosition(start);
+        if (understood)
+            return *f;
+    }
+    return nullptr;
+}
+
+juce::ImageFileFormat* SxImageFormatList::findImageFormatForFileExtension(const juce::File& file)
+{
+    for (auto* const* f = getFormats(); *f != nullptr; ++f)
+        if ((*f)->usesFileExtension(file))
+            return *f;
+    return nullptr;
+}
+
+juce::Image SxImageFormatList::loadFrom(juce::InputStream& input)
+{
+    if (auto* format = findImageFormatForStream(input))
+        return format->decodeImage(input);
+    return {};
+}
+
+juce::Image SxImageFormatList::loadFrom(const juce::File& file)
+{
+    juce::FileInputStream stream(file);
+    if (!stream.openedOk())
+        return {};
+    juce::BufferedInputStream buffered(stream, 8192);
+    return loadFrom(buffered);
+}
+
+juce::Image SxImageFormatList::loadFrom(const void* data, size_t size)
+{
+    if (data == nullptr || size == 0)
+        return {};
+    juce::MemoryInputStream stream(data, size, false);
+    return loadFrom(stream);
+}

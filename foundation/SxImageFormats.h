@@ -1,0 +1,107 @@
+#pragma once
+// The PNG, JPEG and GIF formats every image load and save goes through, and the list in which a
+// decoder is looked up. Beyond decoding and encoding they carry the image properties:
+//   "resX", "resY"            resolution in dots per inch (readers default to 72)
+//   "originalImageHadAlpha"   whether the decoded file had an alpha channel
+//   "markerCount", "Marker<n>", "MarkerData<n>"   a JPEG's APP and COM segments in file order,
+//                             n from 0, the payload as juce::MemoryBlock base-64 text
+// The formats keep no shared state: decodes and writes may run on any thread.
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdint>
+
+/** Decoders refuse images larger than this many pixels (or with a side above 65535), so a crafted
+    header cannot make them allocate gigabytes. 2^28 pixels is 16384 x 16384. */
+constexpr int64_t maxDecodedImagePixels = int64_t(1) << 28;
+
+/** True when a width x height image may be made: both sides 1..65535 and the pixel count within
+    maxDecodedImagePixels. 64-bit arithmetic, so any ints may be passed. */
+bool isSaneImageSize(int64_t width, int64_t height) noexcept;
+
+//==================================================================================================
+/** PNG through libpng. Decoding sets "resX"/"resY" from a pHYs chunk in pixels per metre (none
+    otherwise) and "originalImageHadAlpha"; writing always stores pHYs from "resX"/"resY"
+    (default 72). Images with alpha decode to ARGB (premultiplied), others to RGB. */
+class SxPNGImageFormat : public juce::ImageFileFormat
+{
+public:
+    juce::String getFormatName() override { return "PNG"; }
+    bool canUnderstand(juce::InputStream& input) override;
+    bool usesFileExtension(const juce::File& file) override;
+
+    /** A null image for data that is not a PNG or too large; a file that breaks off inside the
+        pixel data gives the rows decoded before the break (the rest transparent or black). */
+    juce::Image decodeImage(juce::InputStream& input) override;
+    bool writeImageToStream(const juce::Image& image, juce::OutputStream& output) override;
+};
+
+//==================================================================================================
+/** JPEG through libjpeg. Decoding always gives an RGB image with "resX"/"resY" from the JFIF
+    density (72 without one) and keeps every APP and COM segment as properties; writing puts
+    the density and those segments back (not the old JFIF or Adobe header, and with any Exif
+    orientation set to 1: the pixels written are already upright). */
+class SxJPEGImageFormat : public juce::ImageFileFormat
+{
+public:
+    juce::String getFormatName() override { return "JPEG"; }
+    bool canUnderstand(juce::InputStream& input) override;
+    bool usesFileExtension(const juce::File& file) override;
+
+    /** A null image for data of 16 bytes or fewer, not a JPEG or too large. A file that breaks off
+        gives what the decoder recovered. The stream is left just after the last byte used. */
+    juce::Image decodeImage(juce::InputStream& input) override;
+
+    /** Writes the image (alpha dropped) with the quality of this object; a negative quality
+        becomes 0.85 and stays so. */
+    bool writeImageToStream(const juce::Image& image, juce::OutputStream& output) override;
+
+    /** 0..1, or negative for the default (0.85). */
+    void setQuality(float newQuality) noexcept { quality = newQuality; }
+    float getQuality() const noexcept { return quality; }
+
+private:
+    float quality = -1.0f;
+};
+
+//==================================================================================================
+/** GIF: the first image of the file, through the framework's decoder: RGB, or ARGB when a
+    transparent colour was declared ("originalImageHadAlpha" tells which). Writing is refused. */
+class SxGIFImageFormat : public juce::ImageFileFormat
+{
+public:
+    juce::String getFormatName() override { return "GIF"; }
+    bool canUnderstand(juce::InputStream& input) override;
+    bool usesFileExtension(const juce::File& file) override;
+    juce::Image decodeImage(juce::InputStream& input) override;
+
+    /** Always false; nothing is written. */
+    bool writeImageToStream(const juce::Image& image, juce::OutputStream& output) override;
+};
+
+//==================================================================================================
+/** The one list in which every image load looks up its decoder: PNG, JPEG (default quality), GIF
+    and the raw format JRA (SxRawImageFormat.h), in that order. Use these instead of the
+    framework's juce::ImageFileFormat statics, which know only the framework's own formats.
+    The list is built once, on first use, from any thread, and lives until the process ends; its
+    format objects serve for decoding (make your own SxJPEGImageFormat to write with a quality). */
+struct SxImageFormatList
+{
+    /** The four formats followed by a null pointer. Not owned by the caller. */
+    static juce::ImageFileFormat* const* getFormats();
+
+    /** The first format that understands the stream's content; the stream is put back where it was
+        after every question. Null when none does. */
+    static juce::ImageFileFormat* findImageFormatForStream(juce::InputStream& input);
+
+    /** The first format that claims the file's extension, or null. */
+    static juce::ImageFileFormat* findImageFormatForFileExtension(const juce::File& file);
+
+    /** Decodes with the format found by content; a null image when none understands it. */
+    static juce::Image loadFrom(juce::InputStream& input);
+
+    /** The file through an 8192-byte buffered stream; a null image when it cannot be read. */
+    static juce::Image loadFrom(const juce::File& file);
+
+    /** Encoded bytes in memory (not copied). */
+    static juce::Image loadFrom(const void* data, size_t size);
+};
