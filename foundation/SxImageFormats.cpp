@@ -81,9 +81,14 @@ void pngErrorJump(png_structp png, png_const_charp)
 
 void pngReadFromStream(png_structp png, png_bytep data, size_t length)
 {
+    // A file that breaks off gives zeros after its last byte, so that the rows inflated from what
+    // is there come out before the decoder fails; a read with nothing left ends the decode.
     auto* input = static_cast<juce::InputStream*>(png_get_io_ptr(png));
-    if (length > size_t(std::numeric_limits<int>::max()) || input->read(data, int(length)) != int(length))
-        png_error(png, "read error");
+    const int wanted = int(juce::jmin(length, size_t(std::numeric_limits<int>::max())));
+    const int got = juce::jmax(0, input->read(data, wanted));
+    if (got == 0 && length > 0)
+        png_error(png, "end of data");
+    std::memset(data + got, 0, length - size_t(got));
 }
 
 void pngWriteToStream(png_structp png, png_bytep data, size_t length)
@@ -239,7 +244,7 @@ png_uint_32 pixelsPerMetre(double dotsPerInch)
     const double v = double(float(dotsPerInch)) * 39.3701;
     if (!(v > 0))
         return 0;
-    return v >= 4294967295.0 ? 0xFFFFFFFFu : png_uint_32(v);
+    return v >= 2147483647.0 ? 0x7FFFFFFFu : png_uint_32(v);  // PNG's largest four-byte value
 }
 
 struct PngWriteJob
@@ -385,8 +390,15 @@ bool readJpegRows(JpegDecoder* d, JpegRowTarget* t)
         }
         t->rowsRead = info.output_scanline;
     }
-    jpeg_finish_decompress(&info);
     return true;
+}
+
+/** Ends a decode whose rows were all read; the kept segments are gone afterwards. */
+void finishJpegDecode(JpegDecoder* d)
+{
+    if (setjmp(d->errors.jump))
+        return;
+    jpeg_finish_decompress(&d->info);
 }
 
 /** The decoder's resolution from a JFIF header: dots per inch as they stand, dots per centimetre
@@ -457,6 +469,7 @@ juce::Image decodeJpeg(juce::InputStream& input)
                 properties->set("resX", x);
                 properties->set("resY", y);
             }
+            finishJpegDecode(decoder.get());
         }
         else
         {

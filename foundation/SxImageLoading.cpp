@@ -1,0 +1,327 @@
+#include "foundation/SxImageLoading.h"
+
+#include "foundation/SxImageAlphaByte.h"
+#include "foundation/SxImageFormats.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxJpegSections.h"
+
+#include <atomic>
+#include <cstring>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <tiffio.h>
+
+namespace
+{
+std::atomic<SxNamedResourceLookup> namedResourceLookup{nullptr};
+
+bool nameEndsWith(const juce::File& file, const char* a, const char* b)
+{
+    const auto name = file.getFileName();
+    return name.endsWithIgnoreCase(a) || name.endsWithIgnoreCase(b);
+}
+
+SxImageRgbaBytes* takeIfFilled(SxImageRgbaBytes* image)
+{
+    if (image->data != nullptr)
+        return image;
+    image->release();
+    return nullptr;
+}
+
+SxImageRgbaBytes* loadTiffFile(const juce::File& file)
+{
+    TIFF* tiff = TIFFOpen(file.getFullPathName().toRawUTF8(), "r");
+    if (tiff == nullptr)
+        return nullptr;
+
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    // 64-bit size arithmetic and a limit: a crafted header cannot overflow the raster size.
+    if (!isSaneImageSize(width, height))
+    {
+        TIFFClose(tiff);
+        return nullptr;
+    }
+
+    auto* raster = static_cast<uint32_t*>(_TIFFmalloc(tmsize_t(uint64_t(width) * height * 4)));
+    if (raster == nullptr)
+    {
+        TIFFClose(tiff);
+        return nullptr;
+    }
+
+    SxImageRgbaBytes* image = nullptr;
+    if (TIFFReadRGBAImage(tiff, width, height, raster, 0) != 0)
+    {
+        image = takeIfFilled(new SxImageRgbaBytes(int(width), int(height)));
+        if (image != nullptr)
+        {
+            // The raster runs bottom-up with R, G, B, A bytes and premultiplied alpha.
+            for (uint32_t y = 0; y < height; ++y)
+            {
+                const auto* src = reinterpret_cast<const uint8_t*>(raster + size_t(height - 1 - y) * width);
+                uint8_t* dst = image->getLinePointer(int(y));
+                for (uint32_t x = 0; x < width; ++x, src += 4, dst += 4)
+                {
+                    const uint32_t a = src[3];
+                    dst[0] = uint8_t(a);
+                    if (a == 255)
+                    {
+                        dst[1] = src[0], dst[2] = src[1], dst[3] = src[2];
+                    }
+                    else if (a == 0)
+                    {
+                        dst[1] = dst[2] = dst[3] = 0;
+                    }
+                    else
+                    {
+                        dst[1] = uint8_t(juce::jmin(255u, (src[0] * 255u + a / 2) / a));
+                        dst[2] = uint8_t(juce::jmin(255u, (src[1] * 255u + a / 2) / a));
+                        dst[3] = uint8_t(juce::jmin(255u, (src[2] * 255u + a / 2) / a));
+                    }
+                }
+            }
+        }
+    }
+    _TIFFfree(raster);
+    TIFFClose(tiff);
+    return image;
+}
+
+SxImageRgbaBytes* turnUpright(SxImageRgbaBytes* image, int orientation)
+{
+    SxImageRgbaBytes* turned = nullptr;
+    switch (orientation)
+    {
+        case 6: turned = image->rotatedClockwise(); break;
+        case 3: turned = image->rotated180(); break;
+        case 8: turned = image->rotatedCounterClockwise(); break;
+        default: return image;
+    }
+    image->release();
+    return turned != nullptr ? takeIfFilled(turned) : nullptr;
+}
+} // namespace
+
+SxImageRgbaBytes* loadImageFile(const juce::File& file)
+{
+    if (nameEndsWith(file, "TIF", "TIFF"))
+        return loadTiffFile(file);
+
+    const juce::Image decoded = SxImageFormatList::loadFrom(file);
+    if (!decoded.isValid())
+        return nullptr;
+    SxImageRgbaBytes* image = takeIfFilled(new SxImageRgbaBytes(decoded));
+    if (image == nullptr)
+        return nullptr;
+
+    if (nameEndsWith(file, "JPG", "JPEG"))
+    {
+        int orientation = 0;
+        {
+            const std::lock_guard<std::recursive_mutex> lock(jpegSectionsLock());
+            discardJpegSections();
+            readJpegFileSections(file.getFullPathName().toRawUTF8(), jpegReadMetadata | jpegReadAnyFile);
+            orientation = getJpegMetadata().orientation;
+        }
+        image = turnUpright(image, orientation);
+    }
+    return image;
+}
+
+bool saveTiffFile(const SxImageRgbaBytes& image, const juce::File& file, float xResolution, float yResolution)
+{
+    if (image.data == nullptr || image.width <= 0 || image.height <= 0)
+        return false;
+    TIFF* tiff = TIFFOpen(file.getFullPathName().toRawUTF8(), "w");
+    if (tiff == nullptr)
+        return false;
+
+    const uint16_t extraSamples[] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(image.width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(image.height));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
+    // Without this tag readers take the fourth sample for an unknown extra and drop the alpha.
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extraSamples);
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, xResolution);
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, yResolution);
+
+    std::vector<uint8_t> row(size_t(image.width) * 4);
+    bool ok = true;
+    for (int y = 0; y < image.height && ok; ++y)
+    {
+        const uint8_t* src = image.getLinePointer(y);
+        for (int x = 0; x < image.width; ++x)
+        {
+            row[4 * size_t(x)] = src[4 * x + 1];
+            row[4 * size_t(x) + 1] = src[4 * x + 2];
+            row[4 * size_t(x) + 2] = src[4 * x + 3];
+            row[4 * size_t(x) + 3] = src[4 * x];
+        }
+        ok = TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0) == 1;
+    }
+    TIFFClose(tiff);
+    return ok;
+}
+
+juce::Point<float> getPhotoResolution(const juce::File& file, const juce::Image& decoded)
+{
+    float x = 0, y = 0;
+    if (nameEndsWith(file, "JPG", "JPEG"))
+    {
+        const auto& metadata = getJpegMetadata();
+        const float perInch = metadata.resolutionUnit == 3 ? 2.54f : 1.0f;
+        x = metadata.xResolution * perInch;
+        y = metadata.yResolution * perInch;
+    }
+    if (!(x > 0 && y > 0))
+    {
+        x = y = 0;
+        if (const auto* properties = decoded.getProperties())
+        {
+            x = float(double(properties->getWithDefault("resX", 72)));
+            y = float(double(properties->getWithDefault("resY", 72)));
+        }
+    }
+    if (!(x > 0 && y > 0))
+        x = y = 72;
+    return {x, y};
+}
+
+juce::File browseForImageFile()
+{
+    juce::FileChooser chooser("Image Selection", juce::File(), "*.jpg;*.jpeg;*.png;*.tiff;*.tif", true);
+    if (chooser.browseForFileToOpen())
+        return chooser.getResult();
+    return juce::File();
+}
+
+SxImageRgbaBytes* browseAndLoadImageFile()
+{
+    const juce::File file = browseForImageFile();
+    if (file.getFullPathName().isEmpty())
+        return nullptr;
+    return loadImageFile(file);
+}
+
+namespace
+{
+juce::Image decodeWithFormats(const void* data, size_t size, juce::InputStream* stream)
+{
+    if (stream != nullptr)
+        return SxImageFormatList::loadFrom(*stream);
+    return SxImageFormatList::loadFrom(data, size);
+}
+} // namespace
+
+SxImageRgbaBytes* decodeRgbaImage(const void* data, size_t size, juce::InputStream* stream)
+{
+    if (stream == nullptr && (data == nullptr || size == 0))
+        return nullptr;
+    const juce::Image decoded = decodeWithFormats(data, size, stream);
+    if (!decoded.isValid())
+        return nullptr;
+    return takeIfFilled(new SxImageRgbaBytes(decoded));
+}
+
+SxImageAlphaByte* decodeAlphaImage(const void* data, size_t size, juce::InputStream* stream)
+{
+    SxImageRgbaBytes* colour = decodeRgbaImage(data, size, stream);
+    if (colour == nullptr)
+        return nullptr;
+    auto* grey = new SxImageAlphaByte(*colour);
+    colour->release();
+    if (grey->data == nullptr)
+    {
+        grey->release();
+        return nullptr;
+    }
+    return grey;
+}
+
+//==================================================================================================
+
+void EmbeddedImageRegistry::add(const juce::String& name, const void* bytes, int size)
+{
+    names.add(name);
+    sizes.add(size);
+    data.add(bytes);
+}
+
+EmbeddedImageRegistry& getEmbeddedImageRegistry()
+{
+    static EmbeddedImageRegistry registry;
+    return registry;
+}
+
+const void* findEmbeddedImage(const juce::String& name, int& size)
+{
+    const auto& registry = getEmbeddedImageRegistry();
+    for (int i = 0; i < registry.names.size(); ++i)
+    {
+        if (registry.names[i].equalsIgnoreCase(name))
+        {
+            size = registry.sizes[i];
+            return registry.data[i];
+        }
+    }
+    size = 0;
+    return nullptr;
+}
+
+void setNamedResourceLookup(SxNamedResourceLookup lookup) noexcept
+{
+    namedResourceLookup.store(lookup);
+}
+
+namespace
+{
+juce::File fileForName(const juce::String& name)
+{
+    if (name.isEmpty())
+        return {};
+    return juce::File::isAbsolutePath(name) ? juce::File(name)
+                                            : juce::File::getCurrentWorkingDirectory().getChildFile(name);
+}
+} // namespace
+
+SxImageRgbaBytes* loadRgbaImageByName(const juce::String& name)
+{
+    int size = 0;
+    if (const void* bytes = findEmbeddedImage(name, size))
+        if (auto* image = decodeRgbaImage(bytes, size_t(juce::jmax(0, size)), nullptr))
+            return image;
+
+    if (auto lookup = namedResourceLookup.load())
+    {
+        int resourceSize = 0;
+        if (const void* bytes = lookup(name.toRawUTF8(), resourceSize); bytes != nullptr && resourceSize > 0)
+            if (auto* image = decodeRgbaImage(bytes, size_t(resourceSize), nullptr))
+                return image;
+    }
+
+    const juce::File file = fileForName(name);
+    return file == juce::File() ? nullptr : loadImageFile(file);
+}
+
+SxImageAlphaByte* loadAlphaImageByName(const juce::String& name)
+{
+    int size = 0;
+    if (const void* bytes = findEmbeddedImage(name, size))
+        if (auto* image = decodeAlphaImage(bytes, size_t(juce::jmax(0, size)), nullptr))
+            return image;
+
+    const juce::File file = fileForName(name);
+    if (file == juce::File() || !file.existsAsFile())
+        return nullptr;
+    juce::FileInputStream stream(file);
+    if (!stream.openedOk())
+        return nullptr;
+    return decodeAlphaImage(nullptr, 0, &stream);
+}

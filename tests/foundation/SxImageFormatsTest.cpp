@@ -1,0 +1,601 @@
+// The PNG, JPEG and GIF formats: decoding with properties, writing them back, and bad input.
+#include "PhotoFixtures.h"
+
+#include "foundation/SxImageFormats.h"
+#include "foundation/SxJpegSections.h"
+#include "foundation/SxRawImageFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <zlib.h>
+
+using fixtures::Bytes;
+
+namespace
+{
+juce::Image decode(juce::ImageFileFormat& format, const Bytes& bytes)
+{
+    juce::MemoryInputStream in(bytes.data(), bytes.size(), false);
+    return format.decodeImage(in);
+}
+
+Bytes encode(juce::ImageFileFormat& format, const juce::Image& image, bool* ok = nullptr)
+{
+    juce::MemoryOutputStream out;
+    const bool written = format.writeImageToStream(image, out);
+    if (ok != nullptr)
+        *ok = written;
+    const auto* p = static_cast<const uint8_t*>(out.getData());
+    return Bytes(p, p + out.getDataSize());
+}
+
+juce::var property(const juce::Image& image, const char* key)
+{
+    return image.getProperties()->getWithDefault(key, juce::var());
+}
+
+juce::Image quadrantImage(int w, int h, juce::Image::PixelFormat format = juce::Image::RGB)
+{
+    juce::Image image(format, w, h, true, juce::SoftwareImageType());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixelAt(x, y, fixtures::quadrantColour(x, y, w, h));
+    return image;
+}
+
+Bytes exifPayload(int orientation, bool motorola)
+{
+    fixtures::ExifBuilder b(motorola);
+    const int ifd0 = b.addDirectory(), ifd1 = b.addDirectory();
+    b.addShorts(ifd0, 0x0112, {uint16_t(orientation)});
+    b.addRationals(ifd0, 0x011A, {{300, 1}});
+    b.addShorts(ifd1, 0x0112, {uint16_t(orientation)});
+    b.setNext(ifd0, ifd1);
+    return b.payload();
+}
+
+/** The JFIF density of a JPEG (unit, x, y), from its first APP0 segment. */
+std::tuple<int, int, int> jfifOf(const Bytes& jpeg)
+{
+    for (const auto& [marker, payload] : fixtures::listJpegSegments(jpeg))
+        if (marker == 0xE0 && payload.size() >= 12)
+            return {payload[7], (payload[8] << 8) | payload[9], (payload[10] << 8) | payload[11]};
+    return {-1, -1, -1};
+}
+
+int qualityEstimateOf(const Bytes& jpeg)
+{
+    fixtures::TempFolder temp;
+    const auto file = temp.file("q.jpg");
+    fixtures::writeFile(file, jpeg);
+    discardJpegSections();
+    readJpegFileSections(file.getFullPathName().toRawUTF8(), 5);
+    return getJpegMetadata().qualityEstimate;
+}
+} // namespace
+
+//==================================================================================================
+// PNG
+
+TEST(SxPNGImageFormat, ResolutionComesFromPhysInPixelsPerMetre)
+{
+    struct Case
+    {
+        const char* what;
+        bool writePhys;
+        uint32_t x, y;
+        int unit;
+        double resX, resY;  // 0: no key
+    };
+    const Case cases[] = {
+        {"2834 per metre", true, 2834, 2834, 1, 71.98357, 71.98357},
+        {"11811 per metre", true, 11811, 11811, 1, 299.99927, 299.99927},
+        {"different x and y", true, 11811, 5906, 1, 299.99927, 150.01233},
+        {"aspect ratio only", true, 2834, 2834, 0, 0, 0},
+        {"a pHYs of zero", true, 0, 0, 1, 0, 0},
+        {"no pHYs", false, 0, 0, 1, 0, 0},
+    };
+    SxPNGImageFormat png;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fixtures::PngSpec spec;
+        spec.writePhys = c.writePhys;
+        spec.physX = c.x, spec.physY = c.y, spec.physUnit = c.unit;
+        const juce::Image image = decode(png, fixtures::writePng(spec, [](int, int) { return juce::Colours::red; }));
+        ASSERT_TRUE(image.isValid());
+        if (c.resX == 0)
+        {
+            EXPECT_FALSE(image.getProperties()->contains("resX"));
+            EXPECT_FALSE(image.getProperties()->contains("resY"));
+        }
+        else
+        {
+            EXPECT_NEAR(double(property(image, "resX")), c.resX, 1e-4);
+            EXPECT_NEAR(double(property(image, "resY")), c.resY, 1e-4);
+        }
+    }
+}
+
+TEST(SxPNGImageFormat, ResolutionRoundTripsThroughPhys)
+{
+    struct Case
+    {
+        juce::var resX, resY;
+        uint32_t physX, physY;
+    };
+    const Case cases[] = {
+        {juce::var(), juce::var(), 2834, 2834},  // no properties: 72 dpi
+        {71.98357, 71.98357, 2834, 2834},
+        {299.99927, 299.99927, 11811, 11811},
+        {300, 150, 11811, 5905},
+        {-5.0, 1e30, 0, 0x7FFFFFFFu},  // out of range values stay within the field
+    };
+    SxPNGImageFormat png;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.resX.toString() + " x " + c.resY.toString());
+        juce::Image image = quadrantImage(4, 4);
+        if (!c.resX.isVoid())
+        {
+            image.getProperties()->set("resX", c.resX);
+            image.getProperties()->set("resY", c.resY);
+        }
+        bool ok = false;
+        const Bytes written = encode(png, image, &ok);
+        ASSERT_TRUE(ok);
+        const auto phys = fixtures::readPhys(written);
+        EXPECT_EQ(phys.unit, 1);
+        EXPECT_EQ(phys.x, c.physX);
+        EXPECT_EQ(phys.y, c.physY);
+    }
+}
+
+TEST(SxPNGImageFormat, PixelFormatsAndAlpha)
+{
+    // A half-transparent orange and an opaque blue: what each PNG kind decodes to.
+    auto pixel = [](int x, int) { return x == 0 ? juce::Colour(255, 128, 0).withAlpha(uint8_t(128)) : juce::Colours::blue; };
+    struct Case
+    {
+        const char* what;
+        fixtures::PngSpec spec;
+        bool alpha;
+        juce::Colour first, rest;
+    };
+    fixtures::PngSpec rgba, rgb, grey16, palette, paletteTrns, interlaced;
+    rgba.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+    rgb.colourType = PNG_COLOR_TYPE_RGB;
+    grey16.colourType = PNG_COLOR_TYPE_GRAY, grey16.bitDepth = 16;
+    palette.colourType = PNG_COLOR_TYPE_PALETTE;
+    paletteTrns = palette, paletteTrns.transparentPaletteEntry = true;
+    interlaced = rgba, interlaced.interlaced = true, interlaced.width = 19, interlaced.height = 11;
+    const Case cases[] = {
+        {"RGBA", rgba, true, juce::Colour(255, 128, 0).withAlpha(uint8_t(128)), juce::Colours::blue},
+        {"RGB", rgb, false, juce::Colour(255, 128, 0), juce::Colours::blue},
+        {"grey, 16 bits", grey16, false, juce::Colour(255, 255, 255), juce::Colours::black},  // grey from red
+        {"palette", palette, false, juce::Colour(255, 255, 255), juce::Colours::blue},  // orange is no entry: white
+        {"palette with tRNS", paletteTrns, true, juce::Colour(255, 255, 255), juce::Colours::blue},
+        {"interlaced RGBA", interlaced, true, juce::Colour(255, 128, 0).withAlpha(uint8_t(128)), juce::Colours::blue},
+    };
+    SxPNGImageFormat png;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const juce::Image image = decode(png, fixtures::writePng(c.spec, pixel));
+        ASSERT_TRUE(image.isValid());
+        EXPECT_EQ(image.getWidth(), c.spec.width);
+        EXPECT_EQ(image.getFormat(), c.alpha ? juce::Image::ARGB : juce::Image::RGB);
+        EXPECT_EQ(bool(property(image, "originalImageHadAlpha")), c.alpha);
+        EXPECT_TRUE(fixtures::near(image.getPixelAt(0, 0), c.first, 2)) << image.getPixelAt(0, 0).toString();
+        for (int y = 0; y < c.spec.height; ++y)
+            for (int x = 1; x < c.spec.width; ++x)
+                ASSERT_EQ(image.getPixelAt(x, y), c.rest) << x << "," << y;
+    }
+}
+
+TEST(SxPNGImageFormat, WrittenImagesDecodeToTheSamePixels)
+{
+    juce::Image argb(juce::Image::ARGB, 7, 5, true, juce::SoftwareImageType());
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            argb.setPixelAt(x, y, juce::Colour(uint8_t(x * 30), uint8_t(y * 50), 200, uint8_t(x * 40 + y)));
+    juce::Image grey(juce::Image::SingleChannel, 3, 2, true, juce::SoftwareImageType());
+    grey.setPixelAt(1, 1, juce::Colours::white.withAlpha(uint8_t(100)));
+
+    // Compared premultiplied, as the pixels are stored: the framework premultiplies by alpha / 256,
+    // so a trip through unpremultiplied file values may lower a byte by up to two.
+    SxPNGImageFormat png;
+    for (const auto& image : {argb, quadrantImage(6, 4), grey})
+    {
+        const juce::Image back = decode(png, encode(png, image));
+        ASSERT_TRUE(back.isValid());
+        EXPECT_EQ(back.hasAlphaChannel(), image.hasAlphaChannel());
+        const juce::Image expected = image.convertedToFormat(back.getFormat());
+        const juce::Image::BitmapData a(expected, juce::Image::BitmapData::readOnly), b(back, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int i = 0; i < image.getWidth() * a.pixelStride; ++i)
+                ASSERT_NEAR(a.getLinePointer(y)[i], b.getLinePointer(y)[i], 2) << "row " << y << " byte " << i;
+    }
+}
+
+//==================================================================================================
+// JPEG
+
+TEST(SxJPEGImageFormat, ResolutionComesFromTheJfifDensity)
+{
+    struct Case
+    {
+        const char* what;
+        int unit, x, y;
+        int resX, resY;
+    };
+    const Case cases[] = {
+        {"300 x 300 dots per inch", 1, 300, 300, 300, 300},
+        {"300 x 150 dots per inch", 1, 300, 150, 300, 150},
+        {"aspect ratio 1 x 1", 0, 1, 1, 72, 72},
+        {"dots per centimetre", 2, 118, 59, 300, 150},
+        {"density 1", 1, 1, 300, 72, 72},
+        {"density 0", 1, 0, 0, 72, 72},
+    };
+    SxJPEGImageFormat jpeg;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const Bytes file = fixtures::writeJpeg(8, 8, [](int, int) { return juce::Colours::grey; }, 90, false, c.unit, c.x, c.y);
+        const juce::Image image = decode(jpeg, file);
+        ASSERT_TRUE(image.isValid());
+        EXPECT_EQ(int(property(image, "resX")), c.resX);
+        EXPECT_EQ(int(property(image, "resY")), c.resY);
+        EXPECT_FALSE(bool(property(image, "originalImageHadAlpha")));
+        EXPECT_EQ(image.getFormat(), juce::Image::RGB);
+    }
+
+    // No JFIF header at all.
+    const Bytes bare = fixtures::insertSegments(fixtures::writeJpeg(8, 8, [](int, int) { return juce::Colours::grey; }), {}, true);
+    const juce::Image image = decode(jpeg, bare);
+    EXPECT_EQ(int(property(image, "resX")), 72);
+    EXPECT_FALSE(image.getProperties()->contains("markerCount"));
+}
+
+TEST(SxJPEGImageFormat, WriterStoresTheResolutionAsJfifDensity)
+{
+    struct Case
+    {
+        juce::var resX, resY;
+        int x, y;
+    };
+    const Case cases[] = {
+        {juce::var(), juce::var(), 72, 72},
+        {300, 150, 300, 150},
+        {71.98, 71.98, 71, 71},
+        {100000.0, 0.2, 65535, 1},
+    };
+    SxJPEGImageFormat jpeg;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.resX.toString());
+        juce::Image image = quadrantImage(8, 8);
+        if (!c.resX.isVoid())
+        {
+            image.getProperties()->set("resX", c.resX);
+            image.getProperties()->set("resY", c.resY);
+        }
+        const auto [unit, x, y] = jfifOf(encode(jpeg, image));
+        EXPECT_EQ(unit, 1);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+    }
+}
+
+TEST(SxJPEGImageFormat, SegmentsAreKeptInOrderAndWrittenBackOnce)
+{
+    const Bytes icc = fixtures::textBytes("ICC_PROFILE", true);
+    const Bytes comment = fixtures::textBytes("a comment");
+    const Bytes photo = fixtures::insertSegments(
+        fixtures::writeJpeg(16, 16, [](int x, int y) { return fixtures::quadrantColour(x, y, 16, 16); }, 90, false, 1, 300, 300),
+        {fixtures::segment(0xE1, exifPayload(6, true)), fixtures::segment(0xE2, icc), fixtures::segment(0xFE, comment)});
+
+    SxJPEGImageFormat jpeg;
+    const juce::Image image = decode(jpeg, photo);
+    ASSERT_TRUE(image.isValid());
+    EXPECT_EQ(int(property(image, "markerCount")), 4);
+    const int expectedMarkers[] = {0xE0, 0xE1, 0xE2, 0xFE};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(int(property(image, ("Marker" + juce::String(i)).toRawUTF8())), expectedMarkers[i]);
+    juce::MemoryBlock commentBack;
+    commentBack.fromBase64Encoding(property(image, "MarkerData3").toString());
+    EXPECT_EQ(commentBack, juce::MemoryBlock(comment.data(), comment.size()));
+
+    // Written back: the writer's own JFIF header first, then APP1, APP2 and COM once each.
+    const Bytes saved = encode(jpeg, image);
+    std::vector<int> markers;
+    for (const auto& [marker, payload] : fixtures::listJpegSegments(saved))
+        if (marker >= 0xE0 || marker == 0xFE)
+            markers.push_back(marker);
+    EXPECT_EQ(markers, (std::vector<int>{0xE0, 0xE1, 0xE2, 0xFE}));
+    EXPECT_EQ(std::get<1>(jfifOf(saved)), 300);
+
+    // The saved pixels are upright already, so the kept Exif block says so.
+    const auto segments = fixtures::listJpegSegments(saved);
+    const auto exif = std::find_if(segments.begin(), segments.end(), [](const auto& s) { return s.first == 0xE1; });
+    ASSERT_NE(exif, segments.end());
+    Bytes expected = exifPayload(6, true);
+    EXPECT_EQ(resetExifOrientation(expected.data(), expected.size()), 2);
+    EXPECT_EQ(exif->second, expected);
+
+    fixtures::TempFolder temp;
+    const auto file = temp.file("saved.jpg");
+    fixtures::writeFile(file, saved);
+    discardJpegSections();
+    readJpegFileSections(file.getFullPathName().toRawUTF8(), 5);
+    EXPECT_EQ(getJpegMetadata().orientation, 1);
+    EXPECT_FLOAT_EQ(getJpegMetadata().xResolution, 300);
+}
+
+TEST(SxJPEGImageFormat, HeadersOfTheSourceFileAreNotCopied)
+{
+    // An Adobe header describes the colour transform of the file it came from; a marker code that
+    // is no APP or COM segment would break the file.
+    const Bytes adobe = fixtures::textBytes(std::string("Adobe\0\x64\0\0\0\0\0", 12));
+    juce::Image image = quadrantImage(8, 8);
+    auto* properties = image.getProperties();
+    const std::pair<int, Bytes> kept[] = {{0xE0, fixtures::textBytes(std::string("JFIF\0\x01\x02", 7))},
+                                          {0xEE, adobe},
+                                          {0xE0, adobe},
+                                          {0xDA, fixtures::textBytes("scan")},
+                                          {0xE5, fixtures::textBytes("APP5 data")}};
+    for (int i = 0; i < 5; ++i)
+    {
+        properties->set("Marker" + juce::String(i), kept[i].first);
+        properties->set("MarkerData" + juce::String(i), juce::MemoryBlock(kept[i].second.data(), kept[i].second.size()).toBase64Encoding());
+    }
+    properties->set("markerCount", 5);
+
+    SxJPEGImageFormat jpeg;
+    const Bytes saved = encode(jpeg, image);
+    std::vector<int> markers;
+    for (const auto& [marker, payload] : fixtures::listJpegSegments(saved))
+        if (marker >= 0xE0)
+            markers.push_back(marker);
+    EXPECT_EQ(markers, (std::vector<int>{0xE0, 0xE5}));
+    EXPECT_TRUE(decode(jpeg, saved).isValid());
+}
+
+TEST(SxJPEGImageFormat, QualityOfTheWriter)
+{
+    struct Case
+    {
+        float quality;
+        int estimate;
+        int tolerance;
+    };
+    const Case cases[] = {{-1.0f, 85, 1}, {0.5f, 50, 1}, {1.5f, 100, 0}, {1.0f, 100, 0}, {0.0f, 5, 5}};  // libjpeg's lowest, its tables clamped
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.quality);
+        SxJPEGImageFormat jpeg;
+        jpeg.setQuality(c.quality);
+        EXPECT_NEAR(qualityEstimateOf(encode(jpeg, quadrantImage(16, 16))), c.estimate, c.tolerance);
+        if (c.quality < 0)
+        {
+            EXPECT_FLOAT_EQ(jpeg.getQuality(), 0.85f);
+        }
+    }
+}
+
+TEST(SxJPEGImageFormat, AlphaIsDroppedFromUnpremultipliedColours)
+{
+    juce::Image argb(juce::Image::ARGB, 8, 8, true, juce::SoftwareImageType());
+    argb.clear(argb.getBounds(), juce::Colour(200, 100, 50).withAlpha(uint8_t(128)));
+    SxJPEGImageFormat jpeg;
+    const juce::Image back = decode(jpeg, encode(jpeg, argb));
+    ASSERT_TRUE(back.isValid());
+    EXPECT_TRUE(fixtures::near(back.getPixelAt(4, 4), juce::Colour(200, 100, 50), 4)) << back.getPixelAt(4, 4).toString();
+}
+
+TEST(SxJPEGImageFormat, CmykFilesGiveTheirFirstThreeChannels)
+{
+    SxJPEGImageFormat jpeg;
+    const juce::Image image = decode(jpeg, fixtures::writeCmykJpeg(8, 8, 10, 80, 160, 240));
+    ASSERT_TRUE(image.isValid());
+    EXPECT_EQ(image.getFormat(), juce::Image::RGB);
+    EXPECT_TRUE(fixtures::near(image.getPixelAt(3, 3), juce::Colour(10, 80, 160), 3)) << image.getPixelAt(3, 3).toString();
+}
+
+TEST(SxJPEGImageFormat, ProgressiveFilesDecode)
+{
+    const Bytes file = fixtures::writeJpeg(40, 30, [](int x, int y) { return fixtures::quadrantColour(x, y, 40, 30); }, 90, true);
+    SxJPEGImageFormat jpeg;
+    const juce::Image image = decode(jpeg, file);
+    ASSERT_TRUE(image.isValid());
+    EXPECT_TRUE(fixtures::near(image.getPixelAt(2, 2), juce::Colours::red, 8));
+    EXPECT_TRUE(fixtures::near(image.getPixelAt(37, 27), juce::Colours::white, 8));
+}
+
+TEST(SxJPEGImageFormat, StreamIsLeftAfterTheImage)
+{
+    const Bytes file = fixtures::writeJpeg(8, 8, [](int, int) { return juce::Colours::grey; });
+    Bytes twoFiles = fixtures::textBytes("xyz");
+    twoFiles.insert(twoFiles.end(), file.begin(), file.end());
+    twoFiles.insert(twoFiles.end(), {1, 2, 3, 4});
+    juce::MemoryInputStream in(twoFiles.data(), twoFiles.size(), false);
+    in.setPosition(3);
+    SxJPEGImageFormat jpeg;
+    EXPECT_TRUE(jpeg.decodeImage(in).isValid());
+    EXPECT_EQ(in.getPosition(), juce::int64(3 + file.size()));
+}
+
+//==================================================================================================
+// GIF
+
+TEST(SxGIFImageFormat, TransparencyDecidesThePixelFormat)
+{
+    SxGIFImageFormat gif;
+    const juce::Image opaque = decode(gif, fixtures::writeGif(2, 2, {0, 1, 2, 3}));
+    ASSERT_TRUE(opaque.isValid());
+    EXPECT_EQ(opaque.getFormat(), juce::Image::RGB);
+    EXPECT_FALSE(bool(property(opaque, "originalImageHadAlpha")));
+    EXPECT_EQ(opaque.getPixelAt(0, 0), juce::Colour(255, 0, 0));
+    EXPECT_EQ(opaque.getPixelAt(1, 0), juce::Colour(0, 255, 0));
+    EXPECT_EQ(opaque.getPixelAt(0, 1), juce::Colour(0, 0, 255));
+
+    const juce::Image transparent = decode(gif, fixtures::writeGif(2, 2, {0, 1, 2, 3}, 1));
+    ASSERT_TRUE(transparent.isValid());
+    EXPECT_EQ(transparent.getFormat(), juce::Image::ARGB);
+    EXPECT_TRUE(bool(property(transparent, "originalImageHadAlpha")));
+    EXPECT_EQ(transparent.getPixelAt(1, 0).getAlpha(), 0);
+    EXPECT_EQ(transparent.getPixelAt(0, 0), juce::Colour(255, 0, 0));
+
+    bool ok = true;
+    EXPECT_TRUE(encode(gif, opaque, &ok).empty());
+    EXPECT_FALSE(ok);
+}
+
+//==================================================================================================
+// Identities and the list
+
+TEST(SxImageFormatList, FormatsAreTriedInOrderAndByContent)
+{
+    auto* const* formats = SxImageFormatList::getFormats();
+    std::vector<std::string> names;
+    for (auto* const* f = formats; *f != nullptr; ++f)
+        names.push_back((*f)->getFormatName().toStdString());
+    EXPECT_EQ(names, (std::vector<std::string>{"PNG", "JPEG", "GIF", "JRA"}));
+
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        const char* format;  // nullptr: none
+    };
+    const Bytes png = fixtures::writePng({}, [](int, int) { return juce::Colours::red; });
+    const Bytes jpeg = fixtures::writeJpeg(4, 4, [](int, int) { return juce::Colours::red; });
+    const Case cases[] = {
+        {"PNG", png, "PNG"},
+        {"JPEG", jpeg, "JPEG"},
+        {"GIF", fixtures::writeGif(1, 1, {0}), "GIF"},
+        {"JRA", fixtures::textBytes("JRA\1\0\0\0\1\0\0\0\0\0\0\0\0\0\0\0"), "JRA"},
+        {"JRB", fixtures::textBytes("JRB\1\0\0\0\1\0\0\0\0\0\0\0\0\0\0\0"), nullptr},
+        {"text", fixtures::textBytes("hello, this is text"), nullptr},
+        {"JPEG shorter than its test", Bytes(jpeg.begin(), jpeg.begin() + 9), nullptr},
+        {"PNG signature alone", Bytes(png.begin(), png.begin() + 3), nullptr},
+        {"empty", {}, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        juce::MemoryInputStream in(c.bytes.data(), c.bytes.size(), false);
+        auto* format = SxImageFormatList::findImageFormatForStream(in);
+        EXPECT_EQ(in.getPosition(), 0);
+        if (c.format == nullptr)
+        {
+            EXPECT_EQ(format, nullptr);
+            EXPECT_FALSE(SxImageFormatList::loadFrom(c.bytes.data(), c.bytes.size()).isValid());
+        }
+        else
+        {
+            ASSERT_NE(format, nullptr);
+            EXPECT_EQ(format->getFormatName(), c.format);
+        }
+    }
+
+    // By extension: the first format that claims it.
+    struct ExtensionCase
+    {
+        const char* name;
+        const char* format;
+    };
+    for (const auto& c : {ExtensionCase{"a.PNG", "PNG"}, ExtensionCase{"a.jpg", "JPEG"}, ExtensionCase{"a.JPEG", "JPEG"},
+                          ExtensionCase{"a.gif", "GIF"}, ExtensionCase{"a.jra", "JRA"}, ExtensionCase{"a.tif", nullptr}})
+    {
+        auto* format = SxImageFormatList::findImageFormatForFileExtension(juce::File("/tmp").getChildFile(c.name));
+        if (c.format == nullptr)
+            EXPECT_EQ(format, nullptr) << c.name;
+        else
+            EXPECT_TRUE(format != nullptr && format->getFormatName() == c.format) << c.name;
+    }
+}
+
+TEST(SxImageFormatList, BadInputFailsCleanlyOrGivesWhatCanBeRead)
+{
+    // Run under the sanitizers: none of these may crash, leak past the buffers or allocate wildly.
+    // Big enough that half of each file is pixel data, not headers.
+    const int w = 512, h = 384;
+    auto pixel = [](int x, int y) { return fixtures::quadrantColour(x, y, w, h); };
+    const Bytes png = fixtures::writePng({w, h}, pixel);
+    const Bytes jpeg = fixtures::writeJpeg(w, h, pixel);
+    const Bytes progressive = fixtures::writeJpeg(w, h, pixel, 90, true);
+    const Bytes gif = fixtures::writeGif(4, 4, std::vector<int>(16, 2));
+
+    auto cut = [](const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + long(std::min(n, b.size()))); };
+
+    // PNG with a 60000 x 60000 header and correct checksums: refused before the pixels are made.
+    Bytes hugePng = png;
+    hugePng[16] = 0, hugePng[17] = 0, hugePng[18] = 0xEA, hugePng[19] = 0x60;
+    hugePng[20] = 0, hugePng[21] = 0, hugePng[22] = 0xEA, hugePng[23] = 0x60;
+    const uLong crc = crc32(crc32(0, nullptr, 0), hugePng.data() + 12, 17);
+    hugePng[29] = uint8_t(crc >> 24), hugePng[30] = uint8_t(crc >> 16), hugePng[31] = uint8_t(crc >> 8), hugePng[32] = uint8_t(crc);
+
+    // JPEG frame header of 65000 x 65000.
+    Bytes hugeJpeg = jpeg;
+    for (size_t i = 2; i + 9 < hugeJpeg.size(); ++i)
+        if (hugeJpeg[i] == 0xFF && hugeJpeg[i + 1] == 0xC0)
+        {
+            hugeJpeg[i + 5] = 0xFD, hugeJpeg[i + 6] = 0xE8, hugeJpeg[i + 7] = 0xFD, hugeJpeg[i + 8] = 0xE8;
+            break;
+        }
+
+    Bytes hugeGif = gif;
+    hugeGif[6] = hugeGif[7] = hugeGif[8] = hugeGif[9] = 0xFF;
+    for (size_t i = 13 + 12; i + 9 < hugeGif.size(); ++i)
+        if (hugeGif[i] == 0x2C)
+        {
+            hugeGif[i + 5] = hugeGif[i + 6] = hugeGif[i + 7] = hugeGif[i + 8] = 0xFF;
+            break;
+        }
+
+    enum Outcome
+    {
+        fails,
+        loads,
+        either  // a progressive file cut inside the tables between its scans cannot be shown
+    };
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"PNG header only", cut(png, 33), fails},
+        {"PNG cut in half", cut(png, png.size() / 2), loads},
+        {"PNG cut before its end chunk", cut(png, png.size() - 12), loads},
+        {"PNG with a bad checksum", [&] { Bytes b = png; b[30] ^= 0x55; return b; }(), fails},
+        {"PNG 60000 x 60000", hugePng, fails},
+        {"JPEG cut in half", cut(jpeg, jpeg.size() / 2), loads},
+        {"JPEG cut inside its headers", cut(jpeg, 200), fails},
+        {"progressive JPEG cut in half", cut(progressive, progressive.size() / 2), either},
+        {"JPEG 65000 x 65000", hugeJpeg, fails},
+        {"JPEG of 16 bytes", cut(jpeg, 16), fails},
+        {"GIF cut short", cut(gif, 20), fails},
+        {"GIF 65535 x 65535", hugeGif, fails},
+        {"JRA header cut short", fixtures::textBytes("JRA\3\0"), fails},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const juce::Image image = SxImageFormatList::loadFrom(c.bytes.data(), c.bytes.size());
+        if (c.outcome != either)
+        {
+            EXPECT_EQ(image.isValid(), c.outcome == loads);
+        }
+        if (image.isValid())
+        {
+            EXPECT_EQ(image.getWidth(), w);
+            EXPECT_EQ(image.getHeight(), h);
+            // The top rows decoded before the break are the photo's.
+            EXPECT_TRUE(fixtures::near(image.getPixelAt(3, 3), juce::Colours::red, 12)) << image.getPixelAt(3, 3).toString();
+        }
+    }
+}

@@ -1,0 +1,398 @@
+// Loading photos into the system's images: orientation, TIFF, resolution, decoding from memory and
+// the registry of compiled-in images.
+#include "PhotoFixtures.h"
+
+#include "foundation/SxImageAlphaByte.h"
+#include "foundation/SxImageFormats.h"
+#include "foundation/SxImageLoading.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxJpegSections.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <tiffio.h>
+
+using fixtures::Bytes;
+
+namespace
+{
+struct Releaser
+{
+    void operator()(SxSmartPtr* p) const
+    {
+        if (p != nullptr)
+            p->release();
+    }
+};
+using ImageRef = std::unique_ptr<SxImageRgbaBytes, Releaser>;
+using MaskRef = std::unique_ptr<SxImageAlphaByte, Releaser>;
+
+juce::Colour colourAt(const SxImageRgbaBytes& image, int x, int y)
+{
+    const uint8_t* p = image.getLinePointer(y) + 4 * x;
+    return juce::Colour(p[1], p[2], p[3], p[0]);
+}
+
+Bytes exifPayload(int orientation, bool motorola, std::pair<uint32_t, uint32_t> resolution = {0, 0}, uint16_t unit = 0)
+{
+    fixtures::ExifBuilder b(motorola);
+    const int dir = b.addDirectory();
+    if (orientation != 0)
+        b.addShorts(dir, 0x0112, {uint16_t(orientation)});
+    if (resolution.first != 0)
+    {
+        b.addRationals(dir, 0x011A, {resolution});
+        b.addRationals(dir, 0x011B, {resolution});
+    }
+    if (unit != 0)
+        b.addShorts(dir, 0x0128, {unit});
+    return b.payload();
+}
+
+Bytes photo(int w, int h, const std::vector<Bytes>& segments = {}, int densityUnit = 1, int density = 72)
+{
+    return fixtures::insertSegments(
+        fixtures::writeJpeg(w, h, [w, h](int x, int y) { return fixtures::quadrantColour(x, y, w, h); }, 92, false,
+                            densityUnit, density, density),
+        segments);
+}
+
+/** The colours of the four corners (2 pixels in): top-left, top-right, bottom-left, bottom-right. */
+std::vector<juce::Colour> corners(const SxImageRgbaBytes& image)
+{
+    const int r = image.width - 3, b = image.height - 3;
+    return {colourAt(image, 2, 2), colourAt(image, r, 2), colourAt(image, 2, b), colourAt(image, r, b)};
+}
+
+void expectCorners(const SxImageRgbaBytes& image, const std::vector<juce::Colour>& expected)
+{
+    const auto actual = corners(image);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(fixtures::near(actual[i], expected[i], 10)) << "corner " << i << ": " << actual[i].toString();
+}
+
+const juce::Colour red(255, 0, 0), green(0, 255, 0), blue(0, 0, 255), white(255, 255, 255);
+} // namespace
+
+TEST(LoadImageFile, JpegIsTurnedUprightByItsExifOrientation)
+{
+    struct Case
+    {
+        int orientation;  // 0: no Exif block
+        int width, height;
+        std::vector<juce::Colour> corners;
+    };
+    // The photo: 40 x 30, red top-left, green top-right, blue bottom-left, white bottom-right.
+    const Case cases[] = {
+        {0, 40, 30, {red, green, blue, white}},
+        {1, 40, 30, {red, green, blue, white}},
+        {3, 40, 30, {white, blue, green, red}},
+        {6, 30, 40, {blue, red, white, green}},
+        {8, 30, 40, {green, white, red, blue}},
+        {2, 40, 30, {red, green, blue, white}},  // mirrored orientations are left as decoded
+    };
+    fixtures::TempFolder temp;
+    for (const auto& c : cases)
+    {
+        for (bool motorola : {false, true})
+        {
+            SCOPED_TRACE(juce::String(c.orientation) + (motorola ? " Motorola" : " Intel"));
+            std::vector<Bytes> segments;
+            if (c.orientation != 0)
+                segments.push_back(fixtures::segment(0xE1, exifPayload(c.orientation, motorola)));
+            const auto file = temp.file("photo.JPG");
+            ASSERT_TRUE(fixtures::writeFile(file, photo(40, 30, segments)));
+
+            ImageRef image(loadImageFile(file));
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(image->width, c.width);
+            EXPECT_EQ(image->height, c.height);
+            expectCorners(*image, c.corners);
+        }
+    }
+}
+
+TEST(LoadImageFile, FilesAreRoutedByNameAndDecodedByContent)
+{
+    fixtures::TempFolder temp;
+    const Bytes png = fixtures::writePng({8, 6}, [](int x, int y) { return fixtures::quadrantColour(x, y, 8, 6); });
+    const Bytes rotated = photo(400, 300, {fixtures::segment(0xE1, exifPayload(6, false))});
+
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        int width, height;  // 0: null
+    };
+    const Case cases[] = {
+        {"rotated.jpeg", rotated, 300, 400},
+        {"really-a-png.jpg", png, 8, 6},         // decoded by content, nothing to turn
+        {"photo.tiff.png", png, 8, 6},           // not a TIFF name
+        {"jpeg-named.tif", rotated, 0, 0},       // TIFF names go to libtiff, which refuses it
+        {"notes.TIF", fixtures::textBytes("just some text, not a picture"), 0, 0},
+        {"notes.jpg", fixtures::textBytes("just some text, not a picture"), 0, 0},
+        {"empty.png", {}, 0, 0},
+        {"half.jpg", Bytes(rotated.begin(), rotated.begin() + long(rotated.size() / 2)), 300, 400},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto file = temp.file(c.name);
+        ASSERT_TRUE(fixtures::writeFile(file, c.bytes));
+        testing::internal::CaptureStderr();  // libtiff reports what it cannot read
+        ImageRef image(loadImageFile(file));
+        testing::internal::GetCapturedStderr();
+        if (c.width == 0)
+        {
+            EXPECT_EQ(image, nullptr);
+            continue;
+        }
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->width, c.width);
+        EXPECT_EQ(image->height, c.height);
+    }
+    EXPECT_EQ(loadImageFile(temp.file("missing.png")), nullptr);
+}
+
+TEST(LoadImageFile, TiffReadsAndWritesTopRowFirstWithAlpha)
+{
+    fixtures::TempFolder temp;
+    ImageRef source(new SxImageRgbaBytes(3, 2));
+    const juce::Colour pixels[2][3] = {{red, green, blue}, {white, juce::Colour(200, 100, 50).withAlpha(uint8_t(128)), juce::Colour(0, 0, 0).withAlpha(uint8_t(0))}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+        {
+            const auto c = pixels[y][x];
+            uint8_t* p = source->getLinePointer(y) + 4 * x;
+            p[0] = c.getAlpha(), p[1] = c.getRed(), p[2] = c.getGreen(), p[3] = c.getBlue();
+        }
+
+    for (const char* name : {"SCAN.TIFF", "photo.tif"})
+    {
+        SCOPED_TRACE(name);
+        const auto file = temp.file(name);
+        ASSERT_TRUE(saveTiffFile(*source, file, 300, 150));
+
+        ImageRef back(loadImageFile(file));
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(back->width, 3);
+        ASSERT_EQ(back->height, 2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_TRUE(fixtures::near(colourAt(*back, x, y), pixels[y][x], 1)) << x << "," << y << ": " << colourAt(*back, x, y).toString();
+
+        TIFF* tiff = TIFFOpen(file.getFullPathName().toRawUTF8(), "r");
+        ASSERT_NE(tiff, nullptr);
+        float xRes = 0, yRes = 0;
+        uint16_t samples = 0, count = 0;
+        uint16_t* extra = nullptr;
+        TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &xRes);
+        TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &yRes);
+        TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &extra);
+        EXPECT_FLOAT_EQ(xRes, 300);
+        EXPECT_FLOAT_EQ(yRes, 150);
+        EXPECT_EQ(samples, 4);
+        ASSERT_EQ(count, 1);
+        EXPECT_EQ(extra[0], EXTRASAMPLE_UNASSALPHA);
+        TIFFClose(tiff);
+    }
+
+    EXPECT_FALSE(saveTiffFile(*source, temp.file("no-such-folder").getChildFile("x.tif"), 72, 72));
+}
+
+TEST(LoadImageFile, TiffHeaderAskingForAHugeImageIsRefused)
+{
+    fixtures::TempFolder temp;
+    ImageRef source(new SxImageRgbaBytes(2, 2));
+    const auto file = temp.file("huge.tif");
+    ASSERT_TRUE(saveTiffFile(*source, file, 72, 72));
+
+    // Point width and length at 60000 each: 3.6 gigapixels behind a file of a few hundred bytes.
+    Bytes bytes = fixtures::readFile(file);
+    ASSERT_EQ(bytes[0], 'I');
+    const uint32_t ifd = bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (uint32_t(bytes[7]) << 24);
+    const int entries = bytes[ifd] | (bytes[ifd + 1] << 8);
+    int patched = 0;
+    for (int i = 0; i < entries; ++i)
+    {
+        uint8_t* e = bytes.data() + ifd + 2 + 12 * i;
+        const int tag = e[0] | (e[1] << 8);
+        if (tag == 256 || tag == 257)
+        {
+            std::memset(e + 8, 0, 4);
+            const int type = e[2] | (e[3] << 8);
+            e[8] = 0x60, e[9] = 0xEA;  // 60000 as SHORT or LONG
+            EXPECT_TRUE(type == 3 || type == 4);
+            ++patched;
+        }
+    }
+    ASSERT_EQ(patched, 2);
+    ASSERT_TRUE(fixtures::writeFile(file, bytes));
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(loadImageFile(file), nullptr);
+    testing::internal::GetCapturedStderr();
+}
+
+TEST(LoadImageFile, ThreadsReadingPhotosAtOnceEachGetTheirOwnOrientation)
+{
+    fixtures::TempFolder temp;
+    const int orientations[] = {1, 3, 6, 8};
+    for (int o : orientations)
+        ASSERT_TRUE(fixtures::writeFile(temp.file("p" + juce::String(o) + ".jpg"),
+                                        photo(40, 30, {fixtures::segment(0xE1, exifPayload(o, o % 2 == 0))})));
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 10; ++round)
+            {
+                const int o = orientations[(t + round) % 4];
+                ImageRef image(loadImageFile(temp.file("p" + juce::String(o) + ".jpg")));
+                const bool sideways = o == 6 || o == 8;
+                if (image == nullptr || image->width != (sideways ? 30 : 40))
+                    ++wrong;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(GetPhotoResolution, ExifThenTheDecodersDensityThen72)
+{
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        Bytes bytes;
+        float x, y;
+    };
+    fixtures::PngSpec phys;
+    phys.writePhys = true, phys.physX = 11811, phys.physY = 5906;
+    const Case cases[] = {
+        {"Exif 240 dpi over JFIF 300", "a.jpg", photo(16, 16, {fixtures::segment(0xE1, exifPayload(1, true, {240, 1}, 2))}, 1, 300), 240, 240},
+        {"Exif in centimetres", "b.jpg", photo(16, 16, {fixtures::segment(0xE1, exifPayload(1, false, {118, 1}, 3))}), 299.72f, 299.72f},
+        {"Exif without resolution: JFIF", "c.jpg", photo(16, 16, {fixtures::segment(0xE1, exifPayload(6, false))}, 1, 300), 300, 300},
+        {"no Exif: JFIF", "d.jpeg", photo(16, 16, {}, 1, 200), 200, 200},
+        {"no Exif, aspect-ratio JFIF", "e.jpg", photo(16, 16, {}, 0, 1), 72, 72},
+        {"PNG with pHYs", "f.png", fixtures::writePng(phys, [](int, int) { return red; }), 299.99927f, 150.01233f},
+        {"PNG without pHYs", "g.png", fixtures::writePng({}, [](int, int) { return red; }), 72, 72},
+    };
+    fixtures::TempFolder temp;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto file = temp.file(c.name);
+        ASSERT_TRUE(fixtures::writeFile(file, c.bytes));
+        const juce::Image decoded = SxImageFormatList::loadFrom(file);
+        ASSERT_TRUE(decoded.isValid());
+        discardJpegSections();
+        readJpegFileSections(file.getFullPathName().toRawUTF8(), 5);
+        const auto resolution = getPhotoResolution(file, decoded);
+        EXPECT_NEAR(resolution.x, c.x, 1e-3);
+        EXPECT_NEAR(resolution.y, c.y, 1e-3);
+    }
+
+    // Resolution survives a save: 300 dpi in, 300 out, through either writer.
+    juce::Image picture(juce::Image::RGB, 8, 8, true, juce::SoftwareImageType());
+    picture.getProperties()->set("resX", 300.0);
+    picture.getProperties()->set("resY", 300.0);
+    for (const char* name : {"out.jpg", "out.png"})
+    {
+        SCOPED_TRACE(name);
+        const auto file = temp.file(name);
+        {
+            juce::FileOutputStream out(file);
+            ASSERT_TRUE(SxImageFormatList::findImageFormatForFileExtension(file)->writeImageToStream(picture, out));
+        }
+        discardJpegSections();
+        EXPECT_NEAR(getPhotoResolution(file, SxImageFormatList::loadFrom(file)).x, 300, 0.01);
+    }
+}
+
+TEST(DecodeImage, FromBytesOrStream)
+{
+    const Bytes png = fixtures::writePng({4, 2}, [](int x, int) { return x < 2 ? juce::Colour(30, 60, 90) : juce::Colour(255, 255, 0); });
+
+    EXPECT_EQ(decodeRgbaImage(nullptr, 10, nullptr), nullptr);
+    EXPECT_EQ(decodeRgbaImage(png.data(), 0, nullptr), nullptr);
+    EXPECT_EQ(decodeAlphaImage(nullptr, 10, nullptr), nullptr);
+    const Bytes text = fixtures::textBytes("not an image");
+    EXPECT_EQ(decodeRgbaImage(text.data(), text.size(), nullptr), nullptr);
+
+    ImageRef fromBytes(decodeRgbaImage(png.data(), png.size(), nullptr));
+    ASSERT_NE(fromBytes, nullptr);
+    EXPECT_EQ(fromBytes->width, 4);
+    EXPECT_EQ(colourAt(*fromBytes, 0, 0), juce::Colour(30, 60, 90));
+
+    juce::MemoryInputStream stream(png.data(), png.size(), false);
+    ImageRef fromStream(decodeRgbaImage(nullptr, 0, &stream));
+    ASSERT_NE(fromStream, nullptr);
+    EXPECT_TRUE(fromStream->equals(*fromBytes));
+
+    MaskRef grey(decodeAlphaImage(png.data(), png.size(), nullptr));
+    ASSERT_NE(grey, nullptr);
+    EXPECT_EQ(grey->width, 4);
+    EXPECT_EQ(grey->getLinePointer(1)[0], (30 + 60 + 90) / 3);
+    EXPECT_EQ(grey->getLinePointer(1)[3], (255 + 255 + 0) / 3);
+}
+
+TEST(EmbeddedImageRegistry, LooksUpNamesWithoutRegardToCase)
+{
+    static const Bytes bubble = fixtures::writePng({3, 3}, [](int, int) { return green; });
+    static const Bytes other = fixtures::writePng({5, 5}, [](int, int) { return blue; });
+    auto& registry = getEmbeddedImageRegistry();
+    EXPECT_EQ(&registry, &getEmbeddedImageRegistry());
+    registry.add("Bubble1.png", bubble.data(), int(bubble.size()));
+    registry.add("BUBBLE1.png", other.data(), int(other.size()));
+
+    int size = -1;
+    EXPECT_EQ(findEmbeddedImage("BUBBLE1.PNG", size), bubble.data());  // the first registered wins
+    EXPECT_EQ(size, int(bubble.size()));
+    EXPECT_EQ(findEmbeddedImage("Bubble2.png", size), nullptr);
+    EXPECT_EQ(size, 0);
+
+    ImageRef byName(loadRgbaImageByName("bubble1.PNG"));
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(byName->width, 3);
+    MaskRef maskByName(loadAlphaImageByName("Bubble1.png"));
+    ASSERT_NE(maskByName, nullptr);
+    EXPECT_EQ(maskByName->getLinePointer(0)[0], 255 / 3);
+}
+
+TEST(EmbeddedImageRegistry, ByNameFallsBackToResourcesThenFiles)
+{
+    static const Bytes icon = fixtures::writePng({6, 6}, [](int, int) { return white; });
+    setNamedResourceLookup([](const char* name, int& size) -> const void* {
+        if (std::strcmp(name, "icon_png") == 0)
+        {
+            size = int(icon.size());
+            return icon.data();
+        }
+        size = 0;
+        return nullptr;
+    });
+    ImageRef resource(loadRgbaImageByName("icon_png"));
+    setNamedResourceLookup(nullptr);
+    ASSERT_NE(resource, nullptr);
+    EXPECT_EQ(resource->width, 6);
+
+    fixtures::TempFolder temp;
+    const auto file = temp.file("on-disk.png");
+    ASSERT_TRUE(fixtures::writeFile(file, fixtures::writePng({7, 2}, [](int, int) { return blue; })));
+    ImageRef fromFile(loadRgbaImageByName(file.getFullPathName()));
+    ASSERT_NE(fromFile, nullptr);
+    EXPECT_EQ(fromFile->width, 7);
+    MaskRef maskFromFile(loadAlphaImageByName(file.getFullPathName()));
+    ASSERT_NE(maskFromFile, nullptr);
+    EXPECT_EQ(maskFromFile->getLinePointer(0)[0], 255 / 3);
+
+    EXPECT_EQ(loadRgbaImageByName("no such image anywhere"), nullptr);
+    EXPECT_EQ(loadAlphaImageByName(temp.file("missing.png").getFullPathName()), nullptr);
+    EXPECT_EQ(loadRgbaImageByName(""), nullptr);
+}
