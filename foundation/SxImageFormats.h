@@ -11,8 +11,9 @@
 #include <cstdint>
 
 /** Decoders refuse images larger than this many pixels (or with a side above 65535), so a crafted
-    header cannot make them allocate gigabytes. 2^28 pixels is 16384 x 16384. */
-constexpr int64_t maxDecodedImagePixels = int64_t(1) << 28;
+    header cannot make them allocate gigabytes: 2^27 pixels (134 megapixels, 16384 x 8192) take
+    at most 512 MB as ARGB. */
+constexpr int64_t maxDecodedImagePixels = int64_t(1) << 27;
 
 /** True when a width x height image may be made: both sides 1..65535 and the pixel count within
     maxDecodedImagePixels. 64-bit arithmetic, so any ints may be passed. */

@@ -29,6 +29,31 @@ SxImageRgbaBytes* takeIfFilled(SxImageRgbaBytes* image)
     return nullptr;
 }
 
+/** For an uncompressed TIFF: whether the file is large enough for the pixel data its header
+    describes. Compressed data cannot be measured before it is read; the size limit covers it. */
+bool uncompressedDataFits(TIFF* tiff, juce::int64 fileSize)
+{
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (compression != COMPRESSION_NONE)
+        return true;
+    uint64_t needed = 0;
+    if (TIFFIsTiled(tiff))
+    {
+        needed = uint64_t(TIFFTileSize64(tiff)) * TIFFNumberOfTiles(tiff);
+    }
+    else
+    {
+        uint32_t height = 0;
+        uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
+        TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        needed = uint64_t(TIFFScanlineSize64(tiff)) * height * (planar == PLANARCONFIG_SEPARATE ? samples : 1);
+    }
+    return needed <= uint64_t(juce::jmax(juce::int64(0), fileSize));
+}
+
 SxImageRgbaBytes* loadTiffFile(const juce::File& file)
 {
     TIFF* tiff = TIFFOpen(file.getFullPathName().toRawUTF8(), "r");
@@ -38,8 +63,9 @@ SxImageRgbaBytes* loadTiffFile(const juce::File& file)
     uint32_t width = 0, height = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
-    // 64-bit size arithmetic and a limit: a crafted header cannot overflow the raster size.
-    if (!isSaneImageSize(width, height))
+    // 64-bit size arithmetic and a limit: a crafted header cannot overflow the raster size or ask
+    // for more than its file holds.
+    if (!isSaneImageSize(width, height) || !uncompressedDataFits(tiff, file.getSize()))
     {
         TIFFClose(tiff);
         return nullptr;

@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace
 {
+/** A name of its own per test process: the cache empties its folder when it starts, and tests run
+    side by side. */
 struct CacheTestApp : SxAppDelegate
 {
-    juce::String getAppName() const override { return "TamsorCacheTest"; }
+    juce::String getAppName() const override { return "TamsorCacheTest-" + juce::String(int(getpid())); }
 };
 
 /** Registers the application before the cache is first used (the cache takes its folder then). */

@@ -5,6 +5,8 @@
 #include "foundation/SxJpegSections.h"
 #include "foundation/SxRawImageFormat.h"
 
+#include "tests/support/AllocationProbe.h"
+
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -585,7 +587,10 @@ TEST(SxImageFormatList, BadInputFailsCleanlyOrGivesWhatCanBeRead)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
+        LargestAllocationProbe probe;
         const juce::Image image = SxImageFormatList::loadFrom(c.bytes.data(), c.bytes.size());
+        // Nothing here is larger than the 512 x 384 photo (786 KB as RGB) and its file.
+        EXPECT_LT(probe.largest(), size_t(8) << 20);
         if (c.outcome != either)
         {
             EXPECT_EQ(image.isValid(), c.outcome == loads);

@@ -8,6 +8,8 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxJpegSections.h"
 
+#include "tests/support/AllocationProbe.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -209,32 +211,40 @@ TEST(LoadImageFile, TiffHeaderAskingForAHugeImageIsRefused)
     ImageRef source(new SxImageRgbaBytes(2, 2));
     const auto file = temp.file("huge.tif");
     ASSERT_TRUE(saveTiffFile(*source, file, 72, 72));
+    const Bytes original = fixtures::readFile(file);
 
-    // Point width and length at 60000 each: 3.6 gigapixels behind a file of a few hundred bytes.
-    Bytes bytes = fixtures::readFile(file);
-    ASSERT_EQ(bytes[0], 'I');
-    const uint32_t ifd = bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (uint32_t(bytes[7]) << 24);
-    const int entries = bytes[ifd] | (bytes[ifd + 1] << 8);
-    int patched = 0;
-    for (int i = 0; i < entries; ++i)
+    // Width and length patched in a file of a few hundred bytes: 60000 x 60000 is over the size
+    // limit; 11000 x 11000 is under it, but its uncompressed rows are not in the file.
+    for (uint16_t side : {uint16_t(60000), uint16_t(11000)})
     {
-        uint8_t* e = bytes.data() + ifd + 2 + 12 * i;
-        const int tag = e[0] | (e[1] << 8);
-        if (tag == 256 || tag == 257)
+        SCOPED_TRACE(side);
+        Bytes bytes = original;
+        ASSERT_EQ(bytes[0], 'I');
+        const uint32_t ifd = bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (uint32_t(bytes[7]) << 24);
+        const int entries = bytes[ifd] | (bytes[ifd + 1] << 8);
+        int patched = 0;
+        for (int i = 0; i < entries; ++i)
         {
-            std::memset(e + 8, 0, 4);
-            const int type = e[2] | (e[3] << 8);
-            e[8] = 0x60, e[9] = 0xEA;  // 60000 as SHORT or LONG
-            EXPECT_TRUE(type == 3 || type == 4);
-            ++patched;
+            uint8_t* e = bytes.data() + ifd + 2 + 12 * i;
+            const int tag = e[0] | (e[1] << 8);
+            if (tag == 256 || tag == 257)
+            {
+                const int type = e[2] | (e[3] << 8);
+                EXPECT_TRUE(type == 3 || type == 4);
+                std::memset(e + 8, 0, 4);
+                e[8] = uint8_t(side), e[9] = uint8_t(side >> 8);  // little-endian SHORT or LONG
+                ++patched;
+            }
         }
-    }
-    ASSERT_EQ(patched, 2);
-    ASSERT_TRUE(fixtures::writeFile(file, bytes));
+        ASSERT_EQ(patched, 2);
+        ASSERT_TRUE(fixtures::writeFile(file, bytes));
 
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(loadImageFile(file), nullptr);
-    testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
+        LargestAllocationProbe probe;
+        EXPECT_EQ(loadImageFile(file), nullptr);
+        EXPECT_LT(probe.largest(), size_t(1) << 20);
+        testing::internal::GetCapturedStderr();
+    }
 }
 
 TEST(LoadImageFile, ThreadsReadingPhotosAtOnceEachGetTheirOwnOrientation)

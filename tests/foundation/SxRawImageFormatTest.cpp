@@ -4,6 +4,8 @@
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxRawImageFormat.h"
 
+#include "tests/support/AllocationProbe.h"
+
 #include <gtest/gtest.h>
 
 using fixtures::Bytes;
@@ -113,6 +115,7 @@ TEST(RAWJuceImageFormat, HeadersThatAskForMoreThanTheFileHoldsGiveNullImages)
         {"height 0", withPixels(header(3, 0, 0), 12)},
         {"negative width", withPixels(header(-3, 2, 0), 64)},
         {"60000 x 60000 with a few bytes", withPixels(header(60000, 60000, 1), 64)},
+        {"11000 x 11000, under the size limit, with a few bytes", withPixels(header(11000, 11000, 1), 64)},
         {"width times height overflows 32 bits", withPixels(header(0x10000, 0x10000, 1), 64)},
         {"largest ints", withPixels(header(0x7FFFFFFF, 0x7FFFFFFF, 1), 64)},
         {"header cut inside the height", fixtures::textBytes("JRA\3\0\0\0\2")},
@@ -120,7 +123,9 @@ TEST(RAWJuceImageFormat, HeadersThatAskForMoreThanTheFileHoldsGiveNullImages)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
+        LargestAllocationProbe probe;
         EXPECT_FALSE(readRaw(c.bytes).isValid());
+        EXPECT_LT(probe.largest(), size_t(1) << 20);
     }
 }
 
