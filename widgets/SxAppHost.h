@@ -1,8 +1,12 @@
 #pragma once
 // How the widget kit reaches the one application component without depending on the application:
 // the application component implements this interface and publishes itself at construction; tests
-// publish their own. Message thread only.
+// publish their own. Everything here is called on the message thread only.
+#include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+class SxControlChangedCallback;
+class SxTool;
 
 class SxAppHost
 {
@@ -13,7 +17,8 @@ public:
     /** Publishes `host` (null withdraws it). The host must outlive its publication. */
     static void setInstance(SxAppHost* host);
 
-    /** The application component itself: the parent of the kit's window-wide overlays. */
+    /** The application component itself: the parent of the kit's window-wide overlays (added with
+        z-order -1); its size sizes them. */
     virtual juce::Component& getAppComponent() = 0;
 
     /** Puts `child`, already visible in the window, into the framework's modal state (no keyboard
@@ -22,8 +27,52 @@ public:
         application (1 for drop-down dialogs, 0 for pop-overs and panels). */
     virtual void showModalChild(juce::Component& child, int flag) = 0;
 
-    /** Takes `child` (may be null) out of the modal state; neither hides nor deletes it. */
+    /** Takes `child` (may be null) out of the modal state; when none is left, re-enables the
+        window's buttons. Neither hides nor deletes it. */
     virtual void removeModalChild(juce::Component* child) = 0;
+
+    /** Set once a quit was asked for (also when it was then refused); never cleared. */
+    virtual bool isQuitRequested() const = 0;
+
+    /** The application's main window, which parents call-out boxes pointed at controls. */
+    virtual juce::Component* getMainWindow() = 0;
+
+    /** The effect control column (component ID "effectControlComponent", 256 wide), or null
+        before the interface is built. The application also holds a child with the ID
+        "presetControlComponent"; layout expressions name both. */
+    virtual juce::Component* getEffectControlComponent() = 0;
+
+    /** The application's settings; the kit reads and writes its own keys there. */
+    virtual juce::ApplicationProperties& getAppProperties() = 0;
+
+    /** Saved pictures go next to the opened image (true) or to the last saved location. */
+    virtual void setUseImageLocation(bool useImageLocation) = 0;
+
+    /** Shows the tooltip window when "showToolTips" is on (default on) and none exists. */
+    virtual void setShowTooltips() = 0;
+
+    /** Deletes the tooltip window if there is one. */
+    virtual void hideTooltips() = 0;
+
+    /** Sets up the built-in presets again without touching the user's own. */
+    virtual void rebuildDefaultPresets() = 0;
+
+    /** The application component as the owner of its top-level controls; it dispatches on the
+        control's component name. Not owned. */
+    virtual SxControlChangedCallback* getControlChangedCallback() = 0;
+
+    /** Gives the document view the keyboard focus. */
+    virtual void focusDocumentView() = 0;
+
+    /** The application's own tools (the pan tool first), in order. Not owned. */
+    virtual juce::Array<SxTool*> getAppTools() = 0;
+
+    /** The pan tool, or null before it exists. */
+    virtual SxTool* getDefaultTool() = 0;
+
+    /** Makes `tool` (may be null) the document view's active tool when the selected layer
+        allows it. */
+    virtual void setActiveTool(SxTool* tool) = 0;
 
 protected:
     ~SxAppHost() = default;

@@ -57,6 +57,16 @@ TEST(ColourComponents, PaintTheirColours)
     bar.setColour(0x0000ffffu); // opaque red
     EXPECT_EQ(pixelAt(bar, 0, 5), juce::Colours::red);
     EXPECT_EQ(pixelAt(bar, 2, 5).getAlpha(), 0);
+
+    SxNotificationCircleComponent badge;
+    badge.setSize(40, 40);
+    badge.setColour(0x343434ffu);
+    EXPECT_EQ(pixelAt(badge, 0, 0), juce::Colour(0xff343434)) << "corner outside the circle";
+    EXPECT_EQ(pixelAt(badge, 20, 4), juce::Colours::red);
+    int white = 0;
+    for (int x = 8; x < 32; ++x)
+        white += pixelAt(badge, x, 20).getBrightness() > 0.9f && pixelAt(badge, x, 20).getSaturation() < 0.2f;
+    EXPECT_GT(white, 2) << "the text crosses the middle row";
 }
 
 TEST(SxRoundedComponent, BodyIsInsetByTwoOrByThirtyWithAShadow)

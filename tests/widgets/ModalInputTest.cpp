@@ -151,3 +151,36 @@ TEST(SxInputCloseComponent, ClickInsideKeepsItClickOutsideClosesAndDeletesIt)
     EXPECT_EQ(outsideTarget.ups, 0);
     EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
 }
+
+namespace
+{
+class DropTarget : public juce::Component, public juce::FileDragAndDropTarget
+{
+public:
+    bool isInterestedInFileDrag(const juce::StringArray&) override { return true; }
+    void filesDropped(const juce::StringArray& files, int, int) override { dropped.addArray(files); }
+    juce::StringArray dropped;
+};
+} // namespace
+
+TEST(SxInputCloseComponent, DropOnABlockedTargetClosesItAndThenReachesTheTarget)
+{
+    TestWindow window;
+    DropTarget target;
+    window.root.addAndMakeVisible(target);
+    target.setBounds(0, 0, 100, 100);
+    TestAppHost host(window.root);
+
+    juce::Component::SafePointer<juce::Component> closer = new SxInputCloseComponent("closer");
+    window.root.addAndMakeVisible(closer.getComponent());
+    closer->setBounds(150, 0, 250, 300);
+
+    juce::ComponentPeer::DragInfo drop;
+    drop.files = { "/tmp/photo.jpg" };
+    drop.position = { 50, 50 };
+    window.peer().handleDragMove(drop);
+    window.peer().handleDragDrop(drop);
+    EXPECT_EQ(closer.getComponent(), nullptr) << "a drop needs no mouse release to close the pop-over";
+    pumpUntil([&] { return !target.dropped.isEmpty(); });
+    EXPECT_EQ(target.dropped, juce::StringArray { "/tmp/photo.jpg" });
+}

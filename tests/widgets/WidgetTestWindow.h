@@ -102,7 +102,22 @@ public:
             child->exitModalState(0);
     }
 
+    bool isQuitRequested() const override { return false; }
+    juce::Component* getMainWindow() override { return app.getTopLevelComponent(); }
+    juce::Component* getEffectControlComponent() override { return nullptr; }
+    juce::ApplicationProperties& getAppProperties() override { return properties; }
+    void setUseImageLocation(bool) override {}
+    void setShowTooltips() override {}
+    void hideTooltips() override {}
+    void rebuildDefaultPresets() override {}
+    SxControlChangedCallback* getControlChangedCallback() override { return nullptr; }
+    void focusDocumentView() override {}
+    juce::Array<SxTool*> getAppTools() override { return {}; }
+    SxTool* getDefaultTool() override { return nullptr; }
+    void setActiveTool(SxTool*) override {}
+
     juce::Component& app;
+    juce::ApplicationProperties properties;
     int lastFlag = -1;
     int removals = 0;
 };
