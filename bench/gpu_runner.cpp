@@ -95,6 +95,41 @@ static void BM_GpuReadBackTiles(benchmark::State& state)
 }
 BENCHMARK(BM_GpuReadBackTiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The passes alone: an uploaded tile rendered through the chain (argument 0: a pass-through
+// filter; 1: two chained 3 x 3 filters), once per tile's worth of the photo.
+static void BM_GpuPassesOnly(benchmark::State& state)
+{
+    Batch batch;
+    SxImageRgbaBytes tile(tileSize, tileSize);
+    GfxRawDataInput source;
+    source.uploadBytes(tile.data, float(tileSize), float(tileSize));
+    const float sharpen[9] = {0, -1, 0, -1, 5, -1, 0, -1, 0};
+    const float smooth[9] = {0.0625f, 0.125f, 0.0625f, 0.125f, 0.25f, 0.125f, 0.0625f, 0.125f, 0.0625f};
+    GfxFilter passThrough;
+    Gfx3x3TextureSamplingFilter first, second;
+    if (state.range(0) == 0)
+    {
+        passThrough.initWithFragmentShader(gfxPassThroughFragmentShader);
+        source.addTarget(&passThrough);
+    }
+    else
+    {
+        setKernel(first, sharpen);
+        setKernel(second, smooth);
+        first.addTarget(&second);
+        source.addTarget(&first);
+    }
+    for (auto _ : state)
+        for (int t = 0; t < 3; ++t)
+            source.processData();  // every filter finishes its draw before the next starts
+    setPixelCounters(state);
+    passThrough.releaseResources();
+    first.releaseResources();
+    second.releaseResources();
+    source.releaseResources();
+}
+BENCHMARK(BM_GpuPassesOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The whole runner (copy, upload, passes, read-back, copy back) with a pass-through filter.
 static void BM_GpuRunnerPassThrough(benchmark::State& state)
 {

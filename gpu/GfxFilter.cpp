@@ -21,9 +21,12 @@ const float rotationCoordinates[6][8] = {
     {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f},  // transposed
 };
 
-// One read-back may be outstanding in the whole process; its buffer is kept here.
+// One read-back may be outstanding in the whole process; its buffer is kept here. A buffer of up to
+// one full tile stays allocated after it is handed back, so that the tiled runner does not fault in
+// fresh pages for every tile; larger ones are freed.
 std::unique_ptr<uint8_t[]> readBackBuffer;
 size_t readBackCapacity = 0;
+constexpr size_t keptReadBackBytes = size_t(2000) * 2000 * 4;
 
 bool swapsSides(int rotation)
 {
@@ -151,8 +154,11 @@ uint8_t* GfxFilter::readPixels(unsigned int& rowBytes)
 
 void GfxFilter::freeReadPixels()
 {
-    readBackBuffer.reset();
-    readBackCapacity = 0;
+    if (readBackCapacity > keptReadBackBytes)
+    {
+        readBackBuffer.reset();
+        readBackCapacity = 0;
+    }
     renderingBlocked = false;
 }
 

@@ -46,7 +46,8 @@ public:
         nor accepts a new size. */
     uint8_t* readPixels(unsigned int& rowBytes) override;
 
-    /** Frees the read-back buffer and lets the filter render again. */
+    /** Hands the read-back buffer back (its memory is kept for the next read when it is no larger
+        than one tile of the tiled runner) and lets the filter render again. */
     void freeReadPixels() override;
 
     /** Reads the output framebuffer straight into an image of the framebuffer's size (an image of
