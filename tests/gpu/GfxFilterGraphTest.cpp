@@ -304,3 +304,22 @@ TEST_F(GfxFilterGraph, StagedUniformsKeepTheLatestValuePerNameAndReachEveryDraw)
     }
     filter.releaseResources();
 }
+
+TEST_F(GfxFilterGraph, AFilterWithoutAnInputSizeDrawsNothingIntoAnotherFiltersFramebuffer)
+{
+    const ImagePtr image = makeNoiseImage(10, 8, 12);
+    GfxFilter rendered, unsized;
+    rendered.initWithFragmentShader(gfxPassThroughFragmentShader);
+    unsized.initWithFragmentShader(uniformProbeFragment);
+    unsized.setFloatUniform(1.0f, "level");
+    renderWhole(*image, &rendered, &rendered);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, rendered.getFramebuffer());  // left bound, as after a render
+    unsized.renderFrame();
+    ImagePtr after(new SxImageRgbaBytes(10, 8));
+    rendered.readPixelsIntoImage(*after);
+    EXPECT_TRUE(after->equals(*image));
+    EXPECT_EQ(unsized.getFramebuffer(), 0u);
+    rendered.releaseResources();
+    unsized.releaseResources();
+}

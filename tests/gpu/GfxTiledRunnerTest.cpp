@@ -151,7 +151,7 @@ TEST_F(GfxTiledRunner, ANeighbourhoodChainGivesTheSameImageTiledAsInOnePass)
     }
 }
 
-TEST_F(GfxTiledRunner, AnEmptyImageIsLeftAlone)
+TEST_F(GfxTiledRunner, AnEmptyImageIsLeftAloneAndATileSizeOfZeroMeansTheLargestTile)
 {
     SxImageRgbaBytes empty;
     GfxFilter filter;
@@ -159,6 +159,12 @@ TEST_F(GfxTiledRunner, AnEmptyImageIsLeftAlone)
     runFilterChainTiled(empty, &filter, &filter, 4.0f, 2000);
     EXPECT_EQ(empty.data, nullptr);
     EXPECT_EQ(filter.getFramebuffer(), 0u);
+
+    const ImagePtr original = makeNoiseImage(50, 30, 2);
+    ImagePtr image(original->clone());
+    runFilterChainTiled(*image, &filter, &filter, 1.0f, 0);
+    EXPECT_TRUE(image->equals(*original));
+    EXPECT_EQ(filter.getInputSize(), (GfxSize{50.0f, 30.0f})) << "one tile";
     filter.releaseResources();
 }
 
