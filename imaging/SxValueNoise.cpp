@@ -220,11 +220,18 @@ float SxValueNoise::getValueWrappedY(float x, float y) const
     {
         const float f = mFrequencies[i];
         const int period = mLatticePeriods[i];
-        const int rowWhole = static_cast<int>(f * y);
-        const int row = rowWhole % period;
+        // Rows above 0 wrap the same way as below it, with a fraction in 0..1.
+        int rowWhole = static_cast<int>(f * y);
+        if (y < 0.0f)
+            --rowWhole;
+        const int row = ((rowWhole % period) + period) % period;
         const int row1 = (row + 1) % period;
         const float fy = f * y - static_cast<float>(rowWhole);
-        const int col = static_cast<int>(f * x);
+        // Left of 0 the column steps down as in getValue; truncating alone would give a negative
+        // fraction and values outside 0..1.
+        int col = static_cast<int>(f * x);
+        if (x < 0.0f)
+            --col;
         const float fx = f * x - static_cast<float>(col);
 
         auto corner = [&](int c, int r) {

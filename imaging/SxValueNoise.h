@@ -26,7 +26,8 @@ struct SxValueNoise
 
     /** Octave sum of smooth lattice noise, in [0, 1]. */
     float getValue(float x, float y) const;
-    /** Like getValue, but rows repeat every base period: the noise tiles in y. */
+    /** Like getValue, but rows repeat every base period (when period / scale is a whole number
+        of at least 2): the noise tiles in y. In [0, 1] on both sides of 0. */
     float getValueWrappedY(float x, float y) const;
     /** Weighted sum of folded octave values |2 (v - 0.5)|, in [0, 1]. */
     float getTurbulence(float x, float y) const;
