@@ -96,21 +96,26 @@ void gaussianBlurInto(const SxImageRgbaBytes& source, SxImageRgbaBytes& destinat
 }
 
 // destination = clamp(trunc(s + (s - b) * amount)) over `bytesPerRow` bytes of each row, where b
-// is what the destination holds.
+// is what the destination holds. Every (s, b) pair is worked out once, in double as the formula
+// says, so each byte costs one lookup.
 template <typename Image>
 void sharpenRows(Image& destination, const Image& source, int rows, size_t bytesPerRow, double amount)
 {
+    std::vector<uint8_t> table(256 * 256);
+    for (int s = 0; s < 256; ++s)
+        for (int b = 0; b < 256; ++b)
+        {
+            const double v = s + (static_cast<double>(s) - b) * amount;
+            table[static_cast<size_t>(s * 256 + b)] = static_cast<uint8_t>(!(v > 0.0) ? 0 : (v >= 255.0 ? 255 : static_cast<int>(v)));
+        }
+    const uint8_t* lookup = table.data();
     runInBands(rows, 32, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
         {
             const uint8_t* s = source.getLinePointer(y);
             uint8_t* d = destination.getLinePointer(y);
             for (size_t i = 0; i < bytesPerRow; ++i)
-            {
-                const double v = s[i] + (static_cast<double>(s[i]) - d[i]) * amount;
-                const int t = !(v > 0.0) ? 0 : (v >= 255.0 ? 255 : static_cast<int>(v));
-                d[i] = static_cast<uint8_t>(t);
-            }
+                d[i] = lookup[static_cast<size_t>(s[i]) * 256 + d[i]];
         }
     });
 }
