@@ -78,6 +78,11 @@ public:
     /** Multiply with a mask of this size: v = trunc(s / 255 * v). Rectangle not clipped. */
     void multiplyBy(const SxImageAlphaByte& other, const SxRect* rect = nullptr) noexcept;
 
+    /** Moves this mask toward other by f in 8-bit fixed point: e = int(f * 256) (f in 0..1),
+        v = ((256 - e) v + e o + 127) >> 8, over the overlap of the two masks. f = 0.5 takes 0 and
+        255 both to 127. */
+    void mixWith(const SxImageAlphaByte& other, float f) noexcept;
+
     /** Every value that is not 0 becomes trunc(v * factor) clamped to 0..255; zeros stay 0. */
     void scaleValues(float factor) noexcept;
 

@@ -248,7 +248,7 @@ void mixTowards(SxImageRgbaBytes& image, const SxImageRgbaBytes& other, float f)
 
 void mixTowards(SxImageAlphaByte& image, const SxImageAlphaByte& other, float f)
 {
-    mixAlphaTowards(image, other, f);
+    image.mixWith(other, f);
 }
 
 // The fractional and blended wrappers are the same for both image types.

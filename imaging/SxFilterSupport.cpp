@@ -1,27 +1,22 @@
 #include "imaging/SxFilterSupport.h"
 
+#include "foundation/SxParallel.h"
 #include "foundation/SxUtilities.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <thread>
-#include <vector>
 
 namespace
 {
 std::atomic<int> threadLimit{0};
-
-int coreCount()
-{
-    return std::max(1, getCachedNumCpus());
-}
 } // namespace
 
 int imagingThreadLimit()
 {
+    const int cores = std::max(1, getCachedNumCpus());
     const int limit = threadLimit.load();
-    return limit > 0 ? std::min(limit, coreCount()) : coreCount();
+    return limit == 1 ? 1 : cores;
 }
 
 void setImagingThreadLimit(int n)
@@ -33,21 +28,12 @@ void runInBands(int count, int minPerBand, const std::function<void(int, int)>& 
 {
     if (count <= 0)
         return;
-    const int perBand = std::max(1, minPerBand);
-    const int bands = std::max(1, std::min(imagingThreadLimit(), count / perBand));
-    if (bands == 1)
+    if (imagingThreadLimit() == 1)
     {
         work(0, count);
         return;
     }
-    std::vector<std::thread> workers;
-    workers.reserve(static_cast<size_t>(bands - 1));
-    auto bandStart = [&](int band) { return static_cast<int>(static_cast<long long>(count) * band / bands); };
-    for (int band = 1; band < bands; ++band)
-        workers.emplace_back([&, band] { work(bandStart(band), bandStart(band + 1)); });
-    work(0, bandStart(1));
-    for (auto& worker : workers)
-        worker.join();
+    sxParallelBands(count, std::max(1, minPerBand), work);
 }
 
 SxPixelSpan intersectWithImage(const SxRect* rect, int width, int height) noexcept
@@ -89,23 +75,6 @@ void mixRgbaTowards(SxImageRgbaBytes& image, const SxImageRgbaBytes& other, floa
                 const float v = static_cast<float>(o[i]) * f + static_cast<float>(d[i]) * keep;
                 d[i] = static_cast<uint8_t>(std::clamp(static_cast<int>(v), 0, 255));
             }
-        }
-    });
-}
-
-void mixAlphaTowards(SxImageAlphaByte& image, const SxImageAlphaByte& other, float f)
-{
-    const int e = static_cast<int>(f * 256.0f);
-    const int keep = 256 - e;
-    const int w = std::min(image.width, other.width);
-    const int h = std::min(image.height, other.height);
-    runInBands(h, 64, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-        {
-            uint8_t* d = image.getLinePointer(y);
-            const uint8_t* o = other.getLinePointer(y);
-            for (int x = 0; x < w; ++x)
-                d[x] = static_cast<uint8_t>((keep * d[x] + e * o[x] + 127) >> 8);
         }
     });
 }

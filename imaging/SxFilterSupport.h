@@ -9,16 +9,16 @@
 #include <functional>
 
 /** Calls work(begin, end) on contiguous bands that together cover [0, count), at least
-    minPerBand items per band, on up to imagingThreadLimit() threads (the calling thread takes one
-    band). Returns when every band is done. The filters split only work whose result does not
-    depend on the split, so the output is the same for any thread count. */
+    minPerBand items per band, on the process-wide worker pool (the calling thread takes bands
+    too). Returns when every band is done. The filters split only work whose result does not
+    depend on the split, so the output is the same for any number of bands. */
 void runInBands(int count, int minPerBand, const std::function<void(int begin, int end)>& work);
 
-/** The number of threads runInBands may use: all cores unless limited. */
+/** 1 when runInBands keeps all work on the calling thread, else the number of cores. */
 int imagingThreadLimit();
 
-/** Limits runInBands to n threads (n < 1 restores all cores). Process-wide; for tests comparing
-    split and unsplit results, and for benchmarks. */
+/** 1 keeps runInBands on the calling thread; any other value lets it use all cores.
+    Process-wide; for tests comparing split and unsplit results, and for benchmarks. */
 void setImagingThreadLimit(int n);
 
 /** Integer pixel bounds of a working rectangle, inclusive. */
@@ -53,7 +53,3 @@ inline int round255(int v) noexcept
 {
     return (v + 128 + ((v + 128) >> 8)) >> 8;
 }
-
-/** Mask mixing in 8-bit fixed point: e = int(f * 256), v = ((256 - e) v + e o + 127) >> 8 over
-    the overlap of the two masks. */
-void mixAlphaTowards(SxImageAlphaByte& image, const SxImageAlphaByte& other, float f);

@@ -64,7 +64,7 @@ void sharpenAlphaFractional(SxImageAlphaByte& destination, const SxImageAlphaByt
     SxImageAlphaByte wideBlur(s);
     boxBlurAlpha(s, wideBlur, static_cast<float>(d), nullptr);
     boxBlurAlpha(s, destination, radius, nullptr);
-    mixAlphaTowards(destination, wideBlur, 1.0f - (static_cast<float>(d) - radius));
+    destination.mixWith(wideBlur, 1.0f - (static_cast<float>(d) - radius));
 
     const int w = std::min(s.width, destination.width);
     const int h = std::min(s.height, destination.height);

@@ -252,7 +252,7 @@ TEST(BoxBlur, MaskMixingRoundsInFixedPoint)
         SxImageAlphaByte a(3, 2), b(3, 2);
         a.fill(c.v);
         b.fill(c.o);
-        mixAlphaTowards(a, b, c.f);
+        a.mixWith(b, c.f);
         EXPECT_EQ(a.data[5], c.expected) << int(c.v) << " toward " << int(c.o) << " by " << c.f;
     }
 }

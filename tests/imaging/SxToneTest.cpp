@@ -167,7 +167,7 @@ TEST(Sharpen, FractionalRadiusBlendsTwoBlurs)
     // Radius 0.3: the unblurred copy mixed with the radius-1 blur by 0.3.
     SxImageAlphaByte blurOne(30, 20), mixed(mask);
     boxBlurAlpha(mask, blurOne, 1.0f);
-    mixAlphaTowards(mixed, blurOne, 0.3f);
+    mixed.mixWith(blurOne, 0.3f);
     SxImageAlphaByte small(30, 20);
     sharpenAlphaFractional(small, mask, 1.5f, 0.3f);
     EXPECT_TRUE(sameBytes(small, sharpenAgainst(mixed, 1.5f)));
