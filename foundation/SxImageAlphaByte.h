@@ -1,14 +1,16 @@
 #pragma once
 // The 8-bit single-channel image: masks, alpha and coverage maps, grey textures.
+#include "foundation/SxInterpolation.h"
 #include "foundation/SxRect.h"
 #include "foundation/SxSmartPtr.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
 
 class SxImageRgbaBytes;
 class SxPropertySet;
+struct SxMaskRectangleStyle;
 
 /** A width x height buffer of bytes, rows top to bottom, stride exactly width; always owned.
     Reference-counted through SxSmartPtr; used by one thread at a time.
@@ -40,6 +42,11 @@ public:
 
     /** A mask of the colour image's size holding each pixel's grey value. */
     explicit SxImageAlphaByte(const SxImageRgbaBytes& colour);
+
+    /** A mask of the framework image's size: ARGB gives (B + G + R) / 3 of the stored
+        premultiplied bytes (0 where the stored alpha is 0), RGB the mean of its three bytes, single
+        channel the value; other formats give zeros. */
+    explicit SxImageAlphaByte(const juce::Image& image);
 
     SxImageAlphaByte& operator=(const SxImageAlphaByte&) = delete;
 
@@ -117,6 +124,42 @@ public:
     /** A new mask (the caller holds its reference); empty when the stored mask is empty or damaged;
         null only in compressed mode when prefix + "_data" is missing. */
     static SxImageAlphaByte* loadFromPropertySet(const SxPropertySet& set, const juce::String& prefix, bool plain);
+
+    //==============================================================================================
+    // Framework images (SxFrameworkImages.h)
+
+    /** A new framework ARGB image of this size, each pixel the opaque grey (v, v, v); a null image
+        when the mask is empty. */
+    juce::Image createJuceImage() const;
+
+    /** Fills and outlines a rectangle of grey through the framework's graphics; the mask takes the
+        red channel of the result. */
+    void drawRectangle(const SxMaskRectangleStyle& style);
+
+    //==============================================================================================
+    // Sampling and resampling (SxResampling.h)
+
+    /** The value at a fractional position: 0 the value at index trunc(width * y + x) (0 outside
+        the buffer), 1 bilinear in 8-bit fixed weights (the row clamped into the mask), 3 the value
+        at the clamped truncated position, any other bicubic (a = -0.5, rounded). */
+    uint8_t sample(float x, float y, SxInterpolation method) const noexcept;
+
+    /** Draws the source rectangle scaled into the destination rectangle (clipped to this mask).
+        All coordinates are truncated first; equal sizes copy unscaled. The destination range maps
+        end point to end point onto the source range. 0 nearest, 1 bilinear, 2 bicubic, 3 area
+        average, 4 bilinear when the destination is wider, else area average; 5 and any other value
+        draw nothing. */
+    void drawScaled(const SxImageAlphaByte& source, const SxRect& sourceRect, const SxRect& destinationRect,
+                    SxInterpolation method) noexcept;
+
+    /** Copies the source rectangle unscaled with its top-left at (dstX, dstY), clipped to both. */
+    void blitFrom(const SxImageAlphaByte& source, float left, float top, float right, float bottom, float dstX,
+                  float dstY) noexcept;
+
+    /** In place: a new buffer with the whole mask drawn into it from (0, 0, width, height) to
+        (0, 0, newWidth, newHeight). Method 4 becomes area average when wider, bilinear when
+        narrower, and stays 4 for an equal width; 50 leaves the new buffer zero. */
+    void resize(int newWidth, int newHeight, SxInterpolation method);
 
 private:
     void allocate(int w, int h);

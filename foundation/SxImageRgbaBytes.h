@@ -1,5 +1,6 @@
 #pragma once
 // The colour image: every picture of the system (photos, layer outputs, GPU tiles).
+#include "foundation/SxInterpolation.h"
 #include "foundation/SxPixel.h"
 #include "foundation/SxRect.h"
 #include "foundation/SxSmartPtr.h"
@@ -8,6 +9,7 @@
 
 class SxImageAlphaByte;
 class SxPropertySet;
+struct SxRectangleStyle;
 
 /** A CPU pixel buffer of four bytes per pixel (A, R, G, B; see SxPixel), shared by reference
     counting (SxSmartPtr).
@@ -187,6 +189,162 @@ public:
     /** Frees the buffer of an owned, swapped-out image that still has one. */
     void releaseSwappedBuffer();
 
+    //==============================================================================================
+    // Framework images (SxFrameworkImages.h). Framework ARGB pixels are premultiplied, B, G, R, A in
+    // memory. The framework images made here keep a reference to this image (see
+    // ImageRGBAPixelData): once one exists, end your own reference with release(), not delete.
+
+    /** A framework ARGB image on a premultiplied copy of the pixels (c * float(a / 255),
+        truncated); this image is unchanged. A null image when this one is empty. */
+    juce::Image createJuceImage() const;
+    void createJuceImage(juce::Image& out) const;
+
+    /** Turns this image's own buffer into premultiplied framework order and returns a framework
+        image over that buffer; afterwards the bytes are no longer A, R, G, B. */
+    juce::Image createJuceImageInPlace();
+
+    /** Writes the rectangle (clipped to this image; unset or all zeros: the whole image) into the
+        same place of a framework ARGB image, premultiplied as (c * a + 127) >> 8; other formats
+        are left alone. With notify the framework image's listeners hear of the change. */
+    void writeToJuceImage(juce::Image& image, const SxRect& rect, bool notify) const;
+
+    /** Reads the rectangle back from a framework ARGB image of this size, un-premultiplied as
+        min(255, c * 255 / a); stored alpha 0 gives packed 0. */
+    void readFromJuceImage(const juce::Image& image, const SxRect& rect);
+
+    /** Fills and outlines a rectangle through the framework's graphics (rounded and inset by half
+        the thickness when the corner size is above 0). Every pixel takes the round trip through a
+        premultiplied framework image, so partly transparent pixels may lose precision. */
+    void drawRectangle(const SxRectangleStyle& style);
+
+    //==============================================================================================
+    // Compositing (colours not premultiplied). Rectangles are inclusive, bounds truncated, null
+    // meaning the whole image; second images and masks have this image's size. "Clipped"
+    // rectangles go through SxRect::clipTo first (unset or all zeros: the whole area); the others
+    // are meant to lie inside the images, and any part beyond them is skipped.
+
+    /** SxPixel::blendOver of each source pixel. */
+    void compositeOver(const SxImageRgbaBytes& source, const SxRect* rect = nullptr) noexcept;
+
+    /** SxPixel::blendPixelOver of each source pixel with the opacity trunc(opacity * 255). */
+    void compositeOverWithOpacity(const SxImageRgbaBytes& source, float opacity, const SxRect* rect = nullptr) noexcept;
+
+    /** The masked rule with g = trunc(m * opacity * source alpha / 255), where g > 0; the rectangle
+        is clipped to the source's bounds. The masked rule rounds: h = (255 - dA) * g / 255 + dA,
+        alpha trunc(h), channels trunc((g * s + d * (h - g)) / h + 0.5), in double. */
+    void compositeThroughMaskWithOpacity(const SxImageRgbaBytes& source, const SxImageAlphaByte& mask, float opacity,
+                                         const SxRect* rect = nullptr) noexcept;
+
+    /** The masked rule with g = m * source alpha / 255 (integers). */
+    void compositeThroughMask(const SxImageRgbaBytes& source, const SxImageAlphaByte& mask,
+                              const SxRect* rect = nullptr) noexcept;
+
+    /** The masked rule with g = (255 - m) * source alpha / 255 (integers). */
+    void compositeThroughInverseMask(const SxImageRgbaBytes& source, const SxImageAlphaByte& mask,
+                                     const SxRect* rect = nullptr) noexcept;
+
+    /** blendOver of the colour with its alpha replaced by trunc(alpha / 255 * m). */
+    void fillColourThroughMask(uint32_t packedColour, const SxImageAlphaByte& mask,
+                               const SxRect* rect = nullptr) noexcept;
+
+    /** As fillColourThroughMask, mask value (x, y) going to pixel (x + offsetX, y + offsetY); the
+        rectangle is in mask coordinates (null: this image's bounds); positions outside this image
+        are skipped. */
+    void fillColourThroughMaskAt(uint32_t packedColour, const SxImageAlphaByte& mask, int offsetX, int offsetY,
+                                 const SxRect* maskRect = nullptr) noexcept;
+
+    /** Whole image: the colour with alpha trunc(alpha / 255 * (255 - m)); at 255 it is opaque. */
+    void fillColourThroughInverseMask(uint32_t packedColour, const SxImageAlphaByte& mask) noexcept;
+
+    /** Whole image put over a background colour: transparent pixels become the background, opaque
+        ones stay, the rest blend with integer division. */
+    void flattenOntoColour(uint32_t packedBackground) noexcept;
+
+    /** Whole image: alpha = trunc(m / 255 * alpha). */
+    void multiplyAlphaByMask(const SxImageAlphaByte& mask) noexcept;
+
+    /** alpha = trunc(other alpha / 255 * alpha); the rectangle is clipped to this image. */
+    void multiplyAlphaByAlphaOf(const SxImageRgbaBytes& other, const SxRect* rect = nullptr) noexcept;
+
+    /** alpha = trunc(alpha * (1 - amount)). */
+    void fadeAlpha(float amount, const SxRect* rect = nullptr) noexcept;
+
+    /** Whole image: alpha = trunc(alpha * (1 - t) + t * 255). */
+    void raiseAlpha(float t) noexcept;
+
+    /** Whole image: every channel trunc(o * t + d * (1 - t)) clamped to 0..255. */
+    void mixWith(const SxImageRgbaBytes& other, float t) noexcept;
+
+    /** Whole image: as mixWith with t scaled by m / 255 per pixel. */
+    void mixWithThroughMask(const SxImageRgbaBytes& other, const SxImageAlphaByte& mask, float t) noexcept;
+
+    /** Whole image: every channel trunc(c * t + d * (1 - t)) clamped to 0..255. */
+    void mixTowardsColour(uint32_t packedColour, float t) noexcept;
+
+    /** A one-pixel line of the colour between the truncated end points (no blending), clipped. */
+    void drawLine(float x0, float y0, float x1, float y1, uint32_t packedColour) noexcept;
+
+    /** A filled disc of horizontal lines (midpoint walk); radius 0 sets the centre pixel. */
+    void fillCircle(float cx, float cy, float radius, uint32_t packedColour) noexcept;
+
+    /** The outline of the same walk; points outside the image are skipped. */
+    void drawCircle(float cx, float cy, float radius, uint32_t packedColour) noexcept;
+
+    //==============================================================================================
+    // Sampling and resampling (SxResampling.h). Rectangles are inclusive with float bounds.
+
+    /** The packed colour at a fractional position clamped into the image: method 0 nearest,
+        1 bilinear (SxPixel::mixTowards, truncating each step), 2 bicubic (a = -0.5, rounded), any
+        other a smooth four-point blend (rounded). Packed 0 for an empty image. */
+    uint32_t sample(float x, float y, SxInterpolation method) const noexcept;
+
+    /** Draws the source rectangle scaled into the destination rectangle of this image (clipped to
+        it). Equal truncated sizes copy unscaled whatever the method. Otherwise 0 nearest (packed 0
+        outside the source), 1, 2 and 5 bilinear, 3 area average, 4 bilinear when the destination is
+        wider, else area average; any other method draws nothing. */
+    void drawScaled(const SxImageRgbaBytes& source, const SxRect& sourceRect, const SxRect& destinationRect,
+                    SxInterpolation method) noexcept;
+
+    /** Copies the source rectangle unscaled with its top-left at (dstX, dstY), clipped to both
+        images. */
+    void blitFrom(const SxImageRgbaBytes& source, float left, float top, float right, float bottom, float dstX,
+                  float dstY) noexcept;
+
+    /** In place: a new buffer of the new size with the whole image drawn into it (4 becomes area
+        average when narrower, else bilinear; 50 leaves the new buffer zero). The id stays. A
+        swapped-out image or a failed allocation leaves the image as it was. */
+    void resize(int newWidth, int newHeight, SxInterpolation method);
+
+    /** In place, crop to fill: the new size is the target's, and the whole picture is drawn scaled
+        to cover the target (SxRect::fillAspectAround), centred, the overhang cut off. */
+    void crop(float left, float top, float right, float bottom, SxInterpolation method);
+
+    /** In place: resized (method 4) to the image's aspect fitted inside the target
+        (SxRect::fitAspectInside) when that is not larger than the image, else left at its size. */
+    void shrinkToFit(float left, float top, float right, float bottom);
+
+    /** As shrinkToFit with the size from fitRectWithinLimits. */
+    void shrinkToFitLimits(float left, float top, float right, float bottom);
+
+    /** Each mask value of the rectangle becomes the pixel A = R = G = B = v at the corresponding
+        place from (dstX, dstY); parts outside either image are skipped. */
+    void copyMaskRectAsGrey(const SxImageAlphaByte& mask, float left, float top, float right, float bottom,
+                            float dstX, float dstY) noexcept;
+
+    /** Every pixel (x, y) = the source sampled bilinearly at (fmod(x / scale, source width),
+        fmod(y / scale, source height)): the source scaled and repeated. */
+    void tileScaledFrom(const SxImageRgbaBytes& source, float scale) noexcept;
+
+    /** A frame of nine pieces (top-left, top, top-right, left, centre, right, bottom-left, bottom,
+        bottom-right; any may be null, typically the centre) scaled by scale around the target
+        rectangle, each drawn bilinearly. */
+    void drawNinePatch(const SxImageRgbaBytes* const pieces[9], float scale, float left, float top, float right,
+                       float bottom) noexcept;
+
 private:
     void allocate(int w, int h);
+
+    /** Frees an owned buffer and takes over the other image's buffer and size; the other image is
+        left empty. */
+    void adoptPixelsOf(SxImageRgbaBytes& other) noexcept;
 };

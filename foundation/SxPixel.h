@@ -26,6 +26,22 @@ struct SxPixel
     {
         return uint32_t(a) | (uint32_t(r) << 8) | (uint32_t(g) << 16) | (uint32_t(b) << 24);
     }
+
+    // Blending (exact integer and float arithmetic; see SxPixelArithmetic.h for the rules).
+
+    /** The colour over this pixel by the colour's alpha: 0 leaves the pixel, 255 replaces it,
+        anything between is the source-over rule. */
+    void blendOver(uint32_t packedColour) noexcept;
+
+    /** As blendOver with the alpha trunc(colour alpha * opacity); 0 or less leaves the pixel. */
+    void blendOverWithOpacity(uint32_t packedColour, float opacity) noexcept;
+
+    /** The source pixel over this one with an opacity of 0..255: alpha = source alpha * opacity / 255
+        (rounded); 0 leaves the pixel, 255 copies the source pixel. */
+    void blendPixelOver(const SxPixel& source, int opacity) noexcept;
+
+    /** Every channel, alpha included, becomes trunc(colour * t + this * (1 - t)) clamped to 0..255. */
+    void mixTowards(uint32_t packedColour, float t) noexcept;
 };
 
 static_assert(sizeof(SxPixel) == 4, "an SxPixel is exactly the four bytes of one image pixel");

@@ -62,6 +62,11 @@ struct SxRect
         changes nothing. */
     void fitAspectInside(float tLeft, float tTop, float tRight, float tBottom) noexcept;
 
+    /** Becomes a rectangle of its own aspect ratio (its truncated inclusive sizes) that covers the
+        target and is centred on it: the target's width or height, whichever leaves the other side
+        at least as large as the target's. A zero width or height changes nothing. */
+    void fillAspectAround(float targetLeft, float targetTop, float targetRight, float targetBottom) noexcept;
+
     /** A random point on the border of a (right - left + 1) x (bottom - top + 1) box, relative to
         the rectangle's origin; draws two values of the process-wide system random generator. */
     SxPoint randomBorderPoint() const noexcept;

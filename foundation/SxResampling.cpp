@@ -350,7 +350,7 @@ void SxImageRgbaBytes::drawScaled(const SxImageRgbaBytes& source, const SxRect& 
 
     if (method == Method::nearest)
     {
-        std::vector<int> xs(size_t(columns));
+        std::vector<int> xs(static_cast<size_t>(columns));
         for (int i = 0; i < columns; ++i)
         {
             const int x = truncToInt(sourceX(b.x0 + i));
@@ -379,7 +379,7 @@ void SxImageRgbaBytes::drawScaled(const SxImageRgbaBytes& source, const SxRect& 
 
     if (method == Method::bilinear)
     {
-        std::vector<LinearTap> taps(size_t(columns));
+        std::vector<LinearTap> taps(static_cast<size_t>(columns));
         for (int i = 0; i < columns; ++i)
             taps[size_t(i)] = colourTap(sourceX(b.x0 + i), source.width);
         forEachDestinationRow(b, 12, [&](int j) {
@@ -400,7 +400,7 @@ void SxImageRgbaBytes::drawScaled(const SxImageRgbaBytes& source, const SxRect& 
     }
 
     // Area average: the sum over each destination pixel's source span, times float(1 / n).
-    std::vector<Span> spans(size_t(columns));
+    std::vector<Span> spans(static_cast<size_t>(columns));
     for (int i = 0; i < columns; ++i)
         spans[size_t(i)] = areaSpan(sourceX(b.x0 + i), sourceX(b.x0 + i + 1), source.width);
     const float averageWork = std::max(1.0f, sx) * std::max(1.0f, sy) * 4.0f;
@@ -545,7 +545,7 @@ void SxImageRgbaBytes::tileScaledFrom(const SxImageRgbaBytes& source, float scal
     if (data == nullptr || source.data == nullptr || source.width <= 0 || source.height <= 0)
         return;
     const float sw = float(source.width), sh = float(source.height);
-    std::vector<LinearTap> taps(size_t(width));
+    std::vector<LinearTap> taps(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x)
         taps[size_t(x)] = colourTap(std::fmod(float(x) / scale, sw), source.width);
     forEachDestinationRow({0, 0, width - 1, height - 1}, 12, [&](int y) {
@@ -631,7 +631,7 @@ void SxImageAlphaByte::drawScaled(const SxImageAlphaByte& source, const SxRect& 
 
     if (method == Method::nearest)
     {
-        std::vector<int> xs(size_t(columns));
+        std::vector<int> xs(static_cast<size_t>(columns));
         for (int i = 0; i < columns; ++i)
         {
             const int x = truncToInt(sourceX(b.x0 + i));
@@ -654,7 +654,7 @@ void SxImageAlphaByte::drawScaled(const SxImageAlphaByte& source, const SxRect& 
 
     if (method == Method::bilinear)
     {
-        std::vector<FixedTap> taps(size_t(columns));
+        std::vector<FixedTap> taps(static_cast<size_t>(columns));
         for (int i = 0; i < columns; ++i)
             taps[size_t(i)] = maskTap(sourceX(b.x0 + i), source.width, false);
         forEachDestinationRow(b, 4, [&](int j) {
@@ -677,7 +677,7 @@ void SxImageAlphaByte::drawScaled(const SxImageAlphaByte& source, const SxRect& 
         return;
     }
 
-    std::vector<Span> spans(size_t(columns));
+    std::vector<Span> spans(static_cast<size_t>(columns));
     for (int i = 0; i < columns; ++i)
         spans[size_t(i)] = areaSpan(sourceX(b.x0 + i), sourceX(b.x0 + i + 1), source.width);
     const float averageWork = std::max(1.0f, scaleX) * std::max(1.0f, scaleY);
