@@ -33,10 +33,11 @@ const SxImageRgbaBytes& photo()
 void BM_ResizePhotoToFit1350(benchmark::State& state)
 {
     const int method = int(state.range(0));
+    const SxImageRgbaBytes& source = photo();
     for (auto _ : state)
     {
         state.PauseTiming();
-        SxImageRgbaBytes image(photo());
+        SxImageRgbaBytes image(source);
         state.ResumeTiming();
         image.resize(fitWidth, fitHeight, method);
         benchmark::DoNotOptimize(image.data);
@@ -74,9 +75,10 @@ BENCHMARK(BM_CompositePhotoOver)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PhotoToFrameworkImage(benchmark::State& state)
 {
+    const SxImageRgbaBytes& source = photo();
     for (auto _ : state)
     {
-        juce::Image image = photo().createJuceImage();
+        juce::Image image = source.createJuceImage();
         benchmark::DoNotOptimize(image.getPixelData());
     }
     state.SetItemsProcessed(state.iterations() * photoWidth * photoHeight);
