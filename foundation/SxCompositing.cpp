@@ -1,7 +1,7 @@
 // Blending of single pixels and the compositing, mixing and drawing operations of colour images.
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
-#include "foundation/SxParallelRows.h"
+#include "foundation/SxParallel.h"
 #include "foundation/SxPixelArithmetic.h"
 
 #include <algorithm>
@@ -65,7 +65,7 @@ void forEachRow(const Area& area, Fn&& fn)
     if (area.isEmpty())
         return;
     const int rows = area.y1 - area.y0 + 1;
-    sxParallelRows(rows, area.x1 - area.x0 + 1, [&](int first, int end) {
+    sxParallelBands(rows, sxMinRowsPerBand(area.x1 - area.x0 + 1), [&](int first, int end) {
         for (int y = area.y0 + first; y < area.y0 + end; ++y)
             fn(y, area.x0, area.x1);
     });

@@ -1,7 +1,7 @@
 // Framework images made from colour images and masks, and colour images read back from them.
 #include "foundation/SxFrameworkImages.h"
 
-#include "foundation/SxParallelRows.h"
+#include "foundation/SxParallel.h"
 
 #include <algorithm>
 
@@ -47,7 +47,7 @@ void premultiplyRow(const uint8_t* src, uint8_t* dst, int count) noexcept
 /** Converts every row of a colour image to premultiplied framework order into dst rows. */
 void premultiplyImage(const SxImageRgbaBytes& image, uint8_t* dst, size_t dstLineStride)
 {
-    sxParallelRows(image.height, image.width, [&](int first, int end) {
+    sxParallelBands(image.height, sxMinRowsPerBand(image.width), [&](int first, int end) {
         for (int y = first; y < end; ++y)
             premultiplyRow(image.getLinePointer(y), dst + size_t(y) * dstLineStride, image.width);
     });
@@ -214,7 +214,7 @@ void SxImageRgbaBytes::writeToJuceImage(juce::Image& image, const SxRect& rect, 
         const juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::readWrite);
         if (bitmap.pixelFormat != juce::Image::ARGB || region.isEmpty())
             return;
-        sxParallelRows(region.getHeight(), region.getWidth(), [&](int first, int end) {
+        sxParallelBands(region.getHeight(), sxMinRowsPerBand(region.getWidth()), [&](int first, int end) {
             for (int y = region.getY() + first; y < region.getY() + end; ++y)
             {
                 const uint8_t* s = getLinePointer(y) + size_t(region.getX()) * 4;
@@ -243,7 +243,7 @@ void SxImageRgbaBytes::readFromJuceImage(const juce::Image& image, const SxRect&
     const juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::readOnly);
     if (bitmap.pixelFormat != juce::Image::ARGB || region.isEmpty())
         return;
-    sxParallelRows(region.getHeight(), region.getWidth(), [&](int first, int end) {
+    sxParallelBands(region.getHeight(), sxMinRowsPerBand(region.getWidth()), [&](int first, int end) {
         for (int y = region.getY() + first; y < region.getY() + end; ++y)
         {
             const uint8_t* s = bitmap.getPixelPointer(region.getX(), y);
@@ -299,7 +299,7 @@ SxImageAlphaByte::SxImageAlphaByte(const juce::Image& image)
     const auto format = bitmap.pixelFormat;
     if (format != juce::Image::ARGB && format != juce::Image::RGB && format != juce::Image::SingleChannel)
         return;
-    sxParallelRows(height, width, [&](int first, int end) {
+    sxParallelBands(height, sxMinRowsPerBand(width), [&](int first, int end) {
         for (int y = first; y < end; ++y)
         {
             const uint8_t* s = bitmap.getLinePointer(y);
@@ -323,7 +323,7 @@ juce::Image SxImageAlphaByte::createJuceImage() const
         return {};
     juce::Image image(juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
     const juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::writeOnly);
-    sxParallelRows(height, width, [&](int first, int end) {
+    sxParallelBands(height, sxMinRowsPerBand(width), [&](int first, int end) {
         for (int y = first; y < end; ++y)
         {
             const uint8_t* s = getLinePointer(y);

@@ -6,7 +6,7 @@
 #include "foundation/SxResampling.h"
 
 #include "foundation/SxImageAlphaByte.h"
-#include "foundation/SxParallelRows.h"
+#include "foundation/SxParallel.h"
 #include "foundation/SxPixelArithmetic.h"
 
 #include <algorithm>
@@ -201,7 +201,8 @@ void forEachDestinationRow(const Bounds& b, long long workPerPixel, Fn&& fn)
 {
     if (b.isEmpty())
         return;
-    sxParallelRows(b.y1 - b.y0 + 1, (long long) (b.x1 - b.x0 + 1) * workPerPixel, [&](int first, int end) {
+    const long long workPerRow = std::min<long long>((long long) (b.x1 - b.x0 + 1) * workPerPixel, 1 << 30);
+    sxParallelBands(b.y1 - b.y0 + 1, sxMinRowsPerBand(int(workPerRow)), [&](int first, int end) {
         for (int y = b.y0 + first; y < b.y0 + end; ++y)
             fn(y);
     });
