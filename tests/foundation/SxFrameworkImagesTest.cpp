@@ -89,7 +89,7 @@ TEST(SxFrameworkImages, WriteToJuceImageTouchesOnlyTheClippedRegionOfArgbImages)
     EXPECT_EQ(storedBytes(small, 1, 1), (Bytes{3, 2, 1, 255}));
 }
 
-TEST(SxFrameworkImages, WriteToJuceImageNotifiesListenersOnlyWhenAsked)
+TEST(SxFrameworkImages, WriteToJuceImageSendsTheChangeMessageWhenAsked)
 {
     struct Counter : juce::ImagePixelData::Listener
     {
