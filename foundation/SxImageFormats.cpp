@@ -750,7 +750,8 @@ bool SxJPEGImageFormat::writeImageToStream(const juce::Image& source, juce::Outp
         {
             const int code = int(imageProperty(source, ("Marker" + juce::String(i)).toRawUTF8(), 0));
             juce::MemoryBlock payload;
-            payload.fromBase64Encoding((*properties)["MarkerData" + juce::String(i)].toString());
+            if (!payload.fromBase64Encoding((*properties)["MarkerData" + juce::String(i)].toString()))
+                continue;
             if (!isMarkerToCopy(code, payload))
                 continue;
             if (code == JPEG_APP0 + 1)

@@ -604,3 +604,54 @@ TEST(SxImageFormatList, BadInputFailsCleanlyOrGivesWhatCanBeRead)
         }
     }
 }
+
+TEST(SxImageFormatList, ScrambledFilesNeverCrash)
+{
+    // Under the sanitizers: a few bytes changed anywhere past the size fields of each file.
+    const int w = 48, h = 32;
+    auto pixel = [](int x, int y) { return juce::Colour(uint8_t(x * 5), uint8_t(y * 7), uint8_t(x * y)); };
+    fixtures::PngSpec interlaced;
+    interlaced.width = w, interlaced.height = h, interlaced.interlaced = true;
+    struct Source
+    {
+        const char* what;
+        Bytes bytes;
+        size_t firstByteToChange;  // past the header fields that set the image size
+    };
+    std::vector<int> indices;
+    for (int i = 0; i < w * h; ++i)
+        indices.push_back(i % 4);
+    const Source sources[] = {
+        {"PNG", fixtures::writePng({w, h}, pixel), 33},
+        {"interlaced PNG", fixtures::writePng(interlaced, pixel), 33},
+        {"JPEG", fixtures::writeJpeg(w, h, pixel), 200},
+        {"progressive JPEG", fixtures::writeJpeg(w, h, pixel, 90, true), 200},
+        {"GIF", fixtures::writeGif(w, h, indices, 2), 43},
+        {"JRA", [&] {
+             juce::Image image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+             RAWJuceImageFormat raw;
+             return encode(raw, image);
+         }(), 15},
+    };
+    uint32_t seed = 99;
+    for (const auto& source : sources)
+    {
+        SCOPED_TRACE(source.what);
+        ASSERT_TRUE(SxImageFormatList::loadFrom(source.bytes.data(), source.bytes.size()).isValid());
+        for (int round = 0; round < 200; ++round)
+        {
+            Bytes scrambled = source.bytes;
+            for (int k = 0; k < 3; ++k)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                const size_t span = scrambled.size() - source.firstByteToChange;
+                scrambled[source.firstByteToChange + (seed >> 8) % span] = uint8_t(seed >> 24);
+            }
+            const juce::Image image = SxImageFormatList::loadFrom(scrambled.data(), scrambled.size());
+            if (image.isValid())
+            {
+                ASSERT_EQ(image.getWidth(), w);
+            }
+        }
+    }
+}
