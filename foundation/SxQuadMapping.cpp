@@ -35,6 +35,13 @@ void SxQuadMapping::canvasToUnit(float& x, float& y) const noexcept
     const float b = (dx * ux + dy * uy) * k4;
     const float a = (ux * dy - dx * uy) * k5;
     const float bb = k1 * a + b;
+    if (k2 == 0.0f && k3 == 0.0f)
+    {
+        // Axis-aligned rectangles: both divisors are exactly 1.
+        x = bb;
+        y = a;
+        return;
+    }
     x = float(double(bb) / (double(k2) * a + 1.0));
     y = float(double(a) / (double(k3) * bb + 1.0));
 }

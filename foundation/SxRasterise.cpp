@@ -1,7 +1,6 @@
 #include "foundation/SxRasterise.h"
 
 #include "foundation/SxImageAlphaByte.h"
-#include "foundation/SxImageRgbaBytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,20 +132,4 @@ void fillPolygonIntoMask(SxPointVector& polygon, SxImageAlphaByte& mask, uint8_t
 void fillPolygonIntoMask(PointList& polygon, SxImageAlphaByte& mask, uint8_t value)
 {
     fillPolygonIntoMask(polygon.points, mask, value);
-}
-
-void PointList::drawIntoMask(SxImageAlphaByte& mask) const
-{
-    PointList line(*this);
-    line.thin(1.0f);
-    for (size_t i = 2; i < line.points.size(); ++i)
-        mask.drawLine(line.points[i - 1].x, line.points[i - 1].y, line.points[i].x, line.points[i].y, 255);
-}
-
-void PointList::drawIntoImage(SxImageRgbaBytes& image) const
-{
-    PointList line(*this);
-    line.thin(1.0f);
-    for (size_t i = 2; i < line.points.size(); ++i)
-        image.drawLine(line.points[i - 1].x, line.points[i - 1].y, line.points[i].x, line.points[i].y, 0xffffffffu);
 }

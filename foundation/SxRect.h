@@ -4,6 +4,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+class SxSegment;
+
 /** A rectangle with inclusive edges: one covering pixels 0..9 has left 0 and right 9.
 
     Bounds become pixel indices by truncation. The unset value (50000, 50000, -50000, -50000) is
@@ -70,6 +72,10 @@ struct SxRect
     /** A random point on the border of a (right - left + 1) x (bottom - top + 1) box, relative to
         the rectangle's origin; draws two values of the process-wide system random generator. */
     SxPoint randomBorderPoint() const noexcept;
+
+    /** Tests the edges top, right, bottom, left in turn with SxSegment::intersects; the first that
+        crosses the segment gives true and its crossing point in out. Defined with SxSegment. */
+    bool intersectsSegment(const SxSegment& segment, SxPoint& out) const noexcept;
 
     /** The framework integer rectangle at (int left, int top) with width int(right - left) and
         height int(bottom - top), each value truncated. */

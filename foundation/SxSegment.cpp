@@ -1,5 +1,6 @@
 #include "foundation/SxSegment.h"
 
+#include "foundation/SxRect.h"
 #include "foundation/SxTransform.h"
 
 #include <cmath>
@@ -116,3 +117,15 @@ SxSegment SxSegment::fromTransformEdge(const SxTransform& t, int edge) noexcept
     }
 }
 
+
+bool SxRect::intersectsSegment(const SxSegment& segment, SxPoint& out) const noexcept
+{
+    const SxSegment edges[4] = {{left, top, right, top},
+                                {right, top, right, bottom},
+                                {right, bottom, left, bottom},
+                                {left, bottom, left, top}};
+    for (const auto& edge : edges)
+        if (edge.intersects(segment, out))
+            return true;
+    return false;
+}
