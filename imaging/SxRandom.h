@@ -1,6 +1,7 @@
 #pragma once
 // The image code's shared random generator. Effects seed it from their stored seed before they
-// generate strokes, so one set of parameters always draws the same picture.
+// generate strokes, so one set of parameters always draws the same picture. Values that need not
+// repeat (a new effect's random defaults and seed) come from systemRandomFloat (SystemRandom.h).
 #include <juce_core/juce_core.h>
 
 /** The one process-wide generator behind sharedRandomFloat and randomAtCoordinate. It starts with
