@@ -1,0 +1,274 @@
+#include "foundation/SxBlobStore.h"
+
+#include "foundation/SxAppDelegate.h"
+#include "foundation/SxImageAlphaByte.h"
+#include "foundation/SxImageFormats.h"
+#include "foundation/SxImageRgbaBytes.h"
+
+#include <sqlite3.h>
+
+#include <limits>
+#include <memory>
+
+namespace
+{
+struct DatabaseCloser
+{
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
+
+struct StatementFinalizer
+{
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// Table names come from callers and are pasted into statements, so they are always quoted as
+// identifiers: a name with spaces, quotes or SQL in it names a table and nothing more.
+std::string quotedTable(const juce::String& table)
+{
+    return "\"" + table.replace("\"", "\"\"").toStdString() + "\"";
+}
+
+Statement prepare(sqlite3* db, const std::string& sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+    {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    return Statement(statement);
+}
+
+void ensureStoreTable(sqlite3* db, const juce::String& table)
+{
+    // Fails harmlessly when the table exists.
+    const std::string sql = "CREATE TABLE " + quotedTable(table) + "(key TEXT PRIMARY KEY, value BLOB)";
+    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+/** The store's database with the table ensured, or null when it cannot be opened. */
+Database openStore(const juce::String& storeName, const juce::String& table)
+{
+    const juce::File path = storeDatabasePath(storeName);
+    if (path == juce::File())
+        return nullptr;
+    sqlite3* raw = nullptr;
+    const int result = sqlite3_open(path.getFullPathName().toRawUTF8(), &raw);
+    Database db(raw); // sqlite3_open hands out a handle to close even when it fails
+    if (result != SQLITE_OK)
+        return nullptr;
+    // Callers on other threads hold the file only for one statement; wait for them briefly.
+    sqlite3_busy_timeout(db.get(), 2000);
+    ensureStoreTable(db.get(), table);
+    return db;
+}
+
+bool bindKey(sqlite3_stmt* statement, int index, const juce::String& key)
+{
+    const std::string text = key.toStdString();
+    return sqlite3_bind_text(statement, index, text.data(), (int)text.size(), SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+juce::Image decodeStoredImage(const juce::MemoryBlock& bytes)
+{
+    if (bytes.getSize() == 0)
+        return {};
+    return SxImageFormatList::loadFrom(bytes.getData(), bytes.getSize());
+}
+
+// The framework form of a colour image: premultiplied ARGB.
+juce::Image toFrameworkImage(const SxImageRgbaBytes& image)
+{
+    if (image.data == nullptr || image.width <= 0 || image.height <= 0)
+        return {};
+    juce::Image result(juce::Image::ARGB, image.width, image.height, false);
+    juce::Image::BitmapData bitmap(result, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < image.height; ++y)
+    {
+        const uint8_t* in = image.getLinePointer(y);
+        auto* out = reinterpret_cast<juce::PixelARGB*>(bitmap.getLinePointer(y));
+        for (int x = 0; x < image.width; ++x, in += 4)
+        {
+            out[x].setARGB(in[0], in[1], in[2], in[3]);
+            out[x].premultiply();
+        }
+    }
+    return result;
+}
+
+// The framework form of a mask: opaque grey.
+juce::Image toFrameworkImage(const SxImageAlphaByte& mask)
+{
+    if (mask.data == nullptr || mask.width <= 0 || mask.height <= 0)
+        return {};
+    juce::Image result(juce::Image::ARGB, mask.width, mask.height, false);
+    juce::Image::BitmapData bitmap(result, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < mask.height; ++y)
+    {
+        const uint8_t* in = mask.getLinePointer(y);
+        auto* out = reinterpret_cast<juce::PixelARGB*>(bitmap.getLinePointer(y));
+        for (int x = 0; x < mask.width; ++x)
+            out[x].setARGB(255, in[x], in[x], in[x]);
+    }
+    return result;
+}
+
+void storeFrameworkImage(const juce::Image& image, const juce::String& key, const juce::String& table,
+                         const juce::String& storeName)
+{
+    if (!image.isValid())
+        return;
+    juce::MemoryOutputStream encoded(size_t(float(image.getWidth()) * float(image.getHeight()) * 0.25f));
+    SxPNGImageFormat png;
+    if (!png.writeImageToStream(image, encoded))
+        return;
+    writeStoreBlob(encoded.getData(), encoded.getDataSize(), key, table, storeName);
+}
+} // namespace
+
+void scrambleBytes(uint8_t key, void* buffer, int64_t length) noexcept
+{
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    for (int64_t i = 0; i < length; ++i)
+        bytes[i] ^= key;
+}
+
+juce::File storeDatabasePath(const juce::String& storeName)
+{
+    // The store name becomes a file name inside the application's folder and nowhere else.
+    if (storeName.isEmpty() || storeName.containsAnyOf("/\\") || storeName == "." || storeName == "..")
+        return {};
+    const juce::File folder = getSxAppDataFolder();
+    if (folder == juce::File())
+        return {};
+    return folder.getChildFile(storeName);
+}
+
+juce::StringArray listStoreKeys(const juce::String& table, const juce::String& storeName)
+{
+    juce::StringArray keys;
+    const Database db = openStore(storeName, table);
+    if (db == nullptr)
+        return keys;
+    const Statement statement = prepare(db.get(), "SELECT key FROM " + quotedTable(table));
+    if (statement == nullptr)
+        return keys;
+    while (sqlite3_step(statement.get()) == SQLITE_ROW)
+    {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+        const int length = sqlite3_column_bytes(statement.get(), 0);
+        keys.add(text != nullptr ? juce::String::fromUTF8(text, length) : juce::String());
+    }
+    return keys;
+}
+
+int countStoreKeys(const juce::String& table, const juce::String& storeName)
+{
+    return listStoreKeys(table, storeName).size();
+}
+
+void readStoreBlob(juce::MemoryBlock& block, const juce::String& key, const juce::String& table,
+                   const juce::String& storeName)
+{
+    const Database db = openStore(storeName, table);
+    if (db == nullptr)
+        return;
+    const Statement statement = prepare(db.get(), "SELECT value FROM " + quotedTable(table) + " WHERE key = ?");
+    if (statement == nullptr || !bindKey(statement.get(), 1, key))
+        return;
+    if (sqlite3_step(statement.get()) != SQLITE_ROW)
+        return;
+    const int length = sqlite3_column_bytes(statement.get(), 0);
+    const void* value = sqlite3_column_blob(statement.get(), 0);
+    if (length <= 0 || value == nullptr)
+        return;
+    juce::MemoryBlock unscrambled(value, (size_t)length);
+    scrambleBytes(sxStoreKeyByte, unscrambled.getData(), length);
+    block.append(unscrambled.getData(), unscrambled.getSize());
+}
+
+juce::Image loadImageFromStore(const juce::String& key, const juce::String& table, const juce::String& storeName)
+{
+    juce::MemoryBlock bytes;
+    readStoreBlob(bytes, key, table, storeName);
+    return decodeStoredImage(bytes);
+}
+
+SxImageRgbaBytes* loadRgbaImageFromStore(const juce::String& key, const juce::String& table,
+                                         const juce::String& storeName)
+{
+    const juce::Image image = loadImageFromStore(key, table, storeName);
+    if (!image.isValid())
+        return nullptr;
+    auto* colour = new SxImageRgbaBytes(image);
+    if (colour->data == nullptr)
+    {
+        colour->release();
+        return nullptr;
+    }
+    return colour;
+}
+
+SxImageAlphaByte* loadAlphaImageFromStore(const juce::String& key, const juce::String& table,
+                                          const juce::String& storeName)
+{
+    SxImageRgbaBytes* colour = loadRgbaImageFromStore(key, table, storeName);
+    if (colour == nullptr)
+        return nullptr;
+    auto* grey = new SxImageAlphaByte(colour->width, colour->height);
+    grey->setFromRgbaGrey(*colour);
+    colour->release();
+    if (grey->data == nullptr)
+    {
+        grey->release();
+        return nullptr;
+    }
+    return grey;
+}
+
+void writeStoreBlob(const void* bytes, size_t numBytes, const juce::String& key, const juce::String& table,
+                    const juce::String& storeName)
+{
+    if (numBytes > (size_t)std::numeric_limits<int>::max() || (bytes == nullptr && numBytes > 0))
+        return;
+    const Database db = openStore(storeName, table);
+    if (db == nullptr)
+        return;
+    juce::MemoryBlock scrambled(bytes, numBytes);
+    scrambleBytes(sxStoreKeyByte, scrambled.getData(), (int64_t)numBytes);
+
+    const Statement statement = prepare(db.get(), "INSERT INTO " + quotedTable(table) + "(key, value) VALUES(?, ?)");
+    if (statement == nullptr || !bindKey(statement.get(), 1, key))
+        return;
+    // A zero-length blob is stored as an empty value, not as NULL.
+    if (sqlite3_bind_blob(statement.get(), 2, numBytes > 0 ? scrambled.getData() : "", (int)numBytes,
+                          SQLITE_STATIC) != SQLITE_OK)
+        return;
+    sqlite3_step(statement.get()); // an existing key fails on the primary key and keeps its value
+}
+
+void storeRgbaImage(const SxImageRgbaBytes& image, const juce::String& key, const juce::String& table,
+                    const juce::String& storeName)
+{
+    storeFrameworkImage(toFrameworkImage(image), key, table, storeName);
+}
+
+void storeAlphaImage(const SxImageAlphaByte& image, const juce::String& key, const juce::String& table,
+                     const juce::String& storeName)
+{
+    storeFrameworkImage(toFrameworkImage(image), key, table, storeName);
+}
+
+void deleteStoreKey(const juce::String& key, const juce::String& table, const juce::String& storeName)
+{
+    const Database db = openStore(storeName, table);
+    if (db == nullptr)
+        return;
+    const Statement statement = prepare(db.get(), "DELETE FROM " + quotedTable(table) + " WHERE key = ?");
+    if (statement == nullptr || !bindKey(statement.get(), 1, key))
+        return;
+    sqlite3_step(statement.get());
+}

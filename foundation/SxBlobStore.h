@@ -1,0 +1,69 @@
+#pragma once
+// Named images kept in SQLite files in the application's data folder: one database file per store
+// name, one table per image list, one row per image (key = the image's name, value = its encoded
+// bytes with every byte scrambled by the store key byte).
+//
+// Every call opens its database, works and closes it before returning; no connection outlives a
+// call, so any thread may call at any time (SQLite's file locking keeps concurrent callers apart).
+// Nothing here reports errors: a store that cannot be opened, a missing table or key, a failing
+// statement all end as "nothing read" or "nothing changed".
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdint>
+
+class SxImageAlphaByte;
+class SxImageRgbaBytes;
+
+/** The byte every stored value and every scrambled content-bundle entry is XORed with. */
+constexpr uint8_t sxStoreKeyByte = 0x5E;
+
+/** XORs every byte of the buffer in place with key; a length of 0 or less does nothing. Applying it
+    twice gives the original bytes. */
+void scrambleBytes(uint8_t key, void* buffer, int64_t length) noexcept;
+
+/** The database file of a store: <roaming app data>/<application name>/<storeName>, the name used
+    as given (with whatever extension it has). An invalid File when no application name is
+    registered or the store name is empty, ".", ".." or holds a path separator. The folder is not
+    created: a store whose application folder is missing cannot be opened. */
+juce::File storeDatabasePath(const juce::String& storeName);
+
+/** The keys of a table in the order the database returns them. Creates the database file and an
+    empty table when they are missing. Empty when the store cannot be opened. */
+juce::StringArray listStoreKeys(const juce::String& table, const juce::String& storeName);
+
+/** The number of keys listStoreKeys returns. */
+int countStoreKeys(const juce::String& table, const juce::String& storeName);
+
+/** Appends the unscrambled value stored under key to block; appends nothing when the key is
+    absent, its value is empty or the store cannot be read. Keys are bound as parameters, so any
+    text (quotes included) is a valid key. */
+void readStoreBlob(juce::MemoryBlock& block, const juce::String& key, const juce::String& table,
+                   const juce::String& storeName);
+
+/** The value under key decoded by the image format list; a null image when nothing was read or the
+    bytes do not decode. */
+juce::Image loadImageFromStore(const juce::String& key, const juce::String& table, const juce::String& storeName);
+
+/** loadImageFromStore as a new colour image (the caller holds its reference), or null. */
+SxImageRgbaBytes* loadRgbaImageFromStore(const juce::String& key, const juce::String& table,
+                                         const juce::String& storeName);
+
+/** loadImageFromStore as a new mask of each pixel's grey value (R + G + B) / 3, or null. */
+SxImageAlphaByte* loadAlphaImageFromStore(const juce::String& key, const juce::String& table,
+                                          const juce::String& storeName);
+
+/** Stores a scrambled copy of the bytes under key (the caller's bytes are not changed). A key that
+    already has a row keeps its first value. */
+void writeStoreBlob(const void* bytes, size_t numBytes, const juce::String& key, const juce::String& table,
+                    const juce::String& storeName);
+
+/** Encodes the image as PNG and stores it with writeStoreBlob. */
+void storeRgbaImage(const SxImageRgbaBytes& image, const juce::String& key, const juce::String& table,
+                    const juce::String& storeName);
+
+/** Encodes the mask as an opaque grey PNG and stores it with writeStoreBlob. */
+void storeAlphaImage(const SxImageAlphaByte& image, const juce::String& key, const juce::String& table,
+                     const juce::String& storeName);
+
+/** Removes the row of key; an absent key changes nothing. */
+void deleteStoreKey(const juce::String& key, const juce::String& table, const juce::String& storeName);

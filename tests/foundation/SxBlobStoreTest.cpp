@@ -1,0 +1,262 @@
+// The blob store: SQLite tables of scrambled values in the application's data folder.
+#include "foundation/SxBlobStore.h"
+#include "foundation/SxImageAlphaByte.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "tests/foundation/TestAppDelegate.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+struct Releaser
+{
+    void operator()(SxSmartPtr* p) const
+    {
+        if (p != nullptr)
+            p->release();
+    }
+};
+
+Bytes toBytes(const juce::MemoryBlock& block)
+{
+    const auto* begin = static_cast<const uint8_t*>(block.getData());
+    return Bytes(begin, begin + block.getSize());
+}
+
+// Each test process gets an application folder of its own, removed afterwards.
+class BlobStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = getSxAppDataFolder();
+        ASSERT_NE(folder, juce::File());
+        folder.deleteRecursively();
+        ASSERT_TRUE(folder.createDirectory());
+    }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    Bytes read(const juce::String& key, const juce::String& table, const juce::String& store = "thumbs.db")
+    {
+        juce::MemoryBlock block;
+        readStoreBlob(block, key, table, store);
+        return toBytes(block);
+    }
+
+    void write(const Bytes& bytes, const juce::String& key, const juce::String& table,
+               const juce::String& store = "thumbs.db")
+    {
+        writeStoreBlob(bytes.data(), bytes.size(), key, table, store);
+    }
+
+    // The value as the database file holds it, read with SQLite directly.
+    Bytes rawValue(const juce::String& key, const juce::String& table)
+    {
+        Bytes result;
+        sqlite3* db = nullptr;
+        sqlite3_open(storeDatabasePath("thumbs.db").getFullPathName().toRawUTF8(), &db);
+        const std::string sql = "SELECT value FROM \"" + table.toStdString() + "\" WHERE key = ?";
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK)
+        {
+            sqlite3_bind_text(statement, 1, key.toRawUTF8(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(statement) == SQLITE_ROW)
+            {
+                const auto* blob = static_cast<const uint8_t*>(sqlite3_column_blob(statement, 0));
+                result.assign(blob, blob + sqlite3_column_bytes(statement, 0));
+            }
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return result;
+    }
+
+    TestAppDelegate app{ "TamsorBlobTest-" + juce::String(int(getpid())) };
+    juce::File folder;
+};
+
+TEST_F(BlobStoreTest, ListingAStoreThatDoesNotExistCreatesItEmpty)
+{
+    const juce::File path = storeDatabasePath("thumbs.db");
+    EXPECT_EQ(path, folder.getChildFile("thumbs.db"));
+    EXPECT_FALSE(path.exists());
+    EXPECT_TRUE(listStoreKeys("papers", "thumbs.db").isEmpty());
+    EXPECT_TRUE(path.existsAsFile());
+    EXPECT_EQ(countStoreKeys("papers", "thumbs.db"), 0);
+}
+
+TEST_F(BlobStoreTest, ValuesComeBackUnchangedWhileTheFileHoldsThemScrambled)
+{
+    Bytes value(300);
+    for (size_t i = 0; i < value.size(); ++i)
+        value[i] = uint8_t(i * 7 + 3);
+    const Bytes original = value;
+    write(value, "Paper01", "papers");
+    EXPECT_EQ(value, original) << "the caller's bytes are not scrambled in place";
+
+    EXPECT_EQ(read("Paper01", "papers"), original);
+    Bytes stored = rawValue("Paper01", "papers");
+    ASSERT_EQ(stored.size(), original.size());
+    for (size_t i = 0; i < stored.size(); ++i)
+        ASSERT_EQ(stored[i], uint8_t(original[i] ^ 0x5E)) << "byte " << i;
+
+    // Reading appends to what the block holds.
+    juce::MemoryBlock block("ab", 2);
+    readStoreBlob(block, "Paper01", "papers", "thumbs.db");
+    ASSERT_EQ(block.getSize(), 2 + original.size());
+    EXPECT_EQ(std::memcmp(block.getData(), "ab", 2), 0);
+}
+
+TEST_F(BlobStoreTest, ReadsThatFindNothingLeaveTheBlockUnchanged)
+{
+    write({}, "empty", "papers");
+    write({ 1, 2, 3 }, "full", "papers");
+    for (const char* key : { "absent", "empty" })
+    {
+        juce::MemoryBlock block("xyz", 3);
+        readStoreBlob(block, key, "papers", "thumbs.db");
+        EXPECT_EQ(toBytes(block), (Bytes{ 'x', 'y', 'z' })) << key;
+    }
+    EXPECT_EQ(listStoreKeys("papers", "thumbs.db"), juce::StringArray("empty", "full"));
+}
+
+TEST_F(BlobStoreTest, AnExistingKeyKeepsItsFirstValue)
+{
+    write({ 1, 2, 3 }, "Paper01", "papers");
+    write({ 9, 9 }, "Paper01", "papers");
+    EXPECT_EQ(read("Paper01", "papers"), (Bytes{ 1, 2, 3 }));
+    EXPECT_EQ(countStoreKeys("papers", "thumbs.db"), 1);
+}
+
+TEST_F(BlobStoreTest, KeysAreBoundAsParameters)
+{
+    for (const juce::String& key : std::vector<juce::String>{ "it's", "a\"b", "x' OR '1'='1", juce::String::fromUTF8("Pap\xc3\xa9r") })
+    {
+        write({ 4, 5 }, key, "papers");
+        EXPECT_EQ(read(key, "papers"), (Bytes{ 4, 5 })) << key;
+    }
+    write({ 6 }, "other", "papers");
+    deleteStoreKey("x' OR '1'='1", "papers", "thumbs.db");
+    EXPECT_TRUE(read("x' OR '1'='1", "papers").empty());
+    EXPECT_EQ(read("other", "papers"), Bytes{ 6 }) << "the delete removed only its own key";
+    deleteStoreKey("it's", "papers", "thumbs.db");
+    EXPECT_EQ(listStoreKeys("papers", "thumbs.db").size(), 3);
+}
+
+TEST_F(BlobStoreTest, TablesAreIndependentAndTheirNamesAreQuoted)
+{
+    write({ 1 }, "k", "papers");
+    write({ 2 }, "k", "edges");
+    EXPECT_EQ(read("k", "papers"), Bytes{ 1 });
+    EXPECT_EQ(read("k", "edges"), Bytes{ 2 });
+
+    // Names that would break or hijack an unquoted statement just name tables.
+    for (const juce::String& table : juce::StringArray{ "two words", "quo\"te", "papers; DROP TABLE edges", "select" })
+    {
+        write({ 7, 8 }, "k", table);
+        EXPECT_EQ(read("k", table), (Bytes{ 7, 8 })) << table;
+        EXPECT_EQ(listStoreKeys(table, "thumbs.db"), juce::StringArray("k")) << table;
+    }
+    EXPECT_EQ(read("k", "edges"), Bytes{ 2 }) << "no statement reached another table";
+    EXPECT_EQ(read("k", "papers"), Bytes{ 1 });
+}
+
+TEST_F(BlobStoreTest, ImagesRoundTripThroughTheStore)
+{
+    std::unique_ptr<SxImageRgbaBytes, Releaser> colour(new SxImageRgbaBytes(13, 7));
+    for (int y = 0; y < colour->height; ++y)
+        for (int x = 0; x < colour->width; ++x)
+            colour->setPixel(sxPackColour(255, uint8_t(x * 19), uint8_t(y * 31), uint8_t(x * y)), x, y);
+    storeRgbaImage(*colour, "colour", "images", "thumbs.db");
+
+    std::unique_ptr<SxImageAlphaByte, Releaser> mask(new SxImageAlphaByte(9, 5));
+    for (int i = 0; i < mask->width * mask->height; ++i)
+        mask->data[i] = uint8_t(i * 5);
+    storeAlphaImage(*mask, "mask", "images", "thumbs.db");
+
+    // The stored value is a scrambled PNG: the signature shows only after unscrambling.
+    const Bytes raw = rawValue("colour", "images");
+    ASSERT_GT(raw.size(), 8u);
+    EXPECT_NE(std::memcmp(raw.data(), "\x89PNG", 4), 0);
+    EXPECT_EQ(std::memcmp(read("colour", "images").data(), "\x89PNG", 4), 0);
+
+    std::unique_ptr<SxImageRgbaBytes, Releaser> colourBack(loadRgbaImageFromStore("colour", "images", "thumbs.db"));
+    ASSERT_NE(colourBack, nullptr);
+    ASSERT_EQ(colourBack->width, 13);
+    ASSERT_EQ(colourBack->height, 7);
+    EXPECT_EQ(std::memcmp(colourBack->data, colour->data, 13 * 7 * 4), 0);
+
+    std::unique_ptr<SxImageAlphaByte, Releaser> maskBack(loadAlphaImageFromStore("mask", "images", "thumbs.db"));
+    ASSERT_NE(maskBack, nullptr);
+    ASSERT_EQ(maskBack->width, 9);
+    ASSERT_EQ(maskBack->height, 5);
+    EXPECT_EQ(std::memcmp(maskBack->data, mask->data, 9 * 5), 0);
+
+    // A grey load of a colour entry averages the channels.
+    std::unique_ptr<SxImageAlphaByte, Releaser> grey(loadAlphaImageFromStore("colour", "images", "thumbs.db"));
+    ASSERT_NE(grey, nullptr);
+    const SxPixel p = colour->getPixel(5, 3);
+    EXPECT_EQ(grey->getLinePointer(3)[5], uint8_t((p.r + p.g + p.b) / 3));
+
+    EXPECT_TRUE(loadImageFromStore("colour", "images", "thumbs.db").isValid());
+}
+
+TEST_F(BlobStoreTest, ValuesThatAreNotImagesLoadAsNull)
+{
+    write({ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, "garbage", "images");
+    EXPECT_FALSE(loadImageFromStore("garbage", "images", "thumbs.db").isValid());
+    EXPECT_EQ(loadRgbaImageFromStore("garbage", "images", "thumbs.db"), nullptr);
+    EXPECT_EQ(loadAlphaImageFromStore("garbage", "images", "thumbs.db"), nullptr);
+    EXPECT_EQ(loadRgbaImageFromStore("absent", "images", "thumbs.db"), nullptr);
+}
+
+TEST_F(BlobStoreTest, StoresThatCannotBeOpenedFindAndChangeNothing)
+{
+    // Store names stay inside the application's folder.
+    for (const juce::String& name : juce::StringArray{ "", ".", "..", "../escape.db", "sub/thumbs.db", "sub\\thumbs.db" })
+    {
+        EXPECT_EQ(storeDatabasePath(name), juce::File()) << name;
+        writeStoreBlob("abc", 3, "k", "t", name);
+        EXPECT_TRUE(listStoreKeys("t", name).isEmpty()) << name;
+    }
+    EXPECT_FALSE(folder.getParentDirectory().getChildFile("escape.db").exists());
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+
+    // Without the application's folder nothing can be opened or created.
+    folder.deleteRecursively();
+    write({ 1 }, "k", "t");
+    EXPECT_TRUE(read("k", "t").empty());
+    EXPECT_TRUE(listStoreKeys("t", "thumbs.db").isEmpty());
+    EXPECT_EQ(loadRgbaImageFromStore("k", "t", "thumbs.db"), nullptr);
+    deleteStoreKey("k", "t", "thumbs.db");
+    EXPECT_FALSE(folder.exists());
+}
+
+TEST(BlobStoreScramble, XorsEveryByteAndUndoesItself)
+{
+    Bytes bytes{ 0x00, 0x5E, 0xFF, 0x12 };
+    scrambleBytes(0x5E, bytes.data(), 4);
+    EXPECT_EQ(bytes, (Bytes{ 0x5E, 0x00, 0xA1, 0x4C }));
+    scrambleBytes(0x5E, bytes.data(), 4);
+    EXPECT_EQ(bytes, (Bytes{ 0x00, 0x5E, 0xFF, 0x12 }));
+    scrambleBytes(0x5E, bytes.data(), 0);
+    scrambleBytes(0x5E, bytes.data(), -3);
+    EXPECT_EQ(bytes, (Bytes{ 0x00, 0x5E, 0xFF, 0x12 }));
+}
+
+TEST(BlobStoreWithoutApplication, HasNoPath)
+{
+    ASSERT_EQ(SxAppDelegate::getInstance(), nullptr);
+    EXPECT_EQ(storeDatabasePath("thumbs.db"), juce::File());
+    EXPECT_TRUE(listStoreKeys("t", "thumbs.db").isEmpty());
+}
+} // namespace
