@@ -21,3 +21,26 @@ function(tamsor_subsystem name)
   tamsor_own_code(${name})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
+
+# The product's content bundle, packed by tools/ from the generated media.
+set(TAMSOR_CONTENT_BUNDLE "${CMAKE_BINARY_DIR}/content/Tamsor.bin")
+
+# tamsor_place_content_bundle(target): puts Tamsor.bin in the current binary folder (where the
+# target's executable is built), where the product looks for it, and refreshes it whenever the
+# bundle changes. Several targets of one folder share the one copy.
+function(tamsor_place_content_bundle target)
+  get_property(copy_target DIRECTORY PROPERTY TAMSOR_CONTENT_BUNDLE_COPY)
+  if(NOT copy_target)
+    file(RELATIVE_PATH folder "${CMAKE_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
+    string(MAKE_C_IDENTIFIER "content_bundle_in_${folder}" copy_target)
+    set(destination "${CMAKE_CURRENT_BINARY_DIR}/Tamsor.bin")
+    add_custom_command(
+      OUTPUT "${destination}"
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${TAMSOR_CONTENT_BUNDLE}" "${destination}"
+      DEPENDS "${TAMSOR_CONTENT_BUNDLE}" content_bundle
+      VERBATIM)
+    add_custom_target(${copy_target} DEPENDS "${destination}")
+    set_property(DIRECTORY PROPERTY TAMSOR_CONTENT_BUNDLE_COPY ${copy_target})
+  endif()
+  add_dependencies(${target} ${copy_target})
+endfunction()
