@@ -205,3 +205,23 @@ void BM_MaskRotateClockwise(benchmark::State& state)
 }
 BENCHMARK(BM_MaskRotateClockwise)->Unit(benchmark::kMillisecond);
 } // namespace
+
+// Every opened photo arrives as a framework image (RGB from JPEG, ARGB from PNG).
+void BM_FromFrameworkImage(benchmark::State& state)
+{
+    const auto format = state.range(0) == 0 ? juce::Image::RGB : juce::Image::ARGB;
+    juce::Image source(format, benchWidth, benchHeight, false);
+    {
+        juce::Image::BitmapData bitmap(source, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < benchHeight; ++y)
+            for (int x = 0; x < benchWidth; ++x)
+                bitmap.setPixelColour(x, y, juce::Colour::fromRGBA(uint8_t(x), uint8_t(y), uint8_t(x ^ y), uint8_t(200 + (x & 31))));
+    }
+    for (auto _ : state)
+    {
+        SxImageRgbaBytes converted(source);
+        benchmark::DoNotOptimize(converted.data);
+    }
+    setBytes(state);
+}
+BENCHMARK(BM_FromFrameworkImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -192,38 +192,49 @@ SxImageRgbaBytes::SxImageRgbaBytes(const juce::Image& source) : id(nextImageId.f
 
     const juce::Image::BitmapData bitmap(source, juce::Image::BitmapData::readOnly);
     const auto format = bitmap.pixelFormat;
+    const int pixelStride = bitmap.pixelStride;
     const auto& table = unpremultiplyTable();
-    for (int y = 0; y < height; ++y)
-    {
-        const uint8_t* in = bitmap.getLinePointer(y);
-        uint8_t* out = getLinePointer(y);
-        for (int x = 0; x < width; ++x, in += bitmap.pixelStride, out += 4)
+    // Every photo opened passes through here: bands of rows on all cores, format chosen per row.
+    sxParallelBands(height, sxMinRowsPerBand(width), [&](int firstRow, int endRow) {
+        for (int y = firstRow; y < endRow; ++y)
         {
+            const uint8_t* in = bitmap.getLinePointer(y);
+            uint8_t* out = getLinePointer(y);
             if (format == juce::Image::ARGB)
             {
-                // Stored premultiplied as B, G, R, A in memory.
-                const uint8_t a = in[3];
-                if (a == 0)
-                    continue; // already packed 0
-                out[0] = a;
-                out[1] = table.values[a][in[2]];
-                out[2] = table.values[a][in[1]];
-                out[3] = table.values[a][in[0]];
+                for (int x = 0; x < width; ++x, in += pixelStride, out += 4)
+                {
+                    // Stored premultiplied as B, G, R, A in memory.
+                    const uint8_t a = in[3];
+                    if (a == 0)
+                        continue; // already packed 0
+                    const uint8_t* row = table.values[a];
+                    out[0] = a;
+                    out[1] = row[in[2]];
+                    out[2] = row[in[1]];
+                    out[3] = row[in[0]];
+                }
             }
             else if (format == juce::Image::RGB)
             {
-                out[0] = 255;
-                out[1] = in[2];
-                out[2] = in[1];
-                out[3] = in[0];
+                for (int x = 0; x < width; ++x, in += pixelStride, out += 4)
+                {
+                    out[0] = 255;
+                    out[1] = in[2];
+                    out[2] = in[1];
+                    out[3] = in[0];
+                }
             }
             else if (format == juce::Image::SingleChannel)
             {
-                out[0] = 255;
-                out[1] = out[2] = out[3] = in[0];
+                for (int x = 0; x < width; ++x, in += pixelStride, out += 4)
+                {
+                    out[0] = 255;
+                    out[1] = out[2] = out[3] = in[0];
+                }
             }
         }
-    }
+    });
 }
 
 SxImageRgbaBytes::~SxImageRgbaBytes()
