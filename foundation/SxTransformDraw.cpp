@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -21,6 +22,40 @@ void forEachRow(int y0, int y1, int columns, Fn&& fn)
         for (int y = y0 + first; y < y0 + end; ++y)
             fn(y);
     });
+}
+
+// The columns of row y that may lie inside the quad: its crossing with the quad's outline, with
+// a margin far beyond the mapping's rounding. Pixels outside are never drawn, so skipping them
+// changes nothing.
+bool insideSpan(const SxPoint* outline, float y, int x0, int x1, int& from, int& to) noexcept
+{
+    float lo = std::numeric_limits<float>::max();
+    float hi = -std::numeric_limits<float>::max();
+    for (int i = 0; i < 4; ++i)
+    {
+        const SxPoint& p = outline[i];
+        const SxPoint& q = outline[(i + 1) % 4];
+        if ((y < p.y && y < q.y) || (y > p.y && y > q.y))
+            continue;
+        if (p.y == q.y)
+        {
+            lo = std::min({lo, p.x, q.x});
+            hi = std::max({hi, p.x, q.x});
+            continue;
+        }
+        const float x = p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y);
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+    }
+    // A row just beside a vertex: keep it whole rather than reason about it.
+    if (!(lo <= hi))
+    {
+        lo = -std::numeric_limits<float>::max();
+        hi = std::numeric_limits<float>::max();
+    }
+    from = int(std::max(float(x0), std::floor(lo) - 2.0f));
+    to = int(std::min(float(x1), std::ceil(hi) + 2.0f));
+    return from <= to;
 }
 
 inline bool inUnitSquare(float u, float v) noexcept
@@ -88,9 +123,13 @@ void SxTransform::drawAlphaImage(SxImageAlphaByte& target, const SxImageAlphaByt
     if (a.isEmpty() || target.data == nullptr || source.data == nullptr)
         return;
 
+    const SxPoint outline[4] = {c0, c1, c3, c2};
     forEachRow(a.y0, a.y1, a.x1 - a.x0 + 1, [&](int y) {
         uint8_t* row = target.data + size_t(y) * size_t(target.width);
-        for (int x = a.x0; x <= a.x1; ++x)
+        int from, to;
+        if (!insideSpan(outline, float(y), a.x0, a.x1, from, to))
+            return;
+        for (int x = from; x <= to; ++x)
         {
             float u = float(x), v = float(y);
             canvasToUnit(u, v);
@@ -113,9 +152,13 @@ void SxTransform::drawImage(SxImageRgbaBytes& target, const SxImageRgbaBytes& so
     if (a.isEmpty() || target.data == nullptr || source.data == nullptr)
         return;
 
+    const SxPoint outline[4] = {c0, c1, c3, c2};
     forEachRow(a.y0, a.y1, a.x1 - a.x0 + 1, [&](int y) {
         SxPixel* row = pixelRow(target, y);
-        for (int x = a.x0; x <= a.x1; ++x)
+        int from, to;
+        if (!insideSpan(outline, float(y), a.x0, a.x1, from, to))
+            return;
+        for (int x = from; x <= to; ++x)
         {
             float u = float(x), v = float(y);
             canvasToUnit(u, v);
@@ -138,9 +181,13 @@ void SxTransform::drawImageThrough(SxImageRgbaBytes& target, const SxImageRgbaBy
     if (a.isEmpty() || target.data == nullptr || source.data == nullptr)
         return;
 
+    const SxPoint outline[4] = {c0, c1, c3, c2};
     forEachRow(a.y0, a.y1, a.x1 - a.x0 + 1, [&](int y) {
         SxPixel* row = pixelRow(target, y);
-        for (int x = a.x0; x <= a.x1; ++x)
+        int from, to;
+        if (!insideSpan(outline, float(y), a.x0, a.x1, from, to))
+            return;
+        for (int x = from; x <= to; ++x)
         {
             float u = float(x), v = float(y);
             canvasToUnit(u, v);
@@ -183,9 +230,13 @@ void SxTransform::drawAlphaImageAsColour(SxImageRgbaBytes& target, const SxImage
         return;
 
     const int colourAlpha = int(colour & 0xffu);
+    const SxPoint outline[4] = {c0, c1, c3, c2};
     forEachRow(a.y0, a.y1, a.x1 - a.x0 + 1, [&](int y) {
         SxPixel* row = pixelRow(target, y);
-        for (int x = a.x0; x <= a.x1; ++x)
+        int from, to;
+        if (!insideSpan(outline, float(y), a.x0, a.x1, from, to))
+            return;
+        for (int x = from; x <= to; ++x)
         {
             float u = float(x), v = float(y);
             canvasToUnit(u, v);

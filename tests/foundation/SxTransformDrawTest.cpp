@@ -234,25 +234,35 @@ TEST(SxTransformDraw, ColourImagesThroughTheQuad)
     EXPECT_EQ(out.getPixel(12, 9).toPacked(), 0u);         // only in this quad
 }
 
-TEST(SxTransformDraw, LargeRotatedDrawMatchesPointSampling)
+TEST(SxTransformDraw, EveryPixelIsWhatTheMappingSays)
 {
-    // The rows are shared among threads; every pixel must still be what the mapping says.
+    // Turned and clipped quads: the rows skipped beside the quad and the bands shared among the
+    // cores must leave exactly the pixels that the point mapping puts inside.
     SxImageAlphaByte source(64, 64);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             source.data[y * 64 + x] = uint8_t((x * 4) ^ (y * 3));
-    SxTransform t(700, 500, 0.6, 900, 600);
-    SxImageAlphaByte target(1400, 1000);
-    t.drawAlphaImage(target, source, nullptr, false, false, 1.0f);
-    for (int y = 0; y < 1000; y += 7)
-        for (int x = 0; x < 1400; x += 11)
-        {
-            float u = float(x), v = float(y);
-            t.canvasToUnit(u, v);
-            int expected = 0;
-            if (u >= 0 && u < 1 && v >= 0 && v < 1)
-                expected = source.data[std::min(int(64 * v), 63) * 64 + std::min(int(64 * u), 63)];
-            ASSERT_EQ(at(target, x, y), expected) << x << ", " << y;
-        }
+    struct Case
+    {
+        double angle;
+        int width, height;
+    } cases[] = {{0.6, 700, 520}, {-2.1, 700, 520}, {0.0, 700, 520}, {1.2, 2000, 1400}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.angle);
+        SxTransform t(c.width / 2.0f, c.height / 2.0f, c.angle, c.width * 0.65f, c.height * 0.6f);
+        SxImageAlphaByte target(c.width, c.height);
+        t.drawAlphaImage(target, source, nullptr, false, false, 1.0f);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+            {
+                float u = float(x), v = float(y);
+                t.canvasToUnit(u, v);
+                int expected = 0;
+                if (u >= 0 && u < 1 && v >= 0 && v < 1)
+                    expected = source.data[std::min(int(64 * v), 63) * 64 + std::min(int(64 * u), 63)];
+                ASSERT_EQ(at(target, x, y), expected) << x << ", " << y;
+            }
+    }
 }
 }  // namespace
