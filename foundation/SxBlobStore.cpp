@@ -79,43 +79,6 @@ juce::Image decodeStoredImage(const juce::MemoryBlock& bytes)
     return SxImageFormatList::loadFrom(bytes.getData(), bytes.getSize());
 }
 
-// The framework form of a colour image: premultiplied ARGB.
-juce::Image toFrameworkImage(const SxImageRgbaBytes& image)
-{
-    if (image.data == nullptr || image.width <= 0 || image.height <= 0)
-        return {};
-    juce::Image result(juce::Image::ARGB, image.width, image.height, false);
-    juce::Image::BitmapData bitmap(result, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < image.height; ++y)
-    {
-        const uint8_t* in = image.getLinePointer(y);
-        auto* out = reinterpret_cast<juce::PixelARGB*>(bitmap.getLinePointer(y));
-        for (int x = 0; x < image.width; ++x, in += 4)
-        {
-            out[x].setARGB(in[0], in[1], in[2], in[3]);
-            out[x].premultiply();
-        }
-    }
-    return result;
-}
-
-// The framework form of a mask: opaque grey.
-juce::Image toFrameworkImage(const SxImageAlphaByte& mask)
-{
-    if (mask.data == nullptr || mask.width <= 0 || mask.height <= 0)
-        return {};
-    juce::Image result(juce::Image::ARGB, mask.width, mask.height, false);
-    juce::Image::BitmapData bitmap(result, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < mask.height; ++y)
-    {
-        const uint8_t* in = mask.getLinePointer(y);
-        auto* out = reinterpret_cast<juce::PixelARGB*>(bitmap.getLinePointer(y));
-        for (int x = 0; x < mask.width; ++x)
-            out[x].setARGB(255, in[x], in[x], in[x]);
-    }
-    return result;
-}
-
 void storeFrameworkImage(const juce::Image& image, const juce::String& key, const juce::String& table,
                          const juce::String& storeName)
 {
@@ -253,13 +216,13 @@ void writeStoreBlob(const void* bytes, size_t numBytes, const juce::String& key,
 void storeRgbaImage(const SxImageRgbaBytes& image, const juce::String& key, const juce::String& table,
                     const juce::String& storeName)
 {
-    storeFrameworkImage(toFrameworkImage(image), key, table, storeName);
+    storeFrameworkImage(image.createJuceImage(), key, table, storeName);
 }
 
 void storeAlphaImage(const SxImageAlphaByte& image, const juce::String& key, const juce::String& table,
                      const juce::String& storeName)
 {
-    storeFrameworkImage(toFrameworkImage(image), key, table, storeName);
+    storeFrameworkImage(image.createJuceImage(), key, table, storeName);
 }
 
 void deleteStoreKey(const juce::String& key, const juce::String& table, const juce::String& storeName)

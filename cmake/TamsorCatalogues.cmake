@@ -1,0 +1,34 @@
+# Files compiled into the program. A list of "name<TAB>file" lines (in catalogue order) becomes
+# generated C++ by tools/catalogue (tamsor_embed): one constant per file and the tables names,
+# data and sizes, in namespace <NAMESPACE>, included as "catalogues/<NAMESPACE>.h".
+
+set(TAMSOR_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
+
+# tamsor_embed_catalogue(<target> NAMESPACE <name> LIST <list file> DEPENDS <what makes the list>)
+function(tamsor_embed_catalogue target)
+  cmake_parse_arguments(ARG "" "NAMESPACE;LIST" "DEPENDS" ${ARGN})
+  set(base "${TAMSOR_GENERATED_DIR}/catalogues/${ARG_NAMESPACE}")
+  add_custom_command(
+    OUTPUT "${base}.h" "${base}.cpp"
+    COMMAND tamsor_embed "${ARG_LIST}" "${base}" ${ARG_NAMESPACE}
+    DEPENDS tamsor_embed ${ARG_DEPENDS}
+    COMMENT "Embedding ${ARG_NAMESPACE}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${base}.cpp" "${base}.h")
+  target_include_directories(${target} PUBLIC "${TAMSOR_GENERATED_DIR}")
+endfunction()
+
+# The generated pictures (tools/art): interface art, tips pages, placed items, the icon, each group
+# with its list: ui.list, wizard.list, placed.list, resources.list.
+set(TAMSOR_ART_DIR "${CMAKE_BINARY_DIR}/content/art")
+set(TAMSOR_ART_STAMP "${CMAKE_BINARY_DIR}/content/art.stamp")
+function(tamsor_generate_art)
+  add_custom_command(
+    OUTPUT "${TAMSOR_ART_STAMP}"
+    COMMAND ${CMAKE_COMMAND} -E rm -rf "${TAMSOR_ART_DIR}"
+    COMMAND tamsor_art "${TAMSOR_ART_DIR}"
+    COMMAND ${CMAKE_COMMAND} -E touch "${TAMSOR_ART_STAMP}"
+    DEPENDS tamsor_art
+    COMMENT "Generating the interface art"
+    VERBATIM)
+endfunction()
