@@ -17,7 +17,8 @@ enum class PaperKind
     parchment,      // mottled skin with fibres
     watercolour,    // cold-press bumps
     newsprint,      // pulp fibres
-    fineGrain       // even fine grain
+    fineGrain,      // even fine grain
+    fibres          // long loose pulp fibres over a smooth ground
 };
 
 /** Height of the paper surface in [0, 1] (1 = peak), tiling over size x size pixels. */
