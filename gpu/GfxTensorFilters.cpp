@@ -124,15 +124,15 @@ const char* const gfxBlurTensorsFragmentBody =
 
 // The gradient's orientation is half the angle of the averaged vector; strokes run across it. A
 // small constant vector is added first: it decides the direction only where the picture has
-// hardly any structure (about a grey level over three pixels), so such areas get one calm
-// diagonal instead of noise, and the zero vector never reaches atan.
+// hardly any structure (less than a grey level over five pixels), so such areas lean to one calm
+// diagonal instead of following noise, and the zero vector never reaches atan.
 const char* const gfxGetTensorsAngleFragmentBody =
     GFX_TENSOR_CODING
     "uniform sampler2D inputImageTexture;\n"
     "varying vec2 textureCoordinate;\n"
     "void main()\n"
     "{\n"
-    "    vec2 v = decodeTensor(texture2D(inputImageTexture, textureCoordinate)) + vec2(0.0, 0.0012);\n"
+    "    vec2 v = decodeTensor(texture2D(inputImageTexture, textureCoordinate)) + vec2(0.0, 0.0008);\n"
     "    float gradientAngle = dot(v, v) > 1.0e-14 ? 0.5 * atan(v.y, v.x) : 0.7853982;\n"
     "    float strokeAngle = gradientAngle + 1.5707963;\n"
     "    vec2 d = vec2(cos(strokeAngle), sin(strokeAngle));\n"

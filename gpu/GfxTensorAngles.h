@@ -1,0 +1,25 @@
+#pragma once
+// The stroke-direction field of a picture, computed on the GPU.
+class SxImageRgbaBytes;
+
+/** Replaces the picture by its stroke-direction image: every pixel holds the local direction of
+    the picture's structure (along edges and contours, across the brightness gradient), read back
+    with SxImageRgbaBytes::getDirectionAt in radians, x to the right and y down. The direction is
+    undirected (a and a + pi are the same line) and never missing: where the picture has hardly any
+    structure it leans to the diagonal from lower left to upper right, and flat areas get exactly
+    that diagonal.
+
+    Unless keepSize, the picture is first resized (bilinear) so that its longer side is 1000 pixels,
+    the shorter in proportion; the direction image then has that size. The steps: an optional
+    Gaussian pre-blur of preBlurSigma (none when 0 or less), the structure tensor of each pixel, a
+    blur of the tensor field set by tensorRadius (getTensorBlurSteps), and the direction. Runs tile
+    by tile (tiles of 2000 pixels overlapping by (2 * tensorRadius + 5) pixels times the longer
+    side / 1024), and the result does not depend on the tiling.
+
+    The drawing effects call it with (1.0, 12.0, false). The caller holds gpuRenderLock and ends its
+    batch with GfxOpenGLESContext::releaseAll. An empty picture is left as it is. */
+void computeTensorAngles(SxImageRgbaBytes& image, float preBlurSigma, float tensorRadius, bool keepSize);
+
+/** The tensor blur for a radius: each run averages over 3 * spread pixels each way. Radius 12 or
+    less: one run at spread radius / 8; above: int(radius / 10 + 1) runs at spread radius / 20. */
+void getTensorBlurSteps(float tensorRadius, float& spread, int& passCount);
