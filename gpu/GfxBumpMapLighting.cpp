@@ -31,8 +31,8 @@ constexpr int tileMargin = 20;
 // slope (height units per pixel along x and y).
 //
 // The surface normal is (-slope * 100, normalizedHeight) normalised: normalizedHeight is 25 for a
-// 1024-pixel image at depth 1 and shrinks as the relief deepens, so one grey level of height
-// change per pixel tilts the surface by about 9 degrees there. Flat ground, whose normal points
+// 1024-pixel image at depth 1 and shrinks as the relief deepens; there a height change of ten grey
+// levels per pixel tilts the surface by about 9 degrees. Flat ground, whose normal points
 // straight up, keeps its colour exactly; light and shade are measured against it.
 #define GFX_BUMP_LIGHTING_COMMON                                                                   \
     "\n#ifdef GL_FRAGMENT_PRECISION_HIGH\n"                                                        \
