@@ -8,6 +8,7 @@
 #include "foundation/SxUtilities.h"
 #include "gpu/GfxCompositeFilters.h"
 #include "gpu/GfxOpenGLESContext.h"
+#include "gpu/GfxOperationBatch.h"
 #include "gpu/GfxRawDataInput.h"
 #include "gpu/GfxTiledRunner.h"
 
@@ -186,6 +187,7 @@ void blendTiled(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlayIn, const
 
 void overlayImageOnGpu(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlay, float strength)
 {
+    const GfxOperationBatch batch;
     BlendPlan plan;
     plan.tileSize = int(std::min(2000.0f, float(queryMaxTextureSize())));
     blendTiled(base, overlay, nullptr, strength, plan, [] { return new GfxOverlay(); });
@@ -195,6 +197,7 @@ void overlayImageOnGpu(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlay, 
 void maskBlendOnGpu(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlay, const SxImageAlphaByte& mask,
                     float strength)
 {
+    const GfxOperationBatch batch;
     BlendPlan plan;
     plan.tileSize = int(std::min(2000.0f, float(queryMaxTextureSize())));
     blendTiled(base, overlay, &mask, strength, plan, [] { return new GfxMaskBlend(); });
@@ -203,6 +206,7 @@ void maskBlendOnGpu(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlay, con
 
 void overlayMultiplyOnGpu(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlay, float strength)
 {
+    const GfxOperationBatch batch;
     BlendPlan plan;
     plan.tileSize = queryMaxTextureSize();
     plan.placement = OverlayPlacement::clampedToOverlay;
@@ -213,6 +217,7 @@ void overlayMultiplyOnGpu(SxImageRgbaBytes& base, const SxImageRgbaBytes& overla
 
 void lightenOnGpu(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlay, float strength)
 {
+    const GfxOperationBatch batch;
     BlendPlan plan;
     plan.tileSize = int(std::min(2000.0f, float(queryMaxTextureSize()) * 0.95f));
     plan.placement = OverlayPlacement::clampedToOverlay;
@@ -223,6 +228,7 @@ void lightenOnGpu(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlay, float
 
 void vividLightColorBurnOnGpu(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlay, float strength)
 {
+    const GfxOperationBatch batch;
     BlendPlan plan;
     plan.tileSize = std::min(getCachedNumCpus() < 2 ? 2000 : 4000, queryMaxTextureSize());
     plan.placement = OverlayPlacement::clampedToOverlay;

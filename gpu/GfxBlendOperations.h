@@ -3,10 +3,10 @@
 //
 // Every operation changes the base in place and keeps nothing: per tile it uploads the base tile,
 // blends it with one filter of the composite family (GfxCompositeFilters.h) and reads it back.
-// Tiles do not overlap: each output pixel depends only on the pixels at its own place. The caller
-// holds gpuRenderLock and ends its batch with GfxOpenGLESContext::releaseAll; the operations
-// leave the context's nesting count where they found it (apart from what the filters add, which
-// releaseAll settles). An empty base or overlay leaves the base unchanged.
+// Tiles do not overlap: each output pixel depends only on the pixels at its own place. Any thread:
+// each operation holds gpuRenderLock while it runs (GfxOperationBatch); a caller doing a batch of
+// GPU work holds the lock around it and ends it with GfxOpenGLESContext::releaseAll. An empty base
+// or overlay leaves the base unchanged.
 
 class SxImageAlphaByte;
 class SxImageRgbaBytes;

@@ -6,6 +6,7 @@
 #include "foundation/SxResampling.h"
 #include "gpu/GLProgram.h"
 #include "gpu/GfxOpenGLESContext.h"
+#include "gpu/GfxOperationBatch.h"
 #include "gpu/GfxOutput.h"
 #include "gpu/GfxTiledRunner.h"
 #include "gpu/SxLight.h"
@@ -154,7 +155,10 @@ void lightTile(const uint8_t* tilePixels, int tileWidth, int tileHeight, const S
     program->addAttribute("position");
     program->addAttribute("inputTextureCoordinate");
     if (!program->link())
+    {
+        // A failed program draws nothing; the logs are kept for a debugger only.
         DBG("bump-map lighting: shader link failed\n" << program->programLog() << program->fragmentShaderLog());
+    }
     const int positionAttribute = program->getAttributeIndex("position");
     const int coordinateAttribute = program->getAttributeIndex("inputTextureCoordinate");
     program->use();
@@ -216,6 +220,7 @@ void applyBumpMapLighting(SxImageRgbaBytes& image, const SxImageAlphaByte& bumpM
     if (image.data == nullptr || image.width <= 0 || image.height <= 0 || bumpMap.data == nullptr
         || bumpMap.width <= 0 || bumpMap.height <= 0)
         return;
+    const GfxOperationBatch batch;
 
     const float heightScale = (float(std::max(image.width, image.height)) * (1.0f / 1024.0f) + 1.0f) * 0.5f * depth;
     LightingInputs inputs{bumpMapScale,

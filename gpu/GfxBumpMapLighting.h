@@ -23,8 +23,8 @@ extern const char* const gfxBumpLightingTiledFragmentBody;
     drawing effects). Alpha is kept. An empty image or bump map leaves the image as it is.
 
     Runs tile by tile (at most 2000 pixels a side, with a 20-pixel overlap) with a program of its own
-    per tile, without seams. The context's nesting count ends where it started. The caller holds
-    gpuRenderLock when another thread may use the GPU. */
+    per tile, without seams. Any thread: it holds gpuRenderLock while it runs (GfxOperationBatch);
+    the context's nesting count ends where it started. */
 void applyBumpMapLighting(SxImageRgbaBytes& image, const SxImageAlphaByte& bumpMap, float bumpMapScale,
                           float azimuthDegrees, float elevationDegrees, float depth, float lightAdjuster,
                           float shadowAdjuster);

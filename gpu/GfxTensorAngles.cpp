@@ -5,6 +5,7 @@
 #include "foundation/SxRect.h"
 #include "gpu/GfxBlurFilters.h"
 #include "gpu/GfxOpenGLESContext.h"
+#include "gpu/GfxOperationBatch.h"
 #include "gpu/GfxTensorFilters.h"
 #include "gpu/GfxTiledRunner.h"
 
@@ -28,6 +29,7 @@ void computeTensorAngles(SxImageRgbaBytes& image, float preBlurSigma, float tens
 {
     if (image.data == nullptr || image.width <= 0 || image.height <= 0)
         return;
+    const GfxOperationBatch batch;
 
     if (!keepSize)
     {

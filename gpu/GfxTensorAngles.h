@@ -16,8 +16,9 @@ class SxImageRgbaBytes;
     by tile (tiles of 2000 pixels overlapping by (2 * tensorRadius + 5) pixels times the longer
     side / 1024), and the result does not depend on the tiling.
 
-    The drawing effects call it with (1.0, 12.0, false). The caller holds gpuRenderLock and ends its
-    batch with GfxOpenGLESContext::releaseAll. An empty picture is left as it is. */
+    The drawing effects call it with (1.0, 12.0, false). Any thread: it holds gpuRenderLock while it
+    runs (GfxOperationBatch); a caller doing a batch of GPU work holds the lock around it and ends
+    it with GfxOpenGLESContext::releaseAll. An empty picture is left as it is. */
 void computeTensorAngles(SxImageRgbaBytes& image, float preBlurSigma, float tensorRadius, bool keepSize);
 
 /** The tensor blur for a radius: each run averages over 3 * spread pixels each way. Radius 12 or

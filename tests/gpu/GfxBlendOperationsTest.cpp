@@ -9,6 +9,8 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -202,4 +204,36 @@ TEST_F(GfxBlendOperations, EmptyPicturesAreLeftAlone)
     EXPECT_TRUE(base->equals(*before));
     overlayImageOnGpu(empty, *base, 1.0f);
     EXPECT_EQ(empty.data, nullptr);
+}
+
+TEST(GfxOperationsOnThreads, OperationsOutsideABatchShareTheContext)
+{
+    // Threads that call the operations without a batch of their own: each operation takes the
+    // render lock and leaves the context free for the next thread.
+    ImagePtr overlay = makeNoiseImage(48, 32, 8);
+    std::vector<ImagePtr> images;
+    for (uint32_t i = 0; i < 4; ++i)
+        images.push_back(makeNoiseImage(48, 32, 20 + i));
+    std::vector<ImagePtr> originals;
+    for (auto& image : images)
+        originals.emplace_back(image->clone());
+
+    std::vector<std::thread> threads;
+    for (auto& image : images)
+        threads.emplace_back([&image, &overlay] {
+            for (int k = 0; k < 3; ++k)
+                overlayImageOnGpu(*image, *overlay, 0.3f);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(GfxOpenGLESContext::getNestingCount(), 0);
+
+    for (size_t i = 0; i < images.size(); ++i)
+    {
+        ImagePtr expected(originals[i]->clone());
+        for (int k = 0; k < 3; ++k)
+            overlayImageOnGpu(*expected, *overlay, 0.3f);
+        EXPECT_TRUE(images[i]->equals(*expected)) << i;
+        EXPECT_FALSE(images[i]->equals(*originals[i])) << i;
+    }
 }
