@@ -6,7 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class SxControlChangedCallback;
-class SxTool;
+class SxKitTool;
 
 class SxAppHost
 {
@@ -65,14 +65,14 @@ public:
     virtual void focusDocumentView() = 0;
 
     /** The application's own tools (the pan tool first), in order. Not owned. */
-    virtual juce::Array<SxTool*> getAppTools() = 0;
+    virtual juce::Array<SxKitTool*> getAppTools() = 0;
 
     /** The pan tool, or null before it exists. */
-    virtual SxTool* getDefaultTool() = 0;
+    virtual SxKitTool* getDefaultTool() = 0;
 
     /** Makes `tool` (may be null) the document view's active tool when the selected layer
         allows it. */
-    virtual void setActiveTool(SxTool* tool) = 0;
+    virtual void setActiveTool(SxKitTool* tool) = 0;
 
 protected:
     ~SxAppHost() = default;

@@ -8,14 +8,13 @@
 #include <cstdint>
 
 class SxColorPicker;
-class SegmentController;
 class SxScroller;
 class SxNamingDialog;
 class SxComboBox;
 class SxMainTabComponent;
 class GenericImageList;
 class SxPopoverComboBox;
-class SxTool;
+class SxKitTool;
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -39,8 +38,9 @@ public:
 class SegmentControllerCallback
 {
 public:
-    /** The segment at this 0-based position was chosen. */
-    virtual void segmentChanged(int index, SegmentController* controller) {}
+    /** The segment at this 0-based position was chosen in `controller` (a SegmentController or
+        an SxScrollingSegmentController). */
+    virtual void segmentChanged(int index, juce::Component* controller) {}
 };
 
 class SxScrollerCallback
@@ -91,9 +91,9 @@ public:
 class SxToolCallback
 {
 public:
-    virtual void toolChanged(SxTool* tool) {}
+    virtual void toolChanged(SxKitTool* tool) {}
     /** The tool was switched on or off. */
-    virtual void toolActiveChanged(SxTool* tool, bool active) {}
+    virtual void toolActiveChanged(SxKitTool* tool, bool active) {}
 };
 
 class SxMainTabControllerCallback

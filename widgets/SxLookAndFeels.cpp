@@ -384,3 +384,28 @@ void SxScrollerLookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar& ba
     g.setColour(juce::Colour(0x4c000000));
     g.strokePath(thumb, juce::PathStrokeType(0.4f));
 }
+
+//==============================================================================
+namespace
+{
+// The shared slider look lives until the framework shuts down, after every slider has gone.
+class SharedSliderLookAndFeel : public SxSliderLookAndFeel, private juce::DeletedAtShutdown
+{
+public:
+    ~SharedSliderLookAndFeel() override;
+};
+
+SharedSliderLookAndFeel* sharedSliderLook = nullptr;
+
+SharedSliderLookAndFeel::~SharedSliderLookAndFeel()
+{
+    sharedSliderLook = nullptr;
+}
+} // namespace
+
+SxSliderLookAndFeel* getSharedSliderLookAndFeel()
+{
+    if (sharedSliderLook == nullptr)
+        sharedSliderLook = new SharedSliderLookAndFeel();
+    return sharedSliderLook;
+}

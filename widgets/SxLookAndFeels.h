@@ -88,3 +88,7 @@ public:
     int getDefaultScrollbarWidth() override;
     int getScrollbarButtonSize(juce::ScrollBar&) override;
 };
+
+/** The one process-wide slider look, created on the first call; it lives until the framework
+    shuts down (after every slider has gone). Message thread only. */
+SxSliderLookAndFeel* getSharedSliderLookAndFeel();

@@ -91,7 +91,7 @@ TEST(BrushAtlas, MarksDependOnlyOnTheirSeed)
 TEST(PaperGrain, TilesWithoutASeam)
 {
     constexpr int size = 256;
-    for (int kind = 0; kind <= int(PaperKind::fibres); ++kind)
+    for (int kind = 0; kind <= int(PaperKind::fineGrain); ++kind)
     {
         SCOPED_TRACE(kind);
         const Plane h = makePaperHeight(PaperKind(kind), size, 42);

@@ -1,4 +1,4 @@
-#include "WidgetTestWindow.h"
+#include "tests/support/WidgetTestWindow.h"
 
 #include "widgets/EaseComponentAnimator.h"
 #include "widgets/SxComponent.h"

@@ -1,5 +1,5 @@
 // Modal behaviour in a real window: clicks are injected through the window's peer.
-#include "WidgetTestWindow.h"
+#include "tests/support/WidgetTestWindow.h"
 
 #include "widgets/SxInputCloseComponent.h"
 

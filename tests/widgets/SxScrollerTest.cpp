@@ -1,5 +1,5 @@
 // The scroller in a real window: drags are injected through the window's peer.
-#include "WidgetTestWindow.h"
+#include "tests/support/WidgetTestWindow.h"
 
 #include "widgets/EaseComponentAnimator.h"
 #include "widgets/SxComponent.h"

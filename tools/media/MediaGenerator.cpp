@@ -55,9 +55,6 @@ const PaperSpec papers[] = {
     { "Canvas", "Canvas_Small_t", PaperKind::canvasSmall, 2007 },
     { "Canvas", "Newsprint_t", PaperKind::newsprint, 2008 },
     { "General_Quessel_Studio_Content", "GrainF_t", PaperKind::fineGrain, 2009 },
-    { "Generic_Shared_Content", "Newsprint_t", PaperKind::newsprint, 2008 },
-    { "Generic_Shared_Content", "Fibers", PaperKind::fibres, 2010 },
-    { "Oil_Effect_General", "Canvas", PaperKind::canvasLarge, 2003 },
 };
 
 constexpr int paperSize = 1024;
@@ -138,7 +135,7 @@ void writePaper(const fs::path& root, const PaperSpec& spec, const fs::path& she
                 p[1] = shade * 0.95f;
                 p[2] = shade * 0.9f;
             }
-        check(writeRgbPng((sheets / (std::string(spec.bundle) + "-" + spec.name + "_sheet.png")).string(), view), sheets);
+        check(writeRgbPng((sheets / (std::string(spec.name) + "_sheet.png")).string(), view), sheets);
     }
 }
 
@@ -201,8 +198,7 @@ int main(int argc, char** argv)
         fs::create_directories(sheets);
 
     // Bundle folders are made up front so the parallel jobs never race on them.
-    for (const char* bundle : { "Charcoal", "Charcoal_Small", "Canvas", "General_Quessel_Studio_Content",
-                                "Generic_Shared_Content", "Oil_Effect_General", "Artistic_Overlay",
+    for (const char* bundle : { "Charcoal", "Charcoal_Small", "Canvas", "General_Quessel_Studio_Content", "Artistic_Overlay",
                                 "Thumbnail_Artistic_Overlay", "Edges", "Thumbnail_Edges", "Corbenstudio_CanvasPapers",
                                 "Corbenstudio_Thumbnail_CanvasPapers" })
         bundleDir(root, bundle);

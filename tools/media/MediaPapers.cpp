@@ -33,7 +33,7 @@ float tooth(float x, float y, float cell, uint32_t seed, int size)
 }
 
 /** Adds short curved fibres, wrapping around the tile edges. */
-void addFibres(Plane& p, int count, float minLen, float maxLen, float strength, uint32_t seed, float maxCurl = 0.04f)
+void addFibres(Plane& p, int count, float minLen, float maxLen, float strength, uint32_t seed)
 {
     Rng rng(seed);
     const int size = p.width;
@@ -42,7 +42,7 @@ void addFibres(Plane& p, int count, float minLen, float maxLen, float strength, 
         float x = rng.range(0, float(size)), y = rng.range(0, float(size));
         float angle = rng.range(0, 2 * pi);
         const float len = rng.range(minLen, maxLen);
-        const float curl = rng.range(-maxCurl, maxCurl);
+        const float curl = rng.range(-0.04f, 0.04f);
         const float s = strength * rng.range(0.4f, 1.0f) * (rng.uniform() < 0.5f ? 1.0f : -0.6f);
         for (float t = 0; t < len; t += 0.7f)
         {
@@ -123,9 +123,6 @@ Plane makePaperHeight(PaperKind kind, int size, uint32_t seed)
             case PaperKind::newsprint:
                 v = 0.6f * fbm(fx, fy, 32, 4, seed, size, size) + 0.4f * fbm(fx, fy, 2, 2, seed ^ 1U, size, size);
                 break;
-            case PaperKind::fibres:
-                v = 0.5f + 0.2f * (fbm(fx, fy, 64, 3, seed, size, size) - 0.5f);
-                break;
             case PaperKind::fineGrain:
                 v = 0.7f * fbm(fx, fy, 2, 2, seed, size, size) + 0.3f * tooth(fx, fy, 3.0f, seed ^ 1U, size);
                 break;
@@ -136,8 +133,6 @@ Plane makePaperHeight(PaperKind kind, int size, uint32_t seed)
         addFibres(h, size * 6, 10, 40, 0.05f, seed ^ 0xF1U);
     if (kind == PaperKind::newsprint)
         addFibres(h, size * 14, 6, 24, 0.08f, seed ^ 0xF2U);
-    if (kind == PaperKind::fibres)
-        addFibres(h, size * 2, 30, 110, 0.25f, seed ^ 0xF3U, 0.012f);
     normalise(h);
     return h;
 }

@@ -17,8 +17,7 @@ enum class PaperKind
     parchment,      // mottled skin with fibres
     watercolour,    // cold-press bumps
     newsprint,      // pulp fibres
-    fineGrain,      // even fine grain
-    fibres          // long loose pulp fibres over a smooth ground
+    fineGrain       // even fine grain
 };
 
 /** Height of the paper surface in [0, 1] (1 = peak), tiling over size x size pixels. */

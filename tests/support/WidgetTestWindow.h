@@ -112,9 +112,9 @@ public:
     void rebuildDefaultPresets() override {}
     SxControlChangedCallback* getControlChangedCallback() override { return nullptr; }
     void focusDocumentView() override {}
-    juce::Array<SxTool*> getAppTools() override { return {}; }
-    SxTool* getDefaultTool() override { return nullptr; }
-    void setActiveTool(SxTool*) override {}
+    juce::Array<SxKitTool*> getAppTools() override { return {}; }
+    SxKitTool* getDefaultTool() override { return nullptr; }
+    void setActiveTool(SxKitTool*) override {}
 
     juce::Component& app;
     juce::ApplicationProperties properties;

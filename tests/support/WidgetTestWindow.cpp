@@ -1,4 +1,4 @@
-#include "WidgetTestWindow.h"
+#include "tests/support/WidgetTestWindow.h"
 
 #include <X11/Xlib.h>
 

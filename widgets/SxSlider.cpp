@@ -1,0 +1,183 @@
+#include "widgets/SxSlider.h"
+
+#include "widgets/SxAppHost.h"
+
+#include <cmath>
+
+namespace
+{
+// Ranges narrower than this are shown and typed as percentages.
+constexpr double percentRangeLimit = 3.0;
+
+void deleteChildren(juce::Component& component)
+{
+    while (component.getNumChildComponents() > 0)
+    {
+        auto* child = component.getChildComponent(component.getNumChildComponents() - 1);
+        child->setPositioner(nullptr);
+        component.removeChildComponent(child);
+        delete child;
+    }
+}
+} // namespace
+
+//==============================================================================
+SxSliderBase::SxSliderBase(const juce::String& name)
+{
+    setName(name);
+    mLookAndFeel = getSharedSliderLookAndFeel();
+    setSliderStyle(juce::Slider::LinearHorizontal);
+    setLookAndFeel(mLookAndFeel);
+    setScrollWheelEnabled(false);
+}
+
+SxSliderBase::~SxSliderBase()
+{
+    setLookAndFeel(nullptr);
+}
+
+void SxSliderBase::setValuePointer(float* value)
+{
+    mFloatValue = value;
+}
+
+void SxSliderBase::setByteValuePointer(std::uint8_t* value)
+{
+    mFloatValue = nullptr;
+    mByteValue = value;
+}
+
+void SxSliderBase::refreshFromBoundValue()
+{
+    if (mFloatValue != nullptr)
+        setValue((double) *mFloatValue, juce::dontSendNotification);
+    if (mByteValue != nullptr)
+        setValue((double) *mByteValue, juce::dontSendNotification);
+}
+
+void SxSliderBase::setSliderEnabled(bool enabled)
+{
+    setLookAndFeel(mLookAndFeel);
+    setEnabled(enabled);
+}
+
+void SxSliderBase::paint(juce::Graphics& g)
+{
+    juce::Slider::paint(g);
+}
+
+void SxSliderBase::valueChanged()
+{
+    const double value = getValue();
+    if (mFloatValue != nullptr)
+        *mFloatValue = (float) value;
+    if (mByteValue != nullptr)
+        *mByteValue = (std::uint8_t) ((int) std::trunc(value) & 0xff);
+    juce::Slider::valueChanged();
+}
+
+juce::String SxSliderBase::getTextFromValue(double value)
+{
+    if (getMaximum() - getMinimum() < percentRangeLimit)
+        value *= 100.0;
+    return juce::String(juce::roundToInt(value)) + getTextValueSuffix();
+}
+
+double SxSliderBase::getValueFromText(const juce::String& text)
+{
+    auto t = text.trimStart();
+    const auto suffix = getTextValueSuffix();
+    if (suffix.isNotEmpty() && t.endsWith(suffix))
+        t = t.dropLastCharacters(suffix.length());
+    while (t.startsWithChar('+'))
+        t = t.substring(1).trimStart();
+
+    double value = t.initialSectionContainingOnly("0123456789.,-").getDoubleValue();
+    if (getMaximum() - getMinimum() < percentRangeLimit)
+        value /= 100.0;
+    return value;
+}
+
+//==============================================================================
+SxSlider::SxSlider(const juce::String& name, juce::Component* popupParent)
+{
+    setName(name);
+    mSlider = new SxSliderBase(name);
+    addAndMakeVisible(mSlider, -1);
+    mSlider->setSize(getWidth(), getHeight());
+    sx::setBounds(*mSlider, "0, 0, left + parent.width - 5, top + 20");
+
+    mSlider->setRange(0.0, 1.0, 0.01);
+    mSlider->setScrollWheelEnabled(false);
+    mSlider->setValue(0.5, juce::dontSendNotification);
+    mSlider->setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+    if (popupParent == nullptr)
+        if (auto* host = SxAppHost::getInstance())
+            popupParent = &host->getAppComponent();
+    mSlider->setPopupDisplayEnabled(true, false, popupParent);
+    mSlider->setChangeNotificationOnlyOnRelease(true);
+    mSlider->addListener(this);
+}
+
+SxSlider::~SxSlider()
+{
+    // The inner slider goes while this listener is still whole.
+    deleteChildren(*this);
+}
+
+void SxSlider::setValuePointer(float* value)
+{
+    mSlider->setValuePointer(value);
+}
+
+void SxSlider::update()
+{
+    mSlider->refreshFromBoundValue();
+}
+
+void SxSlider::addSliderListener(juce::Slider::Listener* listener)
+{
+    if (listener != nullptr)
+        mSlider->addListener(listener);
+}
+
+void SxSlider::setSliderEnabled(bool enabled)
+{
+    mSlider->setSliderEnabled(enabled);
+}
+
+//==============================================================================
+SxLabelSlider::SxLabelSlider(const juce::String& name, juce::Component* popupParent, const juce::String& caption,
+                             bool inlineCaption)
+    : SxSlider(name, popupParent), mInlineCaption(inlineCaption)
+{
+    setBounds("0, 0, left + parent.width, top + 44");
+    if (mInlineCaption)
+        setBounds("0, 0, left + parent.width, top + 34");
+
+    mLabel = new SxLabel("SxLabelSliderLabel", caption);
+    mLabel->setFont(juce::Font(12.0f, juce::Font::plain));
+    mLabel->setColour(juce::Label::textColourId, juce::Colour(250, 250, 250));
+    addAndMakeVisible(mLabel, -1);
+    mLabel->setSize(190, 23);
+    mLabel->setTopLeftPosition(0, mInlineCaption ? 5 : 0);
+    mLabel->setJustificationType(juce::Justification::left);
+    mLabel->setInterceptsMouseClicks(false, false);
+
+    placeParts();
+}
+
+void SxLabelSlider::setInlineCaption(bool inlineCaption)
+{
+    mInlineCaption = inlineCaption;
+    mLabel->setTopLeftPosition(0, mInlineCaption ? 5 : 0);
+    placeParts();
+}
+
+void SxLabelSlider::placeParts()
+{
+    if (mInlineCaption)
+        sx::setBounds(*mSlider, juce::String(mLabel->getTextWidth()) + ", 2, left + parent.width - left, top + 34");
+    else
+        sx::setBounds(*mSlider, "5, 10, left + parent.width - 5, top + 34");
+}

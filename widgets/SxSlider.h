@@ -1,0 +1,95 @@
+#pragma once
+// Sliders bound by pointer to a float or byte field of their owner. The kit's sliders write the
+// field when the mouse is released (not while dragging) and only then tell their listeners, who
+// hear of it asynchronously. Message thread only.
+#include "widgets/SxComponent.h"
+#include "widgets/SxLabel.h"
+#include "widgets/SxLookAndFeels.h"
+
+#include <cstdint>
+
+/** A framework slider that writes its value into a bound float or byte whenever it sends a change
+    notification, shows narrow ranges as percentages, and uses the shared slider look. */
+class SxSliderBase : public juce::Slider
+{
+public:
+    /** Sets the component name; horizontal, no scroll wheel, nothing bound. */
+    explicit SxSliderBase(const juce::String& name);
+    ~SxSliderBase() override;
+
+    /** The shared slider look (getSharedSliderLookAndFeel); never deleted. */
+    SxSliderLookAndFeel* mLookAndFeel = nullptr;
+    /** The owner's fields; not owned, either may be null. The owner keeps them alive. */
+    float* mFloatValue = nullptr;
+    std::uint8_t* mByteValue = nullptr;
+
+    /** Binds a float; a byte bound earlier stays bound (both are then written). */
+    void setValuePointer(float* value);
+    /** Binds a byte and drops a bound float. */
+    void setByteValuePointer(std::uint8_t* value);
+
+    /** Shows the bound value(s) without writing anything back or notifying anybody. */
+    void refreshFromBoundValue();
+
+    /** Re-applies the shared look, then enables or disables the slider. */
+    virtual void setSliderEnabled(bool enabled);
+
+    void paint(juce::Graphics& g) override;
+    /** Writes the bound float (the value) and byte (the value truncated, low 8 bits). Runs at
+        once whenever the slider sends a change, before its listeners hear of it. */
+    void valueChanged() override;
+    /** The nearest whole number (ties to even) plus the text suffix; ranges narrower than 3 are
+        shown times 100. */
+    juce::String getTextFromValue(double value) override;
+    /** Reads the leading number (after blanks, a suffix and leading '+' signs are removed); text
+        that does not start with a number gives 0. Ranges narrower than 3 divide by 100. */
+    double getValueFromText(const juce::String& text) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SxSliderBase)
+};
+
+/** The kit's slider control: one SxSliderBase child on a 0..1 range in steps of 0.01, no text
+    box, a value bubble while dragging, change notification only at mouse release. */
+class SxSlider : public SxComponent, public juce::Slider::Listener
+{
+public:
+    /** `popupParent` hosts the value bubble; null means the application component. Not owned. */
+    SxSlider(const juce::String& name, juce::Component* popupParent);
+    ~SxSlider() override;
+
+    /** The inner slider, a child; owners reach it for range, tooltip and the like. */
+    SxSliderBase* mSlider = nullptr;
+
+    /** Binds the float; does not refresh the display (call update()). */
+    void setValuePointer(float* value);
+    /** Shows the bound value without notifying anybody. */
+    void update() override;
+
+    /** Adds a listener to the inner slider (null is ignored). Not owned. */
+    virtual void addSliderListener(juce::Slider::Listener* listener);
+    virtual void setSliderEnabled(bool enabled);
+
+    // The control listens to its own slider and ignores it; owners register themselves.
+    void sliderValueChanged(juce::Slider*) override {}
+    void sliderDragStarted(juce::Slider*) override {}
+    void sliderDragEnded(juce::Slider*) override {}
+};
+
+/** An SxSlider row with a caption above the slider (44 high) or beside it (34 high). */
+class SxLabelSlider : public SxSlider
+{
+public:
+    SxLabelSlider(const juce::String& name, juce::Component* popupParent, const juce::String& caption,
+                  bool inlineCaption);
+
+    /** The caption, a child named "SxLabelSliderLabel"; clicks pass through it. */
+    SxLabel* mLabel = nullptr;
+    bool mInlineCaption = false;
+
+    /** Moves the caption and the slider; the row's own height stays. */
+    void setInlineCaption(bool inlineCaption);
+
+private:
+    void placeParts();
+};

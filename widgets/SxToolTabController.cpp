@@ -1,0 +1,139 @@
+#include "widgets/SxToolTabController.h"
+
+#include "widgets/SxAppHost.h"
+#include "widgets/SxImageComponents.h"
+#include "widgets/SxInterfaceArt.h"
+
+SxToolTabController::SxToolTabController(SxKitLayerManager* layerManager)
+    : SxComponent(), mLayerManager(layerManager)
+{
+}
+
+SxToolTabController::~SxToolTabController()
+{
+    for (auto* tool : mPlacedTools)
+        tool->setToolCallback(nullptr);
+    releaseBorrowedChildren();
+}
+
+// The tools' buttons and option panels belong to the tools: take them out before children are
+// deleted.
+void SxToolTabController::releaseBorrowedChildren()
+{
+    if (mToolPanel != nullptr)
+        mToolPanel->removeAllChildren();
+    for (auto* tool : mPlacedTools)
+    {
+        auto& button = tool->getToolButton();
+        if (button.getParentComponent() == this)
+        {
+            button.setPositioner(nullptr);
+            removeChildComponent(&button);
+        }
+    }
+    mPlacedTools.clear();
+}
+
+void SxToolTabController::setEnabled(bool shouldBeEnabled)
+{
+    delete mBlockingComponent;
+    mBlockingComponent = nullptr;
+    if (!shouldBeEnabled)
+    {
+        mBlockingComponent = new SxComponent("blockingComponent");
+        addAndMakeVisible(mBlockingComponent, -1);
+        mBlockingComponent->setBounds("0, 0, left + parent.width, top + parent.height");
+    }
+    SxComponent::setEnabled(shouldBeEnabled);
+}
+
+void SxToolTabController::toolActiveChanged(SxKitTool* tool, bool active)
+{
+    if (mToolPanel != nullptr)
+        mToolPanel->removeAllChildren();
+    if (!active || tool == nullptr)
+        return;
+    auto* host = SxAppHost::getInstance();
+    if (host != nullptr && host->getAppTools().contains(tool))
+        mCurrentTool = tool;
+    if (mToolPanel != nullptr)
+        mToolPanel->addAndMakeVisible(tool->getToolPanel(), -1);
+}
+
+void SxToolTabController::rebuildTools(bool includeLayerTools, bool showToolPanel)
+{
+    auto* host = SxAppHost::getInstance();
+    releaseBorrowedChildren();
+    // Everything else the strip made itself goes: the divider and the old panel area. The cover
+    // of a disabled strip stays.
+    juce::Array<juce::Component*> own;
+    for (auto* child : getChildren())
+        if (child != mBlockingComponent)
+            own.add(child);
+    removeAllChildren();
+    for (auto* child : own)
+        delete child;
+    mToolPanel = nullptr;
+    if (mBlockingComponent != nullptr)
+        addAndMakeVisible(mBlockingComponent, -1);
+
+    const auto appTools = host != nullptr ? host->getAppTools() : juce::Array<SxKitTool*>();
+    SxKitLayer* layer = nullptr;
+    if (mLayerManager != nullptr && mLayerManager->getSelectedLayerCount() == 1)
+        layer = mLayerManager->getSelectedKitLayer();
+    const auto layerTools = layer != nullptr ? layer->getLayerTools() : juce::Array<SxKitTool*>();
+
+    if (appTools.isEmpty() && layerTools.isEmpty())
+        return;
+
+    if (mCurrentTool != nullptr)
+    {
+        const bool keptByLayer = layerTools.contains(mCurrentTool) && layerTools.getLast() != mCurrentTool;
+        if (!appTools.contains(mCurrentTool) && !keptByLayer)
+            mCurrentTool = nullptr;
+    }
+    if (layer != nullptr && layer->getLayerCurrentTool() != nullptr
+        && (mCurrentTool == nullptr || !mCurrentTool->isActive()))
+        mCurrentTool = layer->getLayerCurrentTool();
+    if (mCurrentTool == nullptr && host != nullptr)
+        mCurrentTool = host->getDefaultTool();
+    if (mCurrentTool == nullptr && layer != nullptr && !layerTools.isEmpty())
+        mCurrentTool = layerTools.getFirst();
+
+    int x = 0;
+    auto place = [&](SxKitTool* tool) {
+        auto& button = tool->getToolButton();
+        addAndMakeVisible(&button, -1);
+        tool->setToolCallback(this);
+        sx::setBounds(button, juce::String::formatted("%d, 3, left + 24, top + 24", x));
+        mPlacedTools.add(tool);
+        x += 39;
+    };
+    for (auto* tool : appTools)
+        place(tool);
+    if (includeLayerTools)
+        for (auto* tool : layerTools)
+            place(tool);
+
+    x += 3;
+    auto* divider = new SxImageComponent(juce::String());
+    divider->setImage(getInterfaceArt("icon_vert_divider"), juce::RectanglePlacement::stretchToFit);
+    addAndMakeVisible(divider, -1);
+    sx::setBounds(*divider, juce::String::formatted("%d, 3, left + 2, top + 23", x));
+
+    x += 20;
+    mToolPanel = new SxComponent("toolInsideUIComponent");
+    mToolPanel->setBounds(juce::String::formatted("%d, 0, left + parent.width, top + 24 + 3", x));
+    addAndMakeVisible(mToolPanel, -1);
+    mToolPanel->setVisible(showToolPanel);
+
+    if (mBlockingComponent != nullptr)
+        mBlockingComponent->toFront(false);
+
+    if (mCurrentTool != nullptr)
+    {
+        if (host != nullptr)
+            host->setActiveTool(mCurrentTool);
+        mToolPanel->addAndMakeVisible(mCurrentTool->getToolPanel(), -1);
+    }
+}

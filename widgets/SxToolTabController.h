@@ -1,0 +1,41 @@
+#pragma once
+// The strip of canvas-tool buttons: the application's own tools, then the selected layer's, a
+// divider, and the current tool's option panel to their right. Message thread only.
+#include "widgets/SxCallbacks.h"
+#include "widgets/SxComponent.h"
+#include "widgets/SxKitInterfaces.h"
+
+class SxToolTabController : public SxComponent,
+                            public SxToolCallback,
+                            public SxControlChangedCallback,
+                            public SxMainTabControllerCallback
+{
+public:
+    /** layerManager: the source of the selected layer and its tools; not owned, may be null. */
+    explicit SxToolTabController(SxKitLayerManager* layerManager);
+    /** Leaves the tools and their option panels to their owners. */
+    ~SxToolTabController() override;
+
+    /** Covers the strip while it is disabled; a child, or null. */
+    SxComponent* mBlockingComponent = nullptr;
+    /** "toolInsideUIComponent": holds the current tool's option panel; a child, or null. */
+    SxComponent* mToolPanel = nullptr;
+    SxKitLayerManager* mLayerManager;
+    /** The remembered tool; not owned. */
+    SxKitTool* mCurrentTool = nullptr;
+
+    /** Disabled, the strip is covered by "blockingComponent"; enabled, the cover goes. */
+    void setEnabled(bool shouldBeEnabled) override;
+    /** Shows the tool's option panel while it is active; an application tool becomes the
+        remembered tool. */
+    void toolActiveChanged(SxKitTool* tool, bool active) override;
+
+    /** Builds the strip from scratch: the application's tools, the selected layer's tools when
+        asked, the divider and the option panel area (visible when asked), and activates the
+        remembered tool (or the application's default tool). */
+    virtual void rebuildTools(bool includeLayerTools, bool showToolPanel);
+
+private:
+    void releaseBorrowedChildren();
+    juce::Array<SxKitTool*> mPlacedTools;
+};
