@@ -1,0 +1,408 @@
+#include "strokes/SpriteRenderer.h"
+
+#include "foundation/SxImageAlphaByte.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "gpu/GLProgram.h"
+#include "gpu/GfxOpenGLESContext.h"
+#include "strokes/SpriteImageCopy.h"
+#include "strokes/SpriteShaders.h"
+#include "strokes/VectorMath.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+constexpr GLenum atlasTextureUnit = GL_TEXTURE4;
+constexpr int atlasTextureUnitIndex = 4;
+
+/** The list positions a pass draws. */
+void listRange(size_t count, float startFraction, float endFraction, size_t& first, size_t& end)
+{
+    const double n = double(count);
+    first = startFraction == 0.0f ? 0 : size_t(std::clamp(n * double(startFraction), 0.0, n));
+    end = endFraction == 1.0f ? count : size_t(std::clamp(n * double(endFraction), 0.0, n));
+}
+} // namespace
+
+SpriteRenderer::SpriteRenderer(SpriteSheet* spriteSheet) : sheet(spriteSheet) {}
+
+SpriteRenderer::~SpriteRenderer()
+{
+    if (program != nullptr)
+    {
+        GfxOpenGLESContext::makeCurrent();
+        delete program;
+        program = nullptr;
+        GfxOpenGLESContext::release();
+    }
+}
+
+juce::String SpriteRenderer::vertexShaderSource() const { return spriteVertexShader; }
+juce::String SpriteRenderer::fragmentShaderSource() const { return spriteFragmentShader; }
+void SpriteRenderer::setExtraUniforms(const SxImageRgbaBytes&, bool) {}
+void SpriteRenderer::prepareSprite(const Sprite&) {}
+void SpriteRenderer::releaseExtraTextures(bool) {}
+
+void SpriteRenderer::buildProgram(const std::vector<const char*>& attributes)
+{
+    delete program;
+    program = new GLProgram(vertexShaderSource(), fragmentShaderSource());
+    for (const char* name : attributes)
+        program->addAttribute(name);
+    program->link();
+}
+
+void SpriteRenderer::uploadAtlasTexture()
+{
+    GLuint texture = 0;
+    glActiveTexture(atlasTextureUnit);
+    glGenTextures(1, &texture);
+    atlasTexture = int(texture);
+    if (sheet != nullptr)
+        sheet->atlasTexture = texture;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const SxImageRgbaBytes* atlas = sheet != nullptr ? sheet->atlas : nullptr;
+    if (atlas != nullptr && atlas->data != nullptr && atlas->width > 0 && atlas->height > 0)
+    {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, atlas->width, atlas->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas->data);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void SpriteRenderer::uploadBuffers(const std::vector<SpriteSheetVertex>& sheetVertices,
+                                   const std::vector<int32_t>& sheetIndices)
+{
+    GLuint ids[2] = {0, 0};
+    glGenBuffers(2, ids);
+    vertexBuffer = int(ids[0]);
+    indexBuffer = int(ids[1]);
+    glBindBuffer(GL_ARRAY_BUFFER, ids[0]);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sheetVertices.size() * sizeof(SpriteSheetVertex)), sheetVertices.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ids[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sheetIndices.size() * sizeof(int32_t)), sheetIndices.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    clearGLError();
+}
+
+void SpriteRenderer::render(SxImageRgbaBytes& canvas, SpriteList& list, int width, int height, bool colourMode,
+                            const SxImageRgbaBytes* background, bool freshTarget, bool readBack, float startFraction,
+                            float endFraction)
+{
+    GfxOpenGLESContext::makeCurrent();
+    sizeScale = float(std::max(canvas.width, canvas.height)) / 1024.0f;
+
+    if (freshTarget)
+        createFramebufferTexture(framebuffer, framebufferTexture, width, height);
+    else
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
+    if (background != nullptr)
+        drawImageIntoFramebuffer(framebuffer, *background);
+    glViewport(0, 0, width, height);
+
+    if (freshTarget)
+        uploadAtlasTexture();
+    else if (sheet != nullptr)
+        sheet->atlasTexture = GLuint(atlasTexture);
+
+    Mat4 projection;
+    mat4Identity(&projection);
+    mat4Orthographic(&projection, 0.0f, float(width), 0.0f, float(height), -1.0f, 1.0f);
+
+    if (background == nullptr && freshTarget)
+    {
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    if (program == nullptr)
+        buildProgram({"a_position", "a_tex_coords"});
+    program->use();
+    glUniform1i(program->getUniformLocation("u_do_use_grey_scale"), colourMode ? 1 : 0);
+    glUniformMatrix4fv(program->getUniformLocation("u_projection_mat"), 1, GL_FALSE, projection.m);
+    glActiveTexture(atlasTextureUnit);
+    glBindTexture(GL_TEXTURE_2D, GLuint(atlasTexture));
+    const int textureUniform = program->getUniformLocation("u_texture");
+    glUniform1i(textureUniform, atlasTextureUnitIndex);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
+    glUniform2f(program->getUniformLocation("u_resolution"), float(canvas.width), float(canvas.height));
+    const int modelUniform = program->getUniformLocation("u_model_mat");
+    const int colourUniform = program->getUniformLocation("u_color");
+    const int opacityUniform = program->getUniformLocation("u_opacity");
+    const int positionUniform = program->getUniformLocation("u_pos");
+
+    setExtraUniforms(canvas, freshTarget);
+    const int positionAttribute = program->getAttributeIndex("a_position");
+    const int texCoordAttribute = program->getAttributeIndex("a_tex_coords");
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glEnableVertexAttribArray(GLuint(positionAttribute));
+    glEnableVertexAttribArray(GLuint(texCoordAttribute));
+
+    size_t first = 0, end = 0;
+    listRange(list.size(), startFraction, endFraction, first, end);
+    const SpriteSheet emptySheet;
+    const SpriteSheet& drawSheet = sheet != nullptr ? *sheet : emptySheet;
+    for (size_t i = first; i < end; ++i)
+    {
+        if (list[i] == nullptr)
+            continue;
+        prepareSprite(*list[i]);
+        list[i]->drawWithUniforms(*program, canvas, drawSheet, positionAttribute, texCoordAttribute, modelUniform,
+                                  textureUniform, colourUniform, opacityUniform, positionUniform, false);
+    }
+
+    glDisableVertexAttribArray(GLuint(positionAttribute));
+    glDisableVertexAttribArray(GLuint(texCoordAttribute));
+    glDisable(GL_BLEND);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
+
+    if (readBack)
+    {
+        GLuint id = GLuint(atlasTexture);
+        glDeleteTextures(1, &id);
+        atlasTexture = 0;
+        if (colourMode)
+            readTextureIntoImage(framebuffer, framebufferTexture, canvas);
+        else if (canvas.data != nullptr)
+        {
+            glPixelStorei(GL_PACK_ALIGNMENT, 4);
+            glReadPixels(0, 0, std::min(width, canvas.width), std::min(height, canvas.height), GL_RGBA,
+                         GL_UNSIGNED_BYTE, canvas.data);
+        }
+    }
+
+    for (int* buffer : {&vertexBuffer, &indexBuffer})
+        if (*buffer > 0 && glIsBuffer(GLuint(*buffer)))
+        {
+            GLuint id = GLuint(*buffer);
+            glDeleteBuffers(1, &id);
+            *buffer = -1;
+        }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (readBack)
+    {
+        GLuint texture = GLuint(framebufferTexture), frame = GLuint(framebuffer);
+        glDeleteTextures(1, &texture);
+        glDeleteFramebuffers(1, &frame);
+        framebufferTexture = 0;
+        framebuffer = -1;
+    }
+    releaseExtraTextures(readBack);
+    GfxOpenGLESContext::release();
+}
+
+void SpriteRenderer::renderRegion(SxRect& dirty, SxImageRgbaBytes& canvas, SpriteList& list,
+                                  const SxImageAlphaByte& mask, bool colourMode, const SxRect& clip, bool freshTarget,
+                                  bool readBack, bool removeDrawn)
+{
+    dirty = clip;
+    const bool clipSet = !clip.isUnset() && !(clip.left == 0.0f && clip.top == 0.0f && clip.right == 0.0f
+                                              && clip.bottom == 0.0f);
+    auto qualifies = [&](const Sprite* s) {
+        if (s == nullptr || !clipSet)
+            return false;
+        const float x = s->translation.x, y = s->translation.y;
+        if (!(x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom))
+            return false;
+        const int mx = int(x), my = int(y);
+        if (mx < 0 || my < 0 || mx >= mask.width || my >= mask.height)
+            return false;
+        return mask.getLinePointer(my)[mx] > 20;
+    };
+    for (const Sprite* s : list)
+        if (qualifies(s))
+            dirty.extendToIncludeRect(s->translation.x - s->size.x, s->translation.y - s->size.y,
+                                      s->translation.x + s->size.x - 1.0f, s->translation.y + s->size.y - 1.0f);
+    dirty.clipTo(0.0f, 0.0f, float(canvas.width - 1), float(canvas.height - 1));
+    const float left = dirty.left, top = dirty.top;
+    const int regionWidth = int(dirty.right - dirty.left + 1.0f);
+    const int regionHeight = int(dirty.bottom - dirty.top + 1.0f);
+    if (regionWidth <= 0 || regionHeight <= 0 || canvas.data == nullptr)
+        return;
+
+    GfxOpenGLESContext::makeCurrent();
+    createFramebufferTexture(framebuffer, framebufferTexture, regionWidth, regionHeight);
+    glViewport(0, 0, regionWidth, regionHeight);
+    if (freshTarget || atlasTexture == 0)
+        uploadAtlasTexture();
+    else if (sheet != nullptr)
+        sheet->atlasTexture = GLuint(atlasTexture);
+    Mat4 projection;
+    mat4Identity(&projection);
+    mat4Orthographic(&projection, 0.0f, float(regionWidth), 0.0f, float(regionHeight), -1.0f, 1.0f);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    if (freshTarget || program == nullptr)
+        buildProgram({"a_position", "a_tex_coords"});
+    program->use();
+    glUniform1i(program->getUniformLocation("u_do_use_grey_scale"), colourMode ? 1 : 0);
+    glUniformMatrix4fv(program->getUniformLocation("u_projection_mat"), 1, GL_FALSE, projection.m);
+    glActiveTexture(atlasTextureUnit);
+    glBindTexture(GL_TEXTURE_2D, GLuint(atlasTexture));
+    const int textureUniform = program->getUniformLocation("u_texture");
+    glUniform1i(textureUniform, atlasTextureUnitIndex);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
+    glUniform2f(program->getUniformLocation("u_resolution"), float(canvas.width), float(canvas.height));
+    const int modelUniform = program->getUniformLocation("u_model_mat");
+    const int colourUniform = program->getUniformLocation("u_color");
+    const int opacityUniform = program->getUniformLocation("u_opacity");
+    const int positionUniform = program->getUniformLocation("u_pos");
+    setExtraUniforms(canvas, freshTarget);
+
+    const int positionAttribute = program->getAttributeIndex("a_position");
+    const int texCoordAttribute = program->getAttributeIndex("a_tex_coords");
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glEnableVertexAttribArray(GLuint(positionAttribute));
+    glEnableVertexAttribArray(GLuint(texCoordAttribute));
+
+    const SpriteSheet emptySheet;
+    const SpriteSheet& drawSheet = sheet != nullptr ? *sheet : emptySheet;
+    for (size_t i = 0; i < list.size();)
+    {
+        Sprite* s = list[i];
+        if (!qualifies(s))
+        {
+            ++i;
+            continue;
+        }
+        s->translation.x -= left;
+        s->translation.y -= top;
+        prepareSprite(*s);
+        s->drawWithUniforms(*program, canvas, drawSheet, positionAttribute, texCoordAttribute, modelUniform,
+                            textureUniform, colourUniform, opacityUniform, positionUniform, false);
+        s->translation.x += left;
+        s->translation.y += top;
+        if (removeDrawn)
+        {
+            delete s;
+            list.erase(list.begin() + std::ptrdiff_t(i));
+        }
+        else
+            ++i;
+    }
+
+    glDisableVertexAttribArray(GLuint(positionAttribute));
+    glDisableVertexAttribArray(GLuint(texCoordAttribute));
+    glDisable(GL_BLEND);
+
+    if (readBack)
+    {
+        GLuint id = GLuint(atlasTexture);
+        glDeleteTextures(1, &id);
+        atlasTexture = 0;
+
+        SxImageRgbaBytes region(regionWidth, regionHeight);
+        if (colourMode)
+            readTextureIntoImage(framebuffer, framebufferTexture, region);
+        else if (region.data != nullptr)
+        {
+            glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
+            glPixelStorei(GL_PACK_ALIGNMENT, 4);
+            glReadPixels(0, 0, regionWidth, regionHeight, GL_RGBA, GL_UNSIGNED_BYTE, region.data);
+        }
+        if (region.data != nullptr)
+            for (int y = 0; y < regionHeight; ++y)
+                std::memcpy(canvas.getLinePointer(int(top) + y) + size_t(int(left)) * 4, region.getLinePointer(y),
+                            size_t(regionWidth) * 4);
+    }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLuint texture = GLuint(framebufferTexture), frame = GLuint(framebuffer);
+    glDeleteTextures(1, &texture);
+    glDeleteFramebuffers(1, &frame);
+    framebufferTexture = 0;
+    framebuffer = -1;
+    releaseExtraTextures(readBack);
+    if (readBack)
+    {
+        delete program;
+        program = nullptr;
+    }
+    GfxOpenGLESContext::release();
+}
+
+//==================================================================================================
+
+void createFramebufferTexture(int& framebuffer, int& texture, int width, int height, const uint8_t* initialRgba)
+{
+    framebuffer = 0;
+    texture = 0;
+    GLuint frame = 0, tex = 0;
+    glGenFramebuffers(1, &frame);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame);
+    clearGLError();
+    if (frame == 0)
+        return;
+    framebuffer = int(frame);
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    clearGLError();
+    if (tex == 0)
+        return;
+    texture = int(tex);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    clearGLError();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, initialRgba);
+    clearGLError();
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    clearGLError();
+    glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+namespace
+{
+template <typename T>
+void uploadStream(GLenum target, const T* data, size_t count, int& buffer, size_t& capacityBytes)
+{
+    if (data == nullptr || count == 0)
+        return;
+    const size_t bytes = count * sizeof(T);
+    if (buffer == -1)
+    {
+        GLuint id = 0;
+        glGenBuffers(1, &id);
+        buffer = int(id);
+        capacityBytes = 0;
+    }
+    glBindBuffer(target, GLuint(buffer));
+    if (bytes > capacityBytes)
+    {
+        // A batch larger than any before gets storage of its own size.
+        glBufferData(target, GLsizeiptr(bytes), data, GL_STREAM_DRAW);
+        capacityBytes = bytes;
+    }
+    else
+        glBufferSubData(target, 0, GLsizeiptr(bytes), data);
+}
+} // namespace
+
+void uploadVertexBufferStream(const float* data, size_t count, int& buffer, size_t& capacityBytes)
+{
+    uploadStream(GL_ARRAY_BUFFER, data, count, buffer, capacityBytes);
+}
+
+void uploadIndexBufferStream(const uint16_t* data, size_t count, int& buffer, size_t& capacityBytes)
+{
+    uploadStream(GL_ELEMENT_ARRAY_BUFFER, data, count, buffer, capacityBytes);
+}
