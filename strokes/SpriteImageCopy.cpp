@@ -172,11 +172,9 @@ void drawImageRegionIntoFramebuffer(int framebuffer, const SxImageRgbaBytes& ima
         drawPixelsIntoFramebuffer(regionPremultiplyProgram, framebuffer, image.data, width, height);
         return;
     }
-    std::unique_ptr<uint8_t[]> region(new uint8_t[size_t(width) * size_t(height) * 4]);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(region.get() + size_t(y) * size_t(width) * 4, image.getLinePointer(y0 + y) + size_t(x0) * 4,
-                    size_t(width) * 4);
-    drawPixelsIntoFramebuffer(regionPremultiplyProgram, framebuffer, region.get(), width, height);
+    SxImageRgbaBytes region(width, height);
+    region.blitFrom(image, float(x0), float(y0), float(x1), float(y1), 0.0f, 0.0f);
+    drawPixelsIntoFramebuffer(regionPremultiplyProgram, framebuffer, region.data, width, height);
 }
 
 void readTextureIntoImage(int, int texture, SxImageRgbaBytes& image) { readTexture(texture, image, true); }

@@ -316,10 +316,7 @@ void SpriteRenderer::renderRegion(SxRect& dirty, SxImageRgbaBytes& canvas, Sprit
             glPixelStorei(GL_PACK_ALIGNMENT, 4);
             glReadPixels(0, 0, regionWidth, regionHeight, GL_RGBA, GL_UNSIGNED_BYTE, region.data);
         }
-        if (region.data != nullptr)
-            for (int y = 0; y < regionHeight; ++y)
-                std::memcpy(canvas.getLinePointer(int(top) + y) + size_t(int(left)) * 4, region.getLinePointer(y),
-                            size_t(regionWidth) * 4);
+        canvas.blitFrom(region, 0.0f, 0.0f, float(regionWidth - 1), float(regionHeight - 1), left, top);
     }
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

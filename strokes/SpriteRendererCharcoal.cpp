@@ -71,10 +71,8 @@ void SpriteRendererCharcoal::choosePhotoFor(float canvasWidth, float canvasHeigh
         cropPixels.reset(new uint8_t[bytes]);
         cropCapacity = bytes;
     }
-    for (int y = 0; y < h; ++y)
-        std::memcpy(cropPixels.get() + size_t(y) * size_t(w) * 4, sourcePhoto->getLinePointer(y0 + y) + size_t(x0) * 4,
-                    size_t(w) * 4);
     crop.reset(new SxImageRgbaBytes(w, h, cropPixels.get()));
+    crop->blitFrom(*sourcePhoto, float(x0), float(y0), float(x1), float(y1), 0.0f, 0.0f);
     passPhoto = crop.get();
     passPhotoOrigin = {float(x0), float(y0)};
 }

@@ -235,9 +235,7 @@ void SpriteRendererVBOTextured::renderInTiles(SxImageRgbaBytes& canvas, SpriteLi
                 s->translation.x += float(left);
                 s->translation.y += float(top);
             }
-            for (int y = 0; y < height; ++y)
-                std::memcpy(canvas.getLinePointer(top + y) + size_t(left) * 4, tileImage.getLinePointer(y),
-                            size_t(width) * 4);
+            canvas.blitFrom(tileImage, 0.0f, 0.0f, float(width - 1), float(height - 1), float(left), float(top));
         }
     tileList.clear();
     GfxOpenGLESContext::release();

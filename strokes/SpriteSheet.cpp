@@ -216,10 +216,7 @@ SxImageRgbaBytes* SpriteSheet::extractEntryImage(int index) const
         return nullptr;
     const int w = entry->pixelWidth(), h = entry->pixelHeight();
     auto* image = new SxImageRgbaBytes(w, h);
-    const int left = int(entry->rect.left), top = int(entry->rect.top);
-    const int columns = std::min(w, atlas->width - left);
-    for (int y = 0; y < h && top + y < atlas->height && columns > 0; ++y)
-        std::memcpy(image->getLinePointer(y), atlas->getLinePointer(top + y) + size_t(left) * 4, size_t(columns) * 4);
+    image->blitFrom(*atlas, entry->rect.left, entry->rect.top, entry->rect.right, entry->rect.bottom, 0.0f, 0.0f);
     return image;
 }
 
