@@ -34,9 +34,14 @@ std::map<juce::String, juce::String> parseDescription(const std::string& xml)
 TEST(BrushAtlas, EveryEntryLiesInsideTheAtlasOnFourPixelBoundariesWithATransparentRim)
 {
     // Background marks are laid on lightly; every other kind reaches a full deposit somewhere.
-    const struct { MarkKind kind; int count; float minPeak; } cases[] = {
-        { MarkKind::charcoal, 6, 0.8f }, { MarkKind::detail, 5, 0.8f }, { MarkKind::diagonal, 3, 0.8f },
-        { MarkKind::scumbleLoops, 2, 0.8f }, { MarkKind::scumbleZigzag, 2, 0.8f }, { MarkKind::background, 3, 0.5f },
+    const struct
+    {
+        MarkKind kind;
+        int count;
+        float minPeak;
+    } cases[] = {
+        {MarkKind::charcoal, 6, 0.8f},     {MarkKind::detail, 5, 0.8f},        {MarkKind::diagonal, 3, 0.8f},
+        {MarkKind::scumbleLoops, 2, 0.8f}, {MarkKind::scumbleZigzag, 2, 0.8f}, {MarkKind::background, 3, 0.5f},
     };
     for (const auto& c : cases)
     {

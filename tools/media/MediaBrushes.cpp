@@ -53,8 +53,8 @@ void depositPath(Plane& density, const std::vector<PathPoint>& path, float softn
 
 struct MarkStyle
 {
-    float softness;      // how far the edge of a dab fades
-    float grainCell;     // size of the paper tooth the stick skips over, in pixels
+    float softness;       // how far the edge of a dab fades
+    float grainCell;      // size of the paper tooth the stick skips over, in pixels
     float grainSharpness; // narrower means crisper, more broken deposits
     float streakStrength; // drag lines along the stroke
     float streakAngle;
@@ -64,7 +64,7 @@ struct MarkStyle
 /** Turns a deposit density into grainy coverage: light pressure only catches the tooth's peaks. */
 BrushMark finishMark(const std::string& name, const Plane& density, const MarkStyle& style, uint32_t seed)
 {
-    BrushMark mark { name, Plane(density.width, density.height), Plane(density.width, density.height) };
+    BrushMark mark{name, Plane(density.width, density.height), Plane(density.width, density.height)};
     const float ca = std::cos(style.streakAngle), sa = std::sin(style.streakAngle);
     for (int y = 0; y < density.height; ++y)
         for (int x = 0; x < density.width; ++x)
@@ -90,8 +90,8 @@ BrushMark finishMark(const std::string& name, const Plane& density, const MarkSt
 }
 
 /** A stick stroke along x with a slight bow, tapered ends and wavering pressure. */
-std::vector<PathPoint> strokePath(Rng& rng, float x0, float y0, float length, float width, float angle,
-                                  float taperIn, float taperOut, float basePressure, uint32_t seed)
+std::vector<PathPoint> strokePath(Rng& rng, float x0, float y0, float length, float width, float angle, float taperIn,
+                                  float taperOut, float basePressure, uint32_t seed)
 {
     std::vector<PathPoint> path;
     const float bow = rng.range(-0.08f, 0.08f) * length;
@@ -102,14 +102,15 @@ std::vector<PathPoint> strokePath(Rng& rng, float x0, float y0, float length, fl
         const float t = float(i) / n;
         const float along = t * length;
         const float across = bow * std::sin(pi * t) + (fbm(t * 40.0f, 0.5f, 8.0f, 2, seed) - 0.5f) * width * 0.15f;
-        const float taper = std::pow(smoothstep(0.0f, taperIn, t), 0.55f) * std::pow(smoothstep(0.0f, taperOut, 1.0f - t), 0.8f);
+        const float taper =
+            std::pow(smoothstep(0.0f, taperIn, t), 0.55f) * std::pow(smoothstep(0.0f, taperOut, 1.0f - t), 0.8f);
         const float wobble = 1.0f + 0.25f * (fbm(t * 60.0f, 3.5f, 10.0f, 3, seed ^ 0x33U) - 0.5f);
         const float lift = 0.55f + 0.45f * smoothstep(0.0f, taperOut * 1.5f, 1.0f - t);
-        const float pressure = basePressure * (0.78f + 0.44f * (fbm(t * 25.0f, 7.5f, 9.0f, 2, seed ^ 0x99U) - 0.5f)) * lift;
+        const float pressure =
+            basePressure * (0.78f + 0.44f * (fbm(t * 25.0f, 7.5f, 9.0f, 2, seed ^ 0x99U) - 0.5f)) * lift;
         // The stick keeps some width at its ends; lifting it off thins the deposit instead.
-        path.push_back({ x0 + along * ca - across * sa, y0 + along * sa + across * ca,
-                         0.5f * width * (0.3f + 0.7f * taper) * wobble,
-                         clamp01(pressure + 0.15f) * std::sqrt(taper) });
+        path.push_back({x0 + along * ca - across * sa, y0 + along * sa + across * ca,
+                        0.5f * width * (0.3f + 0.7f * taper) * wobble, clamp01(pressure + 0.15f) * std::sqrt(taper)});
     }
     return path;
 }
@@ -121,8 +122,10 @@ Plane cropToContent(const Plane& p, int margin, int& offX, int& offY, int& w, in
         for (int x = 0; x < p.width; ++x)
             if (p.at(x, y) > 0.003f)
             {
-                minX = std::min(minX, x); maxX = std::max(maxX, x);
-                minY = std::min(minY, y); maxY = std::max(maxY, y);
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
             }
     if (maxX < 0)
         minX = minY = maxX = maxY = 0;
@@ -145,7 +148,7 @@ BrushMark cropped(const BrushMark& m)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             g.at(x, y) = m.grey.at(x + ox, y + oy);
-    return { m.name, std::move(g), std::move(a) };
+    return {m.name, std::move(g), std::move(a)};
 }
 
 BrushMark makeMark(MarkKind kind, int index, uint32_t seed, const std::string& name)
@@ -158,19 +161,21 @@ BrushMark makeMark(MarkKind kind, int index, uint32_t seed, const std::string& n
     {
         const float length = rng.range(360, 620), width = rng.range(64, 140);
         Plane density(int(length + width + 40), int(width * 1.6f + 80));
-        depositPath(density, strokePath(rng, width * 0.5f + 20, density.height * 0.5f, length, width, 0.0f,
-                                        rng.range(0.04f, 0.22f), rng.range(0.12f, 0.4f), rng.range(0.8f, 1.0f), noiseSeed),
+        depositPath(density,
+                    strokePath(rng, width * 0.5f + 20, density.height * 0.5f, length, width, 0.0f,
+                               rng.range(0.04f, 0.22f), rng.range(0.12f, 0.4f), rng.range(0.8f, 1.0f), noiseSeed),
                     rng.range(0.25f, 0.5f));
-        return finishMark(name, density, { 0.3f, rng.range(1.6f, 2.6f), 0.16f, 0.35f, 0.0f, 0.35f }, noiseSeed);
+        return finishMark(name, density, {0.3f, rng.range(1.6f, 2.6f), 0.16f, 0.35f, 0.0f, 0.35f}, noiseSeed);
     }
     case MarkKind::detail:
     {
         const float length = rng.range(280, 480), width = rng.range(18, 42);
         Plane density(int(length + width + 30), int(width * 2 + 60));
-        depositPath(density, strokePath(rng, width * 0.5f + 15, density.height * 0.5f, length, width, 0.0f,
-                                        rng.range(0.05f, 0.2f), rng.range(0.15f, 0.35f), 1.0f, noiseSeed),
+        depositPath(density,
+                    strokePath(rng, width * 0.5f + 15, density.height * 0.5f, length, width, 0.0f,
+                               rng.range(0.05f, 0.2f), rng.range(0.15f, 0.35f), 1.0f, noiseSeed),
                     0.22f);
-        return finishMark(name, density, { 0.2f, rng.range(1.1f, 1.6f), 0.1f, 0.25f, 0.0f, 0.5f }, noiseSeed);
+        return finishMark(name, density, {0.2f, rng.range(1.1f, 1.6f), 0.1f, 0.25f, 0.0f, 0.5f}, noiseSeed);
     }
     case MarkKind::diagonal:
     {
@@ -186,12 +191,13 @@ BrushMark makeMark(MarkKind kind, int index, uint32_t seed, const std::string& n
             const float length = size * rng.range(0.55f, 0.85f);
             const float width = rng.range(14, 26);
             const float cx = size * 0.5f - offset * sa, cy = size * 0.5f + offset * ca;
-            depositPath(density, strokePath(rng, cx - ca * length * 0.5f, cy - sa * length * 0.5f, length, width, angle,
-                                            rng.range(0.03f, 0.12f), rng.range(0.15f, 0.35f), rng.range(0.75f, 1.0f),
-                                            noiseSeed + uint32_t(l)),
+            depositPath(density,
+                        strokePath(rng, cx - ca * length * 0.5f, cy - sa * length * 0.5f, length, width, angle,
+                                   rng.range(0.03f, 0.12f), rng.range(0.15f, 0.35f), rng.range(0.75f, 1.0f),
+                                   noiseSeed + uint32_t(l)),
                         0.25f);
         }
-        return finishMark(name, density, { 0.25f, 1.5f, 0.13f, 0.3f, angle, 0.4f }, noiseSeed);
+        return finishMark(name, density, {0.25f, 1.5f, 0.13f, 0.3f, angle, 0.4f}, noiseSeed);
     }
     case MarkKind::scumbleLoops:
     case MarkKind::scumbleZigzag:
@@ -215,8 +221,8 @@ BrushMark makeMark(MarkKind kind, int index, uint32_t seed, const std::string& n
                 const float tilt = 0.5f * (fbm(t * 4, 5.5f, 1.0f, 2, noiseSeed ^ 17U) - 0.5f);
                 const float lx = 0.75f * r * std::cos(phase), ly = r * std::sin(phase) * 0.9f;
                 x = 30 + 0.5f * h * 0.6f + drift * (w - h * 0.6f) + lx * std::cos(tilt) - ly * std::sin(tilt);
-                y = 30 + 0.5f * h + lx * std::sin(tilt) + ly * std::cos(tilt)
-                    + 0.25f * h * (fbm(t * 3, 7.5f, 1.0f, 2, noiseSeed ^ 23U) - 0.5f);
+                y = 30 + 0.5f * h + lx * std::sin(tilt) + ly * std::cos(tilt) +
+                    0.25f * h * (fbm(t * 3, 7.5f, 1.0f, 2, noiseSeed ^ 23U) - 0.5f);
             }
             else
             {
@@ -226,19 +232,21 @@ BrushMark makeMark(MarkKind kind, int index, uint32_t seed, const std::string& n
                 y = 30 + h * 0.5f + tri * h * 0.45f * (0.7f + 0.3f * fbm(t * 10, 4.5f, 4.0f, 2, noiseSeed ^ 5U));
             }
             const float ends = smoothstep(0.0f, 0.04f, t) * smoothstep(0.0f, 0.08f, 1.0f - t);
-            path.push_back({ x, y, 0.5f * width * (0.6f + 0.4f * ends), 0.65f + 0.35f * fbm(t * 50, 9.5f, 8.0f, 2, noiseSeed) });
+            path.push_back(
+                {x, y, 0.5f * width * (0.6f + 0.4f * ends), 0.65f + 0.35f * fbm(t * 50, 9.5f, 8.0f, 2, noiseSeed)});
         }
         depositPath(density, path, 0.35f);
-        return finishMark(name, density, { 0.35f, 1.4f, 0.16f, 0.1f, 0.0f, 0.35f }, noiseSeed);
+        return finishMark(name, density, {0.35f, 1.4f, 0.16f, 0.1f, 0.0f, 0.35f}, noiseSeed);
     }
     case MarkKind::background:
     {
         const float length = rng.range(480, 700), width = rng.range(170, 260);
         Plane density(int(length + width + 40), int(width * 1.5f + 80));
-        depositPath(density, strokePath(rng, width * 0.5f + 20, density.height * 0.5f, length, width, 0.0f,
-                                        rng.range(0.1f, 0.3f), rng.range(0.2f, 0.45f), rng.range(0.45f, 0.65f), noiseSeed),
+        depositPath(density,
+                    strokePath(rng, width * 0.5f + 20, density.height * 0.5f, length, width, 0.0f,
+                               rng.range(0.1f, 0.3f), rng.range(0.2f, 0.45f), rng.range(0.45f, 0.65f), noiseSeed),
                     0.75f);
-        return finishMark(name, density, { 0.7f, rng.range(2.2f, 3.2f), 0.22f, 0.3f, 0.0f, 0.3f }, noiseSeed);
+        return finishMark(name, density, {0.7f, rng.range(2.2f, 3.2f), 0.22f, 0.3f, 0.0f, 0.3f}, noiseSeed);
     }
     }
     return {};
@@ -259,7 +267,10 @@ std::vector<BrushMark> makeBrushMarks(MarkKind kind, int count, uint32_t seed, c
 
 BrushAtlas packAtlas(const std::vector<BrushMark>& marks, int atlasWidth)
 {
-    struct Placed { int x, y; };
+    struct Placed
+    {
+        int x, y;
+    };
     std::vector<Placed> placed;
     int x = 0, y = 0, shelf = 0;
     auto roundUp4 = [](int v) { return (v + 3) & ~3; };
@@ -271,17 +282,19 @@ BrushAtlas packAtlas(const std::vector<BrushMark>& marks, int atlasWidth)
             y += roundUp4(shelf + 4);
             shelf = 0;
         }
-        placed.push_back({ x, y });
+        placed.push_back({x, y});
         x += roundUp4(m.alpha.width + 4);
         shelf = std::max(shelf, m.alpha.height);
     }
     const int atlasHeight = roundUp4(y + shelf + 4);
-    BrushAtlas atlas { Plane(atlasWidth, atlasHeight, 1.0f), Plane(atlasWidth, atlasHeight, 1.0f),
-                       Plane(atlasWidth, atlasHeight, 1.0f), Plane(atlasWidth, atlasHeight, 0.0f), {} };
+    BrushAtlas atlas{Plane(atlasWidth, atlasHeight, 1.0f),
+                     Plane(atlasWidth, atlasHeight, 1.0f),
+                     Plane(atlasWidth, atlasHeight, 1.0f),
+                     Plane(atlasWidth, atlasHeight, 0.0f),
+                     {}};
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist>\n  <dict>\n";
-    auto pair = [&xml](const std::string& key, const std::string& value) {
-        xml += "    <key>" + key + "</key>\n    <string>" + value + "</string>\n";
-    };
+    auto pair = [&xml](const std::string& key, const std::string& value)
+    { xml += "    <key>" + key + "</key>\n    <string>" + value + "</string>\n"; };
     pair("count", std::to_string(marks.size()));
     for (size_t i = 0; i < marks.size(); ++i)
     {

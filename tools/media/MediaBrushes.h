@@ -10,12 +10,12 @@ namespace media
 {
 enum class MarkKind
 {
-    charcoal,   // broad stick strokes: tapered, grainy, broken edges
-    detail,     // thinner, sharper strokes
-    diagonal,   // groups of angled hatching strokes
+    charcoal, // broad stick strokes: tapered, grainy, broken edges
+    detail,   // thinner, sharper strokes
+    diagonal, // groups of angled hatching strokes
     scumbleLoops,
     scumbleZigzag,
-    background  // broad, soft, light strokes
+    background // broad, soft, light strokes
 };
 
 struct BrushMark

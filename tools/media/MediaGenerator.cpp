@@ -29,12 +29,12 @@ struct AtlasSpec
 };
 
 const AtlasSpec atlases[] = {
-    { "charcoal_brushes", "Charcoal_brushes_atlas", MarkKind::charcoal, 28, 1001 },
-    { "charcoal_detail_brushes", "Charcoal_detail_brushes_atlas", MarkKind::detail, 28, 1002 },
-    { "charcoal_diaganol_brushes", "Charcoal_diaganol_brushes_atlas", MarkKind::diagonal, 20, 1003 },
-    { "charcoal_scumble_1_brushes", "Charcoal_scumble_1_brushes_atlas", MarkKind::scumbleLoops, 16, 1004 },
-    { "charcoal_scumble_2_brushes", "Charcoal_scumble_2_brushes_atlas", MarkKind::scumbleZigzag, 16, 1005 },
-    { "charcoal_background_brushes", "Charcoal_background_brushes_atlas", MarkKind::background, 18, 1006 },
+    {"charcoal_brushes", "Charcoal_brushes_atlas", MarkKind::charcoal, 28, 1001},
+    {"charcoal_detail_brushes", "Charcoal_detail_brushes_atlas", MarkKind::detail, 28, 1002},
+    {"charcoal_diaganol_brushes", "Charcoal_diaganol_brushes_atlas", MarkKind::diagonal, 20, 1003},
+    {"charcoal_scumble_1_brushes", "Charcoal_scumble_1_brushes_atlas", MarkKind::scumbleLoops, 16, 1004},
+    {"charcoal_scumble_2_brushes", "Charcoal_scumble_2_brushes_atlas", MarkKind::scumbleZigzag, 16, 1005},
+    {"charcoal_background_brushes", "Charcoal_background_brushes_atlas", MarkKind::background, 18, 1006},
 };
 
 struct PaperSpec
@@ -46,15 +46,15 @@ struct PaperSpec
 };
 
 const PaperSpec papers[] = {
-    { "Canvas", "Charcoal_Uneven_t", PaperKind::unevenCharcoal, 2001 },
-    { "Canvas", "SketchPaper_t", PaperKind::sketch, 2002 },
-    { "Canvas", "Canvas_2_Large_t", PaperKind::canvasLarge, 2003 },
-    { "Canvas", "Parchment_t", PaperKind::parchment, 2004 },
-    { "Canvas", "Charcoal_Course_t", PaperKind::coarseCharcoal, 2005 },
-    { "Canvas", "Watercolor_Large_t", PaperKind::watercolour, 2006 },
-    { "Canvas", "Canvas_Small_t", PaperKind::canvasSmall, 2007 },
-    { "Canvas", "Newsprint_t", PaperKind::newsprint, 2008 },
-    { "General_Quessel_Studio_Content", "GrainF_t", PaperKind::fineGrain, 2009 },
+    {"Canvas", "Charcoal_Uneven_t", PaperKind::unevenCharcoal, 2001},
+    {"Canvas", "SketchPaper_t", PaperKind::sketch, 2002},
+    {"Canvas", "Canvas_2_Large_t", PaperKind::canvasLarge, 2003},
+    {"Canvas", "Parchment_t", PaperKind::parchment, 2004},
+    {"Canvas", "Charcoal_Course_t", PaperKind::coarseCharcoal, 2005},
+    {"Canvas", "Watercolor_Large_t", PaperKind::watercolour, 2006},
+    {"Canvas", "Canvas_Small_t", PaperKind::canvasSmall, 2007},
+    {"Canvas", "Newsprint_t", PaperKind::newsprint, 2008},
+    {"General_Quessel_Studio_Content", "GrainF_t", PaperKind::fineGrain, 2009},
 };
 
 constexpr int paperSize = 1024;
@@ -86,7 +86,7 @@ void writeAtlas(const fs::path& root, const AtlasSpec& spec, const fs::path& she
     const BrushAtlas atlas = packAtlas(makeBrushMarks(spec.kind, spec.count, spec.seed, spec.imageName), 2048);
     const std::string image = std::string(spec.imageName) + ".png";
     const std::string description = std::string(spec.descriptionName) + ".xml";
-    for (const char* bundle : { "Charcoal", "Charcoal_Small" })
+    for (const char* bundle : {"Charcoal", "Charcoal_Small"})
     {
         const fs::path dir = bundleDir(root, bundle);
         check(writeText((dir / description).string(), atlas.description), dir / description);
@@ -94,8 +94,8 @@ void writeAtlas(const fs::path& root, const AtlasSpec& spec, const fs::path& she
     check(writeRgbaPng((bundleDir(root, "Charcoal") / image).string(), atlas.red, atlas.green, atlas.blue, atlas.alpha),
           root / "Charcoal" / image);
     // The small bundle is read at scale 0.25 with the same description.
-    check(writeRgbaPng((bundleDir(root, "Charcoal_Small") / image).string(), reduced(atlas.red, 4), reduced(atlas.green, 4),
-                       reduced(atlas.blue, 4), reduced(atlas.alpha, 4)),
+    check(writeRgbaPng((bundleDir(root, "Charcoal_Small") / image).string(), reduced(atlas.red, 4),
+                       reduced(atlas.green, 4), reduced(atlas.blue, 4), reduced(atlas.alpha, 4)),
           root / "Charcoal_Small" / image);
     if (!sheets.empty())
     {
@@ -174,7 +174,8 @@ void writeBackgrounds(const fs::path& root)
     for (const NamedRgb& paper : makePaperBackgrounds(backgroundWidth, backgroundHeight, 5001))
     {
         const std::string file = paper.name + ".jpg";
-        check(writeRgbJpeg((bundleDir(root, "Corbenstudio_CanvasPapers") / file).string(), paper.image, 92), root / file);
+        check(writeRgbJpeg((bundleDir(root, "Corbenstudio_CanvasPapers") / file).string(), paper.image, 92),
+              root / file);
         check(writeRgbJpeg((bundleDir(root, "Corbenstudio_Thumbnail_CanvasPapers") / file).string(),
                            reduced(paper.image, thumbnailFactor), 90),
               root / file);
@@ -198,9 +199,9 @@ int main(int argc, char** argv)
         fs::create_directories(sheets);
 
     // Bundle folders are made up front so the parallel jobs never race on them.
-    for (const char* bundle : { "Charcoal", "Charcoal_Small", "Canvas", "General_Quessel_Studio_Content", "Artistic_Overlay",
-                                "Thumbnail_Artistic_Overlay", "Edges", "Thumbnail_Edges", "Corbenstudio_CanvasPapers",
-                                "Corbenstudio_Thumbnail_CanvasPapers" })
+    for (const char* bundle : {"Charcoal", "Charcoal_Small", "Canvas", "General_Quessel_Studio_Content",
+                               "Artistic_Overlay", "Thumbnail_Artistic_Overlay", "Edges", "Thumbnail_Edges",
+                               "Corbenstudio_CanvasPapers", "Corbenstudio_Thumbnail_CanvasPapers"})
         bundleDir(root, bundle);
 
     std::vector<std::function<void()>> jobs;

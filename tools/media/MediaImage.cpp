@@ -12,11 +12,18 @@ namespace media
 {
 namespace
 {
-uint8_t toByte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+uint8_t toByte(float v)
+{
+    return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 
 struct FileCloser
 {
-    void operator()(FILE* f) const { if (f) std::fclose(f); }
+    void operator()(FILE* f) const
+    {
+        if (f)
+            std::fclose(f);
+    }
 };
 
 bool writePng(const std::string& path, int w, int h, int colourType, int channels, const std::vector<uint8_t>& bytes)
@@ -54,7 +61,8 @@ float bilinearWrapped(const float* data, int w, int h, int stride, int channel, 
     const float tx = x - fx, ty = y - fy;
     const int x0 = ((int(fx) % w) + w) % w, y0 = ((int(fy) % h) + h) % h;
     const int x1 = (x0 + 1) % w, y1 = (y0 + 1) % h;
-    auto at = [&](int xx, int yy) { return data[(size_t(yy) * size_t(w) + size_t(xx)) * size_t(stride) + size_t(channel)]; };
+    auto at = [&](int xx, int yy)
+    { return data[(size_t(yy) * size_t(w) + size_t(xx)) * size_t(stride) + size_t(channel)]; };
     return (at(x0, y0) * (1 - tx) + at(x1, y0) * tx) * (1 - ty) + (at(x0, y1) * (1 - tx) + at(x1, y1) * tx) * ty;
 }
 
@@ -65,12 +73,16 @@ float bilinearClamped(const float* data, int w, int h, int stride, int channel, 
     const int x0 = int(x), y0 = int(y);
     const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
     const float tx = x - x0, ty = y - y0;
-    auto at = [&](int xx, int yy) { return data[(size_t(yy) * size_t(w) + size_t(xx)) * size_t(stride) + size_t(channel)]; };
+    auto at = [&](int xx, int yy)
+    { return data[(size_t(yy) * size_t(w) + size_t(xx)) * size_t(stride) + size_t(channel)]; };
     return (at(x0, y0) * (1 - tx) + at(x1, y0) * tx) * (1 - ty) + (at(x0, y1) * (1 - tx) + at(x1, y1) * tx) * ty;
 }
 } // namespace
 
-float Plane::sampleWrapped(float x, float y) const { return bilinearWrapped(v.data(), width, height, 1, 0, x, y); }
+float Plane::sampleWrapped(float x, float y) const
+{
+    return bilinearWrapped(v.data(), width, height, 1, 0, x, y);
+}
 
 Plane reduced(const Plane& p, int factor)
 {
@@ -111,7 +123,8 @@ Plane resizedBilinear(const Plane& p, int w, int h)
     const float sx = float(p.width) / w, sy = float(p.height) / h;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            out.at(x, y) = bilinearClamped(p.v.data(), p.width, p.height, 1, 0, (x + 0.5f) * sx - 0.5f, (y + 0.5f) * sy - 0.5f);
+            out.at(x, y) =
+                bilinearClamped(p.v.data(), p.width, p.height, 1, 0, (x + 0.5f) * sx - 0.5f, (y + 0.5f) * sy - 0.5f);
     return out;
 }
 
@@ -122,7 +135,8 @@ RgbImage resizedBilinear(const RgbImage& p, int w, int h)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < 3; ++c)
-                out.px(x, y)[c] = bilinearClamped(p.v.data(), p.width, p.height, 3, c, (x + 0.5f) * sx - 0.5f, (y + 0.5f) * sy - 0.5f);
+                out.px(x, y)[c] = bilinearClamped(p.v.data(), p.width, p.height, 3, c, (x + 0.5f) * sx - 0.5f,
+                                                  (y + 0.5f) * sy - 0.5f);
     return out;
 }
 
@@ -177,7 +191,7 @@ bool writeRgbJpeg(const std::string& path, const RgbImage& img, int quality)
     {
         const float* src = &img.v[size_t(cinfo.next_scanline) * size_t(img.width) * 3];
         std::transform(src, src + row.size(), row.begin(), toByte);
-        JSAMPROW rows[1] = { row.data() };
+        JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
     jpeg_finish_compress(&cinfo);

@@ -9,8 +9,10 @@ namespace media
 {
 inline uint32_t hash32(uint32_t x)
 {
-    x ^= x >> 16; x *= 0x7feb352dU;
-    x ^= x >> 15; x *= 0x846ca68bU;
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
     x ^= x >> 16;
     return x;
 }
@@ -21,17 +23,32 @@ inline uint32_t hash3(int x, int y, uint32_t seed)
 }
 
 /** Uniform value in [0, 1) for a lattice point. */
-inline float lattice(int x, int y, uint32_t seed) { return float(hash3(x, y, seed) >> 8) * (1.0f / 16777216.0f); }
+inline float lattice(int x, int y, uint32_t seed)
+{
+    return float(hash3(x, y, seed) >> 8) * (1.0f / 16777216.0f);
+}
 
-inline float smooth(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
-inline float lerp(float a, float b, float t) { return a + (b - a) * t; }
-inline float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+inline float smooth(float t)
+{
+    return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
+}
+inline float lerp(float a, float b, float t)
+{
+    return a + (b - a) * t;
+}
+inline float clamp01(float v)
+{
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
 inline float smoothstep(float e0, float e1, float x)
 {
     const float t = clamp01((x - e0) / (e1 - e0));
     return t * t * (3.0f - 2.0f * t);
 }
-inline int wrap(int v, int period) { return period > 0 ? ((v % period) + period) % period : v; }
+inline int wrap(int v, int period)
+{
+    return period > 0 ? ((v % period) + period) % period : v;
+}
 
 /** Value noise with lattice cell size 1; periodX/periodY > 0 make it tile with that many cells. */
 inline float valueNoise(float x, float y, uint32_t seed, int periodX = 0, int periodY = 0)
@@ -84,8 +101,13 @@ inline void worley(float x, float y, float cell, uint32_t seed, int tileW, int t
             const float px = (gx + lattice(wx, wy, seed)) * cw;
             const float py = (gy + lattice(wx, wy, seed ^ 0xABCDU)) * ch;
             const float d = std::hypot(px - x, py - y);
-            if (d < f1) { f2 = f1; f1 = d; }
-            else if (d < f2) f2 = d;
+            if (d < f1)
+            {
+                f2 = f1;
+                f1 = d;
+            }
+            else if (d < f2)
+                f2 = d;
         }
 }
 
@@ -94,7 +116,13 @@ class Rng
 {
 public:
     explicit Rng(uint32_t seed) : state(hash32(seed ^ 0x2545F491U) | 1U) {}
-    uint32_t next() { state ^= state << 13; state ^= state >> 17; state ^= state << 5; return state; }
+    uint32_t next()
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
     float uniform() { return float(next() >> 8) * (1.0f / 16777216.0f); }
     float range(float lo, float hi) { return lo + (hi - lo) * uniform(); }
     int below(int n) { return int(next() % uint32_t(n)); }

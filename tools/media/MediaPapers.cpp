@@ -71,8 +71,9 @@ float weave(float x, float y, float period, uint32_t seed, int size)
     const float warpFibre = valueNoise(x, y / 32.0f, seed ^ 11U, size, size / 32);
     const float weftFibre = valueNoise(x / 32.0f, y, seed ^ 13U, size / 32, size);
     const bool warpOver = ((i + j) & 1) == 0;
-    return (warpOver ? 0.85f + 0.3f * warpFibre : 0.85f + 0.3f * weftFibre) * (warpOver ? std::max(warp * (0.55f + 0.45f * std::sin(pi * v)), 0.35f * weft)
-                    : std::max(weft * (0.55f + 0.45f * std::sin(pi * u)), 0.35f * warp));
+    return (warpOver ? 0.85f + 0.3f * warpFibre : 0.85f + 0.3f * weftFibre) *
+           (warpOver ? std::max(warp * (0.55f + 0.45f * std::sin(pi * v)), 0.35f * weft)
+                     : std::max(weft * (0.55f + 0.45f * std::sin(pi * u)), 0.35f * warp));
 }
 } // namespace
 
@@ -88,18 +89,20 @@ Plane makePaperHeight(PaperKind kind, int size, uint32_t seed)
             {
             case PaperKind::unevenCharcoal:
             {
-                const float laid = 0.5f + 0.5f * std::sin(2 * pi * (fy + 3.0f * (fbm(fx, fy, 64, 2, seed ^ 3U, size, size) - 0.5f)) / 8.0f);
-                v = 0.5f * tooth(fx, fy, 7.0f, seed, size) + 0.25f * fbm(fx, fy, 64, 4, seed ^ 1U, size, size)
-                    + 0.12f * laid + 0.13f * fbm(fx, fy, 4, 2, seed ^ 2U, size, size);
+                const float laid =
+                    0.5f +
+                    0.5f * std::sin(2 * pi * (fy + 3.0f * (fbm(fx, fy, 64, 2, seed ^ 3U, size, size) - 0.5f)) / 8.0f);
+                v = 0.5f * tooth(fx, fy, 7.0f, seed, size) + 0.25f * fbm(fx, fy, 64, 4, seed ^ 1U, size, size) +
+                    0.12f * laid + 0.13f * fbm(fx, fy, 4, 2, seed ^ 2U, size, size);
                 break;
             }
             case PaperKind::sketch:
-                v = 0.55f * tooth(fx, fy, 3.5f, seed, size) + 0.3f * fbm(fx, fy, 4, 2, seed ^ 1U, size, size)
-                    + 0.15f * fbm(fx, fy, 128, 3, seed ^ 2U, size, size);
+                v = 0.55f * tooth(fx, fy, 3.5f, seed, size) + 0.3f * fbm(fx, fy, 4, 2, seed ^ 1U, size, size) +
+                    0.15f * fbm(fx, fy, 128, 3, seed ^ 2U, size, size);
                 break;
             case PaperKind::coarseCharcoal:
-                v = 0.6f * tooth(fx, fy, 14.0f, seed, size) + 0.25f * fbm(fx, fy, 32, 4, seed ^ 1U, size, size)
-                    + 0.15f * fbm(fx, fy, 4, 2, seed ^ 2U, size, size);
+                v = 0.6f * tooth(fx, fy, 14.0f, seed, size) + 0.25f * fbm(fx, fy, 32, 4, seed ^ 1U, size, size) +
+                    0.15f * fbm(fx, fy, 4, 2, seed ^ 2U, size, size);
                 break;
             case PaperKind::canvasLarge:
                 v = 0.8f * weave(fx, fy, 16.0f, seed, size) + 0.2f * fbm(fx, fy, 8, 3, seed ^ 1U, size, size);
@@ -108,16 +111,16 @@ Plane makePaperHeight(PaperKind kind, int size, uint32_t seed)
                 v = 0.8f * weave(fx, fy, 8.0f, seed, size) + 0.2f * fbm(fx, fy, 4, 2, seed ^ 1U, size, size);
                 break;
             case PaperKind::parchment:
-                v = 0.55f * fbm(fx, fy, 128, 5, seed, size, size) + 0.25f * fbm(fx, fy, 16, 3, seed ^ 1U, size, size)
-                    + 0.2f * fbm(fx, fy, 2, 1, seed ^ 2U, size, size);
+                v = 0.55f * fbm(fx, fy, 128, 5, seed, size, size) + 0.25f * fbm(fx, fy, 16, 3, seed ^ 1U, size, size) +
+                    0.2f * fbm(fx, fy, 2, 1, seed ^ 2U, size, size);
                 break;
             case PaperKind::watercolour:
             {
                 float f1, f2;
                 worley(fx, fy, 26.0f, seed, size, size, f1, f2);
                 const float bump = 1.0f - clamp01(f1 / 26.0f);
-                v = 0.55f * bump * bump + 0.3f * fbm(fx, fy, 64, 4, seed ^ 1U, size, size)
-                    + 0.15f * fbm(fx, fy, 4, 2, seed ^ 2U, size, size);
+                v = 0.55f * bump * bump + 0.3f * fbm(fx, fy, 64, 4, seed ^ 1U, size, size) +
+                    0.15f * fbm(fx, fy, 4, 2, seed ^ 2U, size, size);
                 break;
             }
             case PaperKind::newsprint:
