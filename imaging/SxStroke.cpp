@@ -39,8 +39,9 @@ void SxStroke::saveToPropertySet(SxPropertySet& set, const juce::String& key) co
 
 void SxStroke::loadFromPropertySet(const SxPropertySet& set, const juce::String& key)
 {
+    // A stored stroke is the XML form of a property set; anything else is not one.
     const auto xml = set.getXmlValue(key);
-    if (xml == nullptr)
+    if (xml == nullptr || !xml->hasTagName("plist"))
         return;
     SxPropertySet stroke;
     stroke.restoreFromXml(*xml);
