@@ -356,7 +356,8 @@ void recursiveBlurRgba(SxImageRgbaBytes& image, float sigma)
 
 void quantizeRgbaLevels(SxImageRgbaBytes& image, int levels)
 {
-    if (levels <= 0)
+    // 0 is CImg's to refuse (it throws, and the image stays); a negative count is no count at all.
+    if (levels < 0)
         return;
     SxCImgBytes planes = rgbaToCImgRgb(image);
     if (planes.is_empty())
@@ -376,6 +377,12 @@ void resizeRgbaLanczos(SxImageRgbaBytes& image, float newWidth, float newHeight)
     };
     const int nw = toSize(newWidth), nh = toSize(newHeight);
     if (nw == 0 || nh == 0)
+        return;
+    // CImg reads a negative size as a percentage of the old one. A result our images cannot hold
+    // is refused before CImg spends time on it.
+    auto finalSize = [](int size, int old) { return size < 0 ? static_cast<long long>(-size) * old / 100 : size; };
+    const long long fw = std::max(finalSize(nw, image.width), 1LL), fh = std::max(finalSize(nh, image.height), 1LL);
+    if (fw * fh >= (1LL << 30))
         return;
 
     SxCImgBytes planes;
