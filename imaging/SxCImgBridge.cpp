@@ -5,9 +5,9 @@
 #include "imaging/SxFilterSupport.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -105,6 +105,32 @@ void mergeChannels(const cimg_library::CImg<T>& planes, SxImageRgbaBytes& image,
     });
 }
 
+/** CImg's nearest-neighbour resize (interpolation 1) of a depth-1 image to sx x sy, every plane
+    kept: output (x, y) takes input (x * W / sx, y * H / sy) in integers. Split over the cores; the
+    same values as CImg's own resize. Throws as CImg does when the memory cannot be had. */
+template <typename T>
+cimg_library::CImg<T> resizeNearest(const cimg_library::CImg<T>& in, int sx, int sy)
+{
+    cimg_library::CImg<T> out(static_cast<unsigned int>(sx), static_cast<unsigned int>(sy), 1, in.spectrum());
+    const auto W = static_cast<unsigned long long>(in.width()), H = static_cast<unsigned long long>(in.height());
+    std::vector<int> srcX(static_cast<size_t>(sx));
+    for (int x = 0; x < sx; ++x)
+        srcX[static_cast<size_t>(x)] = static_cast<int>(static_cast<unsigned long long>(x) * W / static_cast<unsigned long long>(sx));
+    const int rows = sy * in.spectrum();
+    sxParallelBands(rows, sxMinRowsPerBand(sx), [&](int r0, int r1) {
+        for (int r = r0; r < r1; ++r)
+        {
+            const int c = r / sy, y = r % sy;
+            const int sy0 = static_cast<int>(static_cast<unsigned long long>(y) * H / static_cast<unsigned long long>(sy));
+            const T* s = in.data(0, sy0, 0, c);
+            T* d = out.data(0, y, 0, c);
+            for (int x = 0; x < sx; ++x)
+                d[x] = s[srcX[static_cast<size_t>(x)]];
+        }
+    });
+    return out;
+}
+
 /** Work size of the fitted tensor fields: the rectangle (0, 0, w, h) fitted into 1000 x 1000, plus
     one on each side. */
 void fittedWorkSize(int w, int h, int& ww, int& wh)
@@ -115,29 +141,120 @@ void fittedWorkSize(int w, int h, int& ww, int& wh)
     wh = std::max(1, static_cast<int>(r.bottom - r.top + 1.0f));
 }
 
-/** The common steps of the fitted fields on a 3-plane byte image of the source's size. */
-SxCImgFloat fittedTensors(SxCImgBytes& planes, int w, int h, float sigma, float alpha, bool resizeBack,
-                          bool fullSize)
+/** The common steps of the fitted fields, from three byte planes at the work size: CImg's tensors
+    scaled by s of the source's w x h, brought back to w x h when asked. Empty on failure. */
+SxCImgFloat fittedTensors(SxCImgBytes& planes, int w, int h, float sigma, float alpha, bool resizeBack)
 {
     const float s = static_cast<float>(std::max(w, h)) / 1024.0f;
     SxCImgFloat field;
-    guarded("diffusion tensors", [&] {
-        if (!fullSize)
-        {
-            int ww = 0, wh = 0;
-            fittedWorkSize(w, h, ww, wh);
-            planes.resize(ww, wh, -100, -100, 1);
-        }
+    const bool done = guarded("diffusion tensors", [&] {
         SxCImgFloat values(planes);
         planes.assign();
         field = values.get_diffusion_tensors(0.0f, 1.0f, alpha, sigma + 1.0f, false);
         field *= s;
-        if (resizeBack && !fullSize)
-            field.resize(w, h, -100, -100, 1);
+        if (resizeBack)
+            field = resizeNearest(field, w, h);
     });
-    if (field.spectrum() != 3)
+    if (!done || field.spectrum() != 3)
         field.assign();
     return field;
+}
+/** CImg's 2-D grid bilateral filter (blur_bilateral) of one byte plane guided by itself, with the
+    splatting and slicing split over the cores: the same grid, the same blur of the grid (CImg's
+    own) and the same interpolation (CImg's own), so the bytes equal CImg's single-threaded
+    result. Splatting is split by grid rows, so no two bands add into one cell. False when CImg
+    failed; the plane is then unchanged. */
+bool bilateralGridPlane(unsigned char* plane, int w, int h, float sigmaS, float sigmaR, float samplingX,
+                        float samplingY, float samplingR)
+{
+    if (sigmaS == 0.0f)
+        return true;
+    const auto [minIt, maxIt] = std::minmax_element(plane, plane + planeSize(w, h));
+    const unsigned char edgeMin = *minIt, edgeMax = *maxIt;
+    if (edgeMin == edgeMax)
+        return true; // a constant plane has nothing to preserve or smooth
+    const float edgeDelta = static_cast<float>(edgeMax - edgeMin);
+    const float sigmaX = sigmaS >= 0.0f ? sigmaS : -sigmaS * static_cast<float>(w) / 100.0f;
+    const float sigmaY = sigmaS >= 0.0f ? sigmaS : -sigmaS * static_cast<float>(h) / 100.0f;
+    const float sigmaRange = sigmaR >= 0.0f ? sigmaR : -sigmaR * edgeDelta / 100.0f;
+    const float sx = samplingX != 0.0f ? samplingX : std::max(sigmaX, 1.0f);
+    const float sy = samplingY != 0.0f ? samplingY : std::max(sigmaY, 1.0f);
+    const float sr = samplingR != 0.0f ? samplingR : std::max(sigmaRange, edgeDelta / 256.0f);
+    const float derivedX = sigmaX / sx, derivedY = sigmaY / sy, derivedR = sigmaRange / sr;
+    const int padX = static_cast<int>(2.0f * derivedX) + 1;
+    const int padY = static_cast<int>(2.0f * derivedY) + 1;
+    const int padR = static_cast<int>(2.0f * derivedR) + 1;
+    const auto bx = static_cast<unsigned int>(static_cast<float>(w - 1) / sx + 1.0f + static_cast<float>(2 * padX));
+    const auto by = static_cast<unsigned int>(static_cast<float>(h - 1) / sy + 1.0f + static_cast<float>(2 * padY));
+    const auto br = static_cast<unsigned int>(edgeDelta / sr + 1.0f + static_cast<float>(2 * padR));
+
+    SxCImgFloat grid;
+    if (!guarded("bilateral blur", [&] { grid.assign(bx, by, br, 2, 0.0f); }))
+        return false;
+
+    // Cell indices and slice positions depend only on x, y or the value: computed once.
+    std::vector<int> cellX(static_cast<size_t>(w)), cellY(static_cast<size_t>(h));
+    std::vector<float> posX(static_cast<size_t>(w));
+    int cellR[256];
+    float posR[256];
+    for (int x = 0; x < w; ++x)
+    {
+        cellX[static_cast<size_t>(x)] = static_cast<int>(cimg_library::cimg::round(static_cast<float>(x) / sx)) + padX;
+        posX[static_cast<size_t>(x)] = static_cast<float>(x) / sx + static_cast<float>(padX);
+    }
+    for (int y = 0; y < h; ++y)
+        cellY[static_cast<size_t>(y)] = static_cast<int>(cimg_library::cimg::round(static_cast<float>(y) / sy)) + padY;
+    for (int v = 0; v < 256; ++v)
+    {
+        const float edge = static_cast<float>(v);
+        cellR[v] = static_cast<int>(cimg_library::cimg::round((edge - static_cast<float>(edgeMin)) / sr)) + padR;
+        posR[v] = (edge - static_cast<float>(edgeMin)) / sr + static_cast<float>(padR);
+    }
+
+    // Rows that fall into one grid row go to one band: groupStart[i] is the first row of group i.
+    std::vector<int> groupStart;
+    for (int y = 0; y < h; ++y)
+        if (y == 0 || cellY[static_cast<size_t>(y)] != cellY[static_cast<size_t>(y - 1)])
+            groupStart.push_back(y);
+    groupStart.push_back(h);
+    const int groups = static_cast<int>(groupStart.size()) - 1;
+    const int rowsPerGroup = std::max(1, h / groups);
+    sxParallelBands(groups, std::max(1, sxMinRowsPerBand(w) / rowsPerGroup), [&](int g0, int g1) {
+        for (int y = groupStart[static_cast<size_t>(g0)]; y < groupStart[static_cast<size_t>(g1)]; ++y)
+        {
+            const unsigned char* row = plane + static_cast<size_t>(y) * static_cast<size_t>(w);
+            const int cy = cellY[static_cast<size_t>(y)];
+            for (int x = 0; x < w; ++x)
+            {
+                const unsigned char v = row[x];
+                const int cx = cellX[static_cast<size_t>(x)];
+                grid(cx, cy, cellR[v], 0) += static_cast<float>(v);
+                grid(cx, cy, cellR[v], 1) += 1.0f;
+            }
+        }
+    });
+
+    if (!guarded("bilateral blur", [&] { grid.blur(derivedX, derivedY, 0.0f, true).blur(0.0f, 0.0f, derivedR, false); }))
+        return false;
+
+    sxParallelBands(h, sxMinRowsPerBand(w), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+        {
+            unsigned char* row = plane + static_cast<size_t>(y) * static_cast<size_t>(w);
+            const float fy = static_cast<float>(y) / sy + static_cast<float>(padY);
+            for (int x = 0; x < w; ++x)
+            {
+                const float fr = posR[row[x]];
+                const float fx = posX[static_cast<size_t>(x)];
+                const float value = grid._linear_atXYZ(fx, fy, fr, 0);
+                const float weight = grid._linear_atXYZ(fx, fy, fr, 1);
+                const float mean = value / weight;
+                // CImg converts the mean as it is; the range check only keeps that conversion defined.
+                row[x] = !(mean > 0.0f) ? 0 : (mean >= 255.0f ? 255 : static_cast<unsigned char>(mean));
+            }
+        }
+    });
+    return true;
 }
 } // namespace
 
@@ -235,29 +352,23 @@ SxCImgFloat computeDiffusionTensorsFitted(const SxImageAlphaByte& grey, float si
 {
     if (grey.data == nullptr || grey.width <= 0 || grey.height <= 0)
         return {};
+    const int w = grey.width, h = grey.height;
+    int ww = w, wh = h;
+    if (!fullSize)
+        fittedWorkSize(w, h, ww, wh);
     SxCImgBytes planes;
     const bool made = guarded("diffusion tensors", [&] {
-        // Nearest-neighbour resizing treats planes alike, so one grey plane is resized and then
-        // copied into the three planes the tensors sum over.
-        SxCImgBytes one(grey.data, grey.width, grey.height, 1, 1);
-        if (!fullSize)
-        {
-            int ww = 0, wh = 0;
-            fittedWorkSize(grey.width, grey.height, ww, wh);
-            one.resize(ww, wh, -100, -100, 1);
-        }
-        planes.assign(one.width(), one.height(), 1, 3);
+        // Nearest-neighbour resizing treats planes alike, so the grey plane is resized once and
+        // then copied into the three planes the tensors sum over.
+        const SxCImgBytes one(grey.data, static_cast<unsigned int>(w), static_cast<unsigned int>(h), 1, 1, true);
+        const SxCImgBytes small = resizeNearest(one, ww, wh);
+        planes.assign(static_cast<unsigned int>(ww), static_cast<unsigned int>(wh), 1, 3);
         for (int c = 0; c < 3; ++c)
-            std::copy_n(one.data(), one.size(), planes.data(0, 0, 0, c));
+            std::copy_n(small.data(), small.size(), planes.data(0, 0, 0, c));
     });
     if (!made)
         return {};
-    // The planes already have the work size; only the scale and the way back remain.
-    SxCImgFloat field = fittedTensors(planes, grey.width, grey.height, sigma, alpha, false, true);
-    if (resizeBack && !fullSize && !field.is_empty()
-        && !guarded("diffusion tensors", [&] { field.resize(grey.width, grey.height, -100, -100, 1); }))
-        return {};
-    return field;
+    return fittedTensors(planes, w, h, sigma, alpha, resizeBack && !fullSize);
 }
 
 SxCImgFloat computeDiffusionTensorsFittedRgba(const SxImageRgbaBytes& image, float sigma, float alpha,
@@ -268,7 +379,14 @@ SxCImgFloat computeDiffusionTensorsFittedRgba(const SxImageRgbaBytes& image, flo
     SxCImgBytes planes = rgbaToCImgRgb(image);
     if (planes.is_empty())
         return {};
-    return fittedTensors(planes, image.width, image.height, sigma, alpha, resizeBack, fullSize);
+    if (!fullSize)
+    {
+        int ww = 0, wh = 0;
+        fittedWorkSize(image.width, image.height, ww, wh);
+        if (!guarded("diffusion tensors", [&] { planes = resizeNearest(planes, ww, wh); }))
+            return {};
+    }
+    return fittedTensors(planes, image.width, image.height, sigma, alpha, resizeBack && !fullSize);
 }
 
 SxCImgFloat computeDiffusionTensors(const SxImageAlphaByte& grey)
@@ -315,32 +433,16 @@ void bilateralBlurRgba(SxImageRgbaBytes& image, float spatialSigma, float rangeS
     const float samplingY = static_cast<float>(h) / cells(h);
     constexpr float rangeCells = 32.0f;
 
-    std::atomic<bool> failed{false};
-    for (int pass = 0; pass < passes && !failed; ++pass)
+    for (int pass = 0; pass < passes; ++pass)
     {
         const unsigned char* all = planes.data();
         const auto [lo, hi] = std::minmax_element(all, all + planes.size());
         const float samplingR = (1.0f + static_cast<float>(*hi) - static_cast<float>(*lo)) / rangeCells;
-
-        // The channels are independent: one band each.
-        sxParallelBands(3, 1, [&](int c0, int c1) {
-            for (int c = c0; c < c1; ++c)
-            {
-                SxCImgBytes channel(planes.data(0, 0, 0, c), w, h, 1, 1, true);
-                const auto [cmin, cmax] = std::minmax_element(channel.begin(), channel.end());
-                if (*cmin == *cmax)
-                    continue; // a constant channel has nothing to preserve or smooth
-                if (!guarded("bilateral blur", [&] {
-                        const SxCImgBytes guide(channel, false);
-                        channel.blur_bilateral(guide, sigma, sigma, sigma, rangeSigma, samplingX, samplingY, samplingX,
-                                               samplingR);
-                    }))
-                    failed = true;
-            }
-        });
+        for (int c = 0; c < 3; ++c)
+            if (!bilateralGridPlane(planes.data(0, 0, 0, c), w, h, sigma, rangeSigma, samplingX, samplingY, samplingR))
+                return;
     }
-    if (!failed)
-        rgbaFromCImgRgb(planes, image);
+    rgbaFromCImgRgb(planes, image);
 }
 
 void recursiveBlurRgba(SxImageRgbaBytes& image, float sigma)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <set>
 
 using namespace imagingtest;
@@ -208,6 +209,63 @@ TEST(CImgBridge, BilateralBlurKeepsAStepAndSmoothsTheNoise)
     }
     for (int i = 0; i < 160 * 90; ++i)
         ASSERT_EQ(image.data[i * 4], original.data[i * 4]); // alpha untouched
+}
+
+TEST(CImgBridge, BilateralBlurGivesCImgsOwnResult)
+{
+    // The blur splits its work over the cores; CImg's own filter, run plane by plane on one thread
+    // with the same grid, must give the same bytes.
+    const int w = 701, h = 903;
+    SxImageRgbaBytes image = noiseImage(w, h, 77);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            uint8_t* p = image.getLinePointer(y) + x * 4;
+            const int base = (x / 90 + y / 70) % 2 ? 40 : 190;
+            for (int c = 1; c < 4; ++c)
+                p[c] = uint8_t(base + p[c] % 41 - 20 + c * 5);
+        }
+    for (int passes : {1, 2})
+    {
+        SxCImgBytes expected = rgbaToCImgRgb(image);
+        const float sx = float(w) / float(w * 8 / 100), sy = float(h) / float(h * 8 / 100);
+        for (int pass = 0; pass < passes; ++pass)
+        {
+            const float sr = (1.0f + float(expected.max()) - float(expected.min())) / 32.0f;
+            for (int c = 0; c < 3; ++c)
+            {
+                SxCImgBytes plane = expected.get_channel(c);
+                const SxCImgBytes guide(plane);
+                plane.blur_bilateral(guide, 8.0f, 8.0f, 8.0f, 18.0f, sx, sy, sx, sr);
+                expected.draw_image(0, 0, 0, c, plane);
+            }
+        }
+        SxImageRgbaBytes ours(image);
+        bilateralBlurRgba(ours, 8.0f, 18.0f, 8.0f, passes);
+        const SxCImgBytes got = rgbaToCImgRgb(ours);
+        ASSERT_TRUE(got == expected) << passes << " passes";
+    }
+}
+
+TEST(CImgBridge, FittedTensorsFollowTheirSteps)
+{
+    // The fitted field against the steps done with CImg directly: the grey in three planes,
+    // nearest-neighbour resized to the work size, CImg's tensors, scaled by s, resized back.
+    const int w = 1500, h = 700;
+    const SxImageAlphaByte grey = noiseMask(w, h, 12);
+    SxCImgBytes planes(w, h, 1, 3);
+    for (int c = 0; c < 3; ++c)
+        std::copy_n(grey.data, size_t(w) * h, planes.data(0, 0, 0, c));
+    planes.resize(1001, 467, -100, -100, 1); // 1500 x 700 fitted into 1000 x 1000, plus one
+    SxCImgFloat expected = SxCImgFloat(planes).get_diffusion_tensors(0.0f, 1.0f, 1.0f, 2.75f, false);
+    expected *= 1500.0f / 1024.0f;
+
+    const SxCImgFloat work = computeDiffusionTensorsFitted(grey, 1.75f, 1.0f, false, false);
+    ASSERT_EQ(work.width(), expected.width());
+    ASSERT_EQ(work.height(), expected.height());
+    ASSERT_TRUE(work == expected) << (work - expected).abs().max();
+    const SxCImgFloat back = computeDiffusionTensorsFitted(grey, 1.75f, 1.0f, true, false);
+    ASSERT_TRUE(back == expected.get_resize(w, h, -100, -100, 1));
 }
 
 TEST(CImgBridge, BilateralBlurLeavesWhatItShould)
