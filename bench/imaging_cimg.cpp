@@ -71,4 +71,9 @@ void DiffusionTensorsSignature(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BilateralBlurPastel)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(DiffusionTensorsSignature)->ArgName("resizeBack")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DiffusionTensorsSignature)
+    ->ArgName("resizeBack")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

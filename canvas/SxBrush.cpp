@@ -60,9 +60,10 @@ SxImageAlphaByte* SxBrush::getScaledDab(float scale)
         releaseImage(scaledDab);
         scaledDab = new SxImageAlphaByte(w, h);
         if (scaledDab->data != nullptr)
-            scaledDab->drawScaled(*dab, SxRect(0.0f, 0.0f, static_cast<float>(dab->width - 1), static_cast<float>(dab->height - 1)),
-                                  SxRect(0.0f, 0.0f, static_cast<float>(w - 1), static_cast<float>(h - 1)),
-                                  SxInterpolationMethod::bilinear);
+            scaledDab->drawScaled(
+                *dab, SxRect(0.0f, 0.0f, static_cast<float>(dab->width - 1), static_cast<float>(dab->height - 1)),
+                SxRect(0.0f, 0.0f, static_cast<float>(w - 1), static_cast<float>(h - 1)),
+                SxInterpolationMethod::bilinear);
     }
     lastScaled = scaledDab;
     return scaledDab;

@@ -13,9 +13,9 @@
 class SxBrush
 {
 public:
-    float size;      ///< diameter in pixels
-    float softness;  ///< fraction of the radius, from the edge inwards, over which the dab fades: 0 hard, 1 from the centre
-    float opacity;   ///< value of the dab's solid part, 0..1
+    float size;     ///< diameter in pixels
+    float softness; ///< part of the radius, from the edge in, over which the dab fades: 0 hard, 1 from the centre
+    float opacity;  ///< value of the dab's solid part, 0..1
 
     /** A brush without a dab, scaled copy or tip texture; generateDab (or the first getScaledDab)
         builds the dab. */
@@ -47,8 +47,8 @@ public:
     void setTipTexture(SxImageAlphaByte* texture);
 
 private:
-    SxImageAlphaByte* dab = nullptr;         ///< owned
-    SxImageAlphaByte* scaledDab = nullptr;   ///< owned
-    SxImageAlphaByte* tipTexture = nullptr;  ///< owned
+    SxImageAlphaByte* dab = nullptr;        ///< owned
+    SxImageAlphaByte* scaledDab = nullptr;  ///< owned
+    SxImageAlphaByte* tipTexture = nullptr; ///< owned
     const SxImageAlphaByte* lastScaled = nullptr;
 };

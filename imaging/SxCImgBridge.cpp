@@ -5,6 +5,7 @@
 #include "imaging/SxFilterSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -115,13 +116,15 @@ cimg_library::CImg<T> resizeNearest(const cimg_library::CImg<T>& in, int sx, int
     const auto W = static_cast<unsigned long long>(in.width()), H = static_cast<unsigned long long>(in.height());
     std::vector<int> srcX(static_cast<size_t>(sx));
     for (int x = 0; x < sx; ++x)
-        srcX[static_cast<size_t>(x)] = static_cast<int>(static_cast<unsigned long long>(x) * W / static_cast<unsigned long long>(sx));
+        srcX[static_cast<size_t>(x)] =
+            static_cast<int>(static_cast<unsigned long long>(x) * W / static_cast<unsigned long long>(sx));
     const int rows = sy * in.spectrum();
     sxParallelBands(rows, sxMinRowsPerBand(sx), [&](int r0, int r1) {
         for (int r = r0; r < r1; ++r)
         {
             const int c = r / sy, y = r % sy;
-            const int sy0 = static_cast<int>(static_cast<unsigned long long>(y) * H / static_cast<unsigned long long>(sy));
+            const int sy0 =
+                static_cast<int>(static_cast<unsigned long long>(y) * H / static_cast<unsigned long long>(sy));
             const T* s = in.data(0, sy0, 0, c);
             T* d = out.data(0, y, 0, c);
             for (int x = 0; x < sx; ++x)
@@ -159,13 +162,78 @@ SxCImgFloat fittedTensors(SxCImgBytes& planes, int w, int h, float sigma, float 
         field.assign();
     return field;
 }
+/** CImg's _linear_atXYZ of a grid at one position for channels 0 and 1 at once: the same clamping,
+    corners and expression, so the same floats as two calls, with the position worked out once. */
+inline void linearAtXYZ2(const SxCImgFloat& grid, float fx, float fy, float fz, float& out0, float& out1) noexcept
+{
+    const float nfx = cimg_library::cimg::cut(fx, 0, grid.width() - 1);
+    const float nfy = cimg_library::cimg::cut(fy, 0, grid.height() - 1);
+    const float nfz = cimg_library::cimg::cut(fz, 0, grid.depth() - 1);
+    const auto x = static_cast<unsigned int>(nfx), y = static_cast<unsigned int>(nfy),
+               z = static_cast<unsigned int>(nfz);
+    const float dx = nfx - static_cast<float>(x), dy = nfy - static_cast<float>(y), dz = nfz - static_cast<float>(z);
+    const unsigned int nx = dx > 0 ? x + 1 : x, ny = dy > 0 ? y + 1 : y, nz = dz > 0 ? z + 1 : z;
+    const size_t w = static_cast<size_t>(grid.width());
+    const size_t wh = w * static_cast<size_t>(grid.height());
+    const size_t whd = wh * static_cast<size_t>(grid.depth());
+    const size_t ccc = x + y * w + z * wh, ncc = nx + y * w + z * wh, cnc = x + ny * w + z * wh,
+                 nnc = nx + ny * w + z * wh, ccn = x + y * w + nz * wh, ncn = nx + y * w + nz * wh,
+                 cnn = x + ny * w + nz * wh, nnn = nx + ny * w + nz * wh;
+    auto interpolate = [&](const float* d) {
+        const float Iccc = d[ccc], Incc = d[ncc], Icnc = d[cnc], Innc = d[nnc], Iccn = d[ccn], Incn = d[ncn],
+                    Icnn = d[cnn], Innn = d[nnn];
+        return Iccc
+               + (Incc - Iccc
+                  + (Iccc + Innc - Icnc - Incc + (Iccn + Innn + Icnc + Incc - Icnn - Incn - Iccc - Innc) * dz) * dy
+                  + (Iccc + Incn - Iccn - Incc) * dz)
+                     * dx
+               + (Icnc - Iccc + (Iccc + Icnn - Iccn - Icnc) * dz) * dy + (Iccn - Iccc) * dz;
+    };
+    out0 = interpolate(grid.data());
+    out1 = interpolate(grid.data() + whd);
+}
+
+/** grid.blur(sx, sy, 0, true).blur(0, 0, sr, false), as CImg computes it, split over the cores.
+    Every recursive filter runs along lines that do not touch each other, so the lines can go to
+    different threads: the spatial blur plane by plane (each (range, channel) plane is a contiguous
+    2-D image), the range blur on contiguous copies of bands of grid rows. False when CImg failed. */
+bool blurBilateralGrid(SxCImgFloat& grid, float sigmaX, float sigmaY, float sigmaR)
+{
+    const int bx = grid.width(), by = grid.height(), br = grid.depth(), channels = grid.spectrum();
+    std::atomic<bool> failed{false};
+    sxParallelBands(br * channels, 1, [&](int p0, int p1) {
+        for (int p = p0; p < p1 && !failed; ++p)
+        {
+            SxCImgFloat plane(grid.data(0, 0, p % br, p / br), static_cast<unsigned int>(bx),
+                              static_cast<unsigned int>(by), 1, 1, true);
+            if (!guarded("bilateral blur", [&] { plane.blur(sigmaX, sigmaY, 0.0f, true); }))
+                failed = true;
+        }
+    });
+    if (failed)
+        return false;
+    const int rowsPerBand = std::max(1, (1 << 16) / std::max(1, bx * br));
+    sxParallelBands(by, rowsPerBand, [&](int y0, int y1) {
+        if (failed)
+            return;
+        if (!guarded("bilateral blur", [&] {
+                SxCImgFloat band = grid.get_crop(0, y0, 0, 0, bx - 1, y1 - 1, br - 1, channels - 1);
+                band.blur(0.0f, 0.0f, sigmaR, false);
+                grid.draw_image(0, y0, 0, 0, band);
+            }))
+            failed = true;
+    });
+    return !failed;
+}
+
 /** CImg's 2-D grid bilateral filter (blur_bilateral) of one byte plane guided by itself, with the
     splatting and slicing split over the cores: the same grid, the same blur of the grid (CImg's
     own) and the same interpolation (CImg's own), so the bytes equal CImg's single-threaded
     result. Splatting is split by grid rows, so no two bands add into one cell. False when CImg
-    failed; the plane is then unchanged. */
+    failed; the plane is then unchanged. The grid lives in storage, which the caller keeps from one
+    plane to the next so that its pages are touched only once. */
 bool bilateralGridPlane(unsigned char* plane, int w, int h, float sigmaS, float sigmaR, float samplingX,
-                        float samplingY, float samplingR)
+                        float samplingY, float samplingR, std::vector<float>& storage)
 {
     if (sigmaS == 0.0f)
         return true;
@@ -188,9 +256,14 @@ bool bilateralGridPlane(unsigned char* plane, int w, int h, float sigmaS, float 
     const auto by = static_cast<unsigned int>(static_cast<float>(h - 1) / sy + 1.0f + static_cast<float>(2 * padY));
     const auto br = static_cast<unsigned int>(edgeDelta / sr + 1.0f + static_cast<float>(2 * padR));
 
-    SxCImgFloat grid;
-    if (!guarded("bilateral blur", [&] { grid.assign(bx, by, br, 2, 0.0f); }))
+    const size_t cells = static_cast<size_t>(bx) * by * br * 2;
+    if (!guarded("bilateral blur", [&] {
+            if (storage.size() < cells)
+                storage.resize(cells);
+        }))
         return false;
+    std::fill_n(storage.data(), cells, 0.0f);
+    SxCImgFloat grid(storage.data(), bx, by, br, 2, true);
 
     // Cell indices and slice positions depend only on x, y or the value: computed once.
     std::vector<int> cellX(static_cast<size_t>(w)), cellY(static_cast<size_t>(h));
@@ -234,7 +307,7 @@ bool bilateralGridPlane(unsigned char* plane, int w, int h, float sigmaS, float 
         }
     });
 
-    if (!guarded("bilateral blur", [&] { grid.blur(derivedX, derivedY, 0.0f, true).blur(0.0f, 0.0f, derivedR, false); }))
+    if (!blurBilateralGrid(grid, derivedX, derivedY, derivedR))
         return false;
 
     sxParallelBands(h, sxMinRowsPerBand(w), [&](int y0, int y1) {
@@ -246,8 +319,8 @@ bool bilateralGridPlane(unsigned char* plane, int w, int h, float sigmaS, float 
             {
                 const float fr = posR[row[x]];
                 const float fx = posX[static_cast<size_t>(x)];
-                const float value = grid._linear_atXYZ(fx, fy, fr, 0);
-                const float weight = grid._linear_atXYZ(fx, fy, fr, 1);
+                float value, weight;
+                linearAtXYZ2(grid, fx, fy, fr, value, weight);
                 const float mean = value / weight;
                 // CImg converts the mean as it is; the range check only keeps that conversion defined.
                 row[x] = !(mean > 0.0f) ? 0 : (mean >= 255.0f ? 255 : static_cast<unsigned char>(mean));
@@ -371,8 +444,8 @@ SxCImgFloat computeDiffusionTensorsFitted(const SxImageAlphaByte& grey, float si
     return fittedTensors(planes, w, h, sigma, alpha, resizeBack && !fullSize);
 }
 
-SxCImgFloat computeDiffusionTensorsFittedRgba(const SxImageRgbaBytes& image, float sigma, float alpha,
-                                              bool resizeBack, bool fullSize)
+SxCImgFloat computeDiffusionTensorsFittedRgba(const SxImageRgbaBytes& image, float sigma, float alpha, bool resizeBack,
+                                              bool fullSize)
 {
     if (image.data == nullptr || image.width <= 0 || image.height <= 0)
         return {};
@@ -419,9 +492,8 @@ void bilateralBlurRgba(SxImageRgbaBytes& image, float spatialSigma, float rangeS
         return;
 
     const int w = planes.width(), h = planes.height();
-    const float sigma = spatialSigma >= 0.0f
-                            ? spatialSigma
-                            : static_cast<float>(std::max(w, h)) * spatialSigma / -100.0f;
+    const float sigma =
+        spatialSigma >= 0.0f ? spatialSigma : static_cast<float>(std::max(w, h)) * spatialSigma / -100.0f;
     // A grid given in cells when g >= 0, else -g percent of each side (integer arithmetic).
     const float gf = -gridPercent;
     const int g = !(std::fabs(gf) < 1.0e6f) ? 0 : static_cast<int>(gf);
@@ -433,13 +505,15 @@ void bilateralBlurRgba(SxImageRgbaBytes& image, float spatialSigma, float rangeS
     const float samplingY = static_cast<float>(h) / cells(h);
     constexpr float rangeCells = 32.0f;
 
+    std::vector<float> grid;
     for (int pass = 0; pass < passes; ++pass)
     {
         const unsigned char* all = planes.data();
         const auto [lo, hi] = std::minmax_element(all, all + planes.size());
         const float samplingR = (1.0f + static_cast<float>(*hi) - static_cast<float>(*lo)) / rangeCells;
         for (int c = 0; c < 3; ++c)
-            if (!bilateralGridPlane(planes.data(0, 0, 0, c), w, h, sigma, rangeSigma, samplingX, samplingY, samplingR))
+            if (!bilateralGridPlane(planes.data(0, 0, 0, c), w, h, sigma, rangeSigma, samplingX, samplingY, samplingR,
+                                    grid))
                 return;
     }
     rgbaFromCImgRgb(planes, image);

@@ -53,8 +53,8 @@ SxCImgFloat computeDiffusionTensorsFitted(const SxImageAlphaByte& grey, float si
 
 /** The same on a colour image's red, green and blue planes. With fullSize the field is computed on
     the full-size planes and never resized, whatever resizeBack says. */
-SxCImgFloat computeDiffusionTensorsFittedRgba(const SxImageRgbaBytes& image, float sigma, float alpha,
-                                              bool resizeBack, bool fullSize);
+SxCImgFloat computeDiffusionTensorsFittedRgba(const SxImageRgbaBytes& image, float sigma, float alpha, bool resizeBack,
+                                              bool fullSize);
 
 /** The field of the full-size mask with s = max(width, height) / 1024: gradient blur s, tensor blur
     1.1 s, components not scaled. */

@@ -113,8 +113,7 @@ void forEachCoveredScaledLimiter(DabSpan s, const SxImageAlphaByte& dab, const S
 }
 
 /** The span of a mask stamp, also limited to the limiter's area. */
-DabSpan maskSpan(int width, int height, const SxImageAlphaByte* limiter, const SxImageAlphaByte& dab, float x,
-                 float y)
+DabSpan maskSpan(int width, int height, const SxImageAlphaByte* limiter, const SxImageAlphaByte& dab, float x, float y)
 {
     if (dab.data == nullptr || (limiter != nullptr && limiter->data == nullptr))
         return {};
@@ -180,10 +179,11 @@ SxImageAlphaByte* createRoundDab(float size, float softness, float opacity, cons
     const float widthF = size + 0.99f;
     const int w = !(widthF >= 1.0f) ? 1 : (widthF >= 1.0e9f ? 1000000000 : static_cast<int>(widthF));
     int h = w;
-    const bool textured = tipTexture != nullptr && tipTexture->data != nullptr && tipTexture->width > 0
-                          && tipTexture->height > 0;
+    const bool textured =
+        tipTexture != nullptr && tipTexture->data != nullptr && tipTexture->width > 0 && tipTexture->height > 0;
     if (textured)
-        h = static_cast<int>(std::max<long long>(static_cast<long long>(w) * tipTexture->height / tipTexture->width, 1));
+        h = static_cast<int>(
+            std::max<long long>(static_cast<long long>(w) * tipTexture->height / tipTexture->width, 1));
 
     auto* dab = new SxImageAlphaByte(w, h);
     if (dab->data == nullptr)
@@ -194,8 +194,10 @@ SxImageAlphaByte* createRoundDab(float size, float softness, float opacity, cons
     const float radius = size * 0.5f;
     const float inner = radius - softness * radius;
     const float fadeWidth = radius - inner;
-    const float colScale = textured ? static_cast<float>(tipTexture->width - 1) / (w > 1 ? static_cast<float>(w - 1) : 0.0001f) : 0.0f;
-    const float rowScale = textured ? static_cast<float>(tipTexture->height - 1) / (h > 1 ? static_cast<float>(h - 1) : 0.0001f) : 0.0f;
+    const float colScale =
+        textured ? static_cast<float>(tipTexture->width - 1) / (w > 1 ? static_cast<float>(w - 1) : 0.0001f) : 0.0f;
+    const float rowScale =
+        textured ? static_cast<float>(tipTexture->height - 1) / (h > 1 ? static_cast<float>(h - 1) : 0.0001f) : 0.0f;
 
     for (int y = 0; y < h; ++y)
     {
@@ -203,8 +205,8 @@ SxImageAlphaByte* createRoundDab(float size, float softness, float opacity, cons
         const float dy = static_cast<float>(y) - cy;
         const uint8_t* tipRow = nullptr;
         if (textured)
-            tipRow = tipTexture->getLinePointer(std::clamp(static_cast<int>(static_cast<float>(y) * rowScale), 0,
-                                                           tipTexture->height - 1));
+            tipRow = tipTexture->getLinePointer(
+                std::clamp(static_cast<int>(static_cast<float>(y) * rowScale), 0, tipTexture->height - 1));
         for (int x = 0; x < w; ++x)
         {
             const float dx = static_cast<float>(x) - cx;
@@ -219,7 +221,8 @@ SxImageAlphaByte* createRoundDab(float size, float softness, float opacity, cons
             }
             if (textured)
             {
-                const int col = std::clamp(static_cast<int>(static_cast<float>(x) * colScale), 0, tipTexture->width - 1);
+                const int col =
+                    std::clamp(static_cast<int>(static_cast<float>(x) * colScale), 0, tipTexture->width - 1);
                 row[x] = clampToByte(static_cast<float>(tipRow[col]) * v);
             }
             else

@@ -15,12 +15,12 @@ class SxPropertySet;
 class SxStroke
 {
 public:
-    PointList mLine;                        ///< points in image pixels, with their reference size
-    SxPixel mColor{255, 255, 255, 255};     ///< opaque white
-    float mOpacity = 1.0f;                  ///< 0..1
-    float mDiameter = 10.0f;                ///< brush diameter in pixels
-    float mSoftness = 1.0f;
-    int strokeStyle = 0;                    ///< 0 paints, 1 erases
+    PointList mLine;                    ///< points in image pixels, with their reference size
+    SxPixel mColor{255, 255, 255, 255}; ///< opaque white
+    float mOpacity = 1.0f;              ///< 0..1
+    float mDiameter = 10.0f;            ///< brush diameter in pixels
+    float mSoftness = 1.0f;             ///< brush softness (not read by the replay)
+    int strokeStyle = 0;                ///< 0 paints, 1 erases
 
     /** No points (room for two), reference size 0 x 0, and the defaults above. */
     SxStroke();

@@ -207,8 +207,8 @@ void tintByLuminance(SxImageRgbaBytes& image, uint32_t packedTint, float amount,
 {
     if (image.data == nullptr)
         return;
-    const SxPixelSpan span = intersectWithImage(rect != nullptr && !rect->isEmpty() ? rect : nullptr, image.width,
-                                                image.height);
+    const SxPixelSpan span =
+        intersectWithImage(rect != nullptr && !rect->isEmpty() ? rect : nullptr, image.width, image.height);
     if (span.isEmpty())
         return;
     const SxPixel tint = SxPixel::fromPacked(packedTint);
@@ -298,8 +298,8 @@ void adjustColours(SxImageRgbaBytes& destination, const SxImageRgbaBytes& source
         if (brightness < 0.0f)
             bright[i] = truncToByte((brightness + 1.0f) * static_cast<float>(i));
         else
-            bright[i] = truncToByte((1.0f - static_cast<float>(i) / 255.0f) * brightness * 255.0f
-                                    + static_cast<float>(i));
+            bright[i] =
+                truncToByte((1.0f - static_cast<float>(i) / 255.0f) * brightness * 255.0f + static_cast<float>(i));
     }
 
     const SxPixel tint = SxPixel::fromPacked(packedTint);
@@ -395,7 +395,7 @@ void highlightGlow(SxImageRgbaBytes& destination, uint32_t packedColour, float w
 
     const float r = radius * 0.5f + 1.0f;
     std::unique_ptr<SxImageRgbaBytes, void (*)(SxImageRgbaBytes*)> s(layer->clone(),
-                                                                      [](SxImageRgbaBytes* i) { i->release(); });
+                                                                     [](SxImageRgbaBytes* i) { i->release(); });
     if (s->data == nullptr)
         return;
     boxBlurRgba(*s, *layer, r);
@@ -418,8 +418,9 @@ void softLightTintBlend(SxImageRgbaBytes& destination, const SxImageRgbaBytes& s
     auto softLight = [](uint8_t blendChannel, uint8_t baseChannel) {
         const float hh = static_cast<float>(blendChannel) / 255.0f;
         const float l = static_cast<float>(baseChannel);
-        const float o = hh > 0.5f ? static_cast<float>(truncToByte((hh - 0.5f) * l + l))
-                                  : static_cast<float>(truncToByte(l - (1.0f - l / 255.0f) * 255.0f * (1.0f - 2.0f * hh)));
+        const float o = hh > 0.5f
+                            ? static_cast<float>(truncToByte((hh - 0.5f) * l + l))
+                            : static_cast<float>(truncToByte(l - (1.0f - l / 255.0f) * 255.0f * (1.0f - 2.0f * hh)));
         const float t = o / 255.0f;
         return t > 0.5f ? truncToByte((t - 0.5f) * o + o) : truncToByte(o - (1.0f - 2.0f * t) * (1.0f - t) * 255.0f);
     };
@@ -451,7 +452,7 @@ void blurredSoftLightTint(SxImageRgbaBytes& image, uint32_t packedTint, float ti
         return;
     brightnessContrastRgba(image, image, strength * 0.25f, strength * 0.45f);
     std::unique_ptr<SxImageRgbaBytes, void (*)(SxImageRgbaBytes*)> copy(image.clone(),
-                                                                         [](SxImageRgbaBytes* i) { i->release(); });
+                                                                        [](SxImageRgbaBytes* i) { i->release(); });
     if (copy->data == nullptr)
         return;
     boxBlurRgba(*copy, image, blurRadius);

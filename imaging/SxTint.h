@@ -94,8 +94,8 @@ void highlightGlow(SxImageRgbaBytes& destination, uint32_t packedColour, float w
 /** Brightness strength * 0.25 and contrast strength * 0.45 (brightnessContrastRgba), then the
     image becomes softLightTintBlend of its box blur at blurRadius with the unblurred copy, mixed
     back toward the copy by 1 - blend, and tinted. */
-void blurredSoftLightTint(SxImageRgbaBytes& image, uint32_t packedTint, float tintAmount, float blurRadius,
-                          float blend, float strength);
+void blurredSoftLightTint(SxImageRgbaBytes& image, uint32_t packedTint, float tintAmount, float blurRadius, float blend,
+                          float strength);
 
 /** The per-pixel step of blurredSoftLightTint, over the common size: the soft light of the
     destination (blend layer) over second (base), applied twice; second's pixel mixed toward it by

@@ -40,7 +40,7 @@ TEST(Brush, HardAndSoftDabs)
     SxBrush soft(10.0f, 1.0f, 0.5f);
     const SxImageAlphaByte* s = soft.getScaledDab(1.0f);
     EXPECT_EQ(s->data[5 * 10 + 5], 127);
-    EXPECT_EQ(s->data[5 * 10 + 0], 0);  // distance 5: the radius
+    EXPECT_EQ(s->data[5 * 10 + 0], 0); // distance 5: the radius
     EXPECT_EQ(s->data[0], 0);
     int previous = 127;
     for (int x = 6; x < 10; ++x) // outwards along the middle row
@@ -57,7 +57,7 @@ TEST(Brush, ScaledDabIsCachedPerSize)
 {
     SxBrush brush(10.0f, 0.5f, 1.0f);
     SxImageAlphaByte* dab = brush.getScaledDab(1.0f);
-    EXPECT_EQ(brush.getScaledDab(1.0f), dab); // the dab itself at scale 1
+    EXPECT_EQ(brush.getScaledDab(1.0f), dab);  // the dab itself at scale 1
     EXPECT_EQ(brush.getScaledDab(1.04f), dab); // int(10.4) is still 10
 
     SxImageAlphaByte* tiny = brush.getScaledDab(0.01f);

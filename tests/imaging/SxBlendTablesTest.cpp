@@ -33,15 +33,15 @@ TEST(BlendTables, PixelBlendsByTheSourceAlpha)
     const struct
     {
         SxPixel source;
-        int amount;  // -1: blendPixelOver
+        int amount; // -1: blendPixelOver
         SxPixel expected;
     } cases[] = {
-        {{255, 200, 100, 50}, -1, {77, 200, 100, 50}},   // opaque source replaces the colour
-        {{0, 200, 100, 50}, -1, {77, 10, 20, 30}},       // transparent source leaves it
-        {{128, 250, 0, 130}, -1, {77, 129, 9, 79}},      // take + keep at level 128
-        {{255, 250, 0, 130}, 128, {77, 129, 10, 79}},    // level (255 * 128) >> 8 = 127
-        {{255, 200, 100, 50}, 0, {77, 10, 20, 30}},      // level 0
-        {{255, 200, 100, 50}, 256, {77, 200, 100, 50}},  // (255 * 256) >> 8 = 255
+        {{255, 200, 100, 50}, -1, {77, 200, 100, 50}},  // opaque source replaces the colour
+        {{0, 200, 100, 50}, -1, {77, 10, 20, 30}},      // transparent source leaves it
+        {{128, 250, 0, 130}, -1, {77, 129, 9, 79}},     // take + keep at level 128
+        {{255, 250, 0, 130}, 128, {77, 129, 10, 79}},   // level (255 * 128) >> 8 = 127
+        {{255, 200, 100, 50}, 0, {77, 10, 20, 30}},     // level 0
+        {{255, 200, 100, 50}, 256, {77, 200, 100, 50}}, // (255 * 256) >> 8 = 255
     };
     for (const auto& c : cases)
     {

@@ -70,9 +70,12 @@ TEST(DabStamps, PaintRule)
     {
         int start, dab, opacity, times, expected;
     } cases[] = {
-        {0, 255, 255, 1, 255},   {77, 255, 255, 1, 255}, {200, 255, 0, 1, 200},
-        {0, 255, 128, 1, 128},   {0, 255, 128, 2, 191},  // accumulates: 128 + 128 * 127 / 255
-        {100, 0, 255, 1, 100},   // dab value 0 never changes the mask
+        {0, 255, 255, 1, 255},
+        {77, 255, 255, 1, 255},
+        {200, 255, 0, 1, 200},
+        {0, 255, 128, 1, 128},
+        {0, 255, 128, 2, 191}, // accumulates: 128 + 128 * 127 / 255
+        {100, 0, 255, 1, 100}, // dab value 0 never changes the mask
         {10, 128, 255, 1, 10 + 128 * 245 / 255},
     };
     for (const auto& c : cases)
@@ -107,10 +110,10 @@ TEST(DabStamps, EraseRuleClamps)
         float strength;
         int expected;
     } cases[] = {
-        {255, 255, 1.0f, 0},   {200, 255, 0.5f, 72},  // int(200 - 127.5)
-        {10, 255, 3.0f, 0},    // clamped at 0
-        {100, 255, -1.0f, 255}, // a negative strength raises, up to 255
-        {100, 50, -1.0f, 150}, {90, 0, 1.0f, 90},      // dab 0 leaves it
+        {255, 255, 1.0f, 0},      {200, 255, 0.5f, 72}, // int(200 - 127.5)
+        {10, 255, 3.0f, 0},                             // clamped at 0
+        {100, 255, -1.0f, 255},                         // a negative strength raises, up to 255
+        {100, 50, -1.0f, 150},    {90, 0, 1.0f, 90},    // dab 0 leaves it
         {90, 255, -1.0e30f, 255}, {90, 255, NAN, 0},
     };
     for (const auto& c : cases)
@@ -236,9 +239,9 @@ TEST(DabStamps, FloatColourAndImageStamps)
         int expectedLeft, expectedRight;
     } clips[] = {
         {false, {}, 1, 4},
-        {true, SxRect(), 1, 4},                  // unset: the whole image
+        {true, SxRect(), 1, 4}, // unset: the whole image
         {true, SxRect(3.5f, 0, 10, 10), 3, 4},
-        {true, SxRect(20, 20, 30, 30), 1, 0},    // outside: nothing
+        {true, SxRect(20, 20, 30, 30), 1, 0}, // outside: nothing
     };
     for (const auto& c : clips)
     {
@@ -260,9 +263,9 @@ TEST(DabStamps, RoundDabWithTipTexture)
     tip.data[0] = 100;
     const Dab dab(createRoundDab(8.0f, 0.0f, 1.0f, &tip));
     EXPECT_EQ(dab->width, 8);
-    EXPECT_EQ(dab->height, 4); // 8 * 2 / 4
-    EXPECT_EQ(dab->data[0], 0);                // outside the radius
-    EXPECT_EQ(dab->data[2 * 8 + 4], 255);       // the centre
+    EXPECT_EQ(dab->height, 4);            // 8 * 2 / 4
+    EXPECT_EQ(dab->data[0], 0);           // outside the radius
+    EXPECT_EQ(dab->data[2 * 8 + 4], 255); // the centre
     const Dab plain = roundDab(8.0f);
     EXPECT_EQ(plain->height, 8);
 
@@ -290,8 +293,8 @@ TEST(DabStamps, StrokeReplay)
 
     // Paint strokes stamp a dab of the whole-pixel diameter, softness 0.5, at every point.
     SxImageAlphaByte replayed(60, 40), manual(60, 40);
-    const SxStrokeList strokes = {strokeAt({{10, 10}, {30, 20}}, 12.0f, 1.0f, 0),
-                                  strokeAt({{45, 25}}, 12.5f, 0.5f, 0), strokeAt({{46, 26}}, 12.5f, 0.5f, 0)};
+    const SxStrokeList strokes = {strokeAt({{10, 10}, {30, 20}}, 12.0f, 1.0f, 0), strokeAt({{45, 25}}, 12.5f, 0.5f, 0),
+                                  strokeAt({{46, 26}}, 12.5f, 0.5f, 0)};
     replayStrokesIntoMask(replayed, strokes);
     const Dab twelve(createRoundDab(12.0f, 0.5f, 1.0f, nullptr));
     stampDabPaint(manual, nullptr, 10, 10, 255, *twelve);

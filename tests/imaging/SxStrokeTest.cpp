@@ -107,8 +107,7 @@ TEST(Stroke, LoadingOldOrDamagedValues)
         {"channel 300 keeps its low byte",
          storedStrokeWith({{"mColor.red", "300"}, {"mColor.alpha", "7"}, {"mDiameter", "3.5"}}),
          sxPackColour(7, 44, 255, 255), 3.5f, 1.0f, 1.0f, 0},
-        {"style and opacity",
-         storedStrokeWith({{"strokeStyle", "1"}, {"mOpacity", "0.25"}, {"mSoftness", "0"}}),
+        {"style and opacity", storedStrokeWith({{"strokeStyle", "1"}, {"mOpacity", "0.25"}, {"mSoftness", "0"}}),
          sxPackColour(255, 255, 255, 255), 50.0f, 0.25f, 0.0f, 1},
     };
     for (const auto& c : cases)
@@ -146,8 +145,8 @@ TEST(Stroke, ScaleToSize)
         float newW, newH;
         float x, y, diameter;
     } cases[] = {
-        {2000, 1000, 20, 40, 20},   // both sides doubled
-        {2000, 500, 20, 20, 20},    // x and the diameter doubled, y kept
+        {2000, 1000, 20, 40, 20}, // both sides doubled
+        {2000, 500, 20, 20, 20},  // x and the diameter doubled, y kept
         {500, 250, 5, 10, 5},
     };
     for (const auto& c : cases)

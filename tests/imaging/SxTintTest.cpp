@@ -89,10 +89,10 @@ TEST(Tint, LuminanceTintWorkedPixels)
         SxPixel in;
         SxPixel out;
     } cases[] = {
-        {{90, 127, 127, 128}, {90, 199, 49, 99}},   // R + G + B = 382: almost the tint itself
+        {{90, 127, 127, 128}, {90, 199, 49, 99}},     // R + G + B = 382: almost the tint itself
         {{255, 255, 255, 255}, {255, 255, 255, 255}}, // white stays white
-        {{10, 0, 0, 0}, {10, 0, 0, 0}},             // black stays black, alpha kept
-        {{255, 64, 64, 64}, {255, 100, 25, 50}},     // a quarter: half way from black to the tint
+        {{10, 0, 0, 0}, {10, 0, 0, 0}},               // black stays black, alpha kept
+        {{255, 64, 64, 64}, {255, 100, 25, 50}},      // a quarter: half way from black to the tint
     };
     for (const auto& c : cases)
     {
@@ -100,8 +100,7 @@ TEST(Tint, LuminanceTintWorkedPixels)
         pixelAt(image, 0, 0) = c.in;
         tintByLuminance(image, tint, 1.0f);
         const SxPixel got = image.getPixel(0, 0);
-        EXPECT_TRUE(samePixel(got, c.out)) << int(got.r) << " " << int(got.g) << " " << int(got.b) << " "
-                                           << int(got.a);
+        EXPECT_TRUE(samePixel(got, c.out)) << int(got.r) << " " << int(got.g) << " " << int(got.b) << " " << int(got.a);
     }
 
     SxImageRgbaBytes unchanged = noiseImage(9, 9, 3);
@@ -117,14 +116,14 @@ TEST(Tint, LuminanceTintRectangles)
     const struct
     {
         SxRect rect;
-        int left, top, right, bottom;  // pixels expected to change (inclusive); right < left: none
+        int left, top, right, bottom; // pixels expected to change (inclusive); right < left: none
     } cases[] = {
         {SxRect(2.7f, 3.2f, 5.9f, 6.0f), 2, 3, 5, 6},
-        {SxRect(-5, -5, 3, 2), 0, 0, 3, 2},            // clipped at the top-left
-        {SxRect(15, 8, 400, 400), 15, 8, 19, 9},       // clipped at the bottom-right
-        {SxRect(25, 0, 40, 9), 0, 0, -1, -1},          // wholly outside: nothing
-        {SxRect(), 0, 0, 19, 9},                       // unset: the whole image
-        {SxRect(0, 0, 0, 0), 0, 0, 19, 9},             // all zeros: the whole image
+        {SxRect(-5, -5, 3, 2), 0, 0, 3, 2},      // clipped at the top-left
+        {SxRect(15, 8, 400, 400), 15, 8, 19, 9}, // clipped at the bottom-right
+        {SxRect(25, 0, 40, 9), 0, 0, -1, -1},    // wholly outside: nothing
+        {SxRect(), 0, 0, 19, 9},                 // unset: the whole image
+        {SxRect(0, 0, 0, 0), 0, 0, 19, 9},       // all zeros: the whole image
     };
     for (const auto& c : cases)
     {
@@ -329,7 +328,7 @@ TEST(Tint, GlowAndSoftLightStayWhereTheyBelong)
     SxImageRgbaBytes square(dark);
     square.fillRect(SxRect(15, 15, 24, 24), sxPackColour(255, 255, 255, 255));
     highlightGlow(square, sxPackColour(255, 255, 0, 0), 0.3f, 4.0f, 1.0f);
-    EXPECT_GT(square.getPixel(13, 20).r, 20);           // glow spills past the edge
+    EXPECT_GT(square.getPixel(13, 20).r, 20); // glow spills past the edge
     EXPECT_LT(square.getPixel(13, 20).g, square.getPixel(13, 20).r);
     EXPECT_TRUE(samePixel(square.getPixel(0, 0), darkBefore.getPixel(0, 0)));
 
