@@ -17,7 +17,8 @@ constexpr int kHeight = 3000;
 /** A photo-like picture: smooth gradients, a few flat shapes with hard edges, and grain. */
 const SxImageRgbaBytes& photo()
 {
-    static const SxImageRgbaBytes image = [] {
+    static const SxImageRgbaBytes image = []
+    {
         SxImageRgbaBytes im(kWidth, kHeight);
         std::minstd_rand rng(7);
         for (int y = 0; y < kHeight; ++y)

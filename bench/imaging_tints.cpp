@@ -18,7 +18,8 @@ constexpr int kHeight = 3000;
 
 const SxImageRgbaBytes& photo()
 {
-    static const SxImageRgbaBytes image = [] {
+    static const SxImageRgbaBytes image = []
+    {
         SxImageRgbaBytes im(kWidth, kHeight);
         std::minstd_rand rng(3);
         for (size_t i = 0; i < size_t(kWidth) * kHeight; ++i)

@@ -13,8 +13,7 @@
 namespace
 {
 /** Runs f and turns any CImg or allocation exception into false. */
-template <typename F>
-bool guarded(const char* what, F&& f) noexcept
+template <typename F> bool guarded(const char* what, F&& f) noexcept
 {
     try
     {
@@ -53,24 +52,26 @@ void splitChannels(const SxImageRgbaBytes& image, T* out, int planes, Convert&& 
 {
     const int w = image.width;
     const size_t plane = planeSize(w, image.height);
-    runInBands(image.height, sxMinRowsPerBand(w), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-        {
-            const uint8_t* s = image.getLinePointer(y);
-            T* r = out + static_cast<size_t>(y) * static_cast<size_t>(w);
-            T* g = r + plane;
-            T* b = g + plane;
-            T* a = planes > 3 ? b + plane : nullptr;
-            for (int x = 0; x < w; ++x, s += 4)
-            {
-                r[x] = convert(s[1]);
-                g[x] = convert(s[2]);
-                b[x] = convert(s[3]);
-                if (a != nullptr)
-                    a[x] = convert(s[0]);
-            }
-        }
-    });
+    runInBands(image.height, sxMinRowsPerBand(w),
+               [&](int y0, int y1)
+               {
+                   for (int y = y0; y < y1; ++y)
+                   {
+                       const uint8_t* s = image.getLinePointer(y);
+                       T* r = out + static_cast<size_t>(y) * static_cast<size_t>(w);
+                       T* g = r + plane;
+                       T* b = g + plane;
+                       T* a = planes > 3 ? b + plane : nullptr;
+                       for (int x = 0; x < w; ++x, s += 4)
+                       {
+                           r[x] = convert(s[1]);
+                           g[x] = convert(s[2]);
+                           b[x] = convert(s[3]);
+                           if (a != nullptr)
+                               a[x] = convert(s[0]);
+                       }
+                   }
+               });
 }
 
 /** Writes R, G, B (and alpha when withAlpha) from the first planes of a CImg image into the
@@ -84,33 +85,34 @@ void mergeChannels(const cimg_library::CImg<T>& planes, SxImageRgbaBytes& image,
     const int w = std::min(image.width, planes.width());
     const int h = std::min(image.height, planes.height());
     const size_t plane = planeSize(planes.width(), planes.height());
-    runInBands(h, sxMinRowsPerBand(w), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-        {
-            uint8_t* d = image.getLinePointer(y);
-            const T* r = planes.data() + static_cast<size_t>(y) * static_cast<size_t>(planes.width());
-            const T* g = r + plane;
-            const T* b = g + plane;
-            const T* a = withAlpha ? b + plane : nullptr;
-            for (int x = 0; x < w; ++x, d += 4)
-            {
-                d[1] = convert(r[x]);
-                d[2] = convert(g[x]);
-                d[3] = convert(b[x]);
-                if (a != nullptr)
-                    d[0] = convert(a[x]);
-                else if (fixedAlpha >= 0)
-                    d[0] = static_cast<uint8_t>(fixedAlpha);
-            }
-        }
-    });
+    runInBands(h, sxMinRowsPerBand(w),
+               [&](int y0, int y1)
+               {
+                   for (int y = y0; y < y1; ++y)
+                   {
+                       uint8_t* d = image.getLinePointer(y);
+                       const T* r = planes.data() + static_cast<size_t>(y) * static_cast<size_t>(planes.width());
+                       const T* g = r + plane;
+                       const T* b = g + plane;
+                       const T* a = withAlpha ? b + plane : nullptr;
+                       for (int x = 0; x < w; ++x, d += 4)
+                       {
+                           d[1] = convert(r[x]);
+                           d[2] = convert(g[x]);
+                           d[3] = convert(b[x]);
+                           if (a != nullptr)
+                               d[0] = convert(a[x]);
+                           else if (fixedAlpha >= 0)
+                               d[0] = static_cast<uint8_t>(fixedAlpha);
+                       }
+                   }
+               });
 }
 
 /** CImg's nearest-neighbour resize (interpolation 1) of a depth-1 image to sx x sy, every plane
     kept: output (x, y) takes input (x * W / sx, y * H / sy) in integers. Split over the cores; the
     same values as CImg's own resize. Throws as CImg does when the memory cannot be had. */
-template <typename T>
-cimg_library::CImg<T> resizeNearest(const cimg_library::CImg<T>& in, int sx, int sy)
+template <typename T> cimg_library::CImg<T> resizeNearest(const cimg_library::CImg<T>& in, int sx, int sy)
 {
     cimg_library::CImg<T> out(static_cast<unsigned int>(sx), static_cast<unsigned int>(sy), 1, in.spectrum());
     const auto W = static_cast<unsigned long long>(in.width()), H = static_cast<unsigned long long>(in.height());
@@ -119,18 +121,20 @@ cimg_library::CImg<T> resizeNearest(const cimg_library::CImg<T>& in, int sx, int
         srcX[static_cast<size_t>(x)] =
             static_cast<int>(static_cast<unsigned long long>(x) * W / static_cast<unsigned long long>(sx));
     const int rows = sy * in.spectrum();
-    sxParallelBands(rows, sxMinRowsPerBand(sx), [&](int r0, int r1) {
-        for (int r = r0; r < r1; ++r)
-        {
-            const int c = r / sy, y = r % sy;
-            const int sy0 =
-                static_cast<int>(static_cast<unsigned long long>(y) * H / static_cast<unsigned long long>(sy));
-            const T* s = in.data(0, sy0, 0, c);
-            T* d = out.data(0, y, 0, c);
-            for (int x = 0; x < sx; ++x)
-                d[x] = s[srcX[static_cast<size_t>(x)]];
-        }
-    });
+    sxParallelBands(rows, sxMinRowsPerBand(sx),
+                    [&](int r0, int r1)
+                    {
+                        for (int r = r0; r < r1; ++r)
+                        {
+                            const int c = r / sy, y = r % sy;
+                            const int sy0 = static_cast<int>(static_cast<unsigned long long>(y) * H /
+                                                             static_cast<unsigned long long>(sy));
+                            const T* s = in.data(0, sy0, 0, c);
+                            T* d = out.data(0, y, 0, c);
+                            for (int x = 0; x < sx; ++x)
+                                d[x] = s[srcX[static_cast<size_t>(x)]];
+                        }
+                    });
     return out;
 }
 
@@ -150,14 +154,16 @@ SxCImgFloat fittedTensors(SxCImgBytes& planes, int w, int h, float sigma, float 
 {
     const float s = static_cast<float>(std::max(w, h)) / 1024.0f;
     SxCImgFloat field;
-    const bool done = guarded("diffusion tensors", [&] {
-        SxCImgFloat values(planes);
-        planes.assign();
-        field = values.get_diffusion_tensors(0.0f, 1.0f, alpha, sigma + 1.0f, false);
-        field *= s;
-        if (resizeBack)
-            field = resizeNearest(field, w, h);
-    });
+    const bool done = guarded("diffusion tensors",
+                              [&]
+                              {
+                                  SxCImgFloat values(planes);
+                                  planes.assign();
+                                  field = values.get_diffusion_tensors(0.0f, 1.0f, alpha, sigma + 1.0f, false);
+                                  field *= s;
+                                  if (resizeBack)
+                                      field = resizeNearest(field, w, h);
+                              });
     if (!done || field.spectrum() != 3)
         field.assign();
     return field;
@@ -179,15 +185,16 @@ inline void linearAtXYZ2(const SxCImgFloat& grid, float fx, float fy, float fz, 
     const size_t ccc = x + y * w + z * wh, ncc = nx + y * w + z * wh, cnc = x + ny * w + z * wh,
                  nnc = nx + ny * w + z * wh, ccn = x + y * w + nz * wh, ncn = nx + y * w + nz * wh,
                  cnn = x + ny * w + nz * wh, nnn = nx + ny * w + nz * wh;
-    auto interpolate = [&](const float* d) {
+    auto interpolate = [&](const float* d)
+    {
         const float Iccc = d[ccc], Incc = d[ncc], Icnc = d[cnc], Innc = d[nnc], Iccn = d[ccn], Incn = d[ncn],
                     Icnn = d[cnn], Innn = d[nnn];
-        return Iccc
-               + (Incc - Iccc
-                  + (Iccc + Innc - Icnc - Incc + (Iccn + Innn + Icnc + Incc - Icnn - Incn - Iccc - Innc) * dz) * dy
-                  + (Iccc + Incn - Iccn - Incc) * dz)
-                     * dx
-               + (Icnc - Iccc + (Iccc + Icnn - Iccn - Icnc) * dz) * dy + (Iccn - Iccc) * dz;
+        return Iccc +
+               (Incc - Iccc +
+                (Iccc + Innc - Icnc - Incc + (Iccn + Innn + Icnc + Incc - Icnn - Incn - Iccc - Innc) * dz) * dy +
+                (Iccc + Incn - Iccn - Incc) * dz) *
+                   dx +
+               (Icnc - Iccc + (Iccc + Icnn - Iccn - Icnc) * dz) * dy + (Iccn - Iccc) * dz;
     };
     out0 = interpolate(grid.data());
     out1 = interpolate(grid.data() + whd);
@@ -201,28 +208,35 @@ bool blurBilateralGrid(SxCImgFloat& grid, float sigmaX, float sigmaY, float sigm
 {
     const int bx = grid.width(), by = grid.height(), br = grid.depth(), channels = grid.spectrum();
     std::atomic<bool> failed{false};
-    sxParallelBands(br * channels, 1, [&](int p0, int p1) {
-        for (int p = p0; p < p1 && !failed; ++p)
-        {
-            SxCImgFloat plane(grid.data(0, 0, p % br, p / br), static_cast<unsigned int>(bx),
-                              static_cast<unsigned int>(by), 1, 1, true);
-            if (!guarded("bilateral blur", [&] { plane.blur(sigmaX, sigmaY, 0.0f, true); }))
-                failed = true;
-        }
-    });
+    sxParallelBands(br * channels, 1,
+                    [&](int p0, int p1)
+                    {
+                        for (int p = p0; p < p1 && !failed; ++p)
+                        {
+                            SxCImgFloat plane(grid.data(0, 0, p % br, p / br), static_cast<unsigned int>(bx),
+                                              static_cast<unsigned int>(by), 1, 1, true);
+                            if (!guarded("bilateral blur", [&] { plane.blur(sigmaX, sigmaY, 0.0f, true); }))
+                                failed = true;
+                        }
+                    });
     if (failed)
         return false;
     const int rowsPerBand = std::max(1, (1 << 16) / std::max(1, bx * br));
-    sxParallelBands(by, rowsPerBand, [&](int y0, int y1) {
-        if (failed)
-            return;
-        if (!guarded("bilateral blur", [&] {
-                SxCImgFloat band = grid.get_crop(0, y0, 0, 0, bx - 1, y1 - 1, br - 1, channels - 1);
-                band.blur(0.0f, 0.0f, sigmaR, false);
-                grid.draw_image(0, y0, 0, 0, band);
-            }))
-            failed = true;
-    });
+    sxParallelBands(by, rowsPerBand,
+                    [&](int y0, int y1)
+                    {
+                        if (failed)
+                            return;
+                        if (!guarded("bilateral blur",
+                                     [&]
+                                     {
+                                         SxCImgFloat band =
+                                             grid.get_crop(0, y0, 0, 0, bx - 1, y1 - 1, br - 1, channels - 1);
+                                         band.blur(0.0f, 0.0f, sigmaR, false);
+                                         grid.draw_image(0, y0, 0, 0, band);
+                                     }))
+                            failed = true;
+                    });
     return !failed;
 }
 
@@ -257,10 +271,12 @@ bool bilateralGridPlane(unsigned char* plane, int w, int h, float sigmaS, float 
     const auto br = static_cast<unsigned int>(edgeDelta / sr + 1.0f + static_cast<float>(2 * padR));
 
     const size_t cells = static_cast<size_t>(bx) * by * br * 2;
-    if (!guarded("bilateral blur", [&] {
-            if (storage.size() < cells)
-                storage.resize(cells);
-        }))
+    if (!guarded("bilateral blur",
+                 [&]
+                 {
+                     if (storage.size() < cells)
+                         storage.resize(cells);
+                 }))
         return false;
     std::fill_n(storage.data(), cells, 0.0f);
     SxCImgFloat grid(storage.data(), bx, by, br, 2, true);
@@ -292,41 +308,45 @@ bool bilateralGridPlane(unsigned char* plane, int w, int h, float sigmaS, float 
     groupStart.push_back(h);
     const int groups = static_cast<int>(groupStart.size()) - 1;
     const int rowsPerGroup = std::max(1, h / groups);
-    sxParallelBands(groups, std::max(1, sxMinRowsPerBand(w) / rowsPerGroup), [&](int g0, int g1) {
-        for (int y = groupStart[static_cast<size_t>(g0)]; y < groupStart[static_cast<size_t>(g1)]; ++y)
-        {
-            const unsigned char* row = plane + static_cast<size_t>(y) * static_cast<size_t>(w);
-            const int cy = cellY[static_cast<size_t>(y)];
-            for (int x = 0; x < w; ++x)
-            {
-                const unsigned char v = row[x];
-                const int cx = cellX[static_cast<size_t>(x)];
-                grid(cx, cy, cellR[v], 0) += static_cast<float>(v);
-                grid(cx, cy, cellR[v], 1) += 1.0f;
-            }
-        }
-    });
+    sxParallelBands(groups, std::max(1, sxMinRowsPerBand(w) / rowsPerGroup),
+                    [&](int g0, int g1)
+                    {
+                        for (int y = groupStart[static_cast<size_t>(g0)]; y < groupStart[static_cast<size_t>(g1)]; ++y)
+                        {
+                            const unsigned char* row = plane + static_cast<size_t>(y) * static_cast<size_t>(w);
+                            const int cy = cellY[static_cast<size_t>(y)];
+                            for (int x = 0; x < w; ++x)
+                            {
+                                const unsigned char v = row[x];
+                                const int cx = cellX[static_cast<size_t>(x)];
+                                grid(cx, cy, cellR[v], 0) += static_cast<float>(v);
+                                grid(cx, cy, cellR[v], 1) += 1.0f;
+                            }
+                        }
+                    });
 
     if (!blurBilateralGrid(grid, derivedX, derivedY, derivedR))
         return false;
 
-    sxParallelBands(h, sxMinRowsPerBand(w), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-        {
-            unsigned char* row = plane + static_cast<size_t>(y) * static_cast<size_t>(w);
-            const float fy = static_cast<float>(y) / sy + static_cast<float>(padY);
-            for (int x = 0; x < w; ++x)
-            {
-                const float fr = posR[row[x]];
-                const float fx = posX[static_cast<size_t>(x)];
-                float value, weight;
-                linearAtXYZ2(grid, fx, fy, fr, value, weight);
-                const float mean = value / weight;
-                // CImg converts the mean as it is; the range check only keeps that conversion defined.
-                row[x] = !(mean > 0.0f) ? 0 : (mean >= 255.0f ? 255 : static_cast<unsigned char>(mean));
-            }
-        }
-    });
+    sxParallelBands(h, sxMinRowsPerBand(w),
+                    [&](int y0, int y1)
+                    {
+                        for (int y = y0; y < y1; ++y)
+                        {
+                            unsigned char* row = plane + static_cast<size_t>(y) * static_cast<size_t>(w);
+                            const float fy = static_cast<float>(y) / sy + static_cast<float>(padY);
+                            for (int x = 0; x < w; ++x)
+                            {
+                                const float fr = posR[row[x]];
+                                const float fx = posX[static_cast<size_t>(x)];
+                                float value, weight;
+                                linearAtXYZ2(grid, fx, fy, fr, value, weight);
+                                const float mean = value / weight;
+                                // CImg converts the mean as it is; the range check only keeps that conversion defined.
+                                row[x] = !(mean > 0.0f) ? 0 : (mean >= 255.0f ? 255 : static_cast<unsigned char>(mean));
+                            }
+                        }
+                    });
     return true;
 }
 } // namespace
@@ -358,12 +378,14 @@ SxCImgFloat alphaToCImgFloat(const SxImageAlphaByte& mask)
     SxCImgFloat out;
     if (mask.data == nullptr)
         return out;
-    guarded("mask copy", [&] {
-        out.assign(mask.width, mask.height, 1, 1);
-        const size_t n = planeSize(mask.width, mask.height);
-        for (size_t i = 0; i < n; ++i)
-            out[i] = static_cast<float>(mask.data[i]) / 255.0f;
-    });
+    guarded("mask copy",
+            [&]
+            {
+                out.assign(mask.width, mask.height, 1, 1);
+                const size_t n = planeSize(mask.width, mask.height);
+                for (size_t i = 0; i < n; ++i)
+                    out[i] = static_cast<float>(mask.data[i]) / 255.0f;
+            });
     return out;
 }
 
@@ -430,15 +452,18 @@ SxCImgFloat computeDiffusionTensorsFitted(const SxImageAlphaByte& grey, float si
     if (!fullSize)
         fittedWorkSize(w, h, ww, wh);
     SxCImgBytes planes;
-    const bool made = guarded("diffusion tensors", [&] {
-        // Nearest-neighbour resizing treats planes alike, so the grey plane is resized once and
-        // then copied into the three planes the tensors sum over.
-        const SxCImgBytes one(grey.data, static_cast<unsigned int>(w), static_cast<unsigned int>(h), 1, 1, true);
-        const SxCImgBytes small = resizeNearest(one, ww, wh);
-        planes.assign(static_cast<unsigned int>(ww), static_cast<unsigned int>(wh), 1, 3);
-        for (int c = 0; c < 3; ++c)
-            std::copy_n(small.data(), small.size(), planes.data(0, 0, 0, c));
-    });
+    const bool made = guarded("diffusion tensors",
+                              [&]
+                              {
+                                  // Nearest-neighbour resizing treats planes alike, so the grey plane is resized once
+                                  // and then copied into the three planes the tensors sum over.
+                                  const SxCImgBytes one(grey.data, static_cast<unsigned int>(w),
+                                                        static_cast<unsigned int>(h), 1, 1, true);
+                                  const SxCImgBytes small = resizeNearest(one, ww, wh);
+                                  planes.assign(static_cast<unsigned int>(ww), static_cast<unsigned int>(wh), 1, 3);
+                                  for (int c = 0; c < 3; ++c)
+                                      std::copy_n(small.data(), small.size(), planes.data(0, 0, 0, c));
+                              });
     if (!made)
         return {};
     return fittedTensors(planes, w, h, sigma, alpha, resizeBack && !fullSize);
@@ -468,13 +493,15 @@ SxCImgFloat computeDiffusionTensors(const SxImageAlphaByte& grey)
         return {};
     const float s = static_cast<float>(std::max(grey.width, grey.height)) / 1024.0f;
     SxCImgFloat field;
-    guarded("diffusion tensors", [&] {
-        SxCImgFloat values(grey.width, grey.height, 1, 1);
-        const size_t n = planeSize(grey.width, grey.height);
-        for (size_t i = 0; i < n; ++i)
-            values[i] = static_cast<float>(grey.data[i]);
-        field = values.get_diffusion_tensors(0.0f, 1.0f, s, 1.1f * s, false);
-    });
+    guarded("diffusion tensors",
+            [&]
+            {
+                SxCImgFloat values(grey.width, grey.height, 1, 1);
+                const size_t n = planeSize(grey.width, grey.height);
+                for (size_t i = 0; i < n; ++i)
+                    values[i] = static_cast<float>(grey.data[i]);
+                field = values.get_diffusion_tensors(0.0f, 1.0f, s, 1.1f * s, false);
+            });
     if (field.spectrum() != 3)
         field.assign();
     return field;
@@ -497,7 +524,8 @@ void bilateralBlurRgba(SxImageRgbaBytes& image, float spatialSigma, float rangeS
     // A grid given in cells when g >= 0, else -g percent of each side (integer arithmetic).
     const float gf = -gridPercent;
     const int g = !(std::fabs(gf) < 1.0e6f) ? 0 : static_cast<int>(gf);
-    auto cells = [g](int side) {
+    auto cells = [g](int side)
+    {
         const long long n = g >= 0 ? g : static_cast<long long>(side) * -g / 100;
         return static_cast<float>(std::max<long long>(n, 1));
     };
@@ -546,7 +574,8 @@ void resizeRgbaLanczos(SxImageRgbaBytes& image, float newWidth, float newHeight)
 {
     if (image.data == nullptr || image.width <= 0 || image.height <= 0)
         return;
-    auto toSize = [](float v) {
+    auto toSize = [](float v)
+    {
         if (!(std::fabs(v) < 1.0e6f))
             return 0;
         return static_cast<int>(v);
@@ -565,8 +594,8 @@ void resizeRgbaLanczos(SxImageRgbaBytes& image, float newWidth, float newHeight)
     if (!guarded("colour copy", [&] { planes.assign(image.width, image.height, 1, 4); }))
         return;
     splitChannels(image, planes.data(), 4, [](uint8_t v) { return v; });
-    if (!guarded("Lanczos resize", [&] { planes.resize(nw, nh, 1, 4, 6, 0, 0.0f, 0.0f, 0.0f, 0.0f); })
-        || planes.is_empty())
+    if (!guarded("Lanczos resize", [&] { planes.resize(nw, nh, 1, 4, 6, 0, 0.0f, 0.0f, 0.0f, 0.0f); }) ||
+        planes.is_empty())
         return;
 
     image.resize(planes.width(), planes.height(), SxInterpolationMethod::noResample);

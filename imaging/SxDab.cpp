@@ -147,7 +147,8 @@ AlphaRef scaledTexture(const SxImageAlphaByte& texture, float scale)
 {
     if (texture.data == nullptr || texture.width <= 0 || texture.height <= 0)
         return nullptr;
-    auto side = [scale](int n) {
+    auto side = [scale](int n)
+    {
         const float v = static_cast<float>(n) * scale;
         if (!(v >= 1.0f))
             return 1;
@@ -241,10 +242,12 @@ void stampDabPaint(SxImageAlphaByte& mask, const SxImageAlphaByte* limiter, floa
     int amountOf[256];
     for (int c = 0; c < 256; ++c)
         amountOf[c] = static_cast<int>(static_cast<float>(c) / 255.0f * static_cast<float>(opacity));
-    forEachCovered(s, dab, limiter, [&](int px, int py, int c) {
-        uint8_t& q = mask.getLinePointer(py)[px];
-        q = static_cast<uint8_t>(q + (amountOf[c] * (255 - q)) / 255);
-    });
+    forEachCovered(s, dab, limiter,
+                   [&](int px, int py, int c)
+                   {
+                       uint8_t& q = mask.getLinePointer(py)[px];
+                       q = static_cast<uint8_t>(q + (amountOf[c] * (255 - q)) / 255);
+                   });
 }
 
 void stampDabErase(SxImageAlphaByte& mask, const SxImageAlphaByte* limiter, float x, float y,
@@ -253,10 +256,12 @@ void stampDabErase(SxImageAlphaByte& mask, const SxImageAlphaByte* limiter, floa
     const DabSpan s = maskSpan(mask.width, mask.height, limiter, dab, x, y);
     if (s.isEmpty() || mask.data == nullptr)
         return;
-    forEachCovered(s, dab, limiter, [&](int px, int py, int c) {
-        uint8_t& q = mask.getLinePointer(py)[px];
-        q = clampToByte(static_cast<float>(q) - static_cast<float>(c) * strength);
-    });
+    forEachCovered(s, dab, limiter,
+                   [&](int px, int py, int c)
+                   {
+                       uint8_t& q = mask.getLinePointer(py)[px];
+                       q = clampToByte(static_cast<float>(q) - static_cast<float>(c) * strength);
+                   });
 }
 
 void stampDabFloat(float* plane, int width, int height, const SxImageAlphaByte* limiter, float x, float y,
@@ -267,10 +272,12 @@ void stampDabFloat(float* plane, int width, int height, const SxImageAlphaByte* 
     const DabSpan s = maskSpan(width, height, limiter, dab, x, y);
     if (s.isEmpty())
         return;
-    forEachCovered(s, dab, limiter, [&](int px, int py, int c) {
-        float& p = plane[static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px)];
-        p = p + (static_cast<float>(c) / 255.0f) * opacity * (1.0f - p);
-    });
+    forEachCovered(s, dab, limiter,
+                   [&](int px, int py, int c)
+                   {
+                       float& p = plane[static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px)];
+                       p = p + (static_cast<float>(c) / 255.0f) * opacity * (1.0f - p);
+                   });
 }
 
 void stampColorDab(SxImageRgbaBytes& image, const SxImageAlphaByte* limiter, float x, float y, SxPixel colour,
@@ -281,9 +288,10 @@ void stampColorDab(SxImageRgbaBytes& image, const SxImageAlphaByte* limiter, flo
     const DabSpan s = placeDab(image.width, image.height, dab.width, dab.height, x, y);
     if (s.isEmpty())
         return;
-    forEachCoveredScaledLimiter(s, dab, limiter, image.width, [&](int px, int py, int c) {
-        reinterpret_cast<SxPixel*>(image.getLinePointer(py))[px].blendPixelOver(colour, c);
-    });
+    forEachCoveredScaledLimiter(s, dab, limiter, image.width,
+                                [&](int px, int py, int c) {
+                                    reinterpret_cast<SxPixel*>(image.getLinePointer(py))[px].blendPixelOver(colour, c);
+                                });
 }
 
 void eraseColorDab(SxImageRgbaBytes& image, const SxImageAlphaByte* limiter, float x, float y,
@@ -294,10 +302,12 @@ void eraseColorDab(SxImageRgbaBytes& image, const SxImageAlphaByte* limiter, flo
     const DabSpan s = placeDab(image.width, image.height, dab.width, dab.height, x, y);
     if (s.isEmpty())
         return;
-    forEachCoveredScaledLimiter(s, dab, limiter, image.width, [&](int px, int py, int c) {
-        SxPixel& p = reinterpret_cast<SxPixel*>(image.getLinePointer(py))[px];
-        p.a = static_cast<uint8_t>(std::max(p.a - c, 0));
-    });
+    forEachCoveredScaledLimiter(s, dab, limiter, image.width,
+                                [&](int px, int py, int c)
+                                {
+                                    SxPixel& p = reinterpret_cast<SxPixel*>(image.getLinePointer(py))[px];
+                                    p.a = static_cast<uint8_t>(std::max(p.a - c, 0));
+                                });
 }
 
 void stampImageDab(SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, const SxImageAlphaByte* limiter,
@@ -317,10 +327,13 @@ void stampImageDab(SxImageRgbaBytes& destination, const SxImageRgbaBytes& source
     }
     if (s.isEmpty())
         return;
-    forEachCoveredScaledLimiter(s, dab, limiter, destination.width, [&](int px, int py, int c) {
-        const SxPixel& src = reinterpret_cast<const SxPixel*>(source.getLinePointer(py))[px];
-        reinterpret_cast<SxPixel*>(destination.getLinePointer(py))[px].blendPixelOver(src, c);
-    });
+    forEachCoveredScaledLimiter(
+        s, dab, limiter, destination.width,
+        [&](int px, int py, int c)
+        {
+            const SxPixel& src = reinterpret_cast<const SxPixel*>(source.getLinePointer(py))[px];
+            reinterpret_cast<SxPixel*>(destination.getLinePointer(py))[px].blendPixelOver(src, c);
+        });
 }
 
 void replayStrokesIntoMask(SxImageAlphaByte& mask, const SxStrokeList& strokes)
@@ -381,29 +394,31 @@ void applyTiledTextureToAlpha(const SxImageRgbaBytes& source, SxImageRgbaBytes& 
     const int w = destination.width;
     const int inW = std::min(w, source.data != nullptr ? source.width : 0);
     const int inH = source.data != nullptr ? source.height : 0;
-    runInBands(destination.height, sxMinRowsPerBand(w), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-        {
-            auto* d = reinterpret_cast<SxPixel*>(destination.getLinePointer(y));
-            if (y >= inH)
-            {
-                std::fill(d, d + w, SxPixel{});
-                continue;
-            }
-            const auto* s = reinterpret_cast<const SxPixel*>(source.getLinePointer(y));
-            const uint8_t* texRow = tile->getLinePointer(y % th);
-            int tx = 0;
-            for (int x = 0; x < inW; ++x)
-            {
-                SxPixel p = s[x];
-                p.a = alphaOf[static_cast<size_t>(texRow[tx]) * 256 + p.a];
-                d[x] = p;
-                if (++tx == tw)
-                    tx = 0;
-            }
-            std::fill(d + inW, d + w, SxPixel{});
-        }
-    });
+    runInBands(destination.height, sxMinRowsPerBand(w),
+               [&](int y0, int y1)
+               {
+                   for (int y = y0; y < y1; ++y)
+                   {
+                       auto* d = reinterpret_cast<SxPixel*>(destination.getLinePointer(y));
+                       if (y >= inH)
+                       {
+                           std::fill(d, d + w, SxPixel{});
+                           continue;
+                       }
+                       const auto* s = reinterpret_cast<const SxPixel*>(source.getLinePointer(y));
+                       const uint8_t* texRow = tile->getLinePointer(y % th);
+                       int tx = 0;
+                       for (int x = 0; x < inW; ++x)
+                       {
+                           SxPixel p = s[x];
+                           p.a = alphaOf[static_cast<size_t>(texRow[tx]) * 256 + p.a];
+                           d[x] = p;
+                           if (++tx == tw)
+                               tx = 0;
+                       }
+                       std::fill(d + inW, d + w, SxPixel{});
+                   }
+               });
 }
 
 void applyTiledTextureToMask(SxImageAlphaByte& mask, const SxImageAlphaByte& texture, float scale, float level,
@@ -437,18 +452,20 @@ void applyTiledTextureToMask(SxImageAlphaByte& mask, const SxImageAlphaByte& tex
     }
 
     const int tw = tile->width, th = tile->height;
-    runInBands(mask.height, sxMinRowsPerBand(mask.width), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-        {
-            uint8_t* row = mask.getLinePointer(y);
-            const uint8_t* texRow = tile->getLinePointer(y % th);
-            int tx = 0;
-            for (int x = 0; x < mask.width; ++x)
-            {
-                row[x] = valueOf[static_cast<size_t>(texRow[tx]) * 256 + row[x]];
-                if (++tx == tw)
-                    tx = 0;
-            }
-        }
-    });
+    runInBands(mask.height, sxMinRowsPerBand(mask.width),
+               [&](int y0, int y1)
+               {
+                   for (int y = y0; y < y1; ++y)
+                   {
+                       uint8_t* row = mask.getLinePointer(y);
+                       const uint8_t* texRow = tile->getLinePointer(y % th);
+                       int tx = 0;
+                       for (int x = 0; x < mask.width; ++x)
+                       {
+                           row[x] = valueOf[static_cast<size_t>(texRow[tx]) * 256 + row[x]];
+                           if (++tx == tw)
+                               tx = 0;
+                       }
+                   }
+               });
 }

@@ -45,19 +45,20 @@ inline uint8_t truncToByte(double v) noexcept
 }
 
 /** Runs f(pixel) on every pixel of the image, rows split over the cores. */
-template <typename F>
-void forEachPixel(SxImageRgbaBytes& image, F&& f)
+template <typename F> void forEachPixel(SxImageRgbaBytes& image, F&& f)
 {
     if (image.data == nullptr)
         return;
-    runInBands(image.height, sxMinRowsPerBand(image.width), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-        {
-            auto* row = reinterpret_cast<SxPixel*>(image.getLinePointer(y));
-            for (int x = 0; x < image.width; ++x)
-                f(row[x]);
-        }
-    });
+    runInBands(image.height, sxMinRowsPerBand(image.width),
+               [&](int y0, int y1)
+               {
+                   for (int y = y0; y < y1; ++y)
+                   {
+                       auto* row = reinterpret_cast<SxPixel*>(image.getLinePointer(y));
+                       for (int x = 0; x < image.width; ++x)
+                           f(row[x]);
+                   }
+               });
 }
 
 /** The base colour of the luminance tint for one pixel. */
@@ -212,38 +213,47 @@ void tintByLuminance(SxImageRgbaBytes& image, uint32_t packedTint, float amount,
     if (span.isEmpty())
         return;
     const SxPixel tint = SxPixel::fromPacked(packedTint);
-    runInBands(span.bottom - span.top + 1, sxMinRowsPerBand(span.right - span.left + 1), [&](int r0, int r1) {
-        for (int y = span.top + r0; y < span.top + r1; ++y)
-        {
-            auto* row = reinterpret_cast<SxPixel*>(image.getLinePointer(y));
-            for (int x = span.left; x <= span.right; ++x)
-                tintOne(row[x], tint, amount);
-        }
-    });
+    runInBands(span.bottom - span.top + 1, sxMinRowsPerBand(span.right - span.left + 1),
+               [&](int r0, int r1)
+               {
+                   for (int y = span.top + r0; y < span.top + r1; ++y)
+                   {
+                       auto* row = reinterpret_cast<SxPixel*>(image.getLinePointer(y));
+                       for (int x = span.left; x <= span.right; ++x)
+                           tintOne(row[x], tint, amount);
+                   }
+               });
 }
 
 void tintByDarkness(SxImageRgbaBytes& image, uint32_t packedTint, float amount)
 {
     const SxPixel tint = SxPixel::fromPacked(packedTint);
-    forEachPixel(image, [&](SxPixel& p) {
-        const float d = 1.0f - static_cast<float>(integerGrey(p)) * (1.0f / 255.0f);
-        SxPixel colour = mixPixelTowards(opaqueWhite, tint, d);
-        colour.a = p.a;
-        p = mixPixelTowards(p, colour, amount);
-    });
+    forEachPixel(image,
+                 [&](SxPixel& p)
+                 {
+                     const float d = 1.0f - static_cast<float>(integerGrey(p)) * (1.0f / 255.0f);
+                     SxPixel colour = mixPixelTowards(opaqueWhite, tint, d);
+                     colour.a = p.a;
+                     p = mixPixelTowards(p, colour, amount);
+                 });
 }
 
 void duotoneByLuminance(SxImageRgbaBytes& image, uint32_t packedDark, uint32_t packedLight)
 {
     const SxPixel dark = SxPixel::fromPacked(packedDark);
     const SxPixel light = SxPixel::fromPacked(packedLight);
-    forEachPixel(image, [&](SxPixel& p) {
-        const float x = static_cast<float>(integerGrey(p)) * (1.0f / 255.0f);
-        const float k = 1.0f - x;
-        p.r = static_cast<uint8_t>(static_cast<int>(static_cast<float>(dark.r) * k + static_cast<float>(light.r) * x));
-        p.g = static_cast<uint8_t>(static_cast<int>(static_cast<float>(dark.g) * k + static_cast<float>(light.g) * x));
-        p.b = static_cast<uint8_t>(static_cast<int>(static_cast<float>(dark.b) * k + static_cast<float>(light.b) * x));
-    });
+    forEachPixel(image,
+                 [&](SxPixel& p)
+                 {
+                     const float x = static_cast<float>(integerGrey(p)) * (1.0f / 255.0f);
+                     const float k = 1.0f - x;
+                     p.r = static_cast<uint8_t>(
+                         static_cast<int>(static_cast<float>(dark.r) * k + static_cast<float>(light.r) * x));
+                     p.g = static_cast<uint8_t>(
+                         static_cast<int>(static_cast<float>(dark.g) * k + static_cast<float>(light.g) * x));
+                     p.b = static_cast<uint8_t>(
+                         static_cast<int>(static_cast<float>(dark.b) * k + static_cast<float>(light.b) * x));
+                 });
 }
 
 void shiftHueImage(const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, float amount)
@@ -253,30 +263,34 @@ void shiftHueImage(const SxImageRgbaBytes& source, SxImageRgbaBytes& destination
     if (w <= 0 || h <= 0 || source.data == nullptr || destination.data == nullptr)
         return;
     const float offset = amount * 100.0f;
-    runInBands(h, sxMinRowsPerBand(w), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-        {
-            const auto* s = reinterpret_cast<const SxPixel*>(source.getLinePointer(y));
-            auto* d = reinterpret_cast<SxPixel*>(destination.getLinePointer(y));
-            for (int x = 0; x < w; ++x)
-            {
-                SxPixel p = s[x];
-                shiftOne(p, offset);
-                d[x] = p;
-            }
-        }
-    });
+    runInBands(h, sxMinRowsPerBand(w),
+               [&](int y0, int y1)
+               {
+                   for (int y = y0; y < y1; ++y)
+                   {
+                       const auto* s = reinterpret_cast<const SxPixel*>(source.getLinePointer(y));
+                       auto* d = reinterpret_cast<SxPixel*>(destination.getLinePointer(y));
+                       for (int x = 0; x < w; ++x)
+                       {
+                           SxPixel p = s[x];
+                           shiftOne(p, offset);
+                           d[x] = p;
+                       }
+                   }
+               });
 }
 
 void brightnessContrastImage(SxImageRgbaBytes& image, float brightness, float contrast)
 {
     uint8_t table[256];
     buildBrightnessContrastTable(table, brightness, contrast);
-    forEachPixel(image, [&](SxPixel& p) {
-        p.r = table[p.r];
-        p.g = table[p.g];
-        p.b = table[p.b];
-    });
+    forEachPixel(image,
+                 [&](SxPixel& p)
+                 {
+                     p.r = table[p.r];
+                     p.g = table[p.g];
+                     p.b = table[p.b];
+                 });
 }
 
 void adjustColours(SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, float brightness, float contrast,
@@ -310,34 +324,36 @@ void adjustColours(SxImageRgbaBytes& destination, const SxImageRgbaBytes& source
         buildLuminanceRamps();
     const float hueOffset = hueShift * 100.0f;
 
-    runInBands(h, sxMinRowsPerBand(w), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-        {
-            const auto* s = reinterpret_cast<const SxPixel*>(source.getLinePointer(y));
-            auto* d = reinterpret_cast<SxPixel*>(destination.getLinePointer(y));
-            for (int x = 0; x < w; ++x)
-            {
-                SxPixel p = s[x];
-                if (brightness != 0.0f)
-                {
-                    p.r = bright[p.r];
-                    p.g = bright[p.g];
-                    p.b = bright[p.b];
-                }
-                if (b != 0.0f)
-                {
-                    p.r = p.r >= 128 ? high[p.r] : low[p.r];
-                    p.g = p.g >= 128 ? high[p.g] : low[p.g];
-                    p.b = p.b >= 128 ? high[p.b] : low[p.b];
-                }
-                if (hueShift != 0.0f)
-                    shiftOne(p, hueOffset);
-                if (m != 0)
-                    tintPixelByLuminanceFast(p, levelTint);
-                d[x] = p;
-            }
-        }
-    });
+    runInBands(h, sxMinRowsPerBand(w),
+               [&](int y0, int y1)
+               {
+                   for (int y = y0; y < y1; ++y)
+                   {
+                       const auto* s = reinterpret_cast<const SxPixel*>(source.getLinePointer(y));
+                       auto* d = reinterpret_cast<SxPixel*>(destination.getLinePointer(y));
+                       for (int x = 0; x < w; ++x)
+                       {
+                           SxPixel p = s[x];
+                           if (brightness != 0.0f)
+                           {
+                               p.r = bright[p.r];
+                               p.g = bright[p.g];
+                               p.b = bright[p.b];
+                           }
+                           if (b != 0.0f)
+                           {
+                               p.r = p.r >= 128 ? high[p.r] : low[p.r];
+                               p.g = p.g >= 128 ? high[p.g] : low[p.g];
+                               p.b = p.b >= 128 ? high[p.b] : low[p.b];
+                           }
+                           if (hueShift != 0.0f)
+                               shiftOne(p, hueOffset);
+                           if (m != 0)
+                               tintPixelByLuminanceFast(p, levelTint);
+                           d[x] = p;
+                       }
+                   }
+               });
 }
 
 void tintByMask(SxImageRgbaBytes& image, const SxImageAlphaByte& mask, uint32_t packedColour)
@@ -347,23 +363,25 @@ void tintByMask(SxImageRgbaBytes& image, const SxImageAlphaByte& mask, uint32_t 
     if (w <= 0 || h <= 0 || image.data == nullptr || mask.data == nullptr)
         return;
     const SxPixel c = SxPixel::fromPacked(packedColour);
-    runInBands(h, sxMinRowsPerBand(w), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-        {
-            auto* row = reinterpret_cast<SxPixel*>(image.getLinePointer(y));
-            const uint8_t* m = mask.getLinePointer(y);
-            for (int x = 0; x < w; ++x)
-            {
-                const SxPixel old = row[x];
-                SxPixel p = old;
-                p.r = static_cast<uint8_t>((p.r * c.r) >> 8);
-                p.g = static_cast<uint8_t>((p.g * c.g) >> 8);
-                p.b = static_cast<uint8_t>((p.b * c.b) >> 8);
-                const int level = ((m[x] * c.a) >> 8) & 0xff;
-                row[x] = mixPixelTowards(p, old, 1.0f - static_cast<float>(level) / 255.0f);
-            }
-        }
-    });
+    runInBands(h, sxMinRowsPerBand(w),
+               [&](int y0, int y1)
+               {
+                   for (int y = y0; y < y1; ++y)
+                   {
+                       auto* row = reinterpret_cast<SxPixel*>(image.getLinePointer(y));
+                       const uint8_t* m = mask.getLinePointer(y);
+                       for (int x = 0; x < w; ++x)
+                       {
+                           const SxPixel old = row[x];
+                           SxPixel p = old;
+                           p.r = static_cast<uint8_t>((p.r * c.r) >> 8);
+                           p.g = static_cast<uint8_t>((p.g * c.g) >> 8);
+                           p.b = static_cast<uint8_t>((p.b * c.b) >> 8);
+                           const int level = ((m[x] * c.a) >> 8) & 0xff;
+                           row[x] = mixPixelTowards(p, old, 1.0f - static_cast<float>(level) / 255.0f);
+                       }
+                   }
+               });
 }
 
 void highlightGlow(SxImageRgbaBytes& destination, uint32_t packedColour, float width, float radius, float opacity)
@@ -377,21 +395,24 @@ void highlightGlow(SxImageRgbaBytes& destination, uint32_t packedColour, float w
         new SxImageRgbaBytes(destination.width, destination.height), [](SxImageRgbaBytes* i) { i->release(); });
     if (layer->data == nullptr)
         return;
-    runInBands(destination.height, sxMinRowsPerBand(destination.width), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-        {
-            const auto* d = reinterpret_cast<const SxPixel*>(destination.getLinePointer(y));
-            auto* l = reinterpret_cast<SxPixel*>(layer->getLinePointer(y));
-            for (int x = 0; x < destination.width; ++x)
-            {
-                const float e = luminanceHighWeight(d[x].toPacked(), hi, width);
-                const int a = static_cast<int>(static_cast<float>(d[x].a) / 255.0f * static_cast<float>(colour.a));
-                SxPixel g = colour;
-                g.a = truncToByte(static_cast<float>(a) * e);
-                l[x] = g;
-            }
-        }
-    });
+    runInBands(destination.height, sxMinRowsPerBand(destination.width),
+               [&](int y0, int y1)
+               {
+                   for (int y = y0; y < y1; ++y)
+                   {
+                       const auto* d = reinterpret_cast<const SxPixel*>(destination.getLinePointer(y));
+                       auto* l = reinterpret_cast<SxPixel*>(layer->getLinePointer(y));
+                       for (int x = 0; x < destination.width; ++x)
+                       {
+                           const float e = luminanceHighWeight(d[x].toPacked(), hi, width);
+                           const int a =
+                               static_cast<int>(static_cast<float>(d[x].a) / 255.0f * static_cast<float>(colour.a));
+                           SxPixel g = colour;
+                           g.a = truncToByte(static_cast<float>(a) * e);
+                           l[x] = g;
+                       }
+                   }
+               });
 
     const float r = radius * 0.5f + 1.0f;
     std::unique_ptr<SxImageRgbaBytes, void (*)(SxImageRgbaBytes*)> s(layer->clone(),
@@ -415,7 +436,8 @@ void softLightTintBlend(SxImageRgbaBytes& destination, const SxImageRgbaBytes& s
         return;
     const SxPixel tint = SxPixel::fromPacked(packedTint);
 
-    auto softLight = [](uint8_t blendChannel, uint8_t baseChannel) {
+    auto softLight = [](uint8_t blendChannel, uint8_t baseChannel)
+    {
         const float hh = static_cast<float>(blendChannel) / 255.0f;
         const float l = static_cast<float>(baseChannel);
         const float o = hh > 0.5f
@@ -425,24 +447,27 @@ void softLightTintBlend(SxImageRgbaBytes& destination, const SxImageRgbaBytes& s
         return t > 0.5f ? truncToByte((t - 0.5f) * o + o) : truncToByte(o - (1.0f - 2.0f * t) * (1.0f - t) * 255.0f);
     };
 
-    runInBands(h, sxMinRowsPerBand(w), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
+    runInBands(
+        h, sxMinRowsPerBand(w),
+        [&](int y0, int y1)
         {
-            auto* d = reinterpret_cast<SxPixel*>(destination.getLinePointer(y));
-            const auto* bRow = reinterpret_cast<const SxPixel*>(second.getLinePointer(y));
-            for (int x = 0; x < w; ++x)
+            for (int y = y0; y < y1; ++y)
             {
-                const SxPixel dp = d[x];
-                const SxPixel bp = bRow[x];
-                const SxPixel light{dp.a, softLight(dp.r, bp.r), softLight(dp.g, bp.g), softLight(dp.b, bp.b)};
-                SxPixel out = mixPixelTowards(bp, light, static_cast<float>(dp.a) / 255.0f * 0.5f);
-                out.a = dp.a;
-                out = mixPixelTowards(out, bp, mix);
-                tintOne(out, tint, tintAmount);
-                d[x] = out;
+                auto* d = reinterpret_cast<SxPixel*>(destination.getLinePointer(y));
+                const auto* bRow = reinterpret_cast<const SxPixel*>(second.getLinePointer(y));
+                for (int x = 0; x < w; ++x)
+                {
+                    const SxPixel dp = d[x];
+                    const SxPixel bp = bRow[x];
+                    const SxPixel light{dp.a, softLight(dp.r, bp.r), softLight(dp.g, bp.g), softLight(dp.b, bp.b)};
+                    SxPixel out = mixPixelTowards(bp, light, static_cast<float>(dp.a) / 255.0f * 0.5f);
+                    out.a = dp.a;
+                    out = mixPixelTowards(out, bp, mix);
+                    tintOne(out, tint, tintAmount);
+                    d[x] = out;
+                }
             }
-        }
-    });
+        });
 }
 
 void blurredSoftLightTint(SxImageRgbaBytes& image, uint32_t packedTint, float tintAmount, float blurRadius, float blend,
@@ -469,14 +494,16 @@ void thresholdBand(SxImageAlphaByte& mask, int lo, int hi, uint8_t c)
     uint8_t table[256];
     for (int v = 0; v < 256; ++v)
         table[v] = (lo <= v && v < hi) ? c : static_cast<uint8_t>(255 - c);
-    runInBands(mask.height, sxMinRowsPerBand(mask.width), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-        {
-            uint8_t* row = mask.getLinePointer(y);
-            for (int x = 0; x < mask.width; ++x)
-                row[x] = table[row[x]];
-        }
-    });
+    runInBands(mask.height, sxMinRowsPerBand(mask.width),
+               [&](int y0, int y1)
+               {
+                   for (int y = y0; y < y1; ++y)
+                   {
+                       uint8_t* row = mask.getLinePointer(y);
+                       for (int x = 0; x < mask.width; ++x)
+                           row[x] = table[row[x]];
+                   }
+               });
 }
 
 void fadeMask(SxImageAlphaByte& mask, float x)
@@ -484,14 +511,16 @@ void fadeMask(SxImageAlphaByte& mask, float x)
     if (mask.data == nullptr)
         return;
     const float keep = 1.0f - x;
-    runInBands(mask.height, sxMinRowsPerBand(mask.width), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-        {
-            uint8_t* row = mask.getLinePointer(y);
-            for (int i = 0; i < mask.width; ++i)
-                row[i] = truncToByte(static_cast<float>(row[i]) * keep);
-        }
-    });
+    runInBands(mask.height, sxMinRowsPerBand(mask.width),
+               [&](int y0, int y1)
+               {
+                   for (int y = y0; y < y1; ++y)
+                   {
+                       uint8_t* row = mask.getLinePointer(y);
+                       for (int i = 0; i < mask.width; ++i)
+                           row[i] = truncToByte(static_cast<float>(row[i]) * keep);
+                   }
+               });
 }
 
 void randomEaseMask(SxImageAlphaByte& mask, int a, int b)

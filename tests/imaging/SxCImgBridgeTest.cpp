@@ -1,11 +1,11 @@
 // The CImg bridge: converters, fitted tensor fields (sizes, scale, orientation) and the filters.
-#include "ImagingTestImages.h"
 #include "imaging/SxCImgBridge.h"
+#include "ImagingTestImages.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 using namespace imagingtest;

@@ -1,8 +1,8 @@
 // Dab stamping: update rules, placement and clipping against a plain reference, limiters, the
 // colour and image stamps, stroke replay and tiled textures.
+#include "imaging/SxDab.h"
 #include "ImagingTestImages.h"
 #include "imaging/SxBrightnessContrast.h"
-#include "imaging/SxDab.h"
 
 #include <gtest/gtest.h>
 
@@ -281,7 +281,8 @@ TEST(DabStamps, RoundDabWithTipTexture)
 
 TEST(DabStamps, StrokeReplay)
 {
-    auto strokeAt = [](std::initializer_list<SxPoint> points, float diameter, float opacity, int style) {
+    auto strokeAt = [](std::initializer_list<SxPoint> points, float diameter, float opacity, int style)
+    {
         PointList line;
         for (const auto& p : points)
             line.add(p);

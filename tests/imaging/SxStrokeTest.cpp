@@ -1,6 +1,6 @@
 // Stroke records: saving and loading through a property set, defaults of old files, rescaling.
-#include "foundation/SxPropertySet.h"
 #include "imaging/SxStroke.h"
+#include "foundation/SxPropertySet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Tints, band thresholds and hue shifts: worked values, a plain reference for the luminance tint,
 // and the rectangle, wrap and size edges.
+#include "imaging/SxTint.h"
 #include "ImagingTestImages.h"
 #include "imaging/SxBlendTables.h"
 #include "imaging/SxHslPixel.h"
-#include "imaging/SxTint.h"
 
 #include <gtest/gtest.h>
 
