@@ -101,13 +101,16 @@ TEST(PaperGrain, TilesWithoutASeam)
         SCOPED_TRACE(kind);
         const Plane h = makePaperHeight(PaperKind(kind), size, 42);
         // Across the wrap the step between neighbours must look like the step at the same phase of
-        // any woven or laid pattern inside the tile (size / 2 is a multiple of every period).
+        // any woven or laid pattern inside the tile: the mean over seven such column and row pairs
+        // (size / 8 is a multiple of every period).
         double seamX = 0, seamY = 0, inner = 0;
         for (int i = 0; i < size; ++i)
         {
             seamX += std::abs(h.at(size - 1, i) - h.at(0, i));
             seamY += std::abs(h.at(i, size - 1) - h.at(i, 0));
-            inner += std::abs(h.at(size / 2 - 1, i) - h.at(size / 2, i));
+            for (int k = 1; k < 8; ++k)
+                inner += 0.5 / 7.0 * (std::abs(h.at(k * size / 8 - 1, i) - h.at(k * size / 8, i)) +
+                                      std::abs(h.at(i, k * size / 8 - 1) - h.at(i, k * size / 8)));
         }
         EXPECT_LT(seamX, inner * 1.6 + 1.0);
         EXPECT_LT(seamY, inner * 1.6 + 1.0);

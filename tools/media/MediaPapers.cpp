@@ -32,6 +32,25 @@ float tooth(float x, float y, float cell, uint32_t seed, int size)
     return 0.75f * pebble * pebble * (3.0f - 2.0f * pebble) + 0.25f * ridge;
 }
 
+/** An irregular paper tooth: rolling grain at three scales with isolated pits of varying size
+    (where a stick skips the paper), not a regular network of cells. */
+float pittedTooth(float x, float y, float cell, uint32_t seed, int size)
+{
+    // Warping the cells makes the pits ragged and uneven instead of round dots on a grid.
+    const float wx = x + cell * 1.2f * (fbm(x, y, cell * 2.0f, 2, seed ^ 0x71U, size, size) - 0.5f);
+    const float wy = y + cell * 1.2f * (fbm(x, y, cell * 2.0f, 2, seed ^ 0x72U, size, size) - 0.5f);
+    float f1, f2;
+    worley(float(wrap(int(std::floor(wx)), size)) + (wx - std::floor(wx)),
+           float(wrap(int(std::floor(wy)), size)) + (wy - std::floor(wy)), cell, seed, size, size, f1, f2);
+    const float radius =
+        cell * (0.05f + 0.45f * smoothstep(0.3f, 0.8f, fbm(x, y, cell * 3.0f, 2, seed ^ 0x5AU, size, size)));
+    const float pit = smoothstep(radius * 0.4f, radius, f1);
+    const float grain = 0.5f * fbm(x, y, cell * 0.35f, 2, seed ^ 0x61U, size, size) +
+                        0.3f * fbm(x, y, cell * 1.5f, 3, seed ^ 0x62U, size, size) +
+                        0.2f * fbm(x, y, cell * 8.0f, 3, seed ^ 0x63U, size, size);
+    return grain * (0.45f + 0.55f * pit);
+}
+
 /** Adds short curved fibres, wrapping around the tile edges. */
 void addFibres(Plane& p, int count, float minLen, float maxLen, float strength, uint32_t seed)
 {
@@ -92,16 +111,16 @@ Plane makePaperHeight(PaperKind kind, int size, uint32_t seed)
                 const float laid =
                     0.5f +
                     0.5f * std::sin(2 * pi * (fy + 3.0f * (fbm(fx, fy, 64, 2, seed ^ 3U, size, size) - 0.5f)) / 8.0f);
-                v = 0.5f * tooth(fx, fy, 7.0f, seed, size) + 0.25f * fbm(fx, fy, 64, 4, seed ^ 1U, size, size) +
-                    0.12f * laid + 0.13f * fbm(fx, fy, 4, 2, seed ^ 2U, size, size);
+                v = 0.65f * pittedTooth(fx, fy, 8.0f, seed, size) + 0.2f * fbm(fx, fy, 64, 4, seed ^ 1U, size, size) +
+                    0.08f * laid + 0.07f * fbm(fx, fy, 4, 2, seed ^ 2U, size, size);
                 break;
             }
             case PaperKind::sketch:
-                v = 0.55f * tooth(fx, fy, 3.5f, seed, size) + 0.3f * fbm(fx, fy, 4, 2, seed ^ 1U, size, size) +
+                v = 0.6f * pittedTooth(fx, fy, 4.0f, seed, size) + 0.25f * fbm(fx, fy, 4, 2, seed ^ 1U, size, size) +
                     0.15f * fbm(fx, fy, 128, 3, seed ^ 2U, size, size);
                 break;
             case PaperKind::coarseCharcoal:
-                v = 0.6f * tooth(fx, fy, 14.0f, seed, size) + 0.25f * fbm(fx, fy, 32, 4, seed ^ 1U, size, size) +
+                v = 0.65f * pittedTooth(fx, fy, 14.0f, seed, size) + 0.2f * fbm(fx, fy, 32, 4, seed ^ 1U, size, size) +
                     0.15f * fbm(fx, fy, 4, 2, seed ^ 2U, size, size);
                 break;
             case PaperKind::canvasLarge:
