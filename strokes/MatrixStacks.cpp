@@ -72,6 +72,8 @@ void matrixStackPush(MatrixStack* stack, const Mat4* matrix)
 
 void matrixStackPop(MatrixStack* stack)
 {
+    if (stack->count <= 0)
+        return;
     --stack->count;
     stack->top = stack->count > 0 ? stack->storage + stack->count - 1 : nullptr;
 }
@@ -102,7 +104,8 @@ void pushMatrix()
 void popMatrix()
 {
     ensureStacks();
-    matrixStackPop(currentStack);
+    if (currentStack->count > 1)  // the bottom entry stays: every operation works on the top
+        matrixStackPop(currentStack);
 }
 
 void loadIdentity()

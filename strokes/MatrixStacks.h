@@ -20,7 +20,7 @@ constexpr int matrixModeTexture = 5890;     // 0x1702
 void matrixStackInit(MatrixStack* stack);
 /** Copies the matrix on top; once count reaches the capacity, the storage grows by 50 matrices. */
 void matrixStackPush(MatrixStack* stack, const Mat4* matrix);
-/** Drops the top; callers never pop the last entry. */
+/** Drops the top; an empty stack stays empty. */
 void matrixStackPop(MatrixStack* stack);
 /** Frees the storage; capacity, count and top become 0. */
 void matrixStackRelease(MatrixStack* stack);
@@ -32,6 +32,7 @@ void matrixStackRelease(MatrixStack* stack);
 void matrixMode(int mode);
 /** Pushes a copy of the current top. */
 void pushMatrix();
+/** Drops the current top; the last entry of a stack is kept. */
 void popMatrix();
 void loadIdentity();
 void loadMatrix(const Mat4* matrix);

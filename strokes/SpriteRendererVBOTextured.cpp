@@ -263,8 +263,15 @@ void SpriteRendererVBOTextured::drawBatches(SxImageRgbaBytes& canvas, SpriteList
                 start.reset();
         }
         createFramebufferTexture(framebuffer, framebufferTexture, width, height, start.get());
-        if (background != nullptr && start == nullptr)
-            drawImageIntoFramebuffer(framebuffer, *background);
+        if (background != nullptr && start == nullptr)  // a background of another size
+        {
+            if (backgroundRegion != nullptr)
+                drawImageRegionIntoFramebuffer(framebuffer, *background, backgroundRegion->left,
+                                               backgroundRegion->top, backgroundRegion->right,
+                                               backgroundRegion->bottom);
+            else
+                drawImageIntoFramebuffer(framebuffer, *background);
+        }
     }
     else
     {
@@ -321,6 +328,8 @@ void SpriteRendererVBOTextured::drawBatches(SxImageRgbaBytes& canvas, SpriteList
     const size_t first = startFraction == 0.0f ? 0 : size_t(std::clamp(double(n) * double(startFraction), 0.0, double(n)));
     const size_t end = endFraction == 1.0f ? n : size_t(std::clamp(double(n) * double(endFraction), 0.0, double(n)));
 
+    // One stream buffer per attribute; a batch larger than any before (null entries make the first
+    // batch short) gets larger storage, so no sprite is lost and no draw reads past the data.
     const int usedAttributes = withPaper ? attributeCount : attributeCount - 1;
     int buffers[attributeCount];
     size_t capacities[attributeCount];
@@ -334,6 +343,7 @@ void SpriteRendererVBOTextured::drawBatches(SxImageRgbaBytes& canvas, SpriteList
     }
     int elementBuffer = -1;
     size_t elementCapacity = 0;
+    // The index pattern is the same for every batch: built once, uploaded once per pass.
     if (batchIndices.empty())
     {
         batchIndices.resize(size_t(maxSpritesPerBatch) * 6);
@@ -400,6 +410,8 @@ void SpriteRendererVBOTextured::drawBatches(SxImageRgbaBytes& canvas, SpriteList
             uploadIndexBufferStream(batchIndices.data(), batchIndices.size(), elementBuffer, elementCapacity);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, GLuint(elementBuffer));
         glDrawElements(GL_TRIANGLES, q * 6, GL_UNSIGNED_SHORT, nullptr);
+        // No glFinish per batch: the driver bounds its own queue, and finishing each batch would
+        // keep the next batch's vertex work from overlapping this one's rasterisation.
     }
 
     for (int a = 0; a < usedAttributes; ++a)

@@ -123,7 +123,7 @@ TEST_F(CharcoalPicture, StrokesOverPaperWithoutSeams)
         std::memcpy(corner->getLinePointer(y), tiled->getLinePointer(150 + y) + size_t(1300) * 4, size_t(corner->width) * 4);
     EXPECT_TRUE(writePng(*corner, output.getChildFile("charcoal_strokes_tile_corner.png")));
 
-    expectTiledMatchesWhole(*whole, *tiled, 300);
+    expectSameUpToEdgeRounding(*whole, *tiled, 300);
 
     // Dark strokes darken the paper; the far corner stays paper.
     int darkened = 0;

@@ -202,7 +202,7 @@ TEST_F(SpriteRendererCharcoalTest, TiledRenderEqualsOnePiece)
         ImagePtr whole = renderCharcoal(*sheet, sprites.list, c.width, c.height, setup);
         setup.maxTileSize = c.tile;
         ImagePtr tiled = renderCharcoal(*sheet, sprites.list, c.width, c.height, setup);
-        expectTiledMatchesWhole(*whole, *tiled, c.tile);
+        expectSameUpToEdgeRounding(*whole, *tiled, c.tile);
         EXPECT_GT(whole->findAlphaBoundsAbove(0).right, float(c.tile));  // something drawn past the tile edge
     }
 }

@@ -170,6 +170,14 @@ TEST_F(SpriteRendererVBOTexturedTest, OneListEqualsTheSameSpritesDrawnInTwoRende
     ImagePtr part = renderBatch(*sheet, first, 100, 60);
     ImagePtr apart = renderBatch(*sheet, last, 100, 60, nullptr, part.get());
     EXPECT_TRUE(apart->equals(*together));
+
+    // One renderer, two passes over the same canvas without a background: the second replaces the
+    // first with the same picture.
+    ImagePtr again(new SxImageRgbaBytes(100, 60));
+    SpriteRendererVBOTextured renderer(sheet.get(), nullptr, 1.0f);
+    renderer.render(*again, sprites.list, 100, 60, true, nullptr, true, true, 0.0f, 1.0f);
+    renderer.render(*again, sprites.list, 100, 60, true, nullptr, true, true, 0.0f, 1.0f);
+    EXPECT_TRUE(again->equals(*together));
 }
 
 TEST_F(SpriteRendererVBOTexturedTest, TiledRenderEqualsOnePieceAndRestoresTranslations)
@@ -193,7 +201,7 @@ TEST_F(SpriteRendererVBOTexturedTest, TiledRenderEqualsOnePieceAndRestoresTransl
 
         ImagePtr whole = renderBatch(*sheet, sprites.list, c.width, c.height, paper.get(), nullptr, 8192);
         ImagePtr tiled = renderBatch(*sheet, sprites.list, c.width, c.height, paper.get(), nullptr, c.tile);
-        expectTiledMatchesWhole(*whole, *tiled, c.tile);
+        expectSameUpToEdgeRounding(*whole, *tiled, c.tile);
 
         for (size_t i = 0; i < sprites.list.size(); ++i)
         {

@@ -79,15 +79,17 @@ struct OwnedSprites
     }
 };
 
-/** Checks a tiled render against the one-piece render of the same sprites.
+/** Checks two renders of the same sprites by different paths (tiled against one piece, per
+    sprite against batched).
 
-    They cannot always agree to the byte: a tile's vertex positions pass through a projection of
-    another size, so a vertex may round to a neighbouring sub-pixel step, and an isolated pixel
-    whose centre lies on a stamp's edge can flip in or out of that stamp; texture coordinates may
-    shift by a rounding step too (a difference of 1). A seam would show as differences along the
-    tile edges or as whole tiles that differ, so: at most 1 % of the pixels differ at all, at most
-    one in 10,000 (and a few) by more than 2, and almost none of those lie on a tile edge. */
-inline void expectTiledMatchesWhole(const SxImageRgbaBytes& whole, const SxImageRgbaBytes& tiled, int tileSize)
+    They cannot always agree to the byte: vertex positions pass through different arithmetic (a
+    projection of another size, a model matrix), so a vertex may round to a neighbouring sub-pixel
+    step and an isolated pixel whose centre lies on a stamp's edge can flip in or out of that stamp;
+    texture coordinates may shift by a rounding step too (a difference of 1). A seam would show as
+    differences along the tile edges or as whole tiles that differ, so: at most 1 % of the pixels
+    differ at all, at most one in 10,000 (and a few) by more than 2, and almost none of those lie on
+    a tile edge. */
+inline void expectSameUpToEdgeRounding(const SxImageRgbaBytes& whole, const SxImageRgbaBytes& tiled, int tileSize)
 {
     ASSERT_EQ(whole.width, tiled.width);
     ASSERT_EQ(whole.height, tiled.height);

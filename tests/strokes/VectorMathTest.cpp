@@ -448,6 +448,9 @@ TEST(MatrixStacks, ModesSelectTheirOwnStack)
     popMatrix();
     getMatrix(matrixModeProjection, &m);
     expectMat4Near(m, *mat4Scaling(&expected, 2, 2, 2));
+    popMatrix();  // the last entry stays
+    getMatrix(matrixModeProjection, &m);
+    expectMat4Near(m, *mat4Scaling(&expected, 2, 2, 2));
 
     getMatrix(matrixModeModelView, &m);
     expectMat4Near(m, *mat4Translation(&expected, 1, 2, 3));
