@@ -2,6 +2,7 @@
 // Free functions of sampling, scaled drawing and resizing. The per-image operations (sample,
 // drawScaled, blitFrom, resize, crop and the rest) are members of SxImageRgbaBytes and
 // SxImageAlphaByte; SxRect::fillAspectAround is a member of SxRect.
+#include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxInterpolation.h"
 #include "foundation/SxRect.h"
@@ -20,3 +21,11 @@ void copyImageRect(SxImageRgbaBytes& destination, const SxImageRgbaBytes& source
     from the source's own left and top; a result larger than the source on either side keeps the
     source's size. */
 SxRect fitRectWithinLimits(const SxRect& source, const SxRect& limits) noexcept;
+
+/** Fills the whole target by repeating the texture scaled by factor and shifted by (offsetX,
+    offsetY) (the floating remainder wraps the position). Below factor 0.5 the texture is first
+    reduced once (bilinear) and then read nearest; otherwise it is read bilinearly at
+    ((x + offsetX) / factor, (y + offsetY) / factor). An empty texture or a factor that is not
+    positive leaves the target unchanged. Any thread; rows run on all cores. */
+void tileScaledAlphaTexture(SxImageAlphaByte& target, const SxImageAlphaByte& texture, float factor, float offsetX,
+                            float offsetY);
