@@ -33,6 +33,7 @@ SpriteRenderer::~SpriteRenderer()
 {
     if (program != nullptr)
     {
+        std::lock_guard<std::recursive_mutex> lock(gpuRenderLock);
         GfxOpenGLESContext::makeCurrent();
         delete program;
         program = nullptr;
@@ -99,6 +100,7 @@ void SpriteRenderer::render(SxImageRgbaBytes& canvas, SpriteList& list, int widt
                             const SxImageRgbaBytes* background, bool freshTarget, bool readBack, float startFraction,
                             float endFraction)
 {
+    std::lock_guard<std::recursive_mutex> lock(gpuRenderLock);  // the caller normally holds it already
     GfxOpenGLESContext::makeCurrent();
     sizeScale = float(std::max(canvas.width, canvas.height)) / 1024.0f;
 
@@ -209,6 +211,7 @@ void SpriteRenderer::renderRegion(SxRect& dirty, SxImageRgbaBytes& canvas, Sprit
                                   const SxImageAlphaByte& mask, bool colourMode, const SxRect& clip, bool freshTarget,
                                   bool readBack, bool removeDrawn)
 {
+    std::lock_guard<std::recursive_mutex> lock(gpuRenderLock);
     dirty = clip;
     const bool clipSet = !clip.isUnset() && !(clip.left == 0.0f && clip.top == 0.0f && clip.right == 0.0f
                                               && clip.bottom == 0.0f);

@@ -17,10 +17,10 @@ class SxImageRgbaBytes;
 
     A renderer holds the sheet it was given (not owned), its compiled program (built on the first
     draw from its shader texts, deleted with the renderer) and the GL objects of one render pass.
-    Every pass makes the GPU context current and releases it again; the caller holds
-    gpuRenderLock around the whole render and ends its batch with GfxOpenGLESContext::releaseAll.
-    Renderers run on the thread that holds the lock and report no errors: a program that does not
-    link draws nothing.
+    Every pass makes the GPU context current and releases it again. The caller holds gpuRenderLock
+    around the whole render (with the sprites, sheet and images it uses) and ends its batch with
+    GfxOpenGLESContext::releaseAll; render, renderRegion and the destructor take the recursive lock
+    as well. Renderers report no errors: a program that does not link draws nothing.
 
     The colour mode flag reaches the shaders as "u_do_use_grey_scale": set, every stamp takes its
     sprite's colour with the brush alpha as coverage (what the effects use); clear, the brush's grey

@@ -139,6 +139,7 @@ juce::String SpriteRendererVBOTextured::fragmentShaderSource() const
 void SpriteRendererVBOTextured::render(SxImageRgbaBytes& canvas, SpriteList& list, int, int, bool colourMode,
                                        const SxImageRgbaBytes* background, bool, bool, float, float)
 {
+    std::lock_guard<std::recursive_mutex> lock(gpuRenderLock);  // the caller normally holds it already
     sizeScale = float(std::max(canvas.width, canvas.height)) / 1024.0f;
     renderTiled(canvas, list, colourMode, background);
 }
