@@ -90,9 +90,10 @@ float weave(float x, float y, float period, uint32_t seed, int size)
     const float warpFibre = valueNoise(x, y / 32.0f, seed ^ 11U, size, size / 32);
     const float weftFibre = valueNoise(x / 32.0f, y, seed ^ 13U, size / 32, size);
     const bool warpOver = ((i + j) & 1) == 0;
-    return (warpOver ? 0.85f + 0.3f * warpFibre : 0.85f + 0.3f * weftFibre) *
-           (warpOver ? std::max(warp * (0.55f + 0.45f * std::sin(pi * v)), 0.35f * weft)
-                     : std::max(weft * (0.55f + 0.45f * std::sin(pi * u)), 0.35f * warp));
+    // Priming fills the gaps between threads part of the way.
+    return 0.3f + 0.7f * (warpOver ? 0.85f + 0.3f * warpFibre : 0.85f + 0.3f * weftFibre) *
+                      (warpOver ? std::max(warp * (0.55f + 0.45f * std::sin(pi * v)), 0.35f * weft)
+                                : std::max(weft * (0.55f + 0.45f * std::sin(pi * u)), 0.35f * warp));
 }
 } // namespace
 
@@ -124,10 +125,10 @@ Plane makePaperHeight(PaperKind kind, int size, uint32_t seed)
                     0.15f * fbm(fx, fy, 4, 2, seed ^ 2U, size, size);
                 break;
             case PaperKind::canvasLarge:
-                v = 0.8f * weave(fx, fy, 16.0f, seed, size) + 0.2f * fbm(fx, fy, 8, 3, seed ^ 1U, size, size);
+                v = 0.6f * weave(fx, fy, 16.0f, seed, size) + 0.4f * fbm(fx, fy, 6, 3, seed ^ 1U, size, size);
                 break;
             case PaperKind::canvasSmall:
-                v = 0.8f * weave(fx, fy, 8.0f, seed, size) + 0.2f * fbm(fx, fy, 4, 2, seed ^ 1U, size, size);
+                v = 0.6f * weave(fx, fy, 8.0f, seed, size) + 0.4f * fbm(fx, fy, 4, 2, seed ^ 1U, size, size);
                 break;
             case PaperKind::parchment:
                 v = 0.55f * fbm(fx, fy, 128, 5, seed, size, size) + 0.25f * fbm(fx, fy, 16, 3, seed ^ 1U, size, size) +
