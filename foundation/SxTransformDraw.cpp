@@ -94,6 +94,27 @@ inline SxPixel* pixelRow(SxImageRgbaBytes& image, int y) noexcept
 {
     return reinterpret_cast<SxPixel*>(image.getLinePointer(y));
 }
+
+// Runs fn(rowOf(y)[x], x, y, u, v) for every pixel of the area whose unit position (u, v) lies in
+// [0, 1), only over the columns a row of the quad can cover; rows are shared among the cores.
+template <typename Area, typename RowOf, typename Fn>
+void forEachPixelInside(const SxTransform& t, const Area& a, RowOf&& rowOf, Fn&& fn)
+{
+    const SxPoint outline[4] = {t.c0, t.c1, t.c3, t.c2};
+    forEachRow(a.y0, a.y1, a.x1 - a.x0 + 1, [&](int y) {
+        auto* row = rowOf(y);
+        int from, to;
+        if (!insideSpan(outline, float(y), a.x0, a.x1, from, to))
+            return;
+        for (int x = from; x <= to; ++x)
+        {
+            float u = float(x), v = float(y);
+            t.canvasToUnit(u, v);
+            if (inUnitSquare(u, v))
+                fn(row[x], x, y, u, v);
+        }
+    });
+}
 }  // namespace
 
 SxTransform::Area SxTransform::drawingArea(int targetW, int targetH, const SxRect* clip)
@@ -123,26 +144,15 @@ void SxTransform::drawAlphaImage(SxImageAlphaByte& target, const SxImageAlphaByt
     if (a.isEmpty() || target.data == nullptr || source.data == nullptr)
         return;
 
-    const SxPoint outline[4] = {c0, c1, c3, c2};
-    forEachRow(a.y0, a.y1, a.x1 - a.x0 + 1, [&](int y) {
-        uint8_t* row = target.data + size_t(y) * size_t(target.width);
-        int from, to;
-        if (!insideSpan(outline, float(y), a.x0, a.x1, from, to))
-            return;
-        for (int x = from; x <= to; ++x)
-        {
-            float u = float(x), v = float(y);
-            canvasToUnit(u, v);
-            if (!inUnitSquare(u, v))
-                continue;
-            int s = sampleMask(source, u, v, bilinear);
-            if (soft)
-                s = int(coverageAt(float(x), float(y), true) * float(s));
-            if (opacity != 1.0f)
-                s = int(float(s) * opacity);
-            accumulate(row[x], s);
-        }
-    });
+    forEachPixelInside(*this, a, [&](int y) { return target.getLinePointer(y); },
+                       [&](uint8_t& t, int x, int y, float u, float v) {
+                           int s = sampleMask(source, u, v, bilinear);
+                           if (soft)
+                               s = int(coverageAt(float(x), float(y), true) * float(s));
+                           if (opacity != 1.0f)
+                               s = int(float(s) * opacity);
+                           accumulate(t, s);
+                       });
 }
 
 void SxTransform::drawImage(SxImageRgbaBytes& target, const SxImageRgbaBytes& source, const SxRect* clip, bool soft,
@@ -152,26 +162,15 @@ void SxTransform::drawImage(SxImageRgbaBytes& target, const SxImageRgbaBytes& so
     if (a.isEmpty() || target.data == nullptr || source.data == nullptr)
         return;
 
-    const SxPoint outline[4] = {c0, c1, c3, c2};
-    forEachRow(a.y0, a.y1, a.x1 - a.x0 + 1, [&](int y) {
-        SxPixel* row = pixelRow(target, y);
-        int from, to;
-        if (!insideSpan(outline, float(y), a.x0, a.x1, from, to))
-            return;
-        for (int x = from; x <= to; ++x)
-        {
-            float u = float(x), v = float(y);
-            canvasToUnit(u, v);
-            if (!inUnitSquare(u, v))
-                continue;
-            SxPixel p = sampleImage(source, u, v, bilinear);
-            if (soft)
-                p.a = uint8_t(int(coverageAt(float(x), float(y), true) * float(p.a)));
-            if (opacity != 1.0f)
-                p.a = uint8_t(int(float(p.a) * opacity));
-            row[x].blendOver(p.toPacked());
-        }
-    });
+    forEachPixelInside(*this, a, [&](int y) { return pixelRow(target, y); },
+                       [&](SxPixel& t, int x, int y, float u, float v) {
+                           SxPixel p = sampleImage(source, u, v, bilinear);
+                           if (soft)
+                               p.a = uint8_t(int(coverageAt(float(x), float(y), true) * float(p.a)));
+                           if (opacity != 1.0f)
+                               p.a = uint8_t(int(float(p.a) * opacity));
+                           t.blendOver(p.toPacked());
+                       });
 }
 
 void SxTransform::drawImageThrough(SxImageRgbaBytes& target, const SxImageRgbaBytes& source, SxTransform through,
@@ -181,28 +180,17 @@ void SxTransform::drawImageThrough(SxImageRgbaBytes& target, const SxImageRgbaBy
     if (a.isEmpty() || target.data == nullptr || source.data == nullptr)
         return;
 
-    const SxPoint outline[4] = {c0, c1, c3, c2};
-    forEachRow(a.y0, a.y1, a.x1 - a.x0 + 1, [&](int y) {
-        SxPixel* row = pixelRow(target, y);
-        int from, to;
-        if (!insideSpan(outline, float(y), a.x0, a.x1, from, to))
-            return;
-        for (int x = from; x <= to; ++x)
-        {
-            float u = float(x), v = float(y);
-            canvasToUnit(u, v);
-            if (!inUnitSquare(u, v))
-                continue;
-            float ut = float(x), vt = float(y);
-            through.canvasToUnit(ut, vt);
-            if (!inUnitSquare(ut, vt))
-                continue;
-            SxPixel p = source.getPixel(int(float(source.width) * ut), int(float(source.height) * vt));
-            if (soft)
-                p.a = uint8_t(int(coverageAt(float(x), float(y), true) * float(p.a)));
-            row[x].blendOver(p.toPacked());
-        }
-    });
+    forEachPixelInside(*this, a, [&](int y) { return pixelRow(target, y); },
+                       [&](SxPixel& t, int x, int y, float, float) {
+                           float ut = float(x), vt = float(y);
+                           through.canvasToUnit(ut, vt);
+                           if (!inUnitSquare(ut, vt))
+                               return;
+                           SxPixel p = source.getPixel(int(float(source.width) * ut), int(float(source.height) * vt));
+                           if (soft)
+                               p.a = uint8_t(int(coverageAt(float(x), float(y), true) * float(p.a)));
+                           t.blendOver(p.toPacked());
+                       });
 }
 
 void SxTransform::drawCoverage(SxImageAlphaByte& target, const SxRect* clip, bool soft)
@@ -230,27 +218,16 @@ void SxTransform::drawAlphaImageAsColour(SxImageRgbaBytes& target, const SxImage
         return;
 
     const int colourAlpha = int(colour & 0xffu);
-    const SxPoint outline[4] = {c0, c1, c3, c2};
-    forEachRow(a.y0, a.y1, a.x1 - a.x0 + 1, [&](int y) {
-        SxPixel* row = pixelRow(target, y);
-        int from, to;
-        if (!insideSpan(outline, float(y), a.x0, a.x1, from, to))
-            return;
-        for (int x = from; x <= to; ++x)
-        {
-            float u = float(x), v = float(y);
-            canvasToUnit(u, v);
-            if (!inUnitSquare(u, v))
-                continue;
-            int s = sampleMask(source, u, v, bilinear);
-            if (soft)
-                s = int(coverageAt(float(x), float(y), true) * float(s));
-            const int m = opacity == 1.0f ? s : (int(float(s) * opacity) & 0xff);
-            int alpha = colourAlpha * m + 128;
-            alpha = (alpha / 256 + alpha) >> 8;  // the product over 255, rounded
-            row[x].blendOver((colour & 0xffffff00u) | uint32_t(alpha));
-        }
-    });
+    forEachPixelInside(*this, a, [&](int y) { return pixelRow(target, y); },
+                       [&](SxPixel& t, int x, int y, float u, float v) {
+                           int s = sampleMask(source, u, v, bilinear);
+                           if (soft)
+                               s = int(coverageAt(float(x), float(y), true) * float(s));
+                           const int m = opacity == 1.0f ? s : (int(float(s) * opacity) & 0xff);
+                           int alpha = colourAlpha * m + 128;
+                           alpha = (alpha / 256 + alpha) >> 8;  // the product over 255, rounded
+                           t.blendOver((colour & 0xffffff00u) | uint32_t(alpha));
+                       });
 }
 
 void SxTransform::drawFrameMask(SxImageAlphaByte& target, float amount, const SxRect* clip)
