@@ -228,6 +228,101 @@ BlitPlan planBlit(int srcW, int srcH, int dstW, int dstH, float left, float top,
     p.r1 = std::min({p.oy + truncToInt(bottom), dstH - 1, p.oy + srcH - 1});
     return p;
 }
+
+/** The blit of either image type, Channels bytes a pixel; a plan covering both images whole is a
+    plain copy. */
+template <int Channels, typename Image>
+void blitImage(Image& target, const Image& source, float left, float top, float right, float bottom, float dstX,
+               float dstY) noexcept
+{
+    if (target.data == nullptr || source.data == nullptr)
+        return;
+    const BlitPlan p = planBlit(source.width, source.height, target.width, target.height, left, top, right, bottom,
+                                dstX, dstY);
+    if (p.isEmpty())
+        return;
+    if (source.width == target.width && source.height == target.height && p.ox == 0 && p.oy == 0 && p.c0 == 0
+        && p.r0 == 0 && p.c1 == target.width - 1 && p.r1 == target.height - 1)
+    {
+        target.copyFrom(source);
+        return;
+    }
+    const size_t rowBytes = size_t(p.c1 - p.c0 + 1) * Channels;
+    for (int r = p.r0; r <= p.r1; ++r)
+        std::memmove(target.getLinePointer(r) + size_t(p.c0) * Channels,
+                     source.getLinePointer(r - p.oy) + size_t(p.c0 - p.ox) * Channels, rowBytes);
+}
+
+/** Nearest sampling into the bounds, Channels bytes a pixel: sourceX(i) and sourceY(j) give the
+    source position of destination column i and row j; positions outside the source give 0. */
+template <int Channels, typename Image, typename SourceX, typename SourceY>
+void drawNearest(Image& target, const Image& source, const Bounds& b, SourceX&& sourceX, SourceY&& sourceY)
+{
+    const int columns = b.x1 - b.x0 + 1;
+    std::vector<int> xs(static_cast<size_t>(columns));
+    for (int i = 0; i < columns; ++i)
+    {
+        const int x = truncToInt(sourceX(b.x0 + i));
+        xs[size_t(i)] = x >= 0 && x < source.width ? x : -1;
+    }
+    forEachDestinationRow(b, 1, [&](int j) {
+        const int y = truncToInt(sourceY(j));
+        uint8_t* d = target.getLinePointer(j) + size_t(b.x0) * Channels;
+        if (y < 0 || y >= source.height)
+        {
+            std::memset(d, 0, size_t(columns) * Channels);
+            return;
+        }
+        const uint8_t* row = source.getLinePointer(y);
+        for (int i = 0; i < columns; ++i, d += Channels)
+        {
+            const int x = xs[size_t(i)];
+            if (x < 0)
+                std::memset(d, 0, Channels);
+            else
+                std::memcpy(d, row + size_t(x) * Channels, Channels);
+        }
+    });
+}
+
+/** Area average into the bounds, Channels bytes a pixel: each channel is the sum over the
+    destination pixel's source span times float(1 / n); an empty span gives 0. */
+template <int Channels, typename Image, typename SourceX, typename SourceY>
+void drawAreaAverage(Image& target, const Image& source, const Bounds& b, long long workPerPixel,
+                     SourceX&& sourceX, SourceY&& sourceY)
+{
+    const int columns = b.x1 - b.x0 + 1;
+    std::vector<Span> spans(static_cast<size_t>(columns));
+    for (int i = 0; i < columns; ++i)
+        spans[size_t(i)] = areaSpan(sourceX(b.x0 + i), sourceX(b.x0 + i + 1), source.width);
+    forEachDestinationRow(b, workPerPixel, [&](int j) {
+        const Span rows = areaSpan(sourceY(j), sourceY(j + 1), source.height);
+        const int firstRow = std::max(rows.first, 0);
+        uint8_t* d = target.getLinePointer(j) + size_t(b.x0) * Channels;
+        for (int i = 0; i < columns; ++i, d += Channels)
+        {
+            const Span& cols = spans[size_t(i)];
+            const long long n = (long long) (cols.end - cols.first) * (rows.end - rows.first);
+            if (n <= 0)
+            {
+                std::memset(d, 0, Channels);
+                continue;
+            }
+            const int firstCol = std::max(cols.first, 0);
+            uint32_t sum[Channels] = {};
+            for (int y = firstRow; y < rows.end; ++y)
+            {
+                const uint8_t* p = source.getLinePointer(y) + size_t(firstCol) * Channels;
+                for (int x = firstCol; x < cols.end; ++x, p += Channels)
+                    for (int c = 0; c < Channels; ++c)
+                        sum[c] += p[c];
+            }
+            const float reciprocal = 1.0f / float(n);
+            for (int c = 0; c < Channels; ++c)
+                d[c] = uint8_t(int(float(sum[c]) * reciprocal));
+        }
+    });
+}
 } // namespace
 
 //==================================================================================================
@@ -351,30 +446,7 @@ void SxImageRgbaBytes::drawScaled(const SxImageRgbaBytes& source, const SxRect& 
 
     if (method == Method::nearest)
     {
-        std::vector<int> xs(static_cast<size_t>(columns));
-        for (int i = 0; i < columns; ++i)
-        {
-            const int x = truncToInt(sourceX(b.x0 + i));
-            xs[size_t(i)] = x >= 0 && x < source.width ? x : -1;
-        }
-        forEachDestinationRow(b, 1, [&](int j) {
-            const int y = truncToInt(sourceY(j));
-            uint8_t* d = getLinePointer(j) + size_t(b.x0) * 4;
-            if (y < 0 || y >= source.height)
-            {
-                std::memset(d, 0, size_t(columns) * 4);
-                return;
-            }
-            const uint8_t* row = source.getLinePointer(y);
-            for (int i = 0; i < columns; ++i, d += 4)
-            {
-                const int x = xs[size_t(i)];
-                if (x < 0)
-                    std::memset(d, 0, 4);
-                else
-                    std::memcpy(d, row + size_t(x) * 4, 4);
-            }
-        });
+        drawNearest<4>(*this, source, b, sourceX, sourceY);
         return;
     }
 
@@ -400,62 +472,14 @@ void SxImageRgbaBytes::drawScaled(const SxImageRgbaBytes& source, const SxRect& 
         return;
     }
 
-    // Area average: the sum over each destination pixel's source span, times float(1 / n).
-    std::vector<Span> spans(static_cast<size_t>(columns));
-    for (int i = 0; i < columns; ++i)
-        spans[size_t(i)] = areaSpan(sourceX(b.x0 + i), sourceX(b.x0 + i + 1), source.width);
     const float averageWork = std::max(1.0f, sx) * std::max(1.0f, sy) * 4.0f;
-    forEachDestinationRow(b, (long long) averageWork, [&](int j) {
-        const Span rows = areaSpan(sourceY(j), sourceY(j + 1), source.height);
-        const int firstRow = std::max(rows.first, 0);
-        uint8_t* d = getLinePointer(j) + size_t(b.x0) * 4;
-        for (int i = 0; i < columns; ++i, d += 4)
-        {
-            const Span& cols = spans[size_t(i)];
-            const long long n = (long long) (cols.end - cols.first) * (rows.end - rows.first);
-            if (n <= 0)
-            {
-                std::memset(d, 0, 4);
-                continue;
-            }
-            const int firstCol = std::max(cols.first, 0);
-            uint32_t sum[4] = {0, 0, 0, 0};
-            for (int y = firstRow; y < rows.end; ++y)
-            {
-                const uint8_t* p = source.getLinePointer(y) + size_t(firstCol) * 4;
-                for (int x = firstCol; x < cols.end; ++x, p += 4)
-                {
-                    sum[0] += p[0];
-                    sum[1] += p[1];
-                    sum[2] += p[2];
-                    sum[3] += p[3];
-                }
-            }
-            const float reciprocal = 1.0f / float(n);
-            for (int c = 0; c < 4; ++c)
-                d[c] = uint8_t(int(float(sum[c]) * reciprocal));
-        }
-    });
+    drawAreaAverage<4>(*this, source, b, (long long) averageWork, sourceX, sourceY);
 }
 
 void SxImageRgbaBytes::blitFrom(const SxImageRgbaBytes& source, float left, float top, float right, float bottom,
                                 float dstX, float dstY) noexcept
 {
-    if (data == nullptr || source.data == nullptr)
-        return;
-    const BlitPlan p = planBlit(source.width, source.height, width, height, left, top, right, bottom, dstX, dstY);
-    if (p.isEmpty())
-        return;
-    if (source.width == width && source.height == height && p.ox == 0 && p.oy == 0 && p.c0 == 0 && p.r0 == 0
-        && p.c1 == width - 1 && p.r1 == height - 1)
-    {
-        copyFrom(source);
-        return;
-    }
-    const size_t rowBytes = size_t(p.c1 - p.c0 + 1) * 4;
-    for (int r = p.r0; r <= p.r1; ++r)
-        std::memmove(getLinePointer(r) + size_t(p.c0) * 4, source.getLinePointer(r - p.oy) + size_t(p.c0 - p.ox) * 4,
-                     rowBytes);
+    blitImage<4>(*this, source, left, top, right, bottom, dstX, dstY);
 }
 
 void SxImageRgbaBytes::adoptPixelsOf(SxImageRgbaBytes& other) noexcept
@@ -632,24 +656,7 @@ void SxImageAlphaByte::drawScaled(const SxImageAlphaByte& source, const SxRect& 
 
     if (method == Method::nearest)
     {
-        std::vector<int> xs(static_cast<size_t>(columns));
-        for (int i = 0; i < columns; ++i)
-        {
-            const int x = truncToInt(sourceX(b.x0 + i));
-            xs[size_t(i)] = x >= 0 && x < source.width ? x : -1;
-        }
-        forEachDestinationRow(b, 1, [&](int j) {
-            const int y = truncToInt(sourceY(j));
-            uint8_t* d = getLinePointer(j) + b.x0;
-            if (y < 0 || y >= source.height)
-            {
-                std::memset(d, 0, size_t(columns));
-                return;
-            }
-            const uint8_t* row = source.getLinePointer(y);
-            for (int i = 0; i < columns; ++i)
-                d[i] = xs[size_t(i)] < 0 ? 0 : row[xs[size_t(i)]];
-        });
+        drawNearest<1>(*this, source, b, sourceX, sourceY);
         return;
     }
 
@@ -678,53 +685,14 @@ void SxImageAlphaByte::drawScaled(const SxImageAlphaByte& source, const SxRect& 
         return;
     }
 
-    std::vector<Span> spans(static_cast<size_t>(columns));
-    for (int i = 0; i < columns; ++i)
-        spans[size_t(i)] = areaSpan(sourceX(b.x0 + i), sourceX(b.x0 + i + 1), source.width);
     const float averageWork = std::max(1.0f, scaleX) * std::max(1.0f, scaleY);
-    forEachDestinationRow(b, (long long) averageWork, [&](int j) {
-        const Span rows = areaSpan(sourceY(j), sourceY(j + 1), source.height);
-        const int firstRow = std::max(rows.first, 0);
-        uint8_t* d = getLinePointer(j) + b.x0;
-        for (int i = 0; i < columns; ++i)
-        {
-            const Span& cols = spans[size_t(i)];
-            const long long n = (long long) (cols.end - cols.first) * (rows.end - rows.first);
-            if (n <= 0)
-            {
-                d[i] = 0;
-                continue;
-            }
-            const int firstCol = std::max(cols.first, 0);
-            uint32_t sum = 0;
-            for (int y = firstRow; y < rows.end; ++y)
-            {
-                const uint8_t* p = source.getLinePointer(y);
-                for (int x = firstCol; x < cols.end; ++x)
-                    sum += p[x];
-            }
-            d[i] = uint8_t(int(float(sum) * (1.0f / float(n))));
-        }
-    });
+    drawAreaAverage<1>(*this, source, b, (long long) averageWork, sourceX, sourceY);
 }
 
 void SxImageAlphaByte::blitFrom(const SxImageAlphaByte& source, float left, float top, float right, float bottom,
                                 float dstX, float dstY) noexcept
 {
-    if (data == nullptr || source.data == nullptr)
-        return;
-    const BlitPlan p = planBlit(source.width, source.height, width, height, left, top, right, bottom, dstX, dstY);
-    if (p.isEmpty())
-        return;
-    if (source.width == width && source.height == height && p.ox == 0 && p.oy == 0 && p.c0 == 0 && p.r0 == 0
-        && p.c1 == width - 1 && p.r1 == height - 1)
-    {
-        copyFrom(source);
-        return;
-    }
-    for (int r = p.r0; r <= p.r1; ++r)
-        std::memmove(getLinePointer(r) + p.c0, source.getLinePointer(r - p.oy) + (p.c0 - p.ox),
-                     size_t(p.c1 - p.c0 + 1));
+    blitImage<1>(*this, source, left, top, right, bottom, dstX, dstY);
 }
 
 void SxImageAlphaByte::resize(int newWidth, int newHeight, SxInterpolation method)
