@@ -43,6 +43,48 @@ inline uint8_t greyOf(const uint8_t* pixel) noexcept
 {
     return uint8_t((int(pixel[1]) + int(pixel[2]) + int(pixel[3])) / 3);
 }
+
+// v = op(v) over the span.
+template <typename Op>
+void mapSpan(SxImageAlphaByte& mask, const Span& s, Op op) noexcept
+{
+    for (int y = s.y0; y <= s.y1; ++y)
+    {
+        uint8_t* row = mask.getLinePointer(y);
+        for (int x = s.x0; x <= s.x1; ++x)
+            row[x] = op(row[x]);
+    }
+}
+
+// v = op(v, o) over the span, o the other mask's value at the same place.
+template <typename Op>
+void combineSpan(SxImageAlphaByte& mask, const SxImageAlphaByte& other, const Span& s, Op op) noexcept
+{
+    for (int y = s.y0; y <= s.y1; ++y)
+    {
+        uint8_t* row = mask.getLinePointer(y);
+        const uint8_t* o = other.getLinePointer(y);
+        for (int x = s.x0; x <= s.x1; ++x)
+            row[x] = op(row[x], o[x]);
+    }
+}
+
+// A new height x width buffer holding the mask's value (x, y) at index indexOf(x, y); null when it
+// cannot be allocated.
+template <typename IndexOf>
+uint8_t* quarterTurned(const SxImageAlphaByte& mask, IndexOf indexOf)
+{
+    uint8_t* out = allocateZeroed(mask.height, mask.width);
+    if (out == nullptr)
+        return nullptr;
+    for (int y = 0; y < mask.height; ++y)
+    {
+        const uint8_t* row = mask.getLinePointer(y);
+        for (int x = 0; x < mask.width; ++x)
+            out[indexOf(x, y)] = row[x];
+    }
+    return out;
+}
 } // namespace
 
 //==================================================================================================
@@ -142,55 +184,31 @@ void SxImageAlphaByte::fade(float amount, const SxRect* rect) noexcept
 {
     if (data == nullptr)
         return;
-    const Span s = clippedSpan(rect, width, height);
     const float keep = 1.0f - amount;
-    for (int y = s.y0; y <= s.y1; ++y)
-    {
-        uint8_t* row = getLinePointer(y);
-        for (int x = s.x0; x <= s.x1; ++x)
-            row[x] = uint8_t(float(row[x]) * keep);
-    }
+    mapSpan(*this, clippedSpan(rect, width, height), [keep](uint8_t v) { return uint8_t(float(v) * keep); });
 }
 
 void SxImageAlphaByte::invert(const SxRect* rect) noexcept
 {
     if (data == nullptr)
         return;
-    const Span s = clippedSpan(rect, width, height);
-    for (int y = s.y0; y <= s.y1; ++y)
-    {
-        uint8_t* row = getLinePointer(y);
-        for (int x = s.x0; x <= s.x1; ++x)
-            row[x] = uint8_t(255 - row[x]);
-    }
+    mapSpan(*this, clippedSpan(rect, width, height), [](uint8_t v) { return uint8_t(255 - v); });
 }
 
 void SxImageAlphaByte::screenWith(const SxImageAlphaByte& other, const SxRect* rect) noexcept
 {
     if (data == nullptr || other.data == nullptr)
         return;
-    const Span s = givenSpan(rect, width, height);
-    for (int y = s.y0; y <= s.y1; ++y)
-    {
-        uint8_t* row = getLinePointer(y);
-        const uint8_t* o = other.getLinePointer(y);
-        for (int x = s.x0; x <= s.x1; ++x)
-            row[x] = uint8_t(row[x] + (255 - row[x]) * o[x] / 255);
-    }
+    combineSpan(*this, other, givenSpan(rect, width, height),
+                [](uint8_t v, uint8_t o) { return uint8_t(v + (255 - v) * o / 255); });
 }
 
 void SxImageAlphaByte::multiplyBy(const SxImageAlphaByte& other, const SxRect* rect) noexcept
 {
     if (data == nullptr || other.data == nullptr)
         return;
-    const Span s = givenSpan(rect, width, height);
-    for (int y = s.y0; y <= s.y1; ++y)
-    {
-        uint8_t* row = getLinePointer(y);
-        const uint8_t* o = other.getLinePointer(y);
-        for (int x = s.x0; x <= s.x1; ++x)
-            row[x] = uint8_t(float(o[x]) / 255.0f * float(row[x]));
-    }
+    combineSpan(*this, other, givenSpan(rect, width, height),
+                [](uint8_t v, uint8_t o) { return uint8_t(float(o) / 255.0f * float(v)); });
 }
 
 void SxImageAlphaByte::scaleValues(float factor) noexcept
@@ -270,34 +288,21 @@ void SxImageAlphaByte::rotateClockwise()
 {
     if (data == nullptr)
         return;
-    uint8_t* out = allocateZeroed(height, width);
-    if (out == nullptr)
-        return;
     // (x, y) goes to (height - 1 - y, x) of a height-wide mask.
-    for (int y = 0; y < height; ++y)
-    {
-        const uint8_t* row = getLinePointer(y);
-        for (int x = 0; x < width; ++x)
-            out[size_t(x) * size_t(height) + size_t(height - 1 - y)] = row[x];
-    }
-    adopt(out, height, width);
+    const size_t h = size_t(height);
+    if (uint8_t* out = quarterTurned(*this, [h](int x, int y) { return size_t(x) * h + (h - 1 - size_t(y)); }))
+        adopt(out, height, width);
 }
 
 void SxImageAlphaByte::rotateCounterClockwise()
 {
     if (data == nullptr)
         return;
-    uint8_t* out = allocateZeroed(height, width);
-    if (out == nullptr)
-        return;
     // (x, y) goes to (y, width - 1 - x) of a height-wide mask.
-    for (int y = 0; y < height; ++y)
-    {
-        const uint8_t* row = getLinePointer(y);
-        for (int x = 0; x < width; ++x)
-            out[size_t(width - 1 - x) * size_t(height) + size_t(y)] = row[x];
-    }
-    adopt(out, height, width);
+    const int w = width;
+    const size_t h = size_t(height);
+    if (uint8_t* out = quarterTurned(*this, [w, h](int x, int y) { return size_t(w - 1 - x) * h + size_t(y); }))
+        adopt(out, height, width);
 }
 
 void SxImageAlphaByte::rotate180()
