@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace
@@ -279,6 +280,23 @@ bool readRawFile(const juce::File& file, PixelBuffer& out)
     out.height = height;
     return true;
 }
+
+/** A new image (one reference, owned by the caller) that takes over the buffer's pixels; an empty
+    image when the buffer has none. */
+template <typename Image>
+Image* newImageTaking(PixelBuffer& pixels)
+{
+    auto* image = new Image();
+    if constexpr (std::is_same_v<Image, SxImageRgbaBytes>)
+        image->ownsData = true;
+    if (pixels.bytes != nullptr)
+    {
+        image->width = pixels.width;
+        image->height = pixels.height;
+        image->data = pixels.release();
+    }
+    return image;
+}
 } // namespace
 
 //==================================================================================================
@@ -292,15 +310,7 @@ SxImageRgbaBytes* SxImageRgbaBytes::loadFromPropertySet(const SxPropertySet& set
     PixelBuffer pixels;
     if (!loadPixels(set, prefix, plain, 4, pixels))
         return nullptr;
-    auto* image = new SxImageRgbaBytes();
-    image->ownsData = true;
-    if (pixels.bytes != nullptr)
-    {
-        image->width = pixels.width;
-        image->height = pixels.height;
-        image->data = pixels.release();
-    }
-    return image;
+    return newImageTaking<SxImageRgbaBytes>(pixels);
 }
 
 void SxImageAlphaByte::saveToPropertySet(SxPropertySet& set, const juce::String& prefix, bool plain) const
@@ -313,14 +323,7 @@ SxImageAlphaByte* SxImageAlphaByte::loadFromPropertySet(const SxPropertySet& set
     PixelBuffer pixels;
     if (!loadPixels(set, prefix, plain, 1, pixels))
         return nullptr;
-    auto* image = new SxImageAlphaByte();
-    if (pixels.bytes != nullptr)
-    {
-        image->width = pixels.width;
-        image->height = pixels.height;
-        image->data = pixels.release();
-    }
-    return image;
+    return newImageTaking<SxImageAlphaByte>(pixels);
 }
 
 //==================================================================================================
@@ -364,15 +367,7 @@ SxImageRgbaBytes* SxImageRgbaBytes::readFromStream(juce::InputStream& input)
             return nullptr;
     }
 
-    auto* image = new SxImageRgbaBytes();
-    image->ownsData = true;
-    if (pixels.bytes != nullptr)
-    {
-        image->width = pixels.width;
-        image->height = pixels.height;
-        image->data = pixels.release();
-    }
-    return image;
+    return newImageTaking<SxImageRgbaBytes>(pixels);
 }
 
 //==================================================================================================
