@@ -13,6 +13,17 @@ const juce::XmlElement* findDictIn(const juce::XmlElement& document)
         return &document;
     return document.getChildByName("dict");
 }
+
+/** A copy of the parsed document's "dict", or null when there is no document or no dict. */
+std::unique_ptr<juce::XmlElement> copyOfDict(const std::unique_ptr<juce::XmlElement>& document)
+{
+    if (document == nullptr)
+        return nullptr;
+    const auto* dict = findDictIn(*document);
+    if (dict == nullptr)
+        return nullptr;
+    return std::make_unique<juce::XmlElement>(*dict);
+}
 } // namespace
 
 SxPlistDictionary::SxPlistDictionary() : root(std::make_unique<juce::XmlElement>("dict")) {}
@@ -21,13 +32,10 @@ SxPlistDictionary::~SxPlistDictionary() = default;
 
 bool SxPlistDictionary::loadFromText(const juce::String& text)
 {
-    const auto document = juce::parseXML(text);
-    if (document == nullptr)
-        return false;
-    const auto* dict = findDictIn(*document);
+    auto dict = copyOfDict(juce::parseXML(text));
     if (dict == nullptr)
         return false;
-    root = std::make_unique<juce::XmlElement>(*dict);
+    root = std::move(dict);
     return true;
 }
 
@@ -36,13 +44,10 @@ bool SxPlistDictionary::loadFromFile(const juce::File& file)
     filePath = file.getFullPathName();
     if (!file.existsAsFile())
         return false;
-    const auto document = juce::parseXML(file);
-    if (document == nullptr)
-        return false;
-    const auto* dict = findDictIn(*document);
+    auto dict = copyOfDict(juce::parseXML(file));
     if (dict == nullptr)
         return false;
-    root = std::make_unique<juce::XmlElement>(*dict);
+    root = std::move(dict);
     return true;
 }
 
