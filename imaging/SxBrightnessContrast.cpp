@@ -64,6 +64,19 @@ float limitContrast(float c)
     return c;
 }
 
+// The tables of the whole-image calls; contrast is already limited. levelsBrightness picks the
+// brightness rule of the levels variant.
+ToneTables tablesFor(float brightness, float contrast, bool levelsBrightness)
+{
+    ToneTables tables;
+    if (levelsBrightness)
+        tables.buildLevelsBrightness(brightness);
+    else
+        tables.buildBrightness(brightness);
+    tables.buildContrast(contrast);
+    return tables;
+}
+
 // The per-thread cache of the single-pixel calls.
 struct CachedTables
 {
@@ -129,9 +142,7 @@ void brightnessContrastAlpha(SxImageAlphaByte& destination, const SxImageAlphaBy
                              float contrast)
 {
     const float c = limitContrast(contrast);
-    ToneTables tables;
-    tables.buildBrightness(brightness);
-    tables.buildContrast(c);
+    const ToneTables tables = tablesFor(brightness, c, false);
     const int w = std::min(source.width, destination.width);
     const int h = std::min(source.height, destination.height);
     runInBands(h, 128, [&](int y0, int y1) {
@@ -189,18 +200,12 @@ void brightnessContrastRgba(SxImageRgbaBytes& destination, const SxImageRgbaByte
                             float contrast, const SxRect* rect)
 {
     const float c = limitContrast(contrast);
-    ToneTables tables;
-    tables.buildBrightness(brightness);
-    tables.buildContrast(c);
-    applyRgba(destination, source, brightness, c, rect, tables);
+    applyRgba(destination, source, brightness, c, rect, tablesFor(brightness, c, false));
 }
 
 void brightnessContrastRgbaLevels(SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, float brightness,
                                   float contrast, const SxRect* rect)
 {
     const float c = limitContrast(contrast);
-    ToneTables tables;
-    tables.buildLevelsBrightness(brightness);
-    tables.buildContrast(c);
-    applyRgba(destination, source, brightness, c, rect, tables);
+    applyRgba(destination, source, brightness, c, rect, tablesFor(brightness, c, true));
 }
