@@ -4,9 +4,12 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "imaging/SxFilterSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
 
 namespace imagingtest
 {
@@ -63,4 +66,22 @@ struct ThreadLimit
     explicit ThreadLimit(int n) { setImagingThreadLimit(n); }
     ~ThreadLimit() { setImagingThreadLimit(0); }
 };
+
+/** Expects the same bytes from one thread, from all cores and in place (the input's copy as its own
+    destination). filter(source, destination) runs the filter under test; what names the case. */
+template <typename Image, typename Filter>
+void expectEveryPathAgrees(const Image& input, Filter filter, const std::string& what)
+{
+    Image oneThread(input.width, input.height);
+    {
+        ThreadLimit limit(1);
+        filter(input, oneThread);
+    }
+    Image separate(input.width, input.height);
+    filter(input, separate);
+    Image inPlace(input);
+    filter(inPlace, inPlace);
+    EXPECT_TRUE(sameBytes(oneThread, separate)) << what;
+    EXPECT_TRUE(sameBytes(separate, inPlace)) << what;
+}
 } // namespace imagingtest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace imagingtest;
 
 namespace
@@ -130,34 +132,13 @@ TEST(BoxBlur, InPlaceSeparateAndThreadCountsGiveTheSameBytes)
                                     boxBlurAlphaFractional, boxBlurAlphaBlended};
     for (float r : {1.0f, 2.3f, 5.0f, 17.7f})
     {
+        const std::string radius = " r " + ::testing::PrintToString(r);
         for (size_t i = 0; i < std::size(rgbaBlurs); ++i)
-        {
-            SxImageRgbaBytes oneThread(image.width, image.height);
-            {
-                ThreadLimit limit(1);
-                rgbaBlurs[i](image, oneThread, r);
-            }
-            SxImageRgbaBytes separate(image.width, image.height);
-            rgbaBlurs[i](image, separate, r);
-            SxImageRgbaBytes inPlace(image);
-            rgbaBlurs[i](inPlace, inPlace, r);
-            EXPECT_TRUE(sameBytes(oneThread, separate)) << "colour blur " << i << " r " << r;
-            EXPECT_TRUE(sameBytes(separate, inPlace)) << "colour blur " << i << " r " << r;
-        }
+            expectEveryPathAgrees(image, [&](const SxImageRgbaBytes& s, SxImageRgbaBytes& d) { rgbaBlurs[i](s, d, r); },
+                                  "colour blur " + std::to_string(i) + radius);
         for (size_t i = 0; i < std::size(alphaBlurs); ++i)
-        {
-            SxImageAlphaByte oneThread(mask.width, mask.height);
-            {
-                ThreadLimit limit(1);
-                alphaBlurs[i](mask, oneThread, r);
-            }
-            SxImageAlphaByte separate(mask.width, mask.height);
-            alphaBlurs[i](mask, separate, r);
-            SxImageAlphaByte inPlace(mask);
-            alphaBlurs[i](inPlace, inPlace, r);
-            EXPECT_TRUE(sameBytes(oneThread, separate)) << "mask blur " << i << " r " << r;
-            EXPECT_TRUE(sameBytes(separate, inPlace)) << "mask blur " << i << " r " << r;
-        }
+            expectEveryPathAgrees(mask, [&](const SxImageAlphaByte& s, SxImageAlphaByte& d) { alphaBlurs[i](s, d, r); },
+                                  "mask blur " + std::to_string(i) + radius);
     }
 }
 

@@ -246,18 +246,9 @@ TEST(UnsharpMask, InPlaceSeparateAndThreadCountsAgree)
 {
     const SxImageRgbaBytes image = noiseImage(260, 190, 74u);
     for (double sigma : {1.3, 12.0, 30.0})
-    {
-        SxImageRgbaBytes oneThread(260, 190);
-        {
-            ThreadLimit limit(1);
-            unsharpMaskRgba(oneThread, image, sigma, 1.2);
-        }
-        SxImageRgbaBytes separate(260, 190), inPlace(image);
-        unsharpMaskRgba(separate, image, sigma, 1.2);
-        unsharpMaskRgba(inPlace, inPlace, sigma, 1.2);
-        EXPECT_TRUE(sameBytes(oneThread, separate)) << sigma;
-        EXPECT_TRUE(sameBytes(separate, inPlace)) << sigma;
-    }
+        expectEveryPathAgrees(
+            image, [sigma](const SxImageRgbaBytes& s, SxImageRgbaBytes& d) { unsharpMaskRgba(d, s, sigma, 1.2); },
+            ::testing::PrintToString(sigma));
 }
 
 TEST(UnsharpMask, SmallerDestinationReceivesTheOverlap)
