@@ -5,6 +5,7 @@
 #include "foundation/SxImageStorage.h"
 #include "foundation/SxPropertySet.h"
 #include "tests/support/AllocationProbe.h"
+#include "tests/support/ImageRefs.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,6 @@ using Bytes = std::vector<uint8_t>;
 
 // What a reader may allocate for a fixture of a few bytes, whatever sizes it claims.
 constexpr size_t smallInputBudget = size_t(8) << 20;
-
-struct Releaser
-{
-    void operator()(SxSmartPtr* p) const
-    {
-        if (p != nullptr)
-            p->release();
-    }
-};
-using ImageRef = std::unique_ptr<SxImageRgbaBytes, Releaser>;
-using MaskRef = std::unique_ptr<SxImageAlphaByte, Releaser>;
 
 // Every byte differs from its neighbours, so a misplaced pixel or byte shows.
 ImageRef makeNumbered(int w, int h)

@@ -4,6 +4,7 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "platform/ShellFolders.h"
 #include "tests/foundation/TestAppDelegate.h"
+#include "tests/support/ImageRefs.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,6 @@
 
 namespace
 {
-struct Releaser
-{
-    void operator()(SxSmartPtr* p) const
-    {
-        if (p != nullptr)
-            p->release();
-    }
-};
-using ImageRef = std::unique_ptr<SxImageRgbaBytes, Releaser>;
-using MaskRef = std::unique_ptr<SxImageAlphaByte, Releaser>;
-
 class ProductContentBundle : public ::testing::Test
 {
 protected:

@@ -4,6 +4,7 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxPropertySet.h"
 #include "tests/support/AllocationProbe.h"
+#include "tests/support/ImageRefs.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,6 @@
 namespace
 {
 using Pairs = std::vector<std::pair<juce::String, juce::String>>;
-
-struct Releaser
-{
-    void operator()(SxSmartPtr* p) const
-    {
-        if (p != nullptr)
-            p->release();
-    }
-};
-using ImageRef = std::unique_ptr<SxImageRgbaBytes, Releaser>;
-using MaskRef = std::unique_ptr<SxImageAlphaByte, Releaser>;
 
 ImageRef makeNumbered(int w, int h, int seed)
 {

@@ -1,6 +1,7 @@
 // The crossing to framework images: premultiplied copies, writing and reading regions, masks,
 // the pixel data's lifetime and rectangles drawn through the framework's graphics.
 #include "foundation/SxFrameworkImages.h"
+#include "tests/support/ImageRefs.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,6 @@ uint32_t argb(int a, int r, int g, int b)
 {
     return sxPackColour(uint8_t(a), uint8_t(r), uint8_t(g), uint8_t(b));
 }
-
-struct Releaser
-{
-    void operator()(SxSmartPtr* p) const { p->release(); }
-};
 } // namespace
 
 TEST(SxFrameworkImages, CopyAndRegionWritePremultiplyEachByItsOwnRule)
@@ -209,7 +205,7 @@ TEST(SxFrameworkImages, ClonesAreMadeFromTheSourceAndKeepItAlive)
 
 TEST(SxFrameworkImages, InPlaceImageSharesTheColourImagesBuffer)
 {
-    std::unique_ptr<SxImageRgbaBytes, Releaser> image(new SxImageRgbaBytes(2, 1));
+    ImageRef image(new SxImageRgbaBytes(2, 1));
     image->fill(argb(128, 255, 128, 0));
     {
         juce::Image framework = image->createJuceImageInPlace();

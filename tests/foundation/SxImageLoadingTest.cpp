@@ -9,6 +9,7 @@
 #include "foundation/SxJpegSections.h"
 
 #include "tests/support/AllocationProbe.h"
+#include "tests/support/ImageRefs.h"
 
 #include <gtest/gtest.h>
 
@@ -20,17 +21,6 @@ using fixtures::Bytes;
 
 namespace
 {
-struct Releaser
-{
-    void operator()(SxSmartPtr* p) const
-    {
-        if (p != nullptr)
-            p->release();
-    }
-};
-using ImageRef = std::unique_ptr<SxImageRgbaBytes, Releaser>;
-using MaskRef = std::unique_ptr<SxImageAlphaByte, Releaser>;
-
 juce::Colour colourAt(const SxImageRgbaBytes& image, int x, int y)
 {
     const uint8_t* p = image.getLinePointer(y) + 4 * x;

@@ -2,6 +2,7 @@
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "tests/foundation/TestAppDelegate.h"
+#include "tests/support/ImageRefs.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,6 @@ namespace
 {
 // Made during static initialisation, before any test runs: the first image of the process.
 const juce::String idOfFirstImage = SxImageRgbaBytes().id;
-
-struct Releaser
-{
-    void operator()(SxSmartPtr* p) const { p->release(); }
-};
-using ImageRef = std::unique_ptr<SxImageRgbaBytes, Releaser>;
 
 // A small image whose every byte differs, so any misplaced pixel or byte shows.
 SxImageRgbaBytes makeNumbered(int w, int h)
