@@ -1,6 +1,8 @@
 #pragma once
 // Photo files made in the tests: Exif blocks in either byte order, JPEGs and PNGs written with
 // libjpeg and libpng directly (not through the formats under test), and segment splicing.
+#include "tests/support/TempFolder.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
@@ -117,14 +119,7 @@ juce::Colour quadrantColour(int x, int y, int width, int height);
 bool writeFile(const juce::File& file, const Bytes& bytes);
 Bytes readFile(const juce::File& file);
 
-/** A folder of its own under the system's temporary folder, deleted with the object. */
-struct TempFolder
-{
-    TempFolder();
-    ~TempFolder();
-    juce::File file(const juce::String& name) const { return folder.getChildFile(name); }
-    juce::File folder;
-};
+using TempFolder = test_support::TempFolder;
 
 /** True when the colours differ by at most tolerance in every channel. */
 bool near(juce::Colour a, juce::Colour b, int tolerance);

@@ -1,20 +1,9 @@
 #include "foundation/SxPlistDictionary.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-namespace
-{
-class TempFolder
-{
-public:
-    TempFolder() : folder(juce::File::createTempFile("plists")) { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
-    juce::File file(const char* name) const { return folder.getChildFile(name); }
-
-private:
-    juce::File folder;
-};
-} // namespace
+using test_support::TempFolder;
 
 TEST(PlistDictionary, TypedValuesAreWrittenAndReadByKeyAndIndex)
 {

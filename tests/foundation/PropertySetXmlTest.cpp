@@ -1,4 +1,5 @@
 #include "foundation/SxPropertySet.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -36,16 +37,7 @@ juce::String documentText(const juce::XmlElement& element)
     return element.toString(juce::XmlElement::TextFormat().singleLine());
 }
 
-class TempFolder
-{
-public:
-    TempFolder() : folder(juce::File::createTempFile("propfiles")) { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
-    juce::File file(const char* name) const { return folder.getChildFile(name); }
-
-private:
-    juce::File folder;
-};
+using test_support::TempFolder;
 
 void writeBytes(const juce::File& file, const void* data, size_t size)
 {

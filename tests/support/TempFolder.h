@@ -1,0 +1,20 @@
+#pragma once
+// A scratch folder for tests that read and write files.
+#include <juce_core/juce_core.h>
+
+namespace test_support
+{
+/** A folder of its own under the system's temporary folder (a random name, so tests running side by
+    side never share one), deleted with everything in it when the object goes. */
+struct TempFolder
+{
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    juce::File file(const juce::String& name) const { return folder.getChildFile(name); }
+
+    juce::File folder;
+};
+} // namespace test_support
