@@ -5,6 +5,7 @@
 #include "foundation/SxPropertySet.h"
 #include "tests/support/AllocationProbe.h"
 #include "tests/support/ImageRefs.h"
+#include "tests/support/PropertySetPairs.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,6 @@
 
 namespace
 {
-using Pairs = std::vector<std::pair<juce::String, juce::String>>;
-
 ImageRef makeNumbered(int w, int h, int seed)
 {
     ImageRef image(new SxImageRgbaBytes(w, h));
@@ -40,15 +39,6 @@ bool sameMask(const SxImageAlphaByte& a, const SxImageAlphaByte& b)
 {
     return a.width == b.width && a.height == b.height
            && (a.width * a.height == 0 || std::memcmp(a.data, b.data, size_t(a.width) * size_t(a.height)) == 0);
-}
-
-Pairs pairsOf(SxPropertySet& set)
-{
-    Pairs pairs;
-    auto& all = set.getAllProperties();
-    for (int i = 0; i < all.size(); ++i)
-        pairs.emplace_back(all.getAllKeys()[i], all.getAllValues()[i]);
-    return pairs;
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "foundation/SxPropertySet.h"
+#include "tests/support/PropertySetPairs.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 namespace
 {
 using Bytes = std::vector<uint8_t>;
-using Pairs = std::vector<std::pair<juce::String, juce::String>>;
 
 void appendInt32(Bytes& bytes, int32_t value)
 {
@@ -37,15 +37,6 @@ void readInto(SxPropertySet& set, const Bytes& bytes)
 {
     juce::MemoryInputStream in(bytes.data(), bytes.size(), false);
     set.readFromStream(in);
-}
-
-Pairs pairsOf(SxPropertySet& set)
-{
-    Pairs pairs;
-    auto& all = set.getAllProperties();
-    for (int i = 0; i < all.size(); ++i)
-        pairs.emplace_back(all.getAllKeys()[i], all.getAllValues()[i]);
-    return pairs;
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "foundation/SxPropertySet.h"
+#include "tests/support/PropertySetPairs.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -9,17 +10,6 @@
 
 namespace
 {
-using Pairs = std::vector<std::pair<juce::String, juce::String>>;
-
-Pairs pairsOf(SxPropertySet& set)
-{
-    Pairs pairs;
-    auto& all = set.getAllProperties();
-    for (int i = 0; i < all.size(); ++i)
-        pairs.emplace_back(all.getAllKeys()[i], all.getAllValues()[i]);
-    return pairs;
-}
-
 // Tag and text of every child of the "dict".
 std::vector<std::pair<juce::String, juce::String>> dictChildren(const juce::XmlElement& plist)
 {
