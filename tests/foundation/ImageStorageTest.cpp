@@ -4,6 +4,7 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxImageStorage.h"
 #include "foundation/SxPropertySet.h"
+#include "tests/foundation/TestAppDelegate.h"
 #include "tests/support/AllocationProbe.h"
 #include "tests/support/ImageRefs.h"
 
@@ -114,33 +115,18 @@ Bytes bytesOfStream(const juce::MemoryOutputStream& out)
     return Bytes(data, data + out.getDataSize());
 }
 
-// Tests run side by side in separate processes under one home folder: each gets a folder of its own.
-class TestApplication : public SxAppDelegate
-{
-public:
-    juce::String getAppName() const override { return name; }
-
-private:
-    const juce::String name = "Tamsor-test-" + juce::Uuid().toString();
-};
-
 // Registers an application name and makes its data folder, as the application does at start-up.
 class ImageFiles : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        SxAppDelegate::setInstance(&application);
         folder = getSxAppDataFolder();
         ASSERT_NE(folder, juce::File());
         ASSERT_TRUE(folder.createDirectory());
     }
 
-    void TearDown() override
-    {
-        folder.deleteRecursively();
-        SxAppDelegate::setInstance(nullptr);
-    }
+    void TearDown() override { folder.deleteRecursively(); }
 
     void writeFile(const char* name, const Bytes& bytes) const
     {
@@ -164,7 +150,8 @@ protected:
         return Bytes(data, data + block.getSize());
     }
 
-    TestApplication application;
+    // Tests run side by side in separate processes under one home folder: each gets a folder of its own.
+    TestAppDelegate application{"Tamsor-test-" + juce::Uuid().toString()};
     juce::File folder;
 };
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "foundation/SxAppDelegate.h"
 #include "foundation/SxDiskImageCache.h"
+#include "tests/foundation/TestAppDelegate.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +11,14 @@
 
 namespace
 {
-/** A name of its own per test process: the cache empties its folder when it starts, and tests run
-    side by side. */
-struct CacheTestApp : SxAppDelegate
-{
-    juce::String getAppName() const override { return "TamsorCacheTest-" + juce::String(int(getpid())); }
-};
-
 /** Registers the application before the cache is first used (the cache takes its folder then). */
 struct ImageCacheFileTest : testing::Test
 {
     static void SetUpTestSuite()
     {
-        static CacheTestApp app;
+        // A name of its own per test process: the cache empties its folder when it starts, and tests
+        // run side by side.
+        static TestAppDelegate app("TamsorCacheTest-" + juce::String(int(getpid())));
         SxAppDelegate::setInstance(&app);
         ImageCacheFile::setCacheTimeout(100);
     }
