@@ -12,6 +12,21 @@ namespace
 {
 constexpr uint32_t opaqueWhite = 0xffffffffu;
 constexpr uint32_t opaqueBlack = 0x000000ffu;
+
+// Calls line(from, to) between the outline's points at angles 0, step, 2 step, ... below a full
+// turn, starting from the point one step before 0 so the outline closes.
+template <typename Line>
+void walkOutline(const SxEllipse& ellipse, double step, Line&& line)
+{
+    const double fullTurn = 2.0 * M_PI;
+    SxPoint previous = ellipse.pointAtAngle(fullTurn - step);
+    for (double t = 0.0; t < fullTurn; t += step)
+    {
+        const SxPoint p = ellipse.pointAtAngle(t);
+        line(previous, p);
+        previous = p;
+    }
+}
 }  // namespace
 
 void SxEllipse::renderMask(SxImageAlphaByte& mask, bool insideOpaque, bool boxOnly)
@@ -71,14 +86,7 @@ void SxEllipse::drawOutlineMask(SxImageAlphaByte& mask, bool erase)
     updateTrigCache();
     const double step = std::min(30.0 / std::sqrt(double(radiusX) * radiusX + double(radiusY) * radiusY), 0.5);
     const uint8_t value = erase ? 0 : 255;
-    const double fullTurn = 2.0 * M_PI;
-    SxPoint previous = pointAtAngle(fullTurn - step);
-    for (double t = 0.0; t < fullTurn; t += step)
-    {
-        const SxPoint p = pointAtAngle(t);
-        mask.drawLine(previous.x, previous.y, p.x, p.y, value);
-        previous = p;
-    }
+    walkOutline(*this, step, [&](SxPoint a, SxPoint b) { mask.drawLine(a.x, a.y, b.x, b.y, value); });
 }
 
 void SxEllipse::drawOutline(SxImageRgbaBytes& image, bool erase)
@@ -88,14 +96,7 @@ void SxEllipse::drawOutline(SxImageRgbaBytes& image, bool erase)
     if (!std::isfinite(step))
         return;  // no radius to walk around
     const uint32_t colour = erase ? 0u : opaqueWhite;
-    const double fullTurn = 2.0 * M_PI;
-    SxPoint previous = pointAtAngle(fullTurn - step);
-    for (double t = 0.0; t < fullTurn; t += step)
-    {
-        const SxPoint p = pointAtAngle(t);
-        image.drawLine(previous.x, previous.y, p.x, p.y, colour);
-        previous = p;
-    }
+    walkOutline(*this, step, [&](SxPoint a, SxPoint b) { image.drawLine(a.x, a.y, b.x, b.y, colour); });
 }
 
 void SxEllipse::drawHandles(SxImageRgbaBytes& image, bool erase, float radius, float crossSize, bool drawCentre)
