@@ -229,29 +229,33 @@ inline void blendColour(uint8_t* d, const SxPixel& c, int a) noexcept
     }
     sourceOver(d, c.r, c.g, c.b, a);
 }
+
+/** The three colour fills differ only in the area and where a mask value lands: mask value (x, y)
+    of the area blends the colour into pixel (x + offsetX, y + offsetY). */
+void fillColourThroughMaskArea(SxImageRgbaBytes& dst, uint32_t packedColour, const SxImageAlphaByte& mask,
+                               bool inverse, const Area& area, int offsetX, int offsetY)
+{
+    const SxPixel c = SxPixel::fromPacked(packedColour);
+    const MaskedAlphaTable table(c.a, inverse);
+    forEachRow(area, [&](int y, int x0, int x1) {
+        uint8_t* d = pixelAt(dst, x0 + offsetX, y + offsetY);
+        const uint8_t* m = maskAt(mask, x0, y);
+        for (int x = x0; x <= x1; ++x, d += 4, ++m)
+            blendColour(d, c, table.alpha[*m]);
+    });
+}
 } // namespace
 
 void SxImageRgbaBytes::fillColourThroughMask(uint32_t packedColour, const SxImageAlphaByte& mask,
                                              const SxRect* rect) noexcept
 {
-    const SxPixel c = SxPixel::fromPacked(packedColour);
-    const MaskedAlphaTable table(c.a, false);
     const Area area = givenArea(rect, std::min(width, mask.width), std::min(height, mask.height));
-    forEachRow(area, [&](int y, int x0, int x1) {
-        uint8_t* d = pixelAt(*this, x0, y);
-        const uint8_t* m = maskAt(mask, x0, y);
-        for (int x = x0; x <= x1; ++x, d += 4, ++m)
-        {
-            blendColour(d, c, table.alpha[*m]);
-        }
-    });
+    fillColourThroughMaskArea(*this, packedColour, mask, false, area, 0, 0);
 }
 
 void SxImageRgbaBytes::fillColourThroughMaskAt(uint32_t packedColour, const SxImageAlphaByte& mask, int offsetX,
                                                int offsetY, const SxRect* maskRect) noexcept
 {
-    const SxPixel c = SxPixel::fromPacked(packedColour);
-    const MaskedAlphaTable table(c.a, false);
     // Null means this image's bounds, read in mask coordinates; mask values beyond the mask would
     // blend nothing, so the area stays inside it.
     Area area = givenArea(maskRect, mask.width, mask.height);
@@ -265,29 +269,13 @@ void SxImageRgbaBytes::fillColourThroughMaskAt(uint32_t packedColour, const SxIm
     area.y0 = std::max(area.y0, -offsetY);
     area.x1 = std::min(area.x1, width - 1 - offsetX);
     area.y1 = std::min(area.y1, height - 1 - offsetY);
-    forEachRow(area, [&](int y, int x0, int x1) {
-        uint8_t* d = pixelAt(*this, x0 + offsetX, y + offsetY);
-        const uint8_t* m = maskAt(mask, x0, y);
-        for (int x = x0; x <= x1; ++x, d += 4, ++m)
-        {
-            blendColour(d, c, table.alpha[*m]);
-        }
-    });
+    fillColourThroughMaskArea(*this, packedColour, mask, false, area, offsetX, offsetY);
 }
 
 void SxImageRgbaBytes::fillColourThroughInverseMask(uint32_t packedColour, const SxImageAlphaByte& mask) noexcept
 {
-    const SxPixel c = SxPixel::fromPacked(packedColour);
-    const MaskedAlphaTable table(c.a, true);
     const Area area = givenArea(nullptr, std::min(width, mask.width), std::min(height, mask.height));
-    forEachRow(area, [&](int y, int x0, int x1) {
-        uint8_t* d = pixelAt(*this, x0, y);
-        const uint8_t* m = maskAt(mask, x0, y);
-        for (int x = x0; x <= x1; ++x, d += 4, ++m)
-        {
-            blendColour(d, c, table.alpha[*m]);
-        }
-    });
+    fillColourThroughMaskArea(*this, packedColour, mask, true, area, 0, 0);
 }
 
 void SxImageRgbaBytes::flattenOntoColour(uint32_t packedBackground) noexcept
