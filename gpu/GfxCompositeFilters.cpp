@@ -59,15 +59,6 @@ void deleteTexture(GLuint& texture)
     texture = 0;
 }
 
-void setStripAttributes(int positionAttribute, int coordinateAttribute, const float* vertices,
-                        const float* textureCoordinates)
-{
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glEnableVertexAttribArray(GLuint(positionAttribute));
-    glEnableVertexAttribArray(GLuint(coordinateAttribute));
-    glVertexAttribPointer(GLuint(positionAttribute), 2, GL_FLOAT, GL_FALSE, 0, vertices);
-    glVertexAttribPointer(GLuint(coordinateAttribute), 2, GL_FLOAT, GL_FALSE, 0, textureCoordinates);
-}
 }  // namespace
 
 //==================================================================================================
@@ -139,21 +130,11 @@ void GfxComposite::uploadSourceTexture()
 
 void GfxComposite::renderToTexture(const float* vertices, const float* textureCoordinates, GLuint texture)
 {
-    if (renderingBlocked || program == nullptr)
+    if (!beginRender())
         return;
-    GfxOpenGLESContext::makeCurrent();
-    bindFramebuffer();
-    if (framebuffer == 0)
-        return;
-    program->use();
-    applyUniforms();
-    glClearColor(backgroundColour[0], backgroundColour[1], backgroundColour[2], backgroundColour[3]);
-    glClear(GL_COLOR_BUFFER_BIT);
-
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glUniform1i(inputImageTextureUniform, 0);
-    setStripAttributes(positionAttribute, textureCoordinateAttribute, vertices, textureCoordinates);
+    clearToBackground();
+    bindInputTexture(0, texture);
+    setStripAttributes(vertices, textureCoordinates);
     uploadSourceTexture();
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
@@ -237,21 +218,11 @@ void GfxMaskBlend::initialise()
 
 void GfxMaskBlend::renderToTexture(const float* vertices, const float* textureCoordinates, GLuint texture)
 {
-    if (renderingBlocked || program == nullptr)
+    if (!beginRender())
         return;
-    GfxOpenGLESContext::makeCurrent();
-    bindFramebuffer();
-    if (framebuffer == 0)
-        return;
-    program->use();
-    applyUniforms();
-    glClearColor(backgroundColour[0], backgroundColour[1], backgroundColour[2], backgroundColour[3]);
-    glClear(GL_COLOR_BUFFER_BIT);
-
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glUniform1i(inputImageTextureUniform, 0);
-    setStripAttributes(positionAttribute, textureCoordinateAttribute, vertices, textureCoordinates);
+    clearToBackground();
+    bindInputTexture(0, texture);
+    setStripAttributes(vertices, textureCoordinates);
     uploadSourceTexture();
 
     deleteTexture(maskTexture);
@@ -335,21 +306,11 @@ void GfxContrast::setupForSize(GfxSize)
 
 void GfxContrast::renderToTexture(const float* vertices, const float* textureCoordinates, GLuint texture)
 {
-    if (renderingBlocked || program == nullptr)
+    if (!beginRender())
         return;
-    GfxOpenGLESContext::makeCurrent();
-    bindFramebuffer();
-    if (framebuffer == 0)
-        return;
-    program->use();
-    applyUniforms();
-    glClearColor(backgroundColour[0], backgroundColour[1], backgroundColour[2], backgroundColour[3]);
-    glClear(GL_COLOR_BUFFER_BIT);
-
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glUniform1i(inputImageTextureUniform, 2);
-    setStripAttributes(positionAttribute, textureCoordinateAttribute, vertices, textureCoordinates);
+    clearToBackground();
+    bindInputTexture(2, texture);
+    setStripAttributes(vertices, textureCoordinates);
 
     deleteTexture(sourceTexture);
     glUniform1i(srcImageTextureUniform, 3);

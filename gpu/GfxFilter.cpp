@@ -319,30 +319,49 @@ void GfxFilter::setExternalFramebuffer(GLuint externalFramebuffer, GLuint textur
     inputSize = {float(int(size.width)), float(int(size.height))};
 }
 
-void GfxFilter::renderToTexture(const float* vertices, const float* textureCoordinates, GLuint texture)
+bool GfxFilter::beginRender()
 {
     if (renderingBlocked || program == nullptr)
-        return;
+        return false;
     GfxOpenGLESContext::makeCurrent();
     bindFramebuffer();
     if (framebuffer == 0)
-        return;  // no input size yet: drawing now would land in some other filter's framebuffer
+        return false;  // no input size yet: drawing now would land in some other filter's framebuffer
     program->use();
     applyUniforms();
+    return true;
+}
 
+void GfxFilter::clearToBackground()
+{
     glClearColor(backgroundColour[0], backgroundColour[1], backgroundColour[2], backgroundColour[3]);
     glClear(GL_COLOR_BUFFER_BIT);
+}
 
-    glActiveTexture(GL_TEXTURE2);
+void GfxFilter::bindInputTexture(int unit, GLuint texture)
+{
+    glActiveTexture(GLenum(GL_TEXTURE0 + unit));
     glBindTexture(GL_TEXTURE_2D, texture);
-    glUniform1i(inputImageTextureUniform, 2);
+    glUniform1i(inputImageTextureUniform, unit);
+}
 
+void GfxFilter::setStripAttributes(const float* vertices, const float* textureCoordinates)
+{
     // Client-side arrays: a buffer left bound by another renderer would turn them into offsets.
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glEnableVertexAttribArray(GLuint(positionAttribute));
     glEnableVertexAttribArray(GLuint(textureCoordinateAttribute));
     glVertexAttribPointer(GLuint(positionAttribute), 2, GL_FLOAT, GL_FALSE, 0, vertices);
     glVertexAttribPointer(GLuint(textureCoordinateAttribute), 2, GL_FLOAT, GL_FALSE, 0, textureCoordinates);
+}
+
+void GfxFilter::renderToTexture(const float* vertices, const float* textureCoordinates, GLuint texture)
+{
+    if (!beginRender())
+        return;
+    clearToBackground();
+    bindInputTexture(2, texture);
+    setStripAttributes(vertices, textureCoordinates);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 

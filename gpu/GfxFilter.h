@@ -140,6 +140,21 @@ protected:
         leaves it bound. */
     static GLuint makeFramebufferFor(GLuint texture, GfxSize size);
 
+    /** The start every draw shares: makes the context current, binds the framebuffer, uses the
+        program and applies the staged uniforms. False (nothing done after the checks) while a
+        read-back is outstanding, without a program, or before there is a framebuffer. */
+    bool beginRender();
+
+    /** Clears the bound framebuffer to the background colour. */
+    void clearToBackground();
+
+    /** Binds the texture on texture unit `unit` and points "inputImageTexture" at that unit. */
+    void bindInputTexture(int unit, GLuint texture);
+
+    /** Client-side arrays for the strip's positions and texture coordinates (any bound array
+        buffer is unbound first). */
+    void setStripAttributes(const float* vertices, const float* textureCoordinates);
+
     struct StagedUniforms
     {
         std::vector<int> integers;

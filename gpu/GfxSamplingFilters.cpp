@@ -128,23 +128,12 @@ void GfxMultiPassTextureSamplingFilter::renderToTexture(const float* vertices, c
 
     // Every frame starts again at pass 0, so the shader sees the same pass numbers each time.
     currentPass = 0;
-    GfxOpenGLESContext::makeCurrent();
-    bindFramebuffer();
-    if (framebuffer == 0)
-        return;  // no input size yet
-    program->use();
-    applyUniforms();
+    if (!beginRender())
+        return;
     glUniform1i(filterPassUniform, currentPass);
-    glClearColor(backgroundColour[0], backgroundColour[1], backgroundColour[2], backgroundColour[3]);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glUniform1i(inputImageTextureUniform, 2);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glEnableVertexAttribArray(GLuint(positionAttribute));
-    glEnableVertexAttribArray(GLuint(textureCoordinateAttribute));
-    glVertexAttribPointer(GLuint(positionAttribute), 2, GL_FLOAT, GL_FALSE, 0, vertices);
-    glVertexAttribPointer(GLuint(textureCoordinateAttribute), 2, GL_FLOAT, GL_FALSE, 0, textureCoordinates);
+    clearToBackground();
+    bindInputTexture(2, texture);
+    setStripAttributes(vertices, textureCoordinates);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 
     for (currentPass = 1; currentPass < passCount; ++currentPass)
@@ -165,9 +154,7 @@ void GfxMultiPassTextureSamplingFilter::renderToTexture(const float* vertices, c
         glUniform1i(filterPassUniform, currentPass);
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        glActiveTexture(GL_TEXTURE2);
-        glBindTexture(GL_TEXTURE_2D, source);
-        glUniform1i(inputImageTextureUniform, 2);
+        bindInputTexture(2, source);
         glUniform1f(texelWidthUniform, texelWidth);
         glUniform1f(texelHeightUniform, texelHeight);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);

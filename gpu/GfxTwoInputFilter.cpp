@@ -66,20 +66,11 @@ GfxSize GfxTwoInputFilter::getRotatedSize(GfxSize size, int index)
 
 void GfxTwoInputFilter::renderToTexture(const float* vertices, const float* textureCoordinates, GLuint texture)
 {
-    if (renderingBlocked || program == nullptr)
-        return;
-    GfxOpenGLESContext::makeCurrent();
-    bindFramebuffer();
-    if (framebuffer == 0)
-        return;  // no first input size yet
-    program->use();
-    applyUniforms();
-    glClearColor(backgroundColour[0], backgroundColour[1], backgroundColour[2], backgroundColour[3]);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (!beginRender())
+        return;  // also before the first input has a size
+    clearToBackground();
 
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glUniform1i(inputImageTextureUniform, 2);
+    bindInputTexture(2, texture);
     glActiveTexture(GL_TEXTURE3);
     glBindTexture(GL_TEXTURE_2D, secondInputTexture);
     glUniform1i(secondInputTextureUniform, 3);
