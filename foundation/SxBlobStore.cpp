@@ -160,10 +160,8 @@ juce::Image loadImageFromStore(const juce::String& key, const juce::String& tabl
     return decodeStoredImage(bytes);
 }
 
-SxImageRgbaBytes* loadRgbaImageFromStore(const juce::String& key, const juce::String& table,
-                                         const juce::String& storeName)
+SxImageRgbaBytes* newRgbaImageFromDecoded(const juce::Image& image)
 {
-    const juce::Image image = loadImageFromStore(key, table, storeName);
     if (!image.isValid())
         return nullptr;
     auto* colour = new SxImageRgbaBytes(image);
@@ -175,10 +173,8 @@ SxImageRgbaBytes* loadRgbaImageFromStore(const juce::String& key, const juce::St
     return colour;
 }
 
-SxImageAlphaByte* loadAlphaImageFromStore(const juce::String& key, const juce::String& table,
-                                          const juce::String& storeName)
+SxImageAlphaByte* newGreyMaskReleasing(SxImageRgbaBytes* colour)
 {
-    SxImageRgbaBytes* colour = loadRgbaImageFromStore(key, table, storeName);
     if (colour == nullptr)
         return nullptr;
     auto* grey = new SxImageAlphaByte(colour->width, colour->height);
@@ -190,6 +186,18 @@ SxImageAlphaByte* loadAlphaImageFromStore(const juce::String& key, const juce::S
         return nullptr;
     }
     return grey;
+}
+
+SxImageRgbaBytes* loadRgbaImageFromStore(const juce::String& key, const juce::String& table,
+                                         const juce::String& storeName)
+{
+    return newRgbaImageFromDecoded(loadImageFromStore(key, table, storeName));
+}
+
+SxImageAlphaByte* loadAlphaImageFromStore(const juce::String& key, const juce::String& table,
+                                          const juce::String& storeName)
+{
+    return newGreyMaskReleasing(loadRgbaImageFromStore(key, table, storeName));
 }
 
 void writeStoreBlob(const void* bytes, size_t numBytes, const juce::String& key, const juce::String& table,

@@ -44,6 +44,15 @@ void readStoreBlob(juce::MemoryBlock& block, const juce::String& key, const juce
     bytes do not decode. */
 juce::Image loadImageFromStore(const juce::String& key, const juce::String& table, const juce::String& storeName);
 
+/** A decoded framework image as a new colour image (the caller holds its reference); null when the
+    image is invalid or no buffer could be had. Shared by the loaders of stored and bundled images. */
+SxImageRgbaBytes* newRgbaImageFromDecoded(const juce::Image& image);
+
+/** A new mask of each pixel's grey value (R + G + B) / 3 of the colour image (the caller holds its
+    reference); takes over the colour image's reference and releases it. Null when colour is null or
+    no buffer could be had. */
+SxImageAlphaByte* newGreyMaskReleasing(SxImageRgbaBytes* colour);
+
 /** loadImageFromStore as a new colour image (the caller holds its reference), or null. */
 SxImageRgbaBytes* loadRgbaImageFromStore(const juce::String& key, const juce::String& table,
                                          const juce::String& storeName);

@@ -206,32 +206,12 @@ juce::Image SxContentBundle::loadImage(const juce::String& bundle, const juce::S
 
 SxImageRgbaBytes* SxContentBundle::loadRgbaImage(const juce::String& bundle, const juce::String& entry)
 {
-    const juce::Image image = loadImage(bundle, entry);
-    if (!image.isValid())
-        return nullptr;
-    auto* colour = new SxImageRgbaBytes(image);
-    if (colour->data == nullptr)
-    {
-        colour->release();
-        return nullptr;
-    }
-    return colour;
+    return newRgbaImageFromDecoded(loadImage(bundle, entry));
 }
 
 SxImageAlphaByte* SxContentBundle::loadAlphaImage(const juce::String& bundle, const juce::String& entry)
 {
-    SxImageRgbaBytes* colour = loadRgbaImage(bundle, entry);
-    if (colour == nullptr)
-        return nullptr;
-    auto* grey = new SxImageAlphaByte(colour->width, colour->height);
-    grey->setFromRgbaGrey(*colour);
-    colour->release();
-    if (grey->data == nullptr)
-    {
-        grey->release();
-        return nullptr;
-    }
-    return grey;
+    return newGreyMaskReleasing(loadRgbaImage(bundle, entry));
 }
 
 juce::String SxContentBundle::getOption(const juce::String& bundle, const juce::String& key)
