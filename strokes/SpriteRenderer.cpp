@@ -96,6 +96,45 @@ void SpriteRenderer::uploadBuffers(const std::vector<SpriteSheetVertex>& sheetVe
     clearGLError();
 }
 
+SpriteRenderer::SpriteDrawLocations SpriteRenderer::beginSpriteDraw(const SxImageRgbaBytes& canvas, int targetWidth,
+                                                                     int targetHeight, bool colourMode, bool freshTarget)
+{
+    Mat4 projection;
+    mat4Identity(&projection);
+    mat4Orthographic(&projection, 0.0f, float(targetWidth), 0.0f, float(targetHeight), -1.0f, 1.0f);
+
+    SpriteDrawLocations at;
+    program->use();
+    glUniform1i(program->getUniformLocation("u_do_use_grey_scale"), colourMode ? 1 : 0);
+    glUniformMatrix4fv(program->getUniformLocation("u_projection_mat"), 1, GL_FALSE, projection.m);
+    glActiveTexture(atlasTextureUnit);
+    glBindTexture(GL_TEXTURE_2D, GLuint(atlasTexture));
+    at.textureUniform = program->getUniformLocation("u_texture");
+    glUniform1i(at.textureUniform, atlasTextureUnitIndex);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
+    glUniform2f(program->getUniformLocation("u_resolution"), float(canvas.width), float(canvas.height));
+    at.modelUniform = program->getUniformLocation("u_model_mat");
+    at.colourUniform = program->getUniformLocation("u_color");
+    at.opacityUniform = program->getUniformLocation("u_opacity");
+    at.positionUniform = program->getUniformLocation("u_pos");
+    setExtraUniforms(canvas, freshTarget);
+
+    at.positionAttribute = program->getAttributeIndex("a_position");
+    at.texCoordAttribute = program->getAttributeIndex("a_tex_coords");
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glEnableVertexAttribArray(GLuint(at.positionAttribute));
+    glEnableVertexAttribArray(GLuint(at.texCoordAttribute));
+    return at;
+}
+
+void SpriteRenderer::endSpriteDraw(const SpriteDrawLocations& at)
+{
+    glDisableVertexAttribArray(GLuint(at.positionAttribute));
+    glDisableVertexAttribArray(GLuint(at.texCoordAttribute));
+    glDisable(GL_BLEND);
+}
+
 void SpriteRenderer::render(SxImageRgbaBytes& canvas, SpriteList& list, int width, int height, bool colourMode,
                             const SxImageRgbaBytes* background, bool freshTarget, bool readBack, float startFraction,
                             float endFraction)
@@ -117,10 +156,6 @@ void SpriteRenderer::render(SxImageRgbaBytes& canvas, SpriteList& list, int widt
     else if (sheet != nullptr)
         sheet->atlasTexture = GLuint(atlasTexture);
 
-    Mat4 projection;
-    mat4Identity(&projection);
-    mat4Orthographic(&projection, 0.0f, float(width), 0.0f, float(height), -1.0f, 1.0f);
-
     if (background == nullptr && freshTarget)
     {
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -129,27 +164,7 @@ void SpriteRenderer::render(SxImageRgbaBytes& canvas, SpriteList& list, int widt
 
     if (program == nullptr)
         buildProgram({"a_position", "a_tex_coords"});
-    program->use();
-    glUniform1i(program->getUniformLocation("u_do_use_grey_scale"), colourMode ? 1 : 0);
-    glUniformMatrix4fv(program->getUniformLocation("u_projection_mat"), 1, GL_FALSE, projection.m);
-    glActiveTexture(atlasTextureUnit);
-    glBindTexture(GL_TEXTURE_2D, GLuint(atlasTexture));
-    const int textureUniform = program->getUniformLocation("u_texture");
-    glUniform1i(textureUniform, atlasTextureUnitIndex);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
-    glUniform2f(program->getUniformLocation("u_resolution"), float(canvas.width), float(canvas.height));
-    const int modelUniform = program->getUniformLocation("u_model_mat");
-    const int colourUniform = program->getUniformLocation("u_color");
-    const int opacityUniform = program->getUniformLocation("u_opacity");
-    const int positionUniform = program->getUniformLocation("u_pos");
-
-    setExtraUniforms(canvas, freshTarget);
-    const int positionAttribute = program->getAttributeIndex("a_position");
-    const int texCoordAttribute = program->getAttributeIndex("a_tex_coords");
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glEnableVertexAttribArray(GLuint(positionAttribute));
-    glEnableVertexAttribArray(GLuint(texCoordAttribute));
+    const SpriteDrawLocations at = beginSpriteDraw(canvas, width, height, colourMode, freshTarget);
 
     size_t first = 0, end = 0;
     listRange(list.size(), startFraction, endFraction, first, end);
@@ -160,13 +175,12 @@ void SpriteRenderer::render(SxImageRgbaBytes& canvas, SpriteList& list, int widt
         if (list[i] == nullptr)
             continue;
         prepareSprite(*list[i]);
-        list[i]->drawWithUniforms(*program, canvas, drawSheet, positionAttribute, texCoordAttribute, modelUniform,
-                                  textureUniform, colourUniform, opacityUniform, positionUniform, false);
+        list[i]->drawWithUniforms(*program, canvas, drawSheet, at.positionAttribute, at.texCoordAttribute,
+                                  at.modelUniform, at.textureUniform, at.colourUniform, at.opacityUniform,
+                                  at.positionUniform, false);
     }
 
-    glDisableVertexAttribArray(GLuint(positionAttribute));
-    glDisableVertexAttribArray(GLuint(texCoordAttribute));
-    glDisable(GL_BLEND);
+    endSpriteDraw(at);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
@@ -244,35 +258,12 @@ void SpriteRenderer::renderRegion(SxRect& dirty, SxImageRgbaBytes& canvas, Sprit
         uploadAtlasTexture();
     else if (sheet != nullptr)
         sheet->atlasTexture = GLuint(atlasTexture);
-    Mat4 projection;
-    mat4Identity(&projection);
-    mat4Orthographic(&projection, 0.0f, float(regionWidth), 0.0f, float(regionHeight), -1.0f, 1.0f);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 
     if (freshTarget || program == nullptr)
         buildProgram({"a_position", "a_tex_coords"});
-    program->use();
-    glUniform1i(program->getUniformLocation("u_do_use_grey_scale"), colourMode ? 1 : 0);
-    glUniformMatrix4fv(program->getUniformLocation("u_projection_mat"), 1, GL_FALSE, projection.m);
-    glActiveTexture(atlasTextureUnit);
-    glBindTexture(GL_TEXTURE_2D, GLuint(atlasTexture));
-    const int textureUniform = program->getUniformLocation("u_texture");
-    glUniform1i(textureUniform, atlasTextureUnitIndex);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
-    glUniform2f(program->getUniformLocation("u_resolution"), float(canvas.width), float(canvas.height));
-    const int modelUniform = program->getUniformLocation("u_model_mat");
-    const int colourUniform = program->getUniformLocation("u_color");
-    const int opacityUniform = program->getUniformLocation("u_opacity");
-    const int positionUniform = program->getUniformLocation("u_pos");
-    setExtraUniforms(canvas, freshTarget);
-
-    const int positionAttribute = program->getAttributeIndex("a_position");
-    const int texCoordAttribute = program->getAttributeIndex("a_tex_coords");
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glEnableVertexAttribArray(GLuint(positionAttribute));
-    glEnableVertexAttribArray(GLuint(texCoordAttribute));
+    const SpriteDrawLocations at = beginSpriteDraw(canvas, regionWidth, regionHeight, colourMode, freshTarget);
 
     const SpriteSheet emptySheet;
     const SpriteSheet& drawSheet = sheet != nullptr ? *sheet : emptySheet;
@@ -287,8 +278,8 @@ void SpriteRenderer::renderRegion(SxRect& dirty, SxImageRgbaBytes& canvas, Sprit
         s->translation.x -= left;
         s->translation.y -= top;
         prepareSprite(*s);
-        s->drawWithUniforms(*program, canvas, drawSheet, positionAttribute, texCoordAttribute, modelUniform,
-                            textureUniform, colourUniform, opacityUniform, positionUniform, false);
+        s->drawWithUniforms(*program, canvas, drawSheet, at.positionAttribute, at.texCoordAttribute, at.modelUniform,
+                            at.textureUniform, at.colourUniform, at.opacityUniform, at.positionUniform, false);
         s->translation.x += left;
         s->translation.y += top;
         if (removeDrawn)
@@ -300,9 +291,7 @@ void SpriteRenderer::renderRegion(SxRect& dirty, SxImageRgbaBytes& canvas, Sprit
             ++i;
     }
 
-    glDisableVertexAttribArray(GLuint(positionAttribute));
-    glDisableVertexAttribArray(GLuint(texCoordAttribute));
-    glDisable(GL_BLEND);
+    endSpriteDraw(at);
 
     if (readBack)
     {

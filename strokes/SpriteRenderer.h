@@ -84,6 +84,28 @@ protected:
     /** Uploads the atlas on texture unit 4 into a new atlasTexture and records it in the sheet. */
     void uploadAtlasTexture();
 
+    /** Where the sprite program takes what each sprite draw sets. */
+    struct SpriteDrawLocations
+    {
+        int modelUniform = -1;
+        int textureUniform = -1;
+        int colourUniform = -1;
+        int opacityUniform = -1;
+        int positionUniform = -1;
+        int positionAttribute = -1;
+        int texCoordAttribute = -1;
+    };
+
+    /** The set-up both render paths share once the target is bound and cleared: uses the program,
+        sets the grey-scale flag, a pixel projection of a target of the given size, the atlas
+        texture, blending, the canvas resolution and the subclass's extra uniforms, and enables the
+        two vertex arrays (client-side, no array buffer bound). The program must exist. */
+    SpriteDrawLocations beginSpriteDraw(const SxImageRgbaBytes& canvas, int targetWidth, int targetHeight,
+                                        bool colourMode, bool freshTarget);
+
+    /** Disables the vertex arrays and blending that beginSpriteDraw enabled. */
+    void endSpriteDraw(const SpriteDrawLocations& locations);
+
     GLProgram* program = nullptr;
     SpriteSheet* sheet = nullptr;
     int vertexBuffer = -1;
