@@ -12,6 +12,11 @@
 class SxImageRgbaBytes;
 struct SxRect;
 
+/** Makes a linear, clamp-to-edge texture on the active texture unit holding width x height
+    R, G, B, A pixels (rows of 4-byte alignment) and unbinds it again. The caller owns the returned
+    texture id. */
+unsigned int createClampedRgbaTexture(const uint8_t* pixels, int width, int height);
+
 /** Binds the framebuffer, sets the viewport to the image's size and replaces the framebuffer's
     content by the image, premultiplied, in true R, G, B, A order. The framebuffer stays bound. */
 void drawImageIntoFramebuffer(int framebuffer, const SxImageRgbaBytes& image);

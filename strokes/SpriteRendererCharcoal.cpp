@@ -2,6 +2,7 @@
 
 #include "foundation/SxImageRgbaBytes.h"
 #include "gpu/GLProgram.h"
+#include "strokes/SpriteImageCopy.h"
 #include "strokes/SpriteShaders.h"
 
 #include <GLES2/gl2.h>
@@ -87,19 +88,8 @@ void SpriteRendererCharcoal::setExtraUniforms(const SxImageRgbaBytes& canvas, bo
 
     if (passPhoto != nullptr && (freshTarget || photoTextureId == 0))
     {
-        GLuint texture = 0;
         glActiveTexture(photoTextureUnit);
-        glGenTextures(1, &texture);
-        photoTextureId = int(texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, passPhoto->width, passPhoto->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     passPhoto->data);
-        glBindTexture(GL_TEXTURE_2D, 0);
+        photoTextureId = int(createClampedRgbaTexture(passPhoto->data, passPhoto->width, passPhoto->height));
     }
     if (passPhoto != nullptr)
     {

@@ -79,18 +79,8 @@ int uploadCanvasTexture(const SxImageAlphaByte& paper)
             out[3] = 255;
         }
     }
-    GLuint texture = 0;
     glActiveTexture(paperTextureUnit);
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey.get());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return int(texture);
+    return int(createClampedRgbaTexture(grey.get(), width, height));
 }
 
 namespace
