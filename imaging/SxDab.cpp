@@ -170,6 +170,21 @@ struct ReplayBrush
     AlphaRef dab;
 };
 thread_local ReplayBrush replayBrush;
+
+/** Runs apply(pixel, coverage) on each colour-image pixel the dab placed at (x, y) covers. */
+template <typename Apply>
+void forEachColorDabPixel(SxImageRgbaBytes& image, const SxImageAlphaByte* limiter, float x, float y,
+                          const SxImageAlphaByte& dab, Apply&& apply)
+{
+    if (image.data == nullptr || dab.data == nullptr)
+        return;
+    const DabSpan s = placeDab(image.width, image.height, dab.width, dab.height, x, y);
+    if (s.isEmpty())
+        return;
+    forEachCoveredScaledLimiter(s, dab, limiter, image.width,
+                                [&](int px, int py, int c)
+                                { apply(reinterpret_cast<SxPixel*>(image.getLinePointer(py))[px], c); });
+}
 } // namespace
 
 //==================================================================================================
@@ -283,31 +298,14 @@ void stampDabFloat(float* plane, int width, int height, const SxImageAlphaByte* 
 void stampColorDab(SxImageRgbaBytes& image, const SxImageAlphaByte* limiter, float x, float y, SxPixel colour,
                    const SxImageAlphaByte& dab)
 {
-    if (image.data == nullptr || dab.data == nullptr)
-        return;
-    const DabSpan s = placeDab(image.width, image.height, dab.width, dab.height, x, y);
-    if (s.isEmpty())
-        return;
-    forEachCoveredScaledLimiter(s, dab, limiter, image.width,
-                                [&](int px, int py, int c) {
-                                    reinterpret_cast<SxPixel*>(image.getLinePointer(py))[px].blendPixelOver(colour, c);
-                                });
+    forEachColorDabPixel(image, limiter, x, y, dab, [&](SxPixel& p, int c) { p.blendPixelOver(colour, c); });
 }
 
 void eraseColorDab(SxImageRgbaBytes& image, const SxImageAlphaByte* limiter, float x, float y,
                    const SxImageAlphaByte& dab)
 {
-    if (image.data == nullptr || dab.data == nullptr)
-        return;
-    const DabSpan s = placeDab(image.width, image.height, dab.width, dab.height, x, y);
-    if (s.isEmpty())
-        return;
-    forEachCoveredScaledLimiter(s, dab, limiter, image.width,
-                                [&](int px, int py, int c)
-                                {
-                                    SxPixel& p = reinterpret_cast<SxPixel*>(image.getLinePointer(py))[px];
-                                    p.a = static_cast<uint8_t>(std::max(p.a - c, 0));
-                                });
+    forEachColorDabPixel(image, limiter, x, y, dab,
+                         [](SxPixel& p, int c) { p.a = static_cast<uint8_t>(std::max(p.a - c, 0)); });
 }
 
 void stampImageDab(SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, const SxImageAlphaByte* limiter,
