@@ -61,6 +61,28 @@ template <typename F> void forEachPixel(SxImageRgbaBytes& image, F&& f)
                });
 }
 
+/** Writes f(source pixel) into each destination pixel over the w x h corner both share, rows
+    split over the cores. */
+template <typename F>
+void mapPixelsInto(const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, int w, int h, F&& f)
+{
+    runInBands(h, sxMinRowsPerBand(w),
+               [&](int y0, int y1)
+               {
+                   for (int y = y0; y < y1; ++y)
+                   {
+                       const auto* s = reinterpret_cast<const SxPixel*>(source.getLinePointer(y));
+                       auto* d = reinterpret_cast<SxPixel*>(destination.getLinePointer(y));
+                       for (int x = 0; x < w; ++x)
+                       {
+                           SxPixel p = s[x];
+                           f(p);
+                           d[x] = p;
+                       }
+                   }
+               });
+}
+
 /** The base colour of the luminance tint for one pixel. */
 inline SxPixel luminanceTintBase(const SxPixel& p, const SxPixel& tint) noexcept
 {
@@ -263,21 +285,7 @@ void shiftHueImage(const SxImageRgbaBytes& source, SxImageRgbaBytes& destination
     if (w <= 0 || h <= 0 || source.data == nullptr || destination.data == nullptr)
         return;
     const float offset = amount * 100.0f;
-    runInBands(h, sxMinRowsPerBand(w),
-               [&](int y0, int y1)
-               {
-                   for (int y = y0; y < y1; ++y)
-                   {
-                       const auto* s = reinterpret_cast<const SxPixel*>(source.getLinePointer(y));
-                       auto* d = reinterpret_cast<SxPixel*>(destination.getLinePointer(y));
-                       for (int x = 0; x < w; ++x)
-                       {
-                           SxPixel p = s[x];
-                           shiftOne(p, offset);
-                           d[x] = p;
-                       }
-                   }
-               });
+    mapPixelsInto(source, destination, w, h, [&](SxPixel& p) { shiftOne(p, offset); });
 }
 
 void brightnessContrastImage(SxImageRgbaBytes& image, float brightness, float contrast)
@@ -324,36 +332,26 @@ void adjustColours(SxImageRgbaBytes& destination, const SxImageRgbaBytes& source
         buildLuminanceRamps();
     const float hueOffset = hueShift * 100.0f;
 
-    runInBands(h, sxMinRowsPerBand(w),
-               [&](int y0, int y1)
-               {
-                   for (int y = y0; y < y1; ++y)
-                   {
-                       const auto* s = reinterpret_cast<const SxPixel*>(source.getLinePointer(y));
-                       auto* d = reinterpret_cast<SxPixel*>(destination.getLinePointer(y));
-                       for (int x = 0; x < w; ++x)
-                       {
-                           SxPixel p = s[x];
-                           if (brightness != 0.0f)
-                           {
-                               p.r = bright[p.r];
-                               p.g = bright[p.g];
-                               p.b = bright[p.b];
-                           }
-                           if (b != 0.0f)
-                           {
-                               p.r = p.r >= 128 ? high[p.r] : low[p.r];
-                               p.g = p.g >= 128 ? high[p.g] : low[p.g];
-                               p.b = p.b >= 128 ? high[p.b] : low[p.b];
-                           }
-                           if (hueShift != 0.0f)
-                               shiftOne(p, hueOffset);
-                           if (m != 0)
-                               tintPixelByLuminanceFast(p, levelTint);
-                           d[x] = p;
-                       }
-                   }
-               });
+    mapPixelsInto(source, destination, w, h,
+                  [&](SxPixel& p)
+                  {
+                      if (brightness != 0.0f)
+                      {
+                          p.r = bright[p.r];
+                          p.g = bright[p.g];
+                          p.b = bright[p.b];
+                      }
+                      if (b != 0.0f)
+                      {
+                          p.r = p.r >= 128 ? high[p.r] : low[p.r];
+                          p.g = p.g >= 128 ? high[p.g] : low[p.g];
+                          p.b = p.b >= 128 ? high[p.b] : low[p.b];
+                      }
+                      if (hueShift != 0.0f)
+                          shiftOne(p, hueOffset);
+                      if (m != 0)
+                          tintPixelByLuminanceFast(p, levelTint);
+                  });
 }
 
 void tintByMask(SxImageRgbaBytes& image, const SxImageAlphaByte& mask, uint32_t packedColour)
