@@ -297,6 +297,20 @@ void GfxFilter::deleteFramebuffer()
     framebuffer = 0;
 }
 
+void GfxFilter::deleteFramebufferPair(GLuint& secondFramebuffer)
+{
+    if (framebuffer == 0 && secondFramebuffer == 0)
+        return;
+    GfxOpenGLESContext::makeCurrent();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (framebuffer != 0)
+        glDeleteFramebuffers(1, &framebuffer);
+    if (secondFramebuffer != 0)
+        glDeleteFramebuffers(1, &secondFramebuffer);
+    framebuffer = 0;
+    secondFramebuffer = 0;
+}
+
 void GfxFilter::bindFramebuffer()
 {
     if (inputSize.width == 0.0f || inputSize.height == 0.0f)

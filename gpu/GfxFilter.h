@@ -140,6 +140,10 @@ protected:
         leaves it bound. */
     static GLuint makeFramebufferFor(GLuint texture, GfxSize size);
 
+    /** Deletes the framebuffer and a second one of a subclass (nothing when both are 0), with
+        framebuffer 0 bound first; both ids become 0. */
+    void deleteFramebufferPair(GLuint& secondFramebuffer);
+
     /** The start every draw shares: makes the context current, binds the framebuffer, uses the
         program and applies the staged uniforms. False (nothing done after the checks) while a
         read-back is outstanding, without a program, or before there is a framebuffer. */

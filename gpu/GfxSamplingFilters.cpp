@@ -64,16 +64,7 @@ void GfxMultiPassTextureSamplingFilter::createFramebuffer(GfxSize size)
 
 void GfxMultiPassTextureSamplingFilter::deleteFramebuffer()
 {
-    if (framebuffer == 0 && secondFramebuffer == 0)
-        return;
-    GfxOpenGLESContext::makeCurrent();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (framebuffer != 0)
-        glDeleteFramebuffers(1, &framebuffer);
-    if (secondFramebuffer != 0)
-        glDeleteFramebuffers(1, &secondFramebuffer);
-    framebuffer = 0;
-    secondFramebuffer = 0;
+    deleteFramebufferPair(secondFramebuffer);
 }
 
 void GfxMultiPassTextureSamplingFilter::deleteOutputTexture()

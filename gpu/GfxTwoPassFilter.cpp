@@ -123,16 +123,7 @@ void GfxTwoPassFilter::createFramebuffer(GfxSize size)
 
 void GfxTwoPassFilter::deleteFramebuffer()
 {
-    if (framebuffer == 0 && secondFramebuffer == 0)
-        return;
-    GfxOpenGLESContext::makeCurrent();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (framebuffer != 0)
-        glDeleteFramebuffers(1, &framebuffer);
-    if (secondFramebuffer != 0)
-        glDeleteFramebuffers(1, &secondFramebuffer);
-    framebuffer = 0;
-    secondFramebuffer = 0;
+    deleteFramebufferPair(secondFramebuffer);
 }
 
 void GfxTwoPassFilter::bindOutputFramebuffer()
