@@ -109,10 +109,8 @@ void GfxComposite::setupForSize(GfxSize)
         return;
     texelWidth = 1.0f / float(sourceImage->width);
     texelHeight = 1.0f / float(sourceImage->height);
-    GfxOpenGLESContext::makeCurrent();
-    if (program == nullptr)
+    if (!useProgramNow())
         return;
-    program->use();
     glUniform1f(texelWidthUniform, texelWidth);
     glUniform1f(texelHeightUniform, texelHeight);
 }
@@ -293,10 +291,8 @@ void GfxContrast::setupForSize(GfxSize)
         return;
     texelWidth = float(1.0 / double(sourceWidth));
     texelHeight = float(1.0 / double(sourceHeight));
-    GfxOpenGLESContext::makeCurrent();
-    if (program == nullptr)
+    if (!useProgramNow())
         return;
-    program->use();
     glUniform1f(texelWidthUniform, texelWidth);
     glUniform1f(texelHeightUniform, texelHeight);
     glUniform1f(srcWidthUniform, float(sourceWidth));

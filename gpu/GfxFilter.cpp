@@ -297,6 +297,15 @@ void GfxFilter::deleteFramebuffer()
     framebuffer = 0;
 }
 
+bool GfxFilter::useProgramNow()
+{
+    GfxOpenGLESContext::makeCurrent();
+    if (program == nullptr)
+        return false;
+    program->use();
+    return true;
+}
+
 void GfxFilter::deleteFramebufferPair(GLuint& secondFramebuffer)
 {
     if (framebuffer == 0 && secondFramebuffer == 0)

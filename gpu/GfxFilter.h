@@ -140,6 +140,10 @@ protected:
         leaves it bound. */
     static GLuint makeFramebufferFor(GLuint texture, GfxSize size);
 
+    /** Makes the context current and uses the program, for setting uniforms at once; false (the
+        context current, nothing else done) when there is no program. */
+    bool useProgramNow();
+
     /** Deletes the framebuffer and a second one of a subclass (nothing when both are 0), with
         framebuffer 0 bound first; both ids become 0. */
     void deleteFramebufferPair(GLuint& secondFramebuffer);

@@ -29,10 +29,8 @@ void GfxTextureSamplingFilter::setupForSize(GfxSize size)
 
 void GfxTextureSamplingFilter::setStrength(float value)
 {
-    GfxOpenGLESContext::makeCurrent();
-    if (program == nullptr)
+    if (!useProgramNow())
         return;
-    program->use();
     glUniform1f(strengthUniform, value);
 }
 
@@ -207,10 +205,8 @@ void Gfx3x3TextureSamplingFilter::setupForSize(GfxSize size)
         texelWidth = 1.0f / size.width;
         texelHeight = 1.0f / size.height;
     }
-    GfxOpenGLESContext::makeCurrent();
-    if (program == nullptr)
+    if (!useProgramNow())
         return;
-    program->use();
     glUniform1f(texelWidthUniform, texelWidth);
     glUniform1f(texelHeightUniform, texelHeight);
 }
@@ -219,10 +215,8 @@ void Gfx3x3TextureSamplingFilter::setTexelWidth(float value)
 {
     texelSizeOverridden = true;
     texelWidth = value;
-    GfxOpenGLESContext::makeCurrent();
-    if (program == nullptr)
+    if (!useProgramNow())
         return;
-    program->use();
     glUniform1f(texelWidthUniform, texelWidth);
 }
 
@@ -230,9 +224,7 @@ void Gfx3x3TextureSamplingFilter::setTexelHeight(float value)
 {
     texelSizeOverridden = true;
     texelHeight = value;
-    GfxOpenGLESContext::makeCurrent();
-    if (program == nullptr)
+    if (!useProgramNow())
         return;
-    program->use();
     glUniform1f(texelHeightUniform, texelHeight);
 }
