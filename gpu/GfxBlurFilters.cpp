@@ -225,10 +225,7 @@ juce::String GfxBoxBlur::fragmentShaderText() const
 
 void GfxBoxBlur::renderToTexture(const float* vertices, const float* textureCoordinates, GLuint texture)
 {
-    GfxTwoPassTextureSamplingFilter::renderToTexture(vertices, textureCoordinates, texture);
-    for (int run = 1; run < passes; ++run)
-        GfxTwoPassTextureSamplingFilter::renderToTexture(vertices, textureCoordinatesForRotation(0),
-                                                         secondOutputTexture);
+    renderRepeatedly(passes, vertices, textureCoordinates, texture);
 }
 
 //==================================================================================================
@@ -256,10 +253,7 @@ void GfxFractionalBoxBlurFilter::setBlurSize(float value)
 void GfxFractionalBoxBlurFilter::renderToTexture(const float* vertices, const float* textureCoordinates,
                                                  GLuint texture)
 {
-    GfxTwoPassTextureSamplingFilter::renderToTexture(vertices, textureCoordinates, texture);
-    for (int run = 1; run < passes; ++run)
-        GfxTwoPassTextureSamplingFilter::renderToTexture(vertices, textureCoordinatesForRotation(0),
-                                                         secondOutputTexture);
+    renderRepeatedly(passes, vertices, textureCoordinates, texture);
 }
 
 //==================================================================================================
@@ -292,10 +286,7 @@ void GfxBox4BlurFilter::setBlurSpread(float value)
 
 void GfxBox4BlurFilter::renderToTexture(const float* vertices, const float* textureCoordinates, GLuint texture)
 {
-    GfxTwoPassTextureSamplingFilter::renderToTexture(vertices, textureCoordinates, texture);
-    for (int run = 1; run < passes; ++run)
-        GfxTwoPassTextureSamplingFilter::renderToTexture(vertices, textureCoordinatesForRotation(0),
-                                                         secondOutputTexture);
+    renderRepeatedly(passes, vertices, textureCoordinates, texture);
 }
 
 void GfxBox8BlurFilter::setup(bool newDeMultiply)

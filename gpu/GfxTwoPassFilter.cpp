@@ -211,3 +211,12 @@ void GfxTwoPassTextureSamplingFilter::setupForSize(GfxSize size)
         glUniform1f(secondTexelHeightOffsetUniform, 0.0f);
     }
 }
+
+void GfxTwoPassTextureSamplingFilter::renderRepeatedly(int runs, const float* vertices,
+                                                       const float* textureCoordinates, GLuint texture)
+{
+    GfxTwoPassTextureSamplingFilter::renderToTexture(vertices, textureCoordinates, texture);
+    for (int run = 1; run < runs; ++run)
+        GfxTwoPassTextureSamplingFilter::renderToTexture(vertices, textureCoordinatesForRotation(0),
+                                                         secondOutputTexture);
+}

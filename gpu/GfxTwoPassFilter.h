@@ -70,6 +70,10 @@ public:
     void setupForSize(GfxSize size) override;
 
 protected:
+    /** Both passes over the texture, then `runs - 1` more times over the previous result (in the
+        second output texture) with unrotated coordinates. */
+    void renderRepeatedly(int runs, const float* vertices, const float* textureCoordinates, GLuint texture);
+
     int texelWidthOffsetUniform = -1;
     int texelHeightOffsetUniform = -1;
     int secondTexelWidthOffsetUniform = -1;
