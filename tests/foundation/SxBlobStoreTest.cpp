@@ -3,6 +3,7 @@
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "tests/foundation/TestAppDelegate.h"
+#include "tests/support/ImageRefs.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -16,15 +17,6 @@
 namespace
 {
 using Bytes = std::vector<uint8_t>;
-
-struct Releaser
-{
-    void operator()(SxSmartPtr* p) const
-    {
-        if (p != nullptr)
-            p->release();
-    }
-};
 
 Bytes toBytes(const juce::MemoryBlock& block)
 {
@@ -172,13 +164,13 @@ TEST_F(BlobStoreTest, TablesAreIndependentAndTheirNamesAreQuoted)
 
 TEST_F(BlobStoreTest, ImagesRoundTripThroughTheStore)
 {
-    std::unique_ptr<SxImageRgbaBytes, Releaser> colour(new SxImageRgbaBytes(13, 7));
+    ImageRef colour(new SxImageRgbaBytes(13, 7));
     for (int y = 0; y < colour->height; ++y)
         for (int x = 0; x < colour->width; ++x)
             colour->setPixel(sxPackColour(255, uint8_t(x * 19), uint8_t(y * 31), uint8_t(x * y)), x, y);
     storeRgbaImage(*colour, "colour", "images", "thumbs.db");
 
-    std::unique_ptr<SxImageAlphaByte, Releaser> mask(new SxImageAlphaByte(9, 5));
+    MaskRef mask(new SxImageAlphaByte(9, 5));
     for (int i = 0; i < mask->width * mask->height; ++i)
         mask->data[i] = uint8_t(i * 5);
     storeAlphaImage(*mask, "mask", "images", "thumbs.db");
@@ -189,20 +181,20 @@ TEST_F(BlobStoreTest, ImagesRoundTripThroughTheStore)
     EXPECT_NE(std::memcmp(raw.data(), "\x89PNG", 4), 0);
     EXPECT_EQ(std::memcmp(read("colour", "images").data(), "\x89PNG", 4), 0);
 
-    std::unique_ptr<SxImageRgbaBytes, Releaser> colourBack(loadRgbaImageFromStore("colour", "images", "thumbs.db"));
+    ImageRef colourBack(loadRgbaImageFromStore("colour", "images", "thumbs.db"));
     ASSERT_NE(colourBack, nullptr);
     ASSERT_EQ(colourBack->width, 13);
     ASSERT_EQ(colourBack->height, 7);
     EXPECT_EQ(std::memcmp(colourBack->data, colour->data, 13 * 7 * 4), 0);
 
-    std::unique_ptr<SxImageAlphaByte, Releaser> maskBack(loadAlphaImageFromStore("mask", "images", "thumbs.db"));
+    MaskRef maskBack(loadAlphaImageFromStore("mask", "images", "thumbs.db"));
     ASSERT_NE(maskBack, nullptr);
     ASSERT_EQ(maskBack->width, 9);
     ASSERT_EQ(maskBack->height, 5);
     EXPECT_EQ(std::memcmp(maskBack->data, mask->data, 9 * 5), 0);
 
     // A grey load of a colour entry averages the channels.
-    std::unique_ptr<SxImageAlphaByte, Releaser> grey(loadAlphaImageFromStore("colour", "images", "thumbs.db"));
+    MaskRef grey(loadAlphaImageFromStore("colour", "images", "thumbs.db"));
     ASSERT_NE(grey, nullptr);
     const SxPixel p = colour->getPixel(5, 3);
     EXPECT_EQ(grey->getLinePointer(3)[5], uint8_t((p.r + p.g + p.b) / 3));

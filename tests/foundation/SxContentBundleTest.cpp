@@ -4,6 +4,8 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxPropertySet.h"
 #include "tests/support/AllocationProbe.h"
+#include "tests/support/ImageRefs.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +19,6 @@
 namespace
 {
 using Bytes = std::vector<uint8_t>;
-
-struct Releaser
-{
-    void operator()(SxSmartPtr* p) const
-    {
-        if (p != nullptr)
-            p->release();
-    }
-};
 
 struct FixtureEntry
 {
@@ -49,6 +42,20 @@ void putInt64(Bytes& out, size_t at, int64_t v)
 {
     for (int i = 0; i < 8; ++i)
         out[at + size_t(i)] = uint8_t(uint64_t(v) >> (8 * i));
+}
+
+/** Appends the index's pairs (after their length) to a file whose header is in place and points
+    the header at them; returns where the index starts. */
+size_t appendIndex(Bytes& file, const SxPropertySet& index)
+{
+    juce::MemoryOutputStream stream;
+    index.writeToStream(stream);
+    const size_t position = file.size();
+    putInt64(file, 0, (int64_t)position);
+    appendInt64(file, (int64_t)stream.getDataSize());
+    const auto* pairs = static_cast<const uint8_t*>(stream.getData());
+    file.insert(file.end(), pairs, pairs + stream.getDataSize());
+    return position;
 }
 
 /** A bundle file as the format describes it: header, entry data, then the index. version is the
@@ -82,13 +89,7 @@ Bytes makeBundleBytes(const std::vector<FixtureBundle>& bundles, const juce::Str
     for (const auto& [key, text] : textPairs)
         index.setValue(key, text);
 
-    juce::MemoryOutputStream stream;
-    index.writeToStream(stream);
-    const size_t position = file.size();
-    putInt64(file, 0, (int64_t)position);
-    appendInt64(file, (int64_t)stream.getDataSize());
-    const auto* pairs = static_cast<const uint8_t*>(stream.getData());
-    file.insert(file.end(), pairs, pairs + stream.getDataSize());
+    const size_t position = appendIndex(file, index);
     if (indexPositionOf != nullptr)
         *indexPositionOf = position;
     return file;
@@ -113,16 +114,12 @@ Bytes textBytes(const char* text)
 class BundleFile
 {
 public:
-    explicit BundleFile(const Bytes& bytes)
-        : file(juce::File::createTempFile(".bin"))
-    {
-        write(bytes);
-    }
-    ~BundleFile() { file.deleteFile(); }
+    explicit BundleFile(const Bytes& bytes) { write(bytes); }
 
     void write(const Bytes& bytes) const { file.replaceWithData(bytes.data(), bytes.size()); }
 
-    juce::File file;
+    test_support::TempFolder folder;
+    juce::File file = folder.file("bundle.bin");
 };
 
 Bytes readAll(SxContentBundle& bundle, const juce::String& name, const juce::String& entry)
@@ -267,14 +264,14 @@ TEST(ContentBundle, DecodesImageEntries)
     EXPECT_EQ(image.getWidth(), 6);
     EXPECT_EQ(image.getHeight(), 4);
 
-    std::unique_ptr<SxImageRgbaBytes, Releaser> colour(bundle.loadRgbaImage("Canvas", "Tile.png"));
+    ImageRef colour(bundle.loadRgbaImage("Canvas", "Tile.png"));
     ASSERT_NE(colour, nullptr);
     const SxPixel p = colour->getPixel(3, 2);
     EXPECT_EQ(p.r, 200);
     EXPECT_EQ(p.g, 100);
     EXPECT_EQ(p.b, 50);
 
-    std::unique_ptr<SxImageAlphaByte, Releaser> grey(bundle.loadAlphaImage("Canvas", "Tile"));
+    MaskRef grey(bundle.loadAlphaImage("Canvas", "Tile"));
     ASSERT_NE(grey, nullptr);
     EXPECT_EQ(grey->width, 6);
     EXPECT_EQ(grey->getLinePointer(2)[3], (200 + 100 + 50) / 3);
@@ -384,11 +381,7 @@ TEST(ContentBundle, EntriesOutsideTheFileAreMissing)
     }
     SxPropertySet index;
     index.setPropertySetValue("Data", entries);
-    juce::MemoryOutputStream stream;
-    index.writeToStream(stream);
-    putInt64(file, 0, (int64_t)file.size());
-    appendInt64(file, (int64_t)stream.getDataSize());
-    file.insert(file.end(), (const uint8_t*)stream.getData(), (const uint8_t*)stream.getData() + stream.getDataSize());
+    appendIndex(file, index);
 
     BundleFile fixture(file);
     SxContentBundle bundle(fixture.file);
@@ -416,11 +409,7 @@ TEST(ContentBundle, ACountBeyondTheEntriesIsCutToWhatTheSetHolds)
     appendInt64(file, 0);
     file.push_back('h');
     file.push_back('i');
-    juce::MemoryOutputStream stream;
-    index.writeToStream(stream);
-    putInt64(file, 0, (int64_t)file.size());
-    appendInt64(file, (int64_t)stream.getDataSize());
-    file.insert(file.end(), (const uint8_t*)stream.getData(), (const uint8_t*)stream.getData() + stream.getDataSize());
+    appendIndex(file, index);
 
     BundleFile fixture(file);
     SxContentBundle bundle(fixture.file);
@@ -468,7 +457,7 @@ TEST(BundleImageCache, KeysAreExactAndTheFirstInsertStays)
     EXPECT_EQ(cache.find("a" + juce::String("bc")), first) << "the key joins the names without a separator";
     EXPECT_EQ(cache.find("ABC"), nullptr);
 
-    std::unique_ptr<SxImageAlphaByte, Releaser> second(newMask(2));
+    MaskRef second(newMask(2));
     EXPECT_EQ(cache.insert(second.get(), "abc"), first) << "an existing key keeps its image";
     EXPECT_EQ(cache.find("abc"), first);
     EXPECT_EQ(second->getReferenceCount(), 1) << "the refused image stays the caller's";
