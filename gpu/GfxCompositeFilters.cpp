@@ -59,6 +59,18 @@ void deleteTexture(GLuint& texture)
     texture = 0;
 }
 
+// Deletes the texture, points the sampler at the unit and uploads the pixels there into a new
+// texture; without pixels the unit is left without a texture (it samples as black).
+void replaceTexture(GLuint& texture, int samplerUniform, int unit, const uint8_t* pixels, int width, int height)
+{
+    deleteTexture(texture);
+    glUniform1i(samplerUniform, unit);
+    if (pixels != nullptr)
+        texture = uploadTexture(GLenum(GL_TEXTURE0 + unit), pixels, width, height);
+    else
+        bindNoTexture(GLenum(GL_TEXTURE0 + unit));
+}
+
 }  // namespace
 
 //==================================================================================================
@@ -118,12 +130,9 @@ void GfxComposite::setupForSize(GfxSize)
 void GfxComposite::uploadSourceTexture()
 {
     // A filter rendered again must not leave its earlier source texture behind.
-    deleteTexture(sourceTexture);
-    glUniform1i(srcImageTextureUniform, 3);
-    if (sourceImage != nullptr && sourceImage->data != nullptr)
-        sourceTexture = uploadTexture(GL_TEXTURE3, sourceImage->data, sourceImage->width, sourceImage->height);
-    else
-        bindNoTexture(GL_TEXTURE3);  // samples as black
+    const bool hasSource = sourceImage != nullptr && sourceImage->data != nullptr;
+    replaceTexture(sourceTexture, srcImageTextureUniform, 3, hasSource ? sourceImage->data : nullptr,
+                   hasSource ? sourceImage->width : 0, hasSource ? sourceImage->height : 0);
 }
 
 void GfxComposite::renderToTexture(const float* vertices, const float* textureCoordinates, GLuint texture)
@@ -308,12 +317,9 @@ void GfxContrast::renderToTexture(const float* vertices, const float* textureCoo
     bindInputTexture(2, texture);
     setStripAttributes(vertices, textureCoordinates);
 
-    deleteTexture(sourceTexture);
-    glUniform1i(srcImageTextureUniform, 3);
-    if (sourcePixels != nullptr && sourceWidth > 0 && sourceHeight > 0)
-        sourceTexture = uploadTexture(GL_TEXTURE3, sourcePixels, sourceWidth, sourceHeight);
-    else
-        bindNoTexture(GL_TEXTURE3);
+    const bool hasSource = sourcePixels != nullptr && sourceWidth > 0 && sourceHeight > 0;
+    replaceTexture(sourceTexture, srcImageTextureUniform, 3, hasSource ? sourcePixels : nullptr, sourceWidth,
+                   sourceHeight);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
