@@ -96,6 +96,16 @@ void bindPaperUniforms(GLProgram& program, int texture, const SxImageAlphaByte& 
     glUniform1f(program.getUniformLocation("u_canvasTextureScale"), scale);
 }
 
+/** Draws the background, or the region of it when one is given, into the framebuffer. */
+void drawBackground(int framebuffer, const SxImageRgbaBytes& background, const SxRect* region)
+{
+    if (region != nullptr)
+        drawImageRegionIntoFramebuffer(framebuffer, background, region->left, region->top, region->right,
+                                       region->bottom);
+    else
+        drawImageIntoFramebuffer(framebuffer, background);
+}
+
 void deleteTexture(int& id)
 {
     if (id == 0)
@@ -255,27 +265,13 @@ void SpriteRendererVBOTextured::drawBatches(SxImageRgbaBytes& canvas, SpriteList
         }
         createFramebufferTexture(framebuffer, framebufferTexture, width, height, start.get());
         if (background != nullptr && start == nullptr)  // a background of another size
-        {
-            if (backgroundRegion != nullptr)
-                drawImageRegionIntoFramebuffer(framebuffer, *background, backgroundRegion->left,
-                                               backgroundRegion->top, backgroundRegion->right,
-                                               backgroundRegion->bottom);
-            else
-                drawImageIntoFramebuffer(framebuffer, *background);
-        }
+            drawBackground(framebuffer, *background, backgroundRegion);
     }
     else
     {
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
         if (background != nullptr)
-        {
-            if (backgroundRegion != nullptr)
-                drawImageRegionIntoFramebuffer(framebuffer, *background, backgroundRegion->left,
-                                               backgroundRegion->top, backgroundRegion->right,
-                                               backgroundRegion->bottom);
-            else
-                drawImageIntoFramebuffer(framebuffer, *background);
-        }
+            drawBackground(framebuffer, *background, backgroundRegion);
     }
 
     if (freshTarget)
