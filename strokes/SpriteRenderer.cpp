@@ -135,6 +135,22 @@ void SpriteRenderer::endSpriteDraw(const SpriteDrawLocations& at)
     glDisable(GL_BLEND);
 }
 
+void SpriteRenderer::deleteAtlasTexture()
+{
+    GLuint id = GLuint(atlasTexture);
+    glDeleteTextures(1, &id);
+    atlasTexture = 0;
+}
+
+void SpriteRenderer::deleteRenderTarget()
+{
+    GLuint texture = GLuint(framebufferTexture), frame = GLuint(framebuffer);
+    glDeleteTextures(1, &texture);
+    glDeleteFramebuffers(1, &frame);
+    framebufferTexture = 0;
+    framebuffer = -1;
+}
+
 void SpriteRenderer::render(SxImageRgbaBytes& canvas, SpriteList& list, int width, int height, bool colourMode,
                             const SxImageRgbaBytes* background, bool freshTarget, bool readBack, float startFraction,
                             float endFraction)
@@ -187,9 +203,7 @@ void SpriteRenderer::render(SxImageRgbaBytes& canvas, SpriteList& list, int widt
 
     if (readBack)
     {
-        GLuint id = GLuint(atlasTexture);
-        glDeleteTextures(1, &id);
-        atlasTexture = 0;
+        deleteAtlasTexture();
         if (colourMode)
             readTextureIntoImage(framebuffer, framebufferTexture, canvas);
         else if (canvas.data != nullptr)
@@ -210,13 +224,7 @@ void SpriteRenderer::render(SxImageRgbaBytes& canvas, SpriteList& list, int widt
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (readBack)
-    {
-        GLuint texture = GLuint(framebufferTexture), frame = GLuint(framebuffer);
-        glDeleteTextures(1, &texture);
-        glDeleteFramebuffers(1, &frame);
-        framebufferTexture = 0;
-        framebuffer = -1;
-    }
+        deleteRenderTarget();
     releaseExtraTextures(readBack);
     GfxOpenGLESContext::release();
 }
@@ -295,9 +303,7 @@ void SpriteRenderer::renderRegion(SxRect& dirty, SxImageRgbaBytes& canvas, Sprit
 
     if (readBack)
     {
-        GLuint id = GLuint(atlasTexture);
-        glDeleteTextures(1, &id);
-        atlasTexture = 0;
+        deleteAtlasTexture();
 
         SxImageRgbaBytes region(regionWidth, regionHeight);
         if (colourMode)
@@ -312,11 +318,7 @@ void SpriteRenderer::renderRegion(SxRect& dirty, SxImageRgbaBytes& canvas, Sprit
     }
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    GLuint texture = GLuint(framebufferTexture), frame = GLuint(framebuffer);
-    glDeleteTextures(1, &texture);
-    glDeleteFramebuffers(1, &frame);
-    framebufferTexture = 0;
-    framebuffer = -1;
+    deleteRenderTarget();
     releaseExtraTextures(readBack);
     if (readBack)
     {

@@ -106,6 +106,12 @@ protected:
     /** Disables the vertex arrays and blending that beginSpriteDraw enabled. */
     void endSpriteDraw(const SpriteDrawLocations& locations);
 
+    /** Deletes the atlas texture (atlasTexture becomes 0). */
+    void deleteAtlasTexture();
+
+    /** Deletes the framebuffer's texture and the framebuffer (they become 0 and -1). */
+    void deleteRenderTarget();
+
     GLProgram* program = nullptr;
     SpriteSheet* sheet = nullptr;
     int vertexBuffer = -1;
