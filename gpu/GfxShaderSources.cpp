@@ -34,20 +34,24 @@ const char* const gfxTwoInputVertexShader =
     "    textureCoordinate2 = inputTextureCoordinate2.xy;\n"
     "}\n";
 
+// The nine sample positions the 3x3 vertex shader hands to the convolution shader.
+#define GFX_3X3_VARYINGS                                                                           \
+    "varying vec2 textureCoordinate;\n"                                                            \
+    "varying vec2 leftTextureCoordinate;\n"                                                        \
+    "varying vec2 rightTextureCoordinate;\n"                                                       \
+    "varying vec2 topTextureCoordinate;\n"                                                         \
+    "varying vec2 topLeftTextureCoordinate;\n"                                                     \
+    "varying vec2 topRightTextureCoordinate;\n"                                                    \
+    "varying vec2 bottomTextureCoordinate;\n"                                                      \
+    "varying vec2 bottomLeftTextureCoordinate;\n"                                                  \
+    "varying vec2 bottomRightTextureCoordinate;\n"
+
 const char* const gfx3x3VertexShader =
     "attribute vec4 position;\n"
     "attribute vec4 inputTextureCoordinate;\n"
     "uniform highp float texelWidth;\n"
     "uniform highp float texelHeight;\n"
-    "varying vec2 textureCoordinate;\n"
-    "varying vec2 leftTextureCoordinate;\n"
-    "varying vec2 rightTextureCoordinate;\n"
-    "varying vec2 topTextureCoordinate;\n"
-    "varying vec2 topLeftTextureCoordinate;\n"
-    "varying vec2 topRightTextureCoordinate;\n"
-    "varying vec2 bottomTextureCoordinate;\n"
-    "varying vec2 bottomLeftTextureCoordinate;\n"
-    "varying vec2 bottomRightTextureCoordinate;\n"
+    GFX_3X3_VARYINGS
     "void main()\n"
     "{\n"
     "    gl_Position = position;\n"
@@ -83,15 +87,7 @@ const char* const gfx3x3ConvolutionFragmentShader =
     "#endif\n"
     "uniform sampler2D inputImageTexture;\n"
     "uniform mat3 convolutionMatrix;\n"
-    "varying vec2 textureCoordinate;\n"
-    "varying vec2 leftTextureCoordinate;\n"
-    "varying vec2 rightTextureCoordinate;\n"
-    "varying vec2 topTextureCoordinate;\n"
-    "varying vec2 topLeftTextureCoordinate;\n"
-    "varying vec2 topRightTextureCoordinate;\n"
-    "varying vec2 bottomTextureCoordinate;\n"
-    "varying vec2 bottomLeftTextureCoordinate;\n"
-    "varying vec2 bottomRightTextureCoordinate;\n"
+    GFX_3X3_VARYINGS
     "void main()\n"
     "{\n"
     "    vec4 result = texture2D(inputImageTexture, topLeftTextureCoordinate) * convolutionMatrix[0][0]\n"
