@@ -39,19 +39,23 @@ const char* const gfxFourNeighbourVertexShader =
     "    textureCoordinate3 = inputTextureCoordinate.xy + vec2(0.0, -texelHeight);\n"
     "}\n";
 
+// The seven tap positions the seven-tap vertex shader hands to the tensor blur.
+#define SEVEN_TAP_VARYINGS                                                                         \
+    "varying highp vec2 TextCoordOut0;\n"                                                          \
+    "varying highp vec2 TextCoordOut1;\n"                                                          \
+    "varying highp vec2 TextCoordOut2;\n"                                                          \
+    "varying highp vec2 TextCoordOut3;\n"                                                          \
+    "varying highp vec2 TextCoordOut4;\n"                                                          \
+    "varying highp vec2 TextCoordOut5;\n"                                                          \
+    "varying highp vec2 TextCoordOut6;\n"
+
 const char* const gfxSevenTapVertexShader =
     "attribute vec4 position;\n"
     "attribute vec4 inputTextureCoordinate;\n"
     "uniform highp float texelWidthOffset;\n"
     "uniform highp float texelHeightOffset;\n"
     "uniform highp float blurSpread;\n"
-    "varying highp vec2 TextCoordOut0;\n"
-    "varying highp vec2 TextCoordOut1;\n"
-    "varying highp vec2 TextCoordOut2;\n"
-    "varying highp vec2 TextCoordOut3;\n"
-    "varying highp vec2 TextCoordOut4;\n"
-    "varying highp vec2 TextCoordOut5;\n"
-    "varying highp vec2 TextCoordOut6;\n"
+    SEVEN_TAP_VARYINGS
     "void main()\n"
     "{\n"
     "    gl_Position = position;\n"
@@ -95,13 +99,7 @@ const char* const gfxBlurTensorsFragmentBody =
     "uniform sampler2D inputImageTexture;\n"
     "uniform highp float texelWidthOffset;\n"
     "uniform highp float texelHeightOffset;\n"
-    "varying highp vec2 TextCoordOut0;\n"
-    "varying highp vec2 TextCoordOut1;\n"
-    "varying highp vec2 TextCoordOut2;\n"
-    "varying highp vec2 TextCoordOut3;\n"
-    "varying highp vec2 TextCoordOut4;\n"
-    "varying highp vec2 TextCoordOut5;\n"
-    "varying highp vec2 TextCoordOut6;\n"
+    SEVEN_TAP_VARYINGS
     "vec2 tensorAt(highp vec2 c)\n"
     "{\n"
     "    highp vec2 tapStep = vec2(texelWidthOffset, texelHeightOffset);\n"
