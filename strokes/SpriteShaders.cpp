@@ -301,13 +301,17 @@ const char* const spriteVertexShader =
     "    tex_coord = a_tex_coords;\n"
     "}\n";
 
+// The uniforms the sprite renderer sets on its per-sprite programs.
+#define SPRITE_FRAGMENT_DECLARATIONS                                                               \
+    "uniform sampler2D u_texture;\n"                                                               \
+    "uniform vec2 u_resolution;\n"                                                                 \
+    "uniform vec4 u_color;\n"                                                                      \
+    "uniform float u_opacity;\n"                                                                   \
+    "uniform int u_do_use_grey_scale;\n"
+
 const char* const spriteFragmentShader =
     SWIZZLE_PREFIX
-    "uniform sampler2D u_texture;\n"
-    "uniform vec2 u_resolution;\n"
-    "uniform vec4 u_color;\n"
-    "uniform float u_opacity;\n"
-    "uniform int u_do_use_grey_scale;\n"
+    SPRITE_FRAGMENT_DECLARATIONS
     "uniform vec2 u_pos;\n"
     "varying vec2 tex_coord;\n"
     "void main()\n"
@@ -321,11 +325,7 @@ const char* const spriteFragmentShader =
 
 const char* const spriteTexturedFragmentShader =
     SWIZZLE_PREFIX CONTRAST_FUNCTIONS
-    "uniform sampler2D u_texture;\n"
-    "uniform vec2 u_resolution;\n"
-    "uniform vec4 u_color;\n"
-    "uniform float u_opacity;\n"
-    "uniform int u_do_use_grey_scale;\n"
+    SPRITE_FRAGMENT_DECLARATIONS
     "uniform sampler2D u_canvasTexture;\n"
     "uniform vec2 u_canvasTextureResolution;\n"
     "uniform float u_canvasTextureScale;\n"
