@@ -236,10 +236,7 @@ void GfxFractionalBoxBlurFilter::setup(bool newDeMultiply)
     const juce::String vertex = fixedTapVertexShader("blurSize", true);
     const juce::String fragment = fixedTapFragmentShader(fractionalOffsets, 1, 0.2f, 0.4f, 1.0f, deMultiply);
     initWithStages(vertex, fragment, vertex, fragment);
-    if (program != nullptr)
-        blurSizeUniform = program->getUniformLocation("blurSize");
-    if (secondProgram != nullptr)
-        secondBlurSizeUniform = secondProgram->getUniformLocation("blurSize");
+    locateInBothPrograms("blurSize", blurSizeUniform, secondBlurSizeUniform);
     setBlurSize(1.0f);
 }
 
@@ -265,10 +262,7 @@ void GfxBox4BlurFilter::setupWithTaps(bool newDeMultiply, const float* offsets, 
     const juce::String fragment =
         fixedTapFragmentShader(offsets, count, 0.5f, 1.0f, 0.5f + float(count) * 2.0f, deMultiply);
     initWithStages(vertex, fragment, vertex, fragment);
-    if (program != nullptr)
-        blurSpreadUniform = program->getUniformLocation("blurSpread");
-    if (secondProgram != nullptr)
-        secondBlurSpreadUniform = secondProgram->getUniformLocation("blurSpread");
+    locateInBothPrograms("blurSpread", blurSpreadUniform, secondBlurSpreadUniform);
     setBlurSpread(1.0f);
 }
 

@@ -148,10 +148,7 @@ void GfxBlurTensors::initialise()
 {
     const juce::String fragment = juce::String(gfxSwizzlePrefix) + gfxBlurTensorsFragmentBody;
     initWithStages(gfxSevenTapVertexShader, fragment, gfxSevenTapVertexShader, fragment);
-    if (program != nullptr)
-        blurSpreadUniform = program->getUniformLocation("blurSpread");
-    if (secondProgram != nullptr)
-        secondBlurSpreadUniform = secondProgram->getUniformLocation("blurSpread");
+    locateInBothPrograms("blurSpread", blurSpreadUniform, secondBlurSpreadUniform);
     setBlurSpread(1.0f);
 }
 

@@ -133,6 +133,14 @@ void GfxTwoPassFilter::bindOutputFramebuffer()
         glBindFramebuffer(GL_FRAMEBUFFER, secondFramebuffer);
 }
 
+void GfxTwoPassFilter::locateInBothPrograms(const char* name, int& first, int& second) const
+{
+    if (program != nullptr)
+        first = program->getUniformLocation(name);
+    if (secondProgram != nullptr)
+        second = secondProgram->getUniformLocation(name);
+}
+
 bool GfxTwoPassFilter::canDraw() const noexcept
 {
     return program != nullptr && secondProgram != nullptr && secondProgram->isLinked();

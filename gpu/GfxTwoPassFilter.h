@@ -46,6 +46,10 @@ public:
 protected:
     bool canDraw() const noexcept;
 
+    /** Looks the uniform up in the first program and then the second, each where it exists; a
+        missing program leaves its location as it was. */
+    void locateInBothPrograms(const char* name, int& first, int& second) const;
+
     GLuint secondOutputTexture = 0;
     GLProgram* secondProgram = nullptr;
     int secondPositionAttribute = 0;
