@@ -34,6 +34,20 @@ void rotationZ3(float* r, float angle)  // the sense of mat4RotationZ
     std::memcpy(r, v, sizeof v);
 }
 
+// A 3 x 3 rotation as the upper left of an otherwise identity 4 x 4 matrix.
+Mat4* embedRotation(Mat4* out, const float* r)
+{
+    for (int c = 0; c < 3; ++c)
+    {
+        for (int row = 0; row < 3; ++row)
+            out->m[4 * c + row] = r[3 * c + row];
+        out->m[4 * c + 3] = 0.0f;
+    }
+    out->m[12] = out->m[13] = out->m[14] = 0.0f;
+    out->m[15] = 1.0f;
+    return out;
+}
+
 void multiply3(float* out, const float* a, const float* b)
 {
     float t[9];
@@ -78,15 +92,9 @@ Mat4* mat4Multiply(Mat4* out, const Mat4* a, const Mat4* b)
 
 Mat4* mat4RotationZ(Mat4* out, float angle)
 {
-    const float c = float(std::cos(double(angle))), s = float(std::sin(double(angle)));
-    std::memset(out->m, 0, sizeof out->m);
-    out->m[0] = c;
-    out->m[1] = s;
-    out->m[4] = -s;
-    out->m[5] = c;
-    out->m[10] = 1.0f;
-    out->m[15] = 1.0f;
-    return out;
+    float r[9];
+    rotationZ3(r, angle);
+    return embedRotation(out, r);
 }
 
 Mat4* mat4Scaling(Mat4* out, float x, float y, float z)
@@ -247,28 +255,16 @@ void mat4SwapElements(Mat4* m, int row1, int column1, int row2, int column2)
 
 Mat4* mat4RotationX(Mat4* out, float angle)
 {
-    const float c = float(std::cos(double(angle))), s = float(std::sin(double(angle)));
-    std::memset(out->m, 0, sizeof out->m);
-    out->m[0] = 1.0f;
-    out->m[5] = c;
-    out->m[6] = s;
-    out->m[9] = -s;
-    out->m[10] = c;
-    out->m[15] = 1.0f;
-    return out;
+    float r[9];
+    rotationX3(r, angle);
+    return embedRotation(out, r);
 }
 
 Mat4* mat4RotationY(Mat4* out, float angle)
 {
-    const float c = float(std::cos(double(angle))), s = float(std::sin(double(angle)));
-    std::memset(out->m, 0, sizeof out->m);
-    out->m[0] = c;
-    out->m[2] = -s;
-    out->m[5] = 1.0f;
-    out->m[8] = s;
-    out->m[10] = c;
-    out->m[15] = 1.0f;
-    return out;
+    float r[9];
+    rotationY3(r, angle);
+    return embedRotation(out, r);
 }
 
 Mat4* mat4RotationAxisAngle(Mat4* out, const Vec3* axis, float angle)
@@ -326,16 +322,10 @@ Mat4* mat4RotationQuaternion(Mat4* out, const Quaternion* q)
 
 Mat4* mat4RotationTranslation(Mat4* out, const Mat3* rotation, const Vec3* translation)
 {
-    for (int c = 0; c < 3; ++c)
-    {
-        for (int r = 0; r < 3; ++r)
-            out->m[4 * c + r] = rotation->m[3 * c + r];
-        out->m[4 * c + 3] = 0.0f;
-    }
+    embedRotation(out, rotation->m);
     out->m[12] = translation->x;
     out->m[13] = translation->y;
     out->m[14] = translation->z;
-    out->m[15] = 1.0f;
     return out;
 }
 
@@ -553,13 +543,7 @@ Mat3* mat3RotationZ(Mat3* out, float angle)
 
 Mat3* mat3Rotation2D(Mat3* out, float angle)
 {
-    const float c = float(std::cos(double(angle))), s = float(std::sin(double(angle)));
-    std::memset(out->m, 0, sizeof out->m);
-    out->m[0] = c;
-    out->m[1] = s;
-    out->m[3] = -s;
-    out->m[4] = c;
-    out->m[8] = 1.0f;
+    rotationZ3(out->m, angle);
     return out;
 }
 
