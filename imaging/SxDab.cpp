@@ -123,15 +123,6 @@ DabSpan maskSpan(int width, int height, const SxImageAlphaByte* limiter, const S
     return s;
 }
 
-inline uint8_t clampToByte(float v) noexcept
-{
-    if (!(v > 0.0f))
-        return 0;
-    if (v >= 255.0f)
-        return 255;
-    return static_cast<uint8_t>(static_cast<int>(v));
-}
-
 struct ReleaseImage
 {
     void operator()(SxImageAlphaByte* i) const noexcept
@@ -239,10 +230,10 @@ SxImageAlphaByte* createRoundDab(float size, float softness, float opacity, cons
             {
                 const int col =
                     std::clamp(static_cast<int>(static_cast<float>(x) * colScale), 0, tipTexture->width - 1);
-                row[x] = clampToByte(static_cast<float>(tipRow[col]) * v);
+                row[x] = sxTruncToByte(static_cast<float>(tipRow[col]) * v);
             }
             else
-                row[x] = clampToByte(v * 255.0f);
+                row[x] = sxTruncToByte(v * 255.0f);
         }
     }
     return dab;
@@ -275,7 +266,7 @@ void stampDabErase(SxImageAlphaByte& mask, const SxImageAlphaByte* limiter, floa
                    [&](int px, int py, int c)
                    {
                        uint8_t& q = mask.getLinePointer(py)[px];
-                       q = clampToByte(static_cast<float>(q) - static_cast<float>(c) * strength);
+                       q = sxTruncToByte(static_cast<float>(q) - static_cast<float>(c) * strength);
                    });
 }
 
@@ -435,17 +426,17 @@ void applyTiledTextureToMask(SxImageAlphaByte& mask, const SxImageAlphaByte& tex
         const float fv = static_cast<float>(v);
         int g;
         if (modeSet)
-            g = clampToByte((level + 0.25f) * fv);
+            g = sxTruncToByte((level + 0.25f) * fv);
         else
         {
             const float b = brightnessContrastValue(brightnessContrastValue(fv / 255.0f, -0.15f, 0.0f), 0.0f, 0.45f);
-            g = clampToByte(b * 255.0f);
+            g = sxTruncToByte(b * 255.0f);
         }
         for (int m = 0; m < 256; ++m)
         {
             const float fm = static_cast<float>(m);
             valueOf[static_cast<size_t>(v) * 256 + static_cast<size_t>(m)] =
-                clampToByte(static_cast<float>(g) / 255.0f * fm * amount + (1.0f - amount) * fm);
+                sxTruncToByte(static_cast<float>(g) / 255.0f * fm * amount + (1.0f - amount) * fm);
         }
     }
 

@@ -48,6 +48,17 @@ inline SxPixel mixPixelTowards(SxPixel own, SxPixel colour, float t) noexcept
     return SxPixel{mix(own.a, colour.a), mix(own.r, colour.r), mix(own.g, colour.g), mix(own.b, colour.b)};
 }
 
+/** trunc(v) clamped to 0..255 for a float or double; NaN gives 0. Safe for any value. */
+template <typename Real>
+inline uint8_t sxTruncToByte(Real v) noexcept
+{
+    if (!(v > Real(0)))
+        return 0;
+    if (v >= Real(255))
+        return 255;
+    return static_cast<uint8_t>(static_cast<int>(v));
+}
+
 /** The product of two bytes divided by 255, rounded to nearest (255 * 255 gives 255). */
 inline int round255(int v) noexcept
 {

@@ -34,16 +34,6 @@ inline uint8_t clampByte(int v) noexcept
     return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-/** trunc(v) clamped to 0..255; NaN gives 0. Safe for any float. */
-inline uint8_t truncToByte(double v) noexcept
-{
-    if (!(v > 0.0))
-        return 0;
-    if (v >= 255.0)
-        return 255;
-    return static_cast<uint8_t>(static_cast<int>(v));
-}
-
 /** Runs f(pixel) on every pixel of the image, rows split over the cores. */
 template <typename F> void forEachPixel(SxImageRgbaBytes& image, F&& f)
 {
@@ -188,7 +178,7 @@ void tintPixelByLuminanceFastWithAmount(SxPixel& pixel, uint32_t packedTint, flo
 {
     int level = 0;
     SxPixel base = fastTintBase(pixel, packedTint, level);
-    base.a = truncToByte(static_cast<float>(SxPixel::fromPacked(packedTint).a) * amount);
+    base.a = sxTruncToByte(static_cast<float>(SxPixel::fromPacked(packedTint).a) * amount);
     blendPixelOver(pixel, base);
 }
 
@@ -315,13 +305,13 @@ void adjustColours(SxImageRgbaBytes& destination, const SxImageRgbaBytes& source
     for (int i = 0; i < 256; ++i)
     {
         const double f = static_cast<double>(static_cast<float>(i) / 255.0f);
-        low[i] = truncToByte(std::pow(2.0 * f, exponent) * 0.5 * 255.0);
-        high[i] = truncToByte((1.0 - std::pow(2.0 * (1.0 - f), exponent) * 0.5) * 255.0);
+        low[i] = sxTruncToByte(std::pow(2.0 * f, exponent) * 0.5 * 255.0);
+        high[i] = sxTruncToByte((1.0 - std::pow(2.0 * (1.0 - f), exponent) * 0.5) * 255.0);
         if (brightness < 0.0f)
-            bright[i] = truncToByte((brightness + 1.0f) * static_cast<float>(i));
+            bright[i] = sxTruncToByte((brightness + 1.0f) * static_cast<float>(i));
         else
             bright[i] =
-                truncToByte((1.0f - static_cast<float>(i) / 255.0f) * brightness * 255.0f + static_cast<float>(i));
+                sxTruncToByte((1.0f - static_cast<float>(i) / 255.0f) * brightness * 255.0f + static_cast<float>(i));
     }
 
     const SxPixel tint = SxPixel::fromPacked(packedTint);
@@ -406,7 +396,7 @@ void highlightGlow(SxImageRgbaBytes& destination, uint32_t packedColour, float w
                            const int a =
                                static_cast<int>(static_cast<float>(d[x].a) / 255.0f * static_cast<float>(colour.a));
                            SxPixel g = colour;
-                           g.a = truncToByte(static_cast<float>(a) * e);
+                           g.a = sxTruncToByte(static_cast<float>(a) * e);
                            l[x] = g;
                        }
                    }
@@ -439,10 +429,10 @@ void softLightTintBlend(SxImageRgbaBytes& destination, const SxImageRgbaBytes& s
         const float hh = static_cast<float>(blendChannel) / 255.0f;
         const float l = static_cast<float>(baseChannel);
         const float o = hh > 0.5f
-                            ? static_cast<float>(truncToByte((hh - 0.5f) * l + l))
-                            : static_cast<float>(truncToByte(l - (1.0f - l / 255.0f) * 255.0f * (1.0f - 2.0f * hh)));
+                            ? static_cast<float>(sxTruncToByte((hh - 0.5f) * l + l))
+                            : static_cast<float>(sxTruncToByte(l - (1.0f - l / 255.0f) * 255.0f * (1.0f - 2.0f * hh)));
         const float t = o / 255.0f;
-        return t > 0.5f ? truncToByte((t - 0.5f) * o + o) : truncToByte(o - (1.0f - 2.0f * t) * (1.0f - t) * 255.0f);
+        return t > 0.5f ? sxTruncToByte((t - 0.5f) * o + o) : sxTruncToByte(o - (1.0f - 2.0f * t) * (1.0f - t) * 255.0f);
     };
 
     runInBands(
@@ -516,7 +506,7 @@ void fadeMask(SxImageAlphaByte& mask, float x)
                    {
                        uint8_t* row = mask.getLinePointer(y);
                        for (int i = 0; i < mask.width; ++i)
-                           row[i] = truncToByte(static_cast<float>(row[i]) * keep);
+                           row[i] = sxTruncToByte(static_cast<float>(row[i]) * keep);
                    }
                });
 }
@@ -537,6 +527,6 @@ void randomEaseMask(SxImageAlphaByte& mask, int a, int b)
         const float x = std::clamp(1.0f - q, 0.0f, 1.0f);
         const float r = systemRandomFloat();
         const float eased = (r - 0.5f) * 3.0f + (1.0f - (1.0f - x) * (1.0f - x)) * 255.0f;
-        mask.data[i] = truncToByte(eased);
+        mask.data[i] = sxTruncToByte(eased);
     }
 }
