@@ -143,6 +143,7 @@ void GfxComposite::renderToTexture(const float* vertices, const float* textureCo
     bindInputTexture(0, texture);
     setStripAttributes(vertices, textureCoordinates);
     uploadSourceTexture();
+    uploadExtraTextures();
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
@@ -223,15 +224,8 @@ void GfxMaskBlend::initialise()
         maskImageTextureUniform = program->getUniformLocation("maskImageTexture");
 }
 
-void GfxMaskBlend::renderToTexture(const float* vertices, const float* textureCoordinates, GLuint texture)
+void GfxMaskBlend::uploadExtraTextures()
 {
-    if (!beginRender())
-        return;
-    clearToBackground();
-    bindInputTexture(0, texture);
-    setStripAttributes(vertices, textureCoordinates);
-    uploadSourceTexture();
-
     deleteTexture(maskTexture);
     glUniform1i(maskImageTextureUniform, 4);
     if (mask != nullptr && mask->data != nullptr)
@@ -244,7 +238,6 @@ void GfxMaskBlend::renderToTexture(const float* vertices, const float* textureCo
     {
         bindNoTexture(GL_TEXTURE4);
     }
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
 void GfxMaskBlend::deleteOutputTexture()

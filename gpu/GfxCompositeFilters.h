@@ -35,7 +35,8 @@ public:
     /** "texelWidth" and "texelHeight" = 1 / the source's width and height. */
     void setupForSize(GfxSize size) override;
 
-    /** Input on unit 0, the source picture uploaded on unit 3 ("srcImageTexture"), one draw. */
+    /** Input on unit 0, the source picture uploaded on unit 3 ("srcImageTexture"), a subclass's
+        further pictures, one draw. */
     void renderToTexture(const float* vertices, const float* textureCoordinates, GLuint texture) override;
 
     /** The output texture and the source texture. */
@@ -49,6 +50,10 @@ public:
 protected:
     /** Uploads the source picture into a fresh texture on unit 3 (the previous one is deleted). */
     void uploadSourceTexture();
+
+    /** Called by renderToTexture after the source upload, just before the draw, for subclasses
+        that sample more pictures. Does nothing here. */
+    virtual void uploadExtraTextures() {}
 
     int texelWidthUniform = -1;
     int texelHeightUniform = -1;
@@ -123,10 +128,12 @@ public:
     void initialise() override;
     virtual void setMask(const SxImageAlphaByte* newMask) { mask = newMask; }
 
-    void renderToTexture(const float* vertices, const float* textureCoordinates, GLuint texture) override;
     void deleteOutputTexture() override;
 
 protected:
+    /** The mask as grey in a fresh texture on unit 4 (the previous one is deleted). */
+    void uploadExtraTextures() override;
+
     GLuint maskTexture = 0;
     int maskImageTextureUniform = -1;
     const SxImageAlphaByte* mask = nullptr;
