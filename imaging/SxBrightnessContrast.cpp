@@ -7,17 +7,6 @@
 
 namespace
 {
-// Truncates toward zero into 0..255; infinities and NaN (contrast exactly 1 in the unlimited
-// calls) land on the nearest end instead of overflowing the conversion.
-inline uint8_t truncToByte(double v)
-{
-    if (!(v > 0.0))
-        return 0;
-    if (v >= 255.0)
-        return 255;
-    return static_cast<uint8_t>(static_cast<int>(v));
-}
-
 struct ToneTables
 {
     uint8_t bright[256];
@@ -29,9 +18,9 @@ struct ToneTables
         const double p = c < 0.0f ? static_cast<double>(c) + 1.0 : 1.0 / (1.0 - static_cast<double>(c));
         for (int i = 0; i < 256; ++i)
         {
-            high[i] = truncToByte((1.0 - std::pow((1.0 - i / 255.0) * 2.0, p) * 0.5) * 255.0);
+            high[i] = sxTruncToByte((1.0 - std::pow((1.0 - i / 255.0) * 2.0, p) * 0.5) * 255.0);
             const float q = static_cast<float>(i) / 255.0f;
-            low[i] = truncToByte(std::pow(static_cast<double>(q) * 2.0, p) * 0.5 * 255.0);
+            low[i] = sxTruncToByte(std::pow(static_cast<double>(q) * 2.0, p) * 0.5 * 255.0);
         }
     }
 
@@ -49,7 +38,7 @@ struct ToneTables
     {
         const float offset = b / 2.55f * 255.0f;
         for (int i = 0; i < 256; ++i)
-            bright[i] = truncToByte(static_cast<double>(static_cast<float>(i) + offset));
+            bright[i] = sxTruncToByte(static_cast<double>(static_cast<float>(i) + offset));
     }
 
     uint8_t contrasted(uint8_t v) const { return v >= 128 ? high[v] : low[v]; }

@@ -18,25 +18,6 @@ juce::Image loadPng(const juce::File& file)
 {
     return juce::ImageFileFormat::loadFrom(file);
 }
-
-bool writePng(const SxImageRgbaBytes& image, const juce::File& file)
-{
-    juce::Image out(juce::Image::ARGB, image.width, image.height, true);
-    {
-        juce::Image::BitmapData pixels(out, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x)
-            {
-                const SxPixel p = image.getPixel(x, y);
-                pixels.setPixelColour(x, y, juce::Colour(p.r, p.g, p.b, p.a));
-            }
-    }
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    juce::PNGImageFormat png;
-    return stream.openedOk() && png.writeImageToStream(out, stream);
-}
 } // namespace
 
 using CharcoalPicture = GpuTest;
@@ -105,7 +86,8 @@ TEST_F(CharcoalPicture, StrokesOverPaperWithoutSeams)
         s.setTextureStrength(0.4f + unit(random) * 0.6f);
     }
 
-    auto render = [&](int tileSize) {
+    auto render = [&](int tileSize)
+    {
         ImagePtr canvas(new SxImageRgbaBytes(width, height));
         SpriteRendererCharcoal renderer(&sheet, paper.get(), 0.8f, 0.0f, 0.0f, nullptr, 0.0f);
         renderer.setMaxTileSize(tileSize);
@@ -113,15 +95,16 @@ TEST_F(CharcoalPicture, StrokesOverPaperWithoutSeams)
         return canvas;
     };
     ImagePtr whole = render(4000);
-    ImagePtr tiled = render(300);  // 6 x 4 tiles, edges through the strokes
+    ImagePtr tiled = render(300); // 6 x 4 tiles, edges through the strokes
 
     const juce::File output(TAMSOR_TEST_OUTPUT_DIR);
-    EXPECT_TRUE(writePng(*tiled, output.getChildFile("charcoal_strokes.png")));
+    EXPECT_TRUE(writePicturePng(*tiled, output.getChildFile("charcoal_strokes.png"), true));
     // A full-size view around the point (1500, 300) where four tiles meet, to look for seams.
     ImagePtr corner(new SxImageRgbaBytes(300, 300));
     for (int y = 0; y < corner->height; ++y)
-        std::memcpy(corner->getLinePointer(y), tiled->getLinePointer(150 + y) + size_t(1300) * 4, size_t(corner->width) * 4);
-    EXPECT_TRUE(writePng(*corner, output.getChildFile("charcoal_strokes_tile_corner.png")));
+        std::memcpy(corner->getLinePointer(y), tiled->getLinePointer(150 + y) + size_t(1300) * 4,
+                    size_t(corner->width) * 4);
+    EXPECT_TRUE(writePicturePng(*corner, output.getChildFile("charcoal_strokes_tile_corner.png"), true));
 
     expectSameUpToEdgeRounding(*whole, *tiled, 300);
 

@@ -54,25 +54,6 @@ int describedCount(const juce::String& description)
     return -1;
 }
 
-bool writePng(const SxImageRgbaBytes& image, const juce::File& file)
-{
-    juce::Image out(juce::Image::RGB, image.width, image.height, false);
-    {
-        juce::Image::BitmapData pixels(out, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x)
-            {
-                const SxPixel p = image.getPixel(x, y);
-                pixels.setPixelColour(x, y, juce::Colour(p.r, p.g, p.b));
-            }
-    }
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    juce::PNGImageFormat png;
-    return stream.openedOk() && png.writeImageToStream(out, stream);
-}
-
 class MediaAtlas : public GpuTest
 {
 protected:
@@ -179,6 +160,7 @@ TEST_F(MediaAtlas, SampleDrawingOfEveryAtlasOverEveryPaper)
             sample->blitFrom(*cell, 0, 0, float(cellWidth - 1), float(cellHeight - 1), float((p % columns) * cellWidth),
                              float((p / columns) * cellHeight));
         }
-        EXPECT_TRUE(writePng(*sample, output.getChildFile(juce::String("media_sample_") + a.image + ".png")));
+        EXPECT_TRUE(
+            writePicturePng(*sample, output.getChildFile(juce::String("media_sample_") + a.image + ".png"), false));
     }
 }

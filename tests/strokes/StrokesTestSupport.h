@@ -8,6 +8,8 @@
 #include "strokes/SpriteSheet.h"
 #include "tests/gpu/GpuTestSupport.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,4 +135,24 @@ inline MaskPtr makeNoiseMask(int width, int height, uint32_t seed)
     for (int i = 0; i < width * height; ++i)
         mask->data[i] = uint8_t(random() >> 24);
     return mask;
+}
+
+/** Writes a render into a PNG for a person to look at: with its alpha, or as an opaque picture. */
+inline bool writePicturePng(const SxImageRgbaBytes& image, const juce::File& file, bool keepAlpha)
+{
+    juce::Image out(keepAlpha ? juce::Image::ARGB : juce::Image::RGB, image.width, image.height, keepAlpha);
+    {
+        juce::Image::BitmapData pixels(out, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+            {
+                const SxPixel p = image.getPixel(x, y);
+                pixels.setPixelColour(x, y, keepAlpha ? juce::Colour(p.r, p.g, p.b, p.a) : juce::Colour(p.r, p.g, p.b));
+            }
+    }
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    juce::PNGImageFormat png;
+    return stream.openedOk() && png.writeImageToStream(out, stream);
 }
