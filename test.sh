@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
+./scripts/check-format.sh
 
 build_dir=build/test
 jobs=${TAMSOR_JOBS:-$(nproc)}

@@ -46,8 +46,8 @@ juce::File writeCameraJpeg()
     jpeg_start_compress(&info, TRUE);
 
     // Exif, Intel order: one directory holding Orientation = 6.
-    const uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0,
-                            0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+    const uint8_t exif[] = {'E',  'x',  'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0,
+                            0x12, 0x01, 3,   0,   1, 0, 0,   0,   6,    0, 0, 0, 0, 0, 0, 0};
     jpeg_write_marker(&info, JPEG_APP0 + 1, exif, sizeof(exif));
 
     while (info.next_scanline < info.image_height)
@@ -61,7 +61,8 @@ juce::File writeCameraJpeg()
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
 
-    const juce::File file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("tamsor-bench-camera.jpg");
+    const juce::File file =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("tamsor-bench-camera.jpg");
     file.replaceWithData(buffer, size);
     std::free(buffer);
     return file;

@@ -14,7 +14,8 @@ constexpr int benchHeight = 3000;
 
 const SxImageAlphaByte& signatureMask()
 {
-    static SxImageAlphaByte mask = [] {
+    static SxImageAlphaByte mask = []
+    {
         SxImageAlphaByte m(1600, 600);
         for (int y = 0; y < m.height; ++y)
             for (int x = 0; x < m.width; ++x)
@@ -58,4 +59,4 @@ void BM_FillPolygonIntoMask(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * benchWidth * benchHeight);
 }
 BENCHMARK(BM_FillPolygonIntoMask)->Unit(benchmark::kMillisecond);
-}  // namespace
+} // namespace

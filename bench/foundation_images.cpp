@@ -11,7 +11,8 @@ constexpr int benchHeight = 3000;
 
 SxImageRgbaBytes& photo()
 {
-    static SxImageRgbaBytes image = [] {
+    static SxImageRgbaBytes image = []
+    {
         SxImageRgbaBytes im(benchWidth, benchHeight);
         for (int y = 0; y < benchHeight; ++y)
             for (int x = 0; x < benchWidth; ++x)
@@ -215,7 +216,8 @@ void BM_FromFrameworkImage(benchmark::State& state)
         juce::Image::BitmapData bitmap(source, juce::Image::BitmapData::writeOnly);
         for (int y = 0; y < benchHeight; ++y)
             for (int x = 0; x < benchWidth; ++x)
-                bitmap.setPixelColour(x, y, juce::Colour::fromRGBA(uint8_t(x), uint8_t(y), uint8_t(x ^ y), uint8_t(200 + (x & 31))));
+                bitmap.setPixelColour(
+                    x, y, juce::Colour::fromRGBA(uint8_t(x), uint8_t(y), uint8_t(x ^ y), uint8_t(200 + (x & 31))));
     }
     for (auto _ : state)
     {

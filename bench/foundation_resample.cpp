@@ -15,7 +15,8 @@ constexpr int fitWidth = 1350, fitHeight = photoHeight * fitWidth / photoWidth;
 /** A photo-sized image with smooth gradients and grain, so no method meets a constant image. */
 const SxImageRgbaBytes& photo()
 {
-    static const SxImageRgbaBytes* image = [] {
+    static const SxImageRgbaBytes* image = []
+    {
         auto* p = new SxImageRgbaBytes(photoWidth, photoHeight);
         std::mt19937 random(42);
         for (int y = 0; y < photoHeight; ++y)

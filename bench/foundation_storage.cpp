@@ -35,7 +35,8 @@ SxImageRgbaBytes* makePhoto(int w, int h)
         {
             state = state * 1664525u + 1013904223u;
             const auto grain = uint8_t((state >> 27) & 7);
-            image->setPixel(sxPackColour(255, uint8_t(x / 8 + grain), uint8_t(y / 8 + grain), uint8_t((x + y) / 16)), x, y);
+            image->setPixel(sxPackColour(255, uint8_t(x / 8 + grain), uint8_t(y / 8 + grain), uint8_t((x + y) / 16)), x,
+                            y);
         }
     return image;
 }

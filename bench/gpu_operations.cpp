@@ -38,7 +38,7 @@ SxImageAlphaByte* makeGrain(int width, int height)
         grain->data[i] = uint8_t(96 + (random() >> 26));
     return grain;
 }
-}  // namespace
+} // namespace
 
 // The stroke-direction field: argument 0 as the effects call it (reduced to 1000 pixels first,
 // the reduction included), 1 at full size in tiles.
@@ -49,7 +49,7 @@ static void BM_GpuTensorAngles(benchmark::State& state)
     SxImageRgbaBytes work(photoWidth, photoHeight);
     const bool keepSize = state.range(0) != 0;
     SxImageRgbaBytes* warmUp = photo->clone();
-    computeTensorAngles(*warmUp, 1.0f, 12.0f, keepSize);  // programs compiled before timing
+    computeTensorAngles(*warmUp, 1.0f, 12.0f, keepSize); // programs compiled before timing
     warmUp->release();
     for (auto _ : state)
     {

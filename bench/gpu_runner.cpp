@@ -47,7 +47,7 @@ void setKernel(Gfx3x3TextureSamplingFilter& filter, const float* kernel)
     filter.getProgram()->use();
     glUniformMatrix3fv(filter.getProgram()->getUniformLocation("convolutionMatrix"), 1, GL_FALSE, kernel);
 }
-}  // namespace
+} // namespace
 
 // Upload alone: the photo's tiles into a source texture, finished on the GPU.
 static void BM_GpuUploadTiles(benchmark::State& state)
@@ -57,7 +57,7 @@ static void BM_GpuUploadTiles(benchmark::State& state)
     GfxRawDataInput source;
     for (auto _ : state)
     {
-        for (int t = 0; t < 3; ++t)  // 4000 x 3000 in 2000-pixel tiles: two full tiles and two halves
+        for (int t = 0; t < 3; ++t) // 4000 x 3000 in 2000-pixel tiles: two full tiles and two halves
         {
             source.uploadBytes(photo->data + size_t(t) * tileSize * tileSize * 4, float(tileSize), float(tileSize));
             glFinish();
@@ -121,7 +121,7 @@ static void BM_GpuPassesOnly(benchmark::State& state)
     }
     for (auto _ : state)
         for (int t = 0; t < 3; ++t)
-            source.processData();  // every filter finishes its draw before the next starts
+            source.processData(); // every filter finishes its draw before the next starts
     setPixelCounters(state);
     passThrough.releaseResources();
     first.releaseResources();

@@ -16,7 +16,8 @@ constexpr int kHeight = 3000;
 
 const SxImageRgbaBytes& photo()
 {
-    static const SxImageRgbaBytes image = [] {
+    static const SxImageRgbaBytes image = []
+    {
         SxImageRgbaBytes im(kWidth, kHeight);
         std::minstd_rand rng(1);
         for (size_t i = 0; i < size_t(kWidth) * kHeight; ++i)
@@ -35,8 +36,7 @@ const SxImageAlphaByte& mask()
     return m;
 }
 
-template <typename Filter>
-void run(benchmark::State& state, Filter filter)
+template <typename Filter> void run(benchmark::State& state, Filter filter)
 {
     setImagingThreadLimit(int(state.range(0)));
     filter(); // the source images and the destination's pages exist before timing starts
@@ -76,7 +76,19 @@ BENCHMARK_CAPTURE(BoxBlurRgba, radius40, 40.0f)->Arg(1)->Arg(0)->Unit(benchmark:
 BENCHMARK_CAPTURE(BoxBlurAlpha, radius5, 5.0f)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BoxBlurAlpha, radius40, 40.0f)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Below sigma 10 the Gaussian is a sampled kernel; from 10 up three box passes.
-BENCHMARK_CAPTURE(UnsharpMaskRgba, gaussianKernelSigma0_65, 0.65)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(UnsharpMaskRgba, gaussianKernelSigma5, 5.0)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(UnsharpMaskRgba, threeBoxesSigma40, 40.0)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(UnsharpMaskRgba, gaussianKernelSigma0_65, 0.65)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(UnsharpMaskRgba, gaussianKernelSigma5, 5.0)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(UnsharpMaskRgba, threeBoxesSigma40, 40.0)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(UnsharpMaskAlpha, sigma10, 10.0)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

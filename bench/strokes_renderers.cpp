@@ -35,7 +35,8 @@ SpriteSheet* makeSheet()
             const float v = float(y % entryHeight) / entryHeight * 2.0f - 1.0f;
             const float body = std::max(0.0f, 1.0f - u * u) * std::max(0.0f, 1.0f - v * v * 2.0f);
             const float grain = float(random() >> 24) / 255.0f;
-            atlas->setPixel(sxPackColour(uint8_t(std::min(body * (0.4f + grain) * 255.0f, 255.0f)), 255, 255, 255), x, y);
+            atlas->setPixel(sxPackColour(uint8_t(std::min(body * (0.4f + grain) * 255.0f, 255.0f)), 255, 255, 255), x,
+                            y);
         }
     SxPropertySet description;
     description.setInt("count", entryCount);

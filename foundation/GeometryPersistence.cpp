@@ -12,7 +12,7 @@ juce::String itemKey(int i, const char* axis)
 {
     return "Item=" + juce::String(i) + "Value" + axis;
 }
-}  // namespace
+} // namespace
 
 void SxSegment::saveToPropertySet(SxPropertySet& parent, const juce::String& key) const
 {
@@ -128,7 +128,8 @@ void PointList::loadFromPropertySet(const SxPropertySet& parent, const juce::Str
             return;
         points.reserve(size_t(count));
         for (int i = 0; i < count; ++i)
-            points.emplace_back(record.getFloatValue(itemKey(i, "X"), 0.0f), record.getFloatValue(itemKey(i, "Y"), 0.0f));
+            points.emplace_back(record.getFloatValue(itemKey(i, "X"), 0.0f),
+                                record.getFloatValue(itemKey(i, "Y"), 0.0f));
         return;
     }
 
@@ -161,4 +162,3 @@ void PointList::loadFromPropertySet(const SxPropertySet& parent, const juce::Str
         refHeight = in.readFloat();
     }
 }
-

@@ -1,8 +1,6 @@
 #include "foundation/PointList.h"
 
-
 #include <cmath>
-
 
 void PointList::rescale(float newW, float newH, float oldW, float oldH, int mode)
 {
@@ -147,7 +145,8 @@ bool PointList::projectionsOverlap(const PointList& other) const
             const double dx = double(b.x) - a.x;
             const double dy = double(b.y) - a.y;
 
-            auto extremes = [&](const SxPointVector& set, double& lo, double& hi) {
+            auto extremes = [&](const SxPointVector& set, double& lo, double& hi)
+            {
                 lo = 655350.0;
                 hi = -655350.0;
                 for (const auto& p : set)

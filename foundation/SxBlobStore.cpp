@@ -215,8 +215,8 @@ void writeStoreBlob(const void* bytes, size_t numBytes, const juce::String& key,
     if (statement == nullptr || !bindKey(statement.get(), 1, key))
         return;
     // A zero-length blob is stored as an empty value, not as NULL.
-    if (sqlite3_bind_blob(statement.get(), 2, numBytes > 0 ? scrambled.getData() : "", (int)numBytes,
-                          SQLITE_STATIC) != SQLITE_OK)
+    if (sqlite3_bind_blob(statement.get(), 2, numBytes > 0 ? scrambled.getData() : "", (int)numBytes, SQLITE_STATIC) !=
+        SQLITE_OK)
         return;
     sqlite3_step(statement.get()); // an existing key fails on the primary key and keeps its value
 }

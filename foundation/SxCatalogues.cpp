@@ -34,7 +34,7 @@ struct CatalogueRegistrar
     CatalogueRegistrar()
     {
         auto& registry = getEmbeddedImageRegistry();
-        for (const SxCatalogue* catalogue : { &infoWizard, &interfaceArt, &placedItems })
+        for (const SxCatalogue* catalogue : {&infoWizard, &interfaceArt, &placedItems})
             for (int i = 0; i < catalogue->size(); ++i)
                 registry.add(juce::String(catalogue->getName(i)), catalogue->getData(i), catalogue->getSize(i));
         setNamedResourceLookup(&getNamedResource);
@@ -46,7 +46,9 @@ const CatalogueRegistrar registrar;
 
 // Named by the foundation's link options so that every program links this file, and so runs the
 // registrar, whether or not it calls anything here.
-extern "C" void sxLinkCatalogueRegistrars() {}
+extern "C" void sxLinkCatalogueRegistrars()
+{
+}
 
 bool SxCatalogue::find(const juce::String& name, const void*& entryData, int& entrySize) const noexcept
 {

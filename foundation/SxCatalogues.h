@@ -22,7 +22,8 @@ class SxImageRgbaBytes;
 class SxCatalogue
 {
 public:
-    constexpr SxCatalogue(const char* const* entryNames, const void* const* entryData, const int* entrySizes, int entryCount)
+    constexpr SxCatalogue(const char* const* entryNames, const void* const* entryData, const int* entrySizes,
+                          int entryCount)
         : names(entryNames), data(entryData), sizes(entrySizes), count(entryCount)
     {
     }

@@ -59,16 +59,17 @@ inline const uint8_t* maskAt(const SxImageAlphaByte& mask, int x, int y) noexcep
 }
 
 /** Runs fn(y, x0, x1) for every row of the area, rows split across the processors. */
-template <typename Fn>
-void forEachRow(const Area& area, Fn&& fn)
+template <typename Fn> void forEachRow(const Area& area, Fn&& fn)
 {
     if (area.isEmpty())
         return;
     const int rows = area.y1 - area.y0 + 1;
-    sxParallelBands(rows, sxMinRowsPerBand(area.x1 - area.x0 + 1), [&](int first, int end) {
-        for (int y = area.y0 + first; y < area.y0 + end; ++y)
-            fn(y, area.x0, area.x1);
-    });
+    sxParallelBands(rows, sxMinRowsPerBand(area.x1 - area.x0 + 1),
+                    [&](int first, int end)
+                    {
+                        for (int y = area.y0 + first; y < area.y0 + end; ++y)
+                            fn(y, area.x0, area.x1);
+                    });
 }
 
 void setPixelIfInside(SxImageRgbaBytes& image, int x, int y, uint32_t colour) noexcept
@@ -117,12 +118,14 @@ void SxPixel::mixTowards(uint32_t packedColour, float t) noexcept
 void SxImageRgbaBytes::compositeOver(const SxImageRgbaBytes& source, const SxRect* rect) noexcept
 {
     const Area area = givenArea(rect, std::min(width, source.width), std::min(height, source.height));
-    forEachRow(area, [&](int y, int x0, int x1) {
-        uint8_t* d = pixelAt(*this, x0, y);
-        const uint8_t* s = pixelAt(source, x0, y);
-        for (int x = x0; x <= x1; ++x, d += 4, s += 4)
-            blendWithAlpha(d, s, s[0]);
-    });
+    forEachRow(area,
+               [&](int y, int x0, int x1)
+               {
+                   uint8_t* d = pixelAt(*this, x0, y);
+                   const uint8_t* s = pixelAt(source, x0, y);
+                   for (int x = x0; x <= x1; ++x, d += 4, s += 4)
+                       blendWithAlpha(d, s, s[0]);
+               });
 }
 
 void SxImageRgbaBytes::compositeOverWithOpacity(const SxImageRgbaBytes& source, float opacity,
@@ -130,16 +133,18 @@ void SxImageRgbaBytes::compositeOverWithOpacity(const SxImageRgbaBytes& source, 
 {
     const int op = truncToInt(opacity * 255.0f);
     const Area area = givenArea(rect, std::min(width, source.width), std::min(height, source.height));
-    forEachRow(area, [&](int y, int x0, int x1) {
-        uint8_t* d = pixelAt(*this, x0, y);
-        const uint8_t* s = pixelAt(source, x0, y);
-        for (int x = x0; x <= x1; ++x, d += 4, s += 4)
-        {
-            int a = s[0] * op + 128;
-            a = (a + a / 256) >> 8;
-            blendWithAlpha(d, s, a);
-        }
-    });
+    forEachRow(area,
+               [&](int y, int x0, int x1)
+               {
+                   uint8_t* d = pixelAt(*this, x0, y);
+                   const uint8_t* s = pixelAt(source, x0, y);
+                   for (int x = x0; x <= x1; ++x, d += 4, s += 4)
+                   {
+                       int a = s[0] * op + 128;
+                       a = (a + a / 256) >> 8;
+                       blendWithAlpha(d, s, a);
+                   }
+               });
 }
 
 namespace
@@ -149,17 +154,19 @@ template <typename EffectiveAlpha>
 void compositeMasked(SxImageRgbaBytes& dst, const SxImageRgbaBytes& source, const SxImageAlphaByte& mask,
                      const Area& area, EffectiveAlpha&& effectiveAlpha)
 {
-    forEachRow(area, [&](int y, int x0, int x1) {
-        uint8_t* d = pixelAt(dst, x0, y);
-        const uint8_t* s = pixelAt(source, x0, y);
-        const uint8_t* m = maskAt(mask, x0, y);
-        for (int x = x0; x <= x1; ++x, d += 4, s += 4, ++m)
-        {
-            const int g = effectiveAlpha(*m, s[0]);
-            if (g > 0)
-                maskedOver(d, s, g);
-        }
-    });
+    forEachRow(area,
+               [&](int y, int x0, int x1)
+               {
+                   uint8_t* d = pixelAt(dst, x0, y);
+                   const uint8_t* s = pixelAt(source, x0, y);
+                   const uint8_t* m = maskAt(mask, x0, y);
+                   for (int x = x0; x <= x1; ++x, d += 4, s += 4, ++m)
+                   {
+                       const int g = effectiveAlpha(*m, s[0]);
+                       if (g > 0)
+                           maskedOver(d, s, g);
+                   }
+               });
 }
 
 int commonWidth(const SxImageRgbaBytes& a, const SxImageRgbaBytes& b, const SxImageAlphaByte& m) noexcept
@@ -232,17 +239,19 @@ inline void blendColour(uint8_t* d, const SxPixel& c, int a) noexcept
 
 /** The three colour fills differ only in the area and where a mask value lands: mask value (x, y)
     of the area blends the colour into pixel (x + offsetX, y + offsetY). */
-void fillColourThroughMaskArea(SxImageRgbaBytes& dst, uint32_t packedColour, const SxImageAlphaByte& mask,
-                               bool inverse, const Area& area, int offsetX, int offsetY)
+void fillColourThroughMaskArea(SxImageRgbaBytes& dst, uint32_t packedColour, const SxImageAlphaByte& mask, bool inverse,
+                               const Area& area, int offsetX, int offsetY)
 {
     const SxPixel c = SxPixel::fromPacked(packedColour);
     const MaskedAlphaTable table(c.a, inverse);
-    forEachRow(area, [&](int y, int x0, int x1) {
-        uint8_t* d = pixelAt(dst, x0 + offsetX, y + offsetY);
-        const uint8_t* m = maskAt(mask, x0, y);
-        for (int x = x0; x <= x1; ++x, d += 4, ++m)
-            blendColour(d, c, table.alpha[*m]);
-    });
+    forEachRow(area,
+               [&](int y, int x0, int x1)
+               {
+                   uint8_t* d = pixelAt(dst, x0 + offsetX, y + offsetY);
+                   const uint8_t* m = maskAt(mask, x0, y);
+                   for (int x = x0; x <= x1; ++x, d += 4, ++m)
+                       blendColour(d, c, table.alpha[*m]);
+               });
 }
 } // namespace
 
@@ -281,27 +290,29 @@ void SxImageRgbaBytes::fillColourThroughInverseMask(uint32_t packedColour, const
 void SxImageRgbaBytes::flattenOntoColour(uint32_t packedBackground) noexcept
 {
     const SxPixel bg = SxPixel::fromPacked(packedBackground);
-    forEachRow(givenArea(nullptr, width, height), [&](int y, int x0, int x1) {
-        uint8_t* d = pixelAt(*this, x0, y);
-        for (int x = x0; x <= x1; ++x, d += 4)
-        {
-            const int a = d[0];
-            if (a == 255)
-                continue;
-            if (a == 0)
-            {
-                std::memcpy(d, &bg.a, 4);
-                continue;
-            }
-            int k = (255 - a) * bg.a + 128;
-            k = (k + (k >> 8)) >> 8;
-            const int n = a + k;
-            d[1] = uint8_t((k * bg.r + a * d[1]) / n);
-            d[2] = uint8_t((k * bg.g + a * d[2]) / n);
-            d[3] = uint8_t((k * bg.b + a * d[3]) / n);
-            d[0] = uint8_t(n);
-        }
-    });
+    forEachRow(givenArea(nullptr, width, height),
+               [&](int y, int x0, int x1)
+               {
+                   uint8_t* d = pixelAt(*this, x0, y);
+                   for (int x = x0; x <= x1; ++x, d += 4)
+                   {
+                       const int a = d[0];
+                       if (a == 255)
+                           continue;
+                       if (a == 0)
+                       {
+                           std::memcpy(d, &bg.a, 4);
+                           continue;
+                       }
+                       int k = (255 - a) * bg.a + 128;
+                       k = (k + (k >> 8)) >> 8;
+                       const int n = a + k;
+                       d[1] = uint8_t((k * bg.r + a * d[1]) / n);
+                       d[2] = uint8_t((k * bg.g + a * d[2]) / n);
+                       d[3] = uint8_t((k * bg.b + a * d[3]) / n);
+                       d[0] = uint8_t(n);
+                   }
+               });
 }
 
 //==================================================================================================
@@ -310,44 +321,52 @@ void SxImageRgbaBytes::flattenOntoColour(uint32_t packedBackground) noexcept
 void SxImageRgbaBytes::multiplyAlphaByMask(const SxImageAlphaByte& mask) noexcept
 {
     const Area area = givenArea(nullptr, std::min(width, mask.width), std::min(height, mask.height));
-    forEachRow(area, [&](int y, int x0, int x1) {
-        uint8_t* d = pixelAt(*this, x0, y);
-        const uint8_t* m = maskAt(mask, x0, y);
-        for (int x = x0; x <= x1; ++x, d += 4, ++m)
-            d[0] = uint8_t(int(float(*m) / 255.0f * float(d[0])));
-    });
+    forEachRow(area,
+               [&](int y, int x0, int x1)
+               {
+                   uint8_t* d = pixelAt(*this, x0, y);
+                   const uint8_t* m = maskAt(mask, x0, y);
+                   for (int x = x0; x <= x1; ++x, d += 4, ++m)
+                       d[0] = uint8_t(int(float(*m) / 255.0f * float(d[0])));
+               });
 }
 
 void SxImageRgbaBytes::multiplyAlphaByAlphaOf(const SxImageRgbaBytes& other, const SxRect* rect) noexcept
 {
     const Area area = clippedArea(rect, width, height, std::min(width, other.width), std::min(height, other.height));
-    forEachRow(area, [&](int y, int x0, int x1) {
-        uint8_t* d = pixelAt(*this, x0, y);
-        const uint8_t* o = pixelAt(other, x0, y);
-        for (int x = x0; x <= x1; ++x, d += 4, o += 4)
-            d[0] = uint8_t(int(float(o[0]) / 255.0f * float(d[0])));
-    });
+    forEachRow(area,
+               [&](int y, int x0, int x1)
+               {
+                   uint8_t* d = pixelAt(*this, x0, y);
+                   const uint8_t* o = pixelAt(other, x0, y);
+                   for (int x = x0; x <= x1; ++x, d += 4, o += 4)
+                       d[0] = uint8_t(int(float(o[0]) / 255.0f * float(d[0])));
+               });
 }
 
 void SxImageRgbaBytes::fadeAlpha(float amount, const SxRect* rect) noexcept
 {
     const float keep = 1.0f - amount;
-    forEachRow(givenArea(rect, width, height), [&](int y, int x0, int x1) {
-        uint8_t* d = pixelAt(*this, x0, y);
-        for (int x = x0; x <= x1; ++x, d += 4)
-            d[0] = uint8_t(truncToInt(float(d[0]) * keep));
-    });
+    forEachRow(givenArea(rect, width, height),
+               [&](int y, int x0, int x1)
+               {
+                   uint8_t* d = pixelAt(*this, x0, y);
+                   for (int x = x0; x <= x1; ++x, d += 4)
+                       d[0] = uint8_t(truncToInt(float(d[0]) * keep));
+               });
 }
 
 void SxImageRgbaBytes::raiseAlpha(float t) noexcept
 {
     const float keep = 1.0f - t;
     const float added = t * 255.0f;
-    forEachRow(givenArea(nullptr, width, height), [&](int y, int x0, int x1) {
-        uint8_t* d = pixelAt(*this, x0, y);
-        for (int x = x0; x <= x1; ++x, d += 4)
-            d[0] = uint8_t(truncToInt(float(d[0]) * keep + added));
-    });
+    forEachRow(givenArea(nullptr, width, height),
+               [&](int y, int x0, int x1)
+               {
+                   uint8_t* d = pixelAt(*this, x0, y);
+                   for (int x = x0; x <= x1; ++x, d += 4)
+                       d[0] = uint8_t(truncToInt(float(d[0]) * keep + added));
+               });
 }
 
 //==================================================================================================
@@ -356,35 +375,40 @@ void SxImageRgbaBytes::raiseAlpha(float t) noexcept
 void SxImageRgbaBytes::mixWith(const SxImageRgbaBytes& other, float t) noexcept
 {
     const Area area = givenArea(nullptr, std::min(width, other.width), std::min(height, other.height));
-    forEachRow(area, [&](int y, int x0, int x1) {
-        uint8_t* d = pixelAt(*this, x0, y);
-        const uint8_t* o = pixelAt(other, x0, y);
-        for (int x = x0; x <= x1; ++x, d += 4, o += 4)
-            mixPixel(d, d, o, t);
-    });
+    forEachRow(area,
+               [&](int y, int x0, int x1)
+               {
+                   uint8_t* d = pixelAt(*this, x0, y);
+                   const uint8_t* o = pixelAt(other, x0, y);
+                   for (int x = x0; x <= x1; ++x, d += 4, o += 4)
+                       mixPixel(d, d, o, t);
+               });
 }
 
-void SxImageRgbaBytes::mixWithThroughMask(const SxImageRgbaBytes& other, const SxImageAlphaByte& mask,
-                                          float t) noexcept
+void SxImageRgbaBytes::mixWithThroughMask(const SxImageRgbaBytes& other, const SxImageAlphaByte& mask, float t) noexcept
 {
     const Area area = givenArea(nullptr, commonWidth(*this, other, mask), commonHeight(*this, other, mask));
-    forEachRow(area, [&](int y, int x0, int x1) {
-        uint8_t* d = pixelAt(*this, x0, y);
-        const uint8_t* o = pixelAt(other, x0, y);
-        const uint8_t* m = maskAt(mask, x0, y);
-        for (int x = x0; x <= x1; ++x, d += 4, o += 4, ++m)
-            mixPixel(d, d, o, float(*m) / 255.0f * t);
-    });
+    forEachRow(area,
+               [&](int y, int x0, int x1)
+               {
+                   uint8_t* d = pixelAt(*this, x0, y);
+                   const uint8_t* o = pixelAt(other, x0, y);
+                   const uint8_t* m = maskAt(mask, x0, y);
+                   for (int x = x0; x <= x1; ++x, d += 4, o += 4, ++m)
+                       mixPixel(d, d, o, float(*m) / 255.0f * t);
+               });
 }
 
 void SxImageRgbaBytes::mixTowardsColour(uint32_t packedColour, float t) noexcept
 {
     const SxPixel c = SxPixel::fromPacked(packedColour);
-    forEachRow(givenArea(nullptr, width, height), [&](int y, int x0, int x1) {
-        uint8_t* d = pixelAt(*this, x0, y);
-        for (int x = x0; x <= x1; ++x, d += 4)
-            mixPixel(d, d, &c.a, t);
-    });
+    forEachRow(givenArea(nullptr, width, height),
+               [&](int y, int x0, int x1)
+               {
+                   uint8_t* d = pixelAt(*this, x0, y);
+                   for (int x = x0; x <= x1; ++x, d += 4)
+                       mixPixel(d, d, &c.a, t);
+               });
 }
 
 //==================================================================================================
@@ -400,7 +424,7 @@ void SxImageRgbaBytes::drawLine(float fx0, float fy0, float fx1, float fy1, uint
     }
     const int left = std::max(std::min(x0, x1), 0), right = std::min(std::max(x0, x1), width - 1);
     const int top = std::max(std::min(y0, y1), 0), bottom = std::min(std::max(y0, y1), height - 1);
-    const long long dx = (long long) x1 - x0, dy = (long long) y1 - y0;
+    const long long dx = (long long)x1 - x0, dy = (long long)y1 - y0;
     if (std::llabs(dx) < std::llabs(dy))
     {
         for (int y = top; y <= bottom; ++y)
@@ -424,8 +448,7 @@ void SxImageRgbaBytes::drawLine(float fx0, float fy0, float fx1, float fy1, uint
 namespace
 {
 /** The midpoint circle walk: calls step(x, y) for x from 0 while x <= y, y starting at trunc(r). */
-template <typename Step>
-void walkCircle(float radius, Step&& step)
+template <typename Step> void walkCircle(float radius, Step&& step)
 {
     int x = 0;
     int y = truncToInt(radius);
@@ -449,22 +472,27 @@ void SxImageRgbaBytes::fillCircle(float cx, float cy, float radius, uint32_t pac
 {
     drawLine(cx, cy - radius, cx, cy + radius, packedColour);
     drawLine(cx - radius, cy, cx + radius, cy, packedColour);
-    walkCircle(radius, [&](int x, int y) {
-        const float fx = float(x), fy = float(y);
-        drawLine(cx - fx, cy + fy, cx + fx, cy + fy, packedColour);
-        drawLine(cx - fx, cy - fy, cx + fx, cy - fy, packedColour);
-        drawLine(cx - fy, cy + fx, cx + fy, cy + fx, packedColour);
-        drawLine(cx - fy, cy - fx, cx + fy, cy - fx, packedColour);
-    });
+    walkCircle(radius,
+               [&](int x, int y)
+               {
+                   const float fx = float(x), fy = float(y);
+                   drawLine(cx - fx, cy + fy, cx + fx, cy + fy, packedColour);
+                   drawLine(cx - fx, cy - fy, cx + fx, cy - fy, packedColour);
+                   drawLine(cx - fy, cy + fx, cx + fy, cy + fx, packedColour);
+                   drawLine(cx - fy, cy - fx, cx + fy, cy - fx, packedColour);
+               });
 }
 
 void SxImageRgbaBytes::drawCircle(float cx, float cy, float radius, uint32_t packedColour) noexcept
 {
-    walkCircle(radius, [&](int x, int y) {
-        const float fx = float(x), fy = float(y);
-        const float points[8][2] = {{cx + fx, cy + fy}, {cx - fx, cy + fy}, {cx + fx, cy - fy}, {cx - fx, cy - fy},
-                                    {cx + fy, cy + fx}, {cx - fy, cy + fx}, {cx + fy, cy - fx}, {cx - fy, cy - fx}};
-        for (const auto& p : points)
-            setPixelIfInside(*this, truncToInt(p[0]), truncToInt(p[1]), packedColour);
-    });
+    walkCircle(radius,
+               [&](int x, int y)
+               {
+                   const float fx = float(x), fy = float(y);
+                   const float points[8][2] = {{cx + fx, cy + fy}, {cx - fx, cy + fy}, {cx + fx, cy - fy},
+                                               {cx - fx, cy - fy}, {cx + fy, cy + fx}, {cx - fy, cy + fx},
+                                               {cx + fy, cy - fx}, {cx - fy, cy - fx}};
+                   for (const auto& p : points)
+                       setPixelIfInside(*this, truncToInt(p[0]), truncToInt(p[1]), packedColour);
+               });
 }

@@ -84,9 +84,13 @@ SxBundleRecord makeRecord(const juce::String& key, const juce::String& value)
 }
 } // namespace
 
-SxContentBundle::SxContentBundle(const juce::File& file) : locate([file] { return file; }) {}
+SxContentBundle::SxContentBundle(const juce::File& file) : locate([file] { return file; })
+{
+}
 
-SxContentBundle::SxContentBundle(std::function<juce::File()> locateFile) : locate(std::move(locateFile)) {}
+SxContentBundle::SxContentBundle(std::function<juce::File()> locateFile) : locate(std::move(locateFile))
+{
+}
 
 bool SxContentBundle::ensureIndexLoaded()
 {
@@ -172,8 +176,8 @@ bool SxContentBundle::readEntry(const juce::String& bundle, const juce::String& 
 
     juce::FileInputStream input(span.file);
     // The index may claim any span; only bytes that are really in the file are handed out.
-    if (!input.openedOk() || (int64_t)span.location + span.size > input.getTotalLength()
-        || !input.setPosition(span.location))
+    if (!input.openedOk() || (int64_t)span.location + span.size > input.getTotalLength() ||
+        !input.setPosition(span.location))
         return false;
     juce::HeapBlock<uint8_t> bytes((size_t)std::max(span.size, 1));
     if (input.read(bytes.get(), span.size) != span.size)
@@ -222,8 +226,8 @@ juce::String SxContentBundle::getOption(const juce::String& bundle, const juce::
         if (!ensureIndexLoaded())
             return {};
         const juce::String name = bundle + "_optionData";
-        const auto found = std::find_if(records.begin(), records.end(),
-                                        [&name](const SxBundleRecord& r) { return r.name == name; });
+        const auto found =
+            std::find_if(records.begin(), records.end(), [&name](const SxBundleRecord& r) { return r.name == name; });
         if (found == records.end())
             return {};
         text = found->text;
@@ -253,10 +257,12 @@ int SxContentBundle::getBinaryFileVersion()
 
 SxContentBundle& getContentBundle()
 {
-    static SxContentBundle bundle([] {
-        const juce::String name = getSxDataFolderName();
-        return name.isEmpty() ? juce::File() : platform::executableFolder().getChildFile(name + ".bin");
-    });
+    static SxContentBundle bundle(
+        []
+        {
+            const juce::String name = getSxDataFolderName();
+            return name.isEmpty() ? juce::File() : platform::executableFolder().getChildFile(name + ".bin");
+        });
     return bundle;
 }
 
@@ -304,8 +310,7 @@ juce::String getBundleOption(const juce::String& bundle, const juce::String& key
 
 namespace
 {
-template <typename Cache, typename Load>
-auto* loadCached(Cache& cache, const juce::String& key, Load load)
+template <typename Cache, typename Load> auto* loadCached(Cache& cache, const juce::String& key, Load load)
 {
     if (auto* image = cache.find(key))
         return image;
@@ -335,8 +340,7 @@ SxImageRgbaBytes* loadBundleRgbaImageCached(const juce::String& bundle, const ju
 
 //==================================================================================================
 
-template <typename ImageType>
-ImageType* SxBundleImageCache<ImageType>::find(const juce::String& key)
+template <typename ImageType> ImageType* SxBundleImageCache<ImageType>::find(const juce::String& key)
 {
     const juce::ScopedLock scoped(lock);
     const int index = keys.indexOf(key);
@@ -361,8 +365,7 @@ ImageType* SxBundleImageCache<ImageType>::insert(ImageType* image, const juce::S
     return image;
 }
 
-template <typename ImageType>
-void SxBundleImageCache<ImageType>::clear()
+template <typename ImageType> void SxBundleImageCache<ImageType>::clear()
 {
     const juce::ScopedLock scoped(lock);
     stopTimer(0);
@@ -373,8 +376,7 @@ void SxBundleImageCache<ImageType>::clear()
     keys.clear();
 }
 
-template <typename ImageType>
-void SxBundleImageCache<ImageType>::timerCallback(int)
+template <typename ImageType> void SxBundleImageCache<ImageType>::timerCallback(int)
 {
     clear();
 }

@@ -153,8 +153,7 @@ SxImageRgbaBytes* loadBundleRgbaImageCached(const juce::String& bundle, const ju
     timer (clear after purgeDelayMs without a hit) runs only when purgeEnabled is set, which
     nothing in the product does: cached images then live until the process ends.
     Every operation takes the cache's lock, so any thread may call. */
-template <typename ImageType>
-class SxBundleImageCache : public juce::MultiTimer
+template <typename ImageType> class SxBundleImageCache : public juce::MultiTimer
 {
 public:
     ~SxBundleImageCache() override { clear(); }

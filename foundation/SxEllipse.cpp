@@ -81,11 +81,16 @@ SxPoint SxEllipse::getHandlePosition(int i) const noexcept
 {
     switch (i)
     {
-        case 0: return getCorner(0).midpointWith(getCorner(1));
-        case 1: return getCorner(1).midpointWith(getCorner(3));
-        case 2: return getCorner(2).midpointWith(getCorner(3));
-        case 3: return getCorner(0).midpointWith(getCorner(2));
-        default: return {};
+    case 0:
+        return getCorner(0).midpointWith(getCorner(1));
+    case 1:
+        return getCorner(1).midpointWith(getCorner(3));
+    case 2:
+        return getCorner(2).midpointWith(getCorner(3));
+    case 3:
+        return getCorner(0).midpointWith(getCorner(2));
+    default:
+        return {};
     }
 }
 
@@ -120,4 +125,3 @@ float SxEllipse::featherRamp(float x, float y) const noexcept
     const double v = std::min(1.0, std::max((d - f) / (1.0 - double(f)), 0.0));
     return float(v * v * (3.0 - 2.0 * v));
 }
-

@@ -22,9 +22,9 @@ struct SxEllipse
     float centreY = 0.0f;
     float radiusX = 1.0f;
     float radiusY = 1.0f;
-    double rotation = 0.0;  ///< radians
+    double rotation = 0.0; ///< radians
     double feather = 0.0;
-    bool selected = false;  ///< the ellipse tool's selection
+    bool selected = false; ///< the ellipse tool's selection
 
     double cosRotation = 1.0;
     double sinRotation = 0.0;

@@ -15,8 +15,7 @@ constexpr uint32_t opaqueBlack = 0x000000ffu;
 
 // Calls line(from, to) between the outline's points at angles 0, step, 2 step, ... below a full
 // turn, starting from the point one step before 0 so the outline closes.
-template <typename Line>
-void walkOutline(const SxEllipse& ellipse, double step, Line&& line)
+template <typename Line> void walkOutline(const SxEllipse& ellipse, double step, Line&& line)
 {
     const double fullTurn = 2.0 * M_PI;
     SxPoint previous = ellipse.pointAtAngle(fullTurn - step);
@@ -27,7 +26,7 @@ void walkOutline(const SxEllipse& ellipse, double step, Line&& line)
         previous = p;
     }
 }
-}  // namespace
+} // namespace
 
 void SxEllipse::renderMask(SxImageAlphaByte& mask, bool insideOpaque, bool boxOnly)
 {
@@ -94,7 +93,7 @@ void SxEllipse::drawOutline(SxImageRgbaBytes& image, bool erase)
     updateTrigCache();
     const double step = 5.0 / std::sqrt(double(radiusX) * radiusX + double(radiusY) * radiusY);
     if (!std::isfinite(step))
-        return;  // no radius to walk around
+        return; // no radius to walk around
     const uint32_t colour = erase ? 0u : opaqueWhite;
     walkOutline(*this, step, [&](SxPoint a, SxPoint b) { image.drawLine(a.x, a.y, b.x, b.y, colour); });
 }

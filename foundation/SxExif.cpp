@@ -129,8 +129,7 @@ private:
         return exifValueAsDouble(e.value, e.format);
     }
 
-    void handleTag(Entry& e, int nesting, bool& hadThumbnailOffset,
-                   uint32_t& thumbOffset, uint32_t& thumbSize);
+    void handleTag(Entry& e, int nesting, bool& hadThumbnailOffset, uint32_t& thumbOffset, uint32_t& thumbSize);
     void handleDate(const Entry& e);
     void handleUserComment(Entry& e);
     void followDirectoryLink(const Entry& e, int nesting);
@@ -235,148 +234,202 @@ void ExifBlockParser::parseDirectory(uint64_t dirOffset, int nesting)
     }
 }
 
-void ExifBlockParser::handleTag(Entry& e, int nesting, bool& hadThumbnailOffset,
-                                uint32_t& thumbOffset, uint32_t& thumbSize)
+void ExifBlockParser::handleTag(Entry& e, int nesting, bool& hadThumbnailOffset, uint32_t& thumbOffset,
+                                uint32_t& thumbSize)
 {
     auto& m = metadata;
     switch (e.tag)
     {
-        case tagMake: copyText(m.cameraMake, e.value, e.byteCount, 31); break;
-        case tagModel: copyText(m.cameraModel, e.value, e.byteCount, 39); break;
+    case tagMake:
+        copyText(m.cameraMake, e.value, e.byteCount, 31);
+        break;
+    case tagModel:
+        copyText(m.cameraModel, e.value, e.byteCount, 39);
+        break;
 
-        case tagOrientation:
-            if (numOrientations >= 2)
-            {
-                reportJpegProblem("More than two orientation in Exif", 0, 0);
-                break;
-            }
-            if (++numOrientations == 1)
-            {
-                m.orientation = toInt32(number(e));
-                if (m.orientation < 0 || m.orientation > 8)
-                {
-                    reportJpegProblem("Undefined rotation value %d in Exif", m.orientation, 0);
-                    m.orientation = 0;
-                }
-            }
-            break;
-
-        case tagXResolution:
-            if (nesting == 0)
-            {
-                m.xResolution = float(number(e));
-                if (m.yResolution == 0)
-                    m.yResolution = m.xResolution;
-            }
-            break;
-        case tagYResolution:
-            if (nesting == 0)
-            {
-                m.yResolution = float(number(e));
-                if (m.xResolution == 0)
-                    m.xResolution = m.yResolution;
-            }
-            break;
-        case tagResolutionUnit:
-            if (nesting == 0)
-                m.resolutionUnit = toInt32(number(e));
-            break;
-
-        case tagDateTimeOriginal:
-            copyText(m.dateTime, e.value, e.byteCount, 19);
-            handleDate(e);
-            break;
-        case tagDateTime:
-        case tagDateTimeDigitized: handleDate(e); break;
-
-        case tagThumbnailOffset:
-            thumbOffset = toUint32(number(e));
-            hadThumbnailOffset = true;
-            break;
-        case tagThumbnailLength:
-            thumbSize = toUint32(number(e));
-            m.thumbnailSizeOffset = int32_t(e.valueOffset);
-            break;
-
-        case tagExposureTime: m.exposureTime = float(number(e)); break;
-        case tagFNumber: m.apertureFNumber = float(number(e)); break;
-        case tagExposureProgram: m.exposureProgram = toInt32(number(e)); break;
-        case tagIsoSpeedRatings: m.isoEquivalent = toInt32(number(e)); break;
-
-        case tagShutterSpeedValue:
-            if (m.exposureTime == 0)
-                m.exposureTime = float(1.0 / std::exp(number(e) * std::log(2.0)));
-            break;
-        case tagApertureValue:
-        case tagMaxApertureValue:
-            if (m.apertureFNumber == 0)
-                m.apertureFNumber = float(std::exp(number(e) * std::log(2.0) * 0.5));
-            break;
-
-        case tagExposureBiasValue: m.exposureBias = float(number(e)); break;
-        case tagSubjectDistance: m.subjectDistance = float(number(e)); break;
-        case tagMeteringMode: m.meteringMode = toInt32(number(e)); break;
-        case tagLightSource: m.lightSource = toInt32(number(e)); break;
-        case tagFlash: m.flashUsed = toInt32(number(e)); break;
-        case tagFocalLength: m.focalLength = float(number(e)); break;
-
-        case tagMakerNote:
-            if (std::strstr(m.cameraMake, "Canon") != nullptr)
-                parseCanonMakerDirectory(e.valueOffset);
-            break;
-
-        case tagUserComment: handleUserComment(e); break;
-
-        case tagWindowsXpComment:
-            if (m.comment[0] == 0 && e.byteCount >= 2)
-            {
-                // Two bytes stay free so the UTF-16 text keeps its terminator.
-                const size_t n = size_t(std::min<uint64_t>(e.byteCount, sizeof(m.comment) - 2));
-                std::memcpy(m.comment, e.value, n);
-                m.comment[n] = m.comment[n + 1] = 0;
-                m.commentWidth = int32_t(n / 2);
-            }
-            break;
-
-        case tagExifImageWidth:
-        case tagExifImageLength: exifImageWidth = std::max(exifImageWidth, number(e)); break;
-
-        case tagExifOffset:
-        case tagInteropOffset: followDirectoryLink(e, nesting); break;
-
-        case tagGpsOffset:
+    case tagOrientation:
+        if (numOrientations >= 2)
         {
-            const uint64_t link = uint32_t(readExif32(e.value));
-            if (link > length)
-                reportJpegProblem("Illegal GPS directory link in Exif", 0, 0);
-            else
-                parseGpsDirectory(link);
+            reportJpegProblem("More than two orientation in Exif", 0, 0);
             break;
         }
-
-        case tagFocalPlaneXResolution: focalPlaneXResolution = number(e); break;
-        case tagFocalPlaneResolutionUnit:
-            switch (toInt32(number(e)))
+        if (++numOrientations == 1)
+        {
+            m.orientation = toInt32(number(e));
+            if (m.orientation < 0 || m.orientation > 8)
             {
-                case 1:
-                case 2: focalPlaneUnitsMm = 25.4; break;
-                case 3: focalPlaneUnitsMm = 10; break;
-                case 4: focalPlaneUnitsMm = 1; break;
-                case 5: focalPlaneUnitsMm = 0.001; break;
-                default: break;
+                reportJpegProblem("Undefined rotation value %d in Exif", m.orientation, 0);
+                m.orientation = 0;
             }
-            break;
+        }
+        break;
 
-        case tagExposureIndex:
-            if (m.isoEquivalent == 0)
-                m.isoEquivalent = toInt32(number(e));
+    case tagXResolution:
+        if (nesting == 0)
+        {
+            m.xResolution = float(number(e));
+            if (m.yResolution == 0)
+                m.yResolution = m.xResolution;
+        }
+        break;
+    case tagYResolution:
+        if (nesting == 0)
+        {
+            m.yResolution = float(number(e));
+            if (m.xResolution == 0)
+                m.xResolution = m.yResolution;
+        }
+        break;
+    case tagResolutionUnit:
+        if (nesting == 0)
+            m.resolutionUnit = toInt32(number(e));
+        break;
+
+    case tagDateTimeOriginal:
+        copyText(m.dateTime, e.value, e.byteCount, 19);
+        handleDate(e);
+        break;
+    case tagDateTime:
+    case tagDateTimeDigitized:
+        handleDate(e);
+        break;
+
+    case tagThumbnailOffset:
+        thumbOffset = toUint32(number(e));
+        hadThumbnailOffset = true;
+        break;
+    case tagThumbnailLength:
+        thumbSize = toUint32(number(e));
+        m.thumbnailSizeOffset = int32_t(e.valueOffset);
+        break;
+
+    case tagExposureTime:
+        m.exposureTime = float(number(e));
+        break;
+    case tagFNumber:
+        m.apertureFNumber = float(number(e));
+        break;
+    case tagExposureProgram:
+        m.exposureProgram = toInt32(number(e));
+        break;
+    case tagIsoSpeedRatings:
+        m.isoEquivalent = toInt32(number(e));
+        break;
+
+    case tagShutterSpeedValue:
+        if (m.exposureTime == 0)
+            m.exposureTime = float(1.0 / std::exp(number(e) * std::log(2.0)));
+        break;
+    case tagApertureValue:
+    case tagMaxApertureValue:
+        if (m.apertureFNumber == 0)
+            m.apertureFNumber = float(std::exp(number(e) * std::log(2.0) * 0.5));
+        break;
+
+    case tagExposureBiasValue:
+        m.exposureBias = float(number(e));
+        break;
+    case tagSubjectDistance:
+        m.subjectDistance = float(number(e));
+        break;
+    case tagMeteringMode:
+        m.meteringMode = toInt32(number(e));
+        break;
+    case tagLightSource:
+        m.lightSource = toInt32(number(e));
+        break;
+    case tagFlash:
+        m.flashUsed = toInt32(number(e));
+        break;
+    case tagFocalLength:
+        m.focalLength = float(number(e));
+        break;
+
+    case tagMakerNote:
+        if (std::strstr(m.cameraMake, "Canon") != nullptr)
+            parseCanonMakerDirectory(e.valueOffset);
+        break;
+
+    case tagUserComment:
+        handleUserComment(e);
+        break;
+
+    case tagWindowsXpComment:
+        if (m.comment[0] == 0 && e.byteCount >= 2)
+        {
+            // Two bytes stay free so the UTF-16 text keeps its terminator.
+            const size_t n = size_t(std::min<uint64_t>(e.byteCount, sizeof(m.comment) - 2));
+            std::memcpy(m.comment, e.value, n);
+            m.comment[n] = m.comment[n + 1] = 0;
+            m.commentWidth = int32_t(n / 2);
+        }
+        break;
+
+    case tagExifImageWidth:
+    case tagExifImageLength:
+        exifImageWidth = std::max(exifImageWidth, number(e));
+        break;
+
+    case tagExifOffset:
+    case tagInteropOffset:
+        followDirectoryLink(e, nesting);
+        break;
+
+    case tagGpsOffset:
+    {
+        const uint64_t link = uint32_t(readExif32(e.value));
+        if (link > length)
+            reportJpegProblem("Illegal GPS directory link in Exif", 0, 0);
+        else
+            parseGpsDirectory(link);
+        break;
+    }
+
+    case tagFocalPlaneXResolution:
+        focalPlaneXResolution = number(e);
+        break;
+    case tagFocalPlaneResolutionUnit:
+        switch (toInt32(number(e)))
+        {
+        case 1:
+        case 2:
+            focalPlaneUnitsMm = 25.4;
             break;
-        case tagExposureMode: m.exposureMode = toInt32(number(e)); break;
-        case tagWhiteBalance: m.whiteBalance = toInt32(number(e)); break;
-        case tagDigitalZoomRatio: m.digitalZoomRatio = float(number(e)); break;
-        case tagFocalLengthIn35mmFilm: m.focalLength35mm = int32_t(toUint32(number(e))); break;
-        case tagSubjectDistanceRange: m.subjectDistanceRange = toInt32(number(e)); break;
-        default: break;
+        case 3:
+            focalPlaneUnitsMm = 10;
+            break;
+        case 4:
+            focalPlaneUnitsMm = 1;
+            break;
+        case 5:
+            focalPlaneUnitsMm = 0.001;
+            break;
+        default:
+            break;
+        }
+        break;
+
+    case tagExposureIndex:
+        if (m.isoEquivalent == 0)
+            m.isoEquivalent = toInt32(number(e));
+        break;
+    case tagExposureMode:
+        m.exposureMode = toInt32(number(e));
+        break;
+    case tagWhiteBalance:
+        m.whiteBalance = toInt32(number(e));
+        break;
+    case tagDigitalZoomRatio:
+        m.digitalZoomRatio = float(number(e));
+        break;
+    case tagFocalLengthIn35mmFilm:
+        m.focalLength35mm = int32_t(toUint32(number(e)));
+        break;
+    case tagSubjectDistanceRange:
+        m.subjectDistanceRange = toInt32(number(e));
+        break;
+    default:
+        break;
     }
 }
 
@@ -482,50 +535,59 @@ void ExifBlockParser::parseGpsDirectory(uint64_t dirOffset)
 
         switch (e.tag)
         {
-            case 1: m.gpsLatitude[0] = char(e.value[0]); break;
-            case 3: m.gpsLongitude[0] = char(e.value[0]); break;
-            case 5: m.gpsAltitude[0] = e.value[0] != 0 ? '-' : ' '; break;
-            case 6: std::snprintf(m.gpsAltitude + 1, sizeof(m.gpsAltitude) - 1, "%.2fm", number(e)); break;
-            case 2:
-            case 4:
-            {
-                if (e.format != 5)
-                    reportJpegProblem("Inappropriate format (%d) for Exif GPS coordinates!", e.format, 0);
+        case 1:
+            m.gpsLatitude[0] = char(e.value[0]);
+            break;
+        case 3:
+            m.gpsLongitude[0] = char(e.value[0]);
+            break;
+        case 5:
+            m.gpsAltitude[0] = e.value[0] != 0 ? '-' : ' ';
+            break;
+        case 6:
+            std::snprintf(m.gpsAltitude + 1, sizeof(m.gpsAltitude) - 1, "%.2fm", number(e));
+            break;
+        case 2:
+        case 4:
+        {
+            if (e.format != 5)
+                reportJpegProblem("Inappropriate format (%d) for Exif GPS coordinates!", e.format, 0);
 
-                const int componentSize = bytesPerFormat[e.format];
-                double values[3] = {};
-                int precision[3] = {};
-                for (int a = 0; a < 3; ++a)
+            const int componentSize = bytesPerFormat[e.format];
+            double values[3] = {};
+            int precision[3] = {};
+            for (int a = 0; a < 3; ++a)
+            {
+                if (uint64_t(a + 1) * uint64_t(componentSize) > e.byteCount)
+                    break;
+                const uint8_t* component = e.value + a * componentSize;
+                values[a] = exifValueAsDouble(component, e.format);
+                if (e.format == 5 || e.format == 10)
                 {
-                    if (uint64_t(a + 1) * uint64_t(componentSize) > e.byteCount)
-                        break;
-                    const uint8_t* component = e.value + a * componentSize;
-                    values[a] = exifValueAsDouble(component, e.format);
-                    if (e.format == 5 || e.format == 10)
+                    uint32_t denominator = uint32_t(readExif32(component + 4));
+                    while (denominator >= 10 && precision[a] < 6)
                     {
-                        uint32_t denominator = uint32_t(readExif32(component + 4));
-                        while (denominator >= 10 && precision[a] < 6)
-                        {
-                            denominator /= 10;
-                            ++precision[a];
-                        }
+                        denominator /= 10;
+                        ++precision[a];
                     }
                 }
+            }
 
-                char pattern[64];
-                auto width = [](int p) { return p != 0 ? p + 3 : 2; };
-                std::snprintf(pattern, sizeof(pattern), "%%0%d.%dfd %%0%d.%dfm %%0%d.%dfs", width(precision[0]),
-                              precision[0], width(precision[1]), precision[1], width(precision[2]), precision[2]);
-                char text[200];
+            char pattern[64];
+            auto width = [](int p) { return p != 0 ? p + 3 : 2; };
+            std::snprintf(pattern, sizeof(pattern), "%%0%d.%dfd %%0%d.%dfm %%0%d.%dfs", width(precision[0]),
+                          precision[0], width(precision[1]), precision[1], width(precision[2]), precision[2]);
+            char text[200];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-                std::snprintf(text, sizeof(text), pattern, values[0], values[1], values[2]);
+            std::snprintf(text, sizeof(text), pattern, values[0], values[1], values[2]);
 #pragma GCC diagnostic pop
-                char* target = e.tag == 2 ? m.gpsLatitude : m.gpsLongitude;
-                copyText(target + 2, reinterpret_cast<const uint8_t*>(text), sizeof(text), sizeof(m.gpsLatitude) - 3);
-                break;
-            }
-            default: break;
+            char* target = e.tag == 2 ? m.gpsLatitude : m.gpsLongitude;
+            copyText(target + 2, reinterpret_cast<const uint8_t*>(text), sizeof(text), sizeof(m.gpsLatitude) - 3);
+            break;
+        }
+        default:
+            break;
         }
     }
 }
@@ -590,12 +652,21 @@ void ExifBlockParser::parseCanonMakerDirectory(uint64_t noteOffset)
             {
                 switch (readExif16(value + 14))
                 {
-                    case 1:
-                    case 2: m.lightSource = 1; break;
-                    case 3: m.lightSource = 3; break;
-                    case 4: m.lightSource = 2; break;
-                    case 5: m.lightSource = 4; break;
-                    default: break;
+                case 1:
+                case 2:
+                    m.lightSource = 1;
+                    break;
+                case 3:
+                    m.lightSource = 3;
+                    break;
+                case 4:
+                    m.lightSource = 2;
+                    break;
+                case 5:
+                    m.lightSource = 4;
+                    break;
+                default:
+                    break;
                 }
             }
             if (components > 19 && m.subjectDistance <= 0)
@@ -648,35 +719,43 @@ double exifValueAsDouble(const uint8_t* value, int format)
 {
     switch (format)
     {
-        case 1: return value[0];
-        case 6: return int8_t(value[0]);
-        case 3: return readExif16(value);
-        case 8: return int16_t(readExif16(value));
-        case 4: return uint32_t(readExif32(value));
-        case 9: return readExif32(value);
-        case 5:
-        {
-            const uint32_t num = uint32_t(readExif32(value)), den = uint32_t(readExif32(value + 4));
-            return den == 0 ? 0.0 : double(num) / double(den);
-        }
-        case 10:
-        {
-            const int32_t num = readExif32(value), den = readExif32(value + 4);
-            return den == 0 ? 0.0 : double(num) / double(den);
-        }
-        case 11:
-        {
-            float f;
-            std::memcpy(&f, value, sizeof(f));
-            return f;
-        }
-        case 12:
-        {
-            double d;
-            std::memcpy(&d, value, sizeof(d));
-            return d;
-        }
-        default: reportJpegProblem("Illegal format code %d in Exif header", format, 0); return 0;
+    case 1:
+        return value[0];
+    case 6:
+        return int8_t(value[0]);
+    case 3:
+        return readExif16(value);
+    case 8:
+        return int16_t(readExif16(value));
+    case 4:
+        return uint32_t(readExif32(value));
+    case 9:
+        return readExif32(value);
+    case 5:
+    {
+        const uint32_t num = uint32_t(readExif32(value)), den = uint32_t(readExif32(value + 4));
+        return den == 0 ? 0.0 : double(num) / double(den);
+    }
+    case 10:
+    {
+        const int32_t num = readExif32(value), den = readExif32(value + 4);
+        return den == 0 ? 0.0 : double(num) / double(den);
+    }
+    case 11:
+    {
+        float f;
+        std::memcpy(&f, value, sizeof(f));
+        return f;
+    }
+    case 12:
+    {
+        double d;
+        std::memcpy(&d, value, sizeof(d));
+        return d;
+    }
+    default:
+        reportJpegProblem("Illegal format code %d in Exif header", format, 0);
+        return 0;
     }
 }
 

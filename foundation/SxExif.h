@@ -16,24 +16,24 @@ struct JpegMetadata
     char fileName[261];
     int64_t fileTime;
     uint8_t jfifPresent;
-    uint8_t jfifUnits;        ///< 0 aspect ratio only, 1 dots per inch, 2 dots per centimetre
+    uint8_t jfifUnits; ///< 0 aspect ratio only, 1 dots per inch, 2 dots per centimetre
     uint16_t jfifXDensity;
     uint16_t jfifYDensity;
     uint32_t fileSize;
     char cameraMake[32];
     char cameraModel[40];
-    char dateTime[20];        ///< "year:month:day hour:minute:second"
+    char dateTime[20]; ///< "year:month:day hour:minute:second"
     uint32_t height;
     uint32_t width;
-    int32_t orientation;      ///< 0 none, 1..8 as Exif numbers them (6: turn clockwise to view)
+    int32_t orientation; ///< 0 none, 1..8 as Exif numbers them (6: turn clockwise to view)
     int32_t isColour;
-    int32_t process;          ///< the frame header's marker code (0xC0 baseline, 0xC2 progressive, ...)
+    int32_t process; ///< the frame header's marker code (0xC0 baseline, 0xC2 progressive, ...)
     int32_t flashUsed;
-    float focalLength;        ///< millimetres
-    float exposureTime;       ///< seconds
+    float focalLength;  ///< millimetres
+    float exposureTime; ///< seconds
     float apertureFNumber;
-    float subjectDistance;    ///< metres; negative means infinity
-    float ccdWidth;           ///< millimetres
+    float subjectDistance; ///< metres; negative means infinity
+    float ccdWidth;        ///< millimetres
     float exposureBias;
     float digitalZoomRatio;
     int32_t focalLength35mm;
@@ -44,9 +44,9 @@ struct JpegMetadata
     int32_t isoEquivalent;
     int32_t lightSource;
     int32_t subjectDistanceRange;
-    float xResolution;        ///< Exif XResolution of the first directory, in resolutionUnit; 0 when absent
+    float xResolution; ///< Exif XResolution of the first directory, in resolutionUnit; 0 when absent
     float yResolution;
-    int32_t resolutionUnit;   ///< 2 inch, 3 centimetre; 0 when absent
+    int32_t resolutionUnit; ///< 2 inch, 3 centimetre; 0 when absent
     char comment[2000];
     int32_t commentWidth;     ///< 16-bit characters when the comment is UTF-16, else 0
     uint32_t thumbnailOffset; ///< from the start of the Exif TIFF header
@@ -57,7 +57,7 @@ struct JpegMetadata
     uint32_t dateOffsets[10];
     int32_t numDateOffsets;
     int32_t gpsPresent;
-    char gpsLatitude[31];     ///< "N 48d 51m 29.94s"
+    char gpsLatitude[31]; ///< "N 48d 51m 29.94s"
     char gpsLongitude[31];
     char gpsAltitude[20];
     int32_t qualityEstimate;

@@ -47,10 +47,12 @@ void premultiplyRow(const uint8_t* src, uint8_t* dst, int count) noexcept
 /** Converts every row of a colour image to premultiplied framework order into dst rows. */
 void premultiplyImage(const SxImageRgbaBytes& image, uint8_t* dst, size_t dstLineStride)
 {
-    sxParallelBands(image.height, sxMinRowsPerBand(image.width), [&](int first, int end) {
-        for (int y = first; y < end; ++y)
-            premultiplyRow(image.getLinePointer(y), dst + size_t(y) * dstLineStride, image.width);
-    });
+    sxParallelBands(image.height, sxMinRowsPerBand(image.width),
+                    [&](int first, int end)
+                    {
+                        for (int y = first; y < end; ++y)
+                            premultiplyRow(image.getLinePointer(y), dst + size_t(y) * dstLineStride, image.width);
+                    });
 }
 
 /** Inclusive integer bounds of a rectangle clipped to the colour image (empty: the whole image) and
@@ -79,7 +81,8 @@ void paintRectangle(juce::Image& image, const SxRect& rect, juce::Colour fill, j
 {
     juce::Graphics g(image);
     g.setOpacity(1.0f);
-    const juce::Rectangle<float> area(rect.left, rect.top, rect.right - rect.left + 1.0f, rect.bottom - rect.top + 1.0f);
+    const juce::Rectangle<float> area(rect.left, rect.top, rect.right - rect.left + 1.0f,
+                                      rect.bottom - rect.top + 1.0f);
     if (cornerSize > 0.0f)
     {
         const auto inset = area.reduced(thickness * 0.5f);
@@ -101,8 +104,7 @@ void paintRectangle(juce::Image& image, const SxRect& rect, juce::Colour fill, j
 //==================================================================================================
 
 ImageRGBAPixelData::ImageRGBAPixelData(const SxImageRgbaBytes& sourceImage)
-    : juce::ImagePixelData(juce::Image::ARGB, sourceImage.width, sourceImage.height),
-      lineStride(sourceImage.width * 4),
+    : juce::ImagePixelData(juce::Image::ARGB, sourceImage.width, sourceImage.height), lineStride(sourceImage.width * 4),
       source(const_cast<SxImageRgbaBytes*>(&sourceImage))
 {
     source->retain();
@@ -144,8 +146,7 @@ void ImageRGBAPixelData::initialiseBitmapData(juce::Image::BitmapData& bitmap, i
 //==================================================================================================
 
 ImageRGBAPixelDataNoCopy::ImageRGBAPixelDataNoCopy(SxImageRgbaBytes& sourceImage)
-    : juce::ImagePixelData(juce::Image::ARGB, sourceImage.width, sourceImage.height),
-      lineStride(sourceImage.width * 4),
+    : juce::ImagePixelData(juce::Image::ARGB, sourceImage.width, sourceImage.height), lineStride(sourceImage.width * 4),
       source(&sourceImage)
 {
     source->retain();
@@ -214,21 +215,23 @@ void SxImageRgbaBytes::writeToJuceImage(juce::Image& image, const SxRect& rect, 
         const juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::readWrite);
         if (bitmap.pixelFormat != juce::Image::ARGB || region.isEmpty())
             return;
-        sxParallelBands(region.getHeight(), sxMinRowsPerBand(region.getWidth()), [&](int first, int end) {
-            for (int y = region.getY() + first; y < region.getY() + end; ++y)
-            {
-                const uint8_t* s = getLinePointer(y) + size_t(region.getX()) * 4;
-                uint8_t* d = bitmap.getPixelPointer(region.getX(), y);
-                for (int x = 0; x < region.getWidth(); ++x, s += 4, d += bitmap.pixelStride)
-                {
-                    const int a = s[0];
-                    d[0] = uint8_t((s[3] * a + 127) >> 8);
-                    d[1] = uint8_t((s[2] * a + 127) >> 8);
-                    d[2] = uint8_t((s[1] * a + 127) >> 8);
-                    d[3] = uint8_t(a);
-                }
-            }
-        });
+        sxParallelBands(region.getHeight(), sxMinRowsPerBand(region.getWidth()),
+                        [&](int first, int end)
+                        {
+                            for (int y = region.getY() + first; y < region.getY() + end; ++y)
+                            {
+                                const uint8_t* s = getLinePointer(y) + size_t(region.getX()) * 4;
+                                uint8_t* d = bitmap.getPixelPointer(region.getX(), y);
+                                for (int x = 0; x < region.getWidth(); ++x, s += 4, d += bitmap.pixelStride)
+                                {
+                                    const int a = s[0];
+                                    d[0] = uint8_t((s[3] * a + 127) >> 8);
+                                    d[1] = uint8_t((s[2] * a + 127) >> 8);
+                                    d[2] = uint8_t((s[1] * a + 127) >> 8);
+                                    d[3] = uint8_t(a);
+                                }
+                            }
+                        });
     }
     if (notify)
         if (auto* pixelData = image.getPixelData())
@@ -243,26 +246,28 @@ void SxImageRgbaBytes::readFromJuceImage(const juce::Image& image, const SxRect&
     const juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::readOnly);
     if (bitmap.pixelFormat != juce::Image::ARGB || region.isEmpty())
         return;
-    sxParallelBands(region.getHeight(), sxMinRowsPerBand(region.getWidth()), [&](int first, int end) {
-        for (int y = region.getY() + first; y < region.getY() + end; ++y)
-        {
-            const uint8_t* s = bitmap.getPixelPointer(region.getX(), y);
-            uint8_t* d = getLinePointer(y) + size_t(region.getX()) * 4;
-            for (int x = 0; x < region.getWidth(); ++x, s += bitmap.pixelStride, d += 4)
-            {
-                const int a = s[3];
-                if (a == 0)
-                {
-                    d[0] = d[1] = d[2] = d[3] = 0;
-                    continue;
-                }
-                d[0] = uint8_t(a);
-                d[1] = uint8_t(std::min(255, s[2] * 255 / a));
-                d[2] = uint8_t(std::min(255, s[1] * 255 / a));
-                d[3] = uint8_t(std::min(255, s[0] * 255 / a));
-            }
-        }
-    });
+    sxParallelBands(region.getHeight(), sxMinRowsPerBand(region.getWidth()),
+                    [&](int first, int end)
+                    {
+                        for (int y = region.getY() + first; y < region.getY() + end; ++y)
+                        {
+                            const uint8_t* s = bitmap.getPixelPointer(region.getX(), y);
+                            uint8_t* d = getLinePointer(y) + size_t(region.getX()) * 4;
+                            for (int x = 0; x < region.getWidth(); ++x, s += bitmap.pixelStride, d += 4)
+                            {
+                                const int a = s[3];
+                                if (a == 0)
+                                {
+                                    d[0] = d[1] = d[2] = d[3] = 0;
+                                    continue;
+                                }
+                                d[0] = uint8_t(a);
+                                d[1] = uint8_t(std::min(255, s[2] * 255 / a));
+                                d[2] = uint8_t(std::min(255, s[1] * 255 / a));
+                                d[3] = uint8_t(std::min(255, s[0] * 255 / a));
+                            }
+                        }
+                    });
 }
 
 void SxImageRgbaBytes::drawRectangle(const SxRectangleStyle& style)
@@ -299,22 +304,24 @@ SxImageAlphaByte::SxImageAlphaByte(const juce::Image& image)
     const auto format = bitmap.pixelFormat;
     if (format != juce::Image::ARGB && format != juce::Image::RGB && format != juce::Image::SingleChannel)
         return;
-    sxParallelBands(height, sxMinRowsPerBand(width), [&](int first, int end) {
-        for (int y = first; y < end; ++y)
-        {
-            const uint8_t* s = bitmap.getLinePointer(y);
-            uint8_t* d = getLinePointer(y);
-            for (int x = 0; x < width; ++x, s += bitmap.pixelStride)
-            {
-                if (format == juce::Image::ARGB)
-                    d[x] = s[3] == 0 ? 0 : uint8_t((s[0] + s[1] + s[2]) / 3);
-                else if (format == juce::Image::RGB)
-                    d[x] = uint8_t((s[0] + s[1] + s[2]) / 3);
-                else
-                    d[x] = s[0];
-            }
-        }
-    });
+    sxParallelBands(height, sxMinRowsPerBand(width),
+                    [&](int first, int end)
+                    {
+                        for (int y = first; y < end; ++y)
+                        {
+                            const uint8_t* s = bitmap.getLinePointer(y);
+                            uint8_t* d = getLinePointer(y);
+                            for (int x = 0; x < width; ++x, s += bitmap.pixelStride)
+                            {
+                                if (format == juce::Image::ARGB)
+                                    d[x] = s[3] == 0 ? 0 : uint8_t((s[0] + s[1] + s[2]) / 3);
+                                else if (format == juce::Image::RGB)
+                                    d[x] = uint8_t((s[0] + s[1] + s[2]) / 3);
+                                else
+                                    d[x] = s[0];
+                            }
+                        }
+                    });
 }
 
 juce::Image SxImageAlphaByte::createJuceImage() const
@@ -323,18 +330,20 @@ juce::Image SxImageAlphaByte::createJuceImage() const
         return {};
     juce::Image image(juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
     const juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::writeOnly);
-    sxParallelBands(height, sxMinRowsPerBand(width), [&](int first, int end) {
-        for (int y = first; y < end; ++y)
-        {
-            const uint8_t* s = getLinePointer(y);
-            uint8_t* d = bitmap.getLinePointer(y);
-            for (int x = 0; x < width; ++x, d += bitmap.pixelStride)
-            {
-                d[0] = d[1] = d[2] = s[x];
-                d[3] = 255;
-            }
-        }
-    });
+    sxParallelBands(height, sxMinRowsPerBand(width),
+                    [&](int first, int end)
+                    {
+                        for (int y = first; y < end; ++y)
+                        {
+                            const uint8_t* s = getLinePointer(y);
+                            uint8_t* d = bitmap.getLinePointer(y);
+                            for (int x = 0; x < width; ++x, d += bitmap.pixelStride)
+                            {
+                                d[0] = d[1] = d[2] = s[x];
+                                d[3] = 255;
+                            }
+                        }
+                    });
     return image;
 }
 

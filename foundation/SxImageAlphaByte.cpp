@@ -45,8 +45,7 @@ inline uint8_t greyOf(const uint8_t* pixel) noexcept
 }
 
 // v = op(v) over the span.
-template <typename Op>
-void mapSpan(SxImageAlphaByte& mask, const Span& s, Op op) noexcept
+template <typename Op> void mapSpan(SxImageAlphaByte& mask, const Span& s, Op op) noexcept
 {
     for (int y = s.y0; y <= s.y1; ++y)
     {
@@ -71,8 +70,7 @@ void combineSpan(SxImageAlphaByte& mask, const SxImageAlphaByte& other, const Sp
 
 // A new height x width buffer holding the mask's value (x, y) at index indexOf(x, y); null when it
 // cannot be allocated.
-template <typename IndexOf>
-uint8_t* quarterTurned(const SxImageAlphaByte& mask, IndexOf indexOf)
+template <typename IndexOf> uint8_t* quarterTurned(const SxImageAlphaByte& mask, IndexOf indexOf)
 {
     uint8_t* out = allocateZeroed(mask.height, mask.width);
     if (out == nullptr)
@@ -137,10 +135,12 @@ void SxImageAlphaByte::setFromRgbaGrey(const SxImageRgbaBytes& colour)
         return;
     const uint8_t* in = colour.data;
     uint8_t* out = data;
-    sxParallelBands(width * height, 1 << 18, [in, out](int begin, int end) {
-        for (int i = begin; i < end; ++i)
-            out[i] = greyOf(in + size_t(i) * 4);
-    });
+    sxParallelBands(width * height, 1 << 18,
+                    [in, out](int begin, int end)
+                    {
+                        for (int i = begin; i < end; ++i)
+                            out[i] = greyOf(in + size_t(i) * 4);
+                    });
 }
 
 void SxImageAlphaByte::copyFrom(const SxImageAlphaByte& source) noexcept
@@ -374,7 +374,8 @@ void SxImageAlphaByte::drawThickLine(int x0, int y0, int x1, int y1, uint8_t v, 
 
     // Bresenham's walk widened across the line (Zingl): at each step the pixels across the line are
     // visited out to an error of ed * half; a pixel is set unless its coverage term is 255.
-    const auto plot = [this, v](long long x, long long y, double coverage) {
+    const auto plot = [this, v](long long x, long long y, double coverage)
+    {
         if (x < 0 || y < 0 || x >= width || y >= height)
             return;
         const int c = int(std::max(0.0, coverage));

@@ -72,7 +72,9 @@ bool extensionIn(const juce::File& file, const char* extensions)
 //==================================================================================================
 // PNG
 
-void pngSilentWarning(png_structp, png_const_charp) {}
+void pngSilentWarning(png_structp, png_const_charp)
+{
+}
 
 void pngErrorJump(png_structp png, png_const_charp)
 {
@@ -146,7 +148,7 @@ bool readPngHeader(png_structp png, png_infop info, PngHeader* h)
         png_set_gray_to_rgb(png);
     if (!h->hasAlpha)
         png_set_strip_alpha(png);
-    png_set_bgr(png);  // the framework's pixels are B, G, R(, A) in memory
+    png_set_bgr(png); // the framework's pixels are B, G, R(, A) in memory
     h->interlaced = interlace != PNG_INTERLACE_NONE;
     h->passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
@@ -160,7 +162,7 @@ struct PngRowTarget
     size_t stride = 0;
     png_uint_32 height = 0;
     int passes = 1;
-    png_uint_32 rowsRead = 0;  // over all passes
+    png_uint_32 rowsRead = 0; // over all passes
 };
 
 bool readPngRows(png_structp png, PngRowTarget* t)
@@ -244,7 +246,7 @@ png_uint_32 pixelsPerMetre(double dotsPerInch)
     const double v = double(float(dotsPerInch)) * 39.3701;
     if (!(v > 0))
         return 0;
-    return v >= 2147483647.0 ? 0x7FFFFFFFu : png_uint_32(v);  // PNG's largest four-byte value
+    return v >= 2147483647.0 ? 0x7FFFFFFFu : png_uint_32(v); // PNG's largest four-byte value
 }
 
 struct PngWriteJob
@@ -253,7 +255,7 @@ struct PngWriteJob
     bool hasAlpha = false;
     const uint8_t* pixels = nullptr;
     size_t stride = 0;
-    uint8_t* rowBuffer = nullptr;  // width * 4, for the unpremultiplied rows of ARGB images
+    uint8_t* rowBuffer = nullptr; // width * 4, for the unpremultiplied rows of ARGB images
     png_uint_32 physX = 0, physY = 0;
 };
 
@@ -304,8 +306,12 @@ void jpegErrorExit(j_common_ptr info)
     longjmp(reinterpret_cast<JpegErrorJump*>(info->err)->jump, 1);
 }
 
-void jpegSilentMessage(j_common_ptr) {}
-void jpegSilentEmit(j_common_ptr, int) {}
+void jpegSilentMessage(j_common_ptr)
+{
+}
+void jpegSilentEmit(j_common_ptr, int)
+{
+}
 
 void installJpegErrors(JpegErrorJump& errors)
 {
@@ -331,14 +337,14 @@ bool startJpegDecode(JpegDecoder* d, const uint8_t* data, size_t size)
 
     jpeg_create_decompress(&d->info);
     d->created = true;
-    jpeg_mem_src(&d->info, data, (unsigned long) size);
+    jpeg_mem_src(&d->info, data, (unsigned long)size);
     jpeg_save_markers(&d->info, JPEG_COM, 0xFFFF);
     for (int i = 0; i < 16; ++i)
         jpeg_save_markers(&d->info, JPEG_APP0 + i, 0xFFFF);
     jpeg_read_header(&d->info, TRUE);
 
-    d->cmyk = d->info.num_components == 4
-              && (d->info.jpeg_color_space == JCS_CMYK || d->info.jpeg_color_space == JCS_YCCK);
+    d->cmyk =
+        d->info.num_components == 4 && (d->info.jpeg_color_space == JCS_CMYK || d->info.jpeg_color_space == JCS_YCCK);
     d->info.out_color_space = d->cmyk ? JCS_CMYK : JCS_EXT_BGR;
 
     if (!isSaneImageSize(d->info.image_width, d->info.image_height))
@@ -535,7 +541,7 @@ struct JpegEncodeJob
     int width, height;
     const uint8_t* pixels;
     size_t stride;
-    bool premultipliedArgb;  // rows go through rowBuffer, unpremultiplied, alpha dropped
+    bool premultipliedArgb; // rows go through rowBuffer, unpremultiplied, alpha dropped
     uint8_t* rowBuffer;
     int quality;
     uint16_t xDensity, yDensity;
@@ -644,8 +650,8 @@ bool findFirstGifImageSize(const uint8_t* d, size_t n, int& width, int& height)
         if (block == ';')
             return false;
         if (block != '!')
-            continue;  // the framework's decoder passes over stray bytes too
-        ++pos;  // extension label, then sub-blocks until an empty one
+            continue; // the framework's decoder passes over stray bytes too
+        ++pos;        // extension label, then sub-blocks until an empty one
         while (pos < n && d[pos] != 0)
             pos += size_t(d[pos]) + 1;
         ++pos;
@@ -810,8 +816,8 @@ juce::Image SxGIFImageFormat::decodeImage(juce::InputStream& input)
     juce::MemoryBlock encoded;
     input.readIntoMemoryBlock(encoded);
     int width = 0, height = 0;
-    if (!findFirstGifImageSize(static_cast<const uint8_t*>(encoded.getData()), encoded.getSize(), width, height)
-        || !isSaneImageSize(width, height))
+    if (!findFirstGifImageSize(static_cast<const uint8_t*>(encoded.getData()), encoded.getSize(), width, height) ||
+        !isSaneImageSize(width, height))
         return {};
 
     juce::MemoryInputStream stream(encoded, false);
@@ -836,7 +842,7 @@ juce::ImageFileFormat* const* SxImageFormatList::getFormats()
         RAWJuceImageFormat raw;
         juce::ImageFileFormat* formats[5] = {&png, &jpeg, &gif, &raw, nullptr};
     };
-    static List list;  // made once, thread-safely, on first use
+    static List list; // made once, thread-safely, on first use
     return list.formats;
 }
 

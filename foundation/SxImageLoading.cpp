@@ -121,10 +121,17 @@ SxImageRgbaBytes* turnUpright(SxImageRgbaBytes* image, int orientation)
     SxImageRgbaBytes* turned = nullptr;
     switch (orientation)
     {
-        case 6: turned = image->rotatedClockwise(); break;
-        case 3: turned = image->rotated180(); break;
-        case 8: turned = image->rotatedCounterClockwise(); break;
-        default: return image;
+    case 6:
+        turned = image->rotatedClockwise();
+        break;
+    case 3:
+        turned = image->rotated180();
+        break;
+    case 8:
+        turned = image->rotatedCounterClockwise();
+        break;
+    default:
+        return image;
     }
     image->release();
     return turned != nullptr ? takeIfFilled(turned) : nullptr;

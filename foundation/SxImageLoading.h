@@ -49,7 +49,7 @@ struct EmbeddedImageRegistry
 {
     juce::StringArray names;
     juce::Array<int> sizes;
-    juce::Array<const void*> data;  ///< complete image files; never freed
+    juce::Array<const void*> data; ///< complete image files; never freed
 
     /** Appends an entry. */
     void add(const juce::String& name, const void* bytes, int size);

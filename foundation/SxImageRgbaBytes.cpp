@@ -53,8 +53,7 @@ const UnpremultiplyTable& unpremultiplyTable()
 constexpr int minPixelsPerBand = 1 << 18;
 
 // Runs fn(pixel pointer, pixel count) over the whole buffer in bands on all cores.
-template <typename Fn>
-void forEachPixelBand(SxImageRgbaBytes& image, Fn fn)
+template <typename Fn> void forEachPixelBand(SxImageRgbaBytes& image, Fn fn)
 {
     if (image.data == nullptr)
         return;
@@ -74,14 +73,16 @@ void rotateQuarter(const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, bool cloc
     const uint8_t* s = src.data;
     uint8_t* d = dst.data;
 
-    const auto dstPixel = [=](int x, int y) {
+    const auto dstPixel = [=](int x, int y)
+    {
         return clockwise ? d + size_t(x) * dstStride + size_t(h - 1 - y) * 4
                          : d + size_t(w - 1 - x) * dstStride + size_t(y) * 4;
     };
 
     sxParallelBands(
         w, std::max(4, minPixelsPerBand / std::max(1, h)),
-        [&](int xBegin, int xEnd) {
+        [&](int xBegin, int xEnd)
+        {
             constexpr int block = 64;
             for (int by = 0; by < h; by += block)
             {
@@ -122,7 +123,8 @@ void rotateQuarter(const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, bool cloc
                         }
                         for (; x < xBlockEnd; ++x)
                             for (int k = 0; k < 4; ++k)
-                                storePacked(dstPixel(x, y + k), loadPacked(s + size_t(y + k) * srcStride + size_t(x) * 4));
+                                storePacked(dstPixel(x, y + k),
+                                            loadPacked(s + size_t(y + k) * srcStride + size_t(x) * 4));
                     }
 #endif
                     for (; y < yEnd; ++y)
@@ -137,22 +139,24 @@ void rotateQuarter(const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, bool cloc
 void unpremultiplyRows(SxImageRgbaBytes& image, bool swapRedBlue) noexcept
 {
     const auto& table = unpremultiplyTable();
-    forEachPixelBand(image, [&table, swapRedBlue](uint8_t* p, size_t count) {
-    for (size_t i = 0; i < count; ++i, p += 4)
-    {
-        const uint8_t a = p[0];
-        if (a == 0)
-        {
-            storePacked(p, 0);
-            continue;
-        }
-        const uint8_t* row = table.values[a];
-        const uint8_t c1 = row[p[1]], c2 = row[p[2]], c3 = row[p[3]];
-        p[1] = swapRedBlue ? c3 : c1;
-        p[2] = c2;
-        p[3] = swapRedBlue ? c1 : c3;
-    }
-    });
+    forEachPixelBand(image,
+                     [&table, swapRedBlue](uint8_t* p, size_t count)
+                     {
+                         for (size_t i = 0; i < count; ++i, p += 4)
+                         {
+                             const uint8_t a = p[0];
+                             if (a == 0)
+                             {
+                                 storePacked(p, 0);
+                                 continue;
+                             }
+                             const uint8_t* row = table.values[a];
+                             const uint8_t c1 = row[p[1]], c2 = row[p[2]], c3 = row[p[3]];
+                             p[1] = swapRedBlue ? c3 : c1;
+                             p[2] = c2;
+                             p[3] = swapRedBlue ? c1 : c3;
+                         }
+                     });
 }
 } // namespace
 
@@ -195,46 +199,48 @@ SxImageRgbaBytes::SxImageRgbaBytes(const juce::Image& source) : id(nextImageId.f
     const int pixelStride = bitmap.pixelStride;
     const auto& table = unpremultiplyTable();
     // Every photo opened passes through here: bands of rows on all cores, format chosen per row.
-    sxParallelBands(height, sxMinRowsPerBand(width), [&](int firstRow, int endRow) {
-        for (int y = firstRow; y < endRow; ++y)
-        {
-            const uint8_t* in = bitmap.getLinePointer(y);
-            uint8_t* out = getLinePointer(y);
-            if (format == juce::Image::ARGB)
-            {
-                for (int x = 0; x < width; ++x, in += pixelStride, out += 4)
-                {
-                    // Stored premultiplied as B, G, R, A in memory.
-                    const uint8_t a = in[3];
-                    if (a == 0)
-                        continue; // already packed 0
-                    const uint8_t* row = table.values[a];
-                    out[0] = a;
-                    out[1] = row[in[2]];
-                    out[2] = row[in[1]];
-                    out[3] = row[in[0]];
-                }
-            }
-            else if (format == juce::Image::RGB)
-            {
-                for (int x = 0; x < width; ++x, in += pixelStride, out += 4)
-                {
-                    out[0] = 255;
-                    out[1] = in[2];
-                    out[2] = in[1];
-                    out[3] = in[0];
-                }
-            }
-            else if (format == juce::Image::SingleChannel)
-            {
-                for (int x = 0; x < width; ++x, in += pixelStride, out += 4)
-                {
-                    out[0] = 255;
-                    out[1] = out[2] = out[3] = in[0];
-                }
-            }
-        }
-    });
+    sxParallelBands(height, sxMinRowsPerBand(width),
+                    [&](int firstRow, int endRow)
+                    {
+                        for (int y = firstRow; y < endRow; ++y)
+                        {
+                            const uint8_t* in = bitmap.getLinePointer(y);
+                            uint8_t* out = getLinePointer(y);
+                            if (format == juce::Image::ARGB)
+                            {
+                                for (int x = 0; x < width; ++x, in += pixelStride, out += 4)
+                                {
+                                    // Stored premultiplied as B, G, R, A in memory.
+                                    const uint8_t a = in[3];
+                                    if (a == 0)
+                                        continue; // already packed 0
+                                    const uint8_t* row = table.values[a];
+                                    out[0] = a;
+                                    out[1] = row[in[2]];
+                                    out[2] = row[in[1]];
+                                    out[3] = row[in[0]];
+                                }
+                            }
+                            else if (format == juce::Image::RGB)
+                            {
+                                for (int x = 0; x < width; ++x, in += pixelStride, out += 4)
+                                {
+                                    out[0] = 255;
+                                    out[1] = in[2];
+                                    out[2] = in[1];
+                                    out[3] = in[0];
+                                }
+                            }
+                            else if (format == juce::Image::SingleChannel)
+                            {
+                                for (int x = 0; x < width; ++x, in += pixelStride, out += 4)
+                                {
+                                    out[0] = 255;
+                                    out[1] = out[2] = out[3] = in[0];
+                                }
+                            }
+                        }
+                    });
 }
 
 SxImageRgbaBytes::~SxImageRgbaBytes()
@@ -424,45 +430,53 @@ void SxImageRgbaBytes::fillRect(SxRect rect, uint32_t packedColour) noexcept
 
 void SxImageRgbaBytes::invertColours() noexcept
 {
-    forEachPixelBand(*this, [](uint8_t* p, size_t count) {
-        for (size_t i = 0; i < count; ++i)
-            storePacked(p + i * 4, loadPacked(p + i * 4) ^ 0xFFFFFF00u);
-    });
+    forEachPixelBand(*this,
+                     [](uint8_t* p, size_t count)
+                     {
+                         for (size_t i = 0; i < count; ++i)
+                             storePacked(p + i * 4, loadPacked(p + i * 4) ^ 0xFFFFFF00u);
+                     });
 }
 
 void SxImageRgbaBytes::convertToRgbaOrder() noexcept
 {
-    forEachPixelBand(*this, [](uint8_t* p, size_t count) {
-        for (size_t i = 0; i < count; ++i)
-        {
-            const uint32_t v = loadPacked(p + i * 4);
-            storePacked(p + i * 4, (v >> 8) | (v << 24));
-        }
-    });
+    forEachPixelBand(*this,
+                     [](uint8_t* p, size_t count)
+                     {
+                         for (size_t i = 0; i < count; ++i)
+                         {
+                             const uint32_t v = loadPacked(p + i * 4);
+                             storePacked(p + i * 4, (v >> 8) | (v << 24));
+                         }
+                     });
 }
 
 void SxImageRgbaBytes::convertFromRgbaOrder() noexcept
 {
-    forEachPixelBand(*this, [](uint8_t* p, size_t count) {
-        for (size_t i = 0; i < count; ++i)
-        {
-            const uint32_t v = loadPacked(p + i * 4);
-            storePacked(p + i * 4, (v << 8) | (v >> 24));
-        }
-    });
+    forEachPixelBand(*this,
+                     [](uint8_t* p, size_t count)
+                     {
+                         for (size_t i = 0; i < count; ++i)
+                         {
+                             const uint32_t v = loadPacked(p + i * 4);
+                             storePacked(p + i * 4, (v << 8) | (v >> 24));
+                         }
+                     });
 }
 
 void SxImageRgbaBytes::premultiplyInPlace() noexcept
 {
-    forEachPixelBand(*this, [](uint8_t* p, size_t count) {
-        for (size_t i = 0; i < count; ++i, p += 4)
-        {
-            const float f = float(p[0]) / 255.0f;
-            p[1] = uint8_t(float(p[1]) * f);
-            p[2] = uint8_t(float(p[2]) * f);
-            p[3] = uint8_t(float(p[3]) * f);
-        }
-    });
+    forEachPixelBand(*this,
+                     [](uint8_t* p, size_t count)
+                     {
+                         for (size_t i = 0; i < count; ++i, p += 4)
+                         {
+                             const float f = float(p[0]) / 255.0f;
+                             p[1] = uint8_t(float(p[1]) * f);
+                             p[2] = uint8_t(float(p[2]) * f);
+                             p[3] = uint8_t(float(p[3]) * f);
+                         }
+                     });
 }
 
 void SxImageRgbaBytes::unpremultiplyInPlace() noexcept
@@ -518,15 +532,17 @@ SxImageRgbaBytes* SxImageRgbaBytes::rotated180() const
     auto* result = new SxImageRgbaBytes(width, height);
     if (result->data == nullptr || data == nullptr)
         return result;
-    sxParallelBands(height, sxMinRowsPerBand(width), [this, result](int yBegin, int yEnd) {
-        for (int y = yBegin; y < yEnd; ++y)
-        {
-            const uint8_t* in = getLinePointer(y);
-            uint8_t* out = result->getLinePointer(height - 1 - y) + size_t(width - 1) * 4;
-            for (int x = 0; x < width; ++x)
-                storePacked(out - size_t(x) * 4, loadPacked(in + size_t(x) * 4));
-        }
-    });
+    sxParallelBands(height, sxMinRowsPerBand(width),
+                    [this, result](int yBegin, int yEnd)
+                    {
+                        for (int y = yBegin; y < yEnd; ++y)
+                        {
+                            const uint8_t* in = getLinePointer(y);
+                            uint8_t* out = result->getLinePointer(height - 1 - y) + size_t(width - 1) * 4;
+                            for (int x = 0; x < width; ++x)
+                                storePacked(out - size_t(x) * 4, loadPacked(in + size_t(x) * 4));
+                        }
+                    });
     return result;
 }
 
@@ -536,18 +552,20 @@ void SxImageRgbaBytes::flip(bool horizontal) noexcept
         return;
     if (horizontal)
     {
-        sxParallelBands(height, sxMinRowsPerBand(width), [this](int yBegin, int yEnd) {
-            for (int y = yBegin; y < yEnd; ++y)
-            {
-                uint8_t* row = getLinePointer(y);
-                for (int l = 0, r = width - 1; l < r; ++l, --r)
-                {
-                    const uint32_t a = loadPacked(row + size_t(l) * 4);
-                    storePacked(row + size_t(l) * 4, loadPacked(row + size_t(r) * 4));
-                    storePacked(row + size_t(r) * 4, a);
-                }
-            }
-        });
+        sxParallelBands(height, sxMinRowsPerBand(width),
+                        [this](int yBegin, int yEnd)
+                        {
+                            for (int y = yBegin; y < yEnd; ++y)
+                            {
+                                uint8_t* row = getLinePointer(y);
+                                for (int l = 0, r = width - 1; l < r; ++l, --r)
+                                {
+                                    const uint32_t a = loadPacked(row + size_t(l) * 4);
+                                    storePacked(row + size_t(l) * 4, loadPacked(row + size_t(r) * 4));
+                                    storePacked(row + size_t(r) * 4, a);
+                                }
+                            }
+                        });
         return;
     }
     const size_t rowBytes = size_t(width) * 4;

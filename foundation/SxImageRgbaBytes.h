@@ -26,12 +26,12 @@ struct SxRectangleStyle;
 class SxImageRgbaBytes : public SxSmartPtr
 {
 public:
-    uint8_t* data = nullptr;  ///< width * height pixels; null for an empty or swapped-out image
+    uint8_t* data = nullptr; ///< width * height pixels; null for an empty or swapped-out image
     int width = 0;
     int height = 0;
-    bool ownsData = false;    ///< true when this image allocated data and frees it
-    bool swappedOut = false;  ///< true while the pixels live in the swap file
-    juce::String id;          ///< decimal text of the process-wide image counter at construction
+    bool ownsData = false;   ///< true when this image allocated data and frees it
+    bool swappedOut = false; ///< true while the pixels live in the swap file
+    juce::String id;         ///< decimal text of the process-wide image counter at construction
 
     /** An empty image: no data, 0 x 0. */
     SxImageRgbaBytes();
@@ -328,8 +328,8 @@ public:
 
     /** Each mask value of the rectangle becomes the pixel A = R = G = B = v at the corresponding
         place from (dstX, dstY); parts outside either image are skipped. */
-    void copyMaskRectAsGrey(const SxImageAlphaByte& mask, float left, float top, float right, float bottom,
-                            float dstX, float dstY) noexcept;
+    void copyMaskRectAsGrey(const SxImageAlphaByte& mask, float left, float top, float right, float bottom, float dstX,
+                            float dstY) noexcept;
 
     /** Every pixel (x, y) = the source sampled bilinearly at (fmod(x / scale, source width),
         fmod(y / scale, source height)): the source scaled and repeated. */

@@ -67,6 +67,6 @@ public:
 
     /** Copies the inclusive source rectangle (bounds truncated) to (dstX, dstY) of this image.
         Not clipped: both rectangles lie inside their images. */
-    void copyRectFrom(const SxImageRgbaFloat& source, float left, float top, float right, float bottom,
-                      int dstX, int dstY) noexcept;
+    void copyRectFrom(const SxImageRgbaFloat& source, float left, float top, float right, float bottom, int dstX,
+                      int dstY) noexcept;
 };

@@ -1,8 +1,8 @@
 // Stored forms of images: inside property sets, "IMAG" blocks, raw image files and swap files.
+#include "foundation/SxImageStorage.h"
 #include "foundation/SxAppDelegate.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
-#include "foundation/SxImageStorage.h"
 #include "foundation/SxPropertySet.h"
 
 #include <algorithm>
@@ -283,8 +283,7 @@ bool readRawFile(const juce::File& file, PixelBuffer& out)
 
 /** A new image (one reference, owned by the caller) that takes over the buffer's pixels; an empty
     image when the buffer has none. */
-template <typename Image>
-Image* newImageTaking(PixelBuffer& pixels)
+template <typename Image> Image* newImageTaking(PixelBuffer& pixels)
 {
     auto* image = new Image();
     if constexpr (std::is_same_v<Image, SxImageRgbaBytes>)
@@ -305,7 +304,8 @@ void SxImageRgbaBytes::saveToPropertySet(SxPropertySet& set, const juce::String&
     savePixels(set, prefix, plain, width, height, data, 4);
 }
 
-SxImageRgbaBytes* SxImageRgbaBytes::loadFromPropertySet(const SxPropertySet& set, const juce::String& prefix, bool plain)
+SxImageRgbaBytes* SxImageRgbaBytes::loadFromPropertySet(const SxPropertySet& set, const juce::String& prefix,
+                                                        bool plain)
 {
     PixelBuffer pixels;
     if (!loadPixels(set, prefix, plain, 4, pixels))
@@ -318,7 +318,8 @@ void SxImageAlphaByte::saveToPropertySet(SxPropertySet& set, const juce::String&
     savePixels(set, prefix, plain, width, height, data, 1);
 }
 
-SxImageAlphaByte* SxImageAlphaByte::loadFromPropertySet(const SxPropertySet& set, const juce::String& prefix, bool plain)
+SxImageAlphaByte* SxImageAlphaByte::loadFromPropertySet(const SxPropertySet& set, const juce::String& prefix,
+                                                        bool plain)
 {
     PixelBuffer pixels;
     if (!loadPixels(set, prefix, plain, 1, pixels))
@@ -336,8 +337,8 @@ bool SxImageRgbaBytes::writeToStream(juce::OutputStream& output) const
     bool lastWriteOk = false;
     compressPixelBlock(block, imageBlockCompression, w, h, data, (size_t)w * (size_t)h * 4, lastWriteOk);
 
-    return output.writeInt(imageBlockTag) && output.writeInt((int)block.getDataSize())
-           && output.write(block.getData(), block.getDataSize()) && lastWriteOk;
+    return output.writeInt(imageBlockTag) && output.writeInt((int)block.getDataSize()) &&
+           output.write(block.getData(), block.getDataSize()) && lastWriteOk;
 }
 
 SxImageRgbaBytes* SxImageRgbaBytes::readFromStream(juce::InputStream& input)

@@ -160,84 +160,94 @@ int scanJpegMarkers(std::FILE* file, int mode)
 
         switch (marker)
         {
-            case 0xC0: case 0xC1: case 0xC2: case 0xC3:
-            case 0xC5: case 0xC6: case 0xC7:
-            case 0xC9: case 0xCA: case 0xCB:
-            case 0xCD: case 0xCE: case 0xCF:
-                readFrameHeader(s, marker);
-                break;
+        case 0xC0:
+        case 0xC1:
+        case 0xC2:
+        case 0xC3:
+        case 0xC5:
+        case 0xC6:
+        case 0xC7:
+        case 0xC9:
+        case 0xCA:
+        case 0xCB:
+        case 0xCD:
+        case 0xCE:
+        case 0xCF:
+            readFrameHeader(s, marker);
+            break;
 
-            case 0xD9:
-                std::fputs("No image in jpeg!\n", stderr);
-                return 0;
+        case 0xD9:
+            std::fputs("No image in jpeg!\n", stderr);
+            return 0;
 
-            case 0xDA:
-                if ((mode & jpegReadImage) != 0)
-                {
-                    const long start = std::ftell(file);
-                    if (start < 0 || std::fseek(file, 0, SEEK_END) != 0)
-                        return fatalJpegError("could not read the rest of the image");
-                    const long end = std::ftell(file);
-                    if (end < start || std::fseek(file, start, SEEK_SET) != 0)
-                        return fatalJpegError("could not read the rest of the image");
-                    JpegSection rest;
-                    rest.data.resize(size_t(end - start));
-                    if (std::fread(rest.data.data(), 1, rest.data.size(), file) != rest.data.size())
-                        return fatalJpegError("could not read the rest of the image");
-                    rest.type = JpegSection::typeImageData;
-                    rest.size = uint32_t(rest.data.size());
-                    sections.push_back(std::move(rest));
-                }
-                return 1;
+        case 0xDA:
+            if ((mode & jpegReadImage) != 0)
+            {
+                const long start = std::ftell(file);
+                if (start < 0 || std::fseek(file, 0, SEEK_END) != 0)
+                    return fatalJpegError("could not read the rest of the image");
+                const long end = std::ftell(file);
+                if (end < start || std::fseek(file, start, SEEK_SET) != 0)
+                    return fatalJpegError("could not read the rest of the image");
+                JpegSection rest;
+                rest.data.resize(size_t(end - start));
+                if (std::fread(rest.data.data(), 1, rest.data.size(), file) != rest.data.size())
+                    return fatalJpegError("could not read the rest of the image");
+                rest.type = JpegSection::typeImageData;
+                rest.size = uint32_t(rest.data.size());
+                sections.push_back(std::move(rest));
+            }
+            return 1;
 
-            case 0xDB:
-                estimateJpegQuality(s);
-                break;
+        case 0xDB:
+            estimateJpegQuality(s);
+            break;
 
-            case 0xE0:
-                if (length < 7 || std::memcmp(d + 2, "JFIF\0", 5) != 0)
-                    std::fputs("Header missing JFIF marker\n", stderr);
-                if (length >= 16)
-                {
-                    m.jfifPresent = 1;
-                    m.jfifUnits = d[9];
-                    m.jfifXDensity = uint16_t((d[10] << 8) | d[11]);
-                    m.jfifYDensity = uint16_t((d[12] << 8) | d[13]);
-                }
-                else
-                {
-                    std::fputs("Jfif header too short\n", stderr);
-                }
+        case 0xE0:
+            if (length < 7 || std::memcmp(d + 2, "JFIF\0", 5) != 0)
+                std::fputs("Header missing JFIF marker\n", stderr);
+            if (length >= 16)
+            {
+                m.jfifPresent = 1;
+                m.jfifUnits = d[9];
+                m.jfifXDensity = uint16_t((d[10] << 8) | d[11]);
+                m.jfifYDensity = uint16_t((d[12] << 8) | d[13]);
+            }
+            else
+            {
+                std::fputs("Jfif header too short\n", stderr);
+            }
+            sections.pop_back();
+            break;
+
+        case 0xE1:
+            if ((mode & jpegReadMetadata) != 0 && length >= 6 && std::memcmp(d + 2, "Exif", 4) == 0)
+                parseExifSection(s.data.data(), length);
+            else if ((mode & jpegReadMetadata) != 0 && length >= 7 && std::memcmp(d + 2, "http:", 5) == 0)
+                s.type = JpegSection::typeXmp;
+            else
                 sections.pop_back();
-                break;
+            break;
 
-            case 0xE1:
-                if ((mode & jpegReadMetadata) != 0 && length >= 6 && std::memcmp(d + 2, "Exif", 4) == 0)
-                    parseExifSection(s.data.data(), length);
-                else if ((mode & jpegReadMetadata) != 0 && length >= 7 && std::memcmp(d + 2, "http:", 5) == 0)
-                    s.type = JpegSection::typeXmp;
-                else
-                    sections.pop_back();
-                break;
+        case 0xED:
+            if ((mode & jpegReadMetadata) == 0)
+                sections.pop_back();
+            break;
 
-            case 0xED:
-                if ((mode & jpegReadMetadata) == 0)
-                    sections.pop_back();
-                break;
+        case 0xFE:
+            if ((mode & jpegReadMetadata) != 0 && !haveComment)
+            {
+                storeJpegComment(s);
+                haveComment = true;
+            }
+            else
+            {
+                sections.pop_back();
+            }
+            break;
 
-            case 0xFE:
-                if ((mode & jpegReadMetadata) != 0 && !haveComment)
-                {
-                    storeJpegComment(s);
-                    haveComment = true;
-                }
-                else
-                {
-                    sections.pop_back();
-                }
-                break;
-
-            default: break;
+        default:
+            break;
         }
     }
 }

@@ -14,23 +14,23 @@ struct JpegSection
     /** Section types beyond the marker codes 0xC0..0xFE. */
     enum : int32_t
     {
-        typeXmp = 0x10E1,       ///< an APP1 segment holding XMP
-        typeImageData = 0x123,  ///< the compressed data after the start of scan
+        typeXmp = 0x10E1,      ///< an APP1 segment holding XMP
+        typeImageData = 0x123, ///< the compressed data after the start of scan
     };
 
     /** For a marker segment: the 2-byte big-endian length field, then the payload. For the image
         data: the bytes up to the end of the file. */
     std::vector<uint8_t> data;
     int32_t type = 0;
-    uint32_t size = 0;  ///< segment length including its 2 length bytes; the byte count for image data
+    uint32_t size = 0; ///< segment length including its 2 length bytes; the byte count for image data
 };
 
 /** Read mode flags. The photo loaders pass 5. */
 enum JpegReadMode
 {
-    jpegReadMetadata = 1,  ///< parse Exif; keep XMP, IPTC and the first comment
-    jpegReadImage = 2,     ///< also keep everything after the start of scan as one section
-    jpegReadAnyFile = 4,   ///< a file that is not a JPEG still counts as read
+    jpegReadMetadata = 1, ///< parse Exif; keep XMP, IPTC and the first comment
+    jpegReadImage = 2,    ///< also keep everything after the start of scan as one section
+    jpegReadAnyFile = 4,  ///< a file that is not a JPEG still counts as read
 };
 
 /** Prepares for a new file: releases every kept section and clears the record (getJpegMetadata). */

@@ -1,8 +1,8 @@
 #include "foundation/SxPlacement.h"
 
-
-
-SxPlacement::SxPlacement() noexcept : SxPlacement(0.0f, 0.0f, 1.0f, 1.0f) {}
+SxPlacement::SxPlacement() noexcept : SxPlacement(0.0f, 0.0f, 1.0f, 1.0f)
+{
+}
 
 SxPlacement::SxPlacement(float cx, float cy, float w, float h) noexcept : SxTransform(cx, cy, 0.0, w, h)
 {
@@ -21,4 +21,3 @@ void SxPlacement::remapBetween(SxTransform to, SxTransform from)
     centreY = y;
     updateCorners();
 }
-

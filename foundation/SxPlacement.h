@@ -40,6 +40,6 @@ public:
         without its canvas size, the positions are taken from the 1000 x 1000 frame by that mode
         (modes other than 1 to 4 keep them as read); otherwise they are fitted from the stored
         canvas size (size fitted, centre fitted and centred). A missing record loads as zeros. */
-    virtual void loadFromPropertySet(const SxPropertySet& parent, const juce::String& key, float canvasW,
-                                     float canvasH, int mode);
+    virtual void loadFromPropertySet(const SxPropertySet& parent, const juce::String& key, float canvasW, float canvasH,
+                                     int mode);
 };

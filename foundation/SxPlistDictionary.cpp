@@ -26,7 +26,9 @@ std::unique_ptr<juce::XmlElement> copyOfDict(const std::unique_ptr<juce::XmlElem
 }
 } // namespace
 
-SxPlistDictionary::SxPlistDictionary() : root(std::make_unique<juce::XmlElement>("dict")) {}
+SxPlistDictionary::SxPlistDictionary() : root(std::make_unique<juce::XmlElement>("dict"))
+{
+}
 
 SxPlistDictionary::~SxPlistDictionary() = default;
 

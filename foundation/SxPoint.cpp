@@ -101,7 +101,8 @@ void SxPoint::interpolateSmooth(const SxPoint& p0, const SxPoint& p1, const SxPo
     const float g = t * t * (3.0f - 2.0f * t);
     const float h = 1.0f - t * t * t;
     const float l = (t + 1.0f) * 0.5f;
-    const auto blend = [&](float c0, float c1, float c2, float c3) {
+    const auto blend = [&](float c0, float c1, float c2, float c3)
+    {
         const float a = (c2 - (c1 + c3) * 0.5f) * f + ((c3 - c1) * (t * 0.5f) + c1);
         const float b = (c1 - (c0 + c2) * 0.5f) * h + ((c2 - c0) * l + c0);
         return a * g + b * (1.0f - g);

@@ -6,11 +6,11 @@
     with fx = newW / oldW and fy = newH / oldH. */
 enum SxFitMode : int
 {
-    SxFitNone = 0,       ///< unchanged (so is any value not listed here)
-    SxFitStretch = 1,    ///< (x * fx, y * fy)
-    SxFitFill = 2,       ///< both axes by max(fx, fy)
-    SxFitFit = 3,        ///< both axes by min(fx, fy)
-    SxFitFitCentred = 4  ///< as SxFitFit, centred in the new canvas
+    SxFitNone = 0,      ///< unchanged (so is any value not listed here)
+    SxFitStretch = 1,   ///< (x * fx, y * fy)
+    SxFitFill = 2,      ///< both axes by max(fx, fy)
+    SxFitFit = 3,       ///< both axes by min(fx, fy)
+    SxFitFitCentred = 4 ///< as SxFitFit, centred in the new canvas
 };
 
 /** A point in canvas pixel coordinates: x along a row, y down the rows (row 0 is the top).

@@ -23,8 +23,8 @@ const juce::String alphaImagePathKey("propertyAlphaPath");
 
 constexpr uint32_t tagOf(const char (&text)[5])
 {
-    return (uint32_t)(uint8_t)text[0] | ((uint32_t)(uint8_t)text[1] << 8) | ((uint32_t)(uint8_t)text[2] << 16)
-           | ((uint32_t)(uint8_t)text[3] << 24);
+    return (uint32_t)(uint8_t)text[0] | ((uint32_t)(uint8_t)text[1] << 8) | ((uint32_t)(uint8_t)text[2] << 16) |
+           ((uint32_t)(uint8_t)text[3] << 24);
 }
 constexpr uint32_t plainPropTag = tagOf("PROP");
 constexpr uint32_t compressedPropTag = tagOf("CPRP");
@@ -47,8 +47,8 @@ public:
                 return 0;
             b = (uint8_t)block[start++];
         }
-        return (int32_t)((uint32_t)bytes[0] | ((uint32_t)bytes[1] << 8) | ((uint32_t)bytes[2] << 16)
-                         | ((uint32_t)bytes[3] << 24));
+        return (int32_t)((uint32_t)bytes[0] | ((uint32_t)bytes[1] << 8) | ((uint32_t)bytes[2] << 16) |
+                         ((uint32_t)bytes[3] << 24));
     }
 
     /** The bytes up to the next zero byte or the end of the data, as UTF-8; the zero is consumed.
@@ -128,7 +128,9 @@ std::vector<const juce::XmlElement*> elementChildrenOf(const juce::XmlElement& p
 } // namespace
 
 //==============================================================================
-SxPropertySet::SxPropertySet() : juce::PropertySet(false) {}
+SxPropertySet::SxPropertySet() : juce::PropertySet(false)
+{
+}
 
 SxPropertySet::SxPropertySet(const SxPropertySet& other)
     : juce::PropertySet(other), childSets(other.childSets), childSetNames(other.childSetNames)

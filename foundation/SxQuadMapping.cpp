@@ -46,8 +46,8 @@ void SxQuadMapping::canvasToUnit(float& x, float& y) const noexcept
     y = float(double(a) / (double(k3) * bb + 1.0));
 }
 
-void SxQuadMapping::unitToCanvas(const SxPoint& c0, const SxPoint& c1, const SxPoint& c2, const SxPoint& c3,
-                                 float& u, float& v) noexcept
+void SxQuadMapping::unitToCanvas(const SxPoint& c0, const SxPoint& c1, const SxPoint& c2, const SxPoint& c3, float& u,
+                                 float& v) noexcept
 {
     const float gx = c0.x + (c1.x - c0.x) * v;
     const float gy = c0.y + (c1.y - c0.y) * v;

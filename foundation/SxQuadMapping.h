@@ -28,6 +28,6 @@ struct SxQuadMapping
     void canvasToUnit(float& x, float& y) const noexcept;
 
     /** Bilinear placement of the unit point (u, v) on the quad, in place. */
-    static void unitToCanvas(const SxPoint& c0, const SxPoint& c1, const SxPoint& c2, const SxPoint& c3,
-                             float& u, float& v) noexcept;
+    static void unitToCanvas(const SxPoint& c0, const SxPoint& c1, const SxPoint& c2, const SxPoint& c3, float& u,
+                             float& v) noexcept;
 };

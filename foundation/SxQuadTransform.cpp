@@ -23,10 +23,14 @@ SxPoint SxQuadTransform::getCorner(int i) const noexcept
 {
     switch (i)
     {
-        case 0: return p0;
-        case 1: return p1;
-        case 2: return p2;
-        default: return p3;
+    case 0:
+        return p0;
+    case 1:
+        return p1;
+    case 2:
+        return p2;
+    default:
+        return p3;
     }
 }
 
@@ -34,10 +38,18 @@ void SxQuadTransform::setCorner(int i, const SxPoint& point) noexcept
 {
     switch (i)
     {
-        case 0: p0 = point; break;
-        case 1: p1 = point; break;
-        case 2: p2 = point; break;
-        default: p3 = point; break;
+    case 0:
+        p0 = point;
+        break;
+    case 1:
+        p1 = point;
+        break;
+    case 2:
+        p2 = point;
+        break;
+    default:
+        p3 = point;
+        break;
     }
 }
 

@@ -20,10 +20,10 @@ int truncClamped(float v) noexcept
 
 struct Edge
 {
-    int x;       // at the current row
-    int yLower;  // the edge is active up to but excluding this row
+    int x;      // at the current row
+    int yLower; // the edge is active up to but excluding this row
     int dx;
-    int dy;      // > 0
+    int dy; // > 0
     int error;
     int yUpper;
 };
@@ -49,7 +49,7 @@ void stepEdge(Edge& e) noexcept
     }
     e.error = err;
 }
-}  // namespace
+} // namespace
 
 void fillPolygonIntoMask(SxPointVector& polygon, SxImageAlphaByte& mask, uint8_t value)
 {
@@ -78,7 +78,7 @@ void fillPolygonIntoMask(SxPointVector& polygon, SxImageAlphaByte& mask, uint8_t
     {
         const size_t j = (i + 1) % n;
         if (ys[i] == ys[j])
-            continue;  // horizontal edges cross no row
+            continue; // horizontal edges cross no row
         const bool down = ys[i] < ys[j];
         const int xUpper = down ? xs[i] : xs[j], yUpper = down ? ys[i] : ys[j];
         const int xLower = down ? xs[j] : xs[i], yLower = down ? ys[j] : ys[i];
@@ -109,10 +109,11 @@ void fillPolygonIntoMask(SxPointVector& polygon, SxImageAlphaByte& mask, uint8_t
         {
             const Edge& e = edges[nextEdge];
             // Before the first edge further right, or at the same x with a steeper-left slope.
-            auto at = std::find_if(active.begin(), active.end(), [&](const Edge& old) {
-                return old.x > e.x
-                       || (old.x == e.x && (long long)e.dy * old.dx >= (long long)e.dx * old.dy);
-            });
+            auto at = std::find_if(active.begin(), active.end(),
+                                   [&](const Edge& old) {
+                                       return old.x > e.x ||
+                                              (old.x == e.x && (long long)e.dy * old.dx >= (long long)e.dx * old.dy);
+                                   });
             active.insert(at, e);
         }
 

@@ -64,8 +64,8 @@ bool RAWJuceImageFormat::writeImageToStream(const juce::Image& source, juce::Out
         image = image.convertedToFormat(juce::Image::ARGB);
     const bool hasAlpha = image.getFormat() == juce::Image::ARGB;
 
-    if (!output.writeByte('J') || !output.writeByte('R') || !output.writeByte('A')
-        || !output.writeInt(image.getWidth()) || !output.writeInt(image.getHeight()) || !output.writeInt(hasAlpha ? 1 : 0))
+    if (!output.writeByte('J') || !output.writeByte('R') || !output.writeByte('A') ||
+        !output.writeInt(image.getWidth()) || !output.writeInt(image.getHeight()) || !output.writeInt(hasAlpha ? 1 : 0))
         return false;
 
     const juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::readOnly);

@@ -196,16 +196,17 @@ Bounds clipToImage(float left, float top, float right, float bottom, int width, 
 }
 
 /** Runs fn(y) for every destination row of the bounds, rows split across the processors. */
-template <typename Fn>
-void forEachDestinationRow(const Bounds& b, long long workPerPixel, Fn&& fn)
+template <typename Fn> void forEachDestinationRow(const Bounds& b, long long workPerPixel, Fn&& fn)
 {
     if (b.isEmpty())
         return;
-    const long long workPerRow = std::min<long long>((long long) (b.x1 - b.x0 + 1) * workPerPixel, 1 << 30);
-    sxParallelBands(b.y1 - b.y0 + 1, sxMinRowsPerBand(int(workPerRow)), [&](int first, int end) {
-        for (int y = b.y0 + first; y < b.y0 + end; ++y)
-            fn(y);
-    });
+    const long long workPerRow = std::min<long long>((long long)(b.x1 - b.x0 + 1) * workPerPixel, 1 << 30);
+    sxParallelBands(b.y1 - b.y0 + 1, sxMinRowsPerBand(int(workPerRow)),
+                    [&](int first, int end)
+                    {
+                        for (int y = b.y0 + first; y < b.y0 + end; ++y)
+                            fn(y);
+                    });
 }
 
 /** Blit shared by both image types: source rectangle to (dstX, dstY), clipped to both images. */
@@ -216,8 +217,8 @@ struct BlitPlan
     bool isEmpty() const noexcept { return c1 < c0 || r1 < r0; }
 };
 
-BlitPlan planBlit(int srcW, int srcH, int dstW, int dstH, float left, float top, float right, float bottom,
-                  float dstX, float dstY) noexcept
+BlitPlan planBlit(int srcW, int srcH, int dstW, int dstH, float left, float top, float right, float bottom, float dstX,
+                  float dstY) noexcept
 {
     BlitPlan p;
     p.ox = truncToInt(dstX) - truncToInt(left);
@@ -237,12 +238,12 @@ void blitImage(Image& target, const Image& source, float left, float top, float 
 {
     if (target.data == nullptr || source.data == nullptr)
         return;
-    const BlitPlan p = planBlit(source.width, source.height, target.width, target.height, left, top, right, bottom,
-                                dstX, dstY);
+    const BlitPlan p =
+        planBlit(source.width, source.height, target.width, target.height, left, top, right, bottom, dstX, dstY);
     if (p.isEmpty())
         return;
-    if (source.width == target.width && source.height == target.height && p.ox == 0 && p.oy == 0 && p.c0 == 0
-        && p.r0 == 0 && p.c1 == target.width - 1 && p.r1 == target.height - 1)
+    if (source.width == target.width && source.height == target.height && p.ox == 0 && p.oy == 0 && p.c0 == 0 &&
+        p.r0 == 0 && p.c1 == target.width - 1 && p.r1 == target.height - 1)
     {
         target.copyFrom(source);
         return;
@@ -265,63 +266,67 @@ void drawNearest(Image& target, const Image& source, const Bounds& b, SourceX&& 
         const int x = truncToInt(sourceX(b.x0 + i));
         xs[size_t(i)] = x >= 0 && x < source.width ? x : -1;
     }
-    forEachDestinationRow(b, 1, [&](int j) {
-        const int y = truncToInt(sourceY(j));
-        uint8_t* d = target.getLinePointer(j) + size_t(b.x0) * Channels;
-        if (y < 0 || y >= source.height)
-        {
-            std::memset(d, 0, size_t(columns) * Channels);
-            return;
-        }
-        const uint8_t* row = source.getLinePointer(y);
-        for (int i = 0; i < columns; ++i, d += Channels)
-        {
-            const int x = xs[size_t(i)];
-            if (x < 0)
-                std::memset(d, 0, Channels);
-            else
-                std::memcpy(d, row + size_t(x) * Channels, Channels);
-        }
-    });
+    forEachDestinationRow(b, 1,
+                          [&](int j)
+                          {
+                              const int y = truncToInt(sourceY(j));
+                              uint8_t* d = target.getLinePointer(j) + size_t(b.x0) * Channels;
+                              if (y < 0 || y >= source.height)
+                              {
+                                  std::memset(d, 0, size_t(columns) * Channels);
+                                  return;
+                              }
+                              const uint8_t* row = source.getLinePointer(y);
+                              for (int i = 0; i < columns; ++i, d += Channels)
+                              {
+                                  const int x = xs[size_t(i)];
+                                  if (x < 0)
+                                      std::memset(d, 0, Channels);
+                                  else
+                                      std::memcpy(d, row + size_t(x) * Channels, Channels);
+                              }
+                          });
 }
 
 /** Area average into the bounds, Channels bytes a pixel: each channel is the sum over the
     destination pixel's source span times float(1 / n); an empty span gives 0. */
 template <int Channels, typename Image, typename SourceX, typename SourceY>
-void drawAreaAverage(Image& target, const Image& source, const Bounds& b, long long workPerPixel,
-                     SourceX&& sourceX, SourceY&& sourceY)
+void drawAreaAverage(Image& target, const Image& source, const Bounds& b, long long workPerPixel, SourceX&& sourceX,
+                     SourceY&& sourceY)
 {
     const int columns = b.x1 - b.x0 + 1;
     std::vector<Span> spans(static_cast<size_t>(columns));
     for (int i = 0; i < columns; ++i)
         spans[size_t(i)] = areaSpan(sourceX(b.x0 + i), sourceX(b.x0 + i + 1), source.width);
-    forEachDestinationRow(b, workPerPixel, [&](int j) {
-        const Span rows = areaSpan(sourceY(j), sourceY(j + 1), source.height);
-        const int firstRow = std::max(rows.first, 0);
-        uint8_t* d = target.getLinePointer(j) + size_t(b.x0) * Channels;
-        for (int i = 0; i < columns; ++i, d += Channels)
-        {
-            const Span& cols = spans[size_t(i)];
-            const long long n = (long long) (cols.end - cols.first) * (rows.end - rows.first);
-            if (n <= 0)
-            {
-                std::memset(d, 0, Channels);
-                continue;
-            }
-            const int firstCol = std::max(cols.first, 0);
-            uint32_t sum[Channels] = {};
-            for (int y = firstRow; y < rows.end; ++y)
-            {
-                const uint8_t* p = source.getLinePointer(y) + size_t(firstCol) * Channels;
-                for (int x = firstCol; x < cols.end; ++x, p += Channels)
-                    for (int c = 0; c < Channels; ++c)
-                        sum[c] += p[c];
-            }
-            const float reciprocal = 1.0f / float(n);
-            for (int c = 0; c < Channels; ++c)
-                d[c] = uint8_t(int(float(sum[c]) * reciprocal));
-        }
-    });
+    forEachDestinationRow(b, workPerPixel,
+                          [&](int j)
+                          {
+                              const Span rows = areaSpan(sourceY(j), sourceY(j + 1), source.height);
+                              const int firstRow = std::max(rows.first, 0);
+                              uint8_t* d = target.getLinePointer(j) + size_t(b.x0) * Channels;
+                              for (int i = 0; i < columns; ++i, d += Channels)
+                              {
+                                  const Span& cols = spans[size_t(i)];
+                                  const long long n = (long long)(cols.end - cols.first) * (rows.end - rows.first);
+                                  if (n <= 0)
+                                  {
+                                      std::memset(d, 0, Channels);
+                                      continue;
+                                  }
+                                  const int firstCol = std::max(cols.first, 0);
+                                  uint32_t sum[Channels] = {};
+                                  for (int y = firstRow; y < rows.end; ++y)
+                                  {
+                                      const uint8_t* p = source.getLinePointer(y) + size_t(firstCol) * Channels;
+                                      for (int x = firstCol; x < cols.end; ++x, p += Channels)
+                                          for (int c = 0; c < Channels; ++c)
+                                              sum[c] += p[c];
+                                  }
+                                  const float reciprocal = 1.0f / float(n);
+                                  for (int c = 0; c < Channels; ++c)
+                                      d[c] = uint8_t(int(float(sum[c]) * reciprocal));
+                              }
+                          });
 }
 } // namespace
 
@@ -399,7 +404,7 @@ uint8_t SxImageAlphaByte::sample(float x, float y, SxInterpolation method) const
     if (method == Method::nearest)
     {
         const long long index = truncToInt(float(width) * y + x);
-        return index >= 0 && index < (long long) width * height ? data[index] : 0;
+        return index >= 0 && index < (long long)width * height ? data[index] : 0;
     }
     if (method == Method::bilinear)
         return maskBilinear(*this, maskTap(x, width, false), maskTap(y, height, true));
@@ -455,25 +460,27 @@ void SxImageRgbaBytes::drawScaled(const SxImageRgbaBytes& source, const SxRect& 
         std::vector<LinearTap> taps(static_cast<size_t>(columns));
         for (int i = 0; i < columns; ++i)
             taps[size_t(i)] = colourTap(sourceX(b.x0 + i), source.width);
-        forEachDestinationRow(b, 12, [&](int j) {
-            const LinearTap ty = colourTap(sourceY(j), source.height);
-            const uint8_t* r0 = source.getLinePointer(ty.i0);
-            const uint8_t* r1 = source.getLinePointer(ty.i1);
-            uint8_t* d = getLinePointer(j) + size_t(b.x0) * 4;
-            for (int i = 0; i < columns; ++i, d += 4)
-            {
-                const LinearTap& tx = taps[size_t(i)];
-                uint8_t top[4], bottom[4];
-                mixWithTap(top, r0 + size_t(tx.i0) * 4, r0 + size_t(tx.i1) * 4, tx);
-                mixWithTap(bottom, r1 + size_t(tx.i0) * 4, r1 + size_t(tx.i1) * 4, tx);
-                mixWithTap(d, top, bottom, ty);
-            }
-        });
+        forEachDestinationRow(b, 12,
+                              [&](int j)
+                              {
+                                  const LinearTap ty = colourTap(sourceY(j), source.height);
+                                  const uint8_t* r0 = source.getLinePointer(ty.i0);
+                                  const uint8_t* r1 = source.getLinePointer(ty.i1);
+                                  uint8_t* d = getLinePointer(j) + size_t(b.x0) * 4;
+                                  for (int i = 0; i < columns; ++i, d += 4)
+                                  {
+                                      const LinearTap& tx = taps[size_t(i)];
+                                      uint8_t top[4], bottom[4];
+                                      mixWithTap(top, r0 + size_t(tx.i0) * 4, r0 + size_t(tx.i1) * 4, tx);
+                                      mixWithTap(bottom, r1 + size_t(tx.i0) * 4, r1 + size_t(tx.i1) * 4, tx);
+                                      mixWithTap(d, top, bottom, ty);
+                                  }
+                              });
         return;
     }
 
     const float averageWork = std::max(1.0f, sx) * std::max(1.0f, sy) * 4.0f;
-    drawAreaAverage<4>(*this, source, b, (long long) averageWork, sourceX, sourceY);
+    drawAreaAverage<4>(*this, source, b, (long long)averageWork, sourceX, sourceY);
 }
 
 void SxImageRgbaBytes::blitFrom(const SxImageRgbaBytes& source, float left, float top, float right, float bottom,
@@ -541,8 +548,8 @@ void SxImageRgbaBytes::shrinkToFit(float left, float top, float right, float bot
 
 void SxImageRgbaBytes::shrinkToFitLimits(float left, float top, float right, float bottom)
 {
-    const SxRect fitted = fitRectWithinLimits(SxRect(0.0f, 0.0f, float(width - 1), float(height - 1)),
-                                              SxRect(left, top, right, bottom));
+    const SxRect fitted =
+        fitRectWithinLimits(SxRect(0.0f, 0.0f, float(width - 1), float(height - 1)), SxRect(left, top, right, bottom));
     const int w = truncToInt(fitted.right - fitted.left + 1.0f), h = truncToInt(fitted.bottom - fitted.top + 1.0f);
     if (w <= width && h <= height)
         resize(w, h, Method::automatic);
@@ -573,20 +580,22 @@ void SxImageRgbaBytes::tileScaledFrom(const SxImageRgbaBytes& source, float scal
     std::vector<LinearTap> taps(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x)
         taps[size_t(x)] = colourTap(std::fmod(float(x) / scale, sw), source.width);
-    forEachDestinationRow({0, 0, width - 1, height - 1}, 12, [&](int y) {
-        const LinearTap ty = colourTap(std::fmod(float(y) / scale, sh), source.height);
-        const uint8_t* r0 = source.getLinePointer(ty.i0);
-        const uint8_t* r1 = source.getLinePointer(ty.i1);
-        uint8_t* d = getLinePointer(y);
-        for (int x = 0; x < width; ++x, d += 4)
-        {
-            const LinearTap& tx = taps[size_t(x)];
-            uint8_t t[4], b[4];
-            mixWithTap(t, r0 + size_t(tx.i0) * 4, r0 + size_t(tx.i1) * 4, tx);
-            mixWithTap(b, r1 + size_t(tx.i0) * 4, r1 + size_t(tx.i1) * 4, tx);
-            mixWithTap(d, t, b, ty);
-        }
-    });
+    forEachDestinationRow({0, 0, width - 1, height - 1}, 12,
+                          [&](int y)
+                          {
+                              const LinearTap ty = colourTap(std::fmod(float(y) / scale, sh), source.height);
+                              const uint8_t* r0 = source.getLinePointer(ty.i0);
+                              const uint8_t* r1 = source.getLinePointer(ty.i1);
+                              uint8_t* d = getLinePointer(y);
+                              for (int x = 0; x < width; ++x, d += 4)
+                              {
+                                  const LinearTap& tx = taps[size_t(x)];
+                                  uint8_t t[4], b[4];
+                                  mixWithTap(t, r0 + size_t(tx.i0) * 4, r0 + size_t(tx.i1) * 4, tx);
+                                  mixWithTap(b, r1 + size_t(tx.i0) * 4, r1 + size_t(tx.i1) * 4, tx);
+                                  mixWithTap(d, t, b, ty);
+                              }
+                          });
 }
 
 void SxImageRgbaBytes::drawNinePatch(const SxImageRgbaBytes* const pieces[9], float scale, float l, float t, float r,
@@ -595,7 +604,8 @@ void SxImageRgbaBytes::drawNinePatch(const SxImageRgbaBytes* const pieces[9], fl
     const auto w = [&](int n) { return pieces[n] != nullptr ? float(pieces[n]->width) : 0.0f; };
     const auto h = [&](int n) { return pieces[n] != nullptr ? float(pieces[n]->height) : 0.0f; };
     const auto tr = [](float v) { return float(truncToInt(v)); };
-    const auto draw = [&](int n, float dl, float dt, float dr, float db) {
+    const auto draw = [&](int n, float dl, float dt, float dr, float db)
+    {
         if (pieces[n] != nullptr)
             drawScaled(*pieces[n], SxRect(0.0f, 0.0f, w(n) - 1.0f, h(n) - 1.0f), SxRect(dl, dt, dr, db),
                        Method::bilinear);
@@ -639,8 +649,8 @@ void SxImageAlphaByte::drawScaled(const SxImageAlphaByte& source, const SxRect& 
     }
     if (method == Method::automatic)
         method = dR - dL > sR - sL ? Method::bilinear : Method::areaAverage;
-    if (method != Method::nearest && method != Method::bilinear && method != Method::bicubic
-        && method != Method::areaAverage)
+    if (method != Method::nearest && method != Method::bilinear && method != Method::bicubic &&
+        method != Method::areaAverage)
         return;
 
     const Bounds b = clipToImage(float(dL), float(dT), float(dR), float(dB), width, height);
@@ -665,28 +675,32 @@ void SxImageAlphaByte::drawScaled(const SxImageAlphaByte& source, const SxRect& 
         std::vector<FixedTap> taps(static_cast<size_t>(columns));
         for (int i = 0; i < columns; ++i)
             taps[size_t(i)] = maskTap(sourceX(b.x0 + i), source.width, false);
-        forEachDestinationRow(b, 4, [&](int j) {
-            const FixedTap ty = maskTap(sourceY(j), source.height, true);
-            uint8_t* d = getLinePointer(j) + b.x0;
-            for (int i = 0; i < columns; ++i)
-                d[i] = maskBilinear(source, taps[size_t(i)], ty);
-        });
+        forEachDestinationRow(b, 4,
+                              [&](int j)
+                              {
+                                  const FixedTap ty = maskTap(sourceY(j), source.height, true);
+                                  uint8_t* d = getLinePointer(j) + b.x0;
+                                  for (int i = 0; i < columns; ++i)
+                                      d[i] = maskBilinear(source, taps[size_t(i)], ty);
+                              });
         return;
     }
 
     if (method == Method::bicubic)
     {
-        forEachDestinationRow(b, 24, [&](int j) {
-            const float y = sourceY(j);
-            uint8_t* d = getLinePointer(j) + b.x0;
-            for (int i = 0; i < columns; ++i)
-                d[i] = maskBicubic(source, sourceX(b.x0 + i), y);
-        });
+        forEachDestinationRow(b, 24,
+                              [&](int j)
+                              {
+                                  const float y = sourceY(j);
+                                  uint8_t* d = getLinePointer(j) + b.x0;
+                                  for (int i = 0; i < columns; ++i)
+                                      d[i] = maskBicubic(source, sourceX(b.x0 + i), y);
+                              });
         return;
     }
 
     const float averageWork = std::max(1.0f, scaleX) * std::max(1.0f, scaleY);
-    drawAreaAverage<1>(*this, source, b, (long long) averageWork, sourceX, sourceY);
+    drawAreaAverage<1>(*this, source, b, (long long)averageWork, sourceX, sourceY);
 }
 
 void SxImageAlphaByte::blitFrom(const SxImageAlphaByte& source, float left, float top, float right, float bottom,
@@ -776,8 +790,8 @@ void copyImageRect(SxImageRgbaBytes& destination, const SxImageRgbaBytes& source
     if (destination.data == nullptr || source.data == nullptr)
         return;
     const long long rowBytes = truncToInt((right - left + 1.0f) * 4.0f);
-    long long srcOffset = (long long) truncToInt(left) * 4;
-    long long dstOffset = (long long) truncToInt(dstX) * 4;
+    long long srcOffset = (long long)truncToInt(left) * 4;
+    long long dstOffset = (long long)truncToInt(dstX) * 4;
     long long bytes = rowBytes;
     // Keep each row's block inside both rows.
     if (srcOffset < 0)
@@ -792,7 +806,7 @@ void copyImageRect(SxImageRgbaBytes& destination, const SxImageRgbaBytes& source
         srcOffset -= dstOffset;
         dstOffset = 0;
     }
-    bytes = std::min({bytes, (long long) source.width * 4 - srcOffset, (long long) destination.width * 4 - dstOffset});
+    bytes = std::min({bytes, (long long)source.width * 4 - srcOffset, (long long)destination.width * 4 - dstOffset});
     if (bytes <= 0)
         return;
     for (int row = std::max(truncToInt(top), 0); float(row) <= bottom && row < source.height; ++row)

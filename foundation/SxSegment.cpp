@@ -32,7 +32,7 @@ int64_t roundedQuotient(__int128 n, __int128 denom) noexcept
     const __int128 offset = (denom < 0 ? -denom : denom) / 2;
     return int64_t((n < 0 ? n - offset : n + offset) / denom);
 }
-}  // namespace
+} // namespace
 
 float distancePointToSegment(const SxPoint& p, const SxPoint& a, const SxPoint& b) noexcept
 {
@@ -110,20 +110,21 @@ SxSegment SxSegment::fromTransformEdge(const SxTransform& t, int edge) noexcept
 {
     switch (edge)
     {
-        case 0: return {t.c0, t.c1};
-        case 1: return {t.c1, t.c3};
-        case 2: return {t.c3, t.c2};
-        default: return {t.c2, t.c0};
+    case 0:
+        return {t.c0, t.c1};
+    case 1:
+        return {t.c1, t.c3};
+    case 2:
+        return {t.c3, t.c2};
+    default:
+        return {t.c2, t.c0};
     }
 }
 
-
 bool SxRect::intersectsSegment(const SxSegment& segment, SxPoint& out) const noexcept
 {
-    const SxSegment edges[4] = {{left, top, right, top},
-                                {right, top, right, bottom},
-                                {right, bottom, left, bottom},
-                                {left, bottom, left, top}};
+    const SxSegment edges[4] = {
+        {left, top, right, top}, {right, top, right, bottom}, {right, bottom, left, bottom}, {left, bottom, left, top}};
     for (const auto& edge : edges)
         if (edge.intersects(segment, out))
             return true;

@@ -29,7 +29,7 @@ std::vector<uint8_t> keyBytes(const juce::String& key)
         bytes.push_back(uint8_t(p.getAndAdvance()));
     return bytes;
 }
-}  // namespace
+} // namespace
 
 juce::MemoryBlock base64DecodeText(const juce::String& text)
 {
@@ -106,7 +106,8 @@ juce::String decipherString(const juce::String& key, const juce::String& storedT
     std::vector<juce::juce_wchar> characters(bytes.getSize() + 1, 0);
     for (size_t i = 0; i < bytes.getSize(); ++i)
         characters[i] = juce::juce_wchar(uint8_t(data[i] ^ k[i % k.size()]));
-    return juce::String(juce::CharPointer_UTF32(reinterpret_cast<const juce::CharPointer_UTF32::CharType*>(characters.data())));
+    return juce::String(
+        juce::CharPointer_UTF32(reinterpret_cast<const juce::CharPointer_UTF32::CharType*>(characters.data())));
 }
 
 juce::String encipherString(const juce::String& key, const juce::String& plainText)

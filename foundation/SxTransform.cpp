@@ -46,7 +46,8 @@ float SxTransform::coverageAt(float x, float y, bool soft) const noexcept
     if (!soft)
         return inside;
 
-    auto fringe = [](float t, float extent) {
+    auto fringe = [](float t, float extent)
+    {
         if (t < 0.0f)
             return std::min(-t * extent, 1.0f);
         if (t > 1.0f)
@@ -85,7 +86,7 @@ SxRect integerBounds(const SxPoint* corners, int count) noexcept
     }
     return {float(minX), float(minY), float(maxX - 1), float(maxY - 1)};
 }
-}  // namespace
+} // namespace
 
 SxRect SxTransform::getBoundingBox() const noexcept
 {
@@ -97,15 +98,24 @@ SxPoint SxTransform::getHandlePosition(int handle) const noexcept
 {
     switch (handle)
     {
-        case 0: return c0;
-        case 1: return c1;
-        case 2: return c2;
-        case 3: return c3;
-        case 4: return c0.midpointWith(c2);
-        case 5: return c1.midpointWith(c3);
-        case 6: return c0.midpointWith(c1);
-        case 7: return c2.midpointWith(c3);
-        default: return {};
+    case 0:
+        return c0;
+    case 1:
+        return c1;
+    case 2:
+        return c2;
+    case 3:
+        return c3;
+    case 4:
+        return c0.midpointWith(c2);
+    case 5:
+        return c1.midpointWith(c3);
+    case 6:
+        return c0.midpointWith(c1);
+    case 7:
+        return c2.midpointWith(c3);
+    default:
+        return {};
     }
 }
 
@@ -155,7 +165,7 @@ void SxTransform::dragHandle(int handle, float x, float y, bool keepAspect, bool
     // Edge handles: measured from the midpoint of the opposite edge along the item's own axis.
     const bool acrossHeight = handle == 4 || handle == 5;
     const float sign = (handle == 4 || handle == 6) ? -1.0f : 1.0f;
-    const int oppositeHandle = handle ^ 1;  // 4 <-> 5, 6 <-> 7
+    const int oppositeHandle = handle ^ 1; // 4 <-> 5, 6 <-> 7
     const SxPoint mid = getHandlePosition(oppositeHandle);
     const SxPoint d(x - mid.x, y - mid.y);
     const SxPoint& axis = acrossHeight ? v : u;
@@ -181,12 +191,12 @@ void SxTransform::dragHandle(int handle, float x, float y, bool keepAspect, bool
 
 bool SxTransform::intersectsRect(const SxRect& rect) const noexcept
 {
-    if (rect.contains(c0.x, c0.y) || rect.contains(c2.x, c2.y) || rect.contains(c1.x, c1.y)
-        || rect.contains(c3.x, c3.y))
+    if (rect.contains(c0.x, c0.y) || rect.contains(c2.x, c2.y) || rect.contains(c1.x, c1.y) ||
+        rect.contains(c3.x, c3.y))
         return true;
 
-    if (containsPoint({rect.left, rect.top}) && containsPoint({rect.left, rect.bottom})
-        && containsPoint({rect.right, rect.top}) && containsPoint({rect.right, rect.bottom}))
+    if (containsPoint({rect.left, rect.top}) && containsPoint({rect.left, rect.bottom}) &&
+        containsPoint({rect.right, rect.top}) && containsPoint({rect.right, rect.bottom}))
         return true;
 
     const SxSegment quadEdges[4] = {{c0, c1}, {c1, c3}, {c3, c2}, {c2, c0}};
@@ -263,15 +273,13 @@ std::vector<PointD> intersectConvex(std::vector<PointD> subject, const std::vect
     }
     return subject;
 }
-}  // namespace
+} // namespace
 
 SxRect SxTransform::overlapBounds(SxTransform other) const noexcept
 {
     const std::vector<PointD> subject = {{c0.x, c0.y}, {c1.x, c1.y}, {c3.x, c3.y}, {c2.x, c2.y}};
-    const std::vector<PointD> clip = {{other.c0.x, other.c0.y},
-                                      {other.c1.x, other.c1.y},
-                                      {other.c3.x, other.c3.y},
-                                      {other.c2.x, other.c2.y}};
+    const std::vector<PointD> clip = {
+        {other.c0.x, other.c0.y}, {other.c1.x, other.c1.y}, {other.c3.x, other.c3.y}, {other.c2.x, other.c2.y}};
     const std::vector<PointD> overlap = intersectConvex(subject, clip);
 
     SxRect bounds;
@@ -285,9 +293,10 @@ SxRect SxTransform::overlapBounds(SxTransform other) const noexcept
 
 bool SxTransform::overlaps(SxTransform other) const noexcept
 {
-    auto holdsAll = [](const SxTransform& t, const SxTransform& o) {
-        return t.coverageAt(o.c0.x, o.c0.y, true) != 0.0f && t.coverageAt(o.c2.x, o.c2.y, true) != 0.0f
-               && t.coverageAt(o.c1.x, o.c1.y, true) != 0.0f && t.coverageAt(o.c3.x, o.c3.y, true) != 0.0f;
+    auto holdsAll = [](const SxTransform& t, const SxTransform& o)
+    {
+        return t.coverageAt(o.c0.x, o.c0.y, true) != 0.0f && t.coverageAt(o.c2.x, o.c2.y, true) != 0.0f &&
+               t.coverageAt(o.c1.x, o.c1.y, true) != 0.0f && t.coverageAt(o.c3.x, o.c3.y, true) != 0.0f;
     };
     if (holdsAll(*this, other) || holdsAll(other, *this))
         return true;
@@ -296,7 +305,8 @@ bool SxTransform::overlaps(SxTransform other) const noexcept
 
 void SxTransform::remapThrough(SxTransform to, SxTransform from) noexcept
 {
-    auto carry = [&](SxPoint p) {
+    auto carry = [&](SxPoint p)
+    {
         from.canvasToUnit(p.x, p.y);
         to.unitToCanvas(p.x, p.y);
         return p;

@@ -30,11 +30,11 @@ class SxTransform
 public:
     float centreX = 0.0f;
     float centreY = 0.0f;
-    double orientation = 0.0;  ///< radians
+    double orientation = 0.0; ///< radians
     float width = 100.0f;
     float height = 100.0f;
-    SxPoint c0, c1, c2, c3;     ///< derived by updateCorners
-    SxQuadMapping mapping;      ///< derived by updateCorners
+    SxPoint c0, c1, c2, c3; ///< derived by updateCorners
+    SxQuadMapping mapping;  ///< derived by updateCorners
 
     /** Centre (0, 0), orientation 0, 100 x 100; corners and mapping 0 until updateCorners. */
     SxTransform() noexcept = default;
@@ -90,8 +90,7 @@ public:
         set the change is mirrored about the unchanged centre (size 2 * new - old), otherwise the
         opposite edge stays. keepCentre is not used for edges.
         Centre and size change; corners are not recomputed. */
-    void dragHandle(int handle, float x, float y, bool keepAspect, bool keepCentre, float minW,
-                    float minH) noexcept;
+    void dragHandle(int handle, float x, float y, bool keepAspect, bool keepCentre, float minW, float minH) noexcept;
 
     /** True when the quad and the rectangle touch: a corner of the quad lies in rect, rect lies
         wholly in the quad, or their edges cross at 1 to 4 points whose bounds are not empty. */
@@ -118,8 +117,8 @@ public:
 
     /** Lays the source mask into the target (nearest or bilinear sampling); with soft set the
         value is scaled by the soft coverage, and by opacity when it is not 1. */
-    void drawAlphaImage(SxImageAlphaByte& target, const SxImageAlphaByte& source, const SxRect* clip,
-                        bool soft, bool bilinear, float opacity);
+    void drawAlphaImage(SxImageAlphaByte& target, const SxImageAlphaByte& source, const SxRect* clip, bool soft,
+                        bool bilinear, float opacity);
 
     /** Composites the source image over the target (SxPixel::blendOver), its alpha scaled by the
         soft coverage and the opacity. */
@@ -147,7 +146,7 @@ public:
 private:
     struct Area
     {
-        int x0, y0, x1, y1;  // inclusive
+        int x0, y0, x1, y1; // inclusive
         bool isEmpty() const noexcept { return x1 < x0 || y1 < y0; }
     };
     Area drawingArea(int targetW, int targetH, const SxRect* clip);

@@ -13,15 +13,16 @@
 namespace
 {
 // Runs fn(y) for every row y0..y1 on all cores: every row writes only its own pixels.
-template <typename Fn>
-void forEachRow(int y0, int y1, int columns, Fn&& fn)
+template <typename Fn> void forEachRow(int y0, int y1, int columns, Fn&& fn)
 {
     if (y1 < y0)
         return;
-    sxParallelBands(y1 - y0 + 1, sxMinRowsPerBand(columns), [&](int first, int end) {
-        for (int y = y0 + first; y < y0 + end; ++y)
-            fn(y);
-    });
+    sxParallelBands(y1 - y0 + 1, sxMinRowsPerBand(columns),
+                    [&](int first, int end)
+                    {
+                        for (int y = y0 + first; y < y0 + end; ++y)
+                            fn(y);
+                    });
 }
 
 // The columns of row y that may lie inside the quad: its crossing with the quad's outline, with
@@ -101,21 +102,23 @@ template <typename Area, typename RowOf, typename Fn>
 void forEachPixelInside(const SxTransform& t, const Area& a, RowOf&& rowOf, Fn&& fn)
 {
     const SxPoint outline[4] = {t.c0, t.c1, t.c3, t.c2};
-    forEachRow(a.y0, a.y1, a.x1 - a.x0 + 1, [&](int y) {
-        auto* row = rowOf(y);
-        int from, to;
-        if (!insideSpan(outline, float(y), a.x0, a.x1, from, to))
-            return;
-        for (int x = from; x <= to; ++x)
-        {
-            float u = float(x), v = float(y);
-            t.canvasToUnit(u, v);
-            if (inUnitSquare(u, v))
-                fn(row[x], x, y, u, v);
-        }
-    });
+    forEachRow(a.y0, a.y1, a.x1 - a.x0 + 1,
+               [&](int y)
+               {
+                   auto* row = rowOf(y);
+                   int from, to;
+                   if (!insideSpan(outline, float(y), a.x0, a.x1, from, to))
+                       return;
+                   for (int x = from; x <= to; ++x)
+                   {
+                       float u = float(x), v = float(y);
+                       t.canvasToUnit(u, v);
+                       if (inUnitSquare(u, v))
+                           fn(row[x], x, y, u, v);
+                   }
+               });
 }
-}  // namespace
+} // namespace
 
 SxTransform::Area SxTransform::drawingArea(int targetW, int targetH, const SxRect* clip)
 {
@@ -144,15 +147,17 @@ void SxTransform::drawAlphaImage(SxImageAlphaByte& target, const SxImageAlphaByt
     if (a.isEmpty() || target.data == nullptr || source.data == nullptr)
         return;
 
-    forEachPixelInside(*this, a, [&](int y) { return target.getLinePointer(y); },
-                       [&](uint8_t& t, int x, int y, float u, float v) {
-                           int s = sampleMask(source, u, v, bilinear);
-                           if (soft)
-                               s = int(coverageAt(float(x), float(y), true) * float(s));
-                           if (opacity != 1.0f)
-                               s = int(float(s) * opacity);
-                           accumulate(t, s);
-                       });
+    forEachPixelInside(
+        *this, a, [&](int y) { return target.getLinePointer(y); },
+        [&](uint8_t& t, int x, int y, float u, float v)
+        {
+            int s = sampleMask(source, u, v, bilinear);
+            if (soft)
+                s = int(coverageAt(float(x), float(y), true) * float(s));
+            if (opacity != 1.0f)
+                s = int(float(s) * opacity);
+            accumulate(t, s);
+        });
 }
 
 void SxTransform::drawImage(SxImageRgbaBytes& target, const SxImageRgbaBytes& source, const SxRect* clip, bool soft,
@@ -162,15 +167,17 @@ void SxTransform::drawImage(SxImageRgbaBytes& target, const SxImageRgbaBytes& so
     if (a.isEmpty() || target.data == nullptr || source.data == nullptr)
         return;
 
-    forEachPixelInside(*this, a, [&](int y) { return pixelRow(target, y); },
-                       [&](SxPixel& t, int x, int y, float u, float v) {
-                           SxPixel p = sampleImage(source, u, v, bilinear);
-                           if (soft)
-                               p.a = uint8_t(int(coverageAt(float(x), float(y), true) * float(p.a)));
-                           if (opacity != 1.0f)
-                               p.a = uint8_t(int(float(p.a) * opacity));
-                           t.blendOver(p.toPacked());
-                       });
+    forEachPixelInside(
+        *this, a, [&](int y) { return pixelRow(target, y); },
+        [&](SxPixel& t, int x, int y, float u, float v)
+        {
+            SxPixel p = sampleImage(source, u, v, bilinear);
+            if (soft)
+                p.a = uint8_t(int(coverageAt(float(x), float(y), true) * float(p.a)));
+            if (opacity != 1.0f)
+                p.a = uint8_t(int(float(p.a) * opacity));
+            t.blendOver(p.toPacked());
+        });
 }
 
 void SxTransform::drawImageThrough(SxImageRgbaBytes& target, const SxImageRgbaBytes& source, SxTransform through,
@@ -180,17 +187,19 @@ void SxTransform::drawImageThrough(SxImageRgbaBytes& target, const SxImageRgbaBy
     if (a.isEmpty() || target.data == nullptr || source.data == nullptr)
         return;
 
-    forEachPixelInside(*this, a, [&](int y) { return pixelRow(target, y); },
-                       [&](SxPixel& t, int x, int y, float, float) {
-                           float ut = float(x), vt = float(y);
-                           through.canvasToUnit(ut, vt);
-                           if (!inUnitSquare(ut, vt))
-                               return;
-                           SxPixel p = source.getPixel(int(float(source.width) * ut), int(float(source.height) * vt));
-                           if (soft)
-                               p.a = uint8_t(int(coverageAt(float(x), float(y), true) * float(p.a)));
-                           t.blendOver(p.toPacked());
-                       });
+    forEachPixelInside(
+        *this, a, [&](int y) { return pixelRow(target, y); },
+        [&](SxPixel& t, int x, int y, float, float)
+        {
+            float ut = float(x), vt = float(y);
+            through.canvasToUnit(ut, vt);
+            if (!inUnitSquare(ut, vt))
+                return;
+            SxPixel p = source.getPixel(int(float(source.width) * ut), int(float(source.height) * vt));
+            if (soft)
+                p.a = uint8_t(int(coverageAt(float(x), float(y), true) * float(p.a)));
+            t.blendOver(p.toPacked());
+        });
 }
 
 void SxTransform::drawCoverage(SxImageAlphaByte& target, const SxRect* clip, bool soft)
@@ -199,15 +208,17 @@ void SxTransform::drawCoverage(SxImageAlphaByte& target, const SxRect* clip, boo
     if (a.isEmpty() || target.data == nullptr)
         return;
 
-    forEachRow(a.y0, a.y1, a.x1 - a.x0 + 1, [&](int y) {
-        uint8_t* row = target.data + size_t(y) * size_t(target.width);
-        for (int x = a.x0; x <= a.x1; ++x)
-        {
-            const float c = coverageAt(float(x), float(y), soft);
-            if (c != 0.0f)
-                accumulate(row[x], int(c * 255.0f));
-        }
-    });
+    forEachRow(a.y0, a.y1, a.x1 - a.x0 + 1,
+               [&](int y)
+               {
+                   uint8_t* row = target.data + size_t(y) * size_t(target.width);
+                   for (int x = a.x0; x <= a.x1; ++x)
+                   {
+                       const float c = coverageAt(float(x), float(y), soft);
+                       if (c != 0.0f)
+                           accumulate(row[x], int(c * 255.0f));
+                   }
+               });
 }
 
 void SxTransform::drawAlphaImageAsColour(SxImageRgbaBytes& target, const SxImageAlphaByte& source, uint32_t colour,
@@ -218,16 +229,18 @@ void SxTransform::drawAlphaImageAsColour(SxImageRgbaBytes& target, const SxImage
         return;
 
     const int colourAlpha = int(colour & 0xffu);
-    forEachPixelInside(*this, a, [&](int y) { return pixelRow(target, y); },
-                       [&](SxPixel& t, int x, int y, float u, float v) {
-                           int s = sampleMask(source, u, v, bilinear);
-                           if (soft)
-                               s = int(coverageAt(float(x), float(y), true) * float(s));
-                           const int m = opacity == 1.0f ? s : (int(float(s) * opacity) & 0xff);
-                           int alpha = colourAlpha * m + 128;
-                           alpha = (alpha / 256 + alpha) >> 8;  // the product over 255, rounded
-                           t.blendOver((colour & 0xffffff00u) | uint32_t(alpha));
-                       });
+    forEachPixelInside(
+        *this, a, [&](int y) { return pixelRow(target, y); },
+        [&](SxPixel& t, int x, int y, float u, float v)
+        {
+            int s = sampleMask(source, u, v, bilinear);
+            if (soft)
+                s = int(coverageAt(float(x), float(y), true) * float(s));
+            const int m = opacity == 1.0f ? s : (int(float(s) * opacity) & 0xff);
+            int alpha = colourAlpha * m + 128;
+            alpha = (alpha / 256 + alpha) >> 8; // the product over 255, rounded
+            t.blendOver((colour & 0xffffff00u) | uint32_t(alpha));
+        });
 }
 
 void SxTransform::drawFrameMask(SxImageAlphaByte& target, float amount, const SxRect* clip)
@@ -237,30 +250,32 @@ void SxTransform::drawFrameMask(SxImageAlphaByte& target, float amount, const Sx
         return;
 
     const float band = float(double(std::max(width, height)) * 20.0 * 0.004 * amount);
-    forEachRow(a.y0, a.y1, a.x1 - a.x0 + 1, [&](int y) {
-        uint8_t* row = target.data + size_t(y) * size_t(target.width);
-        for (int x = a.x0; x <= a.x1; ++x)
-        {
-            const float c = coverageAt(float(x), float(y), true);
-            float u = float(x), v = float(y);
-            canvasToUnit(u, v);
-            const float du = std::min(u, 1.0f - u);
-            const float dv = std::min(v, 1.0f - v);
-            int value = 0;
-            if (amount > 0.05f)
-            {
-                if (band > width * du || band > height * dv)
-                {
-                    value = 255;
-                }
-                else
-                {
-                    const float ex = width * du - band;
-                    const float ey = height * dv - band;
-                    value = (ex >= 1.0f && ey >= 1.0f) ? 0 : int((1.0f - std::min(ex, ey)) * 255.0f);
-                }
-            }
-            row[x] = uint8_t(int(float(value) * c));
-        }
-    });
+    forEachRow(a.y0, a.y1, a.x1 - a.x0 + 1,
+               [&](int y)
+               {
+                   uint8_t* row = target.data + size_t(y) * size_t(target.width);
+                   for (int x = a.x0; x <= a.x1; ++x)
+                   {
+                       const float c = coverageAt(float(x), float(y), true);
+                       float u = float(x), v = float(y);
+                       canvasToUnit(u, v);
+                       const float du = std::min(u, 1.0f - u);
+                       const float dv = std::min(v, 1.0f - v);
+                       int value = 0;
+                       if (amount > 0.05f)
+                       {
+                           if (band > width * du || band > height * dv)
+                           {
+                               value = 255;
+                           }
+                           else
+                           {
+                               const float ex = width * du - band;
+                               const float ey = height * dv - band;
+                               value = (ex >= 1.0f && ey >= 1.0f) ? 0 : int((1.0f - std::min(ex, ey)) * 255.0f);
+                           }
+                       }
+                       row[x] = uint8_t(int(float(value) * c));
+                   }
+               });
 }

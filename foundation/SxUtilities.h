@@ -19,12 +19,30 @@ bool allowAllDisplayOrientations() noexcept;
 // Minimum and maximum. The exact expressions decide ties and NaNs: the float and double forms
 // return b whenever their comparison is false, so a NaN in either argument gives b.
 
-inline int maxInt(int a, int b) noexcept { return b < a ? a : b; }
-inline int minInt(int a, int b) noexcept { return b < a ? b : a; }
-inline float minFloat(float a, float b) noexcept { return a < b ? a : b; }
-inline float maxFloat(float a, float b) noexcept { return a > b ? a : b; }
-inline double minDouble(double a, double b) noexcept { return a < b ? a : b; }
-inline double maxDouble(double a, double b) noexcept { return a > b ? a : b; }
+inline int maxInt(int a, int b) noexcept
+{
+    return b < a ? a : b;
+}
+inline int minInt(int a, int b) noexcept
+{
+    return b < a ? b : a;
+}
+inline float minFloat(float a, float b) noexcept
+{
+    return a < b ? a : b;
+}
+inline float maxFloat(float a, float b) noexcept
+{
+    return a > b ? a : b;
+}
+inline double minDouble(double a, double b) noexcept
+{
+    return a < b ? a : b;
+}
+inline double maxDouble(double a, double b) noexcept
+{
+    return a > b ? a : b;
+}
 
 /** a with its sign bit cleared (NaNs keep their payload). */
 float absFloat(float a) noexcept;

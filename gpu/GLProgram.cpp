@@ -82,8 +82,7 @@ void GLProgram::use()
 
 namespace
 {
-template <typename GetLength, typename GetLog>
-juce::String readLog(GLuint object, GetLength getLength, GetLog getLog)
+template <typename GetLength, typename GetLog> juce::String readLog(GLuint object, GetLength getLength, GetLog getLog)
 {
     if (object == 0)
         return {};
@@ -96,7 +95,7 @@ juce::String readLog(GLuint object, GetLength getLength, GetLog getLog)
     getLog(object, length, &written, buffer.data());
     return juce::String::fromUTF8(buffer.data(), juce::jmax(0, int(written)));
 }
-}  // namespace
+} // namespace
 
 juce::String GLProgram::programLog() const
 {

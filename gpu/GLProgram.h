@@ -54,7 +54,7 @@ public:
 private:
     bool compileShader(GLuint& shader, GLenum type, const juce::String& text);
 
-    std::vector<juce::String> attributes;  // cached programs live to the end of the process
+    std::vector<juce::String> attributes; // cached programs live to the end of the process
     GLuint program = 0;
     GLuint vertexShader = 0;
     GLuint fragmentShader = 0;

@@ -45,15 +45,15 @@ using MaskHandle = std::unique_ptr<SxImageAlphaByte, MaskRelease>;
 
 enum class OverlayPlacement
 {
-    stretched,        // the part of the overlay covering the same fraction of the picture
-    clampedToOverlay  // the base's rectangle of the overlay, clamped to the overlay
+    stretched,       // the part of the overlay covering the same fraction of the picture
+    clampedToOverlay // the base's rectangle of the overlay, clamped to the overlay
 };
 
 struct BlendPlan
 {
     int tileSize = 2000;
     OverlayPlacement placement = OverlayPlacement::stretched;
-    bool resizeOverlayWhenTiled = false;  // resize the overlay to the base's size first
+    bool resizeOverlayWhenTiled = false; // resize the overlay to the base's size first
 };
 
 using FilterMaker = std::function<GfxComposite*()>;
@@ -107,8 +107,8 @@ void blendTile(SxImageRgbaBytes& base, const uint8_t* tilePixels, int tileWidth,
     delete filter;
 }
 
-void blendTiled(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlayIn, const SxImageAlphaByte* mask,
-                float strength, const BlendPlan& plan, const FilterMaker& makeFilter)
+void blendTiled(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlayIn, const SxImageAlphaByte* mask, float strength,
+                const BlendPlan& plan, const FilterMaker& makeFilter)
 {
     if (isEmpty(base) || isEmpty(overlayIn) || plan.tileSize <= 0)
         return;
@@ -119,8 +119,7 @@ void blendTiled(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlayIn, const
 
     const SxImageRgbaBytes* overlay = &overlayIn;
     ImageHandle resized;
-    if (!single && plan.resizeOverlayWhenTiled
-        && (overlayIn.width != base.width || overlayIn.height != base.height))
+    if (!single && plan.resizeOverlayWhenTiled && (overlayIn.width != base.width || overlayIn.height != base.height))
     {
         resized.reset(new SxImageRgbaBytes(base.width, base.height));
         resized->drawScaled(overlayIn, SxRect(0.0f, 0.0f, float(overlayIn.width - 1), float(overlayIn.height - 1)),
@@ -135,7 +134,8 @@ void blendTiled(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlayIn, const
         return;
     }
 
-    const size_t tileBytes = size_t(std::min(plan.tileSize, base.width)) * size_t(std::min(plan.tileSize, base.height)) * 4;
+    const size_t tileBytes =
+        size_t(std::min(plan.tileSize, base.width)) * size_t(std::min(plan.tileSize, base.height)) * 4;
     std::unique_ptr<uint8_t[]> tileBuffer(new uint8_t[tileBytes]);
 
     for (int column = 0; column < columns; ++column)
@@ -178,12 +178,12 @@ void blendTiled(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlayIn, const
                 maskTile->blitFrom(*mask, float(x0), float(y0), float(right), float(bottom), 0.0f, 0.0f);
             }
 
-            blendTile(base, baseTile.data, tileWidth, tileHeight, x0, y0, false, *overlayTile, maskTile.get(),
-                      strength, makeFilter);
+            blendTile(base, baseTile.data, tileWidth, tileHeight, x0, y0, false, *overlayTile, maskTile.get(), strength,
+                      makeFilter);
         }
     }
 }
-}  // namespace
+} // namespace
 
 void overlayImageOnGpu(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlay, float strength)
 {

@@ -27,12 +27,11 @@ const char* const alphaFunctions =
     "vec4 deMultiplyAlpha(vec4 c) { return c.a > 0.0 ? vec4(c.rgb / c.a, c.a) : vec4(0.0); }\r\n"
     " vec4 preMultiplyAlpha(vec4 c) { return vec4(c.rgb * c.a, c.a); }\r\n";
 
-const char* const plainPrecision =
-    "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
-    "precision highp float;\n"
-    "#else\n"
-    "precision mediump float;\n"
-    "#endif\n";
+const char* const plainPrecision = "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
+                                   "precision highp float;\n"
+                                   "#else\n"
+                                   "precision mediump float;\n"
+                                   "#endif\n";
 
 // The fixed-tap vertex shader: the centre and the step between taps, which the fragment shader
 // multiplies by each tap's offset.
@@ -61,8 +60,8 @@ juce::String fixedTapVertexShader(const char* stepUniform, bool scaledByUniform)
 
 // Centre and symmetric taps, every channel alike (plain) or alpha-weighted with the centre's alpha
 // kept (de-multiplying).
-juce::String fixedTapFragmentShader(const float* offsets, int count, float centreWeight, float tapWeight,
-                                    float divisor, bool deMultiply)
+juce::String fixedTapFragmentShader(const float* offsets, int count, float centreWeight, float tapWeight, float divisor,
+                                    bool deMultiply)
 {
     juce::String text;
     if (!deMultiply)
@@ -122,7 +121,7 @@ const float fractionalOffsets[] = {1.0f};
 const float box4Offsets[] = {1.5f, 3.5f};
 const float box8Offsets[] = {1.5f, 3.5f, 5.5f, 7.5f};
 const float box12Offsets[] = {1.5f, 3.5f, 5.5f, 7.5f, 9.5f, 11.5f};
-}  // namespace
+} // namespace
 
 //==================================================================================================
 void GfxBoxBlur::setup(float newRadius, float newSpread, int newPasses, bool newDeMultiply)
@@ -247,8 +246,7 @@ void GfxFractionalBoxBlurFilter::setBlurSize(float value)
     setSecondFloatUniform(value, "blurSize");
 }
 
-void GfxFractionalBoxBlurFilter::renderToTexture(const float* vertices, const float* textureCoordinates,
-                                                 GLuint texture)
+void GfxFractionalBoxBlurFilter::renderToTexture(const float* vertices, const float* textureCoordinates, GLuint texture)
 {
     renderRepeatedly(passes, vertices, textureCoordinates, texture);
 }

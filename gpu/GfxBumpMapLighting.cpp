@@ -26,7 +26,7 @@ const char* const lightingSwizzlePrefix =
     "mediump vec4 c) { return vec4 (c.g, c.b, c.a, c.r);}";
 
 constexpr int tileMargin = 20;
-}  // namespace
+} // namespace
 
 // Shared by both shaders: the inputs, and the light on a colour where the relief has the given
 // slope (height units per pixel along x and y).
@@ -35,38 +35,37 @@ constexpr int tileMargin = 20;
 // 1024-pixel image at depth 1 and shrinks as the relief deepens; there a height change of ten grey
 // levels per pixel tilts the surface by about 9 degrees. Flat ground, whose normal points
 // straight up, keeps its colour exactly; light and shade are measured against it.
-#define GFX_BUMP_LIGHTING_COMMON                                                                   \
-    "\n#ifdef GL_FRAGMENT_PRECISION_HIGH\n"                                                        \
-    "precision highp float;\n"                                                                     \
-    "#else\n"                                                                                      \
-    "precision mediump float;\n"                                                                   \
-    "#endif\n"                                                                                     \
-    "varying vec2 textureCoordinate;\n"                                                            \
-    "uniform sampler2D inputImageTexture;\n"                                                       \
-    "uniform sampler2D bumpMapTexture;\n"                                                          \
-    "uniform vec2 bumpMapTextureResolution;\n"                                                     \
-    "uniform float bumpMapTextureScale;\n"                                                         \
-    "uniform vec2 bumpMapOffset;\n"                                                                \
-    "uniform float normalizedHeight;\n"                                                            \
-    "uniform vec3 lightNormal;\n"                                                                  \
-    "uniform vec4 lightColor;\n"                                                                   \
-    "uniform float lightAdjuster;\n"                                                               \
-    "uniform float shadowAdjuster;\n"                                                              \
-    "float bumpAt(vec2 c) { return swizzleIn(texture2D(bumpMapTexture, c)).r; }\n"                 \
-    "vec4 lightOnRelief(vec4 colour, vec2 slope)\n"                                                \
-    "{\n"                                                                                          \
-    "    vec3 normal = normalize(vec3(-slope * 100.0, normalizedHeight));\n"                       \
-    "    float shade = dot(normal, lightNormal) - lightNormal.z;\n"                                \
-    "    vec3 rgb = colour.rgb;\n"                                                                 \
-    "    if (shade > 0.0)\n"                                                                       \
-    "        rgb = mix(rgb, lightColor.rgb, clamp(shade * lightAdjuster, 0.0, 1.0));\n"            \
-    "    else\n"                                                                                   \
-    "        rgb = rgb * clamp(1.0 + shade * shadowAdjuster, 0.0, 1.0);\n"                         \
-    "    return vec4(rgb, colour.a);\n"                                                            \
+#define GFX_BUMP_LIGHTING_COMMON                                                                                       \
+    "\n#ifdef GL_FRAGMENT_PRECISION_HIGH\n"                                                                            \
+    "precision highp float;\n"                                                                                         \
+    "#else\n"                                                                                                          \
+    "precision mediump float;\n"                                                                                       \
+    "#endif\n"                                                                                                         \
+    "varying vec2 textureCoordinate;\n"                                                                                \
+    "uniform sampler2D inputImageTexture;\n"                                                                           \
+    "uniform sampler2D bumpMapTexture;\n"                                                                              \
+    "uniform vec2 bumpMapTextureResolution;\n"                                                                         \
+    "uniform float bumpMapTextureScale;\n"                                                                             \
+    "uniform vec2 bumpMapOffset;\n"                                                                                    \
+    "uniform float normalizedHeight;\n"                                                                                \
+    "uniform vec3 lightNormal;\n"                                                                                      \
+    "uniform vec4 lightColor;\n"                                                                                       \
+    "uniform float lightAdjuster;\n"                                                                                   \
+    "uniform float shadowAdjuster;\n"                                                                                  \
+    "float bumpAt(vec2 c) { return swizzleIn(texture2D(bumpMapTexture, c)).r; }\n"                                     \
+    "vec4 lightOnRelief(vec4 colour, vec2 slope)\n"                                                                    \
+    "{\n"                                                                                                              \
+    "    vec3 normal = normalize(vec3(-slope * 100.0, normalizedHeight));\n"                                           \
+    "    float shade = dot(normal, lightNormal) - lightNormal.z;\n"                                                    \
+    "    vec3 rgb = colour.rgb;\n"                                                                                     \
+    "    if (shade > 0.0)\n"                                                                                           \
+    "        rgb = mix(rgb, lightColor.rgb, clamp(shade * lightAdjuster, 0.0, 1.0));\n"                                \
+    "    else\n"                                                                                                       \
+    "        rgb = rgb * clamp(1.0 + shade * shadowAdjuster, 0.0, 1.0);\n"                                             \
+    "    return vec4(rgb, colour.a);\n"                                                                                \
     "}\n"
 
-const char* const gfxBumpLightingSameSizeFragmentBody =
-    GFX_BUMP_LIGHTING_COMMON
+const char* const gfxBumpLightingSameSizeFragmentBody = GFX_BUMP_LIGHTING_COMMON
     "void main()\n"
     "{\n"
     "    vec2 texel = 1.0 / bumpMapTextureResolution;\n"
@@ -82,8 +81,7 @@ const char* const gfxBumpLightingSameSizeFragmentBody =
 // bumpMapTextureScale image pixels. The fragment's place in the image is the tile's offset plus
 // its place in the tile (row 0 of the framebuffer is the tile's top row). Heights are interpolated
 // here rather than by the texture unit, so that the repetition wraps without a seam.
-const char* const gfxBumpLightingTiledFragmentBody =
-    GFX_BUMP_LIGHTING_COMMON
+const char* const gfxBumpLightingTiledFragmentBody = GFX_BUMP_LIGHTING_COMMON
     "float heightAt(vec2 p)\n"
     "{\n"
     "    vec2 q = p / max(bumpMapTextureScale, 0.0001) - 0.5;\n"
@@ -148,9 +146,9 @@ void lightTile(const uint8_t* tilePixels, int tileWidth, int tileHeight, const S
     glGetError();
     glCheckFramebufferStatus(GL_FRAMEBUFFER);
 
-    const juce::String fragment = juce::String(lightingSwizzlePrefix)
-                                  + (in.sizesDiffer ? gfxBumpLightingTiledFragmentBody
-                                                    : gfxBumpLightingSameSizeFragmentBody);
+    const juce::String fragment =
+        juce::String(lightingSwizzlePrefix) +
+        (in.sizesDiffer ? gfxBumpLightingTiledFragmentBody : gfxBumpLightingSameSizeFragmentBody);
     auto program = std::make_unique<GLProgram>(lightingVertexShader, fragment);
     program->addAttribute("position");
     program->addAttribute("inputTextureCoordinate");
@@ -211,14 +209,14 @@ void lightTile(const uint8_t* tilePixels, int tileWidth, int tileHeight, const S
     glDeleteFramebuffers(1, &framebuffer);
     program.reset();
 }
-}  // namespace
+} // namespace
 
 void applyBumpMapLighting(SxImageRgbaBytes& image, const SxImageAlphaByte& bumpMap, float bumpMapScale,
                           float azimuthDegrees, float elevationDegrees, float depth, float lightAdjuster,
                           float shadowAdjuster)
 {
-    if (image.data == nullptr || image.width <= 0 || image.height <= 0 || bumpMap.data == nullptr
-        || bumpMap.width <= 0 || bumpMap.height <= 0)
+    if (image.data == nullptr || image.width <= 0 || image.height <= 0 || bumpMap.data == nullptr ||
+        bumpMap.width <= 0 || bumpMap.height <= 0)
         return;
     const GfxOperationBatch batch;
 
@@ -254,8 +252,8 @@ void applyBumpMapLighting(SxImageRgbaBytes& image, const SxImageAlphaByte& bumpM
         {
             SxRect grown;
             GfxTileMargins margins;
-            getTileBoundsWithMargin(float(image.width), float(image.height), tileSize, column, row, tileMargin,
-                                    grown, margins);
+            getTileBoundsWithMargin(float(image.width), float(image.height), tileSize, column, row, tileMargin, grown,
+                                    margins);
             const int tileWidth = int(grown.right - grown.left) + 1;
             const int tileHeight = int(grown.bottom - grown.top) + 1;
 

@@ -9,24 +9,21 @@ namespace
 {
 // Declarations shared by the blend shaders: base = the input texel, overlay = the source texel at
 // the same coordinate, both in true colour order.
-const char* const blendHeader =
-    "varying vec2 textureCoordinate;\n"
-    "uniform sampler2D inputImageTexture;\n"
-    "uniform sampler2D srcImageTexture;\n"
-    "uniform float strength;\n";
+const char* const blendHeader = "varying vec2 textureCoordinate;\n"
+                                "uniform sampler2D inputImageTexture;\n"
+                                "uniform sampler2D srcImageTexture;\n"
+                                "uniform float strength;\n";
 
-const char* const readBaseAndOverlay =
-    "    vec4 base = swizzleIn(texture2D(inputImageTexture, textureCoordinate));\n"
-    "    vec4 overlay = swizzleIn(texture2D(srcImageTexture, textureCoordinate));\n";
+const char* const readBaseAndOverlay = "    vec4 base = swizzleIn(texture2D(inputImageTexture, textureCoordinate));\n"
+                                       "    vec4 overlay = swizzleIn(texture2D(srcImageTexture, textureCoordinate));\n";
 
 // Overlay of each colour channel; a base of exactly 0.5 takes the screen-like branch.
-const char* const overlayFunction =
-    "vec3 overlayChannels(vec3 b, vec3 o)\n"
-    "{\n"
-    "    vec3 darker = 2.0 * b * o;\n"
-    "    vec3 lighter = 1.0 - 2.0 * (1.0 - o) * (1.0 - b);\n"
-    "    return mix(darker, lighter, step(0.5, b));\n"
-    "}\n";
+const char* const overlayFunction = "vec3 overlayChannels(vec3 b, vec3 o)\n"
+                                    "{\n"
+                                    "    vec3 darker = 2.0 * b * o;\n"
+                                    "    vec3 lighter = 1.0 - 2.0 * (1.0 - o) * (1.0 - b);\n"
+                                    "    return mix(darker, lighter, step(0.5, b));\n"
+                                    "}\n";
 
 juce::String blendShader(const char* functions, const char* body)
 {
@@ -71,7 +68,7 @@ void replaceTexture(GLuint& texture, int samplerUniform, int unit, const uint8_t
         bindNoTexture(GLenum(GL_TEXTURE0 + unit));
 }
 
-}  // namespace
+} // namespace
 
 //==================================================================================================
 void GfxComposite::initialise()
@@ -96,8 +93,7 @@ void GfxComposite::initWithShaders(const juce::String& vertex, const juce::Strin
 
 juce::String GfxComposite::fragmentShaderText() const
 {
-    return juce::String(gfxSwizzlePrefix)
-           + "void main() { gl_FragColor = swizzleOut(vec4(1.0, 0.0, 0.0, 1.0)); }\n";
+    return juce::String(gfxSwizzlePrefix) + "void main() { gl_FragColor = swizzleOut(vec4(1.0, 0.0, 0.0, 1.0)); }\n";
 }
 
 void GfxComposite::setStrength(float value)
@@ -164,43 +160,38 @@ juce::String GfxOverlay::fragmentShaderText() const
 
 juce::String GfxOverlayMultiply::fragmentShaderText() const
 {
-    return blendShader(overlayFunction,
-                       "    vec4 o = vec4(overlayChannels(base.rgb, overlay.rgb), base.a) * strength\n"
-                       "           + base * (1.0 - strength);\n"
-                       "    o = o * overlay;\n"
-                       "    gl_FragColor = swizzleOut(base * (1.0 - strength) + o * strength);\n");
+    return blendShader(overlayFunction, "    vec4 o = vec4(overlayChannels(base.rgb, overlay.rgb), base.a) * strength\n"
+                                        "           + base * (1.0 - strength);\n"
+                                        "    o = o * overlay;\n"
+                                        "    gl_FragColor = swizzleOut(base * (1.0 - strength) + o * strength);\n");
 }
 
 juce::String GfxLightenMode::fragmentShaderText() const
 {
-    return blendShader("",
-                       "    vec4 t = vec4(max(base.rgb, overlay.rgb * strength), overlay.a);\n"
-                       "    gl_FragColor = swizzleOut(t * overlay.a + overlay * (1.0 - overlay.a));\n");
+    return blendShader("", "    vec4 t = vec4(max(base.rgb, overlay.rgb * strength), overlay.a);\n"
+                           "    gl_FragColor = swizzleOut(t * overlay.a + overlay * (1.0 - overlay.a));\n");
 }
 
 juce::String GfxVividLightColorBurn::fragmentShaderText() const
 {
-    return blendShader(
-        "const float tiny = 0.00001;\n",
-        "    vec3 burn = 1.0 - (1.0 - base.rgb) / max(2.0 * overlay.rgb, tiny);\n"
-        "    vec3 dodge = base.rgb / max(1.0 - 2.0 * (overlay.rgb - 0.5), tiny);\n"
-        "    vec3 v = mix(burn, dodge, step(0.5, overlay.rgb));\n"
-        "    vec4 o = vec4(v, base.a) * strength + base * (1.0 - strength);\n"
-        "    o = 1.0 - (1.0 - o) / max(overlay, tiny);\n"
-        "    gl_FragColor = swizzleOut(base * (1.0 - strength) + o * strength);\n");
+    return blendShader("const float tiny = 0.00001;\n",
+                       "    vec3 burn = 1.0 - (1.0 - base.rgb) / max(2.0 * overlay.rgb, tiny);\n"
+                       "    vec3 dodge = base.rgb / max(1.0 - 2.0 * (overlay.rgb - 0.5), tiny);\n"
+                       "    vec3 v = mix(burn, dodge, step(0.5, overlay.rgb));\n"
+                       "    vec4 o = vec4(v, base.a) * strength + base * (1.0 - strength);\n"
+                       "    o = 1.0 - (1.0 - o) / max(overlay, tiny);\n"
+                       "    gl_FragColor = swizzleOut(base * (1.0 - strength) + o * strength);\n");
 }
 
 juce::String GfxHandTintComposite::fragmentShaderText() const
 {
-    return blendShader(
-        "",
-        "    float amount = (base.r + base.g + base.b) / 3.0;\n"
-        "    vec4 tint = amount <= 0.5 ? mix(vec4(0.0, 0.0, 0.0, 1.0), overlay, amount / 0.5)\n"
-        "                              : mix(vec4(1.0), overlay, 1.0 - (amount - 0.5) / 0.5);\n"
-        "    tint.a = overlay.a;\n"
-        "    vec4 result = mix(base, tint, overlay.a * strength);\n"
-        "    result.a = base.a + 1.0 - tint.a;\n"
-        "    gl_FragColor = swizzleOut(result);\n");
+    return blendShader("", "    float amount = (base.r + base.g + base.b) / 3.0;\n"
+                           "    vec4 tint = amount <= 0.5 ? mix(vec4(0.0, 0.0, 0.0, 1.0), overlay, amount / 0.5)\n"
+                           "                              : mix(vec4(1.0), overlay, 1.0 - (amount - 0.5) / 0.5);\n"
+                           "    tint.a = overlay.a;\n"
+                           "    vec4 result = mix(base, tint, overlay.a * strength);\n"
+                           "    result.a = base.a + 1.0 - tint.a;\n"
+                           "    gl_FragColor = swizzleOut(result);\n");
 }
 
 void GfxHandTintComposite::initialiseTint(int mode)
@@ -249,18 +240,19 @@ void GfxMaskBlend::deleteOutputTexture()
 //==================================================================================================
 void GfxContrast::initialise()
 {
-    const juce::String fragment = juce::String(gfxSwizzlePrefix)
-                                  + "varying vec2 textureCoordinate;\n"
-                                    "uniform sampler2D inputImageTexture;\n"
-                                    "uniform sampler2D srcImageTexture;\n"
-                                    "uniform float intensity;\n"
-                                    "void main()\n"
-                                    "{\n"
-                                    "    vec4 inputColour = swizzleIn(texture2D(inputImageTexture, textureCoordinate));\n"
-                                    "    vec4 source = swizzleIn(texture2D(srcImageTexture, textureCoordinate));\n"
-                                    "    vec3 d = inputColour.rgb - source.rgb;\n"
-                                    "    gl_FragColor = swizzleOut(vec4(inputColour.rgb + d * intensity, inputColour.a));\n"
-                                    "}\n";
+    const juce::String fragment =
+        juce::String(gfxSwizzlePrefix) +
+        "varying vec2 textureCoordinate;\n"
+        "uniform sampler2D inputImageTexture;\n"
+        "uniform sampler2D srcImageTexture;\n"
+        "uniform float intensity;\n"
+        "void main()\n"
+        "{\n"
+        "    vec4 inputColour = swizzleIn(texture2D(inputImageTexture, textureCoordinate));\n"
+        "    vec4 source = swizzleIn(texture2D(srcImageTexture, textureCoordinate));\n"
+        "    vec3 d = inputColour.rgb - source.rgb;\n"
+        "    gl_FragColor = swizzleOut(vec4(inputColour.rgb + d * intensity, inputColour.a));\n"
+        "}\n";
     initWithShaders(gfxDefaultVertexShader, fragment);
     if (program == nullptr)
         return;

@@ -13,12 +13,12 @@ namespace
 const float stripVertices[8] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
 
 const float rotationCoordinates[6][8] = {
-    {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f},  // unchanged
-    {1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f},  // a quarter turn one way
-    {0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f},  // a quarter turn the other way
-    {0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f},  // flipped vertically
-    {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f},  // flipped horizontally
-    {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f},  // transposed
+    {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f}, // unchanged
+    {1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f}, // a quarter turn one way
+    {0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f}, // a quarter turn the other way
+    {0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f}, // flipped vertically
+    {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f}, // flipped horizontally
+    {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f}, // transposed
 };
 
 // One read-back may be outstanding in the whole process; its buffer is kept here. A buffer of up to
@@ -32,7 +32,7 @@ bool swapsSides(int rotation)
 {
     return rotation == 1 || rotation == 2 || rotation == 5;
 }
-}  // namespace
+} // namespace
 
 const float* GfxFilter::stripPositions()
 {
@@ -251,12 +251,18 @@ GfxPoint GfxFilter::rotateTextureCoordinate(GfxPoint p, int rotationToApply)
 {
     switch (rotationToApply)
     {
-        case 1: return {1.0f - p.y, p.x};
-        case 2: return {p.y, 1.0f - p.x};
-        case 3: return {p.x, 1.0f - p.y};
-        case 4: return {1.0f - p.x, p.y};
-        case 5: return {p.y, p.x};
-        default: return p;
+    case 1:
+        return {1.0f - p.y, p.x};
+    case 2:
+        return {p.y, 1.0f - p.x};
+    case 3:
+        return {p.x, 1.0f - p.y};
+    case 4:
+        return {1.0f - p.x, p.y};
+    case 5:
+        return {p.y, p.x};
+    default:
+        return p;
     }
 }
 
@@ -273,8 +279,8 @@ GLuint GfxFilter::makeFramebufferFor(GLuint texture, GfxSize size)
     glGenFramebuffers(1, &newFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, newFramebuffer);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(size.width), GLsizei(size.height), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(size.width), GLsizei(size.height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -349,7 +355,7 @@ bool GfxFilter::beginRender()
     GfxOpenGLESContext::makeCurrent();
     bindFramebuffer();
     if (framebuffer == 0)
-        return false;  // no input size yet: drawing now would land in some other filter's framebuffer
+        return false; // no input size yet: drawing now would land in some other filter's framebuffer
     program->use();
     applyUniforms();
     return true;

@@ -12,7 +12,7 @@ void clearGLError()
 
 GfxOpenGLESContext& GfxOpenGLESContext::getInstance()
 {
-    static GfxOpenGLESContext* instance = new GfxOpenGLESContext();  // never destroyed
+    static GfxOpenGLESContext* instance = new GfxOpenGLESContext(); // never destroyed
     return *instance;
 }
 
@@ -39,9 +39,21 @@ EGLDisplay openDisplay()
 
 EGLConfig chooseRgba8Config(EGLDisplay display)
 {
-    const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                                 EGL_SAMPLE_BUFFERS, EGL_DONT_CARE, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
-                                 EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_NONE};
+    const EGLint attributes[] = {EGL_SURFACE_TYPE,
+                                 EGL_PBUFFER_BIT,
+                                 EGL_RENDERABLE_TYPE,
+                                 EGL_OPENGL_ES2_BIT,
+                                 EGL_SAMPLE_BUFFERS,
+                                 EGL_DONT_CARE,
+                                 EGL_RED_SIZE,
+                                 8,
+                                 EGL_GREEN_SIZE,
+                                 8,
+                                 EGL_BLUE_SIZE,
+                                 8,
+                                 EGL_ALPHA_SIZE,
+                                 8,
+                                 EGL_NONE};
     EGLConfig configs[64];
     EGLint count = 0;
     if (!eglChooseConfig(display, attributes, configs, 64, &count) || count <= 0)
@@ -60,7 +72,7 @@ EGLConfig chooseRgba8Config(EGLDisplay display)
     }
     return configs[0];
 }
-}  // namespace
+} // namespace
 
 EGLContext GfxOpenGLESContext::setUp()
 {
@@ -71,7 +83,7 @@ EGLContext GfxOpenGLESContext::setUp()
     EGLConfig config = chooseRgba8Config(display);
 
     if (surface != EGL_NO_SURFACE)
-        eglDestroySurface(display, surface);  // left from a set-up whose context was never made
+        eglDestroySurface(display, surface); // left from a set-up whose context was never made
     const EGLint surfaceAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
     surface = eglCreatePbufferSurface(display, config, surfaceAttributes);
 

@@ -29,8 +29,8 @@ SxRect getTileBounds(float width, float height, int tileSize, int column, int ro
     return r;
 }
 
-void getTileBoundsWithMargin(float width, float height, int tileSize, int column, int row, int margin,
-                             SxRect& enlarged, GfxTileMargins& margins)
+void getTileBoundsWithMargin(float width, float height, int tileSize, int column, int row, int margin, SxRect& enlarged,
+                             GfxTileMargins& margins)
 {
     const SxRect interior = getTileBounds(width, height, tileSize, column, row);
     enlarged.left = float(std::max(tileSize * column - margin, 0));
@@ -43,8 +43,8 @@ void getTileBoundsWithMargin(float width, float height, int tileSize, int column
     margins.bottom = enlarged.bottom - interior.bottom;
 }
 
-void copyTileInterior(SxImageRgbaBytes& image, const uint8_t* tilePixels, unsigned int rowBytes,
-                      const SxRect& enlarged, const GfxTileMargins& margins)
+void copyTileInterior(SxImageRgbaBytes& image, const uint8_t* tilePixels, unsigned int rowBytes, const SxRect& enlarged,
+                      const GfxTileMargins& margins)
 {
     const int firstRow = int(enlarged.top + margins.top);
     const int lastRow = int(enlarged.bottom - margins.bottom);
@@ -120,13 +120,12 @@ int chooseTileSize(int requestedTileSize)
 
     const int cap = int(std::min(2000.0f, float(limit) * 0.95f));
     if (requestedTileSize < 1)
-        return cap;  // no preference (a size of 0 would never end)
+        return cap; // no preference (a size of 0 would never end)
     return std::min(cap, requestedTileSize);
 }
-}  // namespace
+} // namespace
 
-void runFilterChainTiled(SxImageRgbaBytes& image, GfxInput* first, GfxOutput* last, float margin,
-                         int requestedTileSize)
+void runFilterChainTiled(SxImageRgbaBytes& image, GfxInput* first, GfxOutput* last, float margin, int requestedTileSize)
 {
     const int tileSize = chooseTileSize(requestedTileSize);
     const float width = float(image.width);
@@ -153,7 +152,7 @@ void runFilterChainTiled(SxImageRgbaBytes& image, GfxInput* first, GfxOutput* la
             sourcePixels = copy.get();
         }
         const size_t side = size_t(tileSize) + 2 * size_t(std::max(wholeMargin, 0));
-        tileBuffer.reset(new uint8_t[side * side * 4]);  // one buffer, reused for every tile
+        tileBuffer.reset(new uint8_t[side * side * 4]); // one buffer, reused for every tile
     }
 
     for (int column = 0; column < columns; ++column)

@@ -39,12 +39,12 @@ SxRect getTileBounds(float width, float height, int tileSize, int column, int ro
 
 /** The tile enlarged by margin on every side and clipped to the image, and how far it reaches
     beyond the tile's interior on each side. */
-void getTileBoundsWithMargin(float width, float height, int tileSize, int column, int row, int margin,
-                             SxRect& enlarged, GfxTileMargins& margins);
+void getTileBoundsWithMargin(float width, float height, int tileSize, int column, int row, int margin, SxRect& enlarged,
+                             GfxTileMargins& margins);
 
 /** Copies the interior of an enlarged tile's pixels (rowBytes per row) into the image. */
-void copyTileInterior(SxImageRgbaBytes& image, const uint8_t* tilePixels, unsigned int rowBytes,
-                      const SxRect& enlarged, const GfxTileMargins& margins);
+void copyTileInterior(SxImageRgbaBytes& image, const uint8_t* tilePixels, unsigned int rowBytes, const SxRect& enlarged,
+                      const GfxTileMargins& margins);
 
 /** Copies width * 4 bytes per image row from pixels, advancing rowBytes per row. */
 void copyBufferIntoImage(SxImageRgbaBytes& image, const uint8_t* pixels, unsigned int rowBytes);

@@ -67,7 +67,7 @@ GfxSize GfxTwoInputFilter::getRotatedSize(GfxSize size, int index)
 void GfxTwoInputFilter::renderToTexture(const float* vertices, const float* textureCoordinates, GLuint texture)
 {
     if (!beginRender())
-        return;  // also before the first input has a size
+        return; // also before the first input has a size
     clearToBackground();
 
     bindInputTexture(2, texture);

@@ -128,7 +128,7 @@ void GfxTwoPassFilter::deleteFramebuffer()
 
 void GfxTwoPassFilter::bindOutputFramebuffer()
 {
-    bindFramebuffer();  // makes both framebuffers on first use and sets the viewport
+    bindFramebuffer(); // makes both framebuffers on first use and sets the viewport
     if (secondFramebuffer != 0)
         glBindFramebuffer(GL_FRAMEBUFFER, secondFramebuffer);
 }
@@ -164,7 +164,7 @@ void GfxTwoPassFilter::renderToTexture(const float* vertices, const float* textu
 
     GfxFilter::renderToTexture(vertices, textureCoordinates, texture);
     if (secondFramebuffer == 0)
-        return;  // no input size yet
+        return; // no input size yet
 
     glBindFramebuffer(GL_FRAMEBUFFER, secondFramebuffer);
     secondProgram->use();
@@ -220,8 +220,8 @@ void GfxTwoPassTextureSamplingFilter::setupForSize(GfxSize size)
     }
 }
 
-void GfxTwoPassTextureSamplingFilter::renderRepeatedly(int runs, const float* vertices,
-                                                       const float* textureCoordinates, GLuint texture)
+void GfxTwoPassTextureSamplingFilter::renderRepeatedly(int runs, const float* vertices, const float* textureCoordinates,
+                                                       GLuint texture)
 {
     GfxTwoPassTextureSamplingFilter::renderToTexture(vertices, textureCoordinates, texture);
     for (int run = 1; run < runs; ++run)

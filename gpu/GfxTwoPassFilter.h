@@ -13,8 +13,8 @@ public:
     const char* getClassName() const override { return "GfxTwoPassFilter"; }
 
     /** Both programs: (vertex1, fragment1) as a one-pass filter, then (vertex2, fragment2). */
-    virtual void initWithStages(const juce::String& vertex1, const juce::String& fragment1,
-                                const juce::String& vertex2, const juce::String& fragment2);
+    virtual void initWithStages(const juce::String& vertex1, const juce::String& fragment1, const juce::String& vertex2,
+                                const juce::String& fragment2);
 
     /** In this class the two texts are the two fragment shaders, both run with the default vertex
         shader: initWithStages(default, fragment1, default, fragment2). */

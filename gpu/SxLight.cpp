@@ -34,12 +34,10 @@ uint32_t loadColour(const SxPropertySet& set, const juce::String& prefix)
     return sxPackColour(channelFrom(set, prefix + ".alpha"), channelFrom(set, prefix + ".red"),
                         channelFrom(set, prefix + ".green"), channelFrom(set, prefix + ".blue"));
 }
-}  // namespace
+} // namespace
 
 SxLight::SxLight(float azimuthDegrees, float elevationDegrees, uint32_t lightColour)
-    : azimuth((azimuthDegrees - 90.0f) / 360.0f),
-      elevation(elevationDegrees / 360.0f),
-      lightColor(lightColour),
+    : azimuth((azimuthDegrees - 90.0f) / 360.0f), elevation(elevationDegrees / 360.0f), lightColor(lightColour),
       shadowColor(sxPackColour(255, 0, 0, 0))
 {
     updateDirection();

@@ -43,8 +43,8 @@ struct SxLight
     void updateDirection() noexcept;
 
     int32_t lightType = 0;
-    float azimuth = 0.0f;    ///< in turns
-    float elevation = 0.0f;  ///< fraction of a right angle, before the modifiers
+    float azimuth = 0.0f;   ///< in turns
+    float elevation = 0.0f; ///< fraction of a right angle, before the modifiers
     uint32_t lightColor = 0;
     float lightStrength = 0.5f;
     uint32_t shadowColor = 0;
@@ -53,7 +53,7 @@ struct SxLight
     float shadowRadius = 10.0f;
     float featherDistance = 0.375f;
     SxVec3 direction;
-    float reserved[4] = {0.0f, 0.0f, 0.0f, 0.0f};  ///< neither saved nor read
+    float reserved[4] = {0.0f, 0.0f, 0.0f, 0.0f}; ///< neither saved nor read
     bool selected = false;
     float elevationLowerModifier = 0.0f;
     float elevationUpperModifier = 1.0f;

@@ -38,8 +38,7 @@ inline int limitHalfWidth(int h, int width, int height)
 // one column per pixel. Exact sums make every band of rows independent of where it starts, so a
 // split over threads gives the same bytes as one pass. ColumnSum is 32-bit unless a column of the
 // window could overflow it.
-template <int CH, typename ColumnSum>
-void boxBlurBand(const BlurPlanes& p, int y0, int y1)
+template <int CH, typename ColumnSum> void boxBlurBand(const BlurPlanes& p, int y0, int y1)
 {
     const int h = p.halfWidth;
     const int W = p.width;
@@ -55,13 +54,15 @@ void boxBlurBand(const BlurPlanes& p, int y0, int y1)
     for (int x = p.span.left; x <= p.span.right; ++x)
         windowColumns[static_cast<size_t>(x - p.span.left)] = std::min(x + h, W - 1) - std::max(x - h, 0) + 1;
 
-    auto addRow = [&](int row) {
+    auto addRow = [&](int row)
+    {
         const uint8_t* in = p.src + static_cast<size_t>(row) * p.srcStride + static_cast<size_t>(firstColumn) * CH;
         ColumnSum* sums = columnSums.data();
         for (int i = 0; i < columns * CH; ++i)
             sums[i] += in[i];
     };
-    auto subtractRow = [&](int row) {
+    auto subtractRow = [&](int row)
+    {
         const uint8_t* in = p.src + static_cast<size_t>(row) * p.srcStride + static_cast<size_t>(firstColumn) * CH;
         ColumnSum* sums = columnSums.data();
         for (int i = 0; i < columns * CH; ++i)
@@ -126,8 +127,7 @@ void boxBlurBand(const BlurPlanes& p, int y0, int y1)
     }
 }
 
-template <int CH>
-void boxBlurPlanes(const BlurPlanes& p)
+template <int CH> void boxBlurPlanes(const BlurPlanes& p)
 {
     if (p.span.isEmpty())
         return;
@@ -135,12 +135,14 @@ void boxBlurPlanes(const BlurPlanes& p)
     // A column of the window holds at most min(2h + 1, height) values of 255.
     const uint64_t columnPeak = 255ull * static_cast<uint64_t>(std::min(2 * p.halfWidth + 1, p.height));
     const bool wide = columnPeak > 0xffffffffull;
-    runInBands(rows, std::max(32, 2 * p.halfWidth), [&](int b0, int b1) {
-        if (wide)
-            boxBlurBand<CH, uint64_t>(p, p.span.top + b0, p.span.top + b1);
-        else
-            boxBlurBand<CH, uint32_t>(p, p.span.top + b0, p.span.top + b1);
-    });
+    runInBands(rows, std::max(32, 2 * p.halfWidth),
+               [&](int b0, int b1)
+               {
+                   if (wide)
+                       boxBlurBand<CH, uint64_t>(p, p.span.top + b0, p.span.top + b1);
+                   else
+                       boxBlurBand<CH, uint32_t>(p, p.span.top + b0, p.span.top + b1);
+               });
 }
 
 // The alpha-weighted colour blur: per column the alpha sum and the alpha-weighted colour sums
@@ -152,7 +154,8 @@ void weightedBlurBand(const BlurPlanes& p, int y0, int y1)
     const int H = p.height;
     std::vector<uint64_t> columnSums(static_cast<size_t>(W) * 4, 0);
 
-    auto accumulate = [&](int row, bool add) {
+    auto accumulate = [&](int row, bool add)
+    {
         const uint8_t* in = p.src + static_cast<size_t>(row) * p.srcStride;
         uint64_t* sums = columnSums.data();
         for (int x = 0; x < W; ++x)
@@ -206,23 +209,30 @@ void weightedBlurBand(const BlurPlanes& p, int y0, int y1)
             uint8_t* o = dst + static_cast<size_t>(x) * 4;
             o[0] = static_cast<uint8_t>(static_cast<int>(static_cast<float>(sum[0]) / count));
             for (int c = 1; c < 4; ++c)
-                o[c] = sum[0] == 0 ? 0 : static_cast<uint8_t>(static_cast<int>(static_cast<double>(sum[c]) / static_cast<double>(sum[0])));
+                o[c] = sum[0] == 0 ? 0
+                                   : static_cast<uint8_t>(
+                                         static_cast<int>(static_cast<double>(sum[c]) / static_cast<double>(sum[0])));
         }
     }
 }
 
 BlurPlanes rgbaPlanes(const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, int h)
 {
-    BlurPlanes p{src.data, static_cast<size_t>(src.width) * 4, dst.data, static_cast<size_t>(dst.width) * 4,
-                 std::min(src.width, dst.width), std::min(src.height, dst.height), 0, {}};
+    BlurPlanes p{src.data,
+                 static_cast<size_t>(src.width) * 4,
+                 dst.data,
+                 static_cast<size_t>(dst.width) * 4,
+                 std::min(src.width, dst.width),
+                 std::min(src.height, dst.height),
+                 0,
+                 {}};
     p.halfWidth = limitHalfWidth(h, p.width, p.height);
     p.span = intersectWithImage(nullptr, p.width, p.height);
     return p;
 }
 
 // Reads from a private copy when the blur works in place.
-template <typename Image>
-std::unique_ptr<Image> copyIfSame(const Image& source, const Image& destination)
+template <typename Image> std::unique_ptr<Image> copyIfSame(const Image& source, const Image& destination)
 {
     if (&source != &destination)
         return nullptr;
@@ -348,8 +358,14 @@ void boxBlurAlpha(const SxImageAlphaByte& source, SxImageAlphaByte& destination,
     }
     auto copy = copyIfSame(source, destination);
     const SxImageAlphaByte& s = copy ? *copy : source;
-    BlurPlanes p{s.data, static_cast<size_t>(s.width), destination.data, static_cast<size_t>(destination.width),
-                 std::min(s.width, destination.width), std::min(s.height, destination.height), 0, {}};
+    BlurPlanes p{s.data,
+                 static_cast<size_t>(s.width),
+                 destination.data,
+                 static_cast<size_t>(destination.width),
+                 std::min(s.width, destination.width),
+                 std::min(s.height, destination.height),
+                 0,
+                 {}};
     p.halfWidth = limitHalfWidth(halfWidthOf(r), p.width, p.height);
     p.span = intersectWithImage(clip, p.width, p.height);
     boxBlurPlanes<1>(p);
@@ -357,16 +373,15 @@ void boxBlurAlpha(const SxImageAlphaByte& source, SxImageAlphaByte& destination,
 
 void boxBlurRgbaFractional(const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, float r)
 {
-    fractionalBlur(source, destination, r, [](const SxImageRgbaBytes& s, SxImageRgbaBytes& d, float radius) {
-        boxBlurRgba(s, d, radius);
-    });
+    fractionalBlur(source, destination, r,
+                   [](const SxImageRgbaBytes& s, SxImageRgbaBytes& d, float radius) { boxBlurRgba(s, d, radius); });
 }
 
 void boxBlurAlphaFractional(const SxImageAlphaByte& source, SxImageAlphaByte& destination, float r)
 {
-    fractionalBlur(source, destination, r, [](const SxImageAlphaByte& s, SxImageAlphaByte& d, float radius) {
-        boxBlurAlpha(s, d, radius, nullptr);
-    });
+    fractionalBlur(source, destination, r,
+                   [](const SxImageAlphaByte& s, SxImageAlphaByte& d, float radius)
+                   { boxBlurAlpha(s, d, radius, nullptr); });
 }
 
 void boxBlurRgbaBlended(const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, float r)

@@ -23,8 +23,7 @@ void boxBlurRgbaAlphaWeighted(const SxImageRgbaBytes& source, SxImageRgbaBytes& 
 /** Box blur of a mask with the half-width int(r + 0.5); r < 1 copies. With a clip rectangle
     (inclusive edges, clipped to the image) only the pixels inside it are written; pixels outside
     still feed their windows. */
-void boxBlurAlpha(const SxImageAlphaByte& source, SxImageAlphaByte& destination, float r,
-                  const SxRect* clip = nullptr);
+void boxBlurAlpha(const SxImageAlphaByte& source, SxImageAlphaByte& destination, float r, const SxRect* clip = nullptr);
 
 /** Blur at a fractional radius: r <= 0 copies; 0 < r < 3 blends the blurs at floor(r) and ceil(r)
     by the fraction (for r < 1 the floor blur is the source itself); r >= 3 runs two passes at

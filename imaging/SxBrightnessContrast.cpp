@@ -103,27 +103,29 @@ void applyRgba(SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, fl
         return;
     const bool useBrightness = brightness != 0.0f;
     const bool useContrast = contrast != 0.0f;
-    runInBands(bottom - top + 1, 64, [&](int b0, int b1) {
-        for (int y = top + b0; y < top + b1; ++y)
-        {
-            const uint8_t* in = source.getLinePointer(y);
-            uint8_t* out = destination.getLinePointer(y);
-            for (int x = left; x <= right; ++x)
-            {
-                const size_t i = static_cast<size_t>(x) * 4;
-                out[i] = in[i];
-                for (int c = 1; c < 4; ++c)
-                {
-                    uint8_t v = in[i + c];
-                    if (useBrightness)
-                        v = tables.bright[v];
-                    if (useContrast)
-                        v = tables.contrasted(v);
-                    out[i + c] = v;
-                }
-            }
-        }
-    });
+    runInBands(bottom - top + 1, 64,
+               [&](int b0, int b1)
+               {
+                   for (int y = top + b0; y < top + b1; ++y)
+                   {
+                       const uint8_t* in = source.getLinePointer(y);
+                       uint8_t* out = destination.getLinePointer(y);
+                       for (int x = left; x <= right; ++x)
+                       {
+                           const size_t i = static_cast<size_t>(x) * 4;
+                           out[i] = in[i];
+                           for (int c = 1; c < 4; ++c)
+                           {
+                               uint8_t v = in[i + c];
+                               if (useBrightness)
+                                   v = tables.bright[v];
+                               if (useContrast)
+                                   v = tables.contrasted(v);
+                               out[i + c] = v;
+                           }
+                       }
+                   }
+               });
 }
 } // namespace
 
@@ -134,22 +136,24 @@ void brightnessContrastAlpha(SxImageAlphaByte& destination, const SxImageAlphaBy
     const ToneTables tables = tablesFor(brightness, c, false);
     const int w = std::min(source.width, destination.width);
     const int h = std::min(source.height, destination.height);
-    runInBands(h, 128, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-        {
-            const uint8_t* in = source.getLinePointer(y);
-            uint8_t* out = destination.getLinePointer(y);
-            for (int x = 0; x < w; ++x)
-            {
-                uint8_t v = in[x];
-                if (brightness != 0.0f)
-                    v = tables.bright[v];
-                if (c != 0.0f)
-                    v = tables.contrasted(v);
-                out[x] = v;
-            }
-        }
-    });
+    runInBands(h, 128,
+               [&](int y0, int y1)
+               {
+                   for (int y = y0; y < y1; ++y)
+                   {
+                       const uint8_t* in = source.getLinePointer(y);
+                       uint8_t* out = destination.getLinePointer(y);
+                       for (int x = 0; x < w; ++x)
+                       {
+                           uint8_t v = in[x];
+                           if (brightness != 0.0f)
+                               v = tables.bright[v];
+                           if (c != 0.0f)
+                               v = tables.contrasted(v);
+                           out[x] = v;
+                       }
+                   }
+               });
 }
 
 float brightnessContrastValue(float value, float brightness, float contrast)

@@ -46,7 +46,8 @@ SxPixelSpan intersectWithImage(const SxRect* rect, int width, int height) noexce
     if (rect == nullptr)
         return span;
     // Compare in float before truncating so huge values cannot overflow the int conversion.
-    auto clampToInt = [](float v, int lo, int hi) {
+    auto clampToInt = [](float v, int lo, int hi)
+    {
         if (!(v >= static_cast<float>(lo)))
             return lo;
         if (v >= static_cast<float>(hi))
@@ -65,16 +66,18 @@ void mixRgbaTowards(SxImageRgbaBytes& image, const SxImageRgbaBytes& other, floa
     const int w = std::min(image.width, other.width);
     const int h = std::min(image.height, other.height);
     const float keep = 1.0f - f;
-    runInBands(h, 64, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-        {
-            uint8_t* d = image.getLinePointer(y);
-            const uint8_t* o = other.getLinePointer(y);
-            for (int i = 0; i < w * 4; ++i)
-            {
-                const float v = static_cast<float>(o[i]) * f + static_cast<float>(d[i]) * keep;
-                d[i] = static_cast<uint8_t>(std::clamp(static_cast<int>(v), 0, 255));
-            }
-        }
-    });
+    runInBands(h, 64,
+               [&](int y0, int y1)
+               {
+                   for (int y = y0; y < y1; ++y)
+                   {
+                       uint8_t* d = image.getLinePointer(y);
+                       const uint8_t* o = other.getLinePointer(y);
+                       for (int i = 0; i < w * 4; ++i)
+                       {
+                           const float v = static_cast<float>(o[i]) * f + static_cast<float>(d[i]) * keep;
+                           d[i] = static_cast<uint8_t>(std::clamp(static_cast<int>(v), 0, 255));
+                       }
+                   }
+               });
 }

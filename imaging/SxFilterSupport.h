@@ -41,7 +41,8 @@ void mixRgbaTowards(SxImageRgbaBytes& image, const SxImageRgbaBytes& other, floa
 inline SxPixel mixPixelTowards(SxPixel own, SxPixel colour, float t) noexcept
 {
     const float keep = 1.0f - t;
-    auto mix = [&](uint8_t o, uint8_t c) {
+    auto mix = [&](uint8_t o, uint8_t c)
+    {
         const int v = static_cast<int>(static_cast<float>(c) * t + static_cast<float>(o) * keep);
         return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
     };
@@ -49,8 +50,7 @@ inline SxPixel mixPixelTowards(SxPixel own, SxPixel colour, float t) noexcept
 }
 
 /** trunc(v) clamped to 0..255 for a float or double; NaN gives 0. Safe for any value. */
-template <typename Real>
-inline uint8_t sxTruncToByte(Real v) noexcept
+template <typename Real> inline uint8_t sxTruncToByte(Real v) noexcept
 {
     if (!(v > Real(0)))
         return 0;

@@ -57,8 +57,8 @@ inline uint8_t roundedByte(double v)
 // channel sums its taps in ascending order whatever the channel count, so a strip of columns
 // filtered as one wide line gives the same values as each column alone.
 template <int CH>
-inline void accumulate(const double* kernel, int firstTap, int lastTap, const double* in, int firstSample,
-                       int channels, double* __restrict acc)
+inline void accumulate(const double* kernel, int firstTap, int lastTap, const double* in, int firstSample, int channels,
+                       double* __restrict acc)
 {
     const int ch = CH > 0 ? CH : channels;
     const double* sample = in + static_cast<size_t>(firstSample) * static_cast<size_t>(ch);
@@ -91,17 +91,20 @@ void convolveLineImpl(const double* kernel, int taps, const uint8_t* src, uint8_
         accStorage.resize(static_cast<size_t>(ch));
     double* acc = CH > 0 ? localAcc : accStorage.data();
 
-    auto emit = [&](int o) {
+    auto emit = [&](int o)
+    {
         uint8_t* out = dst + static_cast<size_t>(o) * static_cast<size_t>(ch);
         for (int c = 0; c < ch; ++c)
             out[c] = roundedByte(acc[c]);
     };
-    auto emitNormalised = [&](int o, double weight) {
+    auto emitNormalised = [&](int o, double weight)
+    {
         uint8_t* out = dst + static_cast<size_t>(o) * static_cast<size_t>(ch);
         for (int c = 0; c < ch; ++c)
             out[c] = roundedByte(acc[c] / weight);
     };
-    auto tapSum = [&](int first, int last) {
+    auto tapSum = [&](int first, int last)
+    {
         double sum = 0.0;
         for (int k = first; k <= last; ++k)
             sum += kernel[k];
@@ -142,8 +145,7 @@ void convolveLineImpl(const double* kernel, int taps, const uint8_t* src, uint8_
 // The mean (S + m / 2) / m in unsigned integers. Below 65536 samples a float division gives the
 // same quotient (the sum stays under 2^24 and the quotient's fraction is at least 1 / m), and it
 // vectorises where an integer division does not.
-template <int CH>
-inline void writeMeans(const int32_t* __restrict sum, int m, uint8_t* __restrict out, int channels)
+template <int CH> inline void writeMeans(const int32_t* __restrict sum, int m, uint8_t* __restrict out, int channels)
 {
     const int ch = CH > 0 ? CH : channels;
     const int32_t half = m / 2;
@@ -158,8 +160,7 @@ inline void writeMeans(const int32_t* __restrict sum, int m, uint8_t* __restrict
             out[c] = static_cast<uint8_t>(static_cast<uint32_t>(sum[c] + half) / static_cast<uint32_t>(m));
 }
 
-template <int CH>
-void boxLineImpl(int w, int alignment, const uint8_t* src, uint8_t* dst, int n, int channels)
+template <int CH> void boxLineImpl(int w, int alignment, const uint8_t* src, uint8_t* dst, int n, int channels)
 {
     const int ch = CH > 0 ? CH : channels;
     const size_t stride = static_cast<size_t>(ch);
@@ -181,7 +182,8 @@ void boxLineImpl(int w, int alignment, const uint8_t* src, uint8_t* dst, int n, 
             sum[c] += src[static_cast<size_t>(i) * stride + static_cast<size_t>(c)];
 
     auto windowSize = [&](int o) { return std::min(o + after, n - 1) - std::max(o - before, 0) + 1; };
-    auto step = [&](int o) {
+    auto step = [&](int o)
+    {
         const int entering = o + after;
         const int leaving = o - before - 1;
         if (entering < n)

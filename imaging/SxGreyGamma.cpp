@@ -51,18 +51,20 @@ void greyscaleMix(SxImageRgbaBytes& destination, const SxImageRgbaBytes& source,
     if (span.isEmpty())
         return;
     const float towardSource = 1.0f - amount;
-    runInBands(span.bottom - span.top + 1, 64, [&](int b0, int b1) {
-        for (int y = span.top + b0; y < span.top + b1; ++y)
-        {
-            SxPixel* out = reinterpret_cast<SxPixel*>(destination.getLinePointer(y));
-            for (int x = span.left; x <= span.right; ++x)
-            {
-                const SxPixel p = source.getPixel(x, y);
-                const uint8_t g = weightedGrey(p, wr, wg, wb);
-                out[x] = mixPixelTowards(SxPixel{p.a, g, g, g}, p, towardSource);
-            }
-        }
-    });
+    runInBands(span.bottom - span.top + 1, 64,
+               [&](int b0, int b1)
+               {
+                   for (int y = span.top + b0; y < span.top + b1; ++y)
+                   {
+                       SxPixel* out = reinterpret_cast<SxPixel*>(destination.getLinePointer(y));
+                       for (int x = span.left; x <= span.right; ++x)
+                       {
+                           const SxPixel p = source.getPixel(x, y);
+                           const uint8_t g = weightedGrey(p, wr, wg, wb);
+                           out[x] = mixPixelTowards(SxPixel{p.a, g, g, g}, p, towardSource);
+                       }
+                   }
+               });
 }
 
 void greyscaleToAlpha(SxImageAlphaByte& destination, const SxImageRgbaBytes& source, float wr, float wg, float wb,
@@ -73,62 +75,70 @@ void greyscaleToAlpha(SxImageAlphaByte& destination, const SxImageRgbaBytes& sou
     span.bottom = std::min(span.bottom, source.height - 1);
     if (span.isEmpty())
         return;
-    runInBands(span.bottom - span.top + 1, 64, [&](int b0, int b1) {
-        for (int y = span.top + b0; y < span.top + b1; ++y)
-        {
-            const SxPixel* in = reinterpret_cast<const SxPixel*>(source.getLinePointer(y));
-            uint8_t* out = destination.getLinePointer(y);
-            for (int x = span.left; x <= span.right; ++x)
-                out[x] = weightedGrey(in[x], wr, wg, wb);
-        }
-    });
+    runInBands(span.bottom - span.top + 1, 64,
+               [&](int b0, int b1)
+               {
+                   for (int y = span.top + b0; y < span.top + b1; ++y)
+                   {
+                       const SxPixel* in = reinterpret_cast<const SxPixel*>(source.getLinePointer(y));
+                       uint8_t* out = destination.getLinePointer(y);
+                       for (int x = span.left; x <= span.right; ++x)
+                           out[x] = weightedGrey(in[x], wr, wg, wb);
+                   }
+               });
 }
 
 void gammaRgba(SxImageRgbaBytes& image, float exponent)
 {
     const GammaTable table(exponent);
-    runInBands(image.height, 128, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-        {
-            uint8_t* row = image.getLinePointer(y);
-            for (int x = 0; x < image.width; ++x)
-            {
-                uint8_t* p = row + static_cast<size_t>(x) * 4;
-                p[1] = table.entries[p[1]];
-                p[2] = table.entries[p[2]];
-                p[3] = table.entries[p[3]];
-            }
-        }
-    });
+    runInBands(image.height, 128,
+               [&](int y0, int y1)
+               {
+                   for (int y = y0; y < y1; ++y)
+                   {
+                       uint8_t* row = image.getLinePointer(y);
+                       for (int x = 0; x < image.width; ++x)
+                       {
+                           uint8_t* p = row + static_cast<size_t>(x) * 4;
+                           p[1] = table.entries[p[1]];
+                           p[2] = table.entries[p[2]];
+                           p[3] = table.entries[p[3]];
+                       }
+                   }
+               });
 }
 
 void gammaAlpha(SxImageAlphaByte& image, float exponent)
 {
     const GammaTable table(exponent);
-    runInBands(image.height, 256, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-        {
-            uint8_t* row = image.getLinePointer(y);
-            for (int x = 0; x < image.width; ++x)
-                row[x] = table.entries[row[x]];
-        }
-    });
+    runInBands(image.height, 256,
+               [&](int y0, int y1)
+               {
+                   for (int y = y0; y < y1; ++y)
+                   {
+                       uint8_t* row = image.getLinePointer(y);
+                       for (int x = 0; x < image.width; ++x)
+                           row[x] = table.entries[row[x]];
+                   }
+               });
 }
 
 void solarizeRgba(SxImageRgbaBytes& destination, const SxImageRgbaBytes& source)
 {
-    runInBands(source.height, 128, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-        {
-            const uint8_t* in = source.getLinePointer(y);
-            uint8_t* out = destination.getLinePointer(y);
-            for (int x = 0; x < source.width; ++x)
-            {
-                const size_t i = static_cast<size_t>(x) * 4;
-                out[i] = in[i];
-                for (int c = 1; c < 4; ++c)
-                    out[i + c] = in[i + c] > 127 ? static_cast<uint8_t>(255 - in[i + c]) : in[i + c];
-            }
-        }
-    });
+    runInBands(source.height, 128,
+               [&](int y0, int y1)
+               {
+                   for (int y = y0; y < y1; ++y)
+                   {
+                       const uint8_t* in = source.getLinePointer(y);
+                       uint8_t* out = destination.getLinePointer(y);
+                       for (int x = 0; x < source.width; ++x)
+                       {
+                           const size_t i = static_cast<size_t>(x) * 4;
+                           out[i] = in[i];
+                           for (int c = 1; c < 4; ++c)
+                               out[i + c] = in[i + c] > 127 ? static_cast<uint8_t>(255 - in[i + c]) : in[i + c];
+                       }
+                   }
+               });
 }

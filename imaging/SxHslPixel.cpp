@@ -80,18 +80,20 @@ int pixelLightness(SxPixel pixel)
 void shiftHueImage(SxImageRgbaBytes& image, float shift)
 {
     const float offset = shift * 100.0f;
-    runInBands(image.height, 64, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-        {
-            SxPixel* row = reinterpret_cast<SxPixel*>(image.getLinePointer(y));
-            for (int x = 0; x < image.width; ++x)
-            {
-                SxPixel p = row[x];
-                rgbToHslInt(p);
-                p.r = static_cast<uint8_t>(static_cast<int>(static_cast<float>(p.r) + offset) & 0xff);
-                hslToRgbInt(p);
-                row[x] = p;
-            }
-        }
-    });
+    runInBands(image.height, 64,
+               [&](int y0, int y1)
+               {
+                   for (int y = y0; y < y1; ++y)
+                   {
+                       SxPixel* row = reinterpret_cast<SxPixel*>(image.getLinePointer(y));
+                       for (int x = 0; x < image.width; ++x)
+                       {
+                           SxPixel p = row[x];
+                           rgbToHslInt(p);
+                           p.r = static_cast<uint8_t>(static_cast<int>(static_cast<float>(p.r) + offset) & 0xff);
+                           hslToRgbInt(p);
+                           row[x] = p;
+                       }
+                   }
+               });
 }

@@ -40,7 +40,8 @@ inline void mapPixel(const HueSaturationSettings& settings, const uint8_t* in, u
             {
                 blend = true;
                 secondary = k + 1;
-                w2 = static_cast<float>(static_cast<double>(static_cast<float>(h - kRangeThresholds[k]) + o) / (2.0 * o));
+                w2 = static_cast<float>(static_cast<double>(static_cast<float>(h - kRangeThresholds[k]) + o) /
+                                        (2.0 * o));
             }
             break;
         }
@@ -69,10 +70,10 @@ inline void mapPixel(const HueSaturationSettings& settings, const uint8_t* in, u
             hue = static_cast<int>(static_cast<float>(q + 255) * w2 + static_cast<float>(p) * w1) % 255;
         else
             hue = static_cast<int>(static_cast<float>(q) * w2 + static_cast<float>(p) * w1);
-        sat = static_cast<int>(static_cast<float>(settings.saturationTransfer[secondary][s]) * w2
-                               + static_cast<float>(settings.saturationTransfer[primary][s]) * w1);
-        light = static_cast<int>(static_cast<float>(settings.lightnessTransfer[secondary][l]) * w2
-                                 + static_cast<float>(settings.lightnessTransfer[primary][l]) * w1);
+        sat = static_cast<int>(static_cast<float>(settings.saturationTransfer[secondary][s]) * w2 +
+                               static_cast<float>(settings.saturationTransfer[primary][s]) * w1);
+        light = static_cast<int>(static_cast<float>(settings.lightnessTransfer[secondary][l]) * w2 +
+                                 static_cast<float>(settings.lightnessTransfer[primary][l]) * w1);
     }
     hslToRgbChannelsInt(hue, sat, light);
     out[0] = in[0];
@@ -95,8 +96,10 @@ void computeHueSaturationTransfers(HueSaturationSettings& settings)
     for (int k = 0; k < 6; ++k)
     {
         const int hv = static_cast<int>((settings.hue[0] + settings.hue[k + 1]) * 255.0 / 360.0);
-        const int lv = std::clamp(static_cast<int>((settings.lightness[0] + settings.lightness[k + 1]) * 127.0 / 100.0), -255, 255);
-        const int sv = std::clamp(static_cast<int>((settings.saturation[0] + settings.saturation[k + 1]) * 255.0 / 100.0), -255, 255);
+        const int lv = std::clamp(static_cast<int>((settings.lightness[0] + settings.lightness[k + 1]) * 127.0 / 100.0),
+                                  -255, 255);
+        const int sv = std::clamp(
+            static_cast<int>((settings.saturation[0] + settings.saturation[k + 1]) * 255.0 / 100.0), -255, 255);
         for (int i = 0; i < 256; ++i)
         {
             // The hue circle has 255 steps, so the wrap is by 255.
@@ -119,15 +122,17 @@ void applyHueSaturation(HueSaturationSettings& settings, const SxImageRgbaBytes&
 {
     computeHueSaturationTransfers(settings);
     const HueSaturationSettings& tables = settings;
-    runInBands(source.height, 64, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-        {
-            const uint8_t* in = source.getLinePointer(y);
-            uint8_t* out = destination.getLinePointer(y);
-            for (int x = 0; x < source.width; ++x)
-                mapPixel(tables, in + static_cast<size_t>(x) * 4, out + static_cast<size_t>(x) * 4);
-        }
-    });
+    runInBands(source.height, 64,
+               [&](int y0, int y1)
+               {
+                   for (int y = y0; y < y1; ++y)
+                   {
+                       const uint8_t* in = source.getLinePointer(y);
+                       uint8_t* out = destination.getLinePointer(y);
+                       for (int x = 0; x < source.width; ++x)
+                           mapPixel(tables, in + static_cast<size_t>(x) * 4, out + static_cast<size_t>(x) * 4);
+                   }
+               });
 }
 
 void applyHueSaturationToPixel(const HueSaturationSettings& settings, SxPixel& pixel)

@@ -11,9 +11,9 @@ struct HueSaturationSettings
     double hue[7] = {};        ///< degrees
     double lightness[7] = {};  ///< percent
     double saturation[7] = {}; ///< percent
-    double overlap = 0.0;      ///< percent; the blend band each side of a range boundary is overlap / 100 * 21 hue steps
+    double overlap = 0.0; ///< percent; the blend band each side of a range boundary is overlap / 100 * 21 hue steps
 
-    int hueTransfer[6][256] = {};        ///< by range, then input value
+    int hueTransfer[6][256] = {}; ///< by range, then input value
     int lightnessTransfer[6][256] = {};
     int saturationTransfer[6][256] = {};
 };
@@ -26,8 +26,7 @@ void computeHueSaturationTransfers(HueSaturationSettings& settings);
 
 /** Builds the tables, then maps every source pixel into the destination (at least the source's
     size; may be the source). Alpha is copied. Large images are split over the cores. */
-void applyHueSaturation(HueSaturationSettings& settings, const SxImageRgbaBytes& source,
-                        SxImageRgbaBytes& destination);
+void applyHueSaturation(HueSaturationSettings& settings, const SxImageRgbaBytes& source, SxImageRgbaBytes& destination);
 
 /** Maps one pixel in place with tables already built; alpha is untouched. */
 void applyHueSaturationToPixel(const HueSaturationSettings& settings, SxPixel& pixel);

@@ -171,13 +171,26 @@ void hsvToRgbInt(int& h, int& s, int& v)
     float red, green, blue;
     switch (sector)
     {
-        case 0: red = val, green = t, blue = p; break;
-        case 1: red = q, green = val, blue = p; break;
-        case 2: red = p, green = val, blue = t; break;
-        case 3: red = p, green = q, blue = val; break;
-        case 4: red = t, green = p, blue = val; break;
-        case 5: red = val, green = p, blue = q; break;
-        default: return;
+    case 0:
+        red = val, green = t, blue = p;
+        break;
+    case 1:
+        red = q, green = val, blue = p;
+        break;
+    case 2:
+        red = p, green = val, blue = t;
+        break;
+    case 3:
+        red = p, green = q, blue = val;
+        break;
+    case 4:
+        red = t, green = p, blue = val;
+        break;
+    case 5:
+        red = val, green = p, blue = q;
+        break;
+    default:
+        return;
     }
     h = halfAway(static_cast<double>(red) * 255.0);
     s = halfAway(static_cast<double>(green) * 255.0);

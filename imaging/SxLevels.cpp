@@ -25,7 +25,8 @@ LevelsTable::LevelsTable(int black, int white, float gamma, float mix)
             if (exponent != 0.0f)
             {
                 const float quotient = static_cast<float>(v) / 255.0f;
-                const float curved = static_cast<float>(std::pow(static_cast<double>(quotient), static_cast<double>(exponent)));
+                const float curved =
+                    static_cast<float>(std::pow(static_cast<double>(quotient), static_cast<double>(exponent)));
                 entry = static_cast<int>(curved * 255.0f);
             }
             else
@@ -43,15 +44,17 @@ void applyLevelsAlpha(SxImageAlphaByte& image, int black, int white, float gamma
     if (span.isEmpty())
         return;
     const LevelsTable table(black, white, gamma, mix);
-    runInBands(span.bottom - span.top + 1, 256, [&](int b0, int b1) {
-        for (int y = span.top + b0; y < span.top + b1; ++y)
-        {
-            uint8_t* row = image.getLinePointer(y);
-            for (int x = span.left; x <= span.right; ++x)
-                if (row[x] != 0)
-                    row[x] = table.entries[row[x]];
-        }
-    });
+    runInBands(span.bottom - span.top + 1, 256,
+               [&](int b0, int b1)
+               {
+                   for (int y = span.top + b0; y < span.top + b1; ++y)
+                   {
+                       uint8_t* row = image.getLinePointer(y);
+                       for (int x = span.left; x <= span.right; ++x)
+                           if (row[x] != 0)
+                               row[x] = table.entries[row[x]];
+                   }
+               });
 }
 
 void applyLevelsRgba(SxImageRgbaBytes& image, int black, int white, float gamma, float mix, const SxRect* rect)
@@ -60,21 +63,23 @@ void applyLevelsRgba(SxImageRgbaBytes& image, int black, int white, float gamma,
     if (span.isEmpty())
         return;
     const LevelsTable table(black, white, gamma, mix);
-    runInBands(span.bottom - span.top + 1, 128, [&](int b0, int b1) {
-        for (int y = span.top + b0; y < span.top + b1; ++y)
-        {
-            uint8_t* row = image.getLinePointer(y);
-            for (int x = span.left; x <= span.right; ++x)
-            {
-                uint8_t* p = row + static_cast<size_t>(x) * 4;
-                if (p[0] == 0)
-                    continue;
-                p[1] = table.entries[p[1]];
-                p[2] = table.entries[p[2]];
-                p[3] = table.entries[p[3]];
-            }
-        }
-    });
+    runInBands(span.bottom - span.top + 1, 128,
+               [&](int b0, int b1)
+               {
+                   for (int y = span.top + b0; y < span.top + b1; ++y)
+                   {
+                       uint8_t* row = image.getLinePointer(y);
+                       for (int x = span.left; x <= span.right; ++x)
+                       {
+                           uint8_t* p = row + static_cast<size_t>(x) * 4;
+                           if (p[0] == 0)
+                               continue;
+                           p[1] = table.entries[p[1]];
+                           p[2] = table.entries[p[2]];
+                           p[3] = table.entries[p[3]];
+                       }
+                   }
+               });
 }
 
 std::vector<int> buildLuminanceHistogram(const SxImageRgbaBytes& image)

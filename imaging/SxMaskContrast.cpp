@@ -38,27 +38,31 @@ void forEachRowWithBlur(const Image& source, Image& destination, float radius, R
     blurFractional(source, blurred, radius);
     const int w = std::min(source.width, destination.width);
     const int h = std::min(source.height, destination.height);
-    runInBands(h, 128, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            rowFn(source.getLinePointer(y), blurred.getLinePointer(y), destination.getLinePointer(y), w);
-    });
+    runInBands(h, 128,
+               [&](int y0, int y1)
+               {
+                   for (int y = y0; y < y1; ++y)
+                       rowFn(source.getLinePointer(y), blurred.getLinePointer(y), destination.getLinePointer(y), w);
+               });
 }
 } // namespace
 
 void maskContrastByBlur(const SxImageAlphaByte& source, SxImageAlphaByte& destination, float radius, float gamma)
 {
-    forEachRowWithBlur(source, destination, radius, [](const uint8_t* s, const uint8_t* b, uint8_t* d, int w) {
-        for (int x = 0; x < w; ++x)
-        {
-            if (b[x] == 0)
-            {
-                d[x] = s[x] != 0 ? 255 : 0;
-                continue;
-            }
-            const float q = std::min(static_cast<float>(s[x]) / static_cast<float>(b[x]), 1.0f);
-            d[x] = static_cast<uint8_t>(static_cast<int>(q * 255.0f));
-        }
-    });
+    forEachRowWithBlur(source, destination, radius,
+                       [](const uint8_t* s, const uint8_t* b, uint8_t* d, int w)
+                       {
+                           for (int x = 0; x < w; ++x)
+                           {
+                               if (b[x] == 0)
+                               {
+                                   d[x] = s[x] != 0 ? 255 : 0;
+                                   continue;
+                               }
+                               const float q = std::min(static_cast<float>(s[x]) / static_cast<float>(b[x]), 1.0f);
+                               d[x] = static_cast<uint8_t>(static_cast<int>(q * 255.0f));
+                           }
+                       });
     applyLevelsAlpha(destination, 120, 255, gamma * 0.5f - 0.1f, 1.0f, nullptr);
 }
 
@@ -72,26 +76,30 @@ void adaptiveThresholdAlpha(const SxImageAlphaByte& source, SxImageAlphaByte& de
                             float tolerance)
 {
     const double offset = thresholdOffset(tolerance);
-    forEachRowWithBlur(source, destination, radius, [offset](const uint8_t* s, const uint8_t* b, uint8_t* d, int w) {
-        for (int x = 0; x < w; ++x)
-            d[x] = static_cast<double>(s[x]) < static_cast<double>(b[x]) - offset ? 0 : 255;
-    });
+    forEachRowWithBlur(source, destination, radius,
+                       [offset](const uint8_t* s, const uint8_t* b, uint8_t* d, int w)
+                       {
+                           for (int x = 0; x < w; ++x)
+                               d[x] = static_cast<double>(s[x]) < static_cast<double>(b[x]) - offset ? 0 : 255;
+                       });
 }
 
-void adaptiveThresholdRgba(const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, float radius,
-                           float tolerance)
+void adaptiveThresholdRgba(const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, float radius, float tolerance)
 {
     const double offset = thresholdOffset(tolerance);
-    forEachRowWithBlur(source, destination, radius, [offset](const uint8_t* s, const uint8_t* b, uint8_t* d, int w) {
-        for (int x = 0; x < w; ++x)
-        {
-            const size_t i = static_cast<size_t>(x) * 4;
-            const bool darker = static_cast<double>(luminance(s + i)) < static_cast<double>(luminance(b + i)) - offset;
-            const uint8_t value = darker ? 0 : 255;
-            d[i] = s[i];
-            d[i + 1] = value;
-            d[i + 2] = value;
-            d[i + 3] = value;
-        }
-    });
+    forEachRowWithBlur(source, destination, radius,
+                       [offset](const uint8_t* s, const uint8_t* b, uint8_t* d, int w)
+                       {
+                           for (int x = 0; x < w; ++x)
+                           {
+                               const size_t i = static_cast<size_t>(x) * 4;
+                               const bool darker = static_cast<double>(luminance(s + i)) <
+                                                   static_cast<double>(luminance(b + i)) - offset;
+                               const uint8_t value = darker ? 0 : 255;
+                               d[i] = s[i];
+                               d[i + 1] = value;
+                               d[i + 2] = value;
+                               d[i + 3] = value;
+                           }
+                       });
 }

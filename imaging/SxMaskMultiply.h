@@ -19,5 +19,5 @@ void multiplyByMaskLimited(SxImageRgbaBytes& destination, const SxImageRgbaBytes
 /** Where the mask is not 0: R, G, B times the factor image's R, G, B / 255 (rounded), mixed back
     toward the old colour by 1 - t / 255 * strength with t = factor alpha * mask / 255. Alpha stays.
     The factor image and the mask cover the destination. */
-void multiplyByImageInPlace(SxImageRgbaBytes& destination, const SxImageRgbaBytes& factor,
-                            const SxImageAlphaByte& mask, float strength);
+void multiplyByImageInPlace(SxImageRgbaBytes& destination, const SxImageRgbaBytes& factor, const SxImageAlphaByte& mask,
+                            float strength);

@@ -37,20 +37,22 @@ void sharpenRgbaFractional(SxImageRgbaBytes& destination, const SxImageRgbaBytes
 
     const int w = std::min(s.width, destination.width);
     const int h = std::min(s.height, destination.height);
-    runInBands(h, 64, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-        {
-            const uint8_t* in = s.getLinePointer(y);
-            uint8_t* out = destination.getLinePointer(y);
-            for (int x = 0; x < w; ++x)
-            {
-                const size_t i = static_cast<size_t>(x) * 4;
-                out[i] = in[i];
-                for (int c = 1; c < 4; ++c)
-                    out[i + c] = sharpened(in[i + c], out[i + c], amount);
-            }
-        }
-    });
+    runInBands(h, 64,
+               [&](int y0, int y1)
+               {
+                   for (int y = y0; y < y1; ++y)
+                   {
+                       const uint8_t* in = s.getLinePointer(y);
+                       uint8_t* out = destination.getLinePointer(y);
+                       for (int x = 0; x < w; ++x)
+                       {
+                           const size_t i = static_cast<size_t>(x) * 4;
+                           out[i] = in[i];
+                           for (int c = 1; c < 4; ++c)
+                               out[i + c] = sharpened(in[i + c], out[i + c], amount);
+                       }
+                   }
+               });
 }
 
 void sharpenAlphaFractional(SxImageAlphaByte& destination, const SxImageAlphaByte& source, float amount, float radius)
@@ -68,13 +70,15 @@ void sharpenAlphaFractional(SxImageAlphaByte& destination, const SxImageAlphaByt
 
     const int w = std::min(s.width, destination.width);
     const int h = std::min(s.height, destination.height);
-    runInBands(h, 128, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-        {
-            const uint8_t* in = s.getLinePointer(y);
-            uint8_t* out = destination.getLinePointer(y);
-            for (int x = 0; x < w; ++x)
-                out[x] = sharpened(in[x], out[x], amount);
-        }
-    });
+    runInBands(h, 128,
+               [&](int y0, int y1)
+               {
+                   for (int y = y0; y < y1; ++y)
+                   {
+                       const uint8_t* in = s.getLinePointer(y);
+                       uint8_t* out = destination.getLinePointer(y);
+                       for (int x = 0; x < w; ++x)
+                           out[x] = sharpened(in[x], out[x], amount);
+                   }
+               });
 }

@@ -12,5 +12,4 @@ void sharpenRgbaFractional(SxImageRgbaBytes& destination, const SxImageRgbaBytes
                            const SxImageRgbaBytes* unused, float amount, float radius);
 
 /** The same on mask values. */
-void sharpenAlphaFractional(SxImageAlphaByte& destination, const SxImageAlphaByte& source, float amount,
-                            float radius);
+void sharpenAlphaFractional(SxImageAlphaByte& destination, const SxImageAlphaByte& source, float amount, float radius);

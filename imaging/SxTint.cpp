@@ -432,7 +432,8 @@ void softLightTintBlend(SxImageRgbaBytes& destination, const SxImageRgbaBytes& s
                             ? static_cast<float>(sxTruncToByte((hh - 0.5f) * l + l))
                             : static_cast<float>(sxTruncToByte(l - (1.0f - l / 255.0f) * 255.0f * (1.0f - 2.0f * hh)));
         const float t = o / 255.0f;
-        return t > 0.5f ? sxTruncToByte((t - 0.5f) * o + o) : sxTruncToByte(o - (1.0f - 2.0f * t) * (1.0f - t) * 255.0f);
+        return t > 0.5f ? sxTruncToByte((t - 0.5f) * o + o)
+                        : sxTruncToByte(o - (1.0f - 2.0f * t) * (1.0f - t) * 255.0f);
     };
 
     runInBands(

@@ -26,7 +26,8 @@ std::vector<float> splineSecondDerivatives(const std::vector<SxPoint>& pts)
         sub[j] = (pts[j].x - pts[j - 1].x) / 6.0f;
         diag[j] = (pts[j + 1].x - pts[j - 1].x) / 3.0f;
         super[j] = (pts[j + 1].x - pts[j].x) / 6.0f;
-        rhs[j] = (pts[j + 1].y - pts[j].y) / (pts[j + 1].x - pts[j].x) - (pts[j].y - pts[j - 1].y) / (pts[j].x - pts[j - 1].x);
+        rhs[j] = (pts[j + 1].y - pts[j].y) / (pts[j + 1].x - pts[j].x) -
+                 (pts[j].y - pts[j - 1].y) / (pts[j].x - pts[j - 1].x);
     }
     for (size_t i = 1; i < n; ++i)
     {
@@ -64,7 +65,8 @@ float evalSegment(const std::vector<SxPoint>& pts, const std::vector<float>& y2,
     const float h = x1 - x0;
     const float u = (t - x0) / h;
     const float v = 1.0f - u;
-    const float value = ((u * u * u - u) * y2[i + 1] + (v * v * v - v) * y2[i]) * h * h / 6.0f + pts[i + 1].y * u + pts[i].y * v;
+    const float value =
+        ((u * u * u - u) * y2[i + 1] + (v * v * v - v) * y2[i]) * h * h / 6.0f + pts[i + 1].y * u + pts[i].y * v;
     return clampUnit(value);
 }
 } // namespace

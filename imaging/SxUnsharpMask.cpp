@@ -27,7 +27,8 @@ struct BlurPlan
             return;
         }
         // The three-box approximation of a Gaussian: d = sqrt(2 pi) * 3 sigma / 4, rounded.
-        const float rootTwoPi = static_cast<float>(std::sqrt(static_cast<double>(static_cast<float>(6.283185307179586))));
+        const float rootTwoPi =
+            static_cast<float>(std::sqrt(static_cast<double>(static_cast<float>(6.283185307179586))));
         boxWidth = static_cast<int>(static_cast<double>(rootTwoPi) * (3.0 * sigma) * 0.25 + 0.5);
     }
 
@@ -65,34 +66,39 @@ void gaussianBlurInto(const SxImageRgbaBytes& source, SxImageRgbaBytes& destinat
     const int height = source.height;
     const size_t rowBytes = static_cast<size_t>(width) * 4;
 
-    runInBands(height, 16, [&](int y0, int y1) {
-        std::vector<uint8_t> a(rowBytes), b(rowBytes);
-        for (int y = y0; y < y1; ++y)
-        {
-            std::memcpy(a.data(), source.getLinePointer(y), rowBytes);
-            plan.filter(a.data(), b.data(), width, 4);
-            std::memcpy(destination.getLinePointer(y), b.data(), rowBytes);
-        }
-    });
+    runInBands(height, 16,
+               [&](int y0, int y1)
+               {
+                   std::vector<uint8_t> a(rowBytes), b(rowBytes);
+                   for (int y = y0; y < y1; ++y)
+                   {
+                       std::memcpy(a.data(), source.getLinePointer(y), rowBytes);
+                       plan.filter(a.data(), b.data(), width, 4);
+                       std::memcpy(destination.getLinePointer(y), b.data(), rowBytes);
+                   }
+               });
 
     const int strips = (width + kStripColumns - 1) / kStripColumns;
-    runInBands(strips, 1, [&](int s0, int s1) {
-        const size_t stripBytesMax = static_cast<size_t>(kStripColumns) * 4;
-        std::vector<uint8_t> a(stripBytesMax * static_cast<size_t>(height)), b(a.size());
-        for (int strip = s0; strip < s1; ++strip)
-        {
-            const int firstColumn = strip * kStripColumns;
-            const int columns = std::min(kStripColumns, width - firstColumn);
-            const size_t stripBytes = static_cast<size_t>(columns) * 4;
-            for (int y = 0; y < height; ++y)
-                std::memcpy(a.data() + static_cast<size_t>(y) * stripBytes,
-                            destination.getLinePointer(y) + static_cast<size_t>(firstColumn) * 4, stripBytes);
-            plan.filter(a.data(), b.data(), height, columns * 4);
-            for (int y = 0; y < height; ++y)
-                std::memcpy(destination.getLinePointer(y) + static_cast<size_t>(firstColumn) * 4,
-                            b.data() + static_cast<size_t>(y) * stripBytes, stripBytes);
-        }
-    });
+    runInBands(strips, 1,
+               [&](int s0, int s1)
+               {
+                   const size_t stripBytesMax = static_cast<size_t>(kStripColumns) * 4;
+                   std::vector<uint8_t> a(stripBytesMax * static_cast<size_t>(height)), b(a.size());
+                   for (int strip = s0; strip < s1; ++strip)
+                   {
+                       const int firstColumn = strip * kStripColumns;
+                       const int columns = std::min(kStripColumns, width - firstColumn);
+                       const size_t stripBytes = static_cast<size_t>(columns) * 4;
+                       for (int y = 0; y < height; ++y)
+                           std::memcpy(a.data() + static_cast<size_t>(y) * stripBytes,
+                                       destination.getLinePointer(y) + static_cast<size_t>(firstColumn) * 4,
+                                       stripBytes);
+                       plan.filter(a.data(), b.data(), height, columns * 4);
+                       for (int y = 0; y < height; ++y)
+                           std::memcpy(destination.getLinePointer(y) + static_cast<size_t>(firstColumn) * 4,
+                                       b.data() + static_cast<size_t>(y) * stripBytes, stripBytes);
+                   }
+               });
 }
 
 // destination = clamp(trunc(s + (s - b) * amount)) over `bytesPerRow` bytes of each row, where b
@@ -106,22 +112,24 @@ void sharpenRows(Image& destination, const Image& source, int rows, size_t bytes
         for (int b = 0; b < 256; ++b)
         {
             const double v = s + (static_cast<double>(s) - b) * amount;
-            table[static_cast<size_t>(s * 256 + b)] = static_cast<uint8_t>(!(v > 0.0) ? 0 : (v >= 255.0 ? 255 : static_cast<int>(v)));
+            table[static_cast<size_t>(s * 256 + b)] =
+                static_cast<uint8_t>(!(v > 0.0) ? 0 : (v >= 255.0 ? 255 : static_cast<int>(v)));
         }
     const uint8_t* lookup = table.data();
-    runInBands(rows, 32, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-        {
-            const uint8_t* s = source.getLinePointer(y);
-            uint8_t* d = destination.getLinePointer(y);
-            for (size_t i = 0; i < bytesPerRow; ++i)
-                d[i] = lookup[static_cast<size_t>(s[i]) * 256 + d[i]];
-        }
-    });
+    runInBands(rows, 32,
+               [&](int y0, int y1)
+               {
+                   for (int y = y0; y < y1; ++y)
+                   {
+                       const uint8_t* s = source.getLinePointer(y);
+                       uint8_t* d = destination.getLinePointer(y);
+                       for (size_t i = 0; i < bytesPerRow; ++i)
+                           d[i] = lookup[static_cast<size_t>(s[i]) * 256 + d[i]];
+                   }
+               });
 }
 
-template <typename Image>
-std::unique_ptr<Image> copyIfSame(const Image& source, const Image& destination)
+template <typename Image> std::unique_ptr<Image> copyIfSame(const Image& source, const Image& destination)
 {
     return &source == &destination ? std::make_unique<Image>(source) : nullptr;
 }

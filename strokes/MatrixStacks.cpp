@@ -97,14 +97,14 @@ void matrixMode(int mode)
 void pushMatrix()
 {
     ensureStacks();
-    const Mat4 top = *currentStack->top;  // the push may move the storage
+    const Mat4 top = *currentStack->top; // the push may move the storage
     matrixStackPush(currentStack, &top);
 }
 
 void popMatrix()
 {
     ensureStacks();
-    if (currentStack->count > 1)  // the bottom entry stays: every operation works on the top
+    if (currentStack->count > 1) // the bottom entry stays: every operation works on the top
         matrixStackPop(currentStack);
 }
 

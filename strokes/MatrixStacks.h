@@ -12,9 +12,9 @@ struct MatrixStack
     Mat4* storage;
 };
 
-constexpr int matrixModeModelView = 5888;   // 0x1700
-constexpr int matrixModeProjection = 5889;  // 0x1701
-constexpr int matrixModeTexture = 5890;     // 0x1702
+constexpr int matrixModeModelView = 5888;  // 0x1700
+constexpr int matrixModeProjection = 5889; // 0x1701
+constexpr int matrixModeTexture = 5890;    // 0x1702
 
 /** Storage for 30 matrices, count 0, no top. */
 void matrixStackInit(MatrixStack* stack);

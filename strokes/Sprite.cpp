@@ -18,9 +18,18 @@ void Sprite::scale(float factor)
     translation.y *= factor;
 }
 
-void Sprite::setTextureStrength(float strength) { textureStrength = strength; }
-float Sprite::getTextureStrength() const { return textureStrength; }
-void Sprite::setRotationCentre(float x, float y) { rotationCentre = {x, y}; }
+void Sprite::setTextureStrength(float strength)
+{
+    textureStrength = strength;
+}
+float Sprite::getTextureStrength() const
+{
+    return textureStrength;
+}
+void Sprite::setRotationCentre(float x, float y)
+{
+    rotationCentre = {x, y};
+}
 
 void Sprite::setOptions(float a, float b, float c)
 {
@@ -29,13 +38,34 @@ void Sprite::setOptions(float a, float b, float c)
     options[2] = c;
 }
 
-void Sprite::setSize(float width, float height) { size = {width, height}; }
-void Sprite::setOrientation(float radians) { orientation = radians; }
-void Sprite::setOpacity(float value) { opacity = value; }
-void Sprite::setTranslation(float x, float y) { translation = {x, y}; }
-void Sprite::setPivotOffset(float x, float y) { pivotOffset = {x, y}; }
-void Sprite::setQuadOrigin(float x, float y) { quadOrigin = {x, y}; }
-void Sprite::setColour(uint32_t packedColour) { colour = packedColour; }
+void Sprite::setSize(float width, float height)
+{
+    size = {width, height};
+}
+void Sprite::setOrientation(float radians)
+{
+    orientation = radians;
+}
+void Sprite::setOpacity(float value)
+{
+    opacity = value;
+}
+void Sprite::setTranslation(float x, float y)
+{
+    translation = {x, y};
+}
+void Sprite::setPivotOffset(float x, float y)
+{
+    pivotOffset = {x, y};
+}
+void Sprite::setQuadOrigin(float x, float y)
+{
+    quadOrigin = {x, y};
+}
+void Sprite::setColour(uint32_t packedColour)
+{
+    colour = packedColour;
+}
 
 void Sprite::setName(const std::string& newName)
 {
@@ -68,8 +98,9 @@ void Sprite::drawWithUniforms(GLProgram&, const SxImageRgbaBytes&, const SpriteS
         mat4Multiply(&model, &model, mat4RotationZ(&step, orientation));
     mat4Multiply(&model, &model, mat4Translation(&step, -pivot.x, -pivot.y, 0.0f));
     if (useSheetBuffers)
-        mat4Multiply(&model, &model,
-                     mat4Scaling(&step, size.x / float(entry->pixelWidth()), size.y / float(entry->pixelHeight()), 0.0f));
+        mat4Multiply(
+            &model, &model,
+            mat4Scaling(&step, size.x / float(entry->pixelWidth()), size.y / float(entry->pixelHeight()), 0.0f));
 
     const float rgba[4] = {float((colour >> 8) & 0xff) / 255.0f, float((colour >> 16) & 0xff) / 255.0f,
                            float((colour >> 24) & 0xff) / 255.0f, float(colour & 0xff) / 255.0f};
@@ -90,8 +121,9 @@ void Sprite::drawWithUniforms(GLProgram&, const SxImageRgbaBytes&, const SpriteS
         return;
     }
 
-    const float corners[8] = {quadOrigin.x, quadOrigin.y, quadOrigin.x + size.x, quadOrigin.y,
-                              quadOrigin.x + size.x, quadOrigin.y + size.y, quadOrigin.x, quadOrigin.y + size.y};
+    const float corners[8] = {quadOrigin.x, quadOrigin.y,          quadOrigin.x + size.x,
+                              quadOrigin.y, quadOrigin.x + size.x, quadOrigin.y + size.y,
+                              quadOrigin.x, quadOrigin.y + size.y};
     static const GLubyte quadIndices[6] = {0, 1, 2, 2, 3, 0};
     glVertexAttribPointer(GLuint(positionAttribute), 2, GL_FLOAT, GL_FALSE, 0, corners);
     glVertexAttribPointer(GLuint(texCoordAttribute), 2, GL_FLOAT, GL_FALSE, 0, texCoords);

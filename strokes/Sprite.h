@@ -26,15 +26,15 @@ public:
     std::string name;
     SxPoint pivotOffset;
     SxPoint translation;
-    float orientation = 0.0f;  ///< radians
+    float orientation = 0.0f; ///< radians
     SxPoint quadOrigin;
-    SxPoint size;              ///< width in x, height in y, in canvas pixels
-    uint32_t colour = 255;     ///< packed A, R, G, B (see SxPixel): opaque black
+    SxPoint size;          ///< width in x, height in y, in canvas pixels
+    uint32_t colour = 255; ///< packed A, R, G, B (see SxPixel): opaque black
     float opacity = 1.0f;
-    float texCoords[8] = {};   ///< u, v of the top-left, top-right, bottom-right, bottom-left corners
+    float texCoords[8] = {}; ///< u, v of the top-left, top-right, bottom-right, bottom-left corners
     float textureStrength = 0.0f;
-    SxPoint rotationCentre;    ///< stored only; no renderer reads it
-    float options[3] = {};     ///< free shader parameters ("a_options")
+    SxPoint rotationCentre; ///< stored only; no renderer reads it
+    float options[3] = {};  ///< free shader parameters ("a_options")
     int sheetIndex = 0;
 
     Sprite() = default;

@@ -84,7 +84,8 @@ void drawPixelsIntoFramebuffer(CopyProgram& copy, int framebuffer, const uint8_t
 /** round(c x 255 / a), at most 255, for every alpha a (row) and colour byte c (column). */
 const uint8_t* unpremultiplyTable()
 {
-    static const std::unique_ptr<uint8_t[]> table = [] {
+    static const std::unique_ptr<uint8_t[]> table = []
+    {
         std::unique_ptr<uint8_t[]> t(new uint8_t[256 * 256]);
         for (int a = 0; a < 256; ++a)
             for (int c = 0; c < 256; ++c)
@@ -112,31 +113,33 @@ void readTexture(int texture, SxImageRgbaBytes& image, bool unpremultiply)
 
     const uint8_t* table = unpremultiplyTable();
     const int width = image.width;
-    sxParallelBands(image.height, sxMinRowsPerBand(width), [&](int firstRow, int endRow) {
-        for (int y = firstRow; y < endRow; ++y)
-        {
-            uint8_t* p = image.getLinePointer(y);
-            for (int x = 0; x < width; ++x, p += 4)
-            {
-                const uint8_t r = p[0], g = p[1], b = p[2], a = p[3];
-                if (unpremultiply)
-                {
-                    const uint8_t* row = table + size_t(a) * 256;
-                    p[0] = a;
-                    p[1] = row[r];
-                    p[2] = row[g];
-                    p[3] = row[b];
-                }
-                else
-                {
-                    p[0] = a;
-                    p[1] = r;
-                    p[2] = g;
-                    p[3] = b;
-                }
-            }
-        }
-    });
+    sxParallelBands(image.height, sxMinRowsPerBand(width),
+                    [&](int firstRow, int endRow)
+                    {
+                        for (int y = firstRow; y < endRow; ++y)
+                        {
+                            uint8_t* p = image.getLinePointer(y);
+                            for (int x = 0; x < width; ++x, p += 4)
+                            {
+                                const uint8_t r = p[0], g = p[1], b = p[2], a = p[3];
+                                if (unpremultiply)
+                                {
+                                    const uint8_t* row = table + size_t(a) * 256;
+                                    p[0] = a;
+                                    p[1] = row[r];
+                                    p[2] = row[g];
+                                    p[3] = row[b];
+                                }
+                                else
+                                {
+                                    p[0] = a;
+                                    p[1] = r;
+                                    p[2] = g;
+                                    p[3] = b;
+                                }
+                            }
+                        }
+                    });
 }
 } // namespace
 
@@ -162,8 +165,8 @@ void drawImageIntoFramebuffer(int framebuffer, const SxImageRgbaBytes& image)
     drawPixelsIntoFramebuffer(premultiplyProgram, framebuffer, image.data, image.width, image.height);
 }
 
-void drawImageRegionIntoFramebuffer(int framebuffer, const SxImageRgbaBytes& image, float left, float top,
-                                    float right, float bottom)
+void drawImageRegionIntoFramebuffer(int framebuffer, const SxImageRgbaBytes& image, float left, float top, float right,
+                                    float bottom)
 {
     if (image.data == nullptr)
         return;
@@ -182,9 +185,15 @@ void drawImageRegionIntoFramebuffer(int framebuffer, const SxImageRgbaBytes& ima
     drawPixelsIntoFramebuffer(regionPremultiplyProgram, framebuffer, region.data, width, height);
 }
 
-void readTextureIntoImage(int, int texture, SxImageRgbaBytes& image) { readTexture(texture, image, true); }
+void readTextureIntoImage(int, int texture, SxImageRgbaBytes& image)
+{
+    readTexture(texture, image, true);
+}
 
-void readTextureIntoImageRaw(int, int texture, SxImageRgbaBytes& image) { readTexture(texture, image, false); }
+void readTextureIntoImageRaw(int, int texture, SxImageRgbaBytes& image)
+{
+    readTexture(texture, image, false);
+}
 
 std::unique_ptr<uint8_t[]> makePremultipliedRgba(const SxImageRgbaBytes& image, const SxRect* region, int& width,
                                                  int& height)
@@ -206,21 +215,23 @@ std::unique_ptr<uint8_t[]> makePremultipliedRgba(const SxImageRgbaBytes& image, 
     height = y1 - y0 + 1;
     std::unique_ptr<uint8_t[]> rgba(new uint8_t[size_t(width) * size_t(height) * 4]);
     const int w = width;
-    sxParallelBands(height, sxMinRowsPerBand(width), [&](int firstRow, int endRow) {
-        for (int y = firstRow; y < endRow; ++y)
-        {
-            const uint8_t* in = image.getLinePointer(y0 + y) + size_t(x0) * 4;
-            uint8_t* out = rgba.get() + size_t(y) * size_t(w) * 4;
-            for (int x = 0; x < w; ++x, in += 4, out += 4)
-            {
-                const int a = in[0];
-                // (v + 127) / 255 is round(c x a / 255): c x a / 255 is never halfway.
-                out[0] = uint8_t((in[1] * a + 127) / 255);
-                out[1] = uint8_t((in[2] * a + 127) / 255);
-                out[2] = uint8_t((in[3] * a + 127) / 255);
-                out[3] = uint8_t(a);
-            }
-        }
-    });
+    sxParallelBands(height, sxMinRowsPerBand(width),
+                    [&](int firstRow, int endRow)
+                    {
+                        for (int y = firstRow; y < endRow; ++y)
+                        {
+                            const uint8_t* in = image.getLinePointer(y0 + y) + size_t(x0) * 4;
+                            uint8_t* out = rgba.get() + size_t(y) * size_t(w) * 4;
+                            for (int x = 0; x < w; ++x, in += 4, out += 4)
+                            {
+                                const int a = in[0];
+                                // (v + 127) / 255 is round(c x a / 255): c x a / 255 is never halfway.
+                                out[0] = uint8_t((in[1] * a + 127) / 255);
+                                out[1] = uint8_t((in[2] * a + 127) / 255);
+                                out[2] = uint8_t((in[3] * a + 127) / 255);
+                                out[3] = uint8_t(a);
+                            }
+                        }
+                    });
     return rgba;
 }

@@ -23,8 +23,8 @@ void drawImageIntoFramebuffer(int framebuffer, const SxImageRgbaBytes& image);
 
 /** The same for the inclusive rectangle of the image (truncated to whole pixels, clipped to the
     image); the viewport takes the rectangle's size. */
-void drawImageRegionIntoFramebuffer(int framebuffer, const SxImageRgbaBytes& image, float left, float top,
-                                    float right, float bottom);
+void drawImageRegionIntoFramebuffer(int framebuffer, const SxImageRgbaBytes& image, float left, float top, float right,
+                                    float bottom);
 
 /** Replaces the image's pixels by the texture's content (the texture has the image's size),
     un-premultiplied (each colour byte round(c x 255 / alpha), at most 255) and in A, R, G, B

@@ -27,7 +27,9 @@ void listRange(size_t count, float startFraction, float endFraction, size_t& fir
 }
 } // namespace
 
-SpriteRenderer::SpriteRenderer(SpriteSheet* spriteSheet) : sheet(spriteSheet) {}
+SpriteRenderer::SpriteRenderer(SpriteSheet* spriteSheet) : sheet(spriteSheet)
+{
+}
 
 SpriteRenderer::~SpriteRenderer()
 {
@@ -41,11 +43,23 @@ SpriteRenderer::~SpriteRenderer()
     }
 }
 
-juce::String SpriteRenderer::vertexShaderSource() const { return spriteVertexShader; }
-juce::String SpriteRenderer::fragmentShaderSource() const { return spriteFragmentShader; }
-void SpriteRenderer::setExtraUniforms(const SxImageRgbaBytes&, bool) {}
-void SpriteRenderer::prepareSprite(const Sprite&) {}
-void SpriteRenderer::releaseExtraTextures(bool) {}
+juce::String SpriteRenderer::vertexShaderSource() const
+{
+    return spriteVertexShader;
+}
+juce::String SpriteRenderer::fragmentShaderSource() const
+{
+    return spriteFragmentShader;
+}
+void SpriteRenderer::setExtraUniforms(const SxImageRgbaBytes&, bool)
+{
+}
+void SpriteRenderer::prepareSprite(const Sprite&)
+{
+}
+void SpriteRenderer::releaseExtraTextures(bool)
+{
+}
 
 void SpriteRenderer::buildProgram(const std::vector<const char*>& attributes)
 {
@@ -97,7 +111,7 @@ void SpriteRenderer::uploadBuffers(const std::vector<SpriteSheetVertex>& sheetVe
 }
 
 SpriteRenderer::SpriteDrawLocations SpriteRenderer::beginSpriteDraw(const SxImageRgbaBytes& canvas, int targetWidth,
-                                                                     int targetHeight, bool colourMode, bool freshTarget)
+                                                                    int targetHeight, bool colourMode, bool freshTarget)
 {
     Mat4 projection;
     mat4Identity(&projection);
@@ -155,7 +169,7 @@ void SpriteRenderer::render(SxImageRgbaBytes& canvas, SpriteList& list, int widt
                             const SxImageRgbaBytes* background, bool freshTarget, bool readBack, float startFraction,
                             float endFraction)
 {
-    std::lock_guard<std::recursive_mutex> lock(gpuRenderLock);  // the caller normally holds it already
+    std::lock_guard<std::recursive_mutex> lock(gpuRenderLock); // the caller normally holds it already
     GfxOpenGLESContext::makeCurrent();
     sizeScale = float(std::max(canvas.width, canvas.height)) / 1024.0f;
 
@@ -235,9 +249,10 @@ void SpriteRenderer::renderRegion(SxRect& dirty, SxImageRgbaBytes& canvas, Sprit
 {
     std::lock_guard<std::recursive_mutex> lock(gpuRenderLock);
     dirty = clip;
-    const bool clipSet = !clip.isUnset() && !(clip.left == 0.0f && clip.top == 0.0f && clip.right == 0.0f
-                                              && clip.bottom == 0.0f);
-    auto qualifies = [&](const Sprite* s) {
+    const bool clipSet =
+        !clip.isUnset() && !(clip.left == 0.0f && clip.top == 0.0f && clip.right == 0.0f && clip.bottom == 0.0f);
+    auto qualifies = [&](const Sprite* s)
+    {
         if (s == nullptr || !clipSet)
             return false;
         const float x = s->translation.x, y = s->translation.y;
@@ -363,8 +378,7 @@ void createFramebufferTexture(int& framebuffer, int& texture, int width, int hei
 
 namespace
 {
-template <typename T>
-void uploadStream(GLenum target, const T* data, size_t count, int& buffer, size_t& capacityBytes)
+template <typename T> void uploadStream(GLenum target, const T* data, size_t count, int& buffer, size_t& capacityBytes)
 {
     if (data == nullptr || count == 0)
         return;

@@ -119,7 +119,7 @@ protected:
     int framebuffer = -1;
     int framebufferTexture = 0;
     int atlasTexture = 0;
-    float sizeScale = 1.0f;  ///< max(canvas width, canvas height) / 1024, set by render
+    float sizeScale = 1.0f; ///< max(canvas width, canvas height) / 1024, set by render
 };
 
 /** Creates a framebuffer with a linear, clamp-to-edge RGBA texture of the size as its colour

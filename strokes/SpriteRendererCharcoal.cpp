@@ -23,17 +23,21 @@ constexpr int photoCropMargin = 2;
 SpriteRendererCharcoal::SpriteRendererCharcoal(SpriteSheet* spriteSheet, const SxImageAlphaByte* paper,
                                                float paperScale, float canvasOffsetX, float canvasOffsetY,
                                                const SxImageRgbaBytes* photo, float spillAmount)
-    : SpriteRendererVBOTextured(spriteSheet, paper, paperScale),
-      canvasOffset(canvasOffsetX, canvasOffsetY),
-      sourcePhoto(photo),
-      spill(spillAmount)
+    : SpriteRendererVBOTextured(spriteSheet, paper, paperScale), canvasOffset(canvasOffsetX, canvasOffsetY),
+      sourcePhoto(photo), spill(spillAmount)
 {
 }
 
 SpriteRendererCharcoal::~SpriteRendererCharcoal() = default;
 
-juce::String SpriteRendererCharcoal::vertexShaderSource() const { return charcoalVertexShader; }
-juce::String SpriteRendererCharcoal::fragmentShaderSource() const { return charcoalFragmentShader; }
+juce::String SpriteRendererCharcoal::vertexShaderSource() const
+{
+    return charcoalVertexShader;
+}
+juce::String SpriteRendererCharcoal::fragmentShaderSource() const
+{
+    return charcoalFragmentShader;
+}
 
 bool SpriteRendererCharcoal::hasUsablePhoto() const noexcept
 {
@@ -62,7 +66,8 @@ void SpriteRendererCharcoal::choosePhotoFor(float canvasWidth, float canvasHeigh
     const int x0 = std::max(int(std::floor(tileBounds->left * sx)) - photoCropMargin, 0);
     const int y0 = std::max(int(std::floor(tileBounds->top * sy)) - photoCropMargin, 0);
     const int x1 = std::min(int(std::ceil((tileBounds->right + 1.0f) * sx)) + photoCropMargin, sourcePhoto->width - 1);
-    const int y1 = std::min(int(std::ceil((tileBounds->bottom + 1.0f) * sy)) + photoCropMargin, sourcePhoto->height - 1);
+    const int y1 =
+        std::min(int(std::ceil((tileBounds->bottom + 1.0f) * sy)) + photoCropMargin, sourcePhoto->height - 1);
     const int w = x1 - x0 + 1, h = y1 - y0 + 1;
     if (w <= 0 || h <= 0)
         return;
@@ -84,7 +89,7 @@ void SpriteRendererCharcoal::setExtraUniforms(const SxImageRgbaBytes& canvas, bo
     glUniform2f(program->getUniformLocation("canvasOffset"), canvasOffset.x, canvasOffset.y);
 
     if (!photoChosen)
-        choosePhotoFor(float(canvas.width), float(canvas.height), nullptr);  // a pass outside renderTiled
+        choosePhotoFor(float(canvas.width), float(canvas.height), nullptr); // a pass outside renderTiled
 
     if (passPhoto != nullptr && (freshTarget || photoTextureId == 0))
     {

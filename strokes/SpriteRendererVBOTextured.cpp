@@ -42,8 +42,8 @@ const int componentCounts[attributeCount] = {2, 2, 2, 1, 2, 4, 1, 3, 1};
 
 std::vector<const char*> programAttributes(bool withPaper)
 {
-    std::vector<const char*> names = {"a_position", "a_pivot",   "a_translation", "a_orientation",
-                                      "a_texcoord", "a_color",   "a_opacity",     "a_options"};
+    std::vector<const char*> names = {"a_position", "a_pivot", "a_translation", "a_orientation",
+                                      "a_texcoord", "a_color", "a_opacity",     "a_options"};
     if (withPaper)
         names.push_back("a_TextureStrength");
     return names;
@@ -139,7 +139,7 @@ juce::String SpriteRendererVBOTextured::fragmentShaderSource() const
 void SpriteRendererVBOTextured::render(SxImageRgbaBytes& canvas, SpriteList& list, int, int, bool colourMode,
                                        const SxImageRgbaBytes* background, bool, bool, float, float)
 {
-    std::lock_guard<std::recursive_mutex> lock(gpuRenderLock);  // the caller normally holds it already
+    std::lock_guard<std::recursive_mutex> lock(gpuRenderLock); // the caller normally holds it already
     sizeScale = float(std::max(canvas.width, canvas.height)) / 1024.0f;
     renderTiled(canvas, list, colourMode, background);
 }
@@ -264,7 +264,7 @@ void SpriteRendererVBOTextured::drawBatches(SxImageRgbaBytes& canvas, SpriteList
                 start.reset();
         }
         createFramebufferTexture(framebuffer, framebufferTexture, width, height, start.get());
-        if (background != nullptr && start == nullptr)  // a background of another size
+        if (background != nullptr && start == nullptr) // a background of another size
             drawBackground(framebuffer, *background, backgroundRegion);
     }
     else
@@ -312,7 +312,8 @@ void SpriteRendererVBOTextured::drawBatches(SxImageRgbaBytes& canvas, SpriteList
     glUniformMatrix4fv(program->getUniformLocation("u_projection_mat"), 1, GL_FALSE, projection.m);
 
     const size_t n = list.size();
-    const size_t first = startFraction == 0.0f ? 0 : size_t(std::clamp(double(n) * double(startFraction), 0.0, double(n)));
+    const size_t first =
+        startFraction == 0.0f ? 0 : size_t(std::clamp(double(n) * double(startFraction), 0.0, double(n)));
     const size_t end = endFraction == 1.0f ? n : size_t(std::clamp(double(n) * double(endFraction), 0.0, double(n)));
 
     // One stream buffer per attribute; a batch larger than any before (null entries make the first
@@ -436,13 +437,20 @@ void SpriteRendererVBOTextured::drawBatches(SxImageRgbaBytes& canvas, SpriteList
 
 //==================================================================================================
 
-SpriteRendererTextured::SpriteRendererTextured(SpriteSheet* spriteSheet, const SxImageAlphaByte* paper, float paperScale)
+SpriteRendererTextured::SpriteRendererTextured(SpriteSheet* spriteSheet, const SxImageAlphaByte* paper,
+                                               float paperScale)
     : SpriteRenderer(spriteSheet), canvasTexture(paper), canvasTextureScale(paperScale)
 {
 }
 
-juce::String SpriteRendererTextured::vertexShaderSource() const { return spriteVertexShader; }
-juce::String SpriteRendererTextured::fragmentShaderSource() const { return spriteTexturedFragmentShader; }
+juce::String SpriteRendererTextured::vertexShaderSource() const
+{
+    return spriteVertexShader;
+}
+juce::String SpriteRendererTextured::fragmentShaderSource() const
+{
+    return spriteTexturedFragmentShader;
+}
 
 void SpriteRendererTextured::setExtraUniforms(const SxImageRgbaBytes&, bool freshTarget)
 {

@@ -51,8 +51,8 @@ public:
     /** Draws list positions [start, end) in batches into the canvas-sized target; see
         SpriteRenderer::render for the flags. */
     virtual void drawBatches(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,
-                             const SxImageRgbaBytes* background, bool freshTarget, bool readBack,
-                             float startFraction, float endFraction);
+                             const SxImageRgbaBytes* background, bool freshTarget, bool readBack, float startFraction,
+                             float endFraction);
 
     /** The largest tile side; 4000 unless set, and never more than the GPU allows. */
     void setMaxTileSize(int size) noexcept { maxTileSize = size; }
@@ -65,8 +65,7 @@ protected:
         canvas bounds) before and afterTile after each tile's pass; a canvas of one tile is drawn
         in place with a null bounds pointer. */
     void renderInTiles(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode, const SxImageRgbaBytes* background,
-                       const std::function<void(const SxRect*)>& beforeTile,
-                       const std::function<void()>& afterTile);
+                       const std::function<void(const SxRect*)>& beforeTile, const std::function<void()>& afterTile);
 
     const SxImageAlphaByte* canvasTexture = nullptr;
     float canvasTextureScale = 1.0f;

@@ -37,8 +37,8 @@ uint32_t meanColourOf(const SxImageRgbaBytes& atlas, float x, float y, float w, 
     if (weight == 0.0f)
         return 0;
     auto byte = [](float v) { return uint32_t(uint8_t(std::clamp(int(v), 0, 255))); };
-    return byte(float(alphaSum) / pixelCount) | (byte(float(red) / weight) << 8) | (byte(float(green) / weight) << 16)
-           | (byte(float(blue) / weight) << 24);
+    return byte(float(alphaSum) / pixelCount) | (byte(float(red) / weight) << 8) | (byte(float(green) / weight) << 16) |
+           (byte(float(blue) / weight) << 24);
 }
 
 float labF(float t)
@@ -57,10 +57,19 @@ float linearised(float c)
 
 //==================================================================================================
 
-SpriteSheet::~SpriteSheet() { letGoOfAtlas(); }
+SpriteSheet::~SpriteSheet()
+{
+    letGoOfAtlas();
+}
 
-void SpriteSheet::setOwnsAtlas(bool owns) { ownsAtlas = owns; }
-void SpriteSheet::setConvertAtlas(bool convert) { convertAtlas = convert; }
+void SpriteSheet::setOwnsAtlas(bool owns)
+{
+    ownsAtlas = owns;
+}
+void SpriteSheet::setConvertAtlas(bool convert)
+{
+    convertAtlas = convert;
+}
 
 void SpriteSheet::letGoOfAtlas()
 {
@@ -94,7 +103,7 @@ void SpriteSheet::load(SxImageRgbaBytes* newAtlas, const juce::String& descripti
     if (newAtlas != atlas)
         letGoOfAtlas();
     else if (atlas != nullptr && convertAtlas)
-        atlas->convertFromRgbaOrder();  // loaded before: the statistics read A, R, G, B
+        atlas->convertFromRgbaOrder(); // loaded before: the statistics read A, R, G, B
     entries.clear();
     vertices.clear();
     indices.clear();
@@ -170,7 +179,8 @@ bool SpriteSheet::getEntryTexCoords(int index, float out[8]) const noexcept
     }
     const float w = float(atlas->width), h = float(atlas->height);
     const SxRect& r = entry->rect;
-    const float values[8] = {r.left / w, r.top / h, r.right / w, r.top / h, r.right / w, r.bottom / h, r.left / w, r.bottom / h};
+    const float values[8] = {r.left / w,  r.top / h,    r.right / w, r.top / h,
+                             r.right / w, r.bottom / h, r.left / w,  r.bottom / h};
     std::copy(values, values + 8, out);
     return true;
 }

@@ -13,11 +13,11 @@ class SxImageRgbaBytes;
 struct SpriteSheetEntry
 {
     juce::String name;
-    SxRect rect{0.0f, 0.0f, 0.0f, 0.0f};  ///< inclusive: right = left + width - 1, in atlas pixels
+    SxRect rect{0.0f, 0.0f, 0.0f, 0.0f}; ///< inclusive: right = left + width - 1, in atlas pixels
     uint8_t flag = 0;
-    int32_t firstIndex = 0;                ///< position of the entry's first index in the sheet's index list
-    uint32_t meanColour = 0;               ///< packed A, R, G, B; see SpriteSheet::load
-    float labColour[4] = {};               ///< [1..3] = L*, a*, b* of meanColour; [0] stays 0
+    int32_t firstIndex = 0;  ///< position of the entry's first index in the sheet's index list
+    uint32_t meanColour = 0; ///< packed A, R, G, B; see SpriteSheet::load
+    float labColour[4] = {}; ///< [1..3] = L*, a*, b* of meanColour; [0] stays 0
 
     /** int(right - left + 1) and int(bottom - top + 1). */
     int pixelWidth() const noexcept { return int(rect.right - rect.left + 1.0f); }
@@ -46,7 +46,7 @@ public:
     SxImageRgbaBytes* atlas = nullptr;
     bool ownsAtlas = true;
     bool convertAtlas = true;
-    unsigned int atlasTexture = 0;  ///< the GL texture a renderer last made for the atlas; informational
+    unsigned int atlasTexture = 0; ///< the GL texture a renderer last made for the atlas; informational
     std::vector<SpriteSheetVertex> vertices;
     std::vector<int32_t> indices;
 

@@ -9,8 +9,14 @@ namespace
 constexpr float tol = vectorMathTolerance;
 constexpr float libraryPi = 3.141592f;
 
-inline float& el(Mat4* m, int row, int column) { return m->m[4 * column + row]; }
-inline float el(const Mat4* m, int row, int column) { return m->m[4 * column + row]; }
+inline float& el(Mat4* m, int row, int column)
+{
+    return m->m[4 * column + row];
+}
+inline float el(const Mat4* m, int row, int column)
+{
+    return m->m[4 * column + row];
+}
 
 // Rotation matrices of the library, 3 x 3 in the column-major layout.
 void rotationX3(float* r, float angle)
@@ -27,7 +33,7 @@ void rotationY3(float* r, float angle)
     std::memcpy(r, v, sizeof v);
 }
 
-void rotationZ3(float* r, float angle)  // the sense of mat4RotationZ
+void rotationZ3(float* r, float angle) // the sense of mat4RotationZ
 {
     const float c = float(std::cos(double(angle))), s = float(std::sin(double(angle)));
     const float v[9] = {c, s, 0, -s, c, 0, 0, 0, 1};
@@ -61,12 +67,30 @@ void multiply3(float* out, const float* a, const float* b)
 //==================================================================================================
 // Scalars
 
-float squareScalar(float x) { return x * x; }
-float minScalar(float a, float b) { return a < b ? a : b; }
-float maxScalar(float a, float b) { return a > b ? a : b; }
-int almostEqual(float a, float b) { return (a + tol > b && b > a - tol) ? 1 : 0; }
-float degreesToRadians(float degrees) { return degrees * 0.017453f; }
-float radiansToDegrees(float radians) { return radians * 57.29578f; }
+float squareScalar(float x)
+{
+    return x * x;
+}
+float minScalar(float a, float b)
+{
+    return a < b ? a : b;
+}
+float maxScalar(float a, float b)
+{
+    return a > b ? a : b;
+}
+int almostEqual(float a, float b)
+{
+    return (a + tol > b && b > a - tol) ? 1 : 0;
+}
+float degreesToRadians(float degrees)
+{
+    return degrees * 0.017453f;
+}
+float radiansToDegrees(float radians)
+{
+    return radians * 57.29578f;
+}
 
 //==================================================================================================
 // 4 x 4 matrices
@@ -85,7 +109,8 @@ Mat4* mat4Multiply(Mat4* out, const Mat4* a, const Mat4* b)
     const float* y = b->m;
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r)
-            t[4 * c + r] = x[r] * y[4 * c] + x[4 + r] * y[4 * c + 1] + x[8 + r] * y[4 * c + 2] + x[12 + r] * y[4 * c + 3];
+            t[4 * c + r] =
+                x[r] * y[4 * c] + x[4 + r] * y[4 * c + 1] + x[8 + r] * y[4 * c + 2] + x[12 + r] * y[4 * c + 3];
     std::memcpy(out->m, t, sizeof t);
     return out;
 }
@@ -245,8 +270,14 @@ Mat4* mat4Inverse(Mat4* out, const Mat4* in)
     return mat4Assign(out, &reduced);
 }
 
-float mat4GetElement(const Mat4* m, int row, int column) { return el(m, row, column); }
-void mat4SetElement(Mat4* m, int row, int column, float value) { el(m, row, column) = value; }
+float mat4GetElement(const Mat4* m, int row, int column)
+{
+    return el(m, row, column);
+}
+void mat4SetElement(Mat4* m, int row, int column, float value)
+{
+    el(m, row, column) = value;
+}
 
 void mat4SwapElements(Mat4* m, int row1, int column1, int row2, int column2)
 {
@@ -436,7 +467,10 @@ Mat3* mat3Assign(Mat3* out, const Mat3* in)
     return out;
 }
 
-Mat3* mat3Copy(Mat3* out, const Mat3* in) { return mat3Assign(out, in); }
+Mat3* mat3Copy(Mat3* out, const Mat3* in)
+{
+    return mat3Assign(out, in);
+}
 
 Mat3* mat3Identity(Mat3* out)
 {
@@ -475,8 +509,8 @@ Mat3* mat3Transpose(Mat3* out, const Mat3* in)
 float mat3Determinant(const Mat3* m)
 {
     const float* e = m->m;
-    return e[0] * e[4] * e[8] + e[1] * e[5] * e[6] + e[2] * e[3] * e[7]
-           - (e[0] * e[5] * e[7] + e[2] * e[4] * e[6] + e[1] * e[3] * e[8]);
+    return e[0] * e[4] * e[8] + e[1] * e[5] * e[6] + e[2] * e[3] * e[7] -
+           (e[0] * e[5] * e[7] + e[2] * e[4] * e[6] + e[1] * e[3] * e[8]);
 }
 
 Mat3* mat3Adjugate(Mat3* out, const Mat3* in)
@@ -487,8 +521,8 @@ Mat3* mat3Adjugate(Mat3* out, const Mat3* in)
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
         {
-            const int r0 = (c + 1) % 3, r1 = (c + 2) % 3;  // rows of the minor of (c, r)
-            const int c0 = (r + 1) % 3, c1 = (r + 2) % 3;  // its columns
+            const int r0 = (c + 1) % 3, r1 = (c + 2) % 3; // rows of the minor of (c, r)
+            const int c0 = (r + 1) % 3, c1 = (r + 2) % 3; // its columns
             // Cyclic order makes the sign of the cofactor come out of the 2 x 2 determinant.
             out->m[3 * c + r] = at(r0, c0) * at(r1, c1) - at(r0, c1) * at(r1, c0);
         }
@@ -622,7 +656,10 @@ Quaternion* quaternionAssign(Quaternion* out, const Quaternion* in)
     return out;
 }
 
-Quaternion* quaternionIdentity(Quaternion* out) { return quaternionFill(out, 0.0f, 0.0f, 0.0f, 1.0f); }
+Quaternion* quaternionIdentity(Quaternion* out)
+{
+    return quaternionFill(out, 0.0f, 0.0f, 0.0f, 1.0f);
+}
 
 int quaternionIsIdentity(const Quaternion* q)
 {
@@ -644,8 +681,14 @@ float quaternionDot(const Quaternion* a, const Quaternion* b)
     return a->x * b->x + a->y * b->y + a->z * b->z + a->w * b->w;
 }
 
-float quaternionLengthSq(const Quaternion* q) { return quaternionDot(q, q); }
-float quaternionLength(const Quaternion* q) { return std::sqrt(quaternionLengthSq(q)); }
+float quaternionLengthSq(const Quaternion* q)
+{
+    return quaternionDot(q, q);
+}
+float quaternionLength(const Quaternion* q)
+{
+    return std::sqrt(quaternionLengthSq(q));
+}
 
 Quaternion* quaternionConjugate(Quaternion* out, const Quaternion* in)
 {
@@ -826,16 +869,28 @@ Vec4* vec4Assign(Vec4* out, const Vec4* in)
     return out;
 }
 
-Vec3* vec3Zero(Vec3* out) { return vec3Fill(out, 0.0f, 0.0f, 0.0f); }
+Vec3* vec3Zero(Vec3* out)
+{
+    return vec3Fill(out, 0.0f, 0.0f, 0.0f);
+}
 
-Vec2* vec2Add(Vec2* out, const Vec2* a, const Vec2* b) { return vec2Fill(out, a->x + b->x, a->y + b->y); }
-Vec3* vec3Add(Vec3* out, const Vec3* a, const Vec3* b) { return vec3Fill(out, a->x + b->x, a->y + b->y, a->z + b->z); }
+Vec2* vec2Add(Vec2* out, const Vec2* a, const Vec2* b)
+{
+    return vec2Fill(out, a->x + b->x, a->y + b->y);
+}
+Vec3* vec3Add(Vec3* out, const Vec3* a, const Vec3* b)
+{
+    return vec3Fill(out, a->x + b->x, a->y + b->y, a->z + b->z);
+}
 Vec4* vec4Add(Vec4* out, const Vec4* a, const Vec4* b)
 {
     return vec4Fill(out, a->x + b->x, a->y + b->y, a->z + b->z, a->w + b->w);
 }
 
-Vec2* vec2Subtract(Vec2* out, const Vec2* a, const Vec2* b) { return vec2Fill(out, a->x - b->x, a->y - b->y); }
+Vec2* vec2Subtract(Vec2* out, const Vec2* a, const Vec2* b)
+{
+    return vec2Fill(out, a->x - b->x, a->y - b->y);
+}
 Vec3* vec3Subtract(Vec3* out, const Vec3* a, const Vec3* b)
 {
     return vec3Fill(out, a->x - b->x, a->y - b->y, a->z - b->z);
@@ -845,19 +900,52 @@ Vec4* vec4Subtract(Vec4* out, const Vec4* a, const Vec4* b)
     return vec4Fill(out, a->x - b->x, a->y - b->y, a->z - b->z, a->w - b->w);
 }
 
-Vec2* vec2Scale(Vec2* out, const Vec2* in, float f) { return vec2Fill(out, in->x * f, in->y * f); }
-Vec3* vec3Scale(Vec3* out, const Vec3* in, float f) { return vec3Fill(out, in->x * f, in->y * f, in->z * f); }
+Vec2* vec2Scale(Vec2* out, const Vec2* in, float f)
+{
+    return vec2Fill(out, in->x * f, in->y * f);
+}
+Vec3* vec3Scale(Vec3* out, const Vec3* in, float f)
+{
+    return vec3Fill(out, in->x * f, in->y * f, in->z * f);
+}
 
-float vec2Dot(const Vec2* a, const Vec2* b) { return a->x * b->x + a->y * b->y; }
-float vec3Dot(const Vec3* a, const Vec3* b) { return a->x * b->x + a->y * b->y + a->z * b->z; }
-float vec4Dot(const Vec4* a, const Vec4* b) { return a->x * b->x + a->y * b->y + a->z * b->z + a->w * b->w; }
+float vec2Dot(const Vec2* a, const Vec2* b)
+{
+    return a->x * b->x + a->y * b->y;
+}
+float vec3Dot(const Vec3* a, const Vec3* b)
+{
+    return a->x * b->x + a->y * b->y + a->z * b->z;
+}
+float vec4Dot(const Vec4* a, const Vec4* b)
+{
+    return a->x * b->x + a->y * b->y + a->z * b->z + a->w * b->w;
+}
 
-float vec2LengthSq(const Vec2* v) { return vec2Dot(v, v); }
-float vec3LengthSq(const Vec3* v) { return vec3Dot(v, v); }
-float vec4LengthSq(const Vec4* v) { return vec4Dot(v, v); }
-float vec2Length(const Vec2* v) { return std::sqrt(vec2LengthSq(v)); }
-float vec3Length(const Vec3* v) { return std::sqrt(vec3LengthSq(v)); }
-float vec4Length(const Vec4* v) { return std::sqrt(vec4LengthSq(v)); }
+float vec2LengthSq(const Vec2* v)
+{
+    return vec2Dot(v, v);
+}
+float vec3LengthSq(const Vec3* v)
+{
+    return vec3Dot(v, v);
+}
+float vec4LengthSq(const Vec4* v)
+{
+    return vec4Dot(v, v);
+}
+float vec2Length(const Vec2* v)
+{
+    return std::sqrt(vec2LengthSq(v));
+}
+float vec3Length(const Vec3* v)
+{
+    return std::sqrt(vec3LengthSq(v));
+}
+float vec4Length(const Vec4* v)
+{
+    return std::sqrt(vec4LengthSq(v));
+}
 
 Vec2* vec2Normalize(Vec2* out, const Vec2* in)
 {
@@ -888,7 +976,10 @@ Vec3* vec3Cross(Vec3* out, const Vec3* a, const Vec3* b)
     return vec3Fill(out, a->y * b->z - a->z * b->y, a->z * b->x - a->x * b->z, a->x * b->y - a->y * b->x);
 }
 
-int vec2AreEqual(const Vec2* a, const Vec2* b) { return almostEqual(a->x, b->x) && almostEqual(a->y, b->y); }
+int vec2AreEqual(const Vec2* a, const Vec2* b)
+{
+    return almostEqual(a->x, b->x) && almostEqual(a->y, b->y);
+}
 int vec3AreEqual(const Vec3* a, const Vec3* b)
 {
     return almostEqual(a->x, b->x) && almostEqual(a->y, b->y) && almostEqual(a->z, b->z);
@@ -907,8 +998,8 @@ Vec2* vec2Transform(Vec2* out, const Vec2* v, const Mat3* m)
 Vec3* vec3TransformPoint(Vec3* out, const Vec3* v, const Mat4* m)
 {
     const float* e = m->m;
-    return vec3Fill(out, e[0] * v->x + e[4] * v->y + e[8] * v->z + e[12], e[1] * v->x + e[5] * v->y + e[9] * v->z + e[13],
-                    e[2] * v->x + e[6] * v->y + e[10] * v->z + e[14]);
+    return vec3Fill(out, e[0] * v->x + e[4] * v->y + e[8] * v->z + e[12],
+                    e[1] * v->x + e[5] * v->y + e[9] * v->z + e[13], e[2] * v->x + e[6] * v->y + e[10] * v->z + e[14]);
 }
 
 Vec3* vec3TransformDirection(Vec3* out, const Vec3* v, const Mat4* m)
@@ -960,9 +1051,18 @@ Vec4* vec4TransformArray(Vec4* out, int outStride, const Vec4* in, int inStride,
 //==================================================================================================
 // Planes, boxes and 2-D rays
 
-float planeDotVec4(const Plane* p, const Vec4* v) { return p->a * v->x + p->b * v->y + p->c * v->z + p->d * v->w; }
-float planeSignedDistance(const Plane* p, const Vec3* v) { return p->a * v->x + p->b * v->y + p->c * v->z + p->d; }
-float planeDotDirection(const Plane* p, const Vec3* v) { return p->a * v->x + p->b * v->y + p->c * v->z; }
+float planeDotVec4(const Plane* p, const Vec4* v)
+{
+    return p->a * v->x + p->b * v->y + p->c * v->z + p->d * v->w;
+}
+float planeSignedDistance(const Plane* p, const Vec3* v)
+{
+    return p->a * v->x + p->b * v->y + p->c * v->z + p->d;
+}
+float planeDotDirection(const Plane* p, const Vec3* v)
+{
+    return p->a * v->x + p->b * v->y + p->c * v->z;
+}
 
 Plane* planeFromPointNormal(Plane* out, const Vec3* point, const Vec3* normal)
 {
@@ -1005,8 +1105,8 @@ int planeSideOfPoint(const Plane* p, const Vec3* point)
 
 int aabbContainsPoint(const Aabb* box, const Vec3* point)
 {
-    return (point->x >= box->min.x && point->x <= box->max.x && point->y >= box->min.y && point->y <= box->max.y
-            && point->z >= box->min.z && point->z <= box->max.z)
+    return (point->x >= box->min.x && point->x <= box->max.x && point->y >= box->min.y && point->y <= box->max.y &&
+            point->z >= box->min.z && point->z <= box->max.z)
                ? 1
                : 0;
 }

@@ -34,11 +34,16 @@ float selectEasing(EasingType curve, float t, float b, float c, float d)
     const float back = 1.70158f;
     switch (curve)
     {
-    case 0: return c - c * std::cos(p * (pi / 2.0f)) + b;
-    case 1: return c * std::sin(p * (pi / 2.0f)) + b;
-    case 2: return b - (c / 2.0f) * (std::cos(pi * p) - 1.0f);
-    case 3: return c * p * p + b;
-    case 4: return b - c * p * (p - 2.0f);
+    case 0:
+        return c - c * std::cos(p * (pi / 2.0f)) + b;
+    case 1:
+        return c * std::sin(p * (pi / 2.0f)) + b;
+    case 2:
+        return b - (c / 2.0f) * (std::cos(pi * p) - 1.0f);
+    case 3:
+        return c * p * p + b;
+    case 4:
+        return b - c * p * (p - 2.0f);
     case 5:
     {
         const float q = t / (d / 2.0f);
@@ -46,8 +51,10 @@ float selectEasing(EasingType curve, float t, float b, float c, float d)
             return (c / 2.0f) * q * q + b;
         return b - (c / 2.0f) * ((q - 1.0f) * (q - 3.0f) - 1.0f);
     }
-    case 6: return b - c * (std::sqrt(1.0f - p * p) - 1.0f);
-    case 7: return c * std::sqrt(1.0f - (p - 1.0f) * (p - 1.0f)) + b;
+    case 6:
+        return b - c * (std::sqrt(1.0f - p * p) - 1.0f);
+    case 7:
+        return c * std::sqrt(1.0f - (p - 1.0f) * (p - 1.0f)) + b;
     case 8:
     {
         const float q = t / (d / 2.0f);
@@ -55,7 +62,8 @@ float selectEasing(EasingType curve, float t, float b, float c, float d)
             return b - (c / 2.0f) * (std::sqrt(1.0f - q * q) - 1.0f);
         return (c / 2.0f) * (std::sqrt(1.0f - (q - 2.0f) * (q - 2.0f)) + 1.0f) + b;
     }
-    case 9: return c * p * p * ((back + 1.0f) * p - back) + b;
+    case 9:
+        return c * p * p * ((back + 1.0f) * p - back) + b;
     case 10:
     {
         const float r = p - 1.0f;
@@ -101,13 +109,16 @@ float selectEasing(EasingType curve, float t, float b, float c, float d)
             return b - (c / 2.0f) * std::pow(2.0f, 10.0f * r) * wave;
         return (c / 2.0f) * std::pow(2.0f, -10.0f * r) * wave + c + b;
     }
-    case 15: return c - bounceOut(d - t, 0.0f, c, d) + b;
-    case 16: return bounceOut(t, b, c, d);
+    case 15:
+        return c - bounceOut(d - t, 0.0f, c, d) + b;
+    case 16:
+        return bounceOut(t, b, c, d);
     case 17:
         if (t < d / 2.0f)
             return (c - bounceOut(d - 2.0f * t, 0.0f, c, d)) / 2.0f + b;
         return bounceOut(2.0f * t - d, 0.0f, c, d) / 2.0f + c / 2.0f + b;
-    default: return 0.0f;
+    default:
+        return 0.0f;
     }
 }
 
@@ -177,22 +188,22 @@ void EaseComponentAnimatorAnimationTask::reset(juce::Rectangle<int> finalBounds,
 
 juce::Rectangle<int> EaseComponentAnimatorAnimationTask::easedBounds() const
 {
-    const auto t = (float) mElapsed;
-    const auto d = (float) mDuration;
-    const auto left = (float) mLeft, top = (float) mTop, right = (float) mRight, bottom = (float) mBottom;
-    const int x = (int) selectEasing(mCurve, t, left, (float) mDestination.getX() - left, d);
-    const int y = (int) selectEasing(mCurve, t, top, (float) mDestination.getY() - top, d);
-    const int r = (int) std::ceil(selectEasing(mCurve, t, right, (float) mDestination.getRight() - right, d));
-    const int b = (int) std::ceil(selectEasing(mCurve, t, bottom, (float) mDestination.getBottom() - bottom, d));
-    return { x, y, r - x, b - y };
+    const auto t = (float)mElapsed;
+    const auto d = (float)mDuration;
+    const auto left = (float)mLeft, top = (float)mTop, right = (float)mRight, bottom = (float)mBottom;
+    const int x = (int)selectEasing(mCurve, t, left, (float)mDestination.getX() - left, d);
+    const int y = (int)selectEasing(mCurve, t, top, (float)mDestination.getY() - top, d);
+    const int r = (int)std::ceil(selectEasing(mCurve, t, right, (float)mDestination.getRight() - right, d));
+    const int b = (int)std::ceil(selectEasing(mCurve, t, bottom, (float)mDestination.getBottom() - bottom, d));
+    return {x, y, r - x, b - y};
 }
 
 bool EaseComponentAnimatorAnimationTask::useTimeslice(int elapsedMs)
 {
     // A deleted component ends its task even while its picture is still fading: the picture
     // would otherwise outlive it for the rest of the animation.
-    juce::Component* target = mProxy != nullptr ? static_cast<juce::Component*>(mProxy.getComponent())
-                                                : mComponent.get();
+    juce::Component* target =
+        mProxy != nullptr ? static_cast<juce::Component*>(mProxy.getComponent()) : mComponent.get();
     if (target == nullptr || mComponent == nullptr)
     {
         moveToFinalDestination();
@@ -200,7 +211,7 @@ bool EaseComponentAnimatorAnimationTask::useTimeslice(int elapsedMs)
     }
 
     mElapsed += elapsedMs;
-    const double progress = (double) mElapsed / (double) mDuration;
+    const double progress = (double)mElapsed / (double)mDuration;
     if (progress >= 0.0 && progress < 1.0)
     {
         bool moved = false;
@@ -215,8 +226,8 @@ bool EaseComponentAnimatorAnimationTask::useTimeslice(int elapsedMs)
         }
         if (mIsChangingAlpha)
         {
-            target->setAlpha(selectEasing(mCurve, (float) mElapsed, (float) mStartAlpha,
-                                          mDestAlpha - (float) mStartAlpha, (float) mDuration));
+            target->setAlpha(selectEasing(mCurve, (float)mElapsed, (float)mStartAlpha, mDestAlpha - (float)mStartAlpha,
+                                          (float)mDuration));
             return true;
         }
         if (moved)
@@ -239,8 +250,8 @@ void EaseComponentAnimatorAnimationTask::moveToFinalDestination()
 }
 
 //==============================================================================
-EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask::EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask(
-    juce::Component& component, juce::Component* linked)
+EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask::
+    EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask(juce::Component& component, juce::Component* linked)
     : EaseComponentAnimatorAnimationTask(component), mLinked(linked)
 {
 }
@@ -250,13 +261,13 @@ juce::Rectangle<int> EaseComponentAnimatorLinkedBottomToTopComponentAnimationTas
     if (mLinked == nullptr)
         return EaseComponentAnimatorAnimationTask::easedBounds();
 
-    const auto t = (float) mElapsed;
-    const auto d = (float) mDuration;
-    const auto left = (float) mLeft, top = (float) mTop, right = (float) mRight;
-    const int x = (int) selectEasing(mCurve, t, left, (float) mDestination.getX() - left, d);
-    const int y = (int) selectEasing(mCurve, t, top, (float) mDestination.getY() - top, d);
-    const int r = (int) selectEasing(mCurve, t, right, (float) mDestination.getRight() - right, d);
-    return { x, y, r - x, mLinked->getY() - y };
+    const auto t = (float)mElapsed;
+    const auto d = (float)mDuration;
+    const auto left = (float)mLeft, top = (float)mTop, right = (float)mRight;
+    const int x = (int)selectEasing(mCurve, t, left, (float)mDestination.getX() - left, d);
+    const int y = (int)selectEasing(mCurve, t, top, (float)mDestination.getY() - top, d);
+    const int r = (int)selectEasing(mCurve, t, right, (float)mDestination.getRight() - right, d);
+    return {x, y, r - x, mLinked->getY() - y};
 }
 
 void EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask::moveToFinalDestination()
@@ -404,13 +415,13 @@ void EaseComponentAnimator::timerCallback()
     const auto now = juce::Time::getMillisecondCounter();
     if (mLastTime == 0 || mLastTime == now)
         mLastTime = now;
-    const int elapsed = (int) (now - mLastTime);
+    const int elapsed = (int)(now - mLastTime);
 
-    for (int i = (int) mTasks.size(); --i >= 0;)
+    for (int i = (int)mTasks.size(); --i >= 0;)
     {
-        if (i >= (int) mTasks.size())
+        if (i >= (int)mTasks.size())
             continue; // a task's move removed others
-        if (!mTasks[(size_t) i]->useTimeslice(elapsed))
+        if (!mTasks[(size_t)i]->useTimeslice(elapsed))
         {
             mTasks.erase(mTasks.begin() + i);
             sendChangeMessage();

@@ -13,7 +13,7 @@ juce::String sliceName(bool large, const juce::String& name)
 void addCaption(SxSegmentButton& button, const juce::String& title, int fontHeight, int width)
 {
     auto* label = new juce::Label("SxSegmentButtonsLabel", title);
-    label->setFont(juce::Font((float) fontHeight, juce::Font::plain));
+    label->setFont(juce::Font((float)fontHeight, juce::Font::plain));
     label->setColour(juce::Label::textColourId, juce::Colour(250, 250, 250));
     button.addAndMakeVisible(label, -1);
     label->setSize(width - 5, 23);
@@ -106,25 +106,25 @@ void SxSegmentButton::paintButton(juce::Graphics& g, bool, bool buttonDown)
 SxSegmentButton::Slices SxSegmentLeftButton::getSlices(bool selected, bool large) const
 {
     if (selected)
-        return { sliceName(large, "L_left-active"), sliceName(large, "center_active"),
-                 sliceName(large, "L_right-active") };
-    return { sliceName(large, "L_left"), sliceName(large, "center"), sliceName(large, "L_right") };
+        return {sliceName(large, "L_left-active"), sliceName(large, "center_active"),
+                sliceName(large, "L_right-active")};
+    return {sliceName(large, "L_left"), sliceName(large, "center"), sliceName(large, "L_right")};
 }
 
 SxSegmentButton::Slices SxSegmentCenterButton::getSlices(bool selected, bool large) const
 {
     if (selected)
-        return { sliceName(large, "C_left_active"), sliceName(large, "center_active"),
-                 sliceName(large, "C_right_active") };
-    return { sliceName(large, "C_left"), sliceName(large, "center"), sliceName(large, "C_right") };
+        return {sliceName(large, "C_left_active"), sliceName(large, "center_active"),
+                sliceName(large, "C_right_active")};
+    return {sliceName(large, "C_left"), sliceName(large, "center"), sliceName(large, "C_right")};
 }
 
 SxSegmentButton::Slices SxSegmentRightButton::getSlices(bool selected, bool large) const
 {
     if (selected)
-        return { sliceName(large, "R_left_active"), sliceName(large, "center_active"),
-                 sliceName(large, "R_right_active") };
-    return { sliceName(large, "R_left"), sliceName(large, "center"), sliceName(large, "R_right") };
+        return {sliceName(large, "R_left_active"), sliceName(large, "center_active"),
+                sliceName(large, "R_right_active")};
+    return {sliceName(large, "R_left"), sliceName(large, "center"), sliceName(large, "R_right")};
 }
 
 //==============================================================================
@@ -196,7 +196,7 @@ void SegmentController::setSelectedIndex(unsigned int index)
     if (mButtons.isEmpty())
         return;
     const int last = mButtons.size() - 1;
-    const int target = index > (unsigned int) last ? last : (int) index;
+    const int target = index > (unsigned int)last ? last : (int)index;
     moveSelection(mSelectedButton, mButtons[target]);
 }
 
@@ -232,7 +232,7 @@ void SegmentController::buttonClicked(juce::Button* button)
     if (!mClicksEnabled || button == mSelectedButton)
         return;
     const int index = button->getName().getIntValue();
-    setSelectedIndex((unsigned int) index);
+    setSelectedIndex((unsigned int)index);
     if (mSegmentCallback != nullptr)
         mSegmentCallback->segmentChanged(index, this);
 }
@@ -296,8 +296,8 @@ void SxScrollingSegmentController::buildSegments()
     addDecoration(*mContainer, "segmentStripBottomLine", "1, 0 + " + height + ", left + parent.width - 2, top + 2");
     addDecoration(*mContainer, "segmentStripBackground", "1, 0, left + parent.width - 2, top + " + height);
 
-    mLeftArrow = addArrow(*mContainer, *this, "leftArrowButton", "butn_arrow_scroll_left",
-                          "0, 0, left + 30, top + " + height);
+    mLeftArrow =
+        addArrow(*mContainer, *this, "leftArrowButton", "butn_arrow_scroll_left", "0, 0, left + 30, top + " + height);
     mRightArrow = addArrow(*mContainer, *this, "rightArrowButton", "butn_arrow_scroll_right",
                            "parent.width-30, 0, left + 30, top + " + height);
 
@@ -315,7 +315,7 @@ void SxScrollingSegmentController::buildSegments()
 
     if (mCentred)
     {
-        const double total = (double) (mSegmentWidth * mButtons.size());
+        const double total = (double)(mSegmentWidth * mButtons.size());
         sx::setBounds(*mScroller, juce::String::formatted("(parent.width / 2) - %f, 0, left + %f, top + parent.height",
                                                           total / 2.0, total));
     }
@@ -324,9 +324,9 @@ void SxScrollingSegmentController::buildSegments()
 
 void SxScrollingSegmentController::setSelectedIndex(unsigned int index)
 {
-    if (index >= (unsigned int) mButtons.size())
+    if (index >= (unsigned int)mButtons.size())
         return;
-    moveSelection(mSelectedButton, mButtons[(int) index]);
+    moveSelection(mSelectedButton, mButtons[(int)index]);
 }
 
 void SxScrollingSegmentController::setEnabled(bool enabled)
@@ -359,8 +359,8 @@ void SxScrollingSegmentController::resized()
     {
         mLeftArrow->setVisible(false);
         mRightArrow->setVisible(false);
-        sx::setBounds(*mScroller, "(parent.width / 2) - (width / 2), 0, left + " + juce::String(mContent->getWidth())
-                                      + ", top + " + juce::String(mScroller->getHeight()));
+        sx::setBounds(*mScroller, "(parent.width / 2) - (width / 2), 0, left + " + juce::String(mContent->getWidth()) +
+                                      ", top + " + juce::String(mScroller->getHeight()));
     }
     else
     {
@@ -386,7 +386,7 @@ void SxScrollingSegmentController::buttonClicked(juce::Button* button)
         return;
     }
     const int index = button->getName().getIntValue();
-    setSelectedIndex((unsigned int) index);
+    setSelectedIndex((unsigned int)index);
     if (mSegmentCallback != nullptr)
         mSegmentCallback->segmentChanged(index, this);
 }

@@ -114,9 +114,7 @@ private:
 
 /** A strip of fixed-width segments in a horizontally dragged scroller, with arrows at both ends
     that show where more segments lie and scroll the strip a view-width when clicked. */
-class SxScrollingSegmentController : public juce::Component,
-                                     public juce::Button::Listener,
-                                     public SxScrollerCallback
+class SxScrollingSegmentController : public juce::Component, public juce::Button::Listener, public SxScrollerCallback
 {
 public:
     /** centred: a strip narrower than the control is centred in it. */

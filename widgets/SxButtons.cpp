@@ -57,13 +57,8 @@ juce::Colour toJuceColour(SxPixel pixel)
 SxRoundRectangleButton::SxRoundRectangleButton(const juce::String& name, const juce::String& caption,
                                                const juce::String& tooltip, int cornerSize, SxPixel outlineColour,
                                                SxPixel outlineColourDown, SxPixel fillColour, SxPixel fillColourDown)
-    : juce::Button(name),
-      mCaption(caption),
-      mCornerSize(cornerSize),
-      mOutlineColour(outlineColour),
-      mOutlineColourDown(outlineColourDown),
-      mFillColour(fillColour),
-      mFillColourDown(fillColourDown)
+    : juce::Button(name), mCaption(caption), mCornerSize(cornerSize), mOutlineColour(outlineColour),
+      mOutlineColourDown(outlineColourDown), mFillColour(fillColour), mFillColourDown(fillColourDown)
 {
     setComponentID(name);
     setName(name);
@@ -80,7 +75,7 @@ void SxRoundRectangleButton::paintButton(juce::Graphics& g, bool, bool buttonDow
 {
     g.setOpacity(1.0f);
     const auto area = getLocalBounds().toFloat();
-    const float corner = (float) mCornerSize;
+    const float corner = (float)mCornerSize;
     g.setColour(toJuceColour(buttonDown ? mFillColourDown : mFillColour));
     g.fillRoundedRectangle(area, corner);
     g.setColour(toJuceColour(buttonDown ? mOutlineColourDown : mOutlineColour));
@@ -140,12 +135,12 @@ void SxThreeImageButton::paintButton(juce::Graphics& g, bool mouseOver, bool but
     const auto& right = second ? mRightImageAlt : mRightImage;
 
     const int w = getWidth(), h = getHeight();
-    const int leftWidth = (int) ((float) mLeftImage.getWidth() * 0.5f);
-    const int rightWidth = (int) ((float) mRightImage.getWidth() * 0.5f);
+    const int leftWidth = (int)((float)mLeftImage.getWidth() * 0.5f);
+    const int rightWidth = (int)((float)mRightImage.getWidth() * 0.5f);
     g.setOpacity(opacity);
     g.drawImage(left, 0, 0, leftWidth, h, 0, 0, mLeftImage.getWidth(), mLeftImage.getHeight());
     g.drawImage(centre, leftWidth, 0, w - 12, h, 0, 0, mCentreImage.getWidth(), mCentreImage.getHeight());
-    g.drawImage(right, (int) ((float) w - (float) mRightImage.getWidth() * 0.5f), 0, rightWidth, h, 0, 0,
+    g.drawImage(right, (int)((float)w - (float)mRightImage.getWidth() * 0.5f), 0, rightWidth, h, 0, 0,
                 mRightImage.getWidth(), mRightImage.getHeight());
 }
 
@@ -164,16 +159,17 @@ SxColorButton::~SxColorButton()
 
 juce::Colour SxColorButton::highlightColour(bool pressed) const
 {
-    const auto alpha = mColour.getAlpha() == 0 ? (juce::uint8) 40 : mColour.getAlpha();
-    return juce::Colour((juce::uint8) highlightChannel(mColour.getRed(), pressed),
-                        (juce::uint8) highlightChannel(mColour.getGreen(), pressed),
-                        (juce::uint8) highlightChannel(mColour.getBlue(), pressed), alpha);
+    const auto alpha = mColour.getAlpha() == 0 ? (juce::uint8)40 : mColour.getAlpha();
+    return juce::Colour((juce::uint8)highlightChannel(mColour.getRed(), pressed),
+                        (juce::uint8)highlightChannel(mColour.getGreen(), pressed),
+                        (juce::uint8)highlightChannel(mColour.getBlue(), pressed), alpha);
 }
 
 void SxColorButton::paintButton(juce::Graphics& g, bool mouseOver, bool buttonDown)
 {
     const int w = getWidth(), h = getHeight();
-    auto drawDoubleFrame = [&] {
+    auto drawDoubleFrame = [&]
+    {
         g.setColour(juce::Colours::black);
         g.drawRect(1, 1, w - 2, h - 2, 1);
         g.setColour(juce::Colours::white);

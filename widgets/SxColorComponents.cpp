@@ -2,7 +2,7 @@
 
 juce::Colour SxColorComponent::getColour() const
 {
-    const auto byte = [this](int shift) { return (float) ((mColour >> shift) & 0xffu) / 255.0f; };
+    const auto byte = [this](int shift) { return (float)((mColour >> shift) & 0xffu) / 255.0f; };
     return juce::Colour::fromFloatRGBA(byte(8), byte(16), byte(24), byte(0));
 }
 
@@ -27,7 +27,7 @@ void SxBorderComponent::paint(juce::Graphics& g)
 void ScColorVerticalBar::paint(juce::Graphics& g)
 {
     g.setColour(getColour());
-    g.drawVerticalLine(0, 0.0f, (float) getHeight());
+    g.drawVerticalLine(0, 0.0f, (float)getHeight());
 }
 
 void SxNotificationCircleComponent::paint(juce::Graphics& g)
@@ -36,7 +36,7 @@ void SxNotificationCircleComponent::paint(juce::Graphics& g)
     g.setColour(juce::Colour(0xffff0000));
     g.fillEllipse(getLocalBounds().toFloat());
 
-    const float w = (float) getWidth(), h = (float) getHeight();
+    const float w = (float)getWidth(), h = (float)getHeight();
     g.setColour(juce::Colours::white);
     g.setFont(juce::Font(26.0f, juce::Font::plain));
     const juce::Rectangle<float> area(w * 0.05f, h * 0.05f, w * 0.9f, h * 0.9f);

@@ -31,7 +31,7 @@ public:
     ColorComponent() = default;
     void paint(juce::Graphics& g) override;
 
-    juce::Colour mColour { juce::Colours::transparentBlack };
+    juce::Colour mColour{juce::Colours::transparentBlack};
 };
 
 /** A 1-pixel black frame inset by one pixel, inside a 1-pixel frame of `mColour`. */

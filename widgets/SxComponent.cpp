@@ -23,7 +23,7 @@ public:
         for (auto& entry : pending)
             if (entry.modal.get() == &modal)
                 return; // a second press before the release still gives one call
-        pending.push_back({ &modal, std::move(hook) });
+        pending.push_back({&modal, std::move(hook)});
         startTimer(10);
     }
 

@@ -18,14 +18,14 @@ juce::Image drawSliderThumb()
     juce::Path disc;
     disc.addEllipse(5.0f, 3.0f, 28.0f, 28.0f);
 
-    juce::DropShadow(juce::Colour(0x8c000000), 6, { 0, 3 }).drawForPath(g, disc);
+    juce::DropShadow(juce::Colour(0x8c000000), 6, {0, 3}).drawForPath(g, disc);
 
     g.setColour(juce::Colour(0xff8e908f));
     g.fillPath(disc);
 
     // Light rim along the upper edge, fading out towards the middle.
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xffe4e6e5), 0.0f, 3.0f,
-                                           juce::Colour(0x00e4e6e5), 0.0f, 19.0f, false));
+    g.setGradientFill(
+        juce::ColourGradient(juce::Colour(0xffe4e6e5), 0.0f, 3.0f, juce::Colour(0x00e4e6e5), 0.0f, 19.0f, false));
     g.strokePath(disc, juce::PathStrokeType(2.0f));
     return image;
 }
@@ -36,10 +36,10 @@ juce::Image drawSliderThumb()
 // row, and the rightmost column for a divider.
 enum class SliceShape
 {
-    lines,         // top and bottom lines
-    linesDivider,  // lines plus a divider in the rightmost column
-    roundLeft,     // rounded outer end on the left
-    roundRight,    // rounded outer end on the right
+    lines,        // top and bottom lines
+    linesDivider, // lines plus a divider in the rightmost column
+    roundLeft,    // rounded outer end on the left
+    roundRight,   // rounded outer end on the right
 };
 
 juce::Image drawSegmentSlice(SliceShape shape, bool filled, int height)
@@ -47,7 +47,7 @@ juce::Image drawSegmentSlice(SliceShape shape, bool filled, int height)
     juce::Image image(juce::Image::ARGB, 12, height, true);
     juce::Graphics g(image);
     g.setColour(teal);
-    const float bottom = (float) (height - 1); // the last row stays empty
+    const float bottom = (float)(height - 1); // the last row stays empty
     const float radius = 6.0f;
 
     if (shape == SliceShape::roundLeft || shape == SliceShape::roundRight)
@@ -93,10 +93,10 @@ juce::Image segmentSliceFor(const juce::String& name)
         rest = rest.dropLastCharacters(7);
 
     const std::map<juce::String, SliceShape> shapes = {
-        { "L_left", SliceShape::roundLeft },      { "L_right", SliceShape::linesDivider },
-        { "C_left", SliceShape::lines },          { "C_right", SliceShape::linesDivider },
-        { "R_left", SliceShape::lines },          { "R_right", SliceShape::roundRight },
-        { "center", SliceShape::lines },
+        {"L_left", SliceShape::roundLeft}, {"L_right", SliceShape::linesDivider},
+        {"C_left", SliceShape::lines},     {"C_right", SliceShape::linesDivider},
+        {"R_left", SliceShape::lines},     {"R_right", SliceShape::roundRight},
+        {"center", SliceShape::lines},
     };
     const auto found = shapes.find(rest);
     if (found == shapes.end())
@@ -108,12 +108,12 @@ juce::Image segmentSliceFor(const juce::String& name)
 // Grey rows of the scrolling segment strip.
 juce::Image drawGreyRows(int width, std::initializer_list<int> greys)
 {
-    juce::Image image(juce::Image::ARGB, width, (int) greys.size(), false);
+    juce::Image image(juce::Image::ARGB, width, (int)greys.size(), false);
     int y = 0;
     for (int grey : greys)
     {
         for (int x = 0; x < width; ++x)
-            image.setPixelAt(x, y, juce::Colour((juce::uint8) grey, (juce::uint8) grey, (juce::uint8) grey));
+            image.setPixelAt(x, y, juce::Colour((juce::uint8)grey, (juce::uint8)grey, (juce::uint8)grey));
         ++y;
     }
     return image;
@@ -132,7 +132,7 @@ juce::Image drawStripBackground()
             grey = y == height - 3 ? 0x2d : y == height - 2 ? 0x31 : 0x28;
         else // from 0x46 just below the top down to 0x2a above the bottom rows
             grey = 0x46 + (0x2a - 0x46) * (y - 1) / (height - 5);
-        const juce::Colour colour((juce::uint8) grey, (juce::uint8) grey, (juce::uint8) grey);
+        const juce::Colour colour((juce::uint8)grey, (juce::uint8)grey, (juce::uint8)grey);
         for (int x = 0; x < width; ++x)
             image.setPixelAt(x, y, colour);
     }
@@ -162,15 +162,17 @@ juce::Image drawCyanButtonPiece(int piece, bool active) // piece: 0 left, 1 cent
     juce::Image image(juce::Image::ARGB, 12, height, true);
     juce::Graphics g(image);
     const float radius = 10.0f;
-    const juce::Rectangle<float> body(piece == 0 ? 1.0f : piece == 2 ? -40.0f : -40.0f, 1.0f,
-                                      piece == 1 ? 92.0f : 51.0f, (float) height - 2.0f);
+    const juce::Rectangle<float> body(piece == 0   ? 1.0f
+                                      : piece == 2 ? -40.0f
+                                                   : -40.0f,
+                                      1.0f, piece == 1 ? 92.0f : 51.0f, (float)height - 2.0f);
     juce::Path shape;
     shape.addRoundedRectangle(body, radius);
 
     if (active)
     {
         g.setGradientFill(juce::ColourGradient(juce::Colour(104, 214, 228), 0.0f, 1.0f, juce::Colour(61, 176, 192),
-                                               0.0f, (float) height - 1.0f, false));
+                                               0.0f, (float)height - 1.0f, false));
         g.fillPath(shape);
         g.setColour(juce::Colour(61, 176, 192));
         g.strokePath(shape, juce::PathStrokeType(2.0f));
@@ -178,7 +180,7 @@ juce::Image drawCyanButtonPiece(int piece, bool active) // piece: 0 left, 1 cent
     else
     {
         g.setGradientFill(juce::ColourGradient(juce::Colour(75, 75, 75), 0.0f, 1.0f, juce::Colour(52, 52, 52), 0.0f,
-                                               (float) height - 1.0f, false));
+                                               (float)height - 1.0f, false));
         g.fillPath(shape);
         g.setColour(tealOutline);
         g.strokePath(shape, juce::PathStrokeType(2.0f));
@@ -218,8 +220,8 @@ juce::Path brushGlyph()
 juce::Path adjustGlyph()
 {
     juce::Path sliders;
-    const float rows[] = { 14.0f, 24.0f, 34.0f };
-    const float knobs[] = { 30.0f, 17.0f, 26.0f };
+    const float rows[] = {14.0f, 24.0f, 34.0f};
+    const float knobs[] = {30.0f, 17.0f, 26.0f};
     for (int i = 0; i < 3; ++i)
     {
         sliders.startNewSubPath(9.0f, rows[i]);
@@ -267,28 +269,34 @@ juce::Image drawVerticalDivider()
 juce::Image drawArt(const juce::String& name)
 {
     static const std::map<juce::String, std::function<juce::Image()>> painters = {
-        { "sliderThumb", drawSliderThumb },
-        { "segmentStripTopLine", [] { return drawGreyRows(224, { 0x2d, 0x21, 0x16, 0x12 }); } },
-        { "segmentStripBottomLine", [] { return drawGreyRows(224, { 0x0f, 0x0e, 0x19, 0x1f }); } },
-        { "segmentStripBackground", drawStripBackground },
-        { "butn_arrow_scroll_left", [] { return drawScrollArrow(true, tealOutline); } },
-        { "butn_arrow_scroll_left_down", [] { return drawScrollArrow(true, juce::Colour(96, 99, 102)); } },
-        { "butn_arrow_scroll_right", [] { return drawScrollArrow(false, tealOutline); } },
-        { "butn_arrow_scroll_right_down", [] { return drawScrollArrow(false, juce::Colour(96, 99, 102)); } },
-        { "Button_Cyan_Left", [] { return drawCyanButtonPiece(0, false); } },
-        { "Button_Cyan_Center", [] { return drawCyanButtonPiece(1, false); } },
-        { "Button_Cyan_Right", [] { return drawCyanButtonPiece(2, false); } },
-        { "Button_Cyan_Left_Active", [] { return drawCyanButtonPiece(0, true); } },
-        { "Button_Cyan_Center_Active", [] { return drawCyanButtonPiece(1, true); } },
-        { "Button_Cyan_Right_Active", [] { return drawCyanButtonPiece(2, true); } },
-        { "icon_tab_home", [] { return drawTabIcon(homeGlyph(), false); } },
-        { "icon_tab_home_down", [] { return drawTabIcon(homeGlyph(), true); } },
-        { "icon_tab_brush", [] { return drawTabIcon(brushGlyph(), false); } },
-        { "icon_tab_brush-down", [] { return drawTabIcon(brushGlyph(), true); } },
-        { "icon_tab_adjust", [] { return drawTabIcon(adjustGlyph(), false); } },
-        { "icon_tab_adjust_active", [] { return drawTabIcon(adjustGlyph(), true); } },
-        { "activity-window_small", drawActivityWindowSmall },
-        { "icon_vert_divider", drawVerticalDivider },
+        {"sliderThumb", drawSliderThumb},
+        {"segmentStripTopLine",
+         [] {
+             return drawGreyRows(224, {0x2d, 0x21, 0x16, 0x12});
+         }},
+        {"segmentStripBottomLine",
+         [] {
+             return drawGreyRows(224, {0x0f, 0x0e, 0x19, 0x1f});
+         }},
+        {"segmentStripBackground", drawStripBackground},
+        {"butn_arrow_scroll_left", [] { return drawScrollArrow(true, tealOutline); }},
+        {"butn_arrow_scroll_left_down", [] { return drawScrollArrow(true, juce::Colour(96, 99, 102)); }},
+        {"butn_arrow_scroll_right", [] { return drawScrollArrow(false, tealOutline); }},
+        {"butn_arrow_scroll_right_down", [] { return drawScrollArrow(false, juce::Colour(96, 99, 102)); }},
+        {"Button_Cyan_Left", [] { return drawCyanButtonPiece(0, false); }},
+        {"Button_Cyan_Center", [] { return drawCyanButtonPiece(1, false); }},
+        {"Button_Cyan_Right", [] { return drawCyanButtonPiece(2, false); }},
+        {"Button_Cyan_Left_Active", [] { return drawCyanButtonPiece(0, true); }},
+        {"Button_Cyan_Center_Active", [] { return drawCyanButtonPiece(1, true); }},
+        {"Button_Cyan_Right_Active", [] { return drawCyanButtonPiece(2, true); }},
+        {"icon_tab_home", [] { return drawTabIcon(homeGlyph(), false); }},
+        {"icon_tab_home_down", [] { return drawTabIcon(homeGlyph(), true); }},
+        {"icon_tab_brush", [] { return drawTabIcon(brushGlyph(), false); }},
+        {"icon_tab_brush-down", [] { return drawTabIcon(brushGlyph(), true); }},
+        {"icon_tab_adjust", [] { return drawTabIcon(adjustGlyph(), false); }},
+        {"icon_tab_adjust_active", [] { return drawTabIcon(adjustGlyph(), true); }},
+        {"activity-window_small", drawActivityWindowSmall},
+        {"icon_vert_divider", drawVerticalDivider},
     };
     const auto found = painters.find(name);
     if (found != painters.end())
@@ -301,7 +309,7 @@ juce::Image drawArt(const juce::String& name)
 
 juce::Image getInterfaceArt(const juce::String& name)
 {
-    const auto key = name.hashCode64() ^ (juce::int64) 0x5378417274000000LL;
+    const auto key = name.hashCode64() ^ (juce::int64)0x5378417274000000LL;
     auto cached = juce::ImageCache::getFromHashCode(key);
     if (cached.isValid())
         return cached;

@@ -10,5 +10,5 @@ int SxLabel::getTextWidth() const
 {
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText(getFont(), getText(), 0.0f, 0.0f);
-    return (int) glyphs.getBoundingBox(0, -1, true).getWidth() + getBorderSize().getLeft();
+    return (int)glyphs.getBoundingBox(0, -1, true).getWidth() + getBorderSize().getLeft();
 }

@@ -18,8 +18,8 @@ SxLabelSegmentController::SxLabelSegmentController(const juce::String& name, con
     mSegmentController = new SegmentController(true);
     addAndMakeVisible(mSegmentController, -1);
     mSegmentController->setName("presetSegmentController");
-    sx::setBounds(*mSegmentController, compact ? "8, 20, left + parent.width - 8, top + 22"
-                                               : "8, 20, left + parent.width - 8, top + 27");
+    sx::setBounds(*mSegmentController,
+                  compact ? "8, 20, left + parent.width - 8, top + 22" : "8, 20, left + parent.width - 8, top + 27");
     mSegmentController->mSegmentCallback = this;
 
     if (mInlineCaption)
@@ -75,7 +75,7 @@ void SxLabelSegmentController::clearSegments()
 
 void SxLabelSegmentController::setSelectedIndex(int index)
 {
-    mSegmentController->setSelectedIndex((unsigned int) index);
+    mSegmentController->setSelectedIndex((unsigned int)index);
 }
 
 void SxLabelSegmentController::setSegmentsFromList(const juce::String& text)
@@ -115,7 +115,7 @@ void SxLabelSegmentController::update()
     if (mValue != nullptr)
     {
         mSelectedIndex = *mValue;
-        mSegmentController->setSelectedIndex((unsigned int) *mValue);
+        mSegmentController->setSelectedIndex((unsigned int)*mValue);
     }
     else
     {

@@ -125,11 +125,10 @@ void SxLayoutComponent::applyVisibilityChanges(int milliseconds, bool restackWhe
         mController->setBounds(5, 0, mInside->getWidth() - 13, mController->getHeight());
     }
     const int duration = milliseconds + 400;
-    mAnimator.animateComponent(mInside, { mInside->getX(), mInside->getY(), mInside->getWidth(), height }, 1.0f,
-                               duration, false, 0.5, 0.5, 9);
-    mAnimator.animateComponent(mController,
-                               { mController->getX(), mController->getY(), mController->getWidth(), height }, 1.0f,
-                               duration, false, 0.5, 0.5, 9);
+    mAnimator.animateComponent(mInside, {mInside->getX(), mInside->getY(), mInside->getWidth(), height}, 1.0f, duration,
+                               false, 0.5, 0.5, 9);
+    mAnimator.animateComponent(mController, {mController->getX(), mController->getY(), mController->getWidth(), height},
+                               1.0f, duration, false, 0.5, 0.5, 9);
 }
 
 //==============================================================================

@@ -15,14 +15,14 @@ juce::Identifier rowKey(juce::Component& component)
     auto& properties = component.getProperties();
     if (!properties.contains(rowSerialKey))
         properties.set(rowSerialKey, ++lastSerial);
-    return juce::Identifier(juce::String::toHexString((juce::int64) properties[rowSerialKey]));
+    return juce::Identifier(juce::String::toHexString((juce::int64)properties[rowSerialKey]));
 }
 
 int readSetting(const juce::NamedValueSet& set, juce::Component* component)
 {
     if (component == nullptr || !component->getProperties().contains(rowSerialKey))
         return 0;
-    return (int) set[rowKey(*component)];
+    return (int)set[rowKey(*component)];
 }
 
 void writeSetting(juce::NamedValueSet& set, juce::Component* component, int value)
@@ -66,7 +66,7 @@ SxLayoutController::SxLayoutController(int spacing) : mSpacing(spacing)
 
 SxLayoutController::~SxLayoutController()
 {
-    for (int id : { showTimerId, restackShowingTimerId, fadeInTimerId, restackTimerId, clearTimerId })
+    for (int id : {showTimerId, restackShowingTimerId, fadeInTimerId, restackTimerId, clearTimerId})
         stopTimer(id);
     mAnimator.cancelAllAnimations(true);
     while (getNumChildComponents() > 0)
@@ -138,21 +138,21 @@ juce::Component* SxLayoutController::addHolder(const juce::Array<juce::Component
 
 void SxLayoutController::addPairRow(juce::Component* left, juce::Component* right, bool keepOwnExpression)
 {
-    auto* holder = addHolder({ left, right });
+    auto* holder = addHolder({left, right});
     const int leftHeight = left->getHeight();
     const int rightHeight = right->getHeight();
     sx::addAndMakeVisible(*holder, left, -1);
     sx::setBounds(*left, juce::String::formatted("0, 0, left + (parent.width/2) - 5, top + %d", leftHeight));
     sx::addAndMakeVisible(*holder, right, -1);
-    sx::setBounds(*right, juce::String::formatted("(parent.width/2) + 5, 0, left + parent.width - left, top + %d",
-                                                  rightHeight));
+    sx::setBounds(
+        *right, juce::String::formatted("(parent.width/2) + 5, 0, left + parent.width - left, top + %d", rightHeight));
     addRow(holder, keepOwnExpression);
 }
 
 void SxLayoutController::addTripleRow(juce::Component* first, juce::Component* second, juce::Component* third,
                                       bool keepOwnExpression)
 {
-    auto* holder = addHolder({ first, second, third });
+    auto* holder = addHolder({first, second, third});
     sx::addAndMakeVisible(*holder, first, -1);
     sx::addAndMakeVisible(*holder, second, -1);
     sx::addAndMakeVisible(*holder, third, -1);
@@ -309,7 +309,7 @@ void SxLayoutController::queueVisibility(juce::Component* component, bool show)
         mPendingHides.add(component);
     const bool shown = isShownInColumn(*component);
     if (shown != show)
-        mPendingVisibility.push_back({ component, show });
+        mPendingVisibility.push_back({component, show});
 }
 
 void SxLayoutController::clearPendingVisibility()
@@ -325,7 +325,7 @@ int SxLayoutController::phase() const
 
 void SxLayoutController::applyVisibilityChanges(int milliseconds, bool restackWhenNothingQueued)
 {
-    for (int id : { showTimerId, restackShowingTimerId, fadeInTimerId, restackTimerId, clearTimerId })
+    for (int id : {showTimerId, restackShowingTimerId, fadeInTimerId, restackTimerId, clearTimerId})
         stopTimer(id);
     mVisibilityDuration = milliseconds;
     const int p = phase();
@@ -412,14 +412,14 @@ void SxLayoutController::animateToLayout(int milliseconds, EasingType curve)
         juce::Rectangle<int> target;
         if (keepsOwnExpression(row) && sx::boundsExpression(*row).isNotEmpty())
         {
-            target = { row->getX(), y, row->getWidth(), row->getHeight() };
+            target = {row->getX(), y, row->getWidth(), row->getHeight()};
         }
         else
         {
             sx::setPositioner(*row, nullptr);
             sizeEmptyRow(*row);
             const int width = row->getParentComponent() != nullptr ? row->getParentComponent()->getWidth() : 0;
-            target = { 0, y, width, row->getHeight() };
+            target = {0, y, width, row->getHeight()};
         }
 
         if (milliseconds <= 5)

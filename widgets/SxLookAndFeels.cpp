@@ -39,10 +39,10 @@ void SxSliderLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int 
 }
 
 void SxSliderLookAndFeel::drawLinearSliderBackground(juce::Graphics& g, int x, int y, int width, int height,
-                                                     float sliderPos, float, float,
-                                                     juce::Slider::SliderStyle style, juce::Slider& slider)
+                                                     float sliderPos, float, float, juce::Slider::SliderStyle style,
+                                                     juce::Slider& slider)
 {
-    const float r = (float) (juce::LookAndFeel_V2::getSliderThumbRadius(slider) - 2);
+    const float r = (float)(juce::LookAndFeel_V2::getSliderThumbRadius(slider) - 2);
     const float e = r / 2.0f;
     const bool enabled = slider.isEnabled();
     const juce::Colour valueColour(enabled ? 0xff4fc3d4 : 0xff1c7083);
@@ -50,9 +50,9 @@ void SxSliderLookAndFeel::drawLinearSliderBackground(juce::Graphics& g, int x, i
 
     if (slider.isHorizontal())
     {
-        const float top = (float) y + (float) height / 2.0f - 2.0f;
-        const float left = (float) x - e;
-        const float right = (float) (x + width) + e;
+        const float top = (float)y + (float)height / 2.0f - 2.0f;
+        const float left = (float)x - e;
+        const float right = (float)(x + width) + e;
         const float split = juce::jlimit(left, right, sliderPos + e);
         g.setColour(restColour);
         g.fillRoundedRectangle(split, top, right - split, 2.0f, 1.0f);
@@ -61,25 +61,24 @@ void SxSliderLookAndFeel::drawLinearSliderBackground(juce::Graphics& g, int x, i
     }
     else if (style == juce::Slider::LinearVertical)
     {
-        const float left = (float) x + ((float) width - r) / 2.0f;
+        const float left = (float)x + ((float)width - r) / 2.0f;
         g.setColour(valueColour);
-        g.fillRoundedRectangle(left, (float) y - e, r, (float) height + 2.0f * e, 2.0f);
+        g.fillRoundedRectangle(left, (float)y - e, r, (float)height + 2.0f * e, 2.0f);
     }
 }
 
-void SxSliderLookAndFeel::drawLinearSliderThumb(juce::Graphics& g, int x, int y, int width, int height,
-                                                float sliderPos, float, float, juce::Slider::SliderStyle style,
-                                                juce::Slider& slider)
+void SxSliderLookAndFeel::drawLinearSliderThumb(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                                float, float, juce::Slider::SliderStyle style, juce::Slider& slider)
 {
     if (!isLinearStyle(style))
         return;
     const auto thumb = getInterfaceArt("sliderThumb");
-    const float w = (float) thumb.getWidth() / 2.0f;
-    const float h = (float) thumb.getHeight() / 2.0f;
-    const float cx = style == juce::Slider::LinearHorizontal ? sliderPos : (float) x + (float) width / 2.0f;
-    const float cy = style == juce::Slider::LinearHorizontal ? (float) y + (float) height / 2.0f : sliderPos;
+    const float w = (float)thumb.getWidth() / 2.0f;
+    const float h = (float)thumb.getHeight() / 2.0f;
+    const float cx = style == juce::Slider::LinearHorizontal ? sliderPos : (float)x + (float)width / 2.0f;
+    const float cy = style == juce::Slider::LinearHorizontal ? (float)y + (float)height / 2.0f : sliderPos;
     g.setOpacity(slider.isEnabled() ? 1.0f : 0.5f);
-    g.drawImage(thumb, { cx - w / 2.0f, cy - h / 2.0f, w, h });
+    g.drawImage(thumb, {cx - w / 2.0f, cy - h / 2.0f, w, h});
 }
 
 juce::Label* SxSliderLookAndFeel::createSliderTextBox(juce::Slider& slider)
@@ -92,8 +91,8 @@ juce::Label* SxSliderLookAndFeel::createSliderTextBox(juce::Slider& slider)
 
 int SxSliderLookAndFeel::getSliderPopupPlacement(juce::Slider&)
 {
-    return juce::BubbleComponent::above | juce::BubbleComponent::below | juce::BubbleComponent::left
-           | juce::BubbleComponent::right;
+    return juce::BubbleComponent::above | juce::BubbleComponent::below | juce::BubbleComponent::left |
+           juce::BubbleComponent::right;
 }
 
 //==============================================================================
@@ -108,15 +107,14 @@ int SxHueSelectSliderLookAndFeel::getSliderThumbRadius(juce::Slider&)
 }
 
 void SxHueSelectSliderLookAndFeel::drawLinearSliderBackground(juce::Graphics& g, int, int, int, int, float, float,
-                                                              float, juce::Slider::SliderStyle,
-                                                              juce::Slider& slider)
+                                                              float, juce::Slider::SliderStyle, juce::Slider& slider)
 {
-    juce::ColourGradient hues(juce::Colours::red, 0.0f, 10.0f, juce::Colours::red, (float) slider.getWidth(),
-                              (float) slider.getHeight() - 10.0f, false);
+    juce::ColourGradient hues(juce::Colours::red, 0.0f, 10.0f, juce::Colours::red, (float)slider.getWidth(),
+                              (float)slider.getHeight() - 10.0f, false);
     hues.clearColours();
     for (int i = 0; i <= 50; ++i)
     {
-        const float proportion = (float) i * 0.02f;
+        const float proportion = (float)i * 0.02f;
         hues.addColour(proportion, juce::Colour::fromHSV(proportion, 1.0f, 1.0f, 1.0f));
     }
     g.setGradientFill(hues);
@@ -124,25 +122,25 @@ void SxHueSelectSliderLookAndFeel::drawLinearSliderBackground(juce::Graphics& g,
 }
 
 void SxHueSelectSliderLookAndFeel::drawLinearSliderThumb(juce::Graphics& g, int x, int y, int width, int height,
-                                                         float sliderPos, float, float,
-                                                         juce::Slider::SliderStyle style, juce::Slider& slider)
+                                                         float sliderPos, float, float, juce::Slider::SliderStyle style,
+                                                         juce::Slider& slider)
 {
     if (!isLinearStyle(style))
         return;
-    const float s = (float) (getSliderThumbRadius(slider) - 2);
+    const float s = (float)(getSliderThumbRadius(slider) - 2);
     const float p = sliderPos;
     juce::Path triangles;
     if (style == juce::Slider::LinearHorizontal)
     {
-        const float top = (float) y;
-        const float bottom = (float) slider.getHeight();
+        const float top = (float)y;
+        const float bottom = (float)slider.getHeight();
         triangles.addTriangle(p - s, top, p, top + s, p + s, top);
         triangles.addTriangle(p - s, bottom, p, bottom - s, p + s, bottom);
     }
     else
     {
-        const float left = (float) x;
-        const float right = (float) slider.getWidth();
+        const float left = (float)x;
+        const float right = (float)slider.getWidth();
         triangles.addTriangle(left, p - s, left + s, p, left, p + s);
         triangles.addTriangle(right, p - s, right - s, p, right, p + s);
     }
@@ -154,11 +152,11 @@ void SxHueSelectSliderLookAndFeel::drawLinearSliderThumb(juce::Graphics& g, int 
 }
 
 //==============================================================================
-void SxComboBoxLookAndFeel::drawBubble(juce::Graphics& g, juce::BubbleComponent& bubble,
-                                       const juce::Point<float>& tip, const juce::Rectangle<float>& body)
+void SxComboBoxLookAndFeel::drawBubble(juce::Graphics& g, juce::BubbleComponent& bubble, const juce::Point<float>& tip,
+                                       const juce::Rectangle<float>& body)
 {
     juce::Path shape;
-    shape.addBubble(body.reduced(0.5f), body.getUnion({ tip.x, tip.y, 1.0f, 1.0f }), tip, 5.0f,
+    shape.addBubble(body.reduced(0.5f), body.getUnion({tip.x, tip.y, 1.0f, 1.0f}), tip, 5.0f,
                     juce::jmin(15.0f, body.getWidth() * 0.2f, body.getHeight() * 0.2f));
     g.setColour(bubble.findColour(juce::BubbleComponent::backgroundColourId));
     g.fillPath(shape);
@@ -190,7 +188,7 @@ juce::Font SxComboBoxLookAndFeel::fontForItem(const juce::String& text, int item
             }
         }
     }
-    const float maxHeight = (float) itemHeight / 1.3f;
+    const float maxHeight = (float)itemHeight / 1.3f;
     if (font.getHeight() > maxHeight)
         font.setHeight(maxHeight);
     return font;
@@ -246,8 +244,8 @@ void SxComboBoxLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rec
     if (hasSubMenu)
     {
         const auto arrowH = 0.6f * getPopupMenuFont().getAscent();
-        const auto x = (float) r.removeFromRight((int) arrowH).getX();
-        const auto halfH = (float) r.getCentreY();
+        const auto x = (float)r.removeFromRight((int)arrowH).getX();
+        const auto halfH = (float)r.getCentreY();
         juce::Path arrow;
         arrow.addTriangle(x, halfH - arrowH * 0.5f, x, halfH + arrowH * 0.5f, x + arrowH * 0.6f, halfH);
         g.fillPath(arrow);
@@ -269,14 +267,14 @@ void SxComboBoxLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rec
 void SxComboBoxLookAndFeel::drawPopupMenuUpDownArrow(juce::Graphics& g, int width, int height, bool isScrollUpArrow)
 {
     const auto background = findColour(juce::PopupMenu::backgroundColourId);
-    g.setGradientFill(juce::ColourGradient(background, 0.0f, (float) height * 0.5f, background.withAlpha(0.0f), 0.0f,
-                                           isScrollUpArrow ? (float) height : 0.0f, false));
+    g.setGradientFill(juce::ColourGradient(background, 0.0f, (float)height * 0.5f, background.withAlpha(0.0f), 0.0f,
+                                           isScrollUpArrow ? (float)height : 0.0f, false));
     g.fillRect(0, 0, width, height);
 
-    const float hw = (float) width * 0.5f;
-    const float arrowW = (float) height * 0.3f;
-    const float y1 = (float) height * (isScrollUpArrow ? 0.6f : 0.3f);
-    const float y2 = (float) height * (isScrollUpArrow ? 0.3f : 0.6f);
+    const float hw = (float)width * 0.5f;
+    const float arrowW = (float)height * 0.3f;
+    const float y1 = (float)height * (isScrollUpArrow ? 0.6f : 0.3f);
+    const float y2 = (float)height * (isScrollUpArrow ? 0.3f : 0.6f);
     juce::Path arrow;
     arrow.addTriangle(hw - arrowW, y1, hw + arrowW, y1, hw, y2);
     g.setColour(juce::Colour(0xff00ffff));
@@ -290,7 +288,7 @@ void SxComboBoxLookAndFeel::drawComboBox(juce::Graphics& g, int, int, bool, int 
     if (!box.isEnabled())
         return;
 
-    const float bx = (float) buttonX, by = (float) buttonY, bw = (float) buttonW, bh = (float) buttonH;
+    const float bx = (float)buttonX, by = (float)buttonY, bw = (float)buttonW, bh = (float)buttonH;
     juce::Path arrows;
     arrows.addTriangle(bx + bw * 0.5f, by + bh * 0.25f, bx + bw * 0.3f, by + bh * 0.45f, bx + bw * 0.7f,
                        by + bh * 0.45f);
@@ -336,9 +334,8 @@ int SxScrollerLookAndFeel::getDefaultScrollbarWidth()
     return 0;
 }
 
-void SxScrollerLookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width,
-                                          int height, bool isScrollbarVertical, int thumbStart, int thumbSize, bool,
-                                          bool)
+void SxScrollerLookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width, int height,
+                                          bool isScrollbarVertical, int thumbStart, int thumbSize, bool, bool)
 {
     g.setColour(bar.findColour(juce::ScrollBar::backgroundColourId));
     g.fillRect(x, y, width, height);
@@ -347,17 +344,17 @@ void SxScrollerLookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar& ba
         return;
 
     const int indent = juce::jmin(width, height) > 15 ? 1 : 0;
-    const float j = (float) (indent + 1);
+    const float j = (float)(indent + 1);
     juce::Path thumb;
     if (isScrollbarVertical)
     {
-        const float w = (float) width - 2.0f * j;
-        thumb.addRoundedRectangle((float) x + j, (float) thumbStart + j, w, (float) thumbSize - 2.0f * j, w / 2.0f);
+        const float w = (float)width - 2.0f * j;
+        thumb.addRoundedRectangle((float)x + j, (float)thumbStart + j, w, (float)thumbSize - 2.0f * j, w / 2.0f);
     }
     else
     {
-        const float h = (float) height - 2.0f * j;
-        thumb.addRoundedRectangle((float) thumbStart + j, (float) y + j, (float) thumbSize - 2.0f * j, h, h / 2.0f);
+        const float h = (float)height - 2.0f * j;
+        thumb.addRoundedRectangle((float)thumbStart + j, (float)y + j, (float)thumbSize - 2.0f * j, h, h / 2.0f);
     }
 
     g.setColour(bar.findColour(juce::ScrollBar::thumbColourId));
@@ -368,14 +365,14 @@ void SxScrollerLookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar& ba
         const juce::Colour shade(0x10000000);
         if (isScrollbarVertical)
         {
-            g.setGradientFill(juce::ColourGradient(shade, (float) x + (float) width * 0.6f, 0.0f,
-                                                   juce::Colours::transparentBlack, (float) (x + width), 0.0f, false));
+            g.setGradientFill(juce::ColourGradient(shade, (float)x + (float)width * 0.6f, 0.0f,
+                                                   juce::Colours::transparentBlack, (float)(x + width), 0.0f, false));
             g.reduceClipRegion(x + width / 2, y, width - width / 2, height);
         }
         else
         {
-            g.setGradientFill(juce::ColourGradient(shade, 0.0f, (float) y + (float) height * 0.6f,
-                                                   juce::Colours::transparentBlack, 0.0f, (float) (y + height), false));
+            g.setGradientFill(juce::ColourGradient(shade, 0.0f, (float)y + (float)height * 0.6f,
+                                                   juce::Colours::transparentBlack, 0.0f, (float)(y + height), false));
             g.reduceClipRegion(x, y + height / 2, width, height - height / 2);
         }
         g.fillPath(thumb);

@@ -11,12 +11,8 @@ void addTopRounded(juce::Path& path, juce::Rectangle<float> area)
 } // namespace
 
 SxRoundedComponent::SxRoundedComponent(const SxRoundedComponentStyle& style)
-    : SxComponent(style.name),
-      mSize(style.size),
-      mShowHeader(style.showHeader),
-      mHalfRounded(style.halfRounded),
-      mShowFooter(style.showFooter),
-      mShadow(style.shadow)
+    : SxComponent(style.name), mSize(style.size), mShowHeader(style.showHeader), mHalfRounded(style.halfRounded),
+      mShowFooter(style.showFooter), mShadow(style.shadow)
 {
     rebuildShapes();
 }
@@ -38,8 +34,8 @@ void SxRoundedComponent::rebuildShapes()
         mBody.addRoundedRectangle(area, 10.0f);
 
     addTopRounded(mHeader, area.withHeight(juce::jmin(25.0f, area.getHeight())));
-    mFooter.addRectangle(25.0f, (float) (getHeight() - 30 - mFooterHeight), (float) (getWidth() - 50),
-                         (float) mFooterHeight);
+    mFooter.addRectangle(25.0f, (float)(getHeight() - 30 - mFooterHeight), (float)(getWidth() - 50),
+                         (float)mFooterHeight);
 
     if (mShadow && getWidth() > 0 && getHeight() > 0 && mShadowImage.isNull())
     {

@@ -17,9 +17,9 @@ void SxScaleToFillImageButton::setImages(bool resizeButtonNowToFitThisImage, boo
     mOverlay[1] = overlayColourWhenOver;
     mOverlay[2] = overlayColourWhenDown;
     juce::ImageButton::setImages(resizeButtonNowToFitThisImage, rescaleImagesWhenButtonSizeChanges,
-                                 preserveImageProportions, normalImage, imageOpacityWhenNormal,
-                                 overlayColourWhenNormal, overImage, imageOpacityWhenOver, overlayColourWhenOver,
-                                 downImage, imageOpacityWhenDown, overlayColourWhenDown, hitTestAlphaThreshold);
+                                 preserveImageProportions, normalImage, imageOpacityWhenNormal, overlayColourWhenNormal,
+                                 overImage, imageOpacityWhenOver, overlayColourWhenOver, downImage,
+                                 imageOpacityWhenDown, overlayColourWhenDown, hitTestAlphaThreshold);
 }
 
 void SxScaleToFillImageButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
@@ -37,8 +37,8 @@ void SxScaleToFillImageButton::paintButton(juce::Graphics& g, bool highlighted, 
     int x = 0, y = 0, w = getWidth(), h = getHeight();
     if (mScaleImage && mKeepProportions)
     {
-        const float scale = juce::jmax((float) w / (float) iw, (float) h / (float) ih);
-        const int sw = juce::roundToInt((float) iw * scale), sh = juce::roundToInt((float) ih * scale);
+        const float scale = juce::jmax((float)w / (float)iw, (float)h / (float)ih);
+        const int sw = juce::roundToInt((float)iw * scale), sh = juce::roundToInt((float)ih * scale);
         x = (w - sw) / 2;
         y = (h - sh) / 2;
         w = sw;
@@ -60,7 +60,7 @@ namespace
 int firstImageFile(const juce::StringArray& files)
 {
     for (int i = 0; i < files.size(); ++i)
-        for (auto* extension : { "JPG", "PNG", "JPEG", "TIF", "TIFF" })
+        for (auto* extension : {"JPG", "PNG", "JPEG", "TIF", "TIFF"})
             if (files[i].endsWithIgnoreCase(extension))
                 return i;
     return -1;

@@ -42,6 +42,6 @@ public:
 private:
     bool mScaleImage = true;
     bool mKeepProportions = true;
-    float mOpacity[3] = { 1.0f, 1.0f, 1.0f };
+    float mOpacity[3] = {1.0f, 1.0f, 1.0f};
     juce::Colour mOverlay[3];
 };

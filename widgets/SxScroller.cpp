@@ -34,7 +34,7 @@ juce::Point<int> SxScroller::clampViewPosition(juce::Point<int> position) const
         return {};
     const int maxX = juce::jmax(0, viewed->getWidth() - getViewWidth());
     const int maxY = juce::jmax(0, viewed->getHeight() - getViewHeight());
-    return { juce::jlimit(0, maxX, position.x), juce::jlimit(0, maxY, position.y) };
+    return {juce::jlimit(0, maxX, position.x), juce::jlimit(0, maxY, position.y)};
 }
 
 void SxScroller::visibleAreaChanged(const juce::Rectangle<int>& newVisibleArea)
@@ -68,9 +68,9 @@ void SxScroller::mouseDrag(const juce::MouseEvent& e)
     mGlideDirection = axisDifference >= 0 ? 1 : -1;
 
     const auto time = e.eventTime.toMilliseconds();
-    mLastInterval = (float) (time - mLastEventTime);
+    mLastInterval = (float)(time - mLastEventTime);
     mLastEventTime = time;
-    mLastMoveDistance = (float) axisDifference;
+    mLastMoveDistance = (float)axisDifference;
     if (mLastInterval == 0.0f)
         mLastInterval = 1.0f;
     mGlideVelocity = std::abs(mLastMoveDistance / mLastInterval);
@@ -115,18 +115,18 @@ bool SxScroller::scrollToAnimated(int x, int y, bool keepX, bool keepY)
     stopTimer(glideTimerId);
     if (!keepX)
     {
-        mStartX = (float) getViewPositionX();
-        mDistanceX = (float) x - mStartX;
+        mStartX = (float)getViewPositionX();
+        mDistanceX = (float)x - mStartX;
     }
     if (!keepY)
     {
-        mStartY = (float) getViewPositionY();
-        mDistanceY = (float) y - mStartY;
+        mStartY = (float)getViewPositionY();
+        mDistanceY = (float)y - mStartY;
     }
 
     const auto current = clampViewPosition(getViewPosition());
-    const auto target = clampViewPosition({ (int) ((float) getViewPositionX() + mDistanceX),
-                                            (int) ((float) getViewPositionY() + mDistanceY) });
+    const auto target = clampViewPosition(
+        {(int)((float)getViewPositionX() + mDistanceX), (int)((float)getViewPositionY() + mDistanceY)});
     if (target == current)
         return false;
 
@@ -148,21 +148,21 @@ void SxScroller::timerCallback(int timerId)
 void SxScroller::glideStep()
 {
     stopTimer(glideTimerId);
-    float step = (float) (0.07 * (double) mGlideVelocity);
+    float step = (float)(0.07 * (double)mGlideVelocity);
     if (step <= 0.005f)
         step = 0.005f;
     mGlideVelocity -= step;
     if (mGlideVelocity < 0.0f)
         mGlideVelocity = 0.0f;
 
-    float offset = mGlideVelocity * (float) tickMs;
+    float offset = mGlideVelocity * (float)tickMs;
     if (mGlideDirection < 0)
         offset = -offset;
 
     if (mHorizontalDrag)
-        setViewPosition((int) ((float) getViewPositionX() + offset), getViewPositionY());
+        setViewPosition((int)((float)getViewPositionX() + offset), getViewPositionY());
     else
-        setViewPosition(getViewPositionX(), (int) ((float) getViewPositionY() + offset));
+        setViewPosition(getViewPositionX(), (int)((float)getViewPositionY() + offset));
 
     if (mGlideVelocity > 0.0f)
         startTimer(glideTimerId, tickMs);
@@ -174,16 +174,14 @@ void SxScroller::easeStep()
     const auto now = juce::Time::getMillisecondCounter();
     if (mStartTime == 0)
         mStartTime = now;
-    mElapsed = juce::jmin((int) (now - mStartTime), mDuration);
+    mElapsed = juce::jmin((int)(now - mStartTime), mDuration);
 
     // An axis without distance stays where the view is: a kept axis must not jump back to a
     // start stored by an older call.
-    const int newX = mDistanceX == 0.0f
-                         ? getViewPositionX()
-                         : (int) selectEasing(1, (float) mElapsed, mStartX, mDistanceX, (float) mDuration);
-    const int newY = mDistanceY == 0.0f
-                         ? getViewPositionY()
-                         : (int) selectEasing(1, (float) mElapsed, mStartY, mDistanceY, (float) mDuration);
+    const int newX = mDistanceX == 0.0f ? getViewPositionX()
+                                        : (int)selectEasing(1, (float)mElapsed, mStartX, mDistanceX, (float)mDuration);
+    const int newY = mDistanceY == 0.0f ? getViewPositionY()
+                                        : (int)selectEasing(1, (float)mElapsed, mStartY, mDistanceY, (float)mDuration);
     setViewPosition(newX, newY);
     repaint();
 

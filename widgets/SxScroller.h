@@ -53,9 +53,9 @@ private:
 
     std::unique_ptr<SxScrollerLookAndFeel> mLookAndFeel;
 
-    float mGlideVelocity = 0.0f;     // pixels per millisecond
-    float mLastMoveDistance = 0.0f;  // pixels on the drag axis
-    float mLastInterval = 0.0f;      // milliseconds
+    float mGlideVelocity = 0.0f;    // pixels per millisecond
+    float mLastMoveDistance = 0.0f; // pixels on the drag axis
+    float mLastInterval = 0.0f;     // milliseconds
     juce::int64 mLastEventTime = 0;
     int mGlideDirection = 1;
     bool mHasLastMouse = false;

@@ -50,9 +50,9 @@ void SxSliderBase::setByteValuePointer(std::uint8_t* value)
 void SxSliderBase::refreshFromBoundValue()
 {
     if (mFloatValue != nullptr)
-        setValue((double) *mFloatValue, juce::dontSendNotification);
+        setValue((double)*mFloatValue, juce::dontSendNotification);
     if (mByteValue != nullptr)
-        setValue((double) *mByteValue, juce::dontSendNotification);
+        setValue((double)*mByteValue, juce::dontSendNotification);
 }
 
 void SxSliderBase::setSliderEnabled(bool enabled)
@@ -70,9 +70,9 @@ void SxSliderBase::valueChanged()
 {
     const double value = getValue();
     if (mFloatValue != nullptr)
-        *mFloatValue = (float) value;
+        *mFloatValue = (float)value;
     if (mByteValue != nullptr)
-        *mByteValue = (std::uint8_t) ((int) std::trunc(value) & 0xff);
+        *mByteValue = (std::uint8_t)((int)std::trunc(value) & 0xff);
     juce::Slider::valueChanged();
 }
 

@@ -90,7 +90,7 @@ void SxTabSegmentController::layoutTabs()
     for (auto* tab : mTabs)
     {
         mTabHolder->addAndMakeVisible(tab, -1);
-        tab->setTopLeftPosition(x, (int) ((float) (mTabHolder->getHeight() - tab->getHeight()) * 0.5f));
+        tab->setTopLeftPosition(x, (int)((float)(mTabHolder->getHeight() - tab->getHeight()) * 0.5f));
         x += tab->getWidth() + mTabGap;
         if (mSelectedTab == nullptr)
             mSelectedTab = tab;
@@ -146,7 +146,7 @@ SxTabTextAnimationComponent::SxTabTextAnimationComponent() : SxComponent()
 
 SxTabTextAnimationComponent::~SxTabTextAnimationComponent()
 {
-    for (int id : { unusedTimerId, hideTimerId, deleteTimerId })
+    for (int id : {unusedTimerId, hideTimerId, deleteTimerId})
         stopTimer(id);
     mAnimator.cancelAllAnimations(false);
     delete mBubble.getComponent(); // leaves the application component with the bubble
@@ -179,7 +179,7 @@ void SxTabTextAnimationComponent::positionAbove(juce::Component* target, int yOf
 void SxTabTextAnimationComponent::show(int milliseconds)
 {
     mAnimator.cancelAllAnimations(false);
-    for (int id : { unusedTimerId, hideTimerId, deleteTimerId })
+    for (int id : {unusedTimerId, hideTimerId, deleteTimerId})
         stopTimer(id);
     mHiding = false;
     if (mBubble != nullptr)

@@ -4,8 +4,7 @@
 #include "widgets/SxImageComponents.h"
 #include "widgets/SxInterfaceArt.h"
 
-SxToolTabController::SxToolTabController(SxKitLayerManager* layerManager)
-    : SxComponent(), mLayerManager(layerManager)
+SxToolTabController::SxToolTabController(SxKitLayerManager* layerManager) : SxComponent(), mLayerManager(layerManager)
 {
 }
 
@@ -92,8 +91,8 @@ void SxToolTabController::rebuildTools(bool includeLayerTools, bool showToolPane
         if (!appTools.contains(mCurrentTool) && !keptByLayer)
             mCurrentTool = nullptr;
     }
-    if (layer != nullptr && layer->getLayerCurrentTool() != nullptr
-        && (mCurrentTool == nullptr || !mCurrentTool->isActive()))
+    if (layer != nullptr && layer->getLayerCurrentTool() != nullptr &&
+        (mCurrentTool == nullptr || !mCurrentTool->isActive()))
         mCurrentTool = layer->getLayerCurrentTool();
     if (mCurrentTool == nullptr && host != nullptr)
         mCurrentTool = host->getDefaultTool();
@@ -101,7 +100,8 @@ void SxToolTabController::rebuildTools(bool includeLayerTools, bool showToolPane
         mCurrentTool = layerTools.getFirst();
 
     int x = 0;
-    auto place = [&](SxKitTool* tool) {
+    auto place = [&](SxKitTool* tool)
+    {
         auto& button = tool->getToolButton();
         addAndMakeVisible(&button, -1);
         tool->setToolCallback(this);

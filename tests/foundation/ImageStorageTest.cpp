@@ -27,8 +27,8 @@ ImageRef makeNumbered(int w, int h)
     ImageRef image(new SxImageRgbaBytes(w, h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            image->setPixel(sxPackColour(uint8_t(x * 16 + y), uint8_t(x + 100), uint8_t(y * 3 + 50), uint8_t(x * y + 7)),
-                            x, y);
+            image->setPixel(
+                sxPackColour(uint8_t(x * 16 + y), uint8_t(x + 100), uint8_t(y * 3 + 50), uint8_t(x * y + 7)), x, y);
     return image;
 }
 
@@ -392,7 +392,8 @@ TEST(ImageBlock, ZeroSizesAndDamagedBlocksFailCleanly)
         bytes.insert(bytes.end(), body.begin(), body.end());
         return bytes;
     };
-    const auto block = [](int w, int h, size_t pixelBytes) { return zlib(pixelBlock(0, w, h, Bytes(pixelBytes, 7)), 1); };
+    const auto block = [](int w, int h, size_t pixelBytes)
+    { return zlib(pixelBlock(0, w, h, Bytes(pixelBytes, 7)), 1); };
     const auto zeroWidth = block(0, 3, 12);
     const auto cut = block(4, 4, 20);
     const auto huge = block(20000, 20000, 64);

@@ -11,7 +11,9 @@
 
 namespace fixtures
 {
-ExifBuilder::ExifBuilder(bool motorolaOrder) : motorola(motorolaOrder) {}
+ExifBuilder::ExifBuilder(bool motorolaOrder) : motorola(motorolaOrder)
+{
+}
 
 int ExifBuilder::addDirectory()
 {
@@ -106,7 +108,8 @@ Bytes ExifBuilder::payload() const
     uint32_t dataOffset = offset;
 
     Bytes tiff;
-    tiff.insert(tiff.end(), motorola ? std::initializer_list<uint8_t>{'M', 'M'} : std::initializer_list<uint8_t>{'I', 'I'});
+    tiff.insert(tiff.end(),
+                motorola ? std::initializer_list<uint8_t>{'M', 'M'} : std::initializer_list<uint8_t>{'I', 'I'});
     put16(tiff, 0x2A);
     put32(tiff, firstOffsetOverride >= 0 ? uint32_t(firstOffsetOverride) : dirOffsets.empty() ? 0 : dirOffsets[0]);
 
@@ -271,7 +274,9 @@ void pngWriteToVector(png_structp png, png_bytep data, size_t length)
     auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
     out->insert(out->end(), data, data + length);
 }
-void pngFlushNothing(png_structp) {}
+void pngFlushNothing(png_structp)
+{
+}
 } // namespace
 
 Bytes writePng(const PngSpec& spec, const std::function<juce::Colour(int, int)>& pixel)
@@ -302,10 +307,10 @@ Bytes writePng(const PngSpec& spec, const std::function<juce::Colour(int, int)>&
     }
     png_write_info(png, info);
 
-    const int channels = spec.colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
-                         : spec.colourType == PNG_COLOR_TYPE_RGB     ? 3
+    const int channels = spec.colourType == PNG_COLOR_TYPE_RGB_ALPHA    ? 4
+                         : spec.colourType == PNG_COLOR_TYPE_RGB        ? 3
                          : spec.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                                                                     : 1;
+                                                                        : 1;
     const int bytesPerSample = spec.bitDepth == 16 ? 2 : 1;
     const int passes = png_set_interlace_handling(png);
     for (int pass = 0; pass < passes; ++pass)
@@ -322,7 +327,7 @@ Bytes writePng(const PngSpec& spec, const std::function<juce::Colour(int, int)>&
                 if (spec.colourType == PNG_COLOR_TYPE_PALETTE)
                 {
                     // Palette index: 0 red, 1 green, 2 blue, 3 white.
-                    samples[0] = c.getRed() == 255 && c.getGreen() == 0 ? 0
+                    samples[0] = c.getRed() == 255 && c.getGreen() == 0   ? 0
                                  : c.getGreen() == 255 && c.getRed() == 0 ? 1
                                  : c.getBlue() == 255 && c.getRed() == 0  ? 2
                                                                           : 3;
@@ -346,11 +351,12 @@ Bytes writeGif(int width, int height, const std::vector<int>& indices, int trans
 {
     Bytes out = textBytes("GIF89a");
     out.insert(out.end(), {uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8)});
-    out.insert(out.end(), {0x91, 0, 0});  // global table of 4 entries
+    out.insert(out.end(), {0x91, 0, 0}); // global table of 4 entries
     out.insert(out.end(), {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255});
     if (transparentIndex >= 0)
         out.insert(out.end(), {0x21, 0xF9, 4, 1, 0, 0, uint8_t(transparentIndex), 0});
-    out.insert(out.end(), {0x2C, 0, 0, 0, 0, uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8), 0});
+    out.insert(out.end(),
+               {0x2C, 0, 0, 0, 0, uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8), 0});
 
     // LZW with a minimum code size of 2: a clear code before every pixel keeps every code 3 bits wide.
     std::vector<int> codes;
@@ -393,9 +399,8 @@ Phys readPhys(const Bytes& png)
 {
     Phys phys;
     size_t pos = 8;
-    auto be32 = [&](size_t p) {
-        return (uint32_t(png[p]) << 24) | (uint32_t(png[p + 1]) << 16) | (uint32_t(png[p + 2]) << 8) | png[p + 3];
-    };
+    auto be32 = [&](size_t p)
+    { return (uint32_t(png[p]) << 24) | (uint32_t(png[p + 1]) << 16) | (uint32_t(png[p + 2]) << 8) | png[p + 3]; };
     while (pos + 12 <= png.size())
     {
         const uint32_t length = be32(pos);
@@ -452,7 +457,7 @@ Bytes readFile(const juce::File& file)
 
 bool near(juce::Colour a, juce::Colour b, int tolerance)
 {
-    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs(a.getBlue() - b.getBlue()) <= tolerance && std::abs(a.getAlpha() - b.getAlpha()) <= tolerance;
+    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
+           std::abs(a.getBlue() - b.getBlue()) <= tolerance && std::abs(a.getAlpha() - b.getAlpha()) <= tolerance;
 }
 } // namespace fixtures

@@ -28,7 +28,7 @@ public:
     void addShorts(int dir, uint16_t tag, std::vector<uint16_t> values);
     void addLong(int dir, uint16_t tag, uint32_t value);
     void addRationals(int dir, uint16_t tag, std::vector<std::pair<uint32_t, uint32_t>> values);
-    void addText(int dir, uint16_t tag, const std::string& text);   // NUL added
+    void addText(int dir, uint16_t tag, const std::string& text);     // NUL added
     void addBytes(int dir, uint16_t tag, uint16_t format, Bytes raw); // undefined data as given
     /** An entry with every field given as is (value field = valueOrOffset, no data area). */
     void addRawEntry(int dir, uint16_t tag, uint16_t format, uint32_t count, uint32_t valueOrOffset);
@@ -87,13 +87,13 @@ Bytes insertSegments(const Bytes& jpeg, const std::vector<Bytes>& segments, bool
 struct PngSpec
 {
     int width = 4, height = 3;
-    int colourType = 2;  // RGB
+    int colourType = 2; // RGB
     int bitDepth = 8;
     bool interlaced = false;
     bool writePhys = false;
     uint32_t physX = 0, physY = 0;
     int physUnit = 1;
-    bool transparentPaletteEntry = false;  // palette images: entry 0 fully transparent
+    bool transparentPaletteEntry = false; // palette images: entry 0 fully transparent
 };
 Bytes writePng(const PngSpec& spec, const std::function<juce::Colour(int, int)>& pixel);
 

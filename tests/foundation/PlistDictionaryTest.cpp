@@ -60,7 +60,7 @@ TEST(PlistDictionary, BoolTextsAndTheScanPastOtherTexts)
         bool byIndex;
     };
     const Case cases[] = {
-        {"1", true, true},   {"0", false, false},      {"TRUE", true, true},     {"true", true, true},
+        {"1", true, true},       {"0", false, false},   {"TRUE", true, true}, {"true", true, true},
         {"False", false, false}, {"yes", false, false}, {"2", false, false},
     };
     for (const auto& c : cases)

@@ -32,4 +32,4 @@ TEST(PointListDrawing, SkipsTheFirstSegment)
     for (int i = 0; i < 144; ++i)
         ASSERT_EQ(blank.data[i], 0) << i;
 }
-}  // namespace
+} // namespace

@@ -80,7 +80,7 @@ TEST(PointList, LoadTakesTheStoredSizeOnlyWhenTheListHasOne)
     struct Case
     {
         const char* key;
-        float refW, refH;  // before the load
+        float refW, refH; // before the load
         size_t points;
         float loadedW, loadedH;
     } cases[] = {
@@ -122,7 +122,7 @@ TEST(PointList, LoadsTheOlderNestedForm)
     PointList list(640, 480);
     list.loadFromPropertySet(parent, "pointList0");
     expectPoints(list, {{1.5f, 2}, {3, -4}}, 0);
-    EXPECT_EQ(list.refWidth, 640.0f);  // the older form carries no size
+    EXPECT_EQ(list.refWidth, 640.0f); // the older form carries no size
     EXPECT_EQ(list.refHeight, 480.0f);
 }
 
@@ -167,12 +167,12 @@ TEST(PointList, RescaleAndRescaleTo)
     EXPECT_EQ(list.refWidth, 200.0f);
     EXPECT_EQ(list.refHeight, 100.0f);
 
-    list.rescaleTo(400, 50, 1);  // from the stored 200 x 100
+    list.rescaleTo(400, 50, 1); // from the stored 200 x 100
     expectPoints(list, {{40, 5}, {200, 50}});
     EXPECT_EQ(list.refWidth, 400.0f);
     EXPECT_EQ(list.refHeight, 50.0f);
 
-    list.rescaleTo(800, 100, 4);  // fit centred: factor 2, no offset
+    list.rescaleTo(800, 100, 4); // fit centred: factor 2, no offset
     expectPoints(list, {{80, 10}, {400, 100}});
 }
 
@@ -301,4 +301,4 @@ TEST(PointList, ProjectionsOverlap)
     EXPECT_FALSE(square.projectionsOverlap(makeList({{0, 11}, {10, 11}, {10, 20}})));
     EXPECT_TRUE(square.projectionsOverlap(makeList({{2, 2}, {8, 8}})));
 }
-}  // namespace
+} // namespace

@@ -23,7 +23,7 @@ protected:
         ASSERT_TRUE(platform::executableFolder().getChildFile("Tamsor.bin").existsAsFile())
             << "the build places Tamsor.bin beside the test programs";
     }
-    TestAppDelegate app{ "Tamsor" };
+    TestAppDelegate app{"Tamsor"};
 };
 
 TEST_F(ProductContentBundle, HoldsTheMediaBundlesScrambled)
@@ -34,9 +34,8 @@ TEST_F(ProductContentBundle, HoldsTheMediaBundlesScrambled)
         const char* bundle;
         const char* entry;
     } expected[] = {
-        { "Charcoal", "charcoal_brushes" },       { "Charcoal", "Charcoal_brushes_atlas" },
-        { "Canvas", "Charcoal_Uneven_t" },         { "Thumbnail_Edges", "aNone" },
-        { "Corbenstudio_CanvasPapers", "Tamsor_01" },
+        {"Charcoal", "charcoal_brushes"}, {"Charcoal", "Charcoal_brushes_atlas"},     {"Canvas", "Charcoal_Uneven_t"},
+        {"Thumbnail_Edges", "aNone"},     {"Corbenstudio_CanvasPapers", "Tamsor_01"},
     };
     for (const auto& e : expected)
     {
@@ -90,7 +89,8 @@ TEST_F(ProductContentBundle, CachedMasksAreDecodedOncePerProcessWhateverTheThrea
     for (auto& thread : threads)
         thread.join();
     ASSERT_NE(seen[0], nullptr);
-    EXPECT_EQ(std::set<SxImageAlphaByte*>(seen.begin(), seen.end()).size(), 1u) << "every thread got the one cached mask";
+    EXPECT_EQ(std::set<SxImageAlphaByte*>(seen.begin(), seen.end()).size(), 1u)
+        << "every thread got the one cached mask";
     EXPECT_EQ(loadBundleAlphaImageCached("Canvas", "SketchPaper_t"), seen[0]);
     EXPECT_EQ(loadBundleAlphaImageCached("Canva", "sSketchPaper_t"), seen[0]) << "the key joins the two names";
     EXPECT_EQ(loadBundleAlphaImageCached("Canvas", "NoSuchPaper"), nullptr);

@@ -21,8 +21,9 @@ ImageRef makeNumbered(int w, int h, int seed)
     ImageRef image(new SxImageRgbaBytes(w, h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            image->setPixel(sxPackColour(uint8_t(x * 16 + y + seed), uint8_t(x + 100), uint8_t(y * 3 + seed), uint8_t(x * y)),
-                            x, y);
+            image->setPixel(
+                sxPackColour(uint8_t(x * 16 + y + seed), uint8_t(x + 100), uint8_t(y * 3 + seed), uint8_t(x * y)), x,
+                y);
     return image;
 }
 
@@ -37,8 +38,8 @@ MaskRef makeNumberedMask(int w, int h, int seed)
 
 bool sameMask(const SxImageAlphaByte& a, const SxImageAlphaByte& b)
 {
-    return a.width == b.width && a.height == b.height
-           && (a.width * a.height == 0 || std::memcmp(a.data, b.data, size_t(a.width) * size_t(a.height)) == 0);
+    return a.width == b.width && a.height == b.height &&
+           (a.width * a.height == 0 || std::memcmp(a.data, b.data, size_t(a.width) * size_t(a.height)) == 0);
 }
 } // namespace
 
@@ -159,13 +160,18 @@ TEST(PropertySetImages, BadImageEntriesInXmlAttachNothing)
         int alphaImages;
     };
     const Case cases[] = {
-        {"count without data", "<key>propertyImageCount</key><string>3</string><key>propertyPath0</key><string>p</string>", 0, 0},
+        {"count without data",
+         "<key>propertyImageCount</key><string>3</string><key>propertyPath0</key><string>p</string>", 0, 0},
         {"huge count", "<key>propertyImageCount</key><string>2147483647</string>", 0, 0},
         {"negative count", "<key>propertyAlphaImageCount</key><string>-4</string>", 0, 0},
-        {"damaged data", "<key>propertyImageCount</key><string>1</string><key>propertyImage0_data</key>"
-                         "<string>12.ABCDEFGHIJKLMNOP</string><key>propertyPath0</key><string>p</string>", 1, 0},
-        {"forged byte count", "<key>propertyAlphaImageCount</key><string>1</string><key>propertyAlphaImage0_data</key>"
-                              "<string>2000000000.AB</string>", 0, 1},
+        {"damaged data",
+         "<key>propertyImageCount</key><string>1</string><key>propertyImage0_data</key>"
+         "<string>12.ABCDEFGHIJKLMNOP</string><key>propertyPath0</key><string>p</string>",
+         1, 0},
+        {"forged byte count",
+         "<key>propertyAlphaImageCount</key><string>1</string><key>propertyAlphaImage0_data</key>"
+         "<string>2000000000.AB</string>",
+         0, 1},
     };
     for (const auto& c : cases)
     {

@@ -162,9 +162,10 @@ TEST(PropertyPairStream, HandBuiltStreamReadsAndWritesBackIdentically)
 
     SxPropertySet set;
     readInto(set, fixture);
-    EXPECT_EQ(pairsOf(set), (Pairs{{juce::CharPointer_UTF8("na\xc3\xafve"), juce::CharPointer_UTF8("caf\xc3\xa9 \xe2\x82\xac")},
-                                   {"empty", ""},
-                                   {"layer", "<plist a=\"1\"> & more"}}));
+    EXPECT_EQ(pairsOf(set),
+              (Pairs{{juce::CharPointer_UTF8("na\xc3\xafve"), juce::CharPointer_UTF8("caf\xc3\xa9 \xe2\x82\xac")},
+                     {"empty", ""},
+                     {"layer", "<plist a=\"1\"> & more"}}));
     EXPECT_EQ(streamBytesOf(set), fixture);
 }
 

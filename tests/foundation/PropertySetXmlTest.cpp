@@ -42,10 +42,10 @@ TEST(PropertySetXml, FormHoldsThePairsThenTheImageCounts)
     EXPECT_EQ(emptyXml->getTagName(), "plist");
     EXPECT_EQ(emptyXml->getNumChildElements(), 1);
     using Children = std::vector<std::pair<juce::String, juce::String>>;
-    EXPECT_EQ(dictChildren(*emptyXml), (Children{{"key", "propertyImageCount"},
-                                                 {"string", "0"},
-                                                 {"key", "propertyAlphaImageCount"},
-                                                 {"string", "0"}}));
+    EXPECT_EQ(
+        dictChildren(*emptyXml),
+        (Children{
+            {"key", "propertyImageCount"}, {"string", "0"}, {"key", "propertyAlphaImageCount"}, {"string", "0"}}));
 
     SxPropertySet one;
     one.setString("a", "1");
@@ -77,13 +77,17 @@ TEST(PropertySetXml, RestoreReadsChildrenByPosition)
         Pairs expected;
     };
     const std::vector<Case> cases = {
-        {"odd child count", "<plist><dict><key>a</key><string>1</string><key>last</key></dict></plist>",
+        {"odd child count",
+         "<plist><dict><key>a</key><string>1</string><key>last</key></dict></plist>",
          {{"a", "1"}, {"last", ""}}},
-        {"other tag names", "<plist><dict><k>a</k><integer>5</integer><x>b</x><y>6</y></dict></plist>",
+        {"other tag names",
+         "<plist><dict><k>a</k><integer>5</integer><x>b</x><y>6</y></dict></plist>",
          {{"a", "5"}, {"b", "6"}}},
-        {"first child of any name", "<root><entries><key>a</key><string>1</string></entries><dict/></root>",
+        {"first child of any name",
+         "<root><entries><key>a</key><string>1</string></entries><dict/></root>",
          {{"a", "1"}}},
-        {"nested text counts", "<plist><dict><key>a<b>c</b></key><string>1<i>2</i></string></dict></plist>",
+        {"nested text counts",
+         "<plist><dict><key>a<b>c</b></key><string>1<i>2</i></string></dict></plist>",
          {{"ac", "12"}}},
         {"no child element", "<plist/>", {}},
         {"repeated key keeps its first place",

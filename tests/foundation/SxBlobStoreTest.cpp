@@ -72,7 +72,7 @@ protected:
         return result;
     }
 
-    TestAppDelegate app{ "TamsorBlobTest-" + juce::String(int(getpid())) };
+    TestAppDelegate app{"TamsorBlobTest-" + juce::String(int(getpid()))};
     juce::File folder;
 };
 
@@ -111,55 +111,56 @@ TEST_F(BlobStoreTest, ValuesComeBackUnchangedWhileTheFileHoldsThemScrambled)
 TEST_F(BlobStoreTest, ReadsThatFindNothingLeaveTheBlockUnchanged)
 {
     write({}, "empty", "papers");
-    write({ 1, 2, 3 }, "full", "papers");
-    for (const char* key : { "absent", "empty" })
+    write({1, 2, 3}, "full", "papers");
+    for (const char* key : {"absent", "empty"})
     {
         juce::MemoryBlock block("xyz", 3);
         readStoreBlob(block, key, "papers", "thumbs.db");
-        EXPECT_EQ(toBytes(block), (Bytes{ 'x', 'y', 'z' })) << key;
+        EXPECT_EQ(toBytes(block), (Bytes{'x', 'y', 'z'})) << key;
     }
     EXPECT_EQ(listStoreKeys("papers", "thumbs.db"), juce::StringArray("empty", "full"));
 }
 
 TEST_F(BlobStoreTest, AnExistingKeyKeepsItsFirstValue)
 {
-    write({ 1, 2, 3 }, "Paper01", "papers");
-    write({ 9, 9 }, "Paper01", "papers");
-    EXPECT_EQ(read("Paper01", "papers"), (Bytes{ 1, 2, 3 }));
+    write({1, 2, 3}, "Paper01", "papers");
+    write({9, 9}, "Paper01", "papers");
+    EXPECT_EQ(read("Paper01", "papers"), (Bytes{1, 2, 3}));
     EXPECT_EQ(countStoreKeys("papers", "thumbs.db"), 1);
 }
 
 TEST_F(BlobStoreTest, KeysAreBoundAsParameters)
 {
-    for (const juce::String& key : std::vector<juce::String>{ "it's", "a\"b", "x' OR '1'='1", juce::String::fromUTF8("Pap\xc3\xa9r") })
+    for (const juce::String& key :
+         std::vector<juce::String>{"it's", "a\"b", "x' OR '1'='1", juce::String::fromUTF8("Pap\xc3\xa9r")})
     {
-        write({ 4, 5 }, key, "papers");
-        EXPECT_EQ(read(key, "papers"), (Bytes{ 4, 5 })) << key;
+        write({4, 5}, key, "papers");
+        EXPECT_EQ(read(key, "papers"), (Bytes{4, 5})) << key;
     }
-    write({ 6 }, "other", "papers");
+    write({6}, "other", "papers");
     deleteStoreKey("x' OR '1'='1", "papers", "thumbs.db");
     EXPECT_TRUE(read("x' OR '1'='1", "papers").empty());
-    EXPECT_EQ(read("other", "papers"), Bytes{ 6 }) << "the delete removed only its own key";
+    EXPECT_EQ(read("other", "papers"), Bytes{6}) << "the delete removed only its own key";
     deleteStoreKey("it's", "papers", "thumbs.db");
     EXPECT_EQ(listStoreKeys("papers", "thumbs.db").size(), 3);
 }
 
 TEST_F(BlobStoreTest, TablesAreIndependentAndTheirNamesAreQuoted)
 {
-    write({ 1 }, "k", "papers");
-    write({ 2 }, "k", "edges");
-    EXPECT_EQ(read("k", "papers"), Bytes{ 1 });
-    EXPECT_EQ(read("k", "edges"), Bytes{ 2 });
+    write({1}, "k", "papers");
+    write({2}, "k", "edges");
+    EXPECT_EQ(read("k", "papers"), Bytes{1});
+    EXPECT_EQ(read("k", "edges"), Bytes{2});
 
     // Names that would break or hijack an unquoted statement just name tables.
-    for (const juce::String& table : juce::StringArray{ "two words", "quo\"te", "papers; DROP TABLE edges", "select" })
+    for (const juce::String& table : juce::StringArray{"two words", "quo\"te", "papers; DROP TABLE edges", "select"})
     {
-        write({ 7, 8 }, "k", table);
-        EXPECT_EQ(read("k", table), (Bytes{ 7, 8 })) << table;
+        write({7, 8}, "k", table);
+        EXPECT_EQ(read("k", table), (Bytes{7, 8})) << table;
         EXPECT_EQ(listStoreKeys(table, "thumbs.db"), juce::StringArray("k")) << table;
     }
-    EXPECT_EQ(read("k", "edges"), Bytes{ 2 }) << "no statement reached another table";
-    EXPECT_EQ(read("k", "papers"), Bytes{ 1 });
+    EXPECT_EQ(read("k", "edges"), Bytes{2}) << "no statement reached another table";
+    EXPECT_EQ(read("k", "papers"), Bytes{1});
 }
 
 TEST_F(BlobStoreTest, ImagesRoundTripThroughTheStore)
@@ -204,7 +205,7 @@ TEST_F(BlobStoreTest, ImagesRoundTripThroughTheStore)
 
 TEST_F(BlobStoreTest, ValuesThatAreNotImagesLoadAsNull)
 {
-    write({ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, "garbage", "images");
+    write({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, "garbage", "images");
     EXPECT_FALSE(loadImageFromStore("garbage", "images", "thumbs.db").isValid());
     EXPECT_EQ(loadRgbaImageFromStore("garbage", "images", "thumbs.db"), nullptr);
     EXPECT_EQ(loadAlphaImageFromStore("garbage", "images", "thumbs.db"), nullptr);
@@ -214,7 +215,7 @@ TEST_F(BlobStoreTest, ValuesThatAreNotImagesLoadAsNull)
 TEST_F(BlobStoreTest, StoresThatCannotBeOpenedFindAndChangeNothing)
 {
     // Store names stay inside the application's folder.
-    for (const juce::String& name : juce::StringArray{ "", ".", "..", "../escape.db", "sub/thumbs.db", "sub\\thumbs.db" })
+    for (const juce::String& name : juce::StringArray{"", ".", "..", "../escape.db", "sub/thumbs.db", "sub\\thumbs.db"})
     {
         EXPECT_EQ(storeDatabasePath(name), juce::File()) << name;
         writeStoreBlob("abc", 3, "k", "t", name);
@@ -225,7 +226,7 @@ TEST_F(BlobStoreTest, StoresThatCannotBeOpenedFindAndChangeNothing)
 
     // Without the application's folder nothing can be opened or created.
     folder.deleteRecursively();
-    write({ 1 }, "k", "t");
+    write({1}, "k", "t");
     EXPECT_TRUE(read("k", "t").empty());
     EXPECT_TRUE(listStoreKeys("t", "thumbs.db").isEmpty());
     EXPECT_EQ(loadRgbaImageFromStore("k", "t", "thumbs.db"), nullptr);
@@ -235,14 +236,14 @@ TEST_F(BlobStoreTest, StoresThatCannotBeOpenedFindAndChangeNothing)
 
 TEST(BlobStoreScramble, XorsEveryByteAndUndoesItself)
 {
-    Bytes bytes{ 0x00, 0x5E, 0xFF, 0x12 };
+    Bytes bytes{0x00, 0x5E, 0xFF, 0x12};
     scrambleBytes(0x5E, bytes.data(), 4);
-    EXPECT_EQ(bytes, (Bytes{ 0x5E, 0x00, 0xA1, 0x4C }));
+    EXPECT_EQ(bytes, (Bytes{0x5E, 0x00, 0xA1, 0x4C}));
     scrambleBytes(0x5E, bytes.data(), 4);
-    EXPECT_EQ(bytes, (Bytes{ 0x00, 0x5E, 0xFF, 0x12 }));
+    EXPECT_EQ(bytes, (Bytes{0x00, 0x5E, 0xFF, 0x12}));
     scrambleBytes(0x5E, bytes.data(), 0);
     scrambleBytes(0x5E, bytes.data(), -3);
-    EXPECT_EQ(bytes, (Bytes{ 0x00, 0x5E, 0xFF, 0x12 }));
+    EXPECT_EQ(bytes, (Bytes{0x00, 0x5E, 0xFF, 0x12}));
 }
 
 TEST(BlobStoreWithoutApplication, HasNoPath)

@@ -40,15 +40,16 @@ TEST(Catalogues, EveryInterfaceArtNameHoldsAPicture)
     const SxCatalogue& art = getInterfaceArtCatalogue();
     ASSERT_EQ(art.size(), 646);
     // The table order of the first and last names.
-    const char* first[] = { "ui_arrow-right", "ImageListBorder", "icon-original-down", "ui_butn-bar", "icon-random-down" };
-    const char* last[] = { "randomizeLabel", "doc_shadow-up-R", "tab-border-filler", "doc_shadow-low-R" };
+    const char* first[] = {"ui_arrow-right", "ImageListBorder", "icon-original-down", "ui_butn-bar",
+                           "icon-random-down"};
+    const char* last[] = {"randomizeLabel", "doc_shadow-up-R", "tab-border-filler", "doc_shadow-low-R"};
     for (int i = 0; i < 5; ++i)
         EXPECT_STREQ(art.getName(i), first[i]);
     for (int i = 0; i < 4; ++i)
         EXPECT_STREQ(art.getName(642 + i), last[i]);
 
-    const std::set<juce::String> jpegs = { "segment-button", "segment-button-pressed", "Deziriraro_Wizard_Page_1_Phone",
-                                           "Deziriraro_Wizard_Page_1" };
+    const std::set<juce::String> jpegs = {"segment-button", "segment-button-pressed", "Deziriraro_Wizard_Page_1_Phone",
+                                          "Deziriraro_Wizard_Page_1"};
     std::set<juce::String> seen;
     for (int i = 0; i < art.size(); ++i)
     {
@@ -75,11 +76,12 @@ TEST(Catalogues, LookupIgnoresLetterCaseAndMissesCleanly)
     const void* data = nullptr;
     int size = 0;
     ASSERT_TRUE(art.find("TOOL_BRUSH-RESET", data, size));
-    EXPECT_EQ(data, static_cast<const void*>(SxInterfaceArt::tool_brush_reset)) << "the table points at the file's constant";
+    EXPECT_EQ(data, static_cast<const void*>(SxInterfaceArt::tool_brush_reset))
+        << "the table points at the file's constant";
     EXPECT_EQ(size, SxInterfaceArt::tool_brush_resetSize);
     ASSERT_TRUE(art.find("icon_tab_spotlight _active", data, size)) << "names with spaces are kept as they are";
 
-    for (const char* missing : { "", "tool_brush-resets", "tool_brush-reset.png", "no such picture" })
+    for (const char* missing : {"", "tool_brush-resets", "tool_brush-reset.png", "no such picture"})
     {
         data = &size;
         size = 7;
@@ -104,15 +106,33 @@ TEST(Catalogues, PicturesHaveTheSizesTheInterfaceUses)
         const char* name;
         int width, height;
     } sizes[] = {
-        { "drag-image-here_smaller", 100, 100 }, { "shadow-image-list", 110, 110 }, { "ImageListBorder", 108, 108 },
-        { "shadow-preset", 220, 220 },           { "Thumbnail_Number-Circle", 60, 59 }, { "bar_top-shadow", 82, 16 },
-        { "butn_iphone-dialog", 194, 62 },       { "butn_blu-dialog-r", 194, 62 },  { "butn_blk-dialog-r", 194, 62 },
-        { "butn_blu-dialog-r-down", 194, 62 },   { "activity-window2", 472, 338 },  { "activity-window_small", 190, 104 },
-        { "ui_rpanel-top-left", 52, 54 },        { "ui_rpanel-top-center", 118, 54 }, { "ui_bpanel-right", 52, 54 },
-        { "ui_inset-rpanel-center", 446, 54 },   { "tool_divider_1", 508, 94 },     { "tool_divider_2or4", 508, 94 },
-        { "icon_vert_divider", 4, 46 },          { "ui_slider_thumb_phone", 38, 38 }, { "icon_tab_home", 48, 48 },
-        { "Button_Cyan_Left", 12, 54 },          { "buttonArrowR", 24, 28 },        { "butn_close", 46, 46 },
-        { "box_big_drag_here", 116, 116 },       { "ShareTableButton_Down", 516, 72 }, { "breaker-bar_share", 294, 2 },
+        {"drag-image-here_smaller", 100, 100},
+        {"shadow-image-list", 110, 110},
+        {"ImageListBorder", 108, 108},
+        {"shadow-preset", 220, 220},
+        {"Thumbnail_Number-Circle", 60, 59},
+        {"bar_top-shadow", 82, 16},
+        {"butn_iphone-dialog", 194, 62},
+        {"butn_blu-dialog-r", 194, 62},
+        {"butn_blk-dialog-r", 194, 62},
+        {"butn_blu-dialog-r-down", 194, 62},
+        {"activity-window2", 472, 338},
+        {"activity-window_small", 190, 104},
+        {"ui_rpanel-top-left", 52, 54},
+        {"ui_rpanel-top-center", 118, 54},
+        {"ui_bpanel-right", 52, 54},
+        {"ui_inset-rpanel-center", 446, 54},
+        {"tool_divider_1", 508, 94},
+        {"tool_divider_2or4", 508, 94},
+        {"icon_vert_divider", 4, 46},
+        {"ui_slider_thumb_phone", 38, 38},
+        {"icon_tab_home", 48, 48},
+        {"Button_Cyan_Left", 12, 54},
+        {"buttonArrowR", 24, 28},
+        {"butn_close", 46, 46},
+        {"box_big_drag_here", 116, 116},
+        {"ShareTableButton_Down", 516, 72},
+        {"breaker-bar_share", 294, 2},
     };
     for (const auto& s : sizes)
     {
@@ -142,13 +162,13 @@ TEST(Catalogues, TipsPagesAndPlacedItems)
         const char* name;
         int width, height;
     } items[] = {
-        { "align_center", 48, 42 },       { "align_left", 48, 42 },         { "align_right", 48, 42 },
-        { "butn-text-color", 46, 52 },    { "butn-textured-down", 118, 60 }, { "butn-textured", 118, 60 },
-        { "butn-top-down", 118, 54 },     { "butn-top", 118, 54 },          { "butn_calender", 58, 50 },
-        { "butn_clear-text", 70, 48 },    { "butn_keyboard", 66, 54 },      { "FunStuff-close-over", 69, 71 },
-        { "FunStuff-close", 69, 71 },     { "funStuffrotate", 377, 430 },   { "text-bar", 640, 88 },
-        { "text-editor_bkgnd", 640, 960 }, { "text-editor_panel", 640, 176 }, { "tool_text", 38, 34 },
-        { "tool_text_wrap", 38, 34 },
+        {"align_center", 48, 42},        {"align_left", 48, 42},          {"align_right", 48, 42},
+        {"butn-text-color", 46, 52},     {"butn-textured-down", 118, 60}, {"butn-textured", 118, 60},
+        {"butn-top-down", 118, 54},      {"butn-top", 118, 54},           {"butn_calender", 58, 50},
+        {"butn_clear-text", 70, 48},     {"butn_keyboard", 66, 54},       {"FunStuff-close-over", 69, 71},
+        {"FunStuff-close", 69, 71},      {"funStuffrotate", 377, 430},    {"text-bar", 640, 88},
+        {"text-editor_bkgnd", 640, 960}, {"text-editor_panel", 640, 176}, {"tool_text", 38, 34},
+        {"tool_text_wrap", 38, 34},
     };
     const SxCatalogue& placed = getPlacedItemCatalogue();
     ASSERT_EQ(placed.size(), 19);
@@ -166,7 +186,8 @@ TEST(Catalogues, TheRegistryHoldsTheImageCataloguesInOrder)
 {
     // Registered before main: tips pages, interface art, placed items (tests may add more after).
     const auto& registry = getEmbeddedImageRegistry();
-    const SxCatalogue* catalogues[] = { &getInfoWizardCatalogue(), &getInterfaceArtCatalogue(), &getPlacedItemCatalogue() };
+    const SxCatalogue* catalogues[] = {&getInfoWizardCatalogue(), &getInterfaceArtCatalogue(),
+                                       &getPlacedItemCatalogue()};
     int index = 0;
     std::set<juce::String> names;
     for (const SxCatalogue* catalogue : catalogues)
@@ -204,7 +225,7 @@ TEST(Catalogues, NamedResourcesAreFoundByHash)
     EXPECT_EQ(getNamedResource("jDon_png", collidingSize), icon);
     EXPECT_EQ(collidingSize, size);
 
-    for (const char* missing : { static_cast<const char*>(nullptr), "", "icon_PNG", "no_such_resource" })
+    for (const char* missing : {static_cast<const char*>(nullptr), "", "icon_PNG", "no_such_resource"})
     {
         size = 5;
         EXPECT_EQ(getNamedResource(missing, size), nullptr) << (missing != nullptr ? missing : "null");

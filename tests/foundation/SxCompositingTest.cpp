@@ -31,8 +31,8 @@ SxPixel pixel(Argb c)
     if (actual.toPacked() == packed(expected))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got (" << int(actual.a) << ", " << int(actual.r) << ", " << int(actual.g)
-                                         << ", " << int(actual.b) << "), expected (" << expected.a << ", "
-                                         << expected.r << ", " << expected.g << ", " << expected.b << ")";
+                                         << ", " << int(actual.b) << "), expected (" << expected.a << ", " << expected.r
+                                         << ", " << expected.g << ", " << expected.b << ")";
 }
 
 void fillRandom(SxImageRgbaBytes& image, unsigned seed)
@@ -358,16 +358,10 @@ TEST(SxCompositing, DrawLineClipsAndWalksTheLongerAxis)
 {
     SxImageRgbaBytes image(12, 7);
     image.drawLine(-10, 5, 10, 5, packed({255, 1, 1, 1}));
-    image.drawLine(2, 0, 4, 4, packed({255, 1, 1, 1})); // steep: walks rows, x = 2 + (y * 2) / 4
+    image.drawLine(2, 0, 4, 4, packed({255, 1, 1, 1}));               // steep: walks rows, x = 2 + (y * 2) / 4
     image.drawLine(20.5f, 1.2f, 20.9f, 1.9f, packed({255, 1, 1, 1})); // one pixel, outside
     const std::vector<std::string> expected = {
-        "..#.........",
-        "..#.........",
-        "...#........",
-        "...#........",
-        "....#.......",
-        "###########.",
-        "............",
+        "..#.........", "..#.........", "...#........", "...#........", "....#.......", "###########.", "............",
     };
     EXPECT_EQ(picture(image), expected);
 }
@@ -381,30 +375,16 @@ TEST(SxCompositing, CirclesFollowTheMidpointWalk)
     SxImageRgbaBytes disc(9, 9);
     disc.fillCircle(4, 4, 3, packed({255, 1, 1, 1}));
     const std::vector<std::string> filled = {
-        ".........",
-        "...###...",
-        "..#####..",
-        ".#######.",
-        ".#######.",
-        ".#######.",
-        "..#####..",
-        "...###...",
-        ".........",
+        ".........", "...###...", "..#####..", ".#######.", ".#######.",
+        ".#######.", "..#####..", "...###...", ".........",
     };
     EXPECT_EQ(picture(disc), filled);
 
     SxImageRgbaBytes ring(9, 9);
     ring.drawCircle(4, 4, 3, packed({255, 1, 1, 1}));
     const std::vector<std::string> outline = {
-        ".........",
-        "...###...",
-        "..#...#..",
-        ".#.....#.",
-        ".#.....#.",
-        ".#.....#.",
-        "..#...#..",
-        "...###...",
-        ".........",
+        ".........", "...###...", "..#...#..", ".#.....#.", ".#.....#.",
+        ".#.....#.", "..#...#..", "...###...", ".........",
     };
     EXPECT_EQ(picture(ring), outline);
 

@@ -127,19 +127,19 @@ Bytes readAll(SxContentBundle& bundle, const juce::String& name, const juce::Str
     juce::HeapBlock<uint8_t> data;
     int size = -1;
     if (!bundle.readEntry(name, entry, data, size))
-        return { 0xEE };
+        return {0xEE};
     return Bytes(data.get(), data.get() + size);
 }
 
 const std::vector<FixtureBundle> sampleBundles = {
-    { "Canvas", { { "Paper01.jpg", textBytes("first paper") }, { "a.b.png", textBytes("dotted") }, { "Empty.dat", {} } } },
-    { "Edges", { { "Paper01.jpg", textBytes("edge paper") }, { "Torn", textBytes("no extension") } } },
+    {"Canvas", {{"Paper01.jpg", textBytes("first paper")}, {"a.b.png", textBytes("dotted")}, {"Empty.dat", {}}}},
+    {"Edges", {{"Paper01.jpg", textBytes("edge paper")}, {"Torn", textBytes("no extension")}}},
 };
 
 TEST(ContentBundle, EntriesComeBackAsPackedWhateverTheVersion)
 {
     // Above version 0 the file holds every entry byte XORed with 0x5E.
-    for (const char* version : { "1", "7", "0", "" })
+    for (const char* version : {"1", "7", "0", ""})
     {
         SCOPED_TRACE(version);
         size_t indexPosition = 0;
@@ -171,19 +171,19 @@ TEST(ContentBundle, EntriesAreFoundByExactNameWithOrWithoutExtension)
         const char* expected; // null: not found
     };
     const Case cases[] = {
-        { "Canvas", "Paper01.jpg", "first paper" },
-        { "Canvas", "Paper01", "first paper" },
-        { "Canvas", "paper01", nullptr },
-        { "Canvas", "PAPER01.JPG", nullptr },
-        { "Canvas", "Paper01.png", nullptr },
-        { "Canvas", "a.b", "dotted" },
-        { "Canvas", "a", nullptr },
-        { "Canvas", "a.b.png", "dotted" },
-        { "Edges", "Paper01", "edge paper" }, // the same entry name in another bundle
-        { "Edges", "Torn", "no extension" },
-        { "canvas", "Paper01", nullptr },     // bundle names are case-sensitive too
-        { "Missing", "Paper01", nullptr },
-        { "Canvas", "", nullptr },
+        {"Canvas", "Paper01.jpg", "first paper"},
+        {"Canvas", "Paper01", "first paper"},
+        {"Canvas", "paper01", nullptr},
+        {"Canvas", "PAPER01.JPG", nullptr},
+        {"Canvas", "Paper01.png", nullptr},
+        {"Canvas", "a.b", "dotted"},
+        {"Canvas", "a", nullptr},
+        {"Canvas", "a.b.png", "dotted"},
+        {"Edges", "Paper01", "edge paper"}, // the same entry name in another bundle
+        {"Edges", "Torn", "no extension"},
+        {"canvas", "Paper01", nullptr}, // bundle names are case-sensitive too
+        {"Missing", "Paper01", nullptr},
+        {"Canvas", "", nullptr},
     };
     for (const Case& c : cases)
     {
@@ -210,10 +210,10 @@ TEST(ContentBundle, EntriesAreFoundByExactNameWithOrWithoutExtension)
 
 TEST(ContentBundle, ListsEntryNamesAndCounts)
 {
-    BundleFile fixture(makeBundleBytes(sampleBundles, "1", { { "Paper_optionData", "grain 0.5" } }));
+    BundleFile fixture(makeBundleBytes(sampleBundles, "1", {{"Paper_optionData", "grain 0.5"}}));
     SxContentBundle bundle(fixture.file);
 
-    juce::StringArray names{ "stale" };
+    juce::StringArray names{"stale"};
     bundle.getEntryNames(names, "Canvas", true);
     EXPECT_EQ(names, juce::StringArray("Paper01.jpg", "a.b.png", "Empty.dat"));
     bundle.getEntryNames(names, "Canvas", false);
@@ -242,11 +242,11 @@ TEST(ContentBundle, ListsEntryNamesAndCounts)
 TEST(ContentBundle, TextRecordsAnswerOptions)
 {
     const juce::String options = "grain 0.5\r\n  name \"Soft Paper\"\tscale\n2 \"two words\" value lastKey";
-    BundleFile fixture(makeBundleBytes(sampleBundles, "1", { { "Paper_optionData", options } }));
+    BundleFile fixture(makeBundleBytes(sampleBundles, "1", {{"Paper_optionData", options}}));
     SxContentBundle bundle(fixture.file);
     const std::pair<const char*, const char*> cases[] = {
-        { "grain", "0.5" }, { "name", "Soft Paper" }, { "scale", "2" }, { "two words", "value" },
-        { "lastKey", "" },  { "missing", "" },         { "0.5", "name" },
+        {"grain", "0.5"}, {"name", "Soft Paper"}, {"scale", "2"},  {"two words", "value"},
+        {"lastKey", ""},  {"missing", ""},        {"0.5", "name"},
     };
     for (const auto& [key, expected] : cases)
         EXPECT_EQ(bundle.getOption("Paper", key), expected) << key;
@@ -256,7 +256,8 @@ TEST(ContentBundle, TextRecordsAnswerOptions)
 TEST(ContentBundle, DecodesImageEntries)
 {
     const Bytes png = pngBytes(6, 4, juce::Colour(200, 100, 50));
-    BundleFile fixture(makeBundleBytes({ { "Canvas", { { "Tile.png", png }, { "Notes.txt", textBytes("not an image") } } } }, "1"));
+    BundleFile fixture(
+        makeBundleBytes({{"Canvas", {{"Tile.png", png}, {"Notes.txt", textBytes("not an image")}}}}, "1"));
     SxContentBundle bundle(fixture.file);
 
     const juce::Image image = bundle.loadImage("Canvas", "Tile");
@@ -277,7 +278,7 @@ TEST(ContentBundle, DecodesImageEntries)
     EXPECT_EQ(grey->getLinePointer(2)[3], (200 + 100 + 50) / 3);
     EXPECT_EQ(grey->getLinePointer(0)[0], 255);
 
-    for (const char* entry : { "Notes", "Missing" })
+    for (const char* entry : {"Notes", "Missing"})
     {
         EXPECT_FALSE(bundle.loadImage("Canvas", entry).isValid()) << entry;
         EXPECT_EQ(bundle.loadRgbaImage("Canvas", entry), nullptr) << entry;
@@ -308,26 +309,26 @@ TEST(ContentBundle, DamagedFilesFailCleanly)
         Bytes bytes;
     };
     std::vector<Case> cases;
-    cases.push_back({ "empty file", {} });
-    cases.push_back({ "header only", Bytes(good.begin(), good.begin() + 8) });
-    cases.push_back({ "cut inside the entries", Bytes(good.begin(), good.begin() + 20) });
-    cases.push_back({ "cut inside the index", Bytes(good.begin(), good.end() - 10) });
-    cases.push_back({ "cut after the index length", Bytes(good.begin(), good.begin() + (long)indexPosition + 8) });
+    cases.push_back({"empty file", {}});
+    cases.push_back({"header only", Bytes(good.begin(), good.begin() + 8)});
+    cases.push_back({"cut inside the entries", Bytes(good.begin(), good.begin() + 20)});
+    cases.push_back({"cut inside the index", Bytes(good.begin(), good.end() - 10)});
+    cases.push_back({"cut after the index length", Bytes(good.begin(), good.begin() + (long)indexPosition + 8)});
     Bytes pastEnd = good;
     putInt64(pastEnd, 0, (int64_t)good.size() + 100);
-    cases.push_back({ "index position past the end", pastEnd });
+    cases.push_back({"index position past the end", pastEnd});
     Bytes intoHeader = good;
     putInt64(intoHeader, 0, 3);
-    cases.push_back({ "index position inside the header", intoHeader });
+    cases.push_back({"index position inside the header", intoHeader});
     Bytes negative = good;
     putInt64(negative, 0, 0x00000000FFFFFFF0); // low 32 bits are -16
-    cases.push_back({ "negative index position", negative });
+    cases.push_back({"negative index position", negative});
     Bytes longIndex = good;
     putInt64(longIndex, indexPosition, 0x7FFFFFF0);
-    cases.push_back({ "index longer than the file", longIndex });
+    cases.push_back({"index longer than the file", longIndex});
     Bytes negativeLength = good;
     putInt64(negativeLength, indexPosition, -5);
-    cases.push_back({ "negative index length", negativeLength });
+    cases.push_back({"negative index length", negativeLength});
 
     for (const Case& c : cases)
     {
@@ -336,7 +337,7 @@ TEST(ContentBundle, DamagedFilesFailCleanly)
         SxContentBundle bundle(fixture.file);
         LargestAllocationProbe probe;
         EXPECT_EQ(bundle.getEntryCount("Canvas"), 0);
-        EXPECT_EQ(readAll(bundle, "Canvas", "Paper01"), Bytes{ 0xEE });
+        EXPECT_EQ(readAll(bundle, "Canvas", "Paper01"), Bytes{0xEE});
         EXPECT_FALSE(bundle.loadImage("Canvas", "Paper01").isValid());
         juce::MemoryBlock block("x", 1);
         EXPECT_FALSE(bundle.loadEntryData("Canvas", "Paper01", block));
@@ -370,8 +371,8 @@ TEST(ContentBundle, EntriesOutsideTheFileAreMissing)
     {
         const char* name;
         int location, size;
-    } spans[] = { { "ok", 8, 10 }, { "pastEnd", 8, 0x7FFF0000 }, { "startsPastEnd", 5000, 4 },
-                  { "negativeSize", 8, -4 }, { "negativeLocation", -8, 4 }, { "lastByte", 17, 1 } };
+    } spans[] = {{"ok", 8, 10},           {"pastEnd", 8, 0x7FFF0000},  {"startsPastEnd", 5000, 4},
+                 {"negativeSize", 8, -4}, {"negativeLocation", -8, 4}, {"lastByte", 17, 1}};
     entries.setInt("Count", 6);
     for (int i = 0; i < 6; ++i)
     {
@@ -388,8 +389,8 @@ TEST(ContentBundle, EntriesOutsideTheFileAreMissing)
     LargestAllocationProbe probe;
     EXPECT_EQ(readAll(bundle, "Data", "ok"), payload);
     EXPECT_EQ(readAll(bundle, "Data", "lastByte"), textBytes("9"));
-    for (const char* name : { "pastEnd", "startsPastEnd", "negativeSize", "negativeLocation" })
-        EXPECT_EQ(readAll(bundle, "Data", name), Bytes{ 0xEE }) << name;
+    for (const char* name : {"pastEnd", "startsPastEnd", "negativeSize", "negativeLocation"})
+        EXPECT_EQ(readAll(bundle, "Data", name), Bytes{0xEE}) << name;
     if (LargestAllocationProbe::isAvailable())
     {
         EXPECT_LT(probe.largest(), size_t(1) << 20) << "a claimed size is checked before anything is allocated";
@@ -426,14 +427,17 @@ TEST(ContentBundle, ConcurrentReadersAgree)
 {
     BundleFile fixture(makeBundleBytes(sampleBundles, "1"));
     SxContentBundle bundle(fixture.file);
-    std::atomic<int> failures{ 0 };
+    std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 6; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < 50; ++i)
-                if (readAll(bundle, "Edges", "Torn") != textBytes("no extension") || bundle.getEntryCount("Canvas") != 3)
-                    ++failures;
-        });
+        threads.emplace_back(
+            [&]
+            {
+                for (int i = 0; i < 50; ++i)
+                    if (readAll(bundle, "Edges", "Torn") != textBytes("no extension") ||
+                        bundle.getEntryCount("Canvas") != 3)
+                        ++failures;
+            });
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(failures.load(), 0);

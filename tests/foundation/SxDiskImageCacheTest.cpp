@@ -59,7 +59,7 @@ TEST_F(ImageCacheFileTest, DroppedImagesAreReadBackFromTheirFile)
 
     const juce::File file = ImageCacheFile::getCacheFolder().getChildFile("a.jpg");
     ASSERT_TRUE(file.existsAsFile());
-    EXPECT_EQ(fixtures::readFile(file)[0], 'J');  // the raw format, whatever the extension says
+    EXPECT_EQ(fixtures::readFile(file)[0], 'J'); // the raw format, whatever the extension says
 
     waitForTimer();
     {
@@ -73,7 +73,8 @@ TEST_F(ImageCacheFileTest, DroppedImagesAreReadBackFromTheirFile)
     ImageCacheFile::addImageToCache(solid(colour, 2, 2), "b");
     waitForTimer();
     ImageCacheFile::getCacheFolder().getChildFile("a.jpg").deleteFile();
-    ImageCacheFile::getCacheFolder().getChildFile("b.jpg").moveFileTo(ImageCacheFile::getCacheFolder().getChildFile("a.jpg"));
+    ImageCacheFile::getCacheFolder().getChildFile("b.jpg").moveFileTo(
+        ImageCacheFile::getCacheFolder().getChildFile("a.jpg"));
     EXPECT_EQ(ImageCacheFile::getFromName("a").getWidth(), 2);
 }
 
@@ -85,7 +86,7 @@ TEST_F(ImageCacheFileTest, NewestImageOfANameWinsAndItsFileIsReplaced)
     EXPECT_EQ(ImageCacheFile::getFromName("same").getPixelData(), second.getPixelData());
 
     const auto bytes = fixtures::readFile(ImageCacheFile::getCacheFolder().getChildFile("same.jpg"));
-    EXPECT_EQ(bytes[3], 9);  // the width of the second image
+    EXPECT_EQ(bytes[3], 9); // the width of the second image
 }
 
 TEST_F(ImageCacheFileTest, UnknownOrEmptyNamesGiveNothingAndCreateNothing)
@@ -110,5 +111,5 @@ TEST_F(ImageCacheFileTest, ReleaseKeepsImagesThatAreStillHeld)
     const juce::Image loose = ImageCacheFile::getFromName("loose");
     ASSERT_TRUE(loose.isValid());
     EXPECT_EQ(loose.getPixelAt(1, 1), juce::Colours::black);
-    EXPECT_EQ(loose.getReferenceCount(), 2);  // ours and the cache's new item
+    EXPECT_EQ(loose.getReferenceCount(), 2); // ours and the cache's new item
 }

@@ -129,7 +129,7 @@ TEST(SxEllipse, BoxOnlyWritesTheClippedBoundingBox)
     SxImageAlphaByte mask(30, 30);
     mask.fill(77);
     e.renderMask(mask, false, true);
-    const SxRect box = e.getBoundingBox();  // (4, 6, 15, 13)
+    const SxRect box = e.getBoundingBox(); // (4, 6, 15, 13)
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 30; ++x)
         {
@@ -152,14 +152,14 @@ TEST(SxEllipse, BoxOnlyWritesTheClippedBoundingBox)
 TEST(SxEllipse, PaintOverFollowsTheRamp)
 {
     SxEllipse e(16, 16, 10, 10, 0, 0);
-    const uint32_t red = 0x0000ffffu;  // A 255, R 255
+    const uint32_t red = 0x0000ffffu; // A 255, R 255
     const uint32_t black = 0x000000ffu;
 
     SxImageRgbaBytes outside(32, 32);
     outside.fill(black);
     e.paintOver(outside, red, false);
-    EXPECT_EQ(outside.getPixel(16, 16).toPacked(), black);  // ramp 0 at the centre
-    EXPECT_EQ(outside.getPixel(1, 1).toPacked(), red);      // full beyond the outline
+    EXPECT_EQ(outside.getPixel(16, 16).toPacked(), black); // ramp 0 at the centre
+    EXPECT_EQ(outside.getPixel(1, 1).toPacked(), red);     // full beyond the outline
 
     SxImageRgbaBytes inside(32, 32);
     inside.fill(black);
@@ -227,12 +227,12 @@ TEST(SxEllipse, HandlesAndCentreMarks)
         EXPECT_EQ(image.getPixel(int(h.x) + 5, int(h.y) + 5).toPacked(), 0u) << i;
     }
     EXPECT_EQ(image.getPixel(40, 40).toPacked(), white);
-    EXPECT_EQ(image.getPixel(44, 40).toPacked(), black);  // the ring of radius + 1 around the centre disc
-    EXPECT_EQ(image.getPixel(40, 46).toPacked(), white);  // the cross reaches crossSize from the centre
+    EXPECT_EQ(image.getPixel(44, 40).toPacked(), black); // the ring of radius + 1 around the centre disc
+    EXPECT_EQ(image.getPixel(40, 46).toPacked(), white); // the cross reaches crossSize from the centre
 
     e.drawHandles(image, true, 3, 6, true);
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 80; ++x)
             ASSERT_EQ(image.getPixel(x, y).toPacked(), 0u) << x << ", " << y;
 }
-}  // namespace
+} // namespace

@@ -55,7 +55,8 @@ Bytes canonMakerNote(uint32_t offsetInTiff, uint16_t isoCode, uint16_t whiteBala
 /** A block with most of the tags the record takes, in the given byte order. */
 Bytes richExif(bool motorola)
 {
-    auto build = [motorola](uint32_t makerNoteOffset) {
+    auto build = [motorola](uint32_t makerNoteOffset)
+    {
         ExifBuilder b(motorola);
         const int ifd0 = b.addDirectory(), exif = b.addDirectory(), gps = b.addDirectory(), ifd1 = b.addDirectory();
         b.addText(ifd0, 0x010F, "Canon");
@@ -138,24 +139,24 @@ TEST(SxExif, IntelAndMotorolaBlocksGiveTheSameRecord)
     EXPECT_FLOAT_EQ(m.xResolution, 300);
     EXPECT_FLOAT_EQ(m.yResolution, 300);
     EXPECT_EQ(m.resolutionUnit, 2);
-    EXPECT_STREQ(m.dateTime, "2019:05:06 07:08:09");  // DateTimeOriginal wins over DateTime
+    EXPECT_STREQ(m.dateTime, "2019:05:06 07:08:09"); // DateTimeOriginal wins over DateTime
     EXPECT_EQ(m.numDateOffsets, 2);
     EXPECT_FLOAT_EQ(m.exposureTime, 1.0f / 125);
     EXPECT_FLOAT_EQ(m.apertureFNumber, 2.8f);
-    EXPECT_EQ(m.isoEquivalent, 400);  // the Canon note's code 19 overrides ISOSpeedRatings 200
-    EXPECT_EQ(m.lightSource, 2);      // white-balance code 4
+    EXPECT_EQ(m.isoEquivalent, 400); // the Canon note's code 19 overrides ISOSpeedRatings 200
+    EXPECT_EQ(m.lightSource, 2);     // white-balance code 4
     EXPECT_FLOAT_EQ(m.subjectDistance, 2.5f);
     EXPECT_FLOAT_EQ(m.focalLength, 50);
     EXPECT_EQ(m.flashUsed, 1);
-    EXPECT_FLOAT_EQ(m.ccdWidth, 24);     // 4000 pixels at 4000/24 per millimetre
-    EXPECT_EQ(m.focalLength35mm, 75);    // 50 / 24 * 36 + 0.5
+    EXPECT_FLOAT_EQ(m.ccdWidth, 24);  // 4000 pixels at 4000/24 per millimetre
+    EXPECT_EQ(m.focalLength35mm, 75); // 50 / 24 * 36 + 0.5
     EXPECT_STREQ(m.comment, "Hello world");
     EXPECT_EQ(m.gpsPresent, 1);
     EXPECT_STREQ(m.gpsLatitude, "N 48d 51m 29.94s");
     EXPECT_STREQ(m.gpsLongitude, "E 02d 21m 07.95s");
     EXPECT_STREQ(m.gpsAltitude, "-35.12m");
     EXPECT_EQ(m.thumbnailOffset, 8u);
-    EXPECT_GT(m.thumbnailSize, 0u);  // cut to the end of the block
+    EXPECT_GT(m.thumbnailSize, 0u); // cut to the end of the block
     EXPECT_LT(m.thumbnailSize, 1000000u);
     EXPECT_EQ(intel.messages, "");
 }
@@ -251,7 +252,7 @@ TEST(SxExif, FirstDirectoryOffsetIsChecked)
         payload.insert(payload.begin() + 6 + 8, target - 8, 0);
         const uint32_t o = c.offset;
         payload[6 + 4] = uint8_t(o), payload[6 + 5] = uint8_t(o >> 8), payload[6 + 6] = uint8_t(o >> 16),
-        payload[6 + 7] = uint8_t(o >> 24);
+                    payload[6 + 7] = uint8_t(o >> 24);
         payload.resize(std::max<size_t>(payload.size(), 6 + 36), 0);
         Bytes section{uint8_t((payload.size() + 2) >> 8), uint8_t(payload.size() + 2)};
         section.insert(section.end(), payload.begin(), payload.end());
@@ -403,7 +404,7 @@ TEST(SxExif, ResetOrientationSetsEveryOrientationToNormal)
         section.insert(section.end(), payload.begin(), payload.end());
         const Parsed p = parse(section);
         EXPECT_EQ(p.record.orientation, 1);
-        EXPECT_FLOAT_EQ(p.record.xResolution, 300);  // nothing else changed
+        EXPECT_FLOAT_EQ(p.record.xResolution, 300); // nothing else changed
         EXPECT_EQ(p.messages, "");
     }
 

@@ -163,7 +163,7 @@ TEST(SxFrameworkImages, RoundTripsThroughArgbRgbAndSingleChannelImages)
 TEST(SxFrameworkImages, MaskConversionsUseStoredBytesAndOpaqueGrey)
 {
     juce::Image source(juce::Image::ARGB, 3, 1, true);
-    setStoredBytes(source, 0, 0, {30, 60, 90, 200}); // (30 + 60 + 90) / 3 of the stored bytes
+    setStoredBytes(source, 0, 0, {30, 60, 90, 200});  // (30 + 60 + 90) / 3 of the stored bytes
     setStoredBytes(source, 1, 0, {255, 255, 255, 0}); // alpha 0: 0 whatever the colour bytes
     setStoredBytes(source, 2, 0, {1, 2, 3, 255});
     const SxImageAlphaByte mask(source);

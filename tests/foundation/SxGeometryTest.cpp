@@ -58,8 +58,8 @@ TEST(SxPoint, RescaleByFitMode)
         float x, y;
     };
     // From 100 x 100 to 200 x 100: fx = 2, fy = 1.
-    const Case cases[] = {{SxFitStretch, 20, 10}, {SxFitFill, 20, 20}, {SxFitFit, 10, 10},
-                          {SxFitFitCentred, 60, 10}, {0, 10, 10}, {5, 10, 10}};
+    const Case cases[] = {{SxFitStretch, 20, 10},    {SxFitFill, 20, 20}, {SxFitFit, 10, 10},
+                          {SxFitFitCentred, 60, 10}, {0, 10, 10},         {5, 10, 10}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.mode);

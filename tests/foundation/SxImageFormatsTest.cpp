@@ -88,7 +88,7 @@ TEST(SxPNGImageFormat, ResolutionComesFromPhysInPixelsPerMetre)
         bool writePhys;
         uint32_t x, y;
         int unit;
-        double resX, resY;  // 0: no key
+        double resX, resY; // 0: no key
     };
     const Case cases[] = {
         {"2834 per metre", true, 2834, 2834, 1, 71.98357, 71.98357},
@@ -128,11 +128,9 @@ TEST(SxPNGImageFormat, ResolutionRoundTripsThroughPhys)
         uint32_t physX, physY;
     };
     const Case cases[] = {
-        {juce::var(), juce::var(), 2834, 2834},  // no properties: 72 dpi
-        {71.98357, 71.98357, 2834, 2834},
-        {299.99927, 299.99927, 11811, 11811},
-        {300, 150, 11811, 5905},
-        {-5.0, 1e30, 0, 0x7FFFFFFFu},  // out of range values stay within the field
+        {juce::var(), juce::var(), 2834, 2834}, // no properties: 72 dpi
+        {71.98357, 71.98357, 2834, 2834},       {299.99927, 299.99927, 11811, 11811}, {300, 150, 11811, 5905},
+        {-5.0, 1e30, 0, 0x7FFFFFFFu}, // out of range values stay within the field
     };
     SxPNGImageFormat png;
     for (const auto& c : cases)
@@ -157,7 +155,8 @@ TEST(SxPNGImageFormat, ResolutionRoundTripsThroughPhys)
 TEST(SxPNGImageFormat, PixelFormatsAndAlpha)
 {
     // A half-transparent orange and an opaque blue: what each PNG kind decodes to.
-    auto pixel = [](int x, int) { return x == 0 ? juce::Colour(255, 128, 0).withAlpha(uint8_t(128)) : juce::Colours::blue; };
+    auto pixel = [](int x, int)
+    { return x == 0 ? juce::Colour(255, 128, 0).withAlpha(uint8_t(128)) : juce::Colours::blue; };
     struct Case
     {
         const char* what;
@@ -175,8 +174,8 @@ TEST(SxPNGImageFormat, PixelFormatsAndAlpha)
     const Case cases[] = {
         {"RGBA", rgba, true, juce::Colour(255, 128, 0).withAlpha(uint8_t(128)), juce::Colours::blue},
         {"RGB", rgb, false, juce::Colour(255, 128, 0), juce::Colours::blue},
-        {"grey, 16 bits", grey16, false, juce::Colour(255, 255, 255), juce::Colours::black},  // grey from red
-        {"palette", palette, false, juce::Colour(255, 255, 255), juce::Colours::blue},  // orange is no entry: white
+        {"grey, 16 bits", grey16, false, juce::Colour(255, 255, 255), juce::Colours::black}, // grey from red
+        {"palette", palette, false, juce::Colour(255, 255, 255), juce::Colours::blue}, // orange is no entry: white
         {"palette with tRNS", paletteTrns, true, juce::Colour(255, 255, 255), juce::Colours::blue},
         {"interlaced RGBA", interlaced, true, juce::Colour(255, 128, 0).withAlpha(uint8_t(128)), juce::Colours::blue},
     };
@@ -214,7 +213,8 @@ TEST(SxPNGImageFormat, WrittenImagesDecodeToTheSamePixels)
         ASSERT_TRUE(back.isValid());
         EXPECT_EQ(back.hasAlphaChannel(), image.hasAlphaChannel());
         const juce::Image expected = image.convertedToFormat(back.getFormat());
-        const juce::Image::BitmapData a(expected, juce::Image::BitmapData::readOnly), b(back, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData a(expected, juce::Image::BitmapData::readOnly),
+            b(back, juce::Image::BitmapData::readOnly);
         for (int y = 0; y < image.getHeight(); ++y)
             for (int i = 0; i < image.getWidth() * a.pixelStride; ++i)
                 ASSERT_NEAR(a.getLinePointer(y)[i], b.getLinePointer(y)[i], 2) << "row " << y << " byte " << i;
@@ -244,7 +244,8 @@ TEST(SxJPEGImageFormat, ResolutionComesFromTheJfifDensity)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const Bytes file = fixtures::writeJpeg(8, 8, [](int, int) { return juce::Colours::grey; }, 90, false, c.unit, c.x, c.y);
+        const Bytes file = fixtures::writeJpeg(
+            8, 8, [](int, int) { return juce::Colours::grey; }, 90, false, c.unit, c.x, c.y);
         const juce::Image image = decode(jpeg, file);
         ASSERT_TRUE(image.isValid());
         EXPECT_EQ(int(property(image, "resX")), c.resX);
@@ -254,7 +255,8 @@ TEST(SxJPEGImageFormat, ResolutionComesFromTheJfifDensity)
     }
 
     // No JFIF header at all.
-    const Bytes bare = fixtures::insertSegments(fixtures::writeJpeg(8, 8, [](int, int) { return juce::Colours::grey; }), {}, true);
+    const Bytes bare =
+        fixtures::insertSegments(fixtures::writeJpeg(8, 8, [](int, int) { return juce::Colours::grey; }), {}, true);
     const juce::Image image = decode(jpeg, bare);
     EXPECT_EQ(int(property(image, "resX")), 72);
     EXPECT_FALSE(image.getProperties()->contains("markerCount"));
@@ -295,8 +297,10 @@ TEST(SxJPEGImageFormat, SegmentsAreKeptInOrderAndWrittenBackOnce)
     const Bytes icc = fixtures::textBytes("ICC_PROFILE", true);
     const Bytes comment = fixtures::textBytes("a comment");
     const Bytes photo = fixtures::insertSegments(
-        fixtures::writeJpeg(16, 16, [](int x, int y) { return fixtures::quadrantColour(x, y, 16, 16); }, 90, false, 1, 300, 300),
-        {fixtures::segment(0xE1, exifPayload(6, true)), fixtures::segment(0xE2, icc), fixtures::segment(0xFE, comment)});
+        fixtures::writeJpeg(
+            16, 16, [](int x, int y) { return fixtures::quadrantColour(x, y, 16, 16); }, 90, false, 1, 300, 300),
+        {fixtures::segment(0xE1, exifPayload(6, true)), fixtures::segment(0xE2, icc),
+         fixtures::segment(0xFE, comment)});
 
     SxJPEGImageFormat jpeg;
     const juce::Image image = decode(jpeg, photo);
@@ -350,7 +354,8 @@ TEST(SxJPEGImageFormat, HeadersOfTheSourceFileAreNotCopied)
     for (int i = 0; i < 5; ++i)
     {
         properties->set("Marker" + juce::String(i), kept[i].first);
-        properties->set("MarkerData" + juce::String(i), juce::MemoryBlock(kept[i].second.data(), kept[i].second.size()).toBase64Encoding());
+        properties->set("MarkerData" + juce::String(i),
+                        juce::MemoryBlock(kept[i].second.data(), kept[i].second.size()).toBase64Encoding());
     }
     properties->set("markerCount", 5);
 
@@ -372,7 +377,11 @@ TEST(SxJPEGImageFormat, QualityOfTheWriter)
         int estimate;
         int tolerance;
     };
-    const Case cases[] = {{-1.0f, 85, 1}, {0.5f, 50, 1}, {1.5f, 100, 0}, {1.0f, 100, 0}, {0.0f, 5, 5}};  // libjpeg's lowest, its tables clamped
+    const Case cases[] = {{-1.0f, 85, 1},
+                          {0.5f, 50, 1},
+                          {1.5f, 100, 0},
+                          {1.0f, 100, 0},
+                          {0.0f, 5, 5}}; // libjpeg's lowest, its tables clamped
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.quality);
@@ -393,7 +402,8 @@ TEST(SxJPEGImageFormat, AlphaIsDroppedFromUnpremultipliedColours)
     SxJPEGImageFormat jpeg;
     const juce::Image back = decode(jpeg, encode(jpeg, argb));
     ASSERT_TRUE(back.isValid());
-    EXPECT_TRUE(fixtures::near(back.getPixelAt(4, 4), juce::Colour(200, 100, 50), 4)) << back.getPixelAt(4, 4).toString();
+    EXPECT_TRUE(fixtures::near(back.getPixelAt(4, 4), juce::Colour(200, 100, 50), 4))
+        << back.getPixelAt(4, 4).toString();
 }
 
 TEST(SxJPEGImageFormat, CmykFilesGiveTheirFirstThreeChannels)
@@ -402,12 +412,14 @@ TEST(SxJPEGImageFormat, CmykFilesGiveTheirFirstThreeChannels)
     const juce::Image image = decode(jpeg, fixtures::writeCmykJpeg(8, 8, 10, 80, 160, 240));
     ASSERT_TRUE(image.isValid());
     EXPECT_EQ(image.getFormat(), juce::Image::RGB);
-    EXPECT_TRUE(fixtures::near(image.getPixelAt(3, 3), juce::Colour(10, 80, 160), 3)) << image.getPixelAt(3, 3).toString();
+    EXPECT_TRUE(fixtures::near(image.getPixelAt(3, 3), juce::Colour(10, 80, 160), 3))
+        << image.getPixelAt(3, 3).toString();
 }
 
 TEST(SxJPEGImageFormat, ProgressiveFilesDecode)
 {
-    const Bytes file = fixtures::writeJpeg(40, 30, [](int x, int y) { return fixtures::quadrantColour(x, y, 40, 30); }, 90, true);
+    const Bytes file = fixtures::writeJpeg(
+        40, 30, [](int x, int y) { return fixtures::quadrantColour(x, y, 40, 30); }, 90, true);
     SxJPEGImageFormat jpeg;
     const juce::Image image = decode(jpeg, file);
     ASSERT_TRUE(image.isValid());
@@ -469,7 +481,7 @@ TEST(SxImageFormatList, FormatsAreTriedInOrderAndByContent)
     {
         const char* what;
         Bytes bytes;
-        const char* format;  // nullptr: none
+        const char* format; // nullptr: none
     };
     const Bytes png = fixtures::writePng({}, [](int, int) { return juce::Colours::red; });
     const Bytes jpeg = fixtures::writeJpeg(4, 4, [](int, int) { return juce::Colours::red; });
@@ -508,8 +520,9 @@ TEST(SxImageFormatList, FormatsAreTriedInOrderAndByContent)
         const char* name;
         const char* format;
     };
-    for (const auto& c : {ExtensionCase{"a.PNG", "PNG"}, ExtensionCase{"a.jpg", "JPEG"}, ExtensionCase{"a.JPEG", "JPEG"},
-                          ExtensionCase{"a.gif", "GIF"}, ExtensionCase{"a.jra", "JRA"}, ExtensionCase{"a.tif", nullptr}})
+    for (const auto& c :
+         {ExtensionCase{"a.PNG", "PNG"}, ExtensionCase{"a.jpg", "JPEG"}, ExtensionCase{"a.JPEG", "JPEG"},
+          ExtensionCase{"a.gif", "GIF"}, ExtensionCase{"a.jra", "JRA"}, ExtensionCase{"a.tif", nullptr}})
     {
         auto* format = SxImageFormatList::findImageFormatForFileExtension(juce::File("/tmp").getChildFile(c.name));
         if (c.format == nullptr)
@@ -537,7 +550,8 @@ TEST(SxImageFormatList, BadInputFailsCleanlyOrGivesWhatCanBeRead)
     hugePng[16] = 0, hugePng[17] = 0, hugePng[18] = 0xEA, hugePng[19] = 0x60;
     hugePng[20] = 0, hugePng[21] = 0, hugePng[22] = 0xEA, hugePng[23] = 0x60;
     const uLong crc = crc32(crc32(0, nullptr, 0), hugePng.data() + 12, 17);
-    hugePng[29] = uint8_t(crc >> 24), hugePng[30] = uint8_t(crc >> 16), hugePng[31] = uint8_t(crc >> 8), hugePng[32] = uint8_t(crc);
+    hugePng[29] = uint8_t(crc >> 24), hugePng[30] = uint8_t(crc >> 16), hugePng[31] = uint8_t(crc >> 8),
+    hugePng[32] = uint8_t(crc);
 
     // JPEG frame header of 65000 x 65000.
     Bytes hugeJpeg = jpeg;
@@ -561,7 +575,7 @@ TEST(SxImageFormatList, BadInputFailsCleanlyOrGivesWhatCanBeRead)
     {
         fails,
         loads,
-        either  // a progressive file cut inside the tables between its scans cannot be shown
+        either // a progressive file cut inside the tables between its scans cannot be shown
     };
     struct Case
     {
@@ -573,7 +587,14 @@ TEST(SxImageFormatList, BadInputFailsCleanlyOrGivesWhatCanBeRead)
         {"PNG header only", cut(png, 33), fails},
         {"PNG cut in half", cut(png, png.size() / 2), loads},
         {"PNG cut before its end chunk", cut(png, png.size() - 12), loads},
-        {"PNG with a bad checksum", [&] { Bytes b = png; b[30] ^= 0x55; return b; }(), fails},
+        {"PNG with a bad checksum",
+         [&]
+         {
+             Bytes b = png;
+             b[30] ^= 0x55;
+             return b;
+         }(),
+         fails},
         {"PNG 60000 x 60000", hugePng, fails},
         {"JPEG cut in half", cut(jpeg, jpeg.size() / 2), loads},
         {"JPEG cut inside its headers", cut(jpeg, 200), fails},
@@ -600,7 +621,8 @@ TEST(SxImageFormatList, BadInputFailsCleanlyOrGivesWhatCanBeRead)
             EXPECT_EQ(image.getWidth(), w);
             EXPECT_EQ(image.getHeight(), h);
             // The top rows decoded before the break are the photo's.
-            EXPECT_TRUE(fixtures::near(image.getPixelAt(3, 3), juce::Colours::red, 12)) << image.getPixelAt(3, 3).toString();
+            EXPECT_TRUE(fixtures::near(image.getPixelAt(3, 3), juce::Colours::red, 12))
+                << image.getPixelAt(3, 3).toString();
         }
     }
 }
@@ -616,7 +638,7 @@ TEST(SxImageFormatList, ScrambledFilesNeverCrash)
     {
         const char* what;
         Bytes bytes;
-        size_t firstByteToChange;  // past the header fields that set the image size
+        size_t firstByteToChange; // past the header fields that set the image size
     };
     std::vector<int> indices;
     for (int i = 0; i < w * h; ++i)
@@ -627,11 +649,14 @@ TEST(SxImageFormatList, ScrambledFilesNeverCrash)
         {"JPEG", fixtures::writeJpeg(w, h, pixel), 200},
         {"progressive JPEG", fixtures::writeJpeg(w, h, pixel, 90, true), 200},
         {"GIF", fixtures::writeGif(w, h, indices, 2), 43},
-        {"JRA", [&] {
+        {"JRA",
+         [&]
+         {
              juce::Image image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
              RAWJuceImageFormat raw;
              return encode(raw, image);
-         }(), 15},
+         }(),
+         15},
     };
     uint32_t seed = 99;
     for (const auto& source : sources)

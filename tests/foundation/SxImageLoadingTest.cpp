@@ -45,10 +45,10 @@ Bytes exifPayload(int orientation, bool motorola, std::pair<uint32_t, uint32_t> 
 
 Bytes photo(int w, int h, const std::vector<Bytes>& segments = {}, int densityUnit = 1, int density = 72)
 {
-    return fixtures::insertSegments(
-        fixtures::writeJpeg(w, h, [w, h](int x, int y) { return fixtures::quadrantColour(x, y, w, h); }, 92, false,
-                            densityUnit, density, density),
-        segments);
+    return fixtures::insertSegments(fixtures::writeJpeg(
+                                        w, h, [w, h](int x, int y) { return fixtures::quadrantColour(x, y, w, h); }, 92,
+                                        false, densityUnit, density, density),
+                                    segments);
 }
 
 /** The colours of the four corners (2 pixels in): top-left, top-right, bottom-left, bottom-right. */
@@ -72,7 +72,7 @@ TEST(LoadImageFile, JpegIsTurnedUprightByItsExifOrientation)
 {
     struct Case
     {
-        int orientation;  // 0: no Exif block
+        int orientation; // 0: no Exif block
         int width, height;
         std::vector<juce::Colour> corners;
     };
@@ -83,7 +83,7 @@ TEST(LoadImageFile, JpegIsTurnedUprightByItsExifOrientation)
         {3, 40, 30, {white, blue, green, red}},
         {6, 30, 40, {blue, red, white, green}},
         {8, 30, 40, {green, white, red, blue}},
-        {2, 40, 30, {red, green, blue, white}},  // mirrored orientations are left as decoded
+        {2, 40, 30, {red, green, blue, white}}, // mirrored orientations are left as decoded
     };
     fixtures::TempFolder temp;
     for (const auto& c : cases)
@@ -116,13 +116,13 @@ TEST(LoadImageFile, FilesAreRoutedByNameAndDecodedByContent)
     {
         const char* name;
         Bytes bytes;
-        int width, height;  // 0: null
+        int width, height; // 0: null
     };
     const Case cases[] = {
         {"rotated.jpeg", rotated, 300, 400},
-        {"really-a-png.jpg", png, 8, 6},         // decoded by content, nothing to turn
-        {"photo.tiff.png", png, 8, 6},           // not a TIFF name
-        {"jpeg-named.tif", rotated, 0, 0},       // TIFF names go to libtiff, which refuses it
+        {"really-a-png.jpg", png, 8, 6},   // decoded by content, nothing to turn
+        {"photo.tiff.png", png, 8, 6},     // not a TIFF name
+        {"jpeg-named.tif", rotated, 0, 0}, // TIFF names go to libtiff, which refuses it
         {"notes.TIF", fixtures::textBytes("just some text, not a picture"), 0, 0},
         {"notes.jpg", fixtures::textBytes("just some text, not a picture"), 0, 0},
         {"empty.png", {}, 0, 0},
@@ -133,7 +133,7 @@ TEST(LoadImageFile, FilesAreRoutedByNameAndDecodedByContent)
         SCOPED_TRACE(c.name);
         const auto file = temp.file(c.name);
         ASSERT_TRUE(fixtures::writeFile(file, c.bytes));
-        testing::internal::CaptureStderr();  // libtiff reports what it cannot read
+        testing::internal::CaptureStderr(); // libtiff reports what it cannot read
         ImageRef image(loadImageFile(file));
         testing::internal::GetCapturedStderr();
         if (c.width == 0)
@@ -152,7 +152,9 @@ TEST(LoadImageFile, TiffReadsAndWritesTopRowFirstWithAlpha)
 {
     fixtures::TempFolder temp;
     ImageRef source(new SxImageRgbaBytes(3, 2));
-    const juce::Colour pixels[2][3] = {{red, green, blue}, {white, juce::Colour(200, 100, 50).withAlpha(uint8_t(128)), juce::Colour(0, 0, 0).withAlpha(uint8_t(0))}};
+    const juce::Colour pixels[2][3] = {
+        {red, green, blue},
+        {white, juce::Colour(200, 100, 50).withAlpha(uint8_t(128)), juce::Colour(0, 0, 0).withAlpha(uint8_t(0))}};
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
         {
@@ -173,7 +175,8 @@ TEST(LoadImageFile, TiffReadsAndWritesTopRowFirstWithAlpha)
         ASSERT_EQ(back->height, 2);
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 3; ++x)
-                EXPECT_TRUE(fixtures::near(colourAt(*back, x, y), pixels[y][x], 1)) << x << "," << y << ": " << colourAt(*back, x, y).toString();
+                EXPECT_TRUE(fixtures::near(colourAt(*back, x, y), pixels[y][x], 1))
+                    << x << "," << y << ": " << colourAt(*back, x, y).toString();
 
         TIFF* tiff = TIFFOpen(file.getFullPathName().toRawUTF8(), "r");
         ASSERT_NE(tiff, nullptr);
@@ -222,7 +225,7 @@ TEST(LoadImageFile, TiffHeaderAskingForAHugeImageIsRefused)
                 const int type = e[2] | (e[3] << 8);
                 EXPECT_TRUE(type == 3 || type == 4);
                 std::memset(e + 8, 0, 4);
-                e[8] = uint8_t(side), e[9] = uint8_t(side >> 8);  // little-endian SHORT or LONG
+                e[8] = uint8_t(side), e[9] = uint8_t(side >> 8); // little-endian SHORT or LONG
                 ++patched;
             }
         }
@@ -248,16 +251,18 @@ TEST(LoadImageFile, ThreadsReadingPhotosAtOnceEachGetTheirOwnOrientation)
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < 10; ++round)
+        threads.emplace_back(
+            [&, t]
             {
-                const int o = orientations[(t + round) % 4];
-                ImageRef image(loadImageFile(temp.file("p" + juce::String(o) + ".jpg")));
-                const bool sideways = o == 6 || o == 8;
-                if (image == nullptr || image->width != (sideways ? 30 : 40))
-                    ++wrong;
-            }
-        });
+                for (int round = 0; round < 10; ++round)
+                {
+                    const int o = orientations[(t + round) % 4];
+                    ImageRef image(loadImageFile(temp.file("p" + juce::String(o) + ".jpg")));
+                    const bool sideways = o == 6 || o == 8;
+                    if (image == nullptr || image->width != (sideways ? 30 : 40))
+                        ++wrong;
+                }
+            });
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(wrong.load(), 0);
@@ -275,9 +280,12 @@ TEST(GetPhotoResolution, ExifThenTheDecodersDensityThen72)
     fixtures::PngSpec phys;
     phys.writePhys = true, phys.physX = 11811, phys.physY = 5906;
     const Case cases[] = {
-        {"Exif 240 dpi over JFIF 300", "a.jpg", photo(16, 16, {fixtures::segment(0xE1, exifPayload(1, true, {240, 1}, 2))}, 1, 300), 240, 240},
-        {"Exif in centimetres", "b.jpg", photo(16, 16, {fixtures::segment(0xE1, exifPayload(1, false, {118, 1}, 3))}), 299.72f, 299.72f},
-        {"Exif without resolution: JFIF", "c.jpg", photo(16, 16, {fixtures::segment(0xE1, exifPayload(6, false))}, 1, 300), 300, 300},
+        {"Exif 240 dpi over JFIF 300", "a.jpg",
+         photo(16, 16, {fixtures::segment(0xE1, exifPayload(1, true, {240, 1}, 2))}, 1, 300), 240, 240},
+        {"Exif in centimetres", "b.jpg", photo(16, 16, {fixtures::segment(0xE1, exifPayload(1, false, {118, 1}, 3))}),
+         299.72f, 299.72f},
+        {"Exif without resolution: JFIF", "c.jpg",
+         photo(16, 16, {fixtures::segment(0xE1, exifPayload(6, false))}, 1, 300), 300, 300},
         {"no Exif: JFIF", "d.jpeg", photo(16, 16, {}, 1, 200), 200, 200},
         {"no Exif, aspect-ratio JFIF", "e.jpg", photo(16, 16, {}, 0, 1), 72, 72},
         {"PNG with pHYs", "f.png", fixtures::writePng(phys, [](int, int) { return red; }), 299.99927f, 150.01233f},
@@ -317,7 +325,8 @@ TEST(GetPhotoResolution, ExifThenTheDecodersDensityThen72)
 
 TEST(DecodeImage, FromBytesOrStream)
 {
-    const Bytes png = fixtures::writePng({4, 2}, [](int x, int) { return x < 2 ? juce::Colour(30, 60, 90) : juce::Colour(255, 255, 0); });
+    const Bytes png = fixtures::writePng({4, 2}, [](int x, int)
+                                         { return x < 2 ? juce::Colour(30, 60, 90) : juce::Colour(255, 255, 0); });
 
     EXPECT_EQ(decodeRgbaImage(nullptr, 10, nullptr), nullptr);
     EXPECT_EQ(decodeRgbaImage(png.data(), 0, nullptr), nullptr);
@@ -352,7 +361,7 @@ TEST(EmbeddedImageRegistry, LooksUpNamesWithoutRegardToCase)
     registry.add("BUBBLE1.png", other.data(), int(other.size()));
 
     int size = -1;
-    EXPECT_EQ(findEmbeddedImage("BUBBLE1.PNG", size), bubble.data());  // the first registered wins
+    EXPECT_EQ(findEmbeddedImage("BUBBLE1.PNG", size), bubble.data()); // the first registered wins
     EXPECT_EQ(size, int(bubble.size()));
     EXPECT_EQ(findEmbeddedImage("Bubble2.png", size), nullptr);
     EXPECT_EQ(size, 0);
@@ -368,15 +377,17 @@ TEST(EmbeddedImageRegistry, LooksUpNamesWithoutRegardToCase)
 TEST(EmbeddedImageRegistry, ByNameFallsBackToResourcesThenFiles)
 {
     static const Bytes icon = fixtures::writePng({6, 6}, [](int, int) { return white; });
-    setNamedResourceLookup([](const char* name, int& size) -> const void* {
-        if (std::strcmp(name, "icon_png") == 0)
+    setNamedResourceLookup(
+        [](const char* name, int& size) -> const void*
         {
-            size = int(icon.size());
-            return icon.data();
-        }
-        size = 0;
-        return nullptr;
-    });
+            if (std::strcmp(name, "icon_png") == 0)
+            {
+                size = int(icon.size());
+                return icon.data();
+            }
+            size = 0;
+            return nullptr;
+        });
     ImageRef resource(loadRgbaImageByName("icon_png"));
     setNamedResourceLookup(nullptr);
     ASSERT_NE(resource, nullptr);

@@ -1,6 +1,6 @@
 // The colour image: identity, construction, pixel access and the whole-image operations.
-#include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxImageAlphaByte.h"
 #include "tests/foundation/TestAppDelegate.h"
 #include "tests/support/ImageRefs.h"
 
@@ -9,9 +9,9 @@
 #include "platform/ShellFolders.h"
 
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <vector>
-#include <memory>
 
 namespace
 {
@@ -185,13 +185,15 @@ TEST(SxSmartPtr, RetainAndReleaseFromManyThreadsKeepTheCount)
     auto* object = new CountedObject(destroyed);
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
-        threads.emplace_back([object] {
-            for (int i = 0; i < 10000; ++i)
+        threads.emplace_back(
+            [object]
             {
-                object->retain();
-                object->release();
-            }
-        });
+                for (int i = 0; i < 10000; ++i)
+                {
+                    object->retain();
+                    object->release();
+                }
+            });
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(object->getReferenceCount(), 1);
@@ -271,11 +273,11 @@ TEST(SxImageRgbaBytes, DirectionFromTheStoredDifferences)
         float expected;
     };
     const Case cases[] = {
-        {{0, 255, 0, 0}, 0.0f},          // dx = R - B > 0, dy = G - A = 0
-        {{0, 0, 255, 0}, pi / 2},        // dy > 0
-        {{0, 0, 0, 255}, pi},            // dx < 0
-        {{255, 0, 0, 0}, -pi / 2},       // dy < 0
-        {{10, 110, 110, 10}, pi / 4},    // equal differences
+        {{0, 255, 0, 0}, 0.0f},       // dx = R - B > 0, dy = G - A = 0
+        {{0, 0, 255, 0}, pi / 2},     // dy > 0
+        {{0, 0, 0, 255}, pi},         // dx < 0
+        {{255, 0, 0, 0}, -pi / 2},    // dy < 0
+        {{10, 110, 110, 10}, pi / 4}, // equal differences
     };
     for (const auto& c : cases)
     {
@@ -342,7 +344,10 @@ TEST(SxImageRgbaBytes, PerPixelColourOperations)
         {"premultiply opaque", &SxImageRgbaBytes::premultiplyInPlace, {255, 255, 100, 1}, {255, 255, 100, 1}},
         {"unpremultiply", &SxImageRgbaBytes::unpremultiplyInPlace, {128, 64, 128, 200}, {128, 127, 255, 255}},
         {"unpremultiply alpha 0", &SxImageRgbaBytes::unpremultiplyInPlace, {0, 9, 9, 9}, {0, 0, 0, 0}},
-        {"unpremultiply swapping", &SxImageRgbaBytes::unpremultiplySwappingRedBlue, {128, 64, 10, 32}, {128, 63, 19, 127}},
+        {"unpremultiply swapping",
+         &SxImageRgbaBytes::unpremultiplySwappingRedBlue,
+         {128, 64, 10, 32},
+         {128, 63, 19, 127}},
     };
     for (const auto& c : cases)
     {
@@ -364,7 +369,8 @@ TEST(SxImageRgbaBytes, ClearAndFillRectangles)
     image.clearRect(1.7f, 1.0f, 3.5f, 2.0f); // columns 1..3, rows 1..2
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 6; ++x)
-            EXPECT_EQ(packedAt(image, x, y), (x >= 1 && x <= 3 && y >= 1 && y <= 2) ? 0u : 0xFFFFFFFFu) << x << "," << y;
+            EXPECT_EQ(packedAt(image, x, y), (x >= 1 && x <= 3 && y >= 1 && y <= 2) ? 0u : 0xFFFFFFFFu)
+                << x << "," << y;
 
     struct Case
     {
@@ -489,8 +495,8 @@ TEST(SxImageRgbaBytes, LargeImagesMatchAPlainPerPixelLoop)
             mismatches += packedAt(*half, w - 1 - x, h - 1 - y) != v;
             mismatches += packedAt(rgba, x, y) != sxPackColour(p.r, p.g, p.b, p.a);
             mismatches += packedAt(inverted, x, y) != sxPackColour(p.a, 255 - p.r, 255 - p.g, 255 - p.b);
-            mismatches += packedAt(premultiplied, x, y)
-                          != sxPackColour(p.a, uint8_t(p.r * f), uint8_t(p.g * f), uint8_t(p.b * f));
+            mismatches += packedAt(premultiplied, x, y) !=
+                          sxPackColour(p.a, uint8_t(p.r * f), uint8_t(p.g * f), uint8_t(p.b * f));
             mismatches += packedAt(mirrored, w - 1 - x, y) != v;
             mismatches += grey.data[size_t(y) * w + x] != (p.r + p.g + p.b) / 3;
         }

@@ -47,11 +47,10 @@ TEST(SxJpegSections, KeepsMetadataSegmentsAndFillsTheRecord)
     fixtures::TempFolder temp;
     const Bytes xmp = fixtures::textBytes("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>");
     const Bytes icc = fixtures::textBytes("ICC_PROFILE", true);
-    const Bytes jpeg = fixtures::insertSegments(plainJpeg(75),
-                                                {fixtures::segment(0xE1, exifWithOrientation(6)),
-                                                 fixtures::segment(0xE1, xmp), fixtures::segment(0xE2, icc),
-                                                 fixtures::segment(0xFE, fixtures::textBytes("first\r\nline\x01")),
-                                                 fixtures::segment(0xFE, fixtures::textBytes("second"))});
+    const Bytes jpeg = fixtures::insertSegments(
+        plainJpeg(75), {fixtures::segment(0xE1, exifWithOrientation(6)), fixtures::segment(0xE1, xmp),
+                        fixtures::segment(0xE2, icc), fixtures::segment(0xFE, fixtures::textBytes("first\r\nline\x01")),
+                        fixtures::segment(0xFE, fixtures::textBytes("second"))});
     const auto file = temp.file("photo.jpg");
     ASSERT_TRUE(fixtures::writeFile(file, jpeg));
 
@@ -90,7 +89,7 @@ TEST(SxJpegSections, KeepsMetadataSegmentsAndFillsTheRecord)
 TEST(SxJpegSections, QualityEstimateFollowsTheWritersQuality)
 {
     fixtures::TempFolder temp;
-    for (int quality : {30, 50, 75, 92, 100})  // below ~25 the writer clamps its tables
+    for (int quality : {30, 50, 75, 92, 100}) // below ~25 the writer clamps its tables
     {
         SCOPED_TRACE(quality);
         const auto file = temp.file("q.jpg");
@@ -115,7 +114,7 @@ TEST(SxJpegSections, JpegWithoutExifHasNoOrientationOrResolution)
 
     readSections(withoutJfif);
     EXPECT_EQ(getJpegMetadata().jfifPresent, 0);
-    EXPECT_EQ(getJpegMetadata().jfifXDensity, 300);  // the reader's defaults
+    EXPECT_EQ(getJpegMetadata().jfifXDensity, 300); // the reader's defaults
     EXPECT_EQ(getJpegMetadata().jfifUnits, 1);
 }
 
@@ -152,7 +151,7 @@ TEST(SxJpegSections, FilesThatAreNotJpegOrBreakOff)
     size_t cutAt = 2;
     for (int i = 0; i < 2; ++i)
         cutAt += 4 + segments[size_t(i)].second.size();
-    cutAt += 10;  // inside the third segment's payload
+    cutAt += 10; // inside the third segment's payload
     const auto cutFile = temp.file("cut.jpg");
     ASSERT_TRUE(fixtures::writeFile(cutFile, Bytes(rotated.begin(), rotated.begin() + long(cutAt))));
     EXPECT_EQ(readSections(cutFile).result, 1);
@@ -179,7 +178,7 @@ TEST(SxJpegSections, PaddingBeforeAMarkerIsReported)
 {
     fixtures::TempFolder temp;
     Bytes jpeg = fixtures::insertSegments(plainJpeg(), {fixtures::segment(0xE1, exifWithOrientation(3))}, true);
-    jpeg.insert(jpeg.begin() + 2, 11, 0xFF);  // twelve 0xFF bytes before the APP1 marker
+    jpeg.insert(jpeg.begin() + 2, 11, 0xFF); // twelve 0xFF bytes before the APP1 marker
     const auto file = temp.file("padded.jpg");
     ASSERT_TRUE(fixtures::writeFile(file, jpeg));
 

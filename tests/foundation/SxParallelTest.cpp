@@ -19,7 +19,8 @@ std::vector<std::pair<int, int>> bandsOf(int count, int minPerBand, int alignmen
     std::mutex lock;
     sxParallelBands(
         count, minPerBand,
-        [&](int begin, int end) {
+        [&](int begin, int end)
+        {
             for (int i = begin; i < end; ++i)
                 ++visits[size_t(i)];
             const std::lock_guard<std::mutex> guard(lock);
@@ -59,13 +60,17 @@ TEST(SxParallel, NestedAndConcurrentCallersAllFinish)
     std::atomic<long> total{0};
     std::vector<std::thread> callers;
     for (int t = 0; t < 4; ++t)
-        callers.emplace_back([&total] {
-            for (int round = 0; round < 20; ++round)
-                sxParallelBands(64, 1, [&total](int begin, int end) {
-                    for (int i = begin; i < end; ++i)
-                        sxParallelBands(100, 1, [&total](int b, int e) { total += e - b; });
-                });
-        });
+        callers.emplace_back(
+            [&total]
+            {
+                for (int round = 0; round < 20; ++round)
+                    sxParallelBands(64, 1,
+                                    [&total](int begin, int end)
+                                    {
+                                        for (int i = begin; i < end; ++i)
+                                            sxParallelBands(100, 1, [&total](int b, int e) { total += e - b; });
+                                    });
+            });
     for (auto& caller : callers)
         caller.join();
     EXPECT_EQ(total.load(), 4L * 20 * 64 * 100);

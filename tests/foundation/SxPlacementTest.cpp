@@ -20,7 +20,7 @@ SxPropertySet recordUnder(const SxPropertySet& parent, const juce::String& key)
 
 TEST(SxPlacement, ConstructionComputesCorners)
 {
-    const SxPlacement owned;  // what the owners make before loading
+    const SxPlacement owned; // what the owners make before loading
     EXPECT_EQ(owned.width, 1.0f);
     EXPECT_EQ(owned.c3.x, 0.5f);
     EXPECT_FALSE(owned.isSelected);
@@ -61,13 +61,13 @@ TEST(SxPlacement, SavedRecordHoldsTheNormalisedFrame)
     p.saveToPropertySet(parent, "edgePlacement", 2000, 1000, 1);
 
     SxPropertySet record = recordUnder(parent, "edgePlacement");
-    const char* keys[] = {"origImageSize.x", "origImageSize.y", "transform.center.x", "transform.center.y",
+    const char* keys[] = {"origImageSize.x",   "origImageSize.y",   "transform.center.x",    "transform.center.y",
                           "transform.scale.x", "transform.scale.y", "transform.orientation", "isSelected"};
     const char* values[] = {"2000", "1000", "500", "500", "100", "100", "0.1", "1"};
     auto names = record.getAllProperties().getAllKeys();
     for (int i = 0; i < 8; ++i)
     {
-        EXPECT_EQ(names[i], keys[i]);  // written in this order
+        EXPECT_EQ(names[i], keys[i]); // written in this order
         EXPECT_EQ(record.getValue(keys[i], {}), values[i]) << keys[i];
     }
     // The placement itself is unchanged by saving.
@@ -81,13 +81,13 @@ TEST(SxPlacement, SavedRecordHoldsTheNormalisedFrame)
     EXPECT_FLOAT_EQ(loaded.height, 200.0f);
     EXPECT_NEAR(loaded.orientation, 0.1, 1e-7);
     EXPECT_TRUE(loaded.isSelected);
-    EXPECT_NEAR(loaded.c0.midpointWith(loaded.c3).x, 2000.0f, 1e-2f);  // corners current
+    EXPECT_NEAR(loaded.c0.midpointWith(loaded.c3).x, 2000.0f, 1e-2f); // corners current
 }
 
 struct LoadCase
 {
     const char* name;
-    float origW, origH;  // the canvas at saving (not normalised)
+    float origW, origH; // the canvas at saving (not normalised)
     float canvasW, canvasH;
     int mode;
     float cx, cy, w, h;
@@ -170,4 +170,4 @@ TEST(SxSegment, SavesAndLoadsItsPointsAsANestedSet)
     EXPECT_EQ(kept.mPt2.x, 3.0f);
     EXPECT_EQ(kept.mPt2.y, 0.0f);
 }
-}  // namespace
+} // namespace

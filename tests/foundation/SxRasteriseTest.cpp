@@ -1,7 +1,7 @@
+#include "foundation/SxRasterise.h"
 #include "foundation/PointList.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
-#include "foundation/SxRasterise.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +54,7 @@ TEST(FillPolygonIntoMask, SmallShapesPixelByPixel)
         {"fractions truncate",
          {{0.9f, 0.2f}, {4.7f, 0.9f}, {4.2f, 3.99f}, {0.1f, 3.5f}},
          {".###..", ".###..", ".###..", "......", "......"}},
-        {"partly outside the mask is clipped",
-         {{-3, -2}, {3, -2}, {3, 2}, {-3, 2}},
-         {"###...", "###...", "......"}},
+        {"partly outside the mask is clipped", {{-3, -2}, {3, -2}, {3, 2}, {-3, 2}}, {"###...", "###...", "......"}},
         {"wholly outside draws nothing", {{10, 10}, {20, 10}, {20, 20}}, {"....", "...."}},
     };
     for (const auto& c : cases)
@@ -80,8 +78,8 @@ TEST(FillPolygonIntoMask, ClosesTheCallersListAndLeavesOtherPixels)
     EXPECT_EQ(square[4].x, 0.0f);
     EXPECT_EQ(square[4].y, 0.0f);
     EXPECT_EQ(mask.data[1 * 6 + 2], 200);
-    EXPECT_EQ(mask.data[0], 7);        // a crossing pixel keeps its value
-    EXPECT_EQ(mask.data[4 * 6 + 2], 7);  // the last row is not filled
+    EXPECT_EQ(mask.data[0], 7);         // a crossing pixel keeps its value
+    EXPECT_EQ(mask.data[4 * 6 + 2], 7); // the last row is not filled
 
     // An already closed list is not extended; an empty one draws nothing.
     fillPolygonIntoMask(square, mask, 200);
@@ -123,4 +121,4 @@ TEST(SxImageAlphaByteDrawLine, OnePixelLines)
     }
 }
 
-}  // namespace
+} // namespace

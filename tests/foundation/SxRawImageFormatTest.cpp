@@ -49,7 +49,7 @@ TEST(RAWJuceImageFormat, FileIsTheHeaderAndThePaddedRows)
         size_t bytes;
     };
     const Case cases[] = {
-        {3, 2, juce::Image::RGB, 15 + 2 * 12},   // 9 bytes a row, padded to 12
+        {3, 2, juce::Image::RGB, 15 + 2 * 12}, // 9 bytes a row, padded to 12
         {3, 2, juce::Image::ARGB, 15 + 2 * 12},
         {5, 1, juce::Image::RGB, 15 + 16},
         {1, 1, juce::Image::RGB, 15 + 4},
@@ -61,12 +61,14 @@ TEST(RAWJuceImageFormat, FileIsTheHeaderAndThePaddedRows)
         image.setPixelAt(c.width - 1, c.height - 1, juce::Colour(10, 20, 30));
         const Bytes file = writeRaw(image);
         ASSERT_EQ(file.size(), c.bytes);
-        EXPECT_EQ(file, [&] {
-            Bytes expected = header(c.width, c.height, c.format == juce::Image::ARGB ? 1 : 0);
-            const juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::readOnly);
-            expected.insert(expected.end(), bitmap.data, bitmap.data + bitmap.lineStride * c.height);
-            return expected;
-        }());
+        EXPECT_EQ(file,
+                  [&]
+                  {
+                      Bytes expected = header(c.width, c.height, c.format == juce::Image::ARGB ? 1 : 0);
+                      const juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::readOnly);
+                      expected.insert(expected.end(), bitmap.data, bitmap.data + bitmap.lineStride * c.height);
+                      return expected;
+                  }());
     }
 }
 
@@ -84,9 +86,11 @@ TEST(RAWJuceImageFormat, ImagesReadBackWithTheSameBytes)
         const juce::Image back = SxImageFormatList::loadFrom(file.data(), file.size());
         ASSERT_TRUE(back.isValid());
         EXPECT_EQ(back.getFormat(), image.getFormat());
-        const juce::Image::BitmapData a(image, juce::Image::BitmapData::readOnly), b(back, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData a(image, juce::Image::BitmapData::readOnly),
+            b(back, juce::Image::BitmapData::readOnly);
         for (int y = 0; y < image.getHeight(); ++y)
-            EXPECT_EQ(std::memcmp(a.getLinePointer(y), b.getLinePointer(y), size_t(a.pixelStride * image.getWidth())), 0);
+            EXPECT_EQ(std::memcmp(a.getLinePointer(y), b.getLinePointer(y), size_t(a.pixelStride * image.getWidth())),
+                      0);
     }
 
     // A single-channel image is written as ARGB, which reads back.
@@ -105,7 +109,8 @@ TEST(RAWJuceImageFormat, HeadersThatAskForMoreThanTheFileHoldsGiveNullImages)
         const char* what;
         Bytes bytes;
     };
-    auto withPixels = [](Bytes b, size_t n) {
+    auto withPixels = [](Bytes b, size_t n)
+    {
         b.resize(b.size() + n, 0x7F);
         return b;
     };

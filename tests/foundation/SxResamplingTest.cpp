@@ -1,7 +1,7 @@
 // Sampling, scaled drawing, blits and resizing of colour images and masks.
+#include "foundation/SxResampling.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
-#include "foundation/SxResampling.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +60,8 @@ SxImageAlphaByte maskOf(std::initializer_list<std::initializer_list<int>> values
 
 bool sameMask(const SxImageAlphaByte& a, const SxImageAlphaByte& b)
 {
-    return a.width == b.width && a.height == b.height
-           && std::equal(a.data, a.data + size_t(a.width) * size_t(a.height), b.data);
+    return a.width == b.width && a.height == b.height &&
+           std::equal(a.data, a.data + size_t(a.width) * size_t(a.height), b.data);
 }
 
 /** The area average as the rule reads, pixel by pixel: the reference for the fast path. */
@@ -90,9 +90,8 @@ SxImageRgbaBytes areaAverageReference(const SxImageRgbaBytes& src, int w, int h)
                     sum[3] += p.b;
                 }
             const float r = 1.0f / float(n);
-            out.setPixel(sxPackColour(uint8_t(sum[0] * r), uint8_t(sum[1] * r), uint8_t(sum[2] * r),
-                                      uint8_t(sum[3] * r)),
-                         i, j);
+            out.setPixel(
+                sxPackColour(uint8_t(sum[0] * r), uint8_t(sum[1] * r), uint8_t(sum[2] * r), uint8_t(sum[3] * r)), i, j);
         }
     return out;
 }

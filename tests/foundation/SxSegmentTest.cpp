@@ -1,5 +1,5 @@
-#include "foundation/SxQuadTransform.h"
 #include "foundation/SxSegment.h"
+#include "foundation/SxQuadTransform.h"
 #include "foundation/SxTransform.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ TEST(SxSegment, CrossingTestOnTruncatedIntegerCoordinates)
         }
         else
         {
-            EXPECT_EQ(out.x, -1.0f);  // untouched when there is no crossing
+            EXPECT_EQ(out.x, -1.0f); // untouched when there is no crossing
         }
     }
 }
@@ -153,11 +153,11 @@ TEST(SxQuadTransform, EdgeFrameCoordinatesInEdgeLengths)
     EXPECT_FLOAT_EQ(p.y, 0.2f);
 
     SxPoint q(0, 3);
-    toEdgeFrame(q, {1, 1}, {1, 5});  // an edge pointing down the rows
+    toEdgeFrame(q, {1, 1}, {1, 5}); // an edge pointing down the rows
     EXPECT_FLOAT_EQ(q.x, 0.5f);
     EXPECT_FLOAT_EQ(q.y, 0.25f);
 }
-}  // namespace
+} // namespace
 
 namespace
 {
@@ -189,4 +189,4 @@ TEST(SxRectIntersectsSegment, FirstCrossedEdgeInOrderTopRightBottomLeft)
         }
     }
 }
-}  // namespace
+} // namespace

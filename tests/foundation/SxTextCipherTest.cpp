@@ -34,8 +34,8 @@ TEST(SxTextCipher, DecodingStopsAtTheFirstCharacterOutsideTheAlphabet)
         const char* decoded;
     };
     // Without fill the complete bytes still come out; a single leftover character gives nothing.
-    for (const Case c : {Case{"TWFu\nTWFu", "Man"}, Case{"TWFuTWE", "ManMa"}, Case{"TWFuT", "Man"},
-                         Case{"TW Fu", "M"}, Case{"=TWFu", ""}})
+    for (const Case c : {Case{"TWFu\nTWFu", "Man"}, Case{"TWFuTWE", "ManMa"}, Case{"TWFuT", "Man"}, Case{"TW Fu", "M"},
+                         Case{"=TWFu", ""}})
         EXPECT_EQ(base64DecodeText(c.stored).toString(), juce::String(c.decoded)) << c.stored;
 }
 
@@ -65,6 +65,6 @@ TEST(SxTextCipher, EachByteIsCombinedWithTheKeyCharacterAtItsPositionModuloTheKe
 
     // A line break in the stored text ends it: only the part before it is deciphered.
     const juce::String stored = encipherString(shaderKey, "precision") + "\n" + encipherString(shaderKey, "tail");
-    EXPECT_EQ(decipherString(shaderKey, stored), "precision");  // 9 bytes: 12 characters, no fill
+    EXPECT_EQ(decipherString(shaderKey, stored), "precision"); // 9 bytes: 12 characters, no fill
     EXPECT_EQ(decipherString("", stored), "");
 }

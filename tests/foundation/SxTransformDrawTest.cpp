@@ -35,7 +35,7 @@ TEST(SxTransformDraw, AlphaImageFillsExactlyTheQuad)
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x)
         {
-            const bool inside = x >= 6 && x <= 13 && y >= 7 && y <= 12;  // far edges x 14, y 13 stay
+            const bool inside = x >= 6 && x <= 13 && y >= 7 && y <= 12; // far edges x 14, y 13 stay
             EXPECT_EQ(at(target, x, y), inside ? 255 : 0) << x << ", " << y;
         }
 }
@@ -66,7 +66,7 @@ TEST(SxTransformDraw, AlphaImageValues)
         t.drawAlphaImage(target, source, nullptr, c.soft, c.bilinear, c.opacity);
         EXPECT_EQ(at(target, 9, 9), c.expected);
         EXPECT_EQ(at(target, 6, 7), c.expected);
-        EXPECT_EQ(at(target, 14, 9), c.targetValue);  // far edge
+        EXPECT_EQ(at(target, 14, 9), c.targetValue); // far edge
         EXPECT_EQ(at(target, 5, 9), c.targetValue);
     }
 }
@@ -105,7 +105,7 @@ TEST(SxTransformDraw, BilinearSamplingBlendsNeighbours)
     SxImageAlphaByte source(2, 1);
     source.data[0] = 0;
     source.data[1] = 255;
-    SxTransform t(4, 0.5f, 0, 8, 1);  // columns 0..7 of row 0
+    SxTransform t(4, 0.5f, 0, 8, 1); // columns 0..7 of row 0
     SxImageAlphaByte target(8, 1);
     t.drawAlphaImage(target, source, nullptr, false, true, 1.0f);
     // x = 2 * u: 0 at the left, halfway at u = 0.25, the last column past the source's end.
@@ -121,7 +121,7 @@ TEST(SxTransformDraw, ClippingAndTargetsOffTheQuad)
 {
     const SxImageAlphaByte source = filledMask(4, 4, 255);
 
-    SxTransform off(-300, 50, 0, 100, 100);  // wholly left of the target
+    SxTransform off(-300, 50, 0, 100, 100); // wholly left of the target
     SxImageAlphaByte target(64, 64);
     off.drawAlphaImage(target, source, nullptr, true, true, 1.0f);
     for (int i = 0; i < 64 * 64; ++i)
@@ -158,17 +158,17 @@ TEST(SxTransformDraw, CoverageWithASoftFringe)
     EXPECT_EQ(at(hard, 7, 10), 0);
     EXPECT_EQ(at(soft, 8, 10), 255);
     EXPECT_EQ(at(soft, 7, 10), 127);
-    EXPECT_EQ(at(soft, 7, 7), 63);  // a quarter at the corner
+    EXPECT_EQ(at(soft, 7, 7), 63); // a quarter at the corner
     EXPECT_EQ(at(soft, 6, 10), 0);
     EXPECT_EQ(at(soft, 13, 10), 255);
     EXPECT_EQ(at(hard, 13, 10), 255);
-    EXPECT_EQ(at(soft, 14, 10), 127);  // the fringe lies beyond the far edges too
+    EXPECT_EQ(at(soft, 14, 10), 127); // the fringe lies beyond the far edges too
     EXPECT_EQ(at(soft, 15, 10), 0);
 }
 
 TEST(SxTransformDraw, FrameMaskBand)
 {
-    SxTransform t(25, 25, 0, 50, 50);  // pixels 0..49; band = 0.08 * 50 = 4
+    SxTransform t(25, 25, 0, 50, 50); // pixels 0..49; band = 0.08 * 50 = 4
     SxImageAlphaByte mask = filledMask(60, 60, 200);
     t.drawFrameMask(mask, 1.0f, nullptr);
     EXPECT_EQ(at(mask, 0, 25), 255);
@@ -176,8 +176,8 @@ TEST(SxTransformDraw, FrameMaskBand)
     EXPECT_EQ(at(mask, 25, 2), 255);
     EXPECT_EQ(at(mask, 25, 25), 0);
     EXPECT_EQ(at(mask, 10, 25), 0);
-    EXPECT_EQ(at(mask, 50, 25), 0);    // outside the quad, inside the area
-    EXPECT_EQ(at(mask, 55, 25), 200);  // beyond the area grown by 2
+    EXPECT_EQ(at(mask, 50, 25), 0);   // outside the quad, inside the area
+    EXPECT_EQ(at(mask, 55, 25), 200); // beyond the area grown by 2
     // The inner edge is soft over one pixel.
     const int edge = at(mask, 4, 25);
     EXPECT_GT(edge, 0);
@@ -194,7 +194,7 @@ TEST(SxTransformDraw, FrameMaskBand)
 TEST(SxTransformDraw, ColourImagesThroughTheQuad)
 {
     const uint32_t black = 0x000000ffu;
-    const uint32_t red = 0x0000ffffu;  // A 255, R 255
+    const uint32_t red = 0x0000ffffu; // A 255, R 255
 
     SxImageRgbaBytes source(4, 4);
     source.fill(red);
@@ -224,14 +224,14 @@ TEST(SxTransformDraw, ColourImagesThroughTheQuad)
     SxImageRgbaBytes halves(2, 1);
     halves.setPixel(red, 0, 0);
     halves.setPixel(0xff0000ffu, 1, 0);  // opaque blue
-    SxTransform through(8, 10, 0, 8, 6);  // x 4..11
+    SxTransform through(8, 10, 0, 8, 6); // x 4..11
     through.updateCorners();
     SxImageRgbaBytes out(20, 20);
     t.drawImageThrough(out, halves, through, nullptr, false);
-    EXPECT_EQ(out.getPixel(5, 9).toPacked(), 0u);          // only in `through`
-    EXPECT_EQ(out.getPixel(7, 9).toPacked(), red);         // first half of `through`
+    EXPECT_EQ(out.getPixel(5, 9).toPacked(), 0u);  // only in `through`
+    EXPECT_EQ(out.getPixel(7, 9).toPacked(), red); // first half of `through`
     EXPECT_EQ(out.getPixel(10, 9).toPacked(), 0xff0000ffu);
-    EXPECT_EQ(out.getPixel(12, 9).toPacked(), 0u);         // only in this quad
+    EXPECT_EQ(out.getPixel(12, 9).toPacked(), 0u); // only in this quad
 }
 
 TEST(SxTransformDraw, EveryPixelIsWhatTheMappingSays)
@@ -265,4 +265,4 @@ TEST(SxTransformDraw, EveryPixelIsWhatTheMappingSays)
             }
     }
 }
-}  // namespace
+} // namespace

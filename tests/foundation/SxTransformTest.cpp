@@ -22,7 +22,7 @@ void expectPoint(const SxPoint& p, float x, float y, float tolerance = 1e-4f)
 TEST(SxTransform, DefaultCornersMappingAndCoverage)
 {
     SxTransform t;
-    EXPECT_EQ(t.c0.x, 0.0f);  // derived values wait for updateCorners
+    EXPECT_EQ(t.c0.x, 0.0f); // derived values wait for updateCorners
     t.updateCorners();
     expectPoint(t.c0, -50, -50, 0);
     expectPoint(t.c1, -50, 50, 0);
@@ -44,8 +44,8 @@ TEST(SxTransform, DefaultCornersMappingAndCoverage)
         bool soft;
         float coverage;
     } cases[] = {
-        {50, 0, false, 0.0f},  {49.9f, 0, false, 1.0f}, {0, 50, false, 0.0f},    {-50, -50, false, 1.0f},
-        {-50.5f, 0, true, 0.5f}, {-51, 0, true, 0.0f},  {50, 0, true, 0.0f},     {0, 0, true, 1.0f},
+        {50, 0, false, 0.0f},          {49.9f, 0, false, 1.0f},  {0, 50, false, 0.0f}, {-50, -50, false, 1.0f},
+        {-50.5f, 0, true, 0.5f},       {-51, 0, true, 0.0f},     {50, 0, true, 0.0f},  {0, 0, true, 1.0f},
         {-50.5f, -50.5f, true, 0.25f}, {-50.5f, 0, false, 0.0f},
     };
     for (const auto& c : cases)
@@ -130,8 +130,8 @@ TEST(SxTransform, DragHandleTable)
         {"corner 3 keeping the aspect, height follows", wide, 3, 500, 0, true, false, 10, 10, 600, 300, 200, 100},
         {"corner 3 keeping the aspect, width follows", wide, 3, 150, 150, true, false, 10, 10, 400, 200, 100, 50},
         {"corner 3 aspect and centre", wide, 3, 500, 0, true, true, 10, 10, 600, 300, 0, 0},
-        {"corner 3 past the opposite corner stops at the minimum", square, 3, -200, -200, false, false, 20, 30, 20,
-         30, -40, -35},
+        {"corner 3 past the opposite corner stops at the minimum", square, 3, -200, -200, false, false, 20, 30, 20, 30,
+         -40, -35},
         {"right edge", square, 7, 80, 0, false, false, 10, 10, 130, 100, 15, 0},
         {"right edge mirrored about the centre", square, 7, 80, 0, true, false, 10, 10, 160, 100, 0, 0},
         {"right edge ignores keep-centre", square, 7, 80, 0, false, true, 10, 10, 130, 100, 15, 0},
@@ -139,8 +139,7 @@ TEST(SxTransform, DragHandleTable)
         {"left edge mirrored", square, 6, -70, 5, true, false, 10, 10, 140, 100, 0, 0},
         {"bottom edge pushed past the top stops at the minimum", square, 5, 0, -200, false, false, 10, 40, 100, 40, 0,
          -30},
-        {"right edge of a turned item follows its own axis", turned, 7, 0, -80, false, false, 10, 10, 130, 100, 0,
-         -15},
+        {"right edge of a turned item follows its own axis", turned, 7, 0, -80, false, false, 10, 10, 130, 100, 0, -15},
         {"not a handle", square, 8, 500, 500, true, true, 10, 10, 100, 100, 0, 0},
     };
     for (const auto& c : cases)
@@ -195,8 +194,8 @@ TEST(SxTransform, RectangleIntersection)
 TEST(SxTransform, OverlapBoundsOfTwoQuads)
 {
     const SxTransform square = makeTransform(0, 0, 0, 100, 100);
-    const float tip = float(100 - 50 * std::sqrt(2.0));  // the diamond's left tip, x = 29.29
-    const float half = 50.0f - tip;                      // half-height of the triangle at x = 50
+    const float tip = float(100 - 50 * std::sqrt(2.0)); // the diamond's left tip, x = 29.29
+    const float half = 50.0f - tip;                     // half-height of the triangle at x = 50
     struct Case
     {
         const char* name;
@@ -233,7 +232,7 @@ TEST(SxTransform, RescaleByFitMode)
         float newW, newH;
         float cx, cy, w, h;
     } cases[] = {
-        {1, 200, 50, 100, 25, 200, 50},  // stretch
+        {1, 200, 50, 100, 25, 200, 50},   // stretch
         {2, 200, 50, 100, 100, 200, 200}, // fill: the larger factor
         {3, 200, 50, 25, 25, 50, 50},     // fit: the smaller factor
         {4, 200, 100, 100, 50, 100, 100}, // fit centred: the size by the smaller factor, no offset
@@ -282,4 +281,4 @@ TEST(SxTransform, RemapThroughCarriesAnItemBetweenFrames)
         expectPoint(item.c0, u, v, 1e-2f);
     }
 }
-}  // namespace
+} // namespace

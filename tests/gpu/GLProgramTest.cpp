@@ -31,7 +31,7 @@ juce::String fragmentWithTint(float red)
            "void main() { vec4 c = swizzleIn(texture2D(inputImageTexture, textureCoordinate)); c.r = " +
            juce::String(red, 3) + "; gl_FragColor = swizzleOut(c); }\n";
 }
-}  // namespace
+} // namespace
 
 using GLProgramTest = GpuTest;
 

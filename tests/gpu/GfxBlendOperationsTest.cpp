@@ -14,7 +14,7 @@
 
 namespace
 {
-using Rgba = std::array<double, 4>;  // true red, green, blue, alpha in 0..1
+using Rgba = std::array<double, 4>; // true red, green, blue, alpha in 0..1
 
 Rgba colourOf(const SxImageRgbaBytes& image, int x, int y)
 {
@@ -58,15 +58,15 @@ void makeTable(ImagePtr& base, ImagePtr& overlay, SxImageAlphaByte& mask)
             for (int oi = 0; oi < 4; ++oi)
             {
                 const int x = bi * 4 + oi;
-                base->setPixel(sxPackColour(200, baseValues[bi], baseValues[(bi + 1 + y) % 6], baseValues[(bi + 3) % 6]),
-                               x, y);
+                base->setPixel(
+                    sxPackColour(200, baseValues[bi], baseValues[(bi + 1 + y) % 6], baseValues[(bi + 3) % 6]), x, y);
                 overlay->setPixel(sxPackColour(overlayAlphas[(oi + y) % 4], overlayValues[oi],
                                                overlayValues[(oi + 1) % 4], overlayValues[(oi + 2 + y) % 4]),
                                   x, y);
                 mask.getLinePointer(y)[x] = maskValues[(x + y) % 3];
             }
 }
-}  // namespace
+} // namespace
 
 using GfxBlendOperations = GpuTest;
 
@@ -77,14 +77,15 @@ TEST_F(GfxBlendOperations, BlendsMatchTheirFormulasOnTheCpu)
     {
         const char* name;
         std::function<void(SxImageRgbaBytes&, const SxImageRgbaBytes&, const SxImageAlphaByte&, float)> run;
-        std::function<Rgba(const Rgba&, const Rgba&, double, double)> expected;  // base, overlay, s, mask
+        std::function<Rgba(const Rgba&, const Rgba&, double, double)> expected; // base, overlay, s, mask
         int tolerance;
     };
     const Case cases[] = {
         {"overlay", [](auto& b, auto& o, auto&, float s) { overlayImageOnGpu(b, o, s); },
          [](const Rgba& b, const Rgba& o, double s, double) { return overlayBlend(b, o, s); }, 1},
         {"overlay multiply", [](auto& b, auto& o, auto&, float s) { overlayMultiplyOnGpu(b, o, s); },
-         [](const Rgba& b, const Rgba& o, double s, double) {
+         [](const Rgba& b, const Rgba& o, double s, double)
+         {
              Rgba m = overlayBlend(b, o, s);
              for (int i = 0; i < 4; ++i)
                  m[i] *= o[i];
@@ -92,13 +93,15 @@ TEST_F(GfxBlendOperations, BlendsMatchTheirFormulasOnTheCpu)
          },
          1},
         {"lighten", [](auto& b, auto& o, auto&, float s) { lightenOnGpu(b, o, s); },
-         [](const Rgba& b, const Rgba& o, double s, double) {
+         [](const Rgba& b, const Rgba& o, double s, double)
+         {
              const Rgba t{std::max(b[0], o[0] * s), std::max(b[1], o[1] * s), std::max(b[2], o[2] * s), o[3]};
              return mixed(o, t, o[3]);
          },
          1},
         {"vivid light and colour burn", [](auto& b, auto& o, auto&, float s) { vividLightColorBurnOnGpu(b, o, s); },
-         [tiny](const Rgba& b, const Rgba& o, double s, double) {
+         [tiny](const Rgba& b, const Rgba& o, double s, double)
+         {
              Rgba v{0, 0, 0, b[3]};
              for (int i = 0; i < 3; ++i)
                  v[i] = o[i] < 0.5 ? 1.0 - (1.0 - b[i]) / std::max(2.0 * o[i], tiny)
@@ -131,7 +134,8 @@ TEST_F(GfxBlendOperations, BlendsMatchTheirFormulasOnTheCpu)
                     const SxPixel p = result->getPixel(x, y);
                     const int got[4] = {p.r, p.g, p.b, p.a};
                     for (int i = 0; i < 4; ++i)
-                        worst = std::max(worst, std::abs(got[i] - int(std::lround(std::clamp(e[i], 0.0, 1.0) * 255.0))));
+                        worst =
+                            std::max(worst, std::abs(got[i] - int(std::lround(std::clamp(e[i], 0.0, 1.0) * 255.0))));
                 }
             EXPECT_LE(worst, c.tolerance);
         }
@@ -168,7 +172,8 @@ TEST_F(GfxBlendOperations, OverlayWiderThanOneTileShowsNoSeam)
             const Rgba e = overlayBlend(colourOf(*base, x, y), colourOf(*overlay, x, y), 0.75);
             const SxPixel p = result->getPixel(x, y);
             worst = std::max({worst, std::abs(p.r - int(std::lround(e[0] * 255.0))),
-                              std::abs(p.g - int(std::lround(e[1] * 255.0))), std::abs(p.a - int(std::lround(e[3] * 255.0)))});
+                              std::abs(p.g - int(std::lround(e[1] * 255.0))),
+                              std::abs(p.a - int(std::lround(e[3] * 255.0)))});
         }
     EXPECT_LE(worst, 1);
 
@@ -220,10 +225,12 @@ TEST(GfxOperationsOnThreads, OperationsOutsideABatchShareTheContext)
 
     std::vector<std::thread> threads;
     for (auto& image : images)
-        threads.emplace_back([&image, &overlay] {
-            for (int k = 0; k < 3; ++k)
-                overlayImageOnGpu(*image, *overlay, 0.3f);
-        });
+        threads.emplace_back(
+            [&image, &overlay]
+            {
+                for (int k = 0; k < 3; ++k)
+                    overlayImageOnGpu(*image, *overlay, 0.3f);
+            });
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(GfxOpenGLESContext::getNestingCount(), 0);

@@ -48,7 +48,8 @@ ImagePtr cpuBoxBlur(const SxImageRgbaBytes& source, float radius)
         weights[size_t(2 * n)] = weights[size_t(2 * n - 1)] = 0.5f * w;
     const float divisor = 0.5f + 2.0f * float(n - 1) + 2.0f * w;
 
-    auto pass = [&](const SxImageRgbaBytes& in, bool vertical) {
+    auto pass = [&](const SxImageRgbaBytes& in, bool vertical)
+    {
         ImagePtr out(new SxImageRgbaBytes(in.width, in.height));
         for (int y = 0; y < in.height; ++y)
             for (int x = 0; x < in.width; ++x)
@@ -81,7 +82,7 @@ ImagePtr makeAlphaBlocks(int width, int height)
         }
     return image;
 }
-}  // namespace
+} // namespace
 
 using GfxBlurFilters = GpuTest;
 
@@ -92,14 +93,14 @@ TEST_F(GfxBlurFilters, GaussianChoosesItsStagesBySigma)
         float sigma;
         int passes;
         Stage first;
-        float firstSize;  // blur size, radius or spread
+        float firstSize; // blur size, radius or spread
         int firstPasses;
         int stageCount;
         Stage second;
         int secondPasses;
     };
     const Case cases[] = {
-        {1.0f, 2, Stage::fractional, 0.5f, 2, 1, Stage::fractional, 0},  // the drawing effects' pre-blur
+        {1.0f, 2, Stage::fractional, 0.5f, 2, 1, Stage::fractional, 0}, // the drawing effects' pre-blur
         {3.0f, 1, Stage::fractional, 1.5f, 1, 1, Stage::fractional, 0},
         {3.0001f, 1, Stage::box, 1.50005f, 1, 1, Stage::box, 0},
         {24.0f, 2, Stage::box, 12.0f, 2, 1, Stage::box, 0},
@@ -220,10 +221,11 @@ TEST_F(GfxBlurFilters, BrightSpotSpreadsEvenlyAndKeepsItsTotal)
     {
         float sigma;
         int passes;
-        int spotSize;  // a single pixel where the blur is small enough to keep it above rounding
+        int spotSize; // a single pixel where the blur is small enough to keep it above rounding
         int imageSize;
     };
-    const Case cases[] = {{1.0f, 2, 1, 33}, {3.0f, 1, 1, 33}, {6.0f, 2, 7, 61}, {16.0f, 1, 15, 101}, {40.0f, 1, 21, 161}};
+    const Case cases[] = {
+        {1.0f, 2, 1, 33}, {3.0f, 1, 1, 33}, {6.0f, 2, 7, 61}, {16.0f, 1, 15, 101}, {40.0f, 1, 21, 161}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.sigma);
@@ -272,35 +274,40 @@ TEST_F(GfxBlurFilters, DeMultiplyingStagesKeepAlphaAndColourOfPremultipliedPictu
     };
     const Case cases[] = {
         {"fractional",
-         [](bool d) {
+         [](bool d)
+         {
              auto* f = new GfxFractionalBoxBlurFilter();
              f->useProgramCache = true;
              f->setup(d);
              return f;
          }},
         {"box 4",
-         [](bool d) {
+         [](bool d)
+         {
              auto* f = new GfxBox4BlurFilter();
              f->useProgramCache = true;
              f->setup(d);
              return f;
          }},
         {"box 8",
-         [](bool d) {
+         [](bool d)
+         {
              auto* f = new GfxBox8BlurFilter();
              f->useProgramCache = true;
              f->setup(d);
              return f;
          }},
         {"box 12",
-         [](bool d) {
+         [](bool d)
+         {
              auto* f = new GfxBox12BlurFilter();
              f->useProgramCache = true;
              f->setup(d);
              return f;
          }},
         {"generated",
-         [](bool d) {
+         [](bool d)
+         {
              auto* f = new GfxBoxBlur();
              f->setup(5.0f, 1.0f, 1, d);
              return f;

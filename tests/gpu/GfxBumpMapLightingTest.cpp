@@ -50,7 +50,8 @@ MaskPtr makeGrain(int size, uint32_t seed)
             {
                 double sum = 0.0;
                 for (int k = -1; k <= 1; ++k)
-                    sum += v[size_t(y) * size + size_t((x + k + size) % size)] + v[size_t((y + k + size) % size) * size + size_t(x)];
+                    sum += v[size_t(y) * size + size_t((x + k + size) % size)] +
+                           v[size_t((y + k + size) % size) * size + size_t(x)];
                 t[size_t(y) * size + size_t(x)] = sum / 6.0;
             }
         v.swap(t);
@@ -77,7 +78,7 @@ void writePicture(const SxImageRgbaBytes& image, const juce::String& name)
     juce::PNGImageFormat png;
     ASSERT_TRUE(png.writeImageToStream(image.createJuceImage(), out));
 }
-}  // namespace
+} // namespace
 
 using GfxBumpMapLighting = GpuTest;
 
@@ -155,7 +156,8 @@ TEST_F(GfxBumpMapLighting, SmallerBumpMapRepeatsAtItsScale)
             for (int x = 1; x < 199 - period; ++x)
             {
                 const uint32_t here = image->getPixel(x, y).toPacked();
-                repeats += here == image->getPixel(x + period, y).toPacked() && here == image->getPixel(x, y + period).toPacked();
+                repeats += here == image->getPixel(x + period, y).toPacked() &&
+                           here == image->getPixel(x, y + period).toPacked();
                 shifted += here == image->getPixel(x + 32 / int(scale) + 7, y).toPacked();
                 ++compared;
             }

@@ -64,7 +64,7 @@ uint32_t pixelAt(const SxImageRgbaBytes& image, int x, int y)
     std::memcpy(&value, image.getLinePointer(y) + x * 4, 4);
     return value;
 }
-}  // namespace
+} // namespace
 
 using GfxFilterGraph = GpuTest;
 
@@ -85,12 +85,12 @@ TEST_F(GfxFilterGraph, APassThroughChainGivesTheImageBackExactly)
 
 TEST_F(GfxFilterGraph, RotationsTurnTheInputAsTheirTableSays)
 {
-    const int n = 17;  // square, so every rotation keeps the size
+    const int n = 17; // square, so every rotation keeps the size
     const ImagePtr image = makeNoiseImage(n, n, 3);
     struct Case
     {
         int rotation;
-        std::function<void(int, int, int&, int&)> sourceOf;  // output (x, y) -> input (sx, sy)
+        std::function<void(int, int, int&, int&)> sourceOf; // output (x, y) -> input (sx, sy)
     };
     const std::vector<Case> cases = {
         {0, [](int x, int y, int& sx, int& sy) { sx = x, sy = y; }},
@@ -238,7 +238,7 @@ TEST_F(GfxFilterGraph, AnOutstandingReadBackBlocksRenderingAndResizingUntilFreed
     EXPECT_EQ(filter.getInputSize(), (GfxSize{16.0f, 12.0f}));
 
     source.updateBytes(second->data, 16.0f, 12.0f);
-    source.processData();  // must not draw
+    source.processData(); // must not draw
     ImagePtr held(new SxImageRgbaBytes(16, 12));
     glBindFramebuffer(GL_FRAMEBUFFER, filter.getFramebuffer());
     glReadPixels(0, 0, 16, 12, GL_RGBA, GL_UNSIGNED_BYTE, held->data);
@@ -314,7 +314,7 @@ TEST_F(GfxFilterGraph, AFilterWithoutAnInputSizeDrawsNothingIntoAnotherFiltersFr
     unsized.setFloatUniform(1.0f, "level");
     renderWhole(*image, &rendered, &rendered);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, rendered.getFramebuffer());  // left bound, as after a render
+    glBindFramebuffer(GL_FRAMEBUFFER, rendered.getFramebuffer()); // left bound, as after a render
     unsized.renderFrame();
     ImagePtr after(new SxImageRgbaBytes(10, 8));
     rendered.readPixelsIntoImage(*after);

@@ -25,7 +25,7 @@ void startFromIdle()
     ASSERT_EQ(GfxOpenGLESContext::getNestingCount(), 0);
     ASSERT_FALSE(boundHere());
 }
-}  // namespace
+} // namespace
 
 TEST(GfxOpenGLESContext, ContextIsAnOpenGLES2ContextWithExactlyEightBitsPerChannel)
 {
@@ -91,8 +91,8 @@ TEST(GfxOpenGLESContext, ReleaseAllEndsABatchAtAnyDepthAndLeavesAnIdleContextAlo
     EXPECT_FALSE(boundHere());
 
     // With a count of 0 it does not touch the binding at all.
-    eglMakeCurrent(GfxOpenGLESContext::getDisplay(), GfxOpenGLESContext::getSurface(),
-                   GfxOpenGLESContext::getSurface(), GfxOpenGLESContext::getContext());
+    eglMakeCurrent(GfxOpenGLESContext::getDisplay(), GfxOpenGLESContext::getSurface(), GfxOpenGLESContext::getSurface(),
+                   GfxOpenGLESContext::getContext());
     ASSERT_TRUE(boundHere());
     GfxOpenGLESContext::releaseAll();
     EXPECT_TRUE(boundHere());
@@ -120,7 +120,8 @@ TEST(GfxOpenGLESContext, TheContextMovesBetweenThreadsOneBatchAfterAnother)
     startFromIdle();
     const ImagePtr image = makeNoiseImage(37, 23, 7);
 
-    auto batch = [&image](ImagePtr& result, bool& wasBound) {
+    auto batch = [&image](ImagePtr& result, bool& wasBound)
+    {
         std::lock_guard<std::recursive_mutex> lock(gpuRenderLock);
         GfxOpenGLESContext::makeCurrent();
         wasBound = boundHere();

@@ -47,7 +47,7 @@ public:
         terminalFilter = tail;
     }
 };
-}  // namespace
+} // namespace
 
 using GfxRawDataInputTest = GpuTest;
 
@@ -113,7 +113,7 @@ TEST_F(GfxRawDataInputTest, AGroupTakesFramesAtItsHeadAndHandsTargetsToItsTail)
     EXPECT_EQ(group->terminalFilter->getTargets()[0], &after);
     EXPECT_TRUE(group->getTargets().empty());
 
-    const ImagePtr fromGroup = renderWhole(*image, group, group);  // read-back goes to the tail
+    const ImagePtr fromGroup = renderWhole(*image, group, group); // read-back goes to the tail
     EXPECT_TRUE(fromGroup->equals(*image));
     EXPECT_EQ(journal, (std::vector<std::string>{"head render", "tail render"}));
     ImagePtr fromAfter(new SxImageRgbaBytes(14, 9));
@@ -147,6 +147,6 @@ TEST_F(GfxRawDataInputTest, AGroupSkipsItsIgnoredInitialFilterAndForgetsRemovedM
     group.removeAllMembers();
     EXPECT_EQ(group.terminalFilter, nullptr);
     GfxFilter stray;
-    group.addTarget(&stray);  // no terminal filter any more: ignored, not a call into a deleted member
+    group.addTarget(&stray); // no terminal filter any more: ignored, not a call into a deleted member
     group.removeTarget(&stray);
 }

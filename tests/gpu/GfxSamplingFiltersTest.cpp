@@ -71,7 +71,7 @@ ImagePtr addToEveryByte(const SxImageRgbaBytes& image, int amount)
         result->data[i] = uint8_t(std::min(255, image.data[i] + amount));
     return result;
 }
-}  // namespace
+} // namespace
 
 using GfxSamplingFilters = GpuTest;
 
@@ -95,8 +95,7 @@ TEST_F(GfxSamplingFilters, SeparablePassesStepAlongTheirAxisAndFollowTheRotation
     for (const Case c : {Case{0, 0.0f, 0.01f}, Case{2, 0.01f, 0.0f}, Case{3, 0.0f, 0.01f}, Case{5, 0.01f, 0.0f}})
     {
         GfxTwoPassTextureSamplingFilter filter;
-        filter.initWithStages(gfxDefaultVertexShader, offsetProbeFragment, gfxDefaultVertexShader,
-                              offsetProbeFragment);
+        filter.initWithStages(gfxDefaultVertexShader, offsetProbeFragment, gfxDefaultVertexShader, offsetProbeFragment);
         filter.setInputRotation(c.rotation, 0);
         filter.setInputSize({200.0f, 100.0f}, 0);
         EXPECT_FLOAT_EQ(uniformValue(filter.getProgram(), "texelWidthOffset"), c.firstWidth) << c.rotation;
@@ -116,11 +115,11 @@ TEST_F(GfxSamplingFilters, TwoPassRunsTheSecondProgramOverTheFirstWithItsOwnUnif
     filter.setSecondFloatUniform(0.4f, "secondLevel");
     filter.setSecondFloatUniform(0.0f, "unusedHere");
 
-    GfxFilter after;  // receives the second pass's texture
+    GfxFilter after; // receives the second pass's texture
     after.initWithFragmentShader(gfxPassThroughFragmentShader);
     filter.addTarget(&after);
     const ImagePtr direct = renderWhole(*image, &filter, &filter);
-    EXPECT_EQ(int(direct->data[0]), 153);  // 0.2 + 0.4 of 255
+    EXPECT_EQ(int(direct->data[0]), 153); // 0.2 + 0.4 of 255
     EXPECT_EQ(int(direct->data[399]), 153);
 
     unsigned int rowBytes = 0;
@@ -191,7 +190,7 @@ TEST_F(GfxSamplingFilters, TwoInputFilterTakesItsInputsInAttachOrder)
     EXPECT_EQ(filter.getInputTexture(), a.getOutputTexture());
     EXPECT_EQ(filter.getSecondInputTexture(), b.getOutputTexture());
 
-    b.processData();  // sizes for index 1 are ignored: no framebuffer yet
+    b.processData(); // sizes for index 1 are ignored: no framebuffer yet
     EXPECT_EQ(filter.getFramebuffer(), 0u);
     a.processData();
     ImagePtr result(new SxImageRgbaBytes(11, 5));

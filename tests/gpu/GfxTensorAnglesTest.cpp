@@ -58,7 +58,8 @@ juce::Image drawField(const SxImageRgbaBytes& photo, const SxImageRgbaBytes& dir
                       juce::Rectangle<int> area, float zoom)
 {
     const juce::Image full = photo.createJuceImage();
-    juce::Image picture(juce::Image::ARGB, int(float(area.getWidth()) * zoom), int(float(area.getHeight()) * zoom), true);
+    juce::Image picture(juce::Image::ARGB, int(float(area.getWidth()) * zoom), int(float(area.getHeight()) * zoom),
+                        true);
     juce::Graphics g(picture);
     g.drawImage(full, 0, 0, picture.getWidth(), picture.getHeight(), area.getX(), area.getY(), area.getWidth(),
                 area.getHeight());
@@ -88,7 +89,7 @@ void writePicture(const juce::Image& picture, const juce::String& name)
     ASSERT_TRUE(out.openedOk());
     ASSERT_TRUE(png.writeImageToStream(picture, out));
 }
-}  // namespace
+} // namespace
 
 using GfxTensorAngles = GpuTest;
 
@@ -111,7 +112,8 @@ TEST_F(GfxTensorAngles, StripesGiveTheirOwnAxisInTheInterior)
         double worst = 0.0;
         for (int y = 30; y < image->height - 30; ++y)
             for (int x = 30; x < image->width - 30; ++x)
-                worst = std::max(worst, lineAngleDifference(image->getDirectionAt(float(x), float(y)), c.angle * pi / 180.0));
+                worst = std::max(worst,
+                                 lineAngleDifference(image->getDirectionAt(float(x), float(y)), c.angle * pi / 180.0));
         EXPECT_LT(worst, 3.0);
         EXPECT_EQ(countPixelsWithoutDirection(*image), 0u);
     }
@@ -252,7 +254,7 @@ TEST_F(GfxTensorAngles, DirectionFieldOfAPhotoFollowsItsContours)
     double worstHead = 0.0;
     for (int i = 2; i < 23; ++i)
     {
-        const double t = i * pi / 24.0;  // 0 .. pi: the lower half, y down
+        const double t = i * pi / 24.0; // 0 .. pi: the lower half, y down
         const double x = layout.headX + layout.headRadiusX * std::cos(t);
         const double y = layout.headY + layout.headRadiusY * std::sin(t);
         const double tangent = std::atan2(layout.headRadiusY * std::cos(t), -layout.headRadiusX * std::sin(t));
@@ -264,8 +266,8 @@ TEST_F(GfxTensorAngles, DirectionFieldOfAPhotoFollowsItsContours)
     double worstCloth = 0.0;
     for (double y = layout.clothTop + 25; y < layout.clothBottom - 25; y += 7)
         for (double x = layout.clothLeft + 25; x < layout.clothRight - 25; x += 7)
-            worstCloth = std::max(worstCloth,
-                                  lineAngleDifference(directions->getDirectionAt(float(x), float(y)), layout.stripeAngle));
+            worstCloth = std::max(
+                worstCloth, lineAngleDifference(directions->getDirectionAt(float(x), float(y)), layout.stripeAngle));
     EXPECT_LT(worstCloth, 5.0);
     EXPECT_EQ(countPixelsWithoutDirection(*directions), 0u);
 }

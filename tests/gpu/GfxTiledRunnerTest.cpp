@@ -51,7 +51,7 @@ void expectRect(const SxRect& r, Rect expected, const char* what)
     EXPECT_EQ(r.right, expected.right) << what;
     EXPECT_EQ(r.bottom, expected.bottom) << what;
 }
-}  // namespace
+} // namespace
 
 TEST(GfxTileArithmetic, TileCountsAndBoundsCoverTheImageWithClippedLastTiles)
 {
@@ -101,7 +101,7 @@ TEST(GfxTileArithmetic, CopyTileInteriorWritesOnlyTheInterior)
     ImagePtr image(new SxImageRgbaBytes(10, 8));
     std::vector<uint8_t> tile(6 * 5 * 4);
     for (size_t i = 0; i < tile.size(); ++i)
-        tile[i] = uint8_t(i / 4 + 1);  // pixel number in the tile, + 1
+        tile[i] = uint8_t(i / 4 + 1); // pixel number in the tile, + 1
     copyTileInterior(*image, tile.data(), 6 * 4, SxRect(2, 1, 7, 5), GfxTileMargins{1, 1, 2, 2});
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 10; ++x)

@@ -14,10 +14,10 @@ TEST(SxLight, DirectionFromAzimuthAndElevation)
         float x, y, z;
     };
     const Case cases[] = {
-        {-45.0f, 55.0f, -0.375f, 0.1527778f, -0.6868426f, -0.6868426f, 0.2376859f},  // the effects' light
+        {-45.0f, 55.0f, -0.375f, 0.1527778f, -0.6868426f, -0.6868426f, 0.2376859f}, // the effects' light
         {90.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f},
         {0.0f, 0.0f, -0.25f, 0.0f, 0.0f, -1.0f, 0.0f},
-        {30.0f, 360.0f, -0.1666667f, 1.0f, 0.0f, 0.0f, 1.0f},  // straight up
+        {30.0f, 360.0f, -0.1666667f, 1.0f, 0.0f, 0.0f, 1.0f}, // straight up
     };
     for (const Case& c : cases)
     {
@@ -95,12 +95,24 @@ TEST(SxLight, SavedKeysAndChannelValues)
     SxPropertySet set;
     light.save(set, "light");
     SxPropertySet nested = set.getPropertySetValue("light");
-    const char* keys[] = {"lightType",        "lightDirection.azimuth",     "lightDirection.elevation",
-                          "lightColor.red",   "lightColor.green",           "lightColor.blue",
-                          "lightColor.alpha", "lightStrength",              "shadowColor.red",
-                          "shadowColor.green", "shadowColor.blue",          "shadowColor.alpha",
-                          "shadowStrength",   "shadowHeight",               "shadowRadius",
-                          "featherDistance",  "selected",                   "lightElevationLowerModifier",
+    const char* keys[] = {"lightType",
+                          "lightDirection.azimuth",
+                          "lightDirection.elevation",
+                          "lightColor.red",
+                          "lightColor.green",
+                          "lightColor.blue",
+                          "lightColor.alpha",
+                          "lightStrength",
+                          "shadowColor.red",
+                          "shadowColor.green",
+                          "shadowColor.blue",
+                          "shadowColor.alpha",
+                          "shadowStrength",
+                          "shadowHeight",
+                          "shadowRadius",
+                          "featherDistance",
+                          "selected",
+                          "lightElevationLowerModifier",
                           "lightElevationUpperModifier"};
     for (const char* key : keys)
         EXPECT_TRUE(nested.containsKey(key)) << key;
@@ -157,6 +169,6 @@ TEST(SxLight, LoadLeavesTheLightWithoutAValueAndZeroesMissingKeys)
     EXPECT_FLOAT_EQ(light.featherDistance, 0.0f);
     EXPECT_FLOAT_EQ(light.elevationLowerModifier, 0.0f);
     EXPECT_FLOAT_EQ(light.elevationUpperModifier, 1.0f);
-    EXPECT_NEAR(light.direction.x, 0.0f, 1e-6);  // a quarter turn: straight down the image
+    EXPECT_NEAR(light.direction.x, 0.0f, 1e-6); // a quarter turn: straight down the image
     EXPECT_NEAR(light.direction.y, 1.0f, 1e-6);
 }

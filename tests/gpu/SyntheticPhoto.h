@@ -40,7 +40,7 @@ struct Layout
     double ballX, ballY, ballRadius;
     double smallBallX, smallBallY, smallBallRadius;
     double clothLeft, clothTop, clothRight, clothBottom;
-    double stripeAngle;  ///< direction along the stripes, x right and y down
+    double stripeAngle; ///< direction along the stripes, x right and y down
     double stripePeriod;
 
     /** > 0 inside the head ellipse, 0 on its outline. */
@@ -96,8 +96,8 @@ inline SxImageRgbaBytes* makePhoto(int width, int height, uint32_t seed = 7)
         {
             const double fx = x + 0.5, fy = y + 0.5;
             // Sky: a vertical gradient with soft clouds; a wood-grain board along the bottom left.
-            const double cloud = 0.5 + 0.25 * std::sin(fx / s * 7.0 + std::sin(fy / s * 5.0) * 2.0)
-                                 + 0.25 * std::sin(fy / s * 9.0 - fx / s * 3.0);
+            const double cloud = 0.5 + 0.25 * std::sin(fx / s * 7.0 + std::sin(fy / s * 5.0) * 2.0) +
+                                 0.25 * std::sin(fy / s * 9.0 - fx / s * 3.0);
             Colour c = mix({0.55, 0.68, 0.86}, {0.93, 0.86, 0.74}, fy / height);
             c = mix(c, {0.95, 0.95, 0.97}, 0.35 * cloud * (1.0 - fy / height));
             if (fy > height * 0.82 && fx < width * 0.55)
@@ -163,4 +163,4 @@ inline SxImageRgbaBytes* makePhoto(int width, int height, uint32_t seed = 7)
     }
     return image;
 }
-}  // namespace synthetic
+} // namespace synthetic

@@ -35,14 +35,14 @@ inline SxImageRgbaBytes noiseImage(int w, int h, unsigned seed)
 
 inline bool sameBytes(const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
 {
-    return a.width == b.width && a.height == b.height
-           && std::equal(a.data, a.data + size_t(a.width) * size_t(a.height) * 4, b.data);
+    return a.width == b.width && a.height == b.height &&
+           std::equal(a.data, a.data + size_t(a.width) * size_t(a.height) * 4, b.data);
 }
 
 inline bool sameBytes(const SxImageAlphaByte& a, const SxImageAlphaByte& b)
 {
-    return a.width == b.width && a.height == b.height
-           && std::equal(a.data, a.data + size_t(a.width) * size_t(a.height), b.data);
+    return a.width == b.width && a.height == b.height &&
+           std::equal(a.data, a.data + size_t(a.width) * size_t(a.height), b.data);
 }
 
 /** The plain box mean of one channel at (x, y): every pixel of the (2h + 1)^2 window inside the

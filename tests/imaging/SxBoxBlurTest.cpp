@@ -1,7 +1,7 @@
 // Box blurs: window sizes, edge normalisation, the fractional and blended wrappers, and that every
 // execution path (in place, separate destination, one thread, many) gives the same bytes.
-#include "ImagingTestImages.h"
 #include "imaging/SxBoxBlur.h"
+#include "ImagingTestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -128,17 +128,20 @@ TEST(BoxBlur, InPlaceSeparateAndThreadCountsGiveTheSameBytes)
     using RgbaBlur = void (*)(const SxImageRgbaBytes&, SxImageRgbaBytes&, float);
     using AlphaBlur = void (*)(const SxImageAlphaByte&, SxImageAlphaByte&, float);
     const RgbaBlur rgbaBlurs[] = {boxBlurRgba, boxBlurRgbaAlphaWeighted, boxBlurRgbaFractional, boxBlurRgbaBlended};
-    const AlphaBlur alphaBlurs[] = {[](const SxImageAlphaByte& s, SxImageAlphaByte& d, float r) { boxBlurAlpha(s, d, r); },
+    const AlphaBlur alphaBlurs[] = {[](const SxImageAlphaByte& s, SxImageAlphaByte& d, float r)
+                                    { boxBlurAlpha(s, d, r); },
                                     boxBlurAlphaFractional, boxBlurAlphaBlended};
     for (float r : {1.0f, 2.3f, 5.0f, 17.7f})
     {
         const std::string radius = " r " + ::testing::PrintToString(r);
         for (size_t i = 0; i < std::size(rgbaBlurs); ++i)
-            expectEveryPathAgrees(image, [&](const SxImageRgbaBytes& s, SxImageRgbaBytes& d) { rgbaBlurs[i](s, d, r); },
-                                  "colour blur " + std::to_string(i) + radius);
+            expectEveryPathAgrees(
+                image, [&](const SxImageRgbaBytes& s, SxImageRgbaBytes& d) { rgbaBlurs[i](s, d, r); },
+                "colour blur " + std::to_string(i) + radius);
         for (size_t i = 0; i < std::size(alphaBlurs); ++i)
-            expectEveryPathAgrees(mask, [&](const SxImageAlphaByte& s, SxImageAlphaByte& d) { alphaBlurs[i](s, d, r); },
-                                  "mask blur " + std::to_string(i) + radius);
+            expectEveryPathAgrees(
+                mask, [&](const SxImageAlphaByte& s, SxImageAlphaByte& d) { alphaBlurs[i](s, d, r); },
+                "mask blur " + std::to_string(i) + radius);
     }
 }
 
@@ -174,7 +177,8 @@ TEST(BoxBlur, ClipRectangleLimitsWritesButNotReads)
 TEST(BoxBlur, ClipRectangleReachingOutsideIsClippedToTheImage)
 {
     const SxImageAlphaByte mask = noiseMask(12, 9, 8u);
-    const SxRect clips[] = {{-30.0f, -5.0f, 4.0f, 100.0f}, {8.0f, 2.0f, 5000.0f, 5000.0f}, {40.0f, 40.0f, 60.0f, 60.0f}};
+    const SxRect clips[] = {
+        {-30.0f, -5.0f, 4.0f, 100.0f}, {8.0f, 2.0f, 5000.0f, 5000.0f}, {40.0f, 40.0f, 60.0f, 60.0f}};
     for (const SxRect& clip : clips)
     {
         SxImageAlphaByte out(mask);
@@ -227,7 +231,8 @@ TEST(BoxBlur, MaskMixingRoundsInFixedPoint)
         uint8_t v, o;
         float f;
         int expected;
-    } cases[] = {{0, 255, 0.5f, 127}, {255, 0, 0.5f, 127}, {90, 200, 0.0f, 90}, {90, 200, 1.0f, 200}, {10, 20, 0.25f, 12}};
+    } cases[] = {
+        {0, 255, 0.5f, 127}, {255, 0, 0.5f, 127}, {90, 200, 0.0f, 90}, {90, 200, 1.0f, 200}, {10, 20, 0.25f, 12}};
     for (const auto& c : cases)
     {
         SxImageAlphaByte a(3, 2), b(3, 2);

@@ -25,8 +25,7 @@ std::ostream& operator<<(std::ostream& s, const Triple& t)
     return s << "(" << t.a << ", " << t.b << ", " << t.c << ")";
 }
 
-template <typename F>
-Triple convert(F f, Triple t)
+template <typename F> Triple convert(F f, Triple t)
 {
     f(t.a, t.b, t.c);
     return t;
@@ -44,9 +43,9 @@ TEST(IntColourModels, HsvWorkedValuesAndRoundTrips)
     {
         Triple rgb, hsv;
     } cases[] = {
-        {{255, 0, 0}, {0, 255, 255}},     {{0, 255, 0}, {120, 255, 255}},  {{0, 0, 255}, {240, 255, 255}},
-        {{255, 255, 0}, {60, 255, 255}},  {{200, 100, 50}, {20, 191, 200}}, {{0, 0, 0}, {0, 0, 0}},
-        {{128, 128, 128}, {0, 0, 128}},   {{255, 0, 1}, {0, 255, 255}}, // 359.76 degrees is reported as 0
+        {{255, 0, 0}, {0, 255, 255}},    {{0, 255, 0}, {120, 255, 255}},   {{0, 0, 255}, {240, 255, 255}},
+        {{255, 255, 0}, {60, 255, 255}}, {{200, 100, 50}, {20, 191, 200}}, {{0, 0, 0}, {0, 0, 0}},
+        {{128, 128, 128}, {0, 0, 128}},  {{255, 0, 1}, {0, 255, 255}}, // 359.76 degrees is reported as 0
     };
     for (const auto& c : cases)
     {
@@ -68,7 +67,8 @@ TEST(IntColourModels, HsvRoundTripStaysWithinTwoLevels)
     {
         const Triple in{colours.data[i * 4 + 1], colours.data[i * 4 + 2], colours.data[i * 4 + 3]};
         const Triple back = convert(hsvToRgbInt, convert(rgbToHsvInt, in));
-        ASSERT_LE(std::abs(back.a - in.a) + std::abs(back.b - in.b) + std::abs(back.c - in.c), 6) << in << " -> " << back;
+        ASSERT_LE(std::abs(back.a - in.a) + std::abs(back.b - in.b) + std::abs(back.c - in.c), 6)
+            << in << " -> " << back;
     }
 }
 
@@ -78,10 +78,8 @@ TEST(IntColourModels, HslChannelsOnTheByteCircleAndInDegrees)
     {
         Triple rgb, hslByte, hslDegrees;
     } cases[] = {
-        {{255, 0, 0}, {0, 255, 128}, {0, 255, 128}},
-        {{0, 255, 0}, {85, 255, 128}, {120, 255, 128}},
-        {{0, 0, 255}, {170, 255, 128}, {240, 255, 128}},
-        {{100, 100, 100}, {0, 0, 100}, {0, 0, 100}},
+        {{255, 0, 0}, {0, 255, 128}, {0, 255, 128}},      {{0, 255, 0}, {85, 255, 128}, {120, 255, 128}},
+        {{0, 0, 255}, {170, 255, 128}, {240, 255, 128}},  {{100, 100, 100}, {0, 0, 100}, {0, 0, 100}},
         {{200, 100, 50}, {14, 153, 125}, {20, 153, 125}},
     };
     for (const auto& c : cases)
@@ -91,8 +89,8 @@ TEST(IntColourModels, HslChannelsOnTheByteCircleAndInDegrees)
         const Triple back = convert(hslToRgbChannelsInt, c.hslByte);
         EXPECT_LE(std::abs(back.a - c.rgb.a) + std::abs(back.b - c.rgb.b) + std::abs(back.c - c.rgb.c), 3) << back;
         const Triple backFromDegrees = convert(hslDegreesToRgbInt, c.hslDegrees);
-        EXPECT_LE(std::abs(backFromDegrees.a - c.rgb.a) + std::abs(backFromDegrees.b - c.rgb.b)
-                      + std::abs(backFromDegrees.c - c.rgb.c),
+        EXPECT_LE(std::abs(backFromDegrees.a - c.rgb.a) + std::abs(backFromDegrees.b - c.rgb.b) +
+                      std::abs(backFromDegrees.c - c.rgb.c),
                   3)
             << backFromDegrees;
     }
@@ -191,7 +189,8 @@ TEST(HueSaturation, PixelFormMatchesTheImageFormOnEveryThread)
     adjustSaturation(image, expectedUp, 0.7f);
     adjustSaturation(image, expectedDown, -0.4f);
     bool allMatch = true;
-    auto run = [&](float amount, const SxImageRgbaBytes& expected) {
+    auto run = [&](float amount, const SxImageRgbaBytes& expected)
+    {
         for (int round = 0; round < 20; ++round)
             for (int i = 0; i < 40 * 40; ++i)
             {
@@ -256,7 +255,8 @@ TEST(HueSaturation, HueRangesAndTheirBlend)
     int h = 255, s = 126, l = 0;
     rgbToHslChannelsInt(h, s, l);
     ASSERT_EQ(h, 21);
-    auto lightnessAfter = [&](double overlap) {
+    auto lightnessAfter = [&](double overlap)
+    {
         settings->overlap = overlap;
         computeHueSaturationTransfers(*settings);
         SxPixel q = boundary;

@@ -1,6 +1,6 @@
 // Levels tables, their application to masks and colour images, and the automatic points.
-#include "ImagingTestImages.h"
 #include "imaging/SxLevels.h"
+#include "ImagingTestImages.h"
 #include "imaging/SxMaskContrast.h"
 
 #include <gtest/gtest.h>
@@ -124,8 +124,8 @@ TEST(Levels, AutomaticPointsFromTheHistogram)
     applyLevelsRgba(expected, 49, 171, 122 * 0.5f / 255.0f, 1.0f);
     autoLevels(image, 1.0f);
     EXPECT_TRUE(sameBytes(image, expected));
-    EXPECT_LT(image.getPixel(0, 0).r, 10);     // the darkest grey becomes nearly black
-    EXPECT_GT(image.getPixel(120, 5).r, 245);  // the lightest nearly white
+    EXPECT_LT(image.getPixel(0, 0).r, 10);    // the darkest grey becomes nearly black
+    EXPECT_GT(image.getPixel(120, 5).r, 245); // the lightest nearly white
     EXPECT_EQ(image.getPixel(140, 5).toPacked(), 0u);
 }
 

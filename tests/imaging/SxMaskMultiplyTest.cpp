@@ -1,8 +1,8 @@
 // Multiplying by masks and images, weighted greys, gamma, solarisation and the hue shift.
+#include "imaging/SxMaskMultiply.h"
 #include "ImagingTestImages.h"
 #include "imaging/SxGreyGamma.h"
 #include "imaging/SxHslPixel.h"
-#include "imaging/SxMaskMultiply.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,8 @@ TEST(MultiplyByMask, FullEmptyAndPartialMasks)
 
     multiplyByMask(out, image, filledMask(16, 9, 0), 1.0f);
     for (int i = 0; i < 16 * 9; ++i)
-        ASSERT_TRUE(out.data[i * 4] == image.data[i * 4] && out.data[i * 4 + 1] == 0 && out.data[i * 4 + 2] == 0
-                    && out.data[i * 4 + 3] == 0);
+        ASSERT_TRUE(out.data[i * 4] == image.data[i * 4] && out.data[i * 4 + 1] == 0 && out.data[i * 4 + 2] == 0 &&
+                    out.data[i * 4 + 3] == 0);
 
     multiplyByMask(out, image, filledMask(16, 9, 0), 0.0f);
     EXPECT_TRUE(sameBytes(out, image));
@@ -93,7 +93,8 @@ TEST(GreyscaleMix, WeightsAmountAndRectangle)
         for (int x = 0; x < 4; ++x)
         {
             const bool inside = x >= 1 && x <= 2 && y >= 1;
-            EXPECT_EQ(out.getPixel(x, y).toPacked(), inside ? sxPackColour(50, 110, 110, 110) : sxPackColour(50, 100, 200, 40));
+            EXPECT_EQ(out.getPixel(x, y).toPacked(),
+                      inside ? sxPackColour(50, 110, 110, 110) : sxPackColour(50, 100, 200, 40));
         }
     greyscaleMix(out, image, 0.5f, 0.25f, 0.25f, 0.5f);
     EXPECT_EQ(out.getPixel(0, 0).toPacked(), sxPackColour(50, 105, 155, 75));

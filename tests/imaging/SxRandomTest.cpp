@@ -46,8 +46,8 @@ TEST(SharedRandom, SeedIsSignExtendedButCoordinateKeysAreNot)
     EXPECT_NE(sequenceOf(-1, 5), sequenceOf(0xffffffffLL, 5));
 
     // The coordinate key, worked by hand in wrapping 32-bit arithmetic, seeds zero-extended.
-    const juce::uint32 key = (juce::uint32(-3 + 18862) * juce::uint32(-3 + 4660))
-                             ^ (juce::uint32(70000 + 60138) * juce::uint32(70000 + 43981));
+    const juce::uint32 key = (juce::uint32(-3 + 18862) * juce::uint32(-3 + 4660)) ^
+                             (juce::uint32(70000 + 60138) * juce::uint32(70000 + 43981));
     const auto expected = sequenceOf(juce::int64(key), 4);
     EXPECT_EQ(randomAtCoordinate(-3, 70000), expected[0]);
     EXPECT_EQ(randomAtCoordinate(-3, 70000), expected[0]);
@@ -111,8 +111,8 @@ TEST(ValueNoise, RangesAndDegenerateCalls)
     {
         const float x = float(i) * 0.37f - 40.0f;
         const float y = float(i % 37) * 1.3f - 9.0f;
-        for (float v : {noise.getValue(x, y), noise.getValueWrappedY(x, std::fabs(y)), noise.getValueWrappedY(x, y), noise.getTurbulence(x, y),
-                        noise.getValue1D(std::fabs(x))})
+        for (float v : {noise.getValue(x, y), noise.getValueWrappedY(x, std::fabs(y)), noise.getValueWrappedY(x, y),
+                        noise.getTurbulence(x, y), noise.getValue1D(std::fabs(x))})
             ASSERT_TRUE(v >= 0.0f && v <= 1.0f) << v << " at " << x << "," << y;
     }
     EXPECT_EQ(noise.getWarpedValue(3.0f, 4.0f, 3), 0.0f);

@@ -110,14 +110,15 @@ TEST(BrightnessContrast, BrightnessAndValues)
     EXPECT_FLOAT_EQ(brightnessContrastValue(0.3f, 0.0f, 0.0f), 0.3f);
     EXPECT_FLOAT_EQ(brightnessContrastValue(0.3f, -0.5f, 0.0f), 0.15f);
     EXPECT_FLOAT_EQ(brightnessContrastValue(0.25f, 0.0f, 0.5f), 0.125f); // (0.5)^2 / 2
-    EXPECT_LT(brightnessContrastValue(0.45f, 0.0f, 1.0f), 1e-6f);      // exponent 127 at exactly 1
+    EXPECT_LT(brightnessContrastValue(0.45f, 0.0f, 1.0f), 1e-6f);        // exponent 127 at exactly 1
     EXPECT_GT(brightnessContrastValue(0.55f, 0.0f, 1.0f), 1.0f - 1e-6f);
 }
 
 TEST(BrightnessContrast, CachedPixelTablesAreSafeAcrossThreads)
 {
     // Two threads alternate between their own settings; each must always see its own tables.
-    auto expectedFor = [](float b, float c) {
+    auto expectedFor = [](float b, float c)
+    {
         SxImageAlphaByte ramp(256, 1), out(256, 1);
         for (int i = 0; i < 256; ++i)
             ramp.data[i] = uint8_t(i);
@@ -127,7 +128,8 @@ TEST(BrightnessContrast, CachedPixelTablesAreSafeAcrossThreads)
     const auto firstExpected = expectedFor(0.3f, 0.5f);
     const auto secondExpected = expectedFor(-0.4f, -0.6f);
     std::atomic<int> mismatches{0};
-    auto run = [&](float b, float c, const std::vector<uint8_t>& expected) {
+    auto run = [&](float b, float c, const std::vector<uint8_t>& expected)
+    {
         for (int round = 0; round < 200; ++round)
             for (int v = 0; v < 256; ++v)
             {
@@ -148,7 +150,8 @@ TEST(BrightnessContrast, CachedPixelTablesAreSafeAcrossThreads)
 TEST(Sharpen, FractionalRadiusBlendsTwoBlurs)
 {
     const SxImageAlphaByte mask = noiseMask(30, 20, 62u);
-    auto sharpenAgainst = [&](const SxImageAlphaByte& blur, float amount) {
+    auto sharpenAgainst = [&](const SxImageAlphaByte& blur, float amount)
+    {
         SxImageAlphaByte out(30, 20);
         for (int i = 0; i < 600; ++i)
         {

@@ -1,10 +1,10 @@
 // Gaussian kernels, the line filters, and the unsharp masks checked against a plain row-by-row,
 // column-by-column reference.
+#include "imaging/SxUnsharpMask.h"
 #include "ImagingTestImages.h"
 #include "imaging/SxBoxBlur.h"
 #include "imaging/SxGaussianLine.h"
 #include "imaging/SxImageLines.h"
-#include "imaging/SxUnsharpMask.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,8 @@ std::vector<uint8_t> slowBox(int w, int alignment, const std::vector<uint8_t>& s
 SxImageRgbaBytes referenceUnsharp(const SxImageRgbaBytes& source, double sigma, double amount)
 {
     const int w = source.width, h = source.height;
-    auto filter = [&](std::vector<uint8_t>& a, std::vector<uint8_t>& b, int n) {
+    auto filter = [&](std::vector<uint8_t>& a, std::vector<uint8_t>& b, int n)
+    {
         if (sigma < 10.0)
         {
             std::vector<double> kernel;
@@ -180,9 +181,10 @@ TEST(UnsharpMask, GaussianMatchesTheReference)
     {
         int w, h;
         double sigma, amount;
-    } cases[] = {{41, 29, 0.0, 1.0},  {41, 29, double(0.65f), double(0.65f)}, {3, 12, double(0.65f), 2.0},
-                 {41, 29, 2.5, 0.8},  {60, 50, 9.99, 1.5},                    {60, 50, 10.0, 1.0},
-                 {70, 64, 20.0, 0.5}, {33, 90, 37.0, 3.0}};
+    } cases[] = {{41, 29, 0.0, 1.0},          {41, 29, double(0.65f), double(0.65f)},
+                 {3, 12, double(0.65f), 2.0}, {41, 29, 2.5, 0.8},
+                 {60, 50, 9.99, 1.5},         {60, 50, 10.0, 1.0},
+                 {70, 64, 20.0, 0.5},         {33, 90, 37.0, 3.0}};
     for (const auto& c : cases)
     {
         const SxImageRgbaBytes image = noiseImage(c.w, c.h, unsigned(c.w * c.h));
@@ -200,7 +202,8 @@ TEST(UnsharpMask, BoxFormsSharpenAgainstTheBoxBlur)
     boxBlurRgba(image, blurred, float(2.0 * 1.75));
     unsharpMaskRgbaBox(out, image, 2.0, 0.9);
     for (size_t i = 0; i < 37 * 21 * 4; ++i)
-        ASSERT_EQ(out.data[i], std::clamp(int(image.data[i] + (double(image.data[i]) - blurred.data[i]) * 0.9), 0, 255));
+        ASSERT_EQ(out.data[i],
+                  std::clamp(int(image.data[i] + (double(image.data[i]) - blurred.data[i]) * 0.9), 0, 255));
 
     const SxImageAlphaByte mask = noiseMask(37, 21, 72u);
     SxImageAlphaByte maskBlurred(37, 21), maskOut(mask);

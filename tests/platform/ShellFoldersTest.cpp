@@ -13,5 +13,8 @@ TEST(ShellFolders, LocalDataFollowsXdgDataHomeAndMakerFolderLiesBelowIt)
     EXPECT_EQ(platform::makerProgramsFolder().getFullPathName(), "/tmp/tamsor-xdg-probe/Halvane Software");
     setenv("XDG_DATA_HOME", "relative/not/allowed", 1);
     EXPECT_TRUE(platform::localAppDataFolder().getFullPathName().endsWith("/.local/share"));
-    if (saved) setenv("XDG_DATA_HOME", previous.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+    if (saved)
+        setenv("XDG_DATA_HOME", previous.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }

@@ -46,7 +46,7 @@ TEST_F(SpriteImageCopy, RoundTripKeepsOpaquePixelsAndClearsTransparentOnes)
         const uint8_t* in = image->data + i * 4;
         const uint8_t* out = back->data + i * 4;
         SCOPED_TRACE(i);
-        ASSERT_EQ(out[0], in[0]);  // alpha survives exactly
+        ASSERT_EQ(out[0], in[0]); // alpha survives exactly
         if (in[0] == 255)
             for (int k = 1; k < 4; ++k)
                 ASSERT_EQ(out[k], in[k]);
@@ -74,7 +74,7 @@ TEST_F(SpriteImageCopy, RawReadGivesThePremultipliedFramebuffer)
     readTextureIntoImageRaw(target.framebuffer, target.texture, *raw);
     const SxPixel p = raw->getPixel(1, 0);
     EXPECT_EQ(p.a, 128);
-    EXPECT_NEAR(p.r, 100, 1);  // 200 x 128 / 255
+    EXPECT_NEAR(p.r, 100, 1); // 200 x 128 / 255
     EXPECT_NEAR(p.g, 50, 1);
     EXPECT_EQ(p.b, 0);
     EXPECT_EQ(raw->getPixel(3, 1).toPacked(), 0u);

@@ -85,7 +85,8 @@ TEST_F(SpriteRendererCharcoalTest, PaperDarknessScalesAlphaByTextureStrength)
         CharcoalSetup setup;
         setup.paper = paper.get();
         ImagePtr canvas = renderCharcoal(*sheet, sprites.list, 8, 8, setup);
-        EXPECT_NEAR(canvas->getPixel(3, 3).a, std::min(darkness * (0.1f + 0.9f * strength) / 0.35f, 1.0f) * 255.0f, 1.0f);
+        EXPECT_NEAR(canvas->getPixel(3, 3).a, std::min(darkness * (0.1f + 0.9f * strength) / 0.35f, 1.0f) * 255.0f,
+                    1.0f);
     }
 }
 
@@ -114,7 +115,7 @@ TEST_F(SpriteRendererCharcoalTest, PaperGrainIsAnchoredToTheCanvasByTheOffset)
 TEST_F(SpriteRendererCharcoalTest, SpillFadesStrokesWherePhotoBrightnessDiffers)
 {
     auto sheet = makeTestSheet();
-    MaskPtr paper = makeUniformMask(8, 8, 0);  // full darkness: the paper leaves alpha alone
+    MaskPtr paper = makeUniformMask(8, 8, 0); // full darkness: the paper leaves alpha alone
     ImagePtr photo(new SxImageRgbaBytes(8, 8));
     photo->fill(sxPackColour(255, 120, 120, 120));
     const float k1 = brightnessOf(120, 120, 120);
@@ -179,7 +180,7 @@ TEST_F(SpriteRendererCharcoalTest, TiledRenderEqualsOnePiece)
     {
         const char* name;
         int width, height, tile;
-        int photoWidth, photoHeight;  // 0: no photo
+        int photoWidth, photoHeight; // 0: no photo
     } cases[] = {
         {"wider than a tile, photo at canvas size", 4100, 16, 4000, 4100, 16},
         {"wider and taller, photo of another size", 300, 200, 128, 211, 97},
@@ -203,7 +204,7 @@ TEST_F(SpriteRendererCharcoalTest, TiledRenderEqualsOnePiece)
         setup.maxTileSize = c.tile;
         ImagePtr tiled = renderCharcoal(*sheet, sprites.list, c.width, c.height, setup);
         expectSameUpToEdgeRounding(*whole, *tiled, c.tile);
-        EXPECT_GT(whole->findAlphaBoundsAbove(0).right, float(c.tile));  // something drawn past the tile edge
+        EXPECT_GT(whole->findAlphaBoundsAbove(0).right, float(c.tile)); // something drawn past the tile edge
     }
 }
 

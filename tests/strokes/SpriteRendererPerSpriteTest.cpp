@@ -27,10 +27,10 @@ void addRandomSprites(OwnedSprites& sprites, const SpriteSheet& sheet, int count
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     for (int i = 0; i < count; ++i)
     {
-        Sprite& s = sprites.add(sheet, int(random() % 2), unit(random) * 50, unit(random) * 30, 5 + unit(random) * 20,
-                                3 + unit(random) * 8, unit(random) * 6.3f,
-                                sxPackColour(uint8_t(100 + random() % 156), uint8_t(random()), uint8_t(random()),
-                                             uint8_t(random())));
+        Sprite& s = sprites.add(
+            sheet, int(random() % 2), unit(random) * 50, unit(random) * 30, 5 + unit(random) * 20, 3 + unit(random) * 8,
+            unit(random) * 6.3f,
+            sxPackColour(uint8_t(100 + random() % 156), uint8_t(random()), uint8_t(random()), uint8_t(random())));
         s.setOpacity(0.3f + unit(random) * 0.7f);
     }
 }
@@ -81,7 +81,7 @@ TEST_F(SpriteRendererPerSprite, FractionsSelectPartOfTheList)
 TEST_F(SpriteRendererPerSprite, TexturedPathFollowsEachSpritesStrength)
 {
     auto sheet = makeTestSheet();
-    MaskPtr paper = makeUniformMask(16, 16, 191);  // darkness 0.251
+    MaskPtr paper = makeUniformMask(16, 16, 191); // darkness 0.251
     OwnedSprites sprites;
     sprites.add(*sheet, 0, 0, 0, 8, 8, 0, opaqueRed).setTextureStrength(0.0f);
     sprites.add(*sheet, 0, 8, 0, 8, 8, 0, opaqueRed).setTextureStrength(0.7f);
@@ -100,12 +100,12 @@ TEST_F(SpriteRendererPerSprite, RegionRenderDrawsQualifyingSpritesIntoTheirArea)
     MaskPtr mask = makeUniformMask(64, 40, 255);
     for (int y = 0; y < 40; ++y)
         for (int x = 40; x < 64; ++x)
-            mask->getLinePointer(y)[x] = 10;  // sprites anchored here do not qualify
+            mask->getLinePointer(y)[x] = 10; // sprites anchored here do not qualify
 
     OwnedSprites sprites;
-    sprites.add(*sheet, 0, 10, 10, 6, 4, 0, opaqueRed);                    // drawn
-    sprites.add(*sheet, 0, 45, 10, 6, 4, 0, opaqueRed);                    // masked out
-    sprites.add(*sheet, 0, 10, 30, 6, 4, 0, opaqueRed);                    // outside the clip
+    sprites.add(*sheet, 0, 10, 10, 6, 4, 0, opaqueRed); // drawn
+    sprites.add(*sheet, 0, 45, 10, 6, 4, 0, opaqueRed); // masked out
+    sprites.add(*sheet, 0, 10, 30, 6, 4, 0, opaqueRed); // outside the clip
     sprites.list.push_back(nullptr);
     ImagePtr canvas(new SxImageRgbaBytes(64, 40));
     canvas->fill(sxPackColour(255, 0, 0, 255));
@@ -116,8 +116,8 @@ TEST_F(SpriteRendererPerSprite, RegionRenderDrawsQualifyingSpritesIntoTheirArea)
     // The clip rectangle grown by the drawn sprite's box, clipped to the canvas.
     EXPECT_EQ(dirty, SxRect(0, 0, 50, 20));
     EXPECT_EQ(canvas->getPixel(12, 11).toPacked(), opaqueRed);
-    EXPECT_EQ(canvas->getPixel(47, 11).toPacked(), 0u);  // in the region, cleared, nothing drawn
-    EXPECT_EQ(canvas->getPixel(12, 31).toPacked(), sxPackColour(255, 0, 0, 255));  // outside the region: kept
+    EXPECT_EQ(canvas->getPixel(47, 11).toPacked(), 0u); // in the region, cleared, nothing drawn
+    EXPECT_EQ(canvas->getPixel(12, 31).toPacked(), sxPackColour(255, 0, 0, 255)); // outside the region: kept
     EXPECT_EQ(canvas->getPixel(55, 11).toPacked(), sxPackColour(255, 0, 0, 255));
     // removeDrawn took the drawn sprite out of the list (and deleted it).
     ASSERT_EQ(sprites.list.size(), 3u);
@@ -180,7 +180,7 @@ TEST_F(SpriteRendererPerSprite, SheetBuffersDrawTheEntryScaledToTheSprite)
     ImagePtr target(new SxImageRgbaBytes(40, 30));
     GLint bound = -1;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
-    EXPECT_EQ(bound, 0);  // uploadBuffers leaves the targets unbound
+    EXPECT_EQ(bound, 0); // uploadBuffers leaves the targets unbound
     const GLuint names[2] = {renderer.vertexBufferId(), renderer.indexBufferId()};
     ASSERT_TRUE(glIsBuffer(names[0]));
     ASSERT_TRUE(glIsBuffer(names[1]));
@@ -191,7 +191,7 @@ TEST_F(SpriteRendererPerSprite, SheetBuffersDrawTheEntryScaledToTheSprite)
     sprite.drawWithUniforms(program, *target, *sheet, 0, 1, program.getUniformLocation("u_model_mat"),
                             program.getUniformLocation("u_texture"), program.getUniformLocation("u_color"),
                             program.getUniformLocation("u_opacity"), program.getUniformLocation("u_pos"), true);
-    sprite.sheetIndex = 7;  // outside the sheet: nothing drawn
+    sprite.sheetIndex = 7; // outside the sheet: nothing drawn
     sprite.drawWithUniforms(program, *target, *sheet, 0, 1, program.getUniformLocation("u_model_mat"),
                             program.getUniformLocation("u_texture"), program.getUniformLocation("u_color"),
                             program.getUniformLocation("u_opacity"), program.getUniformLocation("u_pos"), true);
@@ -233,7 +233,7 @@ TEST_F(SpriteRendererPerSprite, StreamedBuffersGrowForLargerBatches)
     EXPECT_EQ(size, 160);
     uploadVertexBufferStream(small.data(), small.size(), buffer, capacity);
     glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
-    EXPECT_EQ(size, 160);  // a smaller batch reuses the storage
+    EXPECT_EQ(size, 160); // a smaller batch reuses the storage
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
     int indexBuffer = -1;

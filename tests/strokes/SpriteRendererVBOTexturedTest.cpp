@@ -20,8 +20,8 @@ ImagePtr renderBatch(SpriteSheet& sheet, SpriteList& list, int width, int height
 }
 
 /** Random sprites over the canvas, many of them across the given vertical and horizontal lines. */
-void addScatteredSprites(OwnedSprites& sprites, const SpriteSheet& sheet, int count, int width, int height,
-                         float lineX, float lineY, uint32_t seed)
+void addScatteredSprites(OwnedSprites& sprites, const SpriteSheet& sheet, int count, int width, int height, float lineX,
+                         float lineY, uint32_t seed)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -33,8 +33,8 @@ void addScatteredSprites(OwnedSprites& sprites, const SpriteSheet& sheet, int co
             cx = lineX + (unit(random) - 0.5f) * 20.0f;
         if (i % 4 == 0)
             cy = lineY + (unit(random) - 0.5f) * 20.0f;
-        const uint32_t colour = sxPackColour(uint8_t(128 + random() % 128), uint8_t(random()), uint8_t(random()),
-                                             uint8_t(random()));
+        const uint32_t colour =
+            sxPackColour(uint8_t(128 + random() % 128), uint8_t(random()), uint8_t(random()), uint8_t(random()));
         Sprite& s = sprites.add(sheet, int(random() % 2), cx - w / 2, cy - h / 2, w, h, unit(random) * 6.3f, colour);
         s.setOpacity(0.4f + unit(random) * 0.6f);
         s.setTextureStrength(unit(random));
@@ -90,12 +90,12 @@ TEST_F(SpriteRendererVBOTexturedTest, StampsCompositeOverEachOtherAndTheBackgrou
 {
     auto sheet = makeTestSheet();
     OwnedSprites sprites;
-    sprites.add(*sheet, 0, 0, 0, 8, 8, 0, sxPackColour(128, 255, 0, 0));  // half-transparent red
-    sprites.add(*sheet, 0, 4, 0, 8, 8, 0, sxPackColour(128, 0, 255, 0));  // half-transparent green
+    sprites.add(*sheet, 0, 0, 0, 8, 8, 0, sxPackColour(128, 255, 0, 0)); // half-transparent red
+    sprites.add(*sheet, 0, 4, 0, 8, 8, 0, sxPackColour(128, 0, 255, 0)); // half-transparent green
     ImagePtr background(new SxImageRgbaBytes(16, 8));
     for (int x = 8; x < 16; ++x)
         for (int y = 0; y < 8; ++y)
-            background->setPixel(sxPackColour(255, 0, 0, 255), x, y);  // opaque blue on the right half
+            background->setPixel(sxPackColour(255, 0, 0, 255), x, y); // opaque blue on the right half
 
     ImagePtr canvas = renderBatch(*sheet, sprites.list, 16, 8, nullptr, background.get());
     const struct
@@ -148,7 +148,8 @@ TEST_F(SpriteRendererVBOTexturedTest, EverySpriteIsDrawnAcrossBatchBoundaries)
         int missing = 0;
         for (int i = 0; i < c.sprites; ++i)
             for (int k = 0; k < 4; ++k)
-                missing += canvas->getPixel(2 * (i % columns) + k % 2, 2 * (i / columns) + k / 2).toPacked() != colourOf(i);
+                missing +=
+                    canvas->getPixel(2 * (i % columns) + k % 2, 2 * (i / columns) + k / 2).toPacked() != colourOf(i);
         EXPECT_EQ(missing, 0);
     }
 }

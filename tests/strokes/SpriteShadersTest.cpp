@@ -1,6 +1,6 @@
+#include "strokes/SpriteShaders.h"
 #include "gpu/GLProgram.h"
 #include "gpu/GfxShaderSources.h"
-#include "strokes/SpriteShaders.h"
 #include "tests/strokes/StrokesTestSupport.h"
 
 #include <vector>
@@ -9,8 +9,8 @@ using SpriteShaders = GpuTest;
 
 TEST_F(SpriteShaders, EveryTextCompilesAndLinksWithItsPartner)
 {
-    const std::vector<const char*> batch = {"a_position", "a_pivot",   "a_translation", "a_orientation",
-                                            "a_texcoord", "a_color",   "a_opacity",     "a_options"};
+    const std::vector<const char*> batch = {"a_position", "a_pivot", "a_translation", "a_orientation",
+                                            "a_texcoord", "a_color", "a_opacity",     "a_options"};
     std::vector<const char*> canvas = batch;
     canvas.push_back("a_TextureStrength");
     const std::vector<const char*> perSprite = {"a_position", "a_tex_coords"};

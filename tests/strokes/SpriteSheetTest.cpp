@@ -62,19 +62,18 @@ TEST(SpriteSheet, LoadsEntriesWithTextureCoordinatesVerticesAndIndices)
     EXPECT_EQ(secondIndices, (std::vector<int32_t>{4, 5, 6, 6, 7, 4}));
 
     // Loading converts the owned atlas to R, G, B, A for upload.
-    EXPECT_EQ(sheet.atlas->data[0], 255);  // red first
-    EXPECT_EQ(sheet.atlas->data[3], 255);  // alpha last
+    EXPECT_EQ(sheet.atlas->data[0], 255); // red first
+    EXPECT_EQ(sheet.atlas->data[3], 255); // alpha last
 }
 
 TEST(SpriteSheet, EntryColourStatistics)
 {
     SpriteSheet sheet;
-    sheet.load(makeStatisticsAtlas(),
-               makeSheetDescription({{"red", 0, 0, 16, 16},
-                                     {"tinted", 16, 0, 16, 8},
-                                     {"clear", 32, 0, 16, 16},
-                                     {"half", 48, 0, 16, 16}}),
-               1.0f);
+    sheet.load(
+        makeStatisticsAtlas(),
+        makeSheetDescription(
+            {{"red", 0, 0, 16, 16}, {"tinted", 16, 0, 16, 8}, {"clear", 32, 0, 16, 16}, {"half", 48, 0, 16, 16}}),
+        1.0f);
     ASSERT_EQ(sheet.getNumEntries(), 4);
 
     struct Case
@@ -126,9 +125,10 @@ TEST(SpriteSheet, FittedSizesFollowTheEntryAspect)
     SpriteSheet sheet;
     EXPECT_EQ(sheet.getSmallestFittedExtent(100, 60), 50000.0f);
 
-    sheet.load(new SxImageRgbaBytes(128, 64),
-               makeSheetDescription({{"portrait", 0, 0, 20, 40}, {"landscape", 20, 0, 40, 20}, {"square", 60, 0, 30, 30}}),
-               1.0f);
+    sheet.load(
+        new SxImageRgbaBytes(128, 64),
+        makeSheetDescription({{"portrait", 0, 0, 20, 40}, {"landscape", 20, 0, 40, 20}, {"square", 60, 0, 30, 30}}),
+        1.0f);
     const struct
     {
         int index;
@@ -148,11 +148,11 @@ TEST(SpriteSheet, EntriesAreCheckedAgainstTheAtlas)
 {
     SpriteSheet sheet;
     sheet.load(makeStatisticsAtlas(),
-               makeSheetDescription({{"reaches out", 56, 24, 16, 16},     // clipped to 56..63, 24..31
-                                     {"wholly outside", 70, 0, 8, 8},     // dropped
-                                     {"negative size", 0, 0, -4, 8},      // dropped
+               makeSheetDescription({{"reaches out", 56, 24, 16, 16}, // clipped to 56..63, 24..31
+                                     {"wholly outside", 70, 0, 8, 8}, // dropped
+                                     {"negative size", 0, 0, -4, 8},  // dropped
                                      {"inside", 0, 0, 16, 16},
-                                     {"above and left", -4, -4, 8, 8}}),  // clipped to 0..3
+                                     {"above and left", -4, -4, 8, 8}}), // clipped to 0..3
                1.0f);
     ASSERT_EQ(sheet.getNumEntries(), 3);
     EXPECT_EQ(sheet.getEntry(0)->name, "reaches out");
@@ -202,7 +202,7 @@ TEST(SpriteSheet, DescriptionsThatAreNotUsable)
     sheet.load(atlas, "this is not XML", 1.0f);
     EXPECT_EQ(sheet.getNumEntries(), 0);
     EXPECT_EQ(sheet.atlas, atlas);
-    EXPECT_EQ(atlas->data[3], 255);  // red's alpha moved to the last byte
+    EXPECT_EQ(atlas->data[3], 255); // red's alpha moved to the last byte
 
     // A count far beyond the keys does not loop for long.
     const auto start = std::chrono::steady_clock::now();
@@ -217,7 +217,8 @@ TEST(SpriteSheet, DescriptionsThatAreNotUsable)
 TEST(SpriteSheet, ReloadingReplacesEverything)
 {
     SpriteSheet sheet;
-    sheet.load(makeStatisticsAtlas(), makeSheetDescription({{"a", 0, 0, 4, 4}, {"b", 4, 0, 4, 4}, {"c", 8, 0, 4, 4}}), 1.0f);
+    sheet.load(makeStatisticsAtlas(), makeSheetDescription({{"a", 0, 0, 4, 4}, {"b", 4, 0, 4, 4}, {"c", 8, 0, 4, 4}}),
+               1.0f);
     sheet.load(makeStatisticsAtlas(), makeSheetDescription({{"d", 0, 0, 16, 16}}), 1.0f);
     ASSERT_EQ(sheet.getNumEntries(), 1);
     EXPECT_EQ(sheet.getEntry(0)->name, "d");
@@ -279,7 +280,7 @@ TEST(SpriteSheet, AppendedEntriesAndAnAtlasSetAsItIs)
         EXPECT_FLOAT_EQ(uv[5], 31 / 32.0f);
         EXPECT_TRUE(atlas->equals(*original));
     }
-    EXPECT_TRUE(atlas->equals(*original));  // neither freed nor converted
+    EXPECT_TRUE(atlas->equals(*original)); // neither freed nor converted
     EXPECT_EQ(atlas->getReferenceCount(), 1);
 }
 
@@ -302,7 +303,7 @@ TEST(Sprite, SettersScaleAndSheetIndex)
     sheet.load(makeStatisticsAtlas(), makeSheetDescription({{"red", 0, 0, 16, 16}, {"tinted", 16, 0, 16, 8}}), 1.0f);
 
     Sprite sprite;
-    EXPECT_EQ(sprite.colour, 255u);  // opaque black
+    EXPECT_EQ(sprite.colour, 255u); // opaque black
     EXPECT_EQ(sprite.opacity, 1.0f);
     EXPECT_EQ(sprite.sheetIndex, 0);
     sprite.setSize(10, 20);

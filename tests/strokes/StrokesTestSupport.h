@@ -108,9 +108,9 @@ inline void expectSameUpToEdgeRounding(const SxImageRgbaBytes& whole, const SxIm
             if (largest > 2)
             {
                 ++large;
-                const bool onEdge = (x % tileSize == 0 || x % tileSize == tileSize - 1 || y % tileSize == 0
-                                     || y % tileSize == tileSize - 1)
-                                    && (x > 0 && y > 0 && x < whole.width - 1 && y < whole.height - 1);
+                const bool onEdge = (x % tileSize == 0 || x % tileSize == tileSize - 1 || y % tileSize == 0 ||
+                                     y % tileSize == tileSize - 1) &&
+                                    (x > 0 && y > 0 && x < whole.width - 1 && y < whole.height - 1);
                 largeOnEdges += onEdge ? 1 : 0;
             }
         }

@@ -1,5 +1,5 @@
-#include "strokes/MatrixStacks.h"
 #include "strokes/VectorMath.h"
+#include "strokes/MatrixStacks.h"
 
 #include <gtest/gtest.h>
 
@@ -185,7 +185,7 @@ TEST(Mat4, ClipPlanesAndBasisVectors)
     mat4ExtractPlane(&left, &ortho, 0);
     mat4ExtractPlane(&top, &ortho, 3);
     const Vec3 inside = {0, 0, 0}, outsideLeft = {-3, 0, 0}, outsideTop = {0, 2, 0};
-    EXPECT_NEAR(planeSignedDistance(&left, &inside), 2.0f, 1e-5f);  // normalised: distance in canvas units
+    EXPECT_NEAR(planeSignedDistance(&left, &inside), 2.0f, 1e-5f); // normalised: distance in canvas units
     EXPECT_LT(planeSignedDistance(&left, &outsideLeft), 0.0f);
     EXPECT_LT(planeSignedDistance(&top, &outsideTop), 0.0f);
     Plane kept = {9, 9, 9, 9};
@@ -349,14 +349,14 @@ TEST(VectorMath, TransformsAndTheirInverses)
     const Vec3 onNear = {0.5f, 0.25f, -1.0f};
     Vec3 projected;
     vec3TransformProjective(&projected, &onNear, &perspective);
-    EXPECT_NEAR(projected.z, -1.0f, 1e-5f);  // the near plane maps to -1
+    EXPECT_NEAR(projected.z, -1.0f, 1e-5f); // the near plane maps to -1
 
     const Vec4 in[2] = {{1, 0, 0, 1}, {0, 1, 0, 1}};
     Vec4 out[4] = {};
     vec4TransformArray(out, 2, in, 1, &m, 2);
     EXPECT_NEAR(out[0].x, 1 + std::cos(0.7f), 1e-5f);
     EXPECT_NEAR(out[2].y, 2 + std::cos(0.7f), 1e-5f);
-    EXPECT_EQ(out[1].x, 0.0f);  // the stride skips it
+    EXPECT_EQ(out[1].x, 0.0f); // the stride skips it
 
     const Vec3 a = {1, 0, 0}, b = {0, 1, 0};
     Vec3 c;
@@ -372,11 +372,11 @@ TEST(VectorMath, RaysAgainstSegmentsAndTriangles)
         int hits;
         float x;
     } cases[] = {
-        {{5, -1}, {5, 1}, 1, 5},      // crosses
-        {{0, 1}, {10, 1}, 0, 0},      // parallel
-        {{15, -1}, {15, 1}, 0, 0},    // beyond the ray's end
-        {{5, 0.5f}, {5, 2}, 0, 0},    // the segment stops short of the ray
-        {{10, -1}, {10, 1}, 1, 10},   // at the ray's end
+        {{5, -1}, {5, 1}, 1, 5},    // crosses
+        {{0, 1}, {10, 1}, 0, 0},    // parallel
+        {{15, -1}, {15, 1}, 0, 0},  // beyond the ray's end
+        {{5, 0.5f}, {5, 2}, 0, 0},  // the segment stops short of the ray
+        {{10, -1}, {10, 1}, 1, 10}, // at the ray's end
     };
     for (const auto& c : cases)
     {
@@ -395,7 +395,7 @@ TEST(VectorMath, RaysAgainstSegmentsAndTriangles)
     Vec2 hit, normal;
     ASSERT_TRUE(ray2IntersectTriangle(&across, &t1, &t2, &t3, &hit, &normal));
     EXPECT_NEAR(hit.y, 0.5f, 1e-5f);
-    EXPECT_LT(hit.x, 8.0f);  // on the edge from t2 to t3, before the edge at x = 8
+    EXPECT_LT(hit.x, 8.0f); // on the edge from t2 to t3, before the edge at x = 8
     Vec2 expectedNormal;
     segment2Normal(&t2, &t3, &expectedNormal);
     EXPECT_NEAR(normal.x, expectedNormal.x, 1e-6f);
@@ -432,13 +432,13 @@ TEST(MatrixStacks, ModesSelectTheirOwnStack)
 {
     freeMatrixStacks();
     Mat4 m, expected;
-    translateMatrix(1, 2, 3);  // sets the stacks up; model-view is current
+    translateMatrix(1, 2, 3); // sets the stacks up; model-view is current
     getMatrix(matrixModeModelView, &m);
     expectMat4Near(m, *mat4Translation(&expected, 1, 2, 3));
 
     matrixMode(matrixModeProjection);
     scaleMatrix(2, 2, 2);
-    matrixMode(1234);  // not a mode: projection stays current
+    matrixMode(1234); // not a mode: projection stays current
     pushMatrix();
     rotateMatrix(90.0f, 0, 0, 1);
     getMatrix(matrixModeProjection, &m);
@@ -448,7 +448,7 @@ TEST(MatrixStacks, ModesSelectTheirOwnStack)
     popMatrix();
     getMatrix(matrixModeProjection, &m);
     expectMat4Near(m, *mat4Scaling(&expected, 2, 2, 2));
-    popMatrix();  // the last entry stays
+    popMatrix(); // the last entry stays
     getMatrix(matrixModeProjection, &m);
     expectMat4Near(m, *mat4Scaling(&expected, 2, 2, 2));
 
@@ -469,7 +469,7 @@ TEST(MatrixStacks, ModesSelectTheirOwnStack)
     EXPECT_TRUE(mat4IsIdentity(&m));
 
     freeMatrixStacks();
-    getMatrix(matrixModeModelView, &m);  // set up afresh
+    getMatrix(matrixModeModelView, &m); // set up afresh
     EXPECT_TRUE(mat4IsIdentity(&m));
     freeMatrixStacks();
 }

@@ -25,7 +25,9 @@ void onAllocation(const volatile void*, size_t size)
     }
 }
 
-void onRelease(const volatile void*) {}
+void onRelease(const volatile void*)
+{
+}
 
 // The sanitizer keeps a handful of hook slots and cannot remove one: install once per process.
 bool installHooks()

@@ -10,23 +10,37 @@ void ensureWindowManagerAtoms()
     // creates) and then uses when it makes a window; X rejects them and ends the program. Creating
     // them here is what a window manager would have done. The connection stays open: the server
     // forgets its atoms when its last client leaves.
-    static Display* display = [] {
+    static Display* display = []
+    {
         Display* d = XOpenDisplay(nullptr);
         if (d != nullptr)
         {
-            const char* names[] = { "KWM_WIN_DECORATION", "WM_CHANGE_STATE", "WM_DELETE_WINDOW", "WM_PROTOCOLS",
-                                    "WM_STATE", "WM_TAKE_FOCUS", "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
-                                    "_MOTIF_WM_HINTS", "_NET_FRAME_EXTENTS", "_NET_WM_ALLOWED_ACTIONS",
-                                    "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN",
-                                    "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_COMBO",
-                                    "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WORKAREA", "_WIN_HINTS" };
+            const char* names[] = {"KWM_WIN_DECORATION",
+                                   "WM_CHANGE_STATE",
+                                   "WM_DELETE_WINDOW",
+                                   "WM_PROTOCOLS",
+                                   "WM_STATE",
+                                   "WM_TAKE_FOCUS",
+                                   "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
+                                   "_MOTIF_WM_HINTS",
+                                   "_NET_FRAME_EXTENTS",
+                                   "_NET_WM_ALLOWED_ACTIONS",
+                                   "_NET_WM_PING",
+                                   "_NET_WM_STATE",
+                                   "_NET_WM_STATE_FULLSCREEN",
+                                   "_NET_WM_STATE_HIDDEN",
+                                   "_NET_WM_WINDOW_TYPE",
+                                   "_NET_WM_WINDOW_TYPE_COMBO",
+                                   "_NET_WM_WINDOW_TYPE_NORMAL",
+                                   "_NET_WORKAREA",
+                                   "_WIN_HINTS"};
             for (auto* name : names)
                 XInternAtom(d, name, False);
             XSync(d, False);
         }
         return d;
     }();
-    (void) display;
+    (void)display;
 }
 } // namespace widgets_test
 

@@ -17,10 +17,9 @@ inline void pump(int ms)
 
 /** Runs the message loop until `condition` holds, at most `maxMs` (a loaded machine may be slow
     to deliver timer ticks); answers whether it held. */
-template <typename Condition>
-bool pumpUntil(Condition condition, int maxMs = 3000)
+template <typename Condition> bool pumpUntil(Condition condition, int maxMs = 3000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) maxMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)maxMs;
     while (!condition())
     {
         if (juce::Time::getMillisecondCounter() > end)
@@ -58,7 +57,10 @@ public:
     }
 
     void press(juce::Point<float> p) { send(p, juce::ModifierKeys::leftButtonModifier, nextTime(16)); }
-    void drag(juce::Point<float> p, int afterMs = 16) { send(p, juce::ModifierKeys::leftButtonModifier, nextTime(afterMs)); }
+    void drag(juce::Point<float> p, int afterMs = 16)
+    {
+        send(p, juce::ModifierKeys::leftButtonModifier, nextTime(afterMs));
+    }
     void release(juce::Point<float> p, int afterMs = 16) { send(p, juce::ModifierKeys(), nextTime(afterMs)); }
 
     /** A full click at `p`, with the message loop run afterwards. */

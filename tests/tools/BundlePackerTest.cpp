@@ -48,10 +48,10 @@ public:
 using Tree = std::map<std::string, std::map<std::string, std::string>>;
 
 const Tree sampleTree = {
-    { "Canvas", { { "Paper01.jpg", allByteValues(1, 700) }, { "a.b.png", allByteValues(2, 256) }, { "Empty.dat", "" } } },
-    { "Charcoal", { { "charcoal_brushes.png", allByteValues(3, 1000) }, { "Charcoal_brushes_atlas.xml", "<plist/>" } } },
-    { "Names & <Marks>", { { "it's \"quoted\".png", "q" }, { "caf\xc3\xa9.jpg", "utf8" } } },
-    { "EmptyBundle", {} },
+    {"Canvas", {{"Paper01.jpg", allByteValues(1, 700)}, {"a.b.png", allByteValues(2, 256)}, {"Empty.dat", ""}}},
+    {"Charcoal", {{"charcoal_brushes.png", allByteValues(3, 1000)}, {"Charcoal_brushes_atlas.xml", "<plist/>"}}},
+    {"Names & <Marks>", {{"it's \"quoted\".png", "q"}, {"caf\xc3\xa9.jpg", "utf8"}}},
+    {"EmptyBundle", {}},
 };
 
 void writeTree(const fs::path& root, const Tree& tree)
@@ -66,14 +66,14 @@ void writeTree(const fs::path& root, const Tree& tree)
 
 TEST(BundlePacker, EntriesComeBackByteIdenticalThroughTheReader)
 {
-    for (int version : { 1, 0 })
+    for (int version : {1, 0})
     {
         SCOPED_TRACE(version);
         TempTree tree;
         writeTree(tree.root / "in", sampleTree);
         writeFile(tree.root / "in" / "Paper_optionData.txt", "grain 0.5\nname \"Soft Paper\"\n");
         const fs::path out = tree.root / "Tamsor.bin";
-        ASSERT_EQ(bundle::packBundles({ tree.root / "in" }, out, version), "");
+        ASSERT_EQ(bundle::packBundles({tree.root / "in"}, out, version), "");
 
         SxContentBundle reader(juce::File(out.string()));
         EXPECT_EQ(reader.getBinaryFileVersion(), version);
@@ -94,7 +94,8 @@ TEST(BundlePacker, EntriesComeBackByteIdenticalThroughTheReader)
                 juce::MemoryBlock block;
                 ASSERT_TRUE(reader.loadEntryData(name, juce::String::fromUTF8(entryName.c_str()), block))
                     << bundleName << "/" << entryName;
-                EXPECT_EQ(std::string((const char*)block.getData(), block.getSize()), bytes) << bundleName << "/" << entryName;
+                EXPECT_EQ(std::string((const char*)block.getData(), block.getSize()), bytes)
+                    << bundleName << "/" << entryName;
             }
         }
 
@@ -129,14 +130,14 @@ TEST(BundlePacker, TheSameTreeGivesTheSameBytes)
         for (auto e = it->second.rbegin(); e != it->second.rend(); ++e)
             writeFile(tree.root / "b" / it->first / e->first, e->second);
     }
-    ASSERT_EQ(bundle::packBundles({ tree.root / "a" }, tree.root / "a.bin", 1), "");
-    ASSERT_EQ(bundle::packBundles({ tree.root / "b" }, tree.root / "b.bin", 1), "");
+    ASSERT_EQ(bundle::packBundles({tree.root / "a"}, tree.root / "a.bin", 1), "");
+    ASSERT_EQ(bundle::packBundles({tree.root / "b"}, tree.root / "b.bin", 1), "");
     EXPECT_EQ(readFile(tree.root / "a.bin"), readFile(tree.root / "b.bin"));
 
     // Several roots merge into one index.
-    Tree second = { { "Edges", { { "aNone.png", "n" } } } };
+    Tree second = {{"Edges", {{"aNone.png", "n"}}}};
     writeTree(tree.root / "c", second);
-    ASSERT_EQ(bundle::packBundles({ tree.root / "a", tree.root / "c" }, tree.root / "ac.bin", 1), "");
+    ASSERT_EQ(bundle::packBundles({tree.root / "a", tree.root / "c"}, tree.root / "ac.bin", 1), "");
     SxContentBundle reader(juce::File((tree.root / "ac.bin").string()));
     EXPECT_EQ(reader.getEntryCount("Edges"), 1);
     EXPECT_EQ(reader.getEntryCount("Canvas"), 3);
@@ -150,12 +151,14 @@ TEST(BundlePacker, RefusesTreesItCannotPackFaithfully)
         void (*make)(const fs::path& root);
     };
     const Case cases[] = {
-        { "a folder inside a bundle", [](const fs::path& r) { fs::create_directories(r / "in" / "Canvas" / "sub"); } },
-        { "a root file that is not text", [](const fs::path& r) { writeFile(r / "in" / "stray.png", "x"); } },
-        { "text that reads as XML", [](const fs::path& r) { writeFile(r / "in" / "X_optionData.txt", "  <a/>"); } },
-        { "text with a zero byte", [](const fs::path& r) { writeFile(r / "in" / "X_optionData.txt", std::string("a\0b", 3)); } },
-        { "a bundle named twice", [](const fs::path& r) { writeFile(r / "in" / "Canvas.txt", "a b"); } },
-        { "the version key as a bundle", [](const fs::path& r) { fs::create_directories(r / "in" / "binaryFileVersion"); } },
+        {"a folder inside a bundle", [](const fs::path& r) { fs::create_directories(r / "in" / "Canvas" / "sub"); }},
+        {"a root file that is not text", [](const fs::path& r) { writeFile(r / "in" / "stray.png", "x"); }},
+        {"text that reads as XML", [](const fs::path& r) { writeFile(r / "in" / "X_optionData.txt", "  <a/>"); }},
+        {"text with a zero byte",
+         [](const fs::path& r) { writeFile(r / "in" / "X_optionData.txt", std::string("a\0b", 3)); }},
+        {"a bundle named twice", [](const fs::path& r) { writeFile(r / "in" / "Canvas.txt", "a b"); }},
+        {"the version key as a bundle",
+         [](const fs::path& r) { fs::create_directories(r / "in" / "binaryFileVersion"); }},
     };
     for (const Case& c : cases)
     {
@@ -164,16 +167,16 @@ TEST(BundlePacker, RefusesTreesItCannotPackFaithfully)
         writeTree(tree.root / "in", sampleTree);
         c.make(tree.root);
         writeFile(tree.root / "old.bin", "previous");
-        EXPECT_NE(bundle::packBundles({ tree.root / "in" }, tree.root / "old.bin", 1), "");
+        EXPECT_NE(bundle::packBundles({tree.root / "in"}, tree.root / "old.bin", 1), "");
         EXPECT_EQ(readFile(tree.root / "old.bin"), "previous") << "a failed pack leaves the output alone";
         EXPECT_FALSE(fs::exists(tree.root / "old.bin.partial"));
     }
 
     TempTree tree;
-    EXPECT_NE(bundle::packBundles({ tree.root / "missing" }, tree.root / "out.bin", 1), "");
+    EXPECT_NE(bundle::packBundles({tree.root / "missing"}, tree.root / "out.bin", 1), "");
     writeTree(tree.root / "a", sampleTree);
-    writeTree(tree.root / "b", { { "Canvas", { { "x.png", "x" } } } });
-    EXPECT_NE(bundle::packBundles({ tree.root / "a", tree.root / "b" }, tree.root / "out.bin", 1), "")
+    writeTree(tree.root / "b", {{"Canvas", {{"x.png", "x"}}}});
+    EXPECT_NE(bundle::packBundles({tree.root / "a", tree.root / "b"}, tree.root / "out.bin", 1), "")
         << "the same bundle in two roots";
 }
 } // namespace

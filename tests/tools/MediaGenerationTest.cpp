@@ -109,8 +109,9 @@ TEST(PaperGrain, TilesWithoutASeam)
             seamX += std::abs(h.at(size - 1, i) - h.at(0, i));
             seamY += std::abs(h.at(i, size - 1) - h.at(i, 0));
             for (int k = 1; k < 8; ++k)
-                inner += 0.5 / 7.0 * (std::abs(h.at(k * size / 8 - 1, i) - h.at(k * size / 8, i)) +
-                                      std::abs(h.at(i, k * size / 8 - 1) - h.at(i, k * size / 8)));
+                inner += 0.5 / 7.0 *
+                         (std::abs(h.at(k * size / 8 - 1, i) - h.at(k * size / 8, i)) +
+                          std::abs(h.at(i, k * size / 8 - 1) - h.at(i, k * size / 8)));
         }
         EXPECT_LT(seamX, inner * 1.6 + 1.0);
         EXPECT_LT(seamY, inner * 1.6 + 1.0);

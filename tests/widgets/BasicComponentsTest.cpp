@@ -23,11 +23,11 @@ TEST(SxLabel, TextWidthIsTheGlyphBoxPlusTheLeftBorder)
     label.setFont(juce::Font(12.0f));
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText(label.getFont(), "Stroke Length", 0.0f, 0.0f);
-    const int glyphWidth = (int) glyphs.getBoundingBox(0, -1, true).getWidth();
+    const int glyphWidth = (int)glyphs.getBoundingBox(0, -1, true).getWidth();
     EXPECT_GT(glyphWidth, 40);
     EXPECT_EQ(label.getTextWidth(), glyphWidth + 5);
 
-    label.setBorderSize({ 1, 9, 1, 9 });
+    label.setBorderSize({1, 9, 1, 9});
     EXPECT_EQ(label.getTextWidth(), glyphWidth + 9);
 }
 
@@ -71,22 +71,22 @@ TEST(ColourComponents, PaintTheirColours)
 
 TEST(SxRoundedComponent, BodyIsInsetByTwoOrByThirtyWithAShadow)
 {
-    SxRoundedComponent plain({ "plain", 0, true, false, false, true });
+    SxRoundedComponent plain({"plain", 0, true, false, false, true});
     plain.setSize(100, 100);
     EXPECT_EQ(plain.getBodyPath().getBounds(), juce::Rectangle<float>(2, 2, 96, 96));
     EXPECT_EQ(plain.getHeaderPath().getBounds(), juce::Rectangle<float>(2, 2, 96, 25));
     EXPECT_EQ(plain.getFooterPath().getBounds(), juce::Rectangle<float>(25, 40, 50, 30));
 
-    SxRoundedComponent shadowed({ "shadowed", 0, false, false, true, false });
+    SxRoundedComponent shadowed({"shadowed", 0, false, false, true, false});
     shadowed.setSize(100, 100);
     EXPECT_EQ(shadowed.getBodyPath().getBounds(), juce::Rectangle<float>(30, 30, 40, 40));
 
-    SxRoundedComponent tiny({ "tiny", 0, false, false, true, false });
+    SxRoundedComponent tiny({"tiny", 0, false, false, true, false});
     tiny.setSize(40, 40);
     EXPECT_EQ(tiny.getBodyPath().getBounds().getWidth(), 0.0f);
 
     // Body colour inside, the light outline on the edge, a shadow around it.
-    SxRoundedComponent panel({ "panel", 0, true, false, true, true });
+    SxRoundedComponent panel({"panel", 0, true, false, true, true});
     panel.setSize(200, 200);
     auto image = panel.createComponentSnapshot(panel.getLocalBounds(), true, 1.0f);
     EXPECT_EQ(image.getPixelAt(100, 100), juce::Colour(0xff353535));
@@ -144,7 +144,7 @@ TEST(SxScaleToFillImageButton, AcceptsDropsOfImageFilesOnlyWhenEnabled)
     DropLog log;
     button.mDropListener = &log;
 
-    const juce::StringArray photos { "/tmp/a/photo.JPG" };
+    const juce::StringArray photos{"/tmp/a/photo.JPG"};
     EXPECT_FALSE(button.isInterestedInFileDrag(photos)) << "drops are off by default";
     button.mDropsEnabled = true;
 
@@ -154,14 +154,20 @@ TEST(SxScaleToFillImageButton, AcceptsDropsOfImageFilesOnlyWhenEnabled)
         bool wanted;
     };
     const Case cases[] = {
-        { { "/p/a.jpg" }, true },      { { "/p/a.Png" }, true },  { { "/p/a.jpeg" }, true },
-        { { "/p/a.TIF" }, true },      { { "/p/a.tiff" }, true }, { { "/p/a.gif" }, false },
-        { { "/p/notes.txt", "/p/b.png" }, true },                { { "/p/jpg" }, true },
-        { { "/p/a.jpg.txt" }, false }, { {}, false },
+        {{"/p/a.jpg"}, true},
+        {{"/p/a.Png"}, true},
+        {{"/p/a.jpeg"}, true},
+        {{"/p/a.TIF"}, true},
+        {{"/p/a.tiff"}, true},
+        {{"/p/a.gif"}, false},
+        {{"/p/notes.txt", "/p/b.png"}, true},
+        {{"/p/jpg"}, true},
+        {{"/p/a.jpg.txt"}, false},
+        {{}, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(button.isInterestedInFileDrag(c.files), c.wanted) << c.files.joinIntoString(";");
 
-    button.filesDropped({ "/p/notes.txt", "/p/b.png" }, 3, 4);
-    EXPECT_EQ(log.paths, juce::StringArray { "/p/b.png" }) << "the image file the drop was accepted for";
+    button.filesDropped({"/p/notes.txt", "/p/b.png"}, 3, 4);
+    EXPECT_EQ(log.paths, juce::StringArray{"/p/b.png"}) << "the image file the drop was accepted for";
 }

@@ -30,24 +30,24 @@ struct CurveCase
 
 // Middle values worked out by hand from the curve definitions.
 const CurveCase curveCases[] = {
-    { 0, 10.0f + 100.0f * (1.0f - std::cos(3.14159265f / 4.0f)) },
-    { 1, 10.0f + 100.0f * std::sin(3.14159265f / 4.0f) },
-    { 2, 60.0f },
-    { 3, 35.0f },
-    { 4, 85.0f },
-    { 5, 60.0f },
-    { 6, 10.0f + 100.0f * (1.0f - std::sqrt(0.75f)) },
-    { 7, 10.0f + 100.0f * std::sqrt(0.75f) },
-    { 8, 60.0f },
-    { 9, 10.0f + 100.0f * 0.25f * (2.70158f * 0.5f - 1.70158f) },
-    { 10, 10.0f + 100.0f * (0.25f * (2.70158f * -0.5f + 1.70158f) + 1.0f) },
-    { 11, 60.0f },
-    { 12, 10.0f - 100.0f * std::pow(2.0f, -5.0f) * std::sin((-0.5f * 400.0f - 30.0f) * 2.0f * 3.14159265f / 120.0f) },
-    { 13, 110.0f + 100.0f * std::pow(2.0f, -5.0f) * std::sin((0.5f * 400.0f - 30.0f) * 2.0f * 3.14159265f / 120.0f) },
-    { 14, 60.0f },
-    { 15, 10.0f + 100.0f - 100.0f * (7.5625f * std::pow(0.5f - 1.5f / 2.75f, 2.0f) + 0.75f) },
-    { 16, 10.0f + 100.0f * (7.5625f * std::pow(0.5f - 1.5f / 2.75f, 2.0f) + 0.75f) },
-    { 17, 60.0f },
+    {0, 10.0f + 100.0f * (1.0f - std::cos(3.14159265f / 4.0f))},
+    {1, 10.0f + 100.0f * std::sin(3.14159265f / 4.0f)},
+    {2, 60.0f},
+    {3, 35.0f},
+    {4, 85.0f},
+    {5, 60.0f},
+    {6, 10.0f + 100.0f * (1.0f - std::sqrt(0.75f))},
+    {7, 10.0f + 100.0f * std::sqrt(0.75f)},
+    {8, 60.0f},
+    {9, 10.0f + 100.0f * 0.25f * (2.70158f * 0.5f - 1.70158f)},
+    {10, 10.0f + 100.0f * (0.25f * (2.70158f * -0.5f + 1.70158f) + 1.0f)},
+    {11, 60.0f},
+    {12, 10.0f - 100.0f * std::pow(2.0f, -5.0f) * std::sin((-0.5f * 400.0f - 30.0f) * 2.0f * 3.14159265f / 120.0f)},
+    {13, 110.0f + 100.0f * std::pow(2.0f, -5.0f) * std::sin((0.5f * 400.0f - 30.0f) * 2.0f * 3.14159265f / 120.0f)},
+    {14, 60.0f},
+    {15, 10.0f + 100.0f - 100.0f * (7.5625f * std::pow(0.5f - 1.5f / 2.75f, 2.0f) + 0.75f)},
+    {16, 10.0f + 100.0f * (7.5625f * std::pow(0.5f - 1.5f / 2.75f, 2.0f) + 0.75f)},
+    {17, 60.0f},
 };
 } // namespace
 
@@ -64,7 +64,7 @@ TEST(SelectEasing, EveryCurveStartsAtBEndsAtBPlusCAndPassesItsMiddleValue)
 
 TEST(SelectEasing, InOutCurvesAreContinuousAtTheMiddleAndUnknownCurvesGiveZero)
 {
-    for (int curve : { 2, 5, 8, 11, 14, 17 })
+    for (int curve : {2, 5, 8, 11, 14, 17})
     {
         SCOPED_TRACE(curve);
         const float before = selectEasing(curve, 199.99f, 0.0f, 100.0f, 400.0f);
@@ -111,7 +111,7 @@ TEST(EaseComponentAnimator, ZeroDurationAndNoChangeBothEndOnTheFirstTick)
     ChangeCounter counter;
     animator.addChangeListener(&counter);
 
-    animator.animateComponent(scene.child, { 100, 80, 60, 30 }, 0.5f, 0, false, 1.0, 1.0, 10);
+    animator.animateComponent(scene.child, {100, 80, 60, 30}, 0.5f, 0, false, 1.0, 1.0, 10);
     EXPECT_TRUE(animator.isAnimating(scene.child));
     EXPECT_EQ(animator.getComponentDestination(scene.child), juce::Rectangle<int>(100, 80, 60, 30));
     tickOnce(animator);
@@ -122,7 +122,7 @@ TEST(EaseComponentAnimator, ZeroDurationAndNoChangeBothEndOnTheFirstTick)
     // Listeners hear of a task being created and of it being removed (asynchronously; messages
     // sent before the loop runs are coalesced, so each step is pumped on its own).
     EXPECT_TRUE(pumpUntil([&] { return counter.changes == 1; }));
-    animator.animateComponent(scene.child, { 0, 0, 60, 30 }, 0.5f, 10000, false, 1.0, 1.0, 10);
+    animator.animateComponent(scene.child, {0, 0, 60, 30}, 0.5f, 10000, false, 1.0, 1.0, 10);
     EXPECT_TRUE(pumpUntil([&] { return counter.changes == 2; }));
     animator.cancelAnimation(scene.child, false);
     EXPECT_TRUE(pumpUntil([&] { return counter.changes == 3; }));
@@ -140,7 +140,7 @@ TEST(EaseComponentAnimator, MovesAlongTheCurveAndRetargetsTheSameTask)
     AnimatedScene scene;
     scene.child->setBounds("10, 10, left + 50, top + 20");
     EaseComponentAnimator animator;
-    animator.animateComponent(scene.child, { 210, 10, 50, 20 }, 1.0f, 1000, false, 0.5, 0.5, 3);
+    animator.animateComponent(scene.child, {210, 10, 50, 20}, 1.0f, 1000, false, 0.5, 0.5, 3);
     EXPECT_EQ(scene.child->getPositioner(), nullptr);
     EXPECT_EQ(scene.child->getBoundsExpression(), "10, 10, left + 50, top + 20");
 
@@ -149,10 +149,10 @@ TEST(EaseComponentAnimator, MovesAlongTheCurveAndRetargetsTheSameTask)
     const double p = (juce::Time::getMillisecondCounter() - started) / 1000.0;
     const int x = scene.child->getX();
     EXPECT_GT(x, 10);
-    EXPECT_LE(x, 10 + (int) (200.0 * p * p) + 1) << "quad in: far behind a linear move at p = " << p;
+    EXPECT_LE(x, 10 + (int)(200.0 * p * p) + 1) << "quad in: far behind a linear move at p = " << p;
     EXPECT_NEAR(scene.child->getWidth(), 50, 1);
 
-    animator.animateComponent(scene.child, { 10, 10, 50, 20 }, 1.0f, 1, false, 0.5, 0.5, 3);
+    animator.animateComponent(scene.child, {10, 10, 50, 20}, 1.0f, 1, false, 0.5, 0.5, 3);
     tickOnce(animator);
     EXPECT_FALSE(animator.isAnimating());
     EXPECT_EQ(scene.child->getBounds(), juce::Rectangle<int>(10, 10, 50, 20));
@@ -162,7 +162,7 @@ TEST(EaseComponentAnimator, ComponentDeletedMidAnimationEndsItsTaskHarmlessly)
 {
     AnimatedScene scene;
     EaseComponentAnimator animator;
-    animator.animateComponent(scene.child, { 200, 200, 50, 20 }, 0.2f, 10000, true, 1.0, 1.0, 10);
+    animator.animateComponent(scene.child, {200, 200, 50, 20}, 0.2f, 10000, true, 1.0, 1.0, 10);
     pump(30);
     ASSERT_TRUE(animator.isAnimating(scene.child));
     delete scene.child; // its proxy stays in the parent until the task ends
@@ -176,7 +176,7 @@ TEST(EaseComponentAnimator, ParentDeletingTheProxyWithItsChildrenIsHarmless)
     EaseComponentAnimator animator;
     {
         AnimatedScene scene;
-        animator.animateComponent(scene.child, { 200, 200, 50, 20 }, 0.0f, 10000, true, 1.0, 1.0, 1);
+        animator.animateComponent(scene.child, {200, 200, 50, 20}, 0.0f, 10000, true, 1.0, 1.0, 1);
         EXPECT_EQ(scene.parent.getNumChildComponents(), 2);
         pump(30);
     } // the parent deletes the child and the proxy
@@ -190,10 +190,10 @@ TEST(EaseComponentAnimator, ProxyHidesTheComponentAndWithoutProxyItIsShownAtOnce
     EaseComponentAnimator animator;
 
     scene.child->setVisible(false);
-    animator.animateComponent(scene.child, { 10, 50, 50, 20 }, 1.0f, 10000, false, 1.0, 1.0, 10);
+    animator.animateComponent(scene.child, {10, 50, 50, 20}, 1.0f, 10000, false, 1.0, 1.0, 10);
     EXPECT_TRUE(scene.child->isVisible());
 
-    animator.animateComponent(scene.child, { 10, 50, 50, 20 }, 0.0f, 50, true, 1.0, 1.0, 1);
+    animator.animateComponent(scene.child, {10, 50, 50, 20}, 0.0f, 50, true, 1.0, 1.0, 1);
     EXPECT_FALSE(scene.child->isVisible());
     ASSERT_EQ(scene.parent.getNumChildComponents(), 2);
     EXPECT_EQ(scene.parent.getIndexOfChildComponent(scene.child), 1) << "the proxy lies behind the component";
@@ -253,12 +253,12 @@ TEST(EaseComponentAnimator, CancelMovesToTheEndOnlyWhenAsked)
 {
     AnimatedScene scene;
     EaseComponentAnimator animator;
-    animator.animateComponent(scene.child, { 300, 10, 50, 20 }, 1.0f, 10000, false, 1, 1, 1);
+    animator.animateComponent(scene.child, {300, 10, 50, 20}, 1.0f, 10000, false, 1, 1, 1);
     animator.cancelAllAnimations(false);
     EXPECT_EQ(scene.child->getX(), 10);
     EXPECT_FALSE(animator.isAnimating());
 
-    animator.animateComponent(scene.child, { 300, 10, 50, 20 }, 1.0f, 10000, false, 1, 1, 1);
+    animator.animateComponent(scene.child, {300, 10, 50, 20}, 1.0f, 10000, false, 1, 1, 1);
     animator.cancelAllAnimations(true);
     EXPECT_EQ(scene.child->getX(), 300);
 }
@@ -275,7 +275,7 @@ TEST(EaseComponentAnimatorLinked, HeightFollowsTheLinkedComponentsTop)
     footer->setBounds(0, 200, 100, 50);
 
     EaseComponentAnimatorLinkedBottomToTopComponent animator;
-    animator.animateLinkedComponent(panel, { 0, 100, 100, 100 }, 1.0f, 10000, false, 1, 1, 9, footer);
+    animator.animateLinkedComponent(panel, {0, 100, 100, 100}, 1.0f, 10000, false, 1, 1, 9, footer);
     tickOnce(animator);
     EXPECT_EQ(panel->getBottom(), 200);
 

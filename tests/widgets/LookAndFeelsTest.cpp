@@ -136,7 +136,8 @@ TEST(SxComboBoxLookAndFeel, BoxDrawsItsBackgroundAndArrowsOnlyWhenEnabled)
     box.setColour(juce::ComboBox::backgroundColourId, juce::Colour(0xff2f2f2f));
     box.setColour(juce::ComboBox::arrowColourId, juce::Colours::white);
     box.setSize(120, 24);
-    auto countWhite = [&box] {
+    auto countWhite = [&box]
+    {
         auto image = box.createComponentSnapshot(box.getLocalBounds(), true, 1.0f);
         int white = 0;
         for (int y = 0; y < image.getHeight(); ++y)

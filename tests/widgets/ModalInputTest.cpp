@@ -72,10 +72,10 @@ TEST(ModalInput, ReleaseOutsideTheModalComponentReachesNobodyAndIsReportedOnce)
     scene.panel.mModalInputListener = &listener;
     scene.panel.enterModalState(false, nullptr, false);
 
-    scene.window.press({ 50, 50 });
+    scene.window.press({50, 50});
     pump(40);
     EXPECT_EQ(scene.panel.outside, 0) << "the hook waits for the release";
-    scene.window.release({ 50, 50 });
+    scene.window.release({50, 50});
     pumpUntil([&] { return scene.panel.outside > 0; });
     pump(30);
 
@@ -86,7 +86,7 @@ TEST(ModalInput, ReleaseOutsideTheModalComponentReachesNobodyAndIsReportedOnce)
     EXPECT_EQ(listener.told[0], &scene.panel);
 
     // A release over the modal component's own child reaches the child.
-    scene.window.click({ 250, 50 });
+    scene.window.click({250, 50});
     EXPECT_EQ(scene.panelChild.downs, 1);
     EXPECT_EQ(scene.panelChild.ups, 1);
     EXPECT_EQ(scene.panel.outside, 1);
@@ -95,7 +95,7 @@ TEST(ModalInput, ReleaseOutsideTheModalComponentReachesNobodyAndIsReportedOnce)
 TEST(ModalInput, WithoutAModalComponentClicksAreHandledAsUsual)
 {
     ModalScene scene;
-    scene.window.click({ 50, 50 });
+    scene.window.click({50, 50});
     EXPECT_EQ(scene.outsideTarget.downs, 1);
     EXPECT_EQ(scene.outsideTarget.ups, 1);
     EXPECT_EQ(scene.panel.outside, 0);
@@ -105,7 +105,7 @@ TEST(ModalInput, NoListenerMeansNothingIsTold)
 {
     ModalScene scene;
     scene.panel.enterModalState(false, nullptr, false);
-    scene.window.click({ 50, 50 });
+    scene.window.click({50, 50});
     EXPECT_EQ(scene.panel.outside, 1);
     EXPECT_EQ(scene.outsideTarget.ups, 0);
 }
@@ -114,9 +114,9 @@ TEST(ModalInput, ModalStateEndedBeforeTheReleaseReportsNothing)
 {
     ModalScene scene;
     scene.panel.enterModalState(false, nullptr, false);
-    scene.window.press({ 50, 50 });
+    scene.window.press({50, 50});
     scene.panel.exitModalState(0);
-    scene.window.release({ 50, 50 });
+    scene.window.release({50, 50});
     pump(150);
     EXPECT_EQ(scene.panel.outside, 0);
 }
@@ -139,12 +139,12 @@ TEST(SxInputCloseComponent, ClickInsideKeepsItClickOutsideClosesAndDeletesIt)
     content->setBounds(10, 10, 100, 100);
     juce::Component::SafePointer<juce::Component> contentAlive(content);
 
-    window.click({ 200, 50 });
+    window.click({200, 50});
     EXPECT_EQ(content->ups, 1);
     ASSERT_NE(closer.getComponent(), nullptr);
     EXPECT_EQ(host.removals, 0);
 
-    window.click({ 50, 50 });
+    window.click({50, 50});
     EXPECT_EQ(closer.getComponent(), nullptr);
     EXPECT_EQ(contentAlive.getComponent(), nullptr);
     EXPECT_EQ(host.removals, 1);
@@ -176,11 +176,11 @@ TEST(SxInputCloseComponent, DropOnABlockedTargetClosesItAndThenReachesTheTarget)
     closer->setBounds(150, 0, 250, 300);
 
     juce::ComponentPeer::DragInfo drop;
-    drop.files = { "/tmp/photo.jpg" };
-    drop.position = { 50, 50 };
+    drop.files = {"/tmp/photo.jpg"};
+    drop.position = {50, 50};
     window.peer().handleDragMove(drop);
     window.peer().handleDragDrop(drop);
     EXPECT_EQ(closer.getComponent(), nullptr) << "a drop needs no mouse release to close the pop-over";
     pumpUntil([&] { return !target.dropped.isEmpty(); });
-    EXPECT_EQ(target.dropped, juce::StringArray { "/tmp/photo.jpg" });
+    EXPECT_EQ(target.dropped, juce::StringArray{"/tmp/photo.jpg"});
 }

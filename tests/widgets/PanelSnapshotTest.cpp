@@ -47,7 +47,7 @@ juce::Slider* slider(juce::LookAndFeel& look, double value, bool enabled)
 class Panel : public SxRoundedComponent
 {
 public:
-    Panel() : SxRoundedComponent({ "panel", 0, true, false, true, true })
+    Panel() : SxRoundedComponent({"panel", 0, true, false, true, true})
     {
         setSize(360, 470);
 
@@ -69,7 +69,7 @@ public:
         sx::setBounds(*hue, "40, 240, parent.width - 40, top + 36");
 
         combo.setLookAndFeel(&comboLook);
-        combo.addItemList({ "Soft Pastel", "Hard Chalk", "Charcoal" }, 1);
+        combo.addItemList({"Soft Pastel", "Hard Chalk", "Charcoal"}, 1);
         combo.setSelectedId(2, juce::dontSendNotification);
         combo.setColour(juce::ComboBox::backgroundColourId, juce::Colour(75, 75, 75));
         combo.setColour(juce::ComboBox::textColourId, juce::Colour(250, 250, 250));
@@ -77,7 +77,7 @@ public:
         addAndMakeVisible(combo);
         sx::setBounds(combo, "40, 286, left + 150, top + 24");
 
-        const std::uint32_t chips[] = { 0x30c4b1ffu, 0x3b3b3bffu, 0xd4c451ffu, 0x2020e0ffu };
+        const std::uint32_t chips[] = {0x30c4b1ffu, 0x3b3b3bffu, 0xd4c451ffu, 0x2020e0ffu};
         for (int i = 0; i < 4; ++i)
         {
             auto* chip = new SxColorComponent();
@@ -88,8 +88,8 @@ public:
             chip->setBounds(left + ", 286, left + 24, top + 24");
             auto* frame = new SxBorderComponent(juce::Colour(79, 195, 212));
             addAndMakeVisible(frame);
-            frame->setBounds("chip" + juce::String(i) + ".left - 2, chip" + juce::String(i)
-                             + ".top - 2, left + 28, top + 28");
+            frame->setBounds("chip" + juce::String(i) + ".left - 2, chip" + juce::String(i) +
+                             ".top - 2, left + 28, top + 28");
         }
 
         auto* list = new SxScroller("list");

@@ -64,13 +64,13 @@ TEST(SegmentController, TitlesFromEmptyTextAreTheirPositions)
 {
     SegmentController numbers(true);
     numbers.addSegments("", 3);
-    EXPECT_EQ(numbers.mTitles, juce::StringArray({ "1", "2", "3" }));
+    EXPECT_EQ(numbers.mTitles, juce::StringArray({"1", "2", "3"}));
 
     SegmentController named(true);
     named.addSegments("Single", 1);
     named.addSegments("Double", 1);
     named.addSegments("", 1);
-    EXPECT_EQ(named.mTitles, juce::StringArray({ "Single", "Double", "3" }));
+    EXPECT_EQ(named.mTitles, juce::StringArray({"Single", "Double", "3"}));
 }
 
 TEST(SegmentController, SharesTheWidthAndEndsAtTheRightEdge)
@@ -81,10 +81,10 @@ TEST(SegmentController, SharesTheWidthAndEndsAtTheRightEdge)
         bool fillsWidth;
         juce::Array<int> expected;
     } cases[] = {
-        { 90, 3, true, { 30, 30, 30 } },
-        { 100, 3, true, { 33, 33, 34 } },
-        { 100, 3, false, { 30, 30, 40 } }, // shares width - 10, the last still reaches the edge
-        { 77, 1, true, { 77 } },
+        {90, 3, true, {30, 30, 30}},
+        {100, 3, true, {33, 33, 34}},
+        {100, 3, false, {30, 30, 40}}, // shares width - 10, the last still reaches the edge
+        {77, 1, true, {77}},
     };
     for (const auto& c : cases)
     {
@@ -158,7 +158,7 @@ TEST(SegmentController, SelectsWithoutNotifyingAndClampsPastTheEnd)
     row.setSelectedIndex(7);
     EXPECT_EQ(row.getSelectedIndex(), 2);
     EXPECT_EQ(row.mSelectedButton, row.mButtons[2]);
-    row.setSelectedIndex((unsigned int) -1);
+    row.setSelectedIndex((unsigned int)-1);
     EXPECT_EQ(row.getSelectedIndex(), 2);
     row.setSelectedIndex(1);
     EXPECT_EQ(row.getSelectedIndex(), 1);
@@ -178,7 +178,7 @@ TEST(SegmentController, ClicksChooseOtherSegmentsAndTellTheOwner)
     row.mSegmentCallback = &log;
 
     window.click(centreInWindow(window, *row.mButtons[2]));
-    EXPECT_EQ(log.indices, juce::Array<int>({ 2 }));
+    EXPECT_EQ(log.indices, juce::Array<int>({2}));
     EXPECT_EQ(log.controllers.getFirst(), &row);
     EXPECT_EQ(row.getSelectedIndex(), 2);
 
@@ -254,8 +254,10 @@ TEST(SegmentController, RowsFrom27PixelsUseTheTallArtLowerOnesTheShortArt)
         int height;
         bool large;
         const char* middle;
-    } cases[] = { { 27, true, "seg_center" }, { 54, true, "seg_center" }, { 26, false, "seg_small_center" },
-                  { 22, false, "seg_small_center" } };
+    } cases[] = {{27, true, "seg_center"},
+                 {54, true, "seg_center"},
+                 {26, false, "seg_small_center"},
+                 {22, false, "seg_small_center"}};
     for (const auto& c : cases)
     {
         SizeProbeButton button;
@@ -289,8 +291,8 @@ struct StripScene
         strip.resized();
     }
 
-    TestWindow window { 500, 100 };
-    SxScrollingSegmentController strip { true };
+    TestWindow window{500, 100};
+    SxScrollingSegmentController strip{true};
     SegmentLog log;
 };
 } // namespace
@@ -347,7 +349,7 @@ TEST(SxScrollingSegmentController, EveryClickOnASegmentIsReported)
     auto& strip = scene.strip;
     scene.window.click(centreInWindow(scene.window, *strip.mButtons[1]));
     scene.window.click(centreInWindow(scene.window, *strip.mButtons[1]));
-    EXPECT_EQ(scene.log.indices, juce::Array<int>({ 1, 1 })) << "the selected segment reports again";
+    EXPECT_EQ(scene.log.indices, juce::Array<int>({1, 1})) << "the selected segment reports again";
     EXPECT_EQ(scene.log.controllers.getFirst(), &strip);
 
     strip.setSelectedIndex(7);
@@ -404,7 +406,7 @@ TEST(SxLabelSegmentController, WritesTheChoiceThenTellsTheOwner)
     window.click(centreInWindow(window, *segments.mButtons[1]));
     EXPECT_EQ(style, 1);
     EXPECT_EQ(row.mSelectedIndex, 1);
-    EXPECT_EQ(log.controls, juce::Array<juce::Component*>({ &row }));
+    EXPECT_EQ(log.controls, juce::Array<juce::Component*>({&row}));
 
     // update() shows the field, clamped, without telling anybody; the index keeps the value.
     style = 9;
@@ -456,11 +458,11 @@ TEST(SxLabelSegmentController, ReadsAndWritesCommaSeparatedTitles)
         const char* text;
         juce::StringArray titles;
     } cases[] = {
-        { "Fill,Detail,Both", { "Fill", "Detail", "Both" } },
-        { "Fill,,,Detail", { "Fill", "Detail" } },
-        { ",Fill,Detail", { "", "Fill", "Detail" } },
-        { "Single", { "Single", " ", " " } },
-        { "", { " ", " " } },
+        {"Fill,Detail,Both", {"Fill", "Detail", "Both"}},
+        {"Fill,,,Detail", {"Fill", "Detail"}},
+        {",Fill,Detail", {"", "Fill", "Detail"}},
+        {"Single", {"Single", " ", " "}},
+        {"", {" ", " "}},
     };
     for (const auto& c : cases)
     {

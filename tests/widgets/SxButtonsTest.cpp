@@ -1,6 +1,6 @@
 // The kit's picture components, drawn buttons and border frames, checked on their pixels.
-#include "widgets/SxBorderComponents.h"
 #include "widgets/SxButtons.h"
+#include "widgets/SxBorderComponents.h"
 #include "widgets/SxImageComponents.h"
 #include "widgets/SxInterfaceArt.h"
 
@@ -21,8 +21,7 @@ juce::Image render(juce::Component& component)
 }
 
 // The button's look in one state, over opaque black.
-template <typename DrawnButton>
-juce::Image renderButton(DrawnButton& button, bool over, bool down)
+template <typename DrawnButton> juce::Image renderButton(DrawnButton& button, bool over, bool down)
 {
     juce::Image image(juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
     juce::Graphics g(image);
@@ -59,7 +58,7 @@ const juce::MemoryBlock& registeredPng(const juce::String& name, juce::Colour co
     juce::MemoryOutputStream out(*block, false);
     juce::PNGImageFormat().writeImageToStream(solid(colour, 8, 6), out);
     out.flush();
-    getEmbeddedImageRegistry().add(name, block->getData(), (int) block->getSize());
+    getEmbeddedImageRegistry().add(name, block->getData(), (int)block->getSize());
     return *block;
 }
 } // namespace
@@ -70,7 +69,7 @@ TEST(BorderComponents, DrawWhiteOutsideTurquoiseInsideAndLeaveTheRest)
     {
         bool thick;
         int ring; // pixels per colour
-    } cases[] = { { false, 1 }, { true, 2 } };
+    } cases[] = {{false, 1}, {true, 2}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.thick ? "thick" : "thin");
@@ -113,7 +112,7 @@ TEST(BorderComponents, TooSmallForTheInnerRingDrawOnlyTheOuter)
     thin.setSize(2, 2);
     WhiteTurquoiseThickBorderComponent thick("thick");
     thick.setSize(4, 4);
-    for (juce::Component* border : { (juce::Component*) &thin, (juce::Component*) &thick })
+    for (juce::Component* border : {(juce::Component*)&thin, (juce::Component*)&thick})
     {
         const auto image = render(*border);
         for (int y = 0; y < image.getHeight(); ++y)
@@ -124,7 +123,7 @@ TEST(BorderComponents, TooSmallForTheInnerRingDrawOnlyTheOuter)
 
 TEST(SxRoundRectangleButton, FillsAndOutlinesInItsFourColoursWithTheCaptionOnTop)
 {
-    const auto pixel = [](int r, int g, int b) { return SxPixel { 255, (uint8_t) r, (uint8_t) g, (uint8_t) b }; };
+    const auto pixel = [](int r, int g, int b) { return SxPixel{255, (uint8_t)r, (uint8_t)g, (uint8_t)b}; };
     SxRoundRectangleButton button("applyButton", "Apply to Photo", "Applies the effect", 0, pixel(79, 195, 212),
                                   pixel(129, 129, 129), pixel(39, 39, 39), pixel(49, 49, 49));
     button.setSize(120, 30);
@@ -214,11 +213,11 @@ TEST(SxColorButton, LightensWhenHoveredOrPressed)
         juce::Colour colour;
         juce::Colour hovered, pressed;
     } cases[] = {
-        { juce::Colour(200, 30, 100), juce::Colour(160, 120, 150), juce::Colour(110, 120, 100) },
-        { juce::Colour((juce::uint8) 200, 30, 100, (juce::uint8) 0),
-          juce::Colour((juce::uint8) 160, 120, 150, (juce::uint8) 40),
-          juce::Colour((juce::uint8) 110, 120, 100, (juce::uint8) 40) }, // transparent gets alpha 40
-        { juce::Colour(0, 255, 91), juce::Colour(90, 215, 141), juce::Colour(90, 165, 91) },
+        {juce::Colour(200, 30, 100), juce::Colour(160, 120, 150), juce::Colour(110, 120, 100)},
+        {juce::Colour((juce::uint8)200, 30, 100, (juce::uint8)0),
+         juce::Colour((juce::uint8)160, 120, 150, (juce::uint8)40),
+         juce::Colour((juce::uint8)110, 120, 100, (juce::uint8)40)}, // transparent gets alpha 40
+        {juce::Colour(0, 255, 91), juce::Colour(90, 215, 141), juce::Colour(90, 165, 91)},
     };
     for (const auto& c : cases)
     {
@@ -302,10 +301,14 @@ TEST(InterfaceArt, DrawsTheKitsOwnPicturesAndTakesOthersFromTheCompiledInPicture
     {
         const char* name;
         int width, height;
-    } drawn[] = { { "seg_L_left", 12, 54 },         { "seg_small_center_active", 12, 44 },
-                  { "butn_arrow_scroll_left", 60, 60 }, { "Button_Cyan_Right_Active", 12, 54 },
-                  { "icon_tab_home", 48, 48 },      { "activity-window_small", 190, 104 },
-                  { "icon_vert_divider", 4, 46 },   { "segmentStripBackground", 216, 48 } };
+    } drawn[] = {{"seg_L_left", 12, 54},
+                 {"seg_small_center_active", 12, 44},
+                 {"butn_arrow_scroll_left", 60, 60},
+                 {"Button_Cyan_Right_Active", 12, 54},
+                 {"icon_tab_home", 48, 48},
+                 {"activity-window_small", 190, 104},
+                 {"icon_vert_divider", 4, 46},
+                 {"segmentStripBackground", 216, 48}};
     for (const auto& c : drawn)
     {
         const auto image = getInterfaceArt(c.name);

@@ -10,21 +10,22 @@ namespace
 struct ExpressionCase
 {
     const char* expression;
-    juce::Rectangle<int> expected; // with the parent at 300 x 200
+    juce::Rectangle<int> expected;    // with the parent at 300 x 200
     juce::Rectangle<int> afterResize; // with the parent at 500 x 120
 };
 
 // Parent-relative, self-relative and sibling-relative expressions, written with the blanks and tabs
 // the panels use.
 const ExpressionCase expressionCases[] = {
-    { "0, 0, left + parent.width, top + parent.height", { 0, 0, 300, 200 }, { 0, 0, 500, 120 } },
-    { "0, 0, left + parent.width, top +parent.height", { 0, 0, 300, 200 }, { 0, 0, 500, 120 } },
-    { "10, 20, left + 50, top + 30", { 10, 20, 50, 30 }, { 10, 20, 50, 30 } },
-    { "(parent.width/2) + 5, 0, left + parent.width - left, top + 34", { 155, 0, 145, 34 }, { 255, 0, 245, 34 } },
-    { "5 + (parent.width / 3), 10, left + parent.width - 5 - (parent.width / 3 * 2), top +\t34",
-      { 105, 10, 95, 34 }, { 171, 10, 162, 34 } },
-    { "\t4 ,  parent.height - 24,parent.width - 4,   parent.height", { 4, 176, 292, 24 }, { 4, 96, 492, 24 } },
-    { "anchor.right + 6, anchor.top, left + 40, anchor.bottom", { 66, 10, 40, 20 }, { 66, 10, 40, 20 } },
+    {"0, 0, left + parent.width, top + parent.height", {0, 0, 300, 200}, {0, 0, 500, 120}},
+    {"0, 0, left + parent.width, top +parent.height", {0, 0, 300, 200}, {0, 0, 500, 120}},
+    {"10, 20, left + 50, top + 30", {10, 20, 50, 30}, {10, 20, 50, 30}},
+    {"(parent.width/2) + 5, 0, left + parent.width - left, top + 34", {155, 0, 145, 34}, {255, 0, 245, 34}},
+    {"5 + (parent.width / 3), 10, left + parent.width - 5 - (parent.width / 3 * 2), top +\t34",
+     {105, 10, 95, 34},
+     {171, 10, 162, 34}},
+    {"\t4 ,  parent.height - 24,parent.width - 4,   parent.height", {4, 176, 292, 24}, {4, 96, 492, 24}},
+    {"anchor.right + 6, anchor.top, left + 40, anchor.bottom", {66, 10, 40, 20}, {66, 10, 40, 20}},
 };
 
 class TestParent : public juce::Component
@@ -127,7 +128,7 @@ TEST(SxComponentOwnership, DeletesItsChildrenLastAddedFirst)
         // A child placed at the back by z-order still sits at index 0 and goes last.
         owner.addAndMakeVisible(new LoggedChild("third"), 0);
     }
-    EXPECT_EQ(log, (std::vector<std::string> { "second", "first", "third" }));
+    EXPECT_EQ(log, (std::vector<std::string>{"second", "first", "third"}));
     deletionLog = nullptr;
 }
 
@@ -228,7 +229,7 @@ TEST(SxUIComponent, UpdatesChildrenLastToFirstThenTheirDescendants)
     EXPECT_EQ(all.size(), 6);
 
     root.update();
-    EXPECT_EQ(log, (std::vector<std::string> { "b", "a", "b1", "a2", "a1" }));
+    EXPECT_EQ(log, (std::vector<std::string>{"b", "a", "b1", "a2", "a1"}));
 
     log.clear();
     SxUIComponent empty;

@@ -28,7 +28,7 @@ struct StackCase
     std::vector<int> heights;
     int spacing;
     int topMargin;
-    int transparentRow;          // -1: none
+    int transparentRow; // -1: none
     int extraBeforeRow, extraBefore;
     int extraAfterRow, extraAfter;
     std::vector<int> expectedY;
@@ -47,12 +47,12 @@ public:
 TEST(SxLayoutController, StacksRowsByHeightSpacingMarginAndExtraSpace)
 {
     const StackCase cases[] = {
-        { "two rows", { 34, 45 }, 10, 10, -1, -1, 0, -1, 0, { 10, 54 }, 99 },
-        { "extra space around rows", { 34, 45 }, 10, 10, -1, 1, 5, 0, 7, { 10, 66 }, 111 },
-        { "extra after the last row is not counted", { 20, 30 }, 4, 0, -1, -1, 0, 1, 50, { 0, 24 }, 54 },
-        { "a row without height becomes 45 high", { 0, 10 }, 10, 0, -1, -1, 0, -1, 0, { 0, 55 }, 65 },
-        { "a transparent row takes no room", { 20, 30, 40 }, 10, 0, 1, 1, 8, 1, 9, { 0, 38, 30 }, 70 },
-        { "an empty column is its top margin", {}, 10, 10, -1, -1, 0, -1, 0, {}, 10 },
+        {"two rows", {34, 45}, 10, 10, -1, -1, 0, -1, 0, {10, 54}, 99},
+        {"extra space around rows", {34, 45}, 10, 10, -1, 1, 5, 0, 7, {10, 66}, 111},
+        {"extra after the last row is not counted", {20, 30}, 4, 0, -1, -1, 0, 1, 50, {0, 24}, 54},
+        {"a row without height becomes 45 high", {0, 10}, 10, 0, -1, -1, 0, -1, 0, {0, 55}, 65},
+        {"a transparent row takes no room", {20, 30, 40}, 10, 0, 1, 1, 8, 1, 9, {0, 38, 30}, 70},
+        {"an empty column is its top margin", {}, 10, 10, -1, -1, 0, -1, 0, {}, 10},
     };
     for (const auto& c : cases)
     {
@@ -63,7 +63,7 @@ TEST(SxLayoutController, StacksRowsByHeightSpacingMarginAndExtraSpace)
         juce::Array<juce::Component*> rows;
         for (size_t i = 0; i < c.heights.size(); ++i)
         {
-            auto* row = makeRow("row" + juce::String((int) i), c.heights[i]);
+            auto* row = makeRow("row" + juce::String((int)i), c.heights[i]);
             rows.add(row);
             column.addRow(row, false);
         }
@@ -78,9 +78,9 @@ TEST(SxLayoutController, StacksRowsByHeightSpacingMarginAndExtraSpace)
         EXPECT_EQ(column.mContentHeight, c.expectedContentHeight);
         for (size_t i = 0; i < c.expectedY.size(); ++i)
         {
-            EXPECT_EQ(rows[(int) i]->getY(), c.expectedY[i]) << "row " << i;
-            EXPECT_EQ(rows[(int) i]->getWidth(), 240) << "rows span the column";
-            EXPECT_EQ(rows[(int) i]->getParentComponent(), &column);
+            EXPECT_EQ(rows[(int)i]->getY(), c.expectedY[i]) << "row " << i;
+            EXPECT_EQ(rows[(int)i]->getWidth(), 240) << "rows span the column";
+            EXPECT_EQ(rows[(int)i]->getParentComponent(), &column);
         }
     }
 }
@@ -301,12 +301,12 @@ TEST(SxLayoutComponent, UpdateReachesTheRowsGivenToItInOrder)
     layout.relayout();
 
     layout.update();
-    EXPECT_EQ(log, juce::Array<juce::String>({ "a", "b", "c", "d" }));
+    EXPECT_EQ(log, juce::Array<juce::String>({"a", "b", "c", "d"}));
 
     log.clear();
     layout.removeRow(b);
     layout.update();
-    EXPECT_EQ(log, juce::Array<juce::String>({ "a", "c", "d" }));
+    EXPECT_EQ(log, juce::Array<juce::String>({"a", "c", "d"}));
     layout.relayout();
     delete b;
 }
@@ -347,7 +347,7 @@ struct VisibilityScene
     {
         window.root.addAndMakeVisible(layout);
         layout.setBounds(0, 0, 256, 500);
-        for (auto* row : { a, b, c, d })
+        for (auto* row : {a, b, c, d})
             layout.addRow(row, false);
         layout.relayout();
         layout.mController->clearPendingVisibility();
@@ -356,8 +356,8 @@ struct VisibilityScene
         layout.mController->clearPendingVisibility();
     }
 
-    TestWindow window { 300, 520 };
-    SxLayoutComponent layout { true, true };
+    TestWindow window{300, 520};
+    SxLayoutComponent layout{true, true};
     SxComponent* a = makeRow("a", 34);
     SxComponent* b = makeRow("b", 45);
     SxComponent* c = makeRow("c", 34);
@@ -366,7 +366,7 @@ struct VisibilityScene
 
 int elapsedSince(juce::uint32 start)
 {
-    return (int) (juce::Time::getMillisecondCounter() - start);
+    return (int)(juce::Time::getMillisecondCounter() - start);
 }
 } // namespace
 

@@ -43,18 +43,18 @@ struct ScrollerScene
     // Presses at x, drags through the given x positions (16 ms apart), releases at the last one.
     void dragThrough(float startX, std::initializer_list<float> xs, float y = 70.0f)
     {
-        window.press({ startX, y });
+        window.press({startX, y});
         float last = startX;
         for (float x : xs)
         {
-            window.drag({ x, y });
+            window.drag({x, y});
             last = x;
         }
-        window.release({ last, y });
+        window.release({last, y});
     }
 
     TestWindow window;
-    SxScroller scroller { "scroller" };
+    SxScroller scroller{"scroller"};
     SxComponent* content;
     juce::TextButton* button;
     int clicks = 0;
@@ -75,12 +75,12 @@ int expectedGlideEnd(int start, float velocity, int direction, int maxPosition)
     int position = start;
     while (true)
     {
-        float step = (float) (0.07 * (double) velocity);
+        float step = (float)(0.07 * (double)velocity);
         if (step <= 0.005f)
             step = 0.005f;
         velocity = juce::jmax(0.0f, velocity - step);
-        const float offset = velocity * 30.0f * (float) direction;
-        position = juce::jlimit(0, maxPosition, (int) ((float) position + offset));
+        const float offset = velocity * 30.0f * (float)direction;
+        position = juce::jlimit(0, maxPosition, (int)((float)position + offset));
         if (velocity <= 0.0f)
             return position;
     }
@@ -90,25 +90,25 @@ int expectedGlideEnd(int start, float velocity, int direction, int maxPosition)
 TEST(SxScroller, DragStartsOnlyBeyondEightPixelsAndThenFollowsTheMouse)
 {
     ScrollerScene scene;
-    scene.window.press({ 200, 70 });
-    scene.window.drag({ 192, 70 });
+    scene.window.press({200, 70});
+    scene.window.drag({192, 70});
     EXPECT_EQ(scene.scroller.getViewPositionX(), 0) << "exactly 8 pixels is no drag";
     EXPECT_FALSE(scene.scroller.mDragging);
-    scene.window.drag({ 191, 70 });
+    scene.window.drag({191, 70});
     EXPECT_EQ(scene.scroller.getViewPositionX(), 9) << "the whole offset from the press point";
     EXPECT_TRUE(scene.scroller.mDragging);
-    scene.window.drag({ 150, 70 });
+    scene.window.drag({150, 70});
     EXPECT_EQ(scene.scroller.getViewPositionX(), 50);
-    scene.window.drag({ 170, 70 });
+    scene.window.drag({170, 70});
     EXPECT_EQ(scene.scroller.getViewPositionX(), 30) << "moving right scrolls back";
-    scene.window.release({ 170, 70 });
+    scene.window.release({170, 70});
     pump(20);
 }
 
 TEST(SxScroller, FastReleaseGlidesWithDecayingSpeedSlowReleaseDoesNot)
 {
     ScrollerScene scene;
-    scene.dragThrough(300, { 280, 268 }); // last step: 12 pixels in 16 ms
+    scene.dragThrough(300, {280, 268}); // last step: 12 pixels in 16 ms
     EXPECT_FLOAT_EQ(scene.scroller.getGlideVelocity(), 0.75f);
     ASSERT_TRUE(scene.scroller.isTimerRunning(SxScroller::glideTimerId));
 
@@ -131,7 +131,7 @@ TEST(SxScroller, FastReleaseGlidesWithDecayingSpeedSlowReleaseDoesNot)
     EXPECT_GT(scene.scroller.getViewPositionX(), atRelease + 100);
 
     ScrollerScene slow;
-    slow.dragThrough(300, { 280, 279 }); // last step: 1 pixel in 16 ms
+    slow.dragThrough(300, {280, 279}); // last step: 1 pixel in 16 ms
     EXPECT_LE(slow.scroller.getGlideVelocity(), 0.07f);
     EXPECT_FALSE(slow.scroller.isTimerRunning(SxScroller::glideTimerId));
 }
@@ -140,7 +140,7 @@ TEST(SxScroller, GlideBackwardsStopsAtTheStartOfTheContent)
 {
     ScrollerScene scene;
     scene.scroller.setViewPosition(60, 0);
-    scene.dragThrough(100, { 120, 140 });
+    scene.dragThrough(100, {120, 140});
     ASSERT_TRUE(scene.scroller.isTimerRunning(SxScroller::glideTimerId));
     pumpUntil([&] { return scene.scroller.getViewPositionX() == 0; });
     EXPECT_EQ(scene.scroller.getViewPositionX(), 0);
@@ -183,13 +183,13 @@ TEST(SxScroller, PressStopsAnEasedScrollWhereItStands)
     ScrollerScene scene;
     ASSERT_TRUE(scene.scroller.scrollToAnimated(1000, 0, false, true));
     ASSERT_TRUE(waitForViewToLeave(scene.scroller, 0));
-    scene.window.press({ 300, 70 });
+    scene.window.press({300, 70});
     const int stopped = scene.scroller.getViewPositionX();
     EXPECT_GT(stopped, 0);
     EXPECT_FALSE(scene.scroller.isTimerRunning(SxScroller::easeTimerId));
     pump(200);
     EXPECT_EQ(scene.scroller.getViewPositionX(), stopped);
-    scene.window.release({ 300, 70 });
+    scene.window.release({300, 70});
     pump(20);
 }
 
@@ -197,7 +197,7 @@ TEST(SxScroller, DisabledDragScrollingIgnoresTheMouse)
 {
     ScrollerScene scene;
     scene.scroller.mDragScrollEnabled = false;
-    scene.dragThrough(300, { 280, 200, 100 });
+    scene.dragThrough(300, {280, 200, 100});
     EXPECT_EQ(scene.scroller.getViewPositionX(), 0);
     EXPECT_FALSE(scene.scroller.isTimerRunning(SxScroller::glideTimerId));
 }
@@ -205,17 +205,17 @@ TEST(SxScroller, DisabledDragScrollingIgnoresTheMouse)
 TEST(SxScroller, DragStartingOnAButtonScrollsAndDoesNotClickIt)
 {
     ScrollerScene scene;
-    scene.window.click({ 80, 30 });
+    scene.window.click({80, 30});
     EXPECT_EQ(scene.clicks, 1) << "a plain click still reaches the button";
 
-    scene.dragThrough(80, { 70, 60, 50 }, 30.0f);
+    scene.dragThrough(80, {70, 60, 50}, 30.0f);
     pump(20);
     EXPECT_EQ(scene.clicks, 1);
     EXPECT_GT(scene.scroller.getViewPositionX(), 0);
 
     scene.scroller.stopTimer(SxScroller::glideTimerId);
     scene.scroller.setViewPosition(0, 0);
-    scene.window.click({ 80, 30 });
+    scene.window.click({80, 30});
     EXPECT_EQ(scene.clicks, 2) << "clicks reach the children again after the drag";
 }
 

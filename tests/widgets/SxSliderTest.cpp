@@ -34,12 +34,12 @@ struct SliderScene
     // The window position of a value on the inner slider's track.
     juce::Point<float> at(double value)
     {
-        return { slider.mSlider->getX() + slider.mSlider->getPositionOfValue(value), 10.0f };
+        return {slider.mSlider->getX() + slider.mSlider->getPositionOfValue(value), 10.0f};
     }
 
-    TestWindow window { 400, 100 };
-    TestAppHost host { window.root };
-    SxSlider slider { "strokeLength", nullptr };
+    TestWindow window{400, 100};
+    TestAppHost host{window.root};
+    SxSlider slider{"strokeLength", nullptr};
     ChangeLog log;
     float bound = 0.2f;
 };
@@ -67,7 +67,7 @@ TEST(SxSlider, DraggingWritesTheBoundFloatOnceAtReleaseBeforeListenersHear)
     ASSERT_NEAR(scene.slider.mSlider->getValue(), 0.2, 1e-6);
 
     scene.window.press(scene.at(0.2));
-    for (double v : { 0.3, 0.45, 0.6, 0.7 })
+    for (double v : {0.3, 0.45, 0.6, 0.7})
     {
         scene.window.drag(scene.at(v));
         EXPECT_EQ(scene.bound, 0.2f) << "nothing is written while dragging";
@@ -122,13 +122,10 @@ TEST(SxSliderBase, ConvertsValuesToText)
         const char* suffix;
         const char* text;
     } cases[] = {
-        { 0.0, 1.0, 0.5, "", "50" },
-        { 0.0, 1.0, 0.125, "", "12" }, // ties go to the even neighbour
-        { 0.0, 1.0, 0.135, "", "14" },
-        { 10.0, 250.0, 37.6, "", "38" },
-        { 0.0, 3.0, 2.0, "", "2" },    // a range of exactly 3 is not scaled
-        { 0.0, 2.99, 1.5, "", "150" },
-        { 0.0, 1.0, 0.42, "%", "42%" },
+        {0.0, 1.0, 0.5, "", "50"},   {0.0, 1.0, 0.125, "", "12"}, // ties go to the even neighbour
+        {0.0, 1.0, 0.135, "", "14"}, {10.0, 250.0, 37.6, "", "38"},
+        {0.0, 3.0, 2.0, "", "2"}, // a range of exactly 3 is not scaled
+        {0.0, 2.99, 1.5, "", "150"}, {0.0, 1.0, 0.42, "%", "42%"},
     };
     for (const auto& c : cases)
     {
@@ -148,14 +145,9 @@ TEST(SxSliderBase, ReadsTheLeadingNumberOfTypedText)
         const char* text;
         double value;
     } cases[] = {
-        { 1.0, "%", "  +75%", 0.75 },
-        { 1.0, "%", "abc", 0.0 },
-        { 1.0, "%", "1,5", 0.01 },    // the number ends at the comma
-        { 1.0, "%", "+ +20 %", 0.2 }, // plus signs with blanks between them
-        { 1.0, "", "-30", -0.3 },
-        { 1.0, "%", "12.5%", 0.125 },
-        { 250.0, "", "  ++ 120px", 120.0 },
-        { 250.0, "", "", 0.0 },
+        {1.0, "%", "  +75%", 0.75}, {1.0, "%", "abc", 0.0},     {1.0, "%", "1,5", 0.01}, // the number ends at the comma
+        {1.0, "%", "+ +20 %", 0.2}, // plus signs with blanks between them
+        {1.0, "", "-30", -0.3},     {1.0, "%", "12.5%", 0.125}, {250.0, "", "  ++ 120px", 120.0}, {250.0, "", "", 0.0},
     };
     for (const auto& c : cases)
     {

@@ -65,7 +65,7 @@ struct TabScene
         strip.mOwner = &pages;
         pages.mTabIndexTarget = &layer;
 
-        const char* names[] = { "Style", "Paper", "Color", "Signature" };
+        const char* names[] = {"Style", "Paper", "Color", "Signature"};
         for (int i = 0; i < pageCount; ++i)
         {
             auto page = std::make_unique<SxMainTabComponent>(false, true);
@@ -96,8 +96,8 @@ struct TabScene
             .toFloat();
     }
 
-    TestWindow window { 400, 400 };
-    TestAppHost host { window.root };
+    TestWindow window{400, 400};
+    TestAppHost host{window.root};
     SxTabSegmentController strip;
     SxMainTabController pages;
     FakeLayer layer;
@@ -115,7 +115,7 @@ TEST(SxTabControllers, LayingOutTheTabsShowsTheFirstPageWithoutRememberingIt)
     EXPECT_EQ(scene.owned[2]->getAlpha(), 0.0f);
     EXPECT_EQ(scene.owned[1]->getBounds(), scene.pages.getLocalBounds());
     EXPECT_TRUE(scene.layer.remembered.isEmpty());
-    EXPECT_EQ(scene.log.shown, juce::Array<SxMainTabComponent*>({ scene.owned[0].get() }));
+    EXPECT_EQ(scene.log.shown, juce::Array<SxMainTabComponent*>({scene.owned[0].get()}));
     EXPECT_EQ(scene.strip.mSelectedTab, &scene.tab(0));
 
     // Three 24-pixel tabs 14 apart, centred: the holder is 3 * 14 + 3 * 24 = 114 wide.
@@ -126,7 +126,7 @@ TEST(SxTabControllers, LayingOutTheTabsShowsTheFirstPageWithoutRememberingIt)
     {
         EXPECT_EQ(scene.tab(i).getName(), juce::String(i));
         EXPECT_EQ(scene.tab(i).getBounds(), juce::Rectangle<int>(7 + i * 38, 8, 24, 24));
-        EXPECT_EQ(scene.tab(i).mCaption, scene.owned[(size_t) i]->mTitle);
+        EXPECT_EQ(scene.tab(i).mCaption, scene.owned[(size_t)i]->mTitle);
     }
 }
 
@@ -139,8 +139,8 @@ TEST(SxTabControllers, ClickingATabShowsItsPageRemembersItAndTellsTheOwnerOnce)
     EXPECT_EQ(scene.pages.mCurrentIndex, 2);
     EXPECT_EQ(scene.owned[2]->getAlpha(), 1.0f);
     EXPECT_EQ(scene.owned[0]->getAlpha(), 0.0f);
-    EXPECT_EQ(scene.layer.remembered, juce::Array<int>({ 2 }));
-    EXPECT_EQ(scene.log.shown, juce::Array<SxMainTabComponent*>({ scene.owned[2].get() }));
+    EXPECT_EQ(scene.layer.remembered, juce::Array<int>({2}));
+    EXPECT_EQ(scene.log.shown, juce::Array<SxMainTabComponent*>({scene.owned[2].get()}));
     EXPECT_EQ(scene.strip.mSelectedTab, &scene.tab(2));
     EXPECT_TRUE(scene.tab(2).getNormalImage().isValid());
 
@@ -190,7 +190,7 @@ TEST(SxTabControllers, TheNameBubbleShowsTheCaptionAndIsDeletedWhenDone)
     // It stays about a second, fades and goes, with its picture.
     const auto start = juce::Time::getMillisecondCounter();
     ASSERT_TRUE(pumpUntil([&] { return bubblesIn(app) == 0; }, 4000));
-    EXPECT_GE((int) (juce::Time::getMillisecondCounter() - start), 1000);
+    EXPECT_GE((int)(juce::Time::getMillisecondCounter() - start), 1000);
     pump(100);
     EXPECT_EQ(app.getNumChildComponents(), childrenBefore) << "nothing is left in the application component";
 
@@ -213,7 +213,7 @@ TEST(SxTabControllers, TheBubbleStaysInsideTheApplicationsWidth)
     left.setBounds(0, 100, 10, 10);
     right.setBounds(290, 100, 10, 10);
 
-    for (auto* target : { &left, &right })
+    for (auto* target : {&left, &right})
     {
         auto* bubble = new SxTabTextAnimationComponent();
         bubble->setText("A longer tab name");
@@ -366,17 +366,17 @@ TEST(SxToolTabController, PlacesAppAndLayerToolsThenTheDividerAndTheCurrentTools
     juce::Component app;
     ToolHost host(app);
     FakeTool pan("panTool"), zoom("zoomTool"), brush("brushTool"), eraser("eraserTool");
-    host.tools = { &pan, &zoom };
+    host.tools = {&pan, &zoom};
     FakeLayers layers;
-    layers.layer.tools = { &brush, &eraser };
+    layers.layer.tools = {&brush, &eraser};
 
     {
         SxToolTabController strip(&layers);
         strip.setSize(500, 30);
         strip.rebuildTools(true, true);
 
-        const int xs[] = { 0, 39, 78, 117 };
-        FakeTool* tools[] = { &pan, &zoom, &brush, &eraser };
+        const int xs[] = {0, 39, 78, 117};
+        FakeTool* tools[] = {&pan, &zoom, &brush, &eraser};
         for (int i = 0; i < 4; ++i)
         {
             EXPECT_EQ(tools[i]->button.getParentComponent(), &strip);
@@ -387,7 +387,7 @@ TEST(SxToolTabController, PlacesAppAndLayerToolsThenTheDividerAndTheCurrentTools
         EXPECT_EQ(strip.mToolPanel->getName(), "toolInsideUIComponent");
         EXPECT_EQ(strip.mToolPanel->getX(), 156 + 3 + 20);
         EXPECT_EQ(strip.mCurrentTool, &pan) << "the application's default tool";
-        EXPECT_EQ(host.activated, juce::Array<SxKitTool*>({ &pan }));
+        EXPECT_EQ(host.activated, juce::Array<SxKitTool*>({&pan}));
         EXPECT_EQ(pan.panel.getParentComponent(), strip.mToolPanel);
 
         // Switching a tool on shows its panel; an application tool becomes the remembered tool.
@@ -418,7 +418,7 @@ TEST(SxToolTabController, ADisabledStripIsCovered)
     juce::Component app;
     ToolHost host(app);
     FakeTool pan("panTool");
-    host.tools = { &pan };
+    host.tools = {&pan};
     SxToolTabController strip(nullptr);
     strip.setSize(300, 30);
     strip.rebuildTools(true, true);

@@ -60,7 +60,7 @@ TEST(WidgetKitSnapshot, ThreeRowPanel)
     ASSERT_EQ(width, 256 - 8 - 13);
     auto* first = slider("strokeLengthSlider", "Stroke Length", strokeLength);
     auto* second = slider("paperGrainSlider", "Paper Grain", paperGrain);
-    auto* third = segmentRow("drawTypeSegmentController", "Style", style, width, { "Fill", "Detail" });
+    auto* third = segmentRow("drawTypeSegmentController", "Style", style, width, {"Fill", "Detail"});
     panel.addSizedRow(first, false);
     panel.addSizedRow(second, false);
     panel.addSizedRow(third, false);
@@ -142,9 +142,9 @@ struct EffectPanel : public SxComponent
             const char* title;
             const char* normal;
             const char* down;
-        } art[] = { { "Style", "icon_tab_brush", "icon_tab_brush-down" },
-                    { "Adjust", "icon_tab_adjust", "icon_tab_adjust_active" },
-                    { "Home", "icon_tab_home", "icon_tab_home_down" } };
+        } art[] = {{"Style", "icon_tab_brush", "icon_tab_brush-down"},
+                   {"Adjust", "icon_tab_adjust", "icon_tab_adjust_active"},
+                   {"Home", "icon_tab_home", "icon_tab_home_down"}};
         for (auto& a : art)
         {
             auto page = std::make_unique<SxMainTabComponent>(false, true);
@@ -174,13 +174,13 @@ struct EffectPanel : public SxComponent
         auto* grain = slider("paperGrainSlider", "Paper Grain", paperGrain);
         grain->setSliderEnabled(false);
         page.addSizedRow(grain, false);
-        page.addSizedRow(segmentRow("drawTypeSegmentController", "Style", style, width, { "Fill", "Detail", "Both" }),
+        page.addSizedRow(segmentRow("drawTypeSegmentController", "Style", style, width, {"Fill", "Detail", "Both"}),
                          false);
 
         auto* shapes = new SxScrollingSegmentController(true);
         shapes->setSize(width, 44);
         shapes->mSegmentWidth = 100;
-        for (auto* title : { "Custom", "Square", "Wide", "Tall" })
+        for (auto* title : {"Custom", "Square", "Wide", "Tall"})
             shapes->addSegment(title);
         shapes->buildSegments();
         shapes->setSelectedIndex(1);
@@ -190,7 +190,7 @@ struct EffectPanel : public SxComponent
 
         auto* edit = new SxThreeImageButton("editButton", "Edit", false);
         edit->setSize(100, 27);
-        const auto pixel = [](int r, int g, int b) { return SxPixel { 255, (uint8_t) r, (uint8_t) g, (uint8_t) b }; };
+        const auto pixel = [](int r, int g, int b) { return SxPixel{255, (uint8_t)r, (uint8_t)g, (uint8_t)b}; };
         auto* apply = new SxRoundRectangleButton("applyButton", "Apply to Photo", "", 0, pixel(79, 195, 212),
                                                  pixel(129, 129, 129), pixel(39, 39, 39), pixel(49, 49, 49));
         apply->setSize(100, 27);

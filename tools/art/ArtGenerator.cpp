@@ -62,12 +62,14 @@ juce::Image piece(const char* name)
 }
 
 /** Draws three pieces across a width: left and right at their size, the centre stretched. */
-void threePiece(juce::Graphics& g, const juce::Image& l, const juce::Image& c, const juce::Image& r, float x, float y, float w)
+void threePiece(juce::Graphics& g, const juce::Image& l, const juce::Image& c, const juce::Image& r, float x, float y,
+                float w)
 {
     const float h = (float)l.getHeight();
-    g.drawImage(l, { x, y, (float)l.getWidth(), h });
-    g.drawImage(c, { x + (float)l.getWidth(), y, w - (float)l.getWidth() - (float)r.getWidth(), h }, juce::RectanglePlacement::stretchToFit);
-    g.drawImage(r, { x + w - (float)r.getWidth(), y, (float)r.getWidth(), h });
+    g.drawImage(l, {x, y, (float)l.getWidth(), h});
+    g.drawImage(c, {x + (float)l.getWidth(), y, w - (float)l.getWidth() - (float)r.getWidth(), h},
+                juce::RectanglePlacement::stretchToFit);
+    g.drawImage(r, {x + w - (float)r.getWidth(), y, (float)r.getWidth(), h});
 }
 
 /** The stretched and joined pieces put together as the interface joins them, to check the seams. */
@@ -82,10 +84,11 @@ void writeAssembledSheet(const juce::File& folder)
     threePiece(g, piece("ui_rpanel-top-left"), piece("ui_rpanel-top-center"), piece("ui_rpanel-top-right"), px, py, pw);
     for (float y = py + 54; y < py + ph - 54; y += 54)
         threePiece(g, piece("ui_bpanel-left"), piece("ui_bpanel-center"), piece("ui_bpanel-right"), px, y, pw);
-    threePiece(g, piece("ui_rpanel-bottom-left"), piece("ui_rpanel-bottom-center"), piece("ui_rpanel-bottom-right"), px, py + ph - 54, pw);
-    g.drawImage(piece("ui_inset-rpanel-top"), { px + 57, py + 60, 446, 54 });
-    g.drawImage(piece("ui_inset-rpanel-center"), { px + 57, py + 114, 446, 160 }, juce::RectanglePlacement::stretchToFit);
-    g.drawImage(piece("ui_inset-rpanel-bottom"), { px + 57, py + 274, 446, 54 });
+    threePiece(g, piece("ui_rpanel-bottom-left"), piece("ui_rpanel-bottom-center"), piece("ui_rpanel-bottom-right"), px,
+               py + ph - 54, pw);
+    g.drawImage(piece("ui_inset-rpanel-top"), {px + 57, py + 60, 446, 54});
+    g.drawImage(piece("ui_inset-rpanel-center"), {px + 57, py + 114, 446, 160}, juce::RectanglePlacement::stretchToFit);
+    g.drawImage(piece("ui_inset-rpanel-bottom"), {px + 57, py + 274, 446, 54});
 
     // A slider: the filled part, the rest of the track and the thumb.
     const float sx = 700, sy = 60;
@@ -95,28 +98,31 @@ void writeAssembledSheet(const juce::File& folder)
 
     // A segmented control: left chosen, centre, right.
     float x = 700;
-    for (const char* seg : { "L", "C", "R" })
+    for (const char* seg : {"L", "C", "R"})
     {
         const juce::String active = juce::String(seg) == "L" ? "_active" : "";
-        const juce::String l = juce::String("seg_") + seg + "_left" + (juce::String(seg) == "L" ? (active.isEmpty() ? "" : "-active") : active);
-        const juce::String r = juce::String("seg_") + seg + "_right" + (juce::String(seg) == "L" ? (active.isEmpty() ? "" : "-active") : active);
-        threePiece(g, art::renderInterfaceArt(l).image, art::renderInterfaceArt("seg_center" + active).image, art::renderInterfaceArt(r).image, x, 140, 200);
+        const juce::String l = juce::String("seg_") + seg + "_left" +
+                               (juce::String(seg) == "L" ? (active.isEmpty() ? "" : "-active") : active);
+        const juce::String r = juce::String("seg_") + seg + "_right" +
+                               (juce::String(seg) == "L" ? (active.isEmpty() ? "" : "-active") : active);
+        threePiece(g, art::renderInterfaceArt(l).image, art::renderInterfaceArt("seg_center" + active).image,
+                   art::renderInterfaceArt(r).image, x, 140, 200);
         x += 200;
     }
 
     // Three-piece buttons, plain and cyan, normal and active.
-    const char* sets[][3] = { { "Button_Left", "Button_Center", "Button_Right" },
-                              { "Button_Left_Active", "Button_Center_Active", "Button_Right_Active" },
-                              { "Button_Cyan_Left", "Button_Cyan_Center", "Button_Cyan_Right" },
-                              { "Button_Cyan_Left_Active", "Button_Cyan_Center_Active", "Button_Cyan_Right_Active" } };
+    const char* sets[][3] = {{"Button_Left", "Button_Center", "Button_Right"},
+                             {"Button_Left_Active", "Button_Center_Active", "Button_Right_Active"},
+                             {"Button_Cyan_Left", "Button_Cyan_Center", "Button_Cyan_Right"},
+                             {"Button_Cyan_Left_Active", "Button_Cyan_Center_Active", "Button_Cyan_Right_Active"}};
     for (int i = 0; i < 4; ++i)
         threePiece(g, piece(sets[i][0]), piece(sets[i][1]), piece(sets[i][2]), 700.0f + 150.0f * (float)i, 240, 130);
 
     // The style-tile strip.
-    g.drawImage(piece("butn-style-bar-stretch"), { 700, 330, 600, 56 }, juce::RectanglePlacement::stretchToFit);
+    g.drawImage(piece("butn-style-bar-stretch"), {700, 330, 600, 56}, juce::RectanglePlacement::stretchToFit);
     g.drawImageAt(piece("butn-style-bar-l"), 700, 330);
-    g.drawImage(piece("butn-style-bar-active"), { 736, 330, 120, 56 }, juce::RectanglePlacement::stretchToFit);
-    g.drawImage(piece("butn-style-bar"), { 856, 330, 120, 56 }, juce::RectanglePlacement::stretchToFit);
+    g.drawImage(piece("butn-style-bar-active"), {736, 330, 120, 56}, juce::RectanglePlacement::stretchToFit);
+    g.drawImage(piece("butn-style-bar"), {856, 330, 120, 56}, juce::RectanglePlacement::stretchToFit);
     g.drawImageAt(piece("butn-style-bar-r"), 976, 330);
 
     // A document with its shadow pieces around it.
@@ -125,27 +131,34 @@ void writeAssembledSheet(const juce::File& folder)
     g.drawImageAt(piece("doc_shadow-up-R"), (int)doc.getRight(), (int)doc.getY() - 24);
     g.drawImageAt(piece("doc_shadow-low-L"), (int)doc.getX() - 24, (int)doc.getBottom());
     g.drawImageAt(piece("doc_shadow-low-R"), (int)doc.getRight(), (int)doc.getBottom());
-    g.drawImage(piece("doc_shadow-cntr-T"), { doc.getX(), doc.getY() - 24, doc.getWidth(), 24 }, juce::RectanglePlacement::stretchToFit);
-    g.drawImage(piece("doc_shadow-cntr-B"), { doc.getX(), doc.getBottom(), doc.getWidth(), 24 }, juce::RectanglePlacement::stretchToFit);
-    g.drawImage(piece("doc_shadow-cntr-L"), { doc.getX() - 24, doc.getY(), 24, doc.getHeight() }, juce::RectanglePlacement::stretchToFit);
-    g.drawImage(piece("doc_shadow-cntr-R"), { doc.getRight(), doc.getY(), 24, doc.getHeight() }, juce::RectanglePlacement::stretchToFit);
+    g.drawImage(piece("doc_shadow-cntr-T"), {doc.getX(), doc.getY() - 24, doc.getWidth(), 24},
+                juce::RectanglePlacement::stretchToFit);
+    g.drawImage(piece("doc_shadow-cntr-B"), {doc.getX(), doc.getBottom(), doc.getWidth(), 24},
+                juce::RectanglePlacement::stretchToFit);
+    g.drawImage(piece("doc_shadow-cntr-L"), {doc.getX() - 24, doc.getY(), 24, doc.getHeight()},
+                juce::RectanglePlacement::stretchToFit);
+    g.drawImage(piece("doc_shadow-cntr-R"), {doc.getRight(), doc.getY(), 24, doc.getHeight()},
+                juce::RectanglePlacement::stretchToFit);
     g.setColour(juce::Colour(0xfff2eee6));
     g.fillRect(doc);
 
     // Dialog buttons with their captions.
-    const char* buttons[] = { "butn_blu-dialog-r", "butn_blk-dialog-r", "butn_blu-dialog-r-down", "butn_iphone-dialog" };
+    const char* buttons[] = {"butn_blu-dialog-r", "butn_blk-dialog-r", "butn_blu-dialog-r-down", "butn_iphone-dialog"};
     for (int i = 0; i < 4; ++i)
     {
-        const juce::Rectangle<float> b(700.0f + 170.0f * (float)(i % 2) * 1.2f, 450.0f + 80.0f * (float)(i / 2), 194, 62);
+        const juce::Rectangle<float> b(700.0f + 170.0f * (float)(i % 2) * 1.2f, 450.0f + 80.0f * (float)(i / 2), 194,
+                                       62);
         g.drawImage(piece(buttons[i]), b);
         g.setColour(juce::Colours::white);
         g.setFont(art::uiFont(22, true));
         g.drawText(i % 2 == 0 ? "OK" : "Cancel", b, juce::Justification::centred);
     }
-    g.drawImage(piece("tool_divider_2or4"), { 700, 640, 508, 94 });
+    g.drawImage(piece("tool_divider_2or4"), {700, 640, 508, 94});
     g.drawImageAt(piece("tool_brush-on-active"), 720, 640);
     g.drawImageAt(piece("tool_brush-off"), 960, 640);
-    g.drawImage(piece("BackgroundTile"), { 700, 760, 256, 200 }, juce::RectanglePlacement::doNotResize | juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop);
+    g.drawImage(piece("BackgroundTile"), {700, 760, 256, 200},
+                juce::RectanglePlacement::doNotResize | juce::RectanglePlacement::xLeft |
+                    juce::RectanglePlacement::yTop);
     g.drawImageAt(piece("BackgroundTile"), 828, 760);
     g.drawImageAt(piece("share_brushed_metal"), 1000, 740);
 
@@ -168,7 +181,8 @@ void writeContactSheets(const juce::File& folder)
         for (int i = first; i < juce::jmin(names.size(), first + columns * rows); ++i)
         {
             const int cell = i - first;
-            const juce::Rectangle<float> box((float)(cell % columns * cellW), (float)(cell / columns * cellH), (float)cellW, (float)cellH);
+            const juce::Rectangle<float> box((float)(cell % columns * cellW), (float)(cell / columns * cellH),
+                                             (float)cellW, (float)cellH);
             g.setColour(juce::Colour(0xff2f2f2f));
             g.fillRect(box.reduced(3));
             const art::Art piece = art::renderInterfaceArt(names[i]);
@@ -176,12 +190,16 @@ void writeContactSheets(const juce::File& folder)
             // Pixel for pixel where it fits, so the detail shows; larger pictures are fitted.
             const float fit = juce::jmin(1.0f, area.getWidth() / (float)piece.image.getWidth(),
                                          area.getHeight() / (float)piece.image.getHeight());
-            g.drawImage(piece.image, area.withSizeKeepingCentre((float)piece.image.getWidth() * fit, (float)piece.image.getHeight() * fit),
-                        juce::RectanglePlacement::centred);
+            g.drawImage(
+                piece.image,
+                area.withSizeKeepingCentre((float)piece.image.getWidth() * fit, (float)piece.image.getHeight() * fit),
+                juce::RectanglePlacement::centred);
             g.setColour(juce::Colour(0xff9a9a9a));
             g.setFont(art::uiFont(11));
-            g.drawFittedText(names[i] + " (" + juce::String(piece.image.getWidth()) + "x" + juce::String(piece.image.getHeight()) + ")",
-                             box.reduced(4).withTop(box.getBottom() - 34).toNearestInt(), juce::Justification::centred, 2);
+            g.drawFittedText(names[i] + " (" + juce::String(piece.image.getWidth()) + "x" +
+                                 juce::String(piece.image.getHeight()) + ")",
+                             box.reduced(4).withTop(box.getBottom() - 34).toNearestInt(), juce::Justification::centred,
+                             2);
         }
         juce::FileOutputStream out(folder.getChildFile("interface-" + juce::String(sheet).paddedLeft('0', 2) + ".png"));
         out.setPosition(0);
@@ -202,8 +220,8 @@ int main(int argc, char** argv)
     // The framework's caches of fonts and glyphs are released when this goes.
     const juce::ScopedJuceInitialiser_GUI framework;
     const juce::File root = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
-    Group ui{ "ui", {} }, wizard{ "wizard", {} }, placed{ "placed", {} }, resources{ "resources", {} };
-    for (const Group* group : { &ui, &wizard, &placed, &resources })
+    Group ui{"ui", {}}, wizard{"wizard", {}}, placed{"placed", {}}, resources{"resources", {}};
+    for (const Group* group : {&ui, &wizard, &placed, &resources})
         root.getChildFile(group->folder).createDirectory();
 
     bool ok = true;
@@ -216,7 +234,7 @@ int main(int argc, char** argv)
         ok = addArt(placed, root, name, art::renderPlacedItem(name)) && ok;
     ok = addArt(resources, root, "icon_png", art::renderApplicationIcon()) && ok;
 
-    for (const Group* group : { &ui, &wizard, &placed, &resources })
+    for (const Group* group : {&ui, &wizard, &placed, &resources})
         ok = writeList(*group, root) && ok;
     if (argc >= 4 && juce::String(argv[2]) == "--contact-sheets")
         writeContactSheets(juce::File::getCurrentWorkingDirectory().getChildFile(argv[3]));

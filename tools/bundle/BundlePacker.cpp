@@ -50,12 +50,23 @@ std::string xmlEscaped(const std::string& text)
     {
         switch (c)
         {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -97,7 +108,7 @@ std::string collect(const fs::path& root, std::map<std::string, Bundle>& bundles
             {
                 if (!file.is_regular_file())
                     return "not a plain file inside a bundle: " + file.path().string();
-                bundle.entries.push_back({ file.path().filename().string(), file.path() });
+                bundle.entries.push_back({file.path().filename().string(), file.path()});
             }
             std::sort(bundle.entries.begin(), bundle.entries.end(),
                       [](const Entry& a, const Entry& b) { return a.name < b.name; });
