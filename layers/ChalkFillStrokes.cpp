@@ -82,10 +82,14 @@ void generateChalkFillSprites(const SpriteSheet& sheet, const SxImageRgbaBytes& 
             const float cx = std::clamp(float(x), 0.0f, float(width - 1));
             const float cy = std::clamp(float(y), 0.0f, float(height - 1));
             sprite.setOpacity(1.0f);
+            // The direction image already gives the direction along the picture's contours (across
+            // its gradient), and the atlas strokes lie along x: the angle is the stroke's turn as it
+            // stands. Turning it a further quarter, as for a gradient field, would draw every mark
+            // across the edges it should follow.
             float angle = hasDirections ? directionImage.getDirectionAt(cx * dirScaleX, cy * dirScaleY) : 0.0f;
             if (!std::isfinite(angle))
                 angle = 0.0f; // a pixel with no direction at all: lie flat rather than vanish
-            sprite.setOrientation(float(double(angle) + M_PI / 2.0));
+            sprite.setOrientation(angle);
 
             if (!isChalkSpriteVisible(sprite))
                 batch.store.pop_back();

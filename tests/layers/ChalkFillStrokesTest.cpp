@@ -131,7 +131,7 @@ TEST(ChalkFillStrokes, StrokesTakeDirectionColourAndBrightnessFromTheirPictures)
     ASSERT_FALSE(batch.list.empty());
     for (const Sprite* s : batch.list)
     {
-        EXPECT_NEAR(s->orientation, angle + M_PI / 2.0, 0.02);
+        EXPECT_NEAR(s->orientation, angle, 0.02);
         EXPECT_EQ(s->colour, colour);
         EXPECT_NEAR(s->options[0], 1.0f, 1e-6f);
         EXPECT_GE(s->textureStrength, 0.15f);
