@@ -1,6 +1,8 @@
 // Saving and restoring the layer stack, layer presets and single layers through property sets.
 #include "layers/Layer.h"
 #include "layers/LayerManager.h"
+
+#include "foundation/SxXmlReader.h"
 #include "layers/LayerRegistry.h"
 
 namespace
@@ -83,8 +85,9 @@ Layer* loadStoredLayer(SxPropertySet& set, const juce::String& suffix, LayerMana
 
 SxPropertySet readNestedSetFromXml(const juce::PropertySet& source, const juce::String& key)
 {
+    // The base's getXmlValue would use the framework's parser, which hangs on some damaged texts.
     SxPropertySet set;
-    if (const auto xml = source.getXmlValue(key))
+    if (const auto xml = parseXmlText(source.getValue(key)))
         set.restoreFromXml(*xml);
     return set;
 }

@@ -273,3 +273,16 @@ TEST(LayerManager, VisibleLayersAboveAndBroadcasts)
     EXPECT_TRUE(sub.isDirty()) << "setDirty reaches the sub-layers";
     a->removeSubLayer(&sub);
 }
+
+TEST(LayerManager, NestedSetsFromAnyPropertySetUseTheCheckedParser)
+{
+    // Through the framework's own set type too: its parser loops for ever on this text.
+    juce::PropertySet plain;
+    plain.setValue("damaged", "<c><?\?>t");
+    EXPECT_EQ(readNestedSetFromXml(plain, "damaged").getAllProperties().size(), 0);
+
+    SxPropertySet inner;
+    inner.setString("k", "v");
+    writeNestedSetAsXml(inner, plain, "good");
+    EXPECT_EQ(readNestedSetFromXml(plain, "good").getValue("k"), "v");
+}
