@@ -38,9 +38,10 @@ public:
 
 //==================================================================================================
 /** JPEG through libjpeg. Decoding always gives an RGB image with "resX"/"resY" from the JFIF
-    density (72 without one) and keeps every APP and COM segment as properties; writing puts
-    the density and those segments back (not the old JFIF or Adobe header, and with any Exif
-    orientation set to 1: the pixels written are already upright). */
+    density (72 without one) and keeps every APP and COM segment as properties; four-colour files
+    (CMYK or YCCK, inverted as Adobe stores them when they carry its marker) become the RGB their
+    inks print. Writing puts the density and those segments back (not the old JFIF or Adobe
+    header, and with any Exif orientation set to 1: the pixels written are already upright). */
 class SxJPEGImageFormat : public juce::ImageFileFormat
 {
 public:
@@ -65,8 +66,10 @@ private:
 };
 
 //==================================================================================================
-/** GIF: the first image of the file, through the framework's decoder: RGB, or ARGB when a
-    transparent colour was declared ("originalImageHadAlpha" tells which). Writing is refused. */
+/** GIF: the first image of the file, through giflib: RGB, or ARGB when a transparent colour was
+    declared ("originalImageHadAlpha" tells which); interlaced files are put in row order. A size
+    the file's remaining bytes cannot hold is refused before allocating; a stream that breaks off
+    gives the rows before the break. Writing is refused. */
 class SxGIFImageFormat : public juce::ImageFileFormat
 {
 public:
