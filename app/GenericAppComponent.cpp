@@ -1,0 +1,406 @@
+#include "app/GenericAppComponent.h"
+
+#include "app/GenericApplication.h"
+#include "foundation/SxCatalogues.h"
+#include "foundation/SxUtilities.h"
+#include "gpu/GfxProcessSettings.h"
+#include "platform/ProcessInfo.h"
+#include "platform/SettingsFile.h"
+#include "platform/ShellFolders.h"
+#include "widgets/SxColorComponents.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace
+{
+std::atomic<GenericAppComponent*> instance{nullptr};
+}
+
+GenericAppComponent::GenericAppComponent()
+{
+    instance = this;
+    SxAppHost::setInstance(this);
+    mLookAndFeel = std::make_unique<SxMainLookAndFeel>();
+    setLookAndFeel(mLookAndFeel.get());
+    addMouseListener(this, true);
+}
+
+GenericAppComponent::~GenericAppComponent()
+{
+    mAnimator.cancelAllAnimations(false);
+    stopTimer(completeStartUpTimer);
+    for (int id : {hideControlColumnTimer, showControlColumnTimer, dismissPopoverTimer, dismissSecondPopoverTimer,
+                   presetPreviewTimer, focusDocumentTimer})
+        stopTimer(id);
+    removeMouseListener(this);
+    if (mEffectControlColumn != nullptr)
+        mEffectControlColumn->removeComponentListener(this);
+    mTooltipWindow.reset();
+    // The children (panels and controls) go before the look they are drawn with.
+    deleteAllChildren();
+    setLookAndFeel(nullptr);
+    if (SxAppHost::getInstance() == this)
+        SxAppHost::setInstance(nullptr);
+}
+
+GenericAppComponent* GenericAppComponent::getInstance()
+{
+    return instance.load();
+}
+
+void GenericAppComponent::startUp()
+{
+    if (supportsPluginHosts())
+        detectPluginHost();
+
+    openSettings();
+    auto* settings = getSettings();
+    mUseImageLocation = settings->getBoolValue("useImageLocation", true);
+    mStoredVersion = settings->getIntValue("lastVersionNumber", 0);
+    mCurrentVersion = currentVersionNumber;
+    settings->setValue("lastVersionNumber", mCurrentVersion);
+
+    registerEffects();
+
+    if (getDataClearVersion() != -1 && mStoredVersion < getDataClearVersion())
+        clearApplicationData();
+
+    if (isLayerBased())
+    {
+        const bool copyAgain = getPresetRefreshVersion() != -1 && mStoredVersion < getPresetRefreshVersion() &&
+                               mStoredVersion < mCurrentVersion;
+        setUpPresetFolders(copyAgain);
+    }
+}
+
+void GenericAppComponent::detectPluginHost()
+{
+    juce::String hostText;
+    if (mCommandLine == pluginCommandLine)
+    {
+        hostText = mCommandLine;
+    }
+    else
+    {
+        const int self = platform::currentProcessId();
+        const int parent = platform::parentProcessId();
+        std::printf("PID: %i; PPID: %i\n", self, parent);
+        std::fflush(stdout);
+        hostText = chooseHostText(mCommandLine, platform::processImagePath(parent));
+    }
+    mHostType = hostTypeFromText(hostText);
+}
+
+void GenericAppComponent::openSettings()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = getAppName();
+    options.filenameSuffix = "plist";
+    options.folderName = getAppName();
+    options.osxLibrarySubFolder = "Application Support";
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.commonToAllUsers = false;
+    options.millisecondsBeforeSaving = 3000;
+    platform::pinToRoamingAppData(options);
+    mSettings = std::make_unique<juce::ApplicationProperties>();
+    mSettings->setStorageParameters(options);
+}
+
+juce::PropertiesFile* GenericAppComponent::getSettings()
+{
+    return mSettings != nullptr ? mSettings->getUserSettings() : nullptr;
+}
+
+bool GenericAppComponent::isHostType(int type) const
+{
+    return hostTypeMatches(mHostType, type);
+}
+
+void GenericAppComponent::setAutomation(const juce::String& imagePath, const juce::String& savePath)
+{
+    mAutomation = true;
+    mAutomationImagePath = imagePath;
+    mAutomationSavePath = savePath;
+}
+
+int GenericAppComponent::getMaxRenderDimension() const
+{
+    return maxTextureSize.load();
+}
+
+void GenericAppComponent::initializeComplete()
+{
+    setWantsKeyboardFocus(true);
+    grabKeyboardFocus();
+    if (auto* top = getTopLevelComponent())
+        top->toFront(true);
+
+    auto* settings = getSettings();
+    const bool presetPanelOpened = settings == nullptr || settings->getBoolValue("PresetManagerOpened", true);
+    const bool controlColumnOpened =
+        settings == nullptr || settings->getBoolValue("effectControlComponentOpened", true);
+
+    if (presetPanelOpened && mPresetPanel != nullptr && mPresetPanel->getY() >= getHeight())
+    {
+        if (auto* listener = dynamic_cast<juce::Button::Listener*>(mPresetPanel))
+        {
+            juce::ImageButton upArrow("upArrowButton");
+            listener->buttonClicked(&upArrow);
+        }
+    }
+    if (mEffectControlColumn != nullptr && mEffectControlColumn->getX() >= getWidth() && controlColumnOpened &&
+        mLeftArrowButton != nullptr)
+        buttonClicked(mLeftArrowButton);
+
+    if (mAutomation)
+    {
+        // The automated run itself comes with the run's own code; without it there is nothing to do
+        // but end, as the run would.
+        juce::JUCEApplicationBase::quit();
+        return;
+    }
+
+    if (isHostType(hostAnyEditor) || isHostType(hostNone))
+        mLastNotifyValue = settings != nullptr ? settings->getIntValue("lastNotifyValue", 0) : 0;
+}
+
+void GenericAppComponent::shutDown()
+{
+}
+
+bool GenericAppComponent::quitRequested()
+{
+    mQuitRequested = true;
+    if (!isHostType(hostAnyEditor))
+    {
+        platform::roamingAppDataFolder()
+            .getChildFile(getDataFolderName())
+            .getChildFile("origBeforeEdit.tmp")
+            .deleteFile();
+        return true;
+    }
+    // An image-editor host waits for the result: the user chooses between Quit and Apply.
+    return false;
+}
+
+void GenericAppComponent::clearApplicationData()
+{
+    const auto folder = platform::roamingAppDataFolder().getChildFile(getAppName());
+    if (!folder.isDirectory())
+        return;
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFilesAndDirectories))
+        if (!entry.isHidden() && !entry.isDirectory())
+            entry.getFile().deleteFile();
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findDirectories))
+        if (!entry.isHidden())
+            entry.getFile().deleteRecursively();
+}
+
+SxPropertySet GenericAppComponent::readPropertySetFile(const juce::File& file)
+{
+    SxPropertySet set;
+    if (auto xml = juce::parseXML(file))
+        set.restoreFromXml(*xml);
+    return set;
+}
+
+juce::StringArray GenericAppComponent::readTextFileLines(const juce::File& file)
+{
+    if (juce::parseXML(file) != nullptr)
+        return {};
+    const auto text = file.loadFileAsString();
+    if (text.isEmpty())
+        return {};
+    return juce::StringArray::fromLines(text);
+}
+
+void GenericAppComponent::addEffectToList(Layer* layer)
+{
+    if (mEffectList.categories.isEmpty())
+    {
+        int size = 0;
+        const void* data = getNamedResource("icon_png", size);
+        juce::Image icon;
+        if (data != nullptr)
+            icon = juce::ImageFileFormat::loadFrom(data, (size_t)size);
+        if (icon.isValid())
+            icon = icon.rescaled(128, 128, juce::Graphics::mediumResamplingQuality);
+        addEffectCategory(getAppName(), icon);
+    }
+    if (auto* category = mEffectList.current())
+        category->effects.add(layer);
+}
+
+void GenericAppComponent::addEffectCategory(const juce::String& name, const juce::Image& icon)
+{
+    auto* category = mEffectList.categories.add(new SxEffectCategory());
+    category->name = name;
+    category->icon = icon;
+    mEffectList.currentIndex = mEffectList.categories.size() - 1;
+}
+
+void GenericAppComponent::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(120, 120, 120));
+}
+
+void GenericAppComponent::updaterRequestsShutdown()
+{
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
+}
+
+void GenericAppComponent::showModalChild(juce::Component& child, int flag)
+{
+    if (!mModalChildren.contains(&child))
+        mModalChildren.add(&child);
+    child.enterModalState(false, nullptr, false);
+    disableTopBarButtons();
+}
+
+void GenericAppComponent::removeModalChild(juce::Component* child)
+{
+    if (child != nullptr)
+    {
+        mModalChildren.removeAllInstancesOf(child);
+        if (child->isCurrentlyModal(false))
+            child->exitModalState(0);
+    }
+    if (mModalChildren.isEmpty())
+        enableTopBarButtons();
+}
+
+void GenericAppComponent::focusDocumentView()
+{
+    if (auto* view = findChildById("documentView"))
+        view->grabKeyboardFocus();
+}
+
+juce::Component* GenericAppComponent::findChildById(const juce::String& id) const
+{
+    juce::Array<juce::Component*> all;
+    sx::getAllDescendants(*this, all);
+    for (auto* component : all)
+        if (component->getComponentID() == id)
+            return component;
+    return nullptr;
+}
+
+void GenericAppComponent::timerCallback(int timerId)
+{
+    stopTimer(timerId);
+    switch (timerId)
+    {
+    case hideControlColumnTimer:
+        if (mEffectControlColumn != nullptr)
+            sx::setBounds(*mEffectControlColumn, "parent.width, topBar.height, left + 256, presetControlComponent.top");
+        if (mLeftArrowButton != nullptr)
+        {
+            mAnimator.fadeIn(mLeftArrowButton, 300);
+            mLeftArrowButton->setVisible(true);
+            mLeftArrowButton->setEnabled(true);
+            sx::setBounds(*mLeftArrowButton, "parent.width - 35, 33, left + 41, top + 30");
+        }
+        break;
+    case showControlColumnTimer:
+        if (mEffectControlColumn != nullptr)
+            sx::setBounds(*mEffectControlColumn,
+                          "parent.width - 256, topBar.height, left + 256, presetControlComponent.top");
+        if (mArrowRightButton != nullptr)
+            mArrowRightButton->setAlpha(1.0f);
+        break;
+    case dismissPopoverTimer:
+    case dismissSecondPopoverTimer:
+        if (mCurrentPopover != nullptr)
+        {
+            removeModalChild(mCurrentPopover);
+            delete mCurrentPopover;
+            mCurrentPopover = nullptr;
+        }
+        break;
+    case completeStartUpTimer:
+        GenericAppComponent::initializeComplete();
+        break;
+    case presetPreviewTimer:
+        // The product renders no preset previews, so the step only stops.
+        break;
+    case focusDocumentTimer:
+        focusDocumentView();
+        break;
+    default:
+        break;
+    }
+}
+
+void GenericAppComponent::buttonClicked(juce::Button* button)
+{
+    const auto name = button->getName();
+    if (name == "arrowRightButton")
+        hideControlColumn();
+    else if (name == "leftArrowButton")
+        showControlColumn();
+}
+
+void GenericAppComponent::hideControlColumn()
+{
+    if (mEffectControlColumn == nullptr || mAnimator.isAnimating(mEffectControlColumn))
+        return;
+    sx::setPositioner(*mEffectControlColumn, nullptr);
+    mAnimator.animateLinkedComponent(mEffectControlColumn,
+                                     mEffectControlColumn->getBounds().translated(mEffectControlColumn->getWidth(), 0),
+                                     1.0f, 150, false, 0.5, 0.5, 0, mPresetPanel);
+    if (mArrowRightButton != nullptr)
+    {
+        mAnimator.fadeOut(mArrowRightButton, 150);
+        sx::setBounds(*mArrowRightButton, "parent.width - 256 - 33, 33, left + 41, top + 30");
+        mArrowRightButton->setEnabled(false);
+    }
+    startTimer(hideControlColumnTimer, 150);
+    if (auto* settings = getSettings())
+    {
+        settings->removeValue("effectControlComponentOpened");
+        settings->saveIfNeeded();
+    }
+}
+
+void GenericAppComponent::showControlColumn()
+{
+    if (mEffectControlColumn == nullptr || mAnimator.isAnimating(mEffectControlColumn))
+        return;
+    sx::setPositioner(*mEffectControlColumn, nullptr);
+    mAnimator.animateLinkedComponent(mEffectControlColumn,
+                                     mEffectControlColumn->getBounds().translated(-mEffectControlColumn->getWidth(), 0),
+                                     1.0f, 150, false, 0.5, 0.5, 0, mPresetPanel);
+    if (mArrowRightButton != nullptr)
+    {
+        mAnimator.fadeIn(mArrowRightButton, 150);
+        sx::setBounds(*mArrowRightButton, "parent.width - 256 - 33, 33, left + 41, top + 30");
+    }
+    if (auto* settings = getSettings())
+    {
+        settings->setValue("effectControlComponentOpened", true);
+        settings->saveIfNeeded();
+    }
+    startTimer(showControlColumnTimer, 150);
+    if (mArrowRightButton != nullptr)
+        mArrowRightButton->setEnabled(true);
+    if (mLeftArrowButton != nullptr)
+    {
+        mLeftArrowButton->setAlpha(0.0f);
+        mLeftArrowButton->setEnabled(false);
+        sx::setBounds(*mLeftArrowButton, "parent.width - 35, 33, left + 41, top + 30");
+    }
+}
+
+void GenericAppComponent::componentMovedOrResized(juce::Component& component, bool, bool wasResized)
+{
+    if (&component == mEffectControlColumn && wasResized)
+        layoutSplitter(false);
+}
+
+void GenericAppComponent::resized()
+{
+    juce::ImageComponent::resized();
+    layoutSplitter(true);
+}
