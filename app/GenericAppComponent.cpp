@@ -4,6 +4,7 @@
 #include "foundation/SxCatalogues.h"
 #include "foundation/SxUtilities.h"
 #include "gpu/GfxProcessSettings.h"
+#include "layers/Layer.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SettingsFile.h"
 #include "platform/ShellFolders.h"
@@ -37,6 +38,8 @@ GenericAppComponent::~GenericAppComponent()
     if (mEffectControlColumn != nullptr)
         mEffectControlColumn->removeComponentListener(this);
     mTooltipWindow.reset();
+    // Layers take their controls out of the panels, so the stack goes while the panels exist.
+    mLayerManager.reset();
     // The children (panels and controls) go before the look they are drawn with.
     deleteAllChildren();
     setLookAndFeel(nullptr);
@@ -61,6 +64,8 @@ void GenericAppComponent::startUp()
     mCurrentVersion = currentVersionNumber;
     settings->setValue("lastVersionNumber", mCurrentVersion);
 
+    mLayerManager = std::make_unique<LayerManager>();
+    mLayerManager->listener = this;
     registerEffects();
 
     if (getDataClearVersion() != -1 && mStoredVersion < getDataClearVersion())
@@ -238,6 +243,17 @@ void GenericAppComponent::addEffectCategory(const juce::String& name, const juce
     category->name = name;
     category->icon = icon;
     mEffectList.currentIndex = mEffectList.categories.size() - 1;
+}
+
+void GenericAppComponent::activateTool(SxKitTool* tool)
+{
+    if (tool == mCurrentTool)
+        return;
+    if (mLayerManager != nullptr)
+        if (auto* layer = mLayerManager->getSelectedLayer(); layer != nullptr && !layer->acceptsTool(tool))
+            return;
+    mCurrentTool = tool;
+    repaint();
 }
 
 void GenericAppComponent::paint(juce::Graphics& g)

@@ -7,6 +7,8 @@
 #include "app/SxShellLookAndFeels.h"
 #include "foundation/SxPropertySet.h"
 #include "foundation/SxRect.h"
+#include "layers/LayerCallbacks.h"
+#include "layers/LayerManager.h"
 #include "widgets/EaseComponentAnimator.h"
 #include "widgets/SxAppHost.h"
 #include "widgets/SxCallbacks.h"
@@ -43,6 +45,8 @@ struct SxEffectList
 };
 
 class GenericAppComponent : public juce::ImageComponent,
+                            public LayerManagerCallback,
+                            public LayerCallback,
                             public juce::MultiTimer,
                             public juce::Button::Listener,
                             public SxControlChangedCallback,
@@ -107,7 +111,6 @@ public:
     virtual bool supportsNewProject() const { return false; }
     virtual void setUpPresetFolders(bool copyAgain) {}
     virtual bool usesPresetCategories() const { return true; }
-    virtual int getMaxLayerCount() const { return 10; }
     virtual juce::String getAppName() const { return "GenericApp"; }
     virtual juce::String getMakerName() const { return "Halvane"; }
     virtual juce::String getBundleId() const { return {}; }
@@ -121,7 +124,6 @@ public:
     virtual int getMaxRenderDimension() const;
     /** The square the preview's working image is fitted into. */
     virtual SxRect getPreviewSizeLimit() { return SxRect(0.0f, 0.0f, 2000.0f, 2000.0f); }
-    virtual SxRect getThumbnailSizeLimit() const { return SxRect(0.0f, 0.0f, 1350.0f, 1350.0f); }
     virtual bool smoothsWorkingImage() const { return false; }
     virtual bool sharpensWorkingImage() const { return false; }
     virtual bool showsOriginalButton() const { return true; }
@@ -199,6 +201,22 @@ public:
     void buttonClicked(juce::Button* button) override;
     void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
 
+    // ---- LayerManagerCallback and LayerCallback --------------------------------------------------
+    /** The stack changed: the preview render that follows comes with the preview rendering. */
+    void layerStackChanged(bool renderNow, const SxRect* region) override {}
+    SxImageRgbaBytes* getSourceImage() override { return mSourceImage; }
+    /** The undo store comes with undo and redo; until then nothing is recorded. */
+    void recordUndoSnapshot() override {}
+    /** Makes `tool` the current canvas tool unless it already is or the selected layer refuses. */
+    void activateTool(SxKitTool* tool) override;
+    SxKitTool* getCurrentTool() override { return mCurrentTool; }
+    void forgetCurrentTool() override { mCurrentTool = nullptr; }
+    /** The most effect layers a stack holds: 10. */
+    int getMaxLayerCount() override { return 10; }
+    SxRect getThumbnailSizeLimit() override { return SxRect(0.0f, 0.0f, 1350.0f, 1350.0f); }
+    /** The layer stack; created by startUp with this component as its listener. */
+    LayerManager* getLayerManager() { return mLayerManager.get(); }
+
     // ---- SxAppHost ------------------------------------------------------------------------------
     juce::Component& getAppComponent() override { return *this; }
     void showModalChild(juce::Component& child, int flag) override;
@@ -215,7 +233,7 @@ public:
     void focusDocumentView() override;
     juce::Array<SxKitTool*> getAppTools() override { return mAppTools; }
     SxKitTool* getDefaultTool() override { return mAppTools.getFirst(); }
-    void setActiveTool(SxKitTool* tool) override {}
+    void setActiveTool(SxKitTool* tool) override { activateTool(tool); }
 
 protected:
     /** The host type from the command line or the parent process (only with supportsPluginHosts). */
@@ -239,6 +257,10 @@ protected:
     std::unique_ptr<juce::ApplicationProperties> mSettings;
     /** The scaled picture the stack renders from; null until a picture is opened. Not owned here. */
     class SxImageRgbaBytes* mWorkingImage = nullptr;
+    /** The picture as opened, at full size; null until a picture is opened. */
+    SxImageRgbaBytes* mSourceImage = nullptr;
+    std::unique_ptr<LayerManager> mLayerManager;
+    SxKitTool* mCurrentTool = nullptr;
     SxEffectList mEffectList;
     std::unique_ptr<SxMainLookAndFeel> mLookAndFeel;
     std::unique_ptr<juce::TooltipWindow> mTooltipWindow;

@@ -236,7 +236,7 @@ void GenericAppComponent::buildInterface()
         sx::setBounds(*mSubToolInside, "50, " + topBarHeight + ", left + effectControlComponent.left - left, top+30");
     }
 
-    mToolTabController = new SxToolTabController(nullptr);
+    mToolTabController = new SxToolTabController(mLayerManager.get());
     sx::addAndMakeVisible(*mSubToolInside, mToolTabController);
     sx::setBounds(*mToolTabController, "4, 0, left + parent.width, top + parent.height");
 

@@ -26,7 +26,7 @@ public:
     int getMaxRenderDimension() const override;
     /** By "RenderSize": 0 gives 850, 1 gives 1400, else 2000 (1600 on one processor). */
     SxRect getPreviewSizeLimit() override;
-    SxRect getThumbnailSizeLimit() const override { return SxRect(0.0f, 0.0f, 1350.0f, 1350.0f); }
+    SxRect getThumbnailSizeLimit() override { return SxRect(0.0f, 0.0f, 1350.0f, 1350.0f); }
     bool smoothsWorkingImage() const override { return true; }
     bool hasTipsPage() const override { return true; }
     void buildInterface() override { GenericAppComponentLayers::buildInterface(); }

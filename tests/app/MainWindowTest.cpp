@@ -58,6 +58,8 @@ TEST(MainWindow, StartsWithSettingsInTheApplicationDataFolderAndRestoresItsPlace
         EXPECT_TRUE(running.window().isVisible());
         EXPECT_EQ(running.window().getName(), "Tamsor");
         EXPECT_EQ(component.getHostType(), 0);
+        ASSERT_NE(component.getLayerManager(), nullptr);
+        EXPECT_EQ(component.getLayerManager()->listener, static_cast<LayerManagerCallback*>(&component));
 
         running.window().setBounds(140, 90, 1300, 820);
         widgets_test::pump(100);
