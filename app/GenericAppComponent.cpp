@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -160,14 +161,31 @@ void GenericAppComponent::initializeComplete()
 
     if (mAutomation)
     {
-        // The automated run itself comes with the run's own code; without it there is nothing to do
-        // but end, as the run would.
+        runAutomation();
         juce::JUCEApplicationBase::quit();
         return;
     }
 
-    if (isHostType(hostAnyEditor) || isHostType(hostNone))
+    if (isHostType(hostAnyEditor))
+    {
+        if (isHostType(hostPhotoshop) || isHostType(hostPaintShop) || isHostType(hostPhotoApp))
+        {
+            // The plug-in waits for this process: without its exchange file there is nothing to
+            // work on and nobody to tell, so the process ends with the exchange's failure code.
+            FILE* exchange = std::fopen(getHandOverImageFile().getFullPathName().toRawUTF8(), "r+b");
+            if (exchange == nullptr)
+                std::exit(exitCodeExchangeMissing);
+            std::fclose(exchange);
+        }
         mLastNotifyValue = settings != nullptr ? settings->getIntValue("lastNotifyValue", 0) : 0;
+    }
+    if (isHostType(hostNone))
+        mLastNotifyValue = settings != nullptr ? settings->getIntValue("lastNotifyValue", 0) : 0;
+}
+
+juce::File GenericAppComponent::getHandOverImageFile()
+{
+    return platform::localAppDataFolder().getChildFile(".HalvImg.dat");
 }
 
 void GenericAppComponent::shutDown()

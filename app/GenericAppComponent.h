@@ -67,6 +67,9 @@ public:
         focusDocumentTimer = 9000,
     };
 
+    /** Exit code of a start by an image editor whose exchange files are missing. */
+    static constexpr int exitCodeExchangeMissing = 174;
+
     /** The current version stored as "lastVersionNumber": 1.1.7, one byte per number. */
     static constexpr int currentVersionNumber = 65799;
 
@@ -149,6 +152,14 @@ public:
     virtual void openProject(const juce::File& file) {}
     /** Files handed over by the system: nothing to do in this program. */
     virtual void openFiles(const juce::StringArray& paths) {}
+
+    /** The "-r" run: open the automation image, render, save. It comes with the automated run;
+        nothing here yet. */
+    virtual void runAutomation() {}
+
+    /** The image exchange file the filter plug-in writes (".HalvImg.dat" in the root of the local
+        application-data folder). */
+    static juce::File getHandOverImageFile();
 
     // ---- the automated run (stored by the command line, run when start-up completes) ----------
     void setAutomation(const juce::String& imagePath, const juce::String& savePath);

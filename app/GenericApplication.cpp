@@ -252,6 +252,8 @@ void HalvMainWindow::openFiles(const juce::StringArray& paths)
 
 // ---- messages and the crash report ---------------------------------------------------------------
 
+const SxCrashClientInfoEntry crashClientInfo[2] = {{u"prod", u"RidedOduvAva"}, {u"ver", u"1.0"}};
+
 void InitializeCompleteMessage::messageCallback()
 {
     if (auto* app = GenericApplication::getInstance())

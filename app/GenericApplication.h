@@ -113,6 +113,16 @@ public:
     void messageCallback() override;
 };
 
+/** What the crash handler reports about this client: name and value pairs, each at most 64 UTF-16
+    units including the terminator. */
+struct SxCrashClientInfoEntry
+{
+    char16_t name[64];
+    char16_t value[64];
+};
+/** "prod" = "RidedOduvAva" and "ver" = "1.0". */
+extern const SxCrashClientInfoEntry crashClientInfo[2];
+
 /** The crash handler's dump-written callback: reports the failure to the user and returns
     `succeeded` unchanged. */
 bool showCrashMessageBox(const juce::String& dumpFolder, const juce::String& dumpId, void* context, void* exceptionInfo,

@@ -232,3 +232,20 @@ TEST(ProductComponent, QuittingStandaloneDeletesTheRawCopy)
     EXPECT_TRUE(running.component().quitRequested());
     EXPECT_FALSE(rawCopy.exists());
 }
+
+TEST(MainWindow, PluginStartWithoutExchangeFilesEndsWithItsExitCode)
+{
+    ScratchUserFolders folders;
+    // The plug-in passes "photoshop " as one argument, trailing blank included.
+    juce::ChildProcess program;
+    ASSERT_TRUE(program.start(juce::StringArray{TAMSOR_EXE, "photoshop "}));
+    ASSERT_TRUE(program.waitForProcessToFinish(30000));
+    EXPECT_EQ(program.getExitCode(), 174u) << program.readAllProcessOutput();
+
+    // With the exchange file in place the program stays to work for the editor.
+    folders.scratch.file("data").getChildFile(".HalvImg.dat").replaceWithText("request");
+    juce::ChildProcess hosted;
+    ASSERT_TRUE(hosted.start(juce::StringArray{TAMSOR_EXE, "photoshop "}, 0));
+    EXPECT_FALSE(hosted.waitForProcessToFinish(4000));
+    hosted.kill();
+}
