@@ -287,6 +287,27 @@ public:
     virtual void forwardToVisibleSubLayersEx(void* a, void* b, void* c, void* d, void* e, void* f);
 
     //==============================================================================================
+    // Two-thread split render (LayerSplitRender.cpp), for layer classes whose per-pixel work
+    // reaches no farther than the overlap. The band operations run on two worker threads at once:
+    // each writes only its copy and reads only its view, and neither may use the GPU context.
+
+    /** Renders the work image in two horizontal bands on two threads and joins them: Layer::render,
+        prepareSplitRender, the bands, then the join (the bottom band wins from half the height
+        on). Blocks until both bands are done. */
+    void renderSplitInTwoThreads(RenderContext* context);
+
+    /** Renders the top band into copy; view shows the same rows of the work image. No-op here. */
+    virtual void renderTopHalf(RenderContext* context, SxImageRgbaBytes* copy, SxImageRgbaBytes* view) {}
+    /** The same for the bottom band. No-op here. */
+    virtual void renderBottomHalf(RenderContext* context, SxImageRgbaBytes* copy, SxImageRgbaBytes* view) {}
+    /** The bands' overlap in pixels at render scale 1; 0 here. */
+    virtual float getSplitOverlap() { return 0.0f; }
+    /** The image the split works on: outputImage here. */
+    virtual SxImageRgbaBytes* getSplitWorkImage() { return outputImage; }
+    /** Prepares the work image: here a copy of the context's input. */
+    virtual void prepareSplitRender(RenderContext* context);
+
+    //==============================================================================================
     // Callbacks of the controls: every control notification becomes controlChanged.
 
     void segmentChanged(int index, juce::Component* controller) override {}
