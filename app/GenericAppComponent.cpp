@@ -1,6 +1,8 @@
 #include "app/GenericAppComponent.h"
 
 #include "app/GenericApplication.h"
+#include "canvas/GenericAppDocument.h"
+#include "canvas/SxTool.h"
 #include "foundation/SxCatalogues.h"
 #include "foundation/SxUtilities.h"
 #include "gpu/GfxProcessSettings.h"
@@ -9,6 +11,7 @@
 #include "platform/SettingsFile.h"
 #include "platform/ShellFolders.h"
 #include "widgets/SxColorComponents.h"
+#include "widgets/SxInterfaceArt.h"
 
 #include <atomic>
 #include <cstdio>
@@ -40,9 +43,18 @@ GenericAppComponent::~GenericAppComponent()
         mEffectControlColumn->removeComponentListener(this);
     mTooltipWindow.reset();
     // Layers take their controls out of the panels, so the stack goes while the panels exist.
+    if (mDocumentView != nullptr)
+        mDocumentView->activeTool = nullptr;
+    mCurrentTool = mToolBeforeSpace = nullptr;
     mLayerManager.reset();
     // The children (panels and controls) go before the look they are drawn with.
+    // The pan tool outlives the view it points to when the strip only borrowed it.
+    if (mPanTool != nullptr)
+        mPanTool->document = nullptr;
     deleteAllChildren();
+    if (!mPanToolOwnedByChildren)
+        delete mPanTool;
+    mPanTool = nullptr;
     setLookAndFeel(nullptr);
     if (SxAppHost::getInstance() == this)
         SxAppHost::setInstance(nullptr);
@@ -68,6 +80,10 @@ void GenericAppComponent::startUp()
     mLayerManager = std::make_unique<LayerManager>();
     mLayerManager->listener = this;
     registerEffects();
+
+    mDocumentView = new GenericAppDocument();
+    sx::addAndMakeVisible(*this, mDocumentView);
+    sx::setBounds(*mDocumentView, "30, 34, left+parent.width - 300, top+parent.height - 150");
 
     if (getDataClearVersion() != -1 && mStoredVersion < getDataClearVersion())
         clearApplicationData();
@@ -263,15 +279,141 @@ void GenericAppComponent::addEffectCategory(const juce::String& name, const juce
     mEffectList.currentIndex = mEffectList.categories.size() - 1;
 }
 
-void GenericAppComponent::activateTool(SxKitTool* tool)
+void GenericAppComponent::activateTool(SxKitTool* kitTool)
 {
+    auto* tool = dynamic_cast<SxTool*>(kitTool);
     if (tool == mCurrentTool)
         return;
-    if (mLayerManager != nullptr)
-        if (auto* layer = mLayerManager->getSelectedLayer(); layer != nullptr && !layer->acceptsTool(tool))
-            return;
+    if (auto* layer = selectedOrFirstLayer(); layer != nullptr && !layer->acceptsTool(tool))
+        return;
     mCurrentTool = tool;
-    repaint();
+    if (mDocumentView != nullptr)
+    {
+        mDocumentView->activateTool(tool);
+        mDocumentView->repaint();
+    }
+}
+
+SxKitTool* GenericAppComponent::getCurrentTool()
+{
+    return mCurrentTool;
+}
+
+void GenericAppComponent::forgetCurrentTool()
+{
+    if (mDocumentView != nullptr && mDocumentView->activeTool == mCurrentTool)
+        mDocumentView->activeTool = nullptr;
+    if (mToolBeforeSpace == mCurrentTool)
+        mToolBeforeSpace = nullptr;
+    mCurrentTool = nullptr;
+}
+
+SxKitTool* GenericAppComponent::getPanTool()
+{
+    return mPanTool;
+}
+
+Layer* GenericAppComponent::selectedOrFirstLayer() const
+{
+    if (mLayerManager == nullptr)
+        return nullptr;
+    if (isLayerBased())
+        return mLayerManager->getSelectedLayer();
+    const auto layers = mLayerManager->getLayers();
+    return layers.size() > 1 ? layers[1] : nullptr;
+}
+
+void GenericAppComponent::showSourceImage(bool on)
+{
+    if (mDocumentView == nullptr)
+        return;
+    if (on)
+    {
+        mDocumentView->setDisplayImage(mWorkingImage);
+        mShowingSource = true;
+        return;
+    }
+    mShowingSource = false;
+    if (mLayerManager != nullptr && mWorkingImage != nullptr)
+        mDocumentView->setDisplayImage(mLayerManager->renderStack(nullptr, false, false));
+}
+
+bool GenericAppComponent::keyPressed(const juce::KeyPress& key)
+{
+    if (mDocumentView == nullptr || mDocumentView->getDocumentImage() == nullptr)
+        return false;
+    if (auto* modal = juce::Component::getCurrentlyModalComponent();
+        modal != nullptr && !modal->isParentOf(mDocumentView))
+        return false;
+    if (key.getKeyCode() == juce::KeyPress::spaceKey)
+        return true; // panning happens on the key state
+    auto* layer = selectedOrFirstLayer();
+    if (layer == nullptr)
+        return false;
+    if (layer->keyPressed(key))
+        return true;
+    if (mCurrentTool != nullptr && mCurrentTool->isActive() && !mRenderInProgress)
+        return mCurrentTool->canvasKeyPressed(key);
+    return false;
+}
+
+bool GenericAppComponent::keyStateChanged(bool isKeyDown)
+{
+    if (juce::Component::getCurrentlyModalComponent() != nullptr)
+        return false;
+    if (juce::KeyPress::isKeyCurrentlyDown(juce::KeyPress::tabKey))
+    {
+        if (!mControlsEnabled)
+            return false;
+        const bool presetsOut = mPresetPanel != nullptr && mPresetPanel->getY() >= getHeight();
+        const bool columnOut = mEffectControlColumn != nullptr && mEffectControlColumn->getX() >= getWidth();
+        auto* presetListener = dynamic_cast<juce::Button::Listener*>(mPresetPanel);
+        if (presetsOut && columnOut)
+        {
+            juce::ImageButton upArrow("upArrowButton");
+            if (presetListener != nullptr)
+                presetListener->buttonClicked(&upArrow);
+            showControlColumn();
+        }
+        else
+        {
+            juce::ImageButton downArrow("presetArrowDownButton");
+            if (!presetsOut && presetListener != nullptr)
+                presetListener->buttonClicked(&downArrow);
+            if (!columnOut)
+                hideControlColumn();
+        }
+    }
+    if (mDocumentView == nullptr || mDocumentView->getDocumentImage() == nullptr ||
+        !(mControlsEnabled || isModalOverlayShown()))
+        return false;
+
+    const bool spaceDown = juce::KeyPress::isKeyCurrentlyDown(juce::KeyPress::spaceKey);
+    const bool typing = dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent()) != nullptr;
+    if (spaceDown && !typing)
+    {
+        if (mPanTool != nullptr && !mPanTool->isActive())
+        {
+            mToolBeforeSpace = mCurrentTool;
+            activateTool(mPanTool);
+        }
+        return true;
+    }
+    if (!spaceDown && mToolBeforeSpace != nullptr)
+    {
+        auto* previous = mToolBeforeSpace;
+        mToolBeforeSpace = nullptr;
+        activateTool(previous);
+        return true;
+    }
+    auto* layer = selectedOrFirstLayer();
+    if (layer == nullptr)
+        return false;
+    if (layer->keyStateChanged(isKeyDown))
+        return true;
+    if (mCurrentTool != nullptr && mCurrentTool->isActive() && !mRenderInProgress)
+        return mCurrentTool->canvasKeyStateChanged(isKeyDown);
+    return false;
 }
 
 void GenericAppComponent::paint(juce::Graphics& g)
@@ -307,8 +449,8 @@ void GenericAppComponent::removeModalChild(juce::Component* child)
 
 void GenericAppComponent::focusDocumentView()
 {
-    if (auto* view = findChildById("documentView"))
-        view->grabKeyboardFocus();
+    if (mDocumentView != nullptr && mDocumentView->isShowing())
+        mDocumentView->grabKeyboardFocus();
 }
 
 juce::Component* GenericAppComponent::findChildById(const juce::String& id) const

@@ -19,7 +19,10 @@
 
 #include <memory>
 
+class GenericAppDocument;
 class Layer;
+class SxPanTool;
+class SxTool;
 #include "widgets/SxColorComponents.h"
 class SxLabel;
 class SxMainTabController;
@@ -208,6 +211,11 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     void mouseUp(const juce::MouseEvent&) override {}
+    /** Keys go to the selected layer, then to the active tool; space is always taken. */
+    bool keyPressed(const juce::KeyPress& key) override;
+    /** Tab brings the panels in or out; holding space pans with the pan tool whatever tool is
+        current; other key states go to the selected layer, then to the active tool. */
+    bool keyStateChanged(bool isKeyDown) override;
     void timerCallback(int timerId) override;
     void buttonClicked(juce::Button* button) override;
     void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
@@ -218,10 +226,19 @@ public:
     SxImageRgbaBytes* getSourceImage() override { return mSourceImage; }
     /** The undo store comes with undo and redo; until then nothing is recorded. */
     void recordUndoSnapshot() override {}
-    /** Makes `tool` the current canvas tool unless it already is or the selected layer refuses. */
+    /** Makes `tool` the current canvas tool unless it already is or the selected layer refuses:
+        the old tool is switched off, the new one becomes the view's active tool; none gives the
+        view the normal cursor. */
     void activateTool(SxKitTool* tool) override;
-    SxKitTool* getCurrentTool() override { return mCurrentTool; }
-    void forgetCurrentTool() override { mCurrentTool = nullptr; }
+    SxKitTool* getCurrentTool() override;
+    void forgetCurrentTool() override;
+    bool hasCanvasTools() override { return true; }
+    SxKitTool* getPanTool() override;
+    /** The zoomable view of the picture; created by startUp. */
+    GenericAppDocument* getDocumentView() { return mDocumentView; }
+    /** Shows the working image itself (on) or the stack's composite (off). */
+    virtual void showSourceImage(bool on);
+    bool isShowingSourceImage() const { return mShowingSource; }
     /** The most effect layers a stack holds: 10. */
     int getMaxLayerCount() override { return 10; }
     SxRect getThumbnailSizeLimit() override { return SxRect(0.0f, 0.0f, 1350.0f, 1350.0f); }
@@ -243,10 +260,12 @@ public:
     SxControlChangedCallback* getControlChangedCallback() override { return this; }
     void focusDocumentView() override;
     juce::Array<SxKitTool*> getAppTools() override { return mAppTools; }
-    SxKitTool* getDefaultTool() override { return mAppTools.getFirst(); }
+    SxKitTool* getDefaultTool() override { return getPanTool(); }
     void setActiveTool(SxKitTool* tool) override { activateTool(tool); }
 
 protected:
+    /** The layer keys and tool changes go to: the selected layer (layered documents) or layer 1. */
+    Layer* selectedOrFirstLayer() const;
     /** The host type from the command line or the parent process (only with supportsPluginHosts). */
     void detectPluginHost();
     /** Opens the settings file "<appdata>/<app name>/<app name>.plist". */
@@ -271,7 +290,14 @@ protected:
     /** The picture as opened, at full size; null until a picture is opened. */
     SxImageRgbaBytes* mSourceImage = nullptr;
     std::unique_ptr<LayerManager> mLayerManager;
-    SxKitTool* mCurrentTool = nullptr;
+    SxTool* mCurrentTool = nullptr;
+    /** The tool that was current before space switched to the pan tool. */
+    SxTool* mToolBeforeSpace = nullptr;
+    bool mShowingSource = false;
+    GenericAppDocument* mDocumentView = nullptr;
+    SxPanTool* mPanTool = nullptr;
+    /** The pan tool was added as a child (deleted with the children) rather than kept here. */
+    bool mPanToolOwnedByChildren = false;
     SxEffectList mEffectList;
     std::unique_ptr<SxMainLookAndFeel> mLookAndFeel;
     std::unique_ptr<juce::TooltipWindow> mTooltipWindow;

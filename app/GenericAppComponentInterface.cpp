@@ -1,6 +1,8 @@
 // Building the main window's contents and laying out the right column's splitter.
 #include "app/GenericAppComponent.h"
 
+#include "canvas/GenericAppDocument.h"
+#include "canvas/SxTool.h"
 #include "widgets/SxButtons.h"
 #include "widgets/SxColorComponents.h"
 #include "widgets/SxInterfaceArt.h"
@@ -240,7 +242,28 @@ void GenericAppComponent::buildInterface()
     sx::addAndMakeVisible(*mSubToolInside, mToolTabController);
     sx::setBounds(*mToolTabController, "4, 0, left + parent.width, top + parent.height");
 
+    if (mDocumentView != nullptr)
+        sx::setBounds(*mDocumentView,
+                      "0, subToolBarComp.height + subToolBarComp.top, left + effectControlComponent.left "
+                      "- left + 1, top + presetControlComponent.top - top + 1");
     toFront(false);
+
+    // The hand tool: in the tool strip when the tools are centred, else a top-bar button.
+    mPanTool = new SxPanTool("panTool", getInterfaceArt("tool_pan-clear"), getInterfaceArt("tool_pan-hover"),
+                             getInterfaceArt("tool_pan-down"));
+    mPanTool->setTooltip("Use this to move the image within the app.");
+    if (centresToolButtons())
+    {
+        mAppTools.add(mPanTool);
+    }
+    else
+    {
+        addChild(mPanTool, "(parent.width - 256 - 130)/2 - 62 + 165 + 60, 1, left + 50, top + 30");
+        mPanToolOwnedByChildren = true;
+    }
+    if (mToolTabController != nullptr)
+        mToolTabController->rebuildTools(true, true);
+    activateTool(mPanTool);
 
     disableTopBarButtons();
     if (isShowing())

@@ -3,6 +3,8 @@
 #include "app/FactoryPresets.h"
 #include "foundation/SxUtilities.h"
 #include "gpu/GfxProcessSettings.h"
+#include "layers/ChalkEffect.h"
+#include "layers/LayerRegistry.h"
 #include "platform/ShellFolders.h"
 
 TamsorAppComponent::TamsorAppComponent() = default;
@@ -15,6 +17,24 @@ void TamsorAppComponent::initializeComplete()
 void TamsorAppComponent::registerEffects()
 {
     GenericAppComponentLayers::registerEffects();
+    // In this order: the paper (registered, not listed), then the listed media; the media not built
+    // yet join their places here as they come. The registry keeps its prototypes for the life of
+    // the process, so they are made and registered once however many components start.
+    struct Entry
+    {
+        Layer* prototype;
+        bool listed;
+    };
+    static const std::vector<Entry> prototypes = []
+    {
+        std::vector<Entry> entries{{new ChalkEffect(), true}};
+        for (const auto& entry : entries)
+            registerLayerPrototype(entry.prototype);
+        return entries;
+    }();
+    for (const auto& entry : prototypes)
+        if (entry.listed)
+            addEffectToList(entry.prototype);
 }
 
 juce::File TamsorAppComponent::getPresetRoot() const

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "app/CommandLineParsing.h"
+#include "canvas/GenericAppDocument.h"
 #include "gpu/GfxProcessSettings.h"
 #include "tests/support/SnapshotFiles.h"
 
@@ -109,7 +110,14 @@ TEST(MainWindow, LaysOutTheInterfaceAndWritesAScreenshot)
     const int top = running.window().getContentComponent()->getY();
     EXPECT_EQ(at(5, top + 5), juce::Colour(65, 65, 65));             // the top bar
     EXPECT_EQ(at(w - 100, top + 33 + 10), juce::Colour(52, 52, 52)); // the right column
-    EXPECT_EQ(at(w / 3, top + h / 2), juce::Colour(120, 120, 120));  // the document area
+    EXPECT_EQ(at(60, top + h - 40), juce::Colour(120, 120, 120));    // the document view around its placeholder
+    auto* view = component.getDocumentView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getBounds(), juce::Rectangle<int>(0, 63, w - 256 + 1, h - 63 + 1));
+    // The hand tool is the current tool and sits in the tool strip.
+    EXPECT_EQ(component.getCurrentTool(), component.getPanTool());
+    EXPECT_TRUE(component.getPanTool()->isActive());
+    EXPECT_TRUE(tools->isParentOf(&component.getPanTool()->getToolButton()));
 }
 
 TEST(MainWindow, SplitterProportionsSurviveARestart)
