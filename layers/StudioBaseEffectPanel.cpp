@@ -276,7 +276,7 @@ void StudioBaseEffect::addColorEnhanceGroup(SxLayoutComponent& page)
 {
     auto* holder = new SxLayoutComponent(false, false);
     holder->setName("canvasStrengthHolder");
-    holder->setBounds("0, 0, parent.width, 48");
+    holder->setSize(page.getWidth(), 48);
     colorEnhanceHolder = holder;
     auto* slider = new SxLabelSlider("colorEnhanceSlider", nullptr, "Color Enhance", false);
     slider->setComponentID("colorEnhanceSlider");
@@ -293,14 +293,14 @@ void StudioBaseEffect::addColorEnhanceGroup(SxLayoutComponent& page)
     link->addListener(this);
     holder->addAndMakeVisible(link);
     colorEnhanceLinkButton = link;
-    page.addRow(holder, true);
+    page.addSizedRow(holder, false);
 }
 
 void StudioBaseEffect::addArtisticFinishGroup(SxLayoutComponent& page)
 {
     auto* holder = new SxLayoutComponent(false, false);
     holder->setName("canvasStrengthHolder");
-    holder->setBounds("0, 0, parent.width, 52");
+    holder->setSize(page.getWidth(), 52);
     artisticFinishHolder = holder;
     auto* slider = new SxLabelSlider("artisticFinishStrengthSlider", nullptr, "Artistic Finish", false);
     slider->setComponentID("artisticFinishStrengthSlider");
@@ -316,7 +316,7 @@ void StudioBaseEffect::addArtisticFinishGroup(SxLayoutComponent& page)
     link->addListener(this);
     holder->addAndMakeVisible(link);
     artisticFinishLinkButton = link;
-    page.addRow(holder, true);
+    page.addSizedRow(holder, false);
 }
 
 void StudioBaseEffect::updateControls()
