@@ -1,5 +1,6 @@
 // Photo codecs: opening a 12-megapixel camera JPEG (progressive, turned upright by its Exif
-// orientation) and writing a 12-megapixel picture as PNG and JPEG.
+// orientation) and a 12-megapixel TIFF stored transposed, and writing a 12-megapixel picture as PNG
+// and JPEG.
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxImageLoading.h"
 #include "foundation/SxImageRgbaBytes.h"
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <tiffio.h>
 
 namespace
 {
@@ -68,6 +70,34 @@ juce::File writeCameraJpeg()
     return file;
 }
 
+/** An uncompressed RGB TIFF of the photo stored transposed (orientation 5, as scanners and
+    editors may write it): the loader's widest turn, a quarter turn and a mirror. */
+juce::File writeTransposedTiff()
+{
+    const juce::File file =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("tamsor-bench-transposed.tif");
+    TIFF* tiff = TIFFOpen(file.getFullPathName().toRawUTF8(), "w");
+    if (tiff == nullptr)
+        return file;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(photoHeight));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(photoWidth));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 16);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_LEFTTOP);
+    std::vector<uint8_t> row(size_t(photoHeight) * 3);
+    for (int y = 0; y < photoWidth; ++y)
+    {
+        for (int x = 0; x < photoHeight; ++x)
+            photoPixel(y, x, row[size_t(x) * 3], row[size_t(x) * 3 + 1], row[size_t(x) * 3 + 2]);
+        TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0);
+    }
+    TIFFClose(tiff);
+    return file;
+}
+
 juce::Image renderedPicture()
 {
     juce::Image image(juce::Image::ARGB, photoWidth, photoHeight, false, juce::SoftwareImageType());
@@ -92,6 +122,21 @@ void BM_LoadUprightCameraJpeg12MP(benchmark::State& state)
         SxImageRgbaBytes* image = loadImageFile(file);
         if (image == nullptr || image->width != photoHeight)
             state.SkipWithError("the photo did not load upright");
+        benchmark::DoNotOptimize(image);
+        if (image != nullptr)
+            image->release();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(photoWidth) * photoHeight);
+}
+
+void BM_LoadTransposedTiff12MP(benchmark::State& state)
+{
+    static const juce::File file = writeTransposedTiff();
+    for (auto _ : state)
+    {
+        SxImageRgbaBytes* image = loadImageFile(file);
+        if (image == nullptr || image->width != photoWidth)
+            state.SkipWithError("the TIFF did not load upright");
         benchmark::DoNotOptimize(image);
         if (image != nullptr)
             image->release();
@@ -129,5 +174,6 @@ void BM_EncodeJpeg12MP(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_LoadUprightCameraJpeg12MP)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTransposedTiff12MP)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodePng12MP)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeJpeg12MP)->Unit(benchmark::kMillisecond);

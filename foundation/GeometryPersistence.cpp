@@ -1,5 +1,6 @@
 // The property-set forms of segments, placements and point lists.
 #include "foundation/PointList.h"
+#include "foundation/SxCheckedInput.h"
 #include "foundation/SxPlacement.h"
 #include "foundation/SxPropertySet.h"
 #include "foundation/SxSegment.h"
@@ -124,7 +125,7 @@ void PointList::loadFromPropertySet(const SxPropertySet& parent, const juce::Str
         record.restoreFromXml(*xml);
         const int count = record.getIntValue("Count", 0);
         // Each item takes two values of the record; a count beyond that is damaged data.
-        if (count <= 0 || count > record.getAllProperties().size() / 2)
+        if (count <= 0 || count > record.getAllProperties().size() / 2 || size_t(count) > maxPointListPoints)
             return;
         points.reserve(size_t(count));
         for (int i = 0; i < count; ++i)
@@ -137,15 +138,16 @@ void PointList::loadFromPropertySet(const SxPropertySet& parent, const juce::Str
     if (text.isEmpty())
         return;
 
+    // The byte count before the dot is checked against the text before anything is allocated.
     juce::MemoryBlock data;
-    if (!data.fromBase64Encoding(text) || data.getSize() < 4)
+    if (!decodeBase64Checked(text, data, 4 + maxPointListPoints * 8 + 8) || data.getSize() < 4)
         return;
 
     juce::MemoryInputStream in(data, false);
     const int count = in.readInt();
     // The count is checked against the bytes that follow before anything is read or allocated.
     const size_t available = (data.getSize() - 4) / 8;
-    if (count < 0 || size_t(count) > available)
+    if (count < 0 || size_t(count) > available || size_t(count) > maxPointListPoints)
         return;
 
     points.reserve(size_t(count));

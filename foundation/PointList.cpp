@@ -174,6 +174,11 @@ SxPointVector resamplePoints(PointList& list, float spacing)
     if (!(spacing > 0.0f))
         return list.points;
 
+    // Far-apart (or loaded, damaged) points would ask for billions of steps: the whole result is
+    // held to maxPointListPoints, segments past that budget getting coarser steps.
+    const size_t kept = list.points.size();
+    size_t budget = maxPointListPoints > kept ? maxPointListPoints - kept : 0;
+
     SxPointVector result;
     result.push_back(list.points[0]);
     SxPoint last = list.points[0];
@@ -182,7 +187,10 @@ SxPointVector resamplePoints(PointList& list, float spacing)
         const SxPoint& q = list.points[i];
         const float dx = q.x - last.x;
         const float dy = q.y - last.y;
-        const float steps = std::max(float(std::sqrt(double(dx * dx + dy * dy))) / spacing, 1.0f);
+        float steps = std::max(float(std::sqrt(double(dx) * dx + double(dy) * dy)) / spacing, 1.0f);
+        if (!(steps <= float(budget) + 1.0f))
+            steps = float(budget) + 1.0f;
+        budget -= size_t(std::ceil(steps)) - 1;
         bool appended = false;
         SxPoint latest;
         for (int k = 1; float(k) < steps; ++k)

@@ -4,7 +4,12 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
 #include <vector>
+
+/** The most points a stored list may load and resampling may make (4 Mi points, 32 MB): hand-drawn
+    lines have thousands, so a larger count is damaged data. */
+constexpr size_t maxPointListPoints = size_t(1) << 22;
 
 class SxImageAlphaByte;
 class SxImageRgbaBytes;
@@ -32,7 +37,8 @@ public:
     /** Replaces the points from the value under key: the base64 form, or the older nested set
         with "Count" and "Item=<i>ValueX" / "Item=<i>ValueY". The stored reference size is taken
         only when this list's reference size is non-zero before the load. A missing key leaves
-        the list empty. A count that the data cannot hold loads no points. */
+        the list empty. A count that the data cannot hold, or above maxPointListPoints, loads no
+        points. */
     void loadFromPropertySet(const SxPropertySet& parent, const juce::String& key);
 
     /** Every point carried from oldW x oldH to newW x newH by the fit mode (SxPoint::rescale);
@@ -89,5 +95,6 @@ using PointListVector = std::vector<PointList>;
 
 /** Thins the list itself (PointList::thin), then returns its points resampled so that
     consecutive points are about spacing apart, ending with its last point. A spacing that is
-    not positive returns the thinned points as they are. */
+    not positive returns the thinned points as they are. At most about maxPointListPoints points
+    come back: beyond that budget (points very far apart) segments are split into fewer steps. */
 SxPointVector resamplePoints(PointList& list, float spacing);

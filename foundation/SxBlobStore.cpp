@@ -1,6 +1,7 @@
 #include "foundation/SxBlobStore.h"
 
 #include "foundation/SxAppDelegate.h"
+#include "foundation/SxCheckedInput.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxImageRgbaBytes.h"
@@ -121,9 +122,12 @@ juce::StringArray listStoreKeys(const juce::String& table, const juce::String& s
         return keys;
     while (sqlite3_step(statement.get()) == SQLITE_ROW)
     {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+        const auto* text = sqlite3_column_text(statement.get(), 0);
         const int length = sqlite3_column_bytes(statement.get(), 0);
-        keys.add(text != nullptr ? juce::String::fromUTF8(text, length) : juce::String());
+        // A damaged or foreign database may hold any bytes as a key: such a key is not listed.
+        juce::String key;
+        if (text == nullptr || stringFromUtf8(text, (size_t)juce::jmax(0, length), key))
+            keys.add(key);
     }
     return keys;
 }

@@ -1,4 +1,5 @@
 // Blending of single pixels and the compositing, mixing and drawing operations of colour images.
+#include "foundation/SxCheckedInput.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxParallel.h"
@@ -78,10 +79,6 @@ void setPixelIfInside(SxImageRgbaBytes& image, int x, int y, uint32_t colour) no
         image.setPixel(colour, x, y);
 }
 
-inline int truncToInt(float v) noexcept
-{
-    return int(std::max(-2.0e9f, std::min(v, 2.0e9f)));
-}
 } // namespace
 
 //==================================================================================================

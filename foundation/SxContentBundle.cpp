@@ -2,10 +2,12 @@
 
 #include "foundation/SxAppDelegate.h"
 #include "foundation/SxBlobStore.h"
+#include "foundation/SxCheckedInput.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxPropertySet.h"
+#include "foundation/SxXmlReader.h"
 #include "platform/ShellFolders.h"
 
 #include <algorithm>
@@ -51,15 +53,14 @@ bool readIndex(juce::FileInputStream& input, SxPropertySet& index)
     if (input.readIntoMemoryBlock(bytes, length) != (size_t)length)
         return false;
     juce::MemoryInputStream pairs(bytes, false);
-    index.readFromStream(pairs);
-    return true;
+    return index.readFromStream(pairs);
 }
 
 SxBundleRecord makeRecord(const juce::String& key, const juce::String& value)
 {
     SxBundleRecord record;
     record.name = key;
-    const auto xml = juce::parseXML(value);
+    const auto xml = parseXmlText(value);
     if (xml == nullptr)
     {
         record.text = value;

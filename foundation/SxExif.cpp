@@ -253,7 +253,9 @@ void ExifBlockParser::handleTag(Entry& e, int nesting, bool& hadThumbnailOffset,
             reportJpegProblem("More than two orientation in Exif", 0, 0);
             break;
         }
-        if (++numOrientations == 1)
+        // Only the main image's directory says how to turn it; the thumbnail's (IFD1) describes the
+        // thumbnail alone.
+        if (++numOrientations == 1 && nesting == 0)
         {
             m.orientation = toInt32(number(e));
             if (m.orientation < 0 || m.orientation > 8)

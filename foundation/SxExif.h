@@ -25,7 +25,8 @@ struct JpegMetadata
     char dateTime[20]; ///< "year:month:day hour:minute:second"
     uint32_t height;
     uint32_t width;
-    int32_t orientation; ///< 0 none, 1..8 as Exif numbers them (6: turn clockwise to view)
+    int32_t
+        orientation; ///< of the first directory (IFD0); 0 none, 1..8 as Exif numbers them (6: turn clockwise to view)
     int32_t isColour;
     int32_t process; ///< the frame header's marker code (0xC0 baseline, 0xC2 progressive, ...)
     int32_t flashUsed;

@@ -1,5 +1,6 @@
 #include "foundation/SxImageAlphaByte.h"
 
+#include "foundation/SxCheckedInput.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxParallel.h"
 
@@ -328,7 +329,7 @@ void SxImageAlphaByte::drawLine(float x0, float y0, float x1, float y1, uint8_t 
 {
     if (data == nullptr)
         return;
-    const int ix0 = int(x0), iy0 = int(y0), ix1 = int(x1), iy1 = int(y1);
+    const int ix0 = truncToInt(x0), iy0 = truncToInt(y0), ix1 = truncToInt(x1), iy1 = truncToInt(y1);
     if (ix0 == ix1 && iy0 == iy1)
     {
         if (x0 >= 0.0f && x0 < float(width) && y0 >= 0.0f && y0 < float(height))

@@ -327,6 +327,7 @@ struct JpegDecoder
     JpegErrorJump errors;
     bool created;
     bool cmyk;
+    bool invertedInks; // Adobe's four-colour files store 255 for no ink
 };
 
 bool startJpegDecode(JpegDecoder* d, const uint8_t* data, size_t size)
@@ -346,6 +347,7 @@ bool startJpegDecode(JpegDecoder* d, const uint8_t* data, size_t size)
     d->cmyk =
         d->info.num_components == 4 && (d->info.jpeg_color_space == JCS_CMYK || d->info.jpeg_color_space == JCS_YCCK);
     d->info.out_color_space = d->cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    d->invertedInks = d->info.saw_Adobe_marker != 0;
 
     if (!isSaneImageSize(d->info.image_width, d->info.image_height))
         return false;
@@ -361,6 +363,20 @@ struct JpegRowTarget
     JDIMENSION rowsRead = 0;
 };
 
+/** Four-colour pixels (YCCK already turned into CMYK by libjpeg) as B, G, R: each colour is what
+    its ink and the black ink leave of white, red = (255 - C) x (255 - K) / 255. */
+void cmykRowToBgr(const uint8_t* cmyk, uint8_t* bgr, JDIMENSION width, bool invertedInks) noexcept
+{
+    const uint32_t flip = invertedInks ? 0 : 255; // inverted values are already 255 - ink
+    for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, bgr += 3)
+    {
+        const uint32_t white = cmyk[3] ^ flip;
+        bgr[0] = uint8_t(((cmyk[2] ^ flip) * white + 127) / 255);
+        bgr[1] = uint8_t(((cmyk[1] ^ flip) * white + 127) / 255);
+        bgr[2] = uint8_t(((cmyk[0] ^ flip) * white + 127) / 255);
+    }
+}
+
 bool readJpegRows(JpegDecoder* d, JpegRowTarget* t)
 {
     if (setjmp(d->errors.jump))
@@ -375,16 +391,7 @@ bool readJpegRows(JpegDecoder* d, JpegRowTarget* t)
         {
             JSAMPROW row = t->cmykRow;
             if (jpeg_read_scanlines(&info, &row, 1) == 1)
-            {
-                // The first three decoded channels become red, green and blue.
-                uint8_t* dst = t->pixels + size_t(y) * t->stride;
-                for (JDIMENSION x = 0; x < width; ++x)
-                {
-                    dst[3 * x] = row[4 * x + 2];
-                    dst[3 * x + 1] = row[4 * x + 1];
-                    dst[3 * x + 2] = row[4 * x];
-                }
-            }
+                cmykRowToBgr(row, t->pixels + size_t(y) * t->stride, width, d->invertedInks);
         }
         else
         {

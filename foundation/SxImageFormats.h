@@ -38,9 +38,10 @@ public:
 
 //==================================================================================================
 /** JPEG through libjpeg. Decoding always gives an RGB image with "resX"/"resY" from the JFIF
-    density (72 without one) and keeps every APP and COM segment as properties; writing puts
-    the density and those segments back (not the old JFIF or Adobe header, and with any Exif
-    orientation set to 1: the pixels written are already upright). */
+    density (72 without one) and keeps every APP and COM segment as properties; four-colour files
+    (CMYK or YCCK, inverted as Adobe stores them when they carry its marker) become the RGB their
+    inks print. Writing puts the density and those segments back (not the old JFIF or Adobe
+    header, and with any Exif orientation set to 1: the pixels written are already upright). */
 class SxJPEGImageFormat : public juce::ImageFileFormat
 {
 public:

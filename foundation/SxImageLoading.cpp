@@ -4,6 +4,7 @@
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxJpegSections.h"
+#include "foundation/SxParallel.h"
 
 #include <atomic>
 #include <cstring>
@@ -14,12 +15,6 @@
 namespace
 {
 std::atomic<SxNamedResourceLookup> namedResourceLookup{nullptr};
-
-bool nameEndsWith(const juce::File& file, const char* a, const char* b)
-{
-    const auto name = file.getFileName();
-    return name.endsWithIgnoreCase(a) || name.endsWithIgnoreCase(b);
-}
 
 SxImageRgbaBytes* takeIfFilled(SxImageRgbaBytes* image)
 {
@@ -54,6 +49,48 @@ bool uncompressedDataFits(TIFF* tiff, juce::int64 fileSize)
     return needed <= uint64_t(juce::jmax(juce::int64(0), fileSize));
 }
 
+/** The first directory's orientation, 1 when it has none or a value outside 1..8. */
+int tiffOrientation(TIFF* tiff)
+{
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+    return orientation >= 1 && orientation <= 8 ? orientation : 1;
+}
+
+/** R, G, B, A raster rows with premultiplied alpha into the image's A, R, G, B, unpremultiplied. */
+void copyTiffRaster(const uint32_t* raster, SxImageRgbaBytes& image)
+{
+    const int width = image.width;
+    sxParallelBands(image.height, sxMinRowsPerBand(width),
+                    [raster, &image, width](int yBegin, int yEnd)
+                    {
+                        for (int y = yBegin; y < yEnd; ++y)
+                        {
+                            const auto* src = reinterpret_cast<const uint8_t*>(raster + size_t(y) * size_t(width));
+                            uint8_t* dst = image.getLinePointer(y);
+                            for (int x = 0; x < width; ++x, src += 4, dst += 4)
+                            {
+                                const uint32_t a = src[3];
+                                dst[0] = uint8_t(a);
+                                if (a == 255)
+                                {
+                                    dst[1] = src[0], dst[2] = src[1], dst[3] = src[2];
+                                }
+                                else if (a == 0)
+                                {
+                                    dst[1] = dst[2] = dst[3] = 0;
+                                }
+                                else
+                                {
+                                    dst[1] = uint8_t(juce::jmin(255u, (src[0] * 255u + a / 2) / a));
+                                    dst[2] = uint8_t(juce::jmin(255u, (src[1] * 255u + a / 2) / a));
+                                    dst[3] = uint8_t(juce::jmin(255u, (src[2] * 255u + a / 2) / a));
+                                }
+                            }
+                        }
+                    });
+}
+
 SxImageRgbaBytes* loadTiffFile(const juce::File& file)
 {
     TIFF* tiff = TIFFOpen(file.getFullPathName().toRawUTF8(), "r");
@@ -78,54 +115,76 @@ SxImageRgbaBytes* loadTiffFile(const juce::File& file)
         return nullptr;
     }
 
+    // Asking for the file's own orientation gives the pixels as stored, top row first: libtiff's
+    // reader would only flip them, never turn them, so the turn is ours as for a JPEG.
+    const int orientation = tiffOrientation(tiff);
     SxImageRgbaBytes* image = nullptr;
-    if (TIFFReadRGBAImage(tiff, width, height, raster, 0) != 0)
+    if (TIFFReadRGBAImageOriented(tiff, width, height, raster, orientation, 0) != 0)
     {
         image = takeIfFilled(new SxImageRgbaBytes(int(width), int(height)));
         if (image != nullptr)
-        {
-            // The raster runs bottom-up with R, G, B, A bytes and premultiplied alpha.
-            for (uint32_t y = 0; y < height; ++y)
-            {
-                const auto* src = reinterpret_cast<const uint8_t*>(raster + size_t(height - 1 - y) * width);
-                uint8_t* dst = image->getLinePointer(int(y));
-                for (uint32_t x = 0; x < width; ++x, src += 4, dst += 4)
-                {
-                    const uint32_t a = src[3];
-                    dst[0] = uint8_t(a);
-                    if (a == 255)
-                    {
-                        dst[1] = src[0], dst[2] = src[1], dst[3] = src[2];
-                    }
-                    else if (a == 0)
-                    {
-                        dst[1] = dst[2] = dst[3] = 0;
-                    }
-                    else
-                    {
-                        dst[1] = uint8_t(juce::jmin(255u, (src[0] * 255u + a / 2) / a));
-                        dst[2] = uint8_t(juce::jmin(255u, (src[1] * 255u + a / 2) / a));
-                        dst[3] = uint8_t(juce::jmin(255u, (src[2] * 255u + a / 2) / a));
-                    }
-                }
-            }
-        }
+            copyTiffRaster(raster, *image);
     }
     _TIFFfree(raster);
     TIFFClose(tiff);
-    return image;
+    return image != nullptr ? turnPhotoUpright(image, orientation) : nullptr;
 }
 
-SxImageRgbaBytes* turnUpright(SxImageRgbaBytes* image, int orientation)
+/** XResolution and YResolution of the first directory in dots per inch (converted from
+    centimetres); 0, 0 when either is missing or has no absolute unit. */
+juce::Point<float> readTiffResolution(const juce::File& file)
 {
+    TIFF* tiff = TIFFOpen(file.getFullPathName().toRawUTF8(), "r");
+    if (tiff == nullptr)
+        return {};
+    float x = 0, y = 0;
+    uint16_t unit = RESUNIT_INCH;
+    const bool haveBoth =
+        TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) == 1 && TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y) == 1;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+    TIFFClose(tiff);
+    if (!haveBoth || (unit != RESUNIT_INCH && unit != RESUNIT_CENTIMETER))
+        return {};
+    const float perInch = unit == RESUNIT_CENTIMETER ? 2.54f : 1.0f;
+    return {x * perInch, y * perInch};
+}
+} // namespace
+
+SxPhotoFileKind getPhotoFileKind(const juce::File& file)
+{
+    uint8_t b[4] = {};
+    juce::FileInputStream stream(file);
+    if (!stream.openedOk() || stream.read(b, 4) != 4)
+        return SxPhotoFileKind::other;
+    if (b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF)
+        return SxPhotoFileKind::jpeg;
+    // Classic TIFF (42) and BigTIFF (43), in either byte order.
+    if ((b[0] == 'I' && b[1] == 'I' && (b[2] == 42 || b[2] == 43) && b[3] == 0) ||
+        (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && (b[3] == 42 || b[3] == 43)))
+        return SxPhotoFileKind::tiff;
+    return SxPhotoFileKind::other;
+}
+
+SxImageRgbaBytes* turnPhotoUpright(SxImageRgbaBytes* image, int orientation)
+{
+    if (image == nullptr)
+        return nullptr;
     SxImageRgbaBytes* turned = nullptr;
     switch (orientation)
     {
-    case 6:
-        turned = image->rotatedClockwise();
-        break;
+    case 2:
+        image->flip(true);
+        return image;
+    case 4:
+        image->flip(false);
+        return image;
     case 3:
         turned = image->rotated180();
+        break;
+    case 5: // transpose: a clockwise turn mirrored left-right
+    case 6:
+    case 7: // transverse: a clockwise turn mirrored top-bottom
+        turned = image->rotatedClockwise();
         break;
     case 8:
         turned = image->rotatedCounterClockwise();
@@ -134,34 +193,34 @@ SxImageRgbaBytes* turnUpright(SxImageRgbaBytes* image, int orientation)
         return image;
     }
     image->release();
-    return turned != nullptr ? takeIfFilled(turned) : nullptr;
+    if (turned == nullptr || (turned = takeIfFilled(turned)) == nullptr)
+        return nullptr;
+    if (orientation == 5 || orientation == 7)
+        turned->flip(orientation == 5);
+    return turned;
 }
-} // namespace
 
 SxImageRgbaBytes* loadImageFile(const juce::File& file)
 {
-    if (nameEndsWith(file, "TIF", "TIFF"))
+    const SxPhotoFileKind kind = getPhotoFileKind(file);
+    if (kind == SxPhotoFileKind::tiff)
         return loadTiffFile(file);
 
     const juce::Image decoded = SxImageFormatList::loadFrom(file);
     if (!decoded.isValid())
         return nullptr;
     SxImageRgbaBytes* image = takeIfFilled(new SxImageRgbaBytes(decoded));
-    if (image == nullptr)
-        return nullptr;
+    if (image == nullptr || kind != SxPhotoFileKind::jpeg)
+        return image;
 
-    if (nameEndsWith(file, "JPG", "JPEG"))
+    int orientation = 0;
     {
-        int orientation = 0;
-        {
-            const std::lock_guard<std::recursive_mutex> lock(jpegSectionsLock());
-            discardJpegSections();
-            readJpegFileSections(file.getFullPathName().toRawUTF8(), jpegReadMetadata | jpegReadAnyFile);
-            orientation = getJpegMetadata().orientation;
-        }
-        image = turnUpright(image, orientation);
+        const std::lock_guard<std::recursive_mutex> lock(jpegSectionsLock());
+        discardJpegSections();
+        readJpegFileSections(file.getFullPathName().toRawUTF8(), jpegReadMetadata | jpegReadAnyFile);
+        orientation = getJpegMetadata().orientation;
     }
-    return image;
+    return turnPhotoUpright(image, orientation);
 }
 
 bool saveTiffFile(const SxImageRgbaBytes& image, const juce::File& file, float xResolution, float yResolution)
@@ -184,6 +243,7 @@ bool saveTiffFile(const SxImageRgbaBytes& image, const juce::File& file, float x
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extraSamples);
     TIFFSetField(tiff, TIFFTAG_XRESOLUTION, xResolution);
     TIFFSetField(tiff, TIFFTAG_YRESOLUTION, yResolution);
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
 
     std::vector<uint8_t> row(size_t(image.width) * 4);
     bool ok = true;
@@ -205,26 +265,33 @@ bool saveTiffFile(const SxImageRgbaBytes& image, const juce::File& file, float x
 
 juce::Point<float> getPhotoResolution(const juce::File& file, const juce::Image& decoded)
 {
-    float x = 0, y = 0;
-    if (nameEndsWith(file, "JPG", "JPEG"))
+    juce::Point<float> resolution;
+    switch (getPhotoFileKind(file))
+    {
+    case SxPhotoFileKind::tiff:
+        resolution = readTiffResolution(file);
+        break;
+    case SxPhotoFileKind::jpeg:
     {
         const auto& metadata = getJpegMetadata();
         const float perInch = metadata.resolutionUnit == 3 ? 2.54f : 1.0f;
-        x = metadata.xResolution * perInch;
-        y = metadata.yResolution * perInch;
+        resolution = {metadata.xResolution * perInch, metadata.yResolution * perInch};
+        break;
     }
-    if (!(x > 0 && y > 0))
+    case SxPhotoFileKind::other:
+        break;
+    }
+    if (resolution.x > 0 && resolution.y > 0)
+        return resolution;
+
+    if (const auto* properties = decoded.getProperties())
     {
-        x = y = 0;
-        if (const auto* properties = decoded.getProperties())
-        {
-            x = float(double(properties->getWithDefault("resX", 72)));
-            y = float(double(properties->getWithDefault("resY", 72)));
-        }
+        resolution = {float(double(properties->getWithDefault("resX", 72))),
+                      float(double(properties->getWithDefault("resY", 72)))};
+        if (resolution.x > 0 && resolution.y > 0)
+            return resolution;
     }
-    if (!(x > 0 && y > 0))
-        x = y = 72;
-    return {x, y};
+    return {72, 72};
 }
 
 juce::File browseForImageFile()

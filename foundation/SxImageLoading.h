@@ -1,17 +1,38 @@
 #pragma once
 // Loading pictures into the system's image types: files (TIFF through libtiff, the rest through the
-// format list, JPEG photos turned upright), encoded bytes, and images compiled into the program.
+// format list, photos turned upright by their orientation), encoded bytes, and images compiled into
+// the program.
 #include <juce_graphics/juce_graphics.h>
 
 class SxImageAlphaByte;
 class SxImageRgbaBytes;
 
+/** What a photo file holds, told by its first bytes whatever its name. */
+enum class SxPhotoFileKind
+{
+    other, ///< anything else, or a file that cannot be read
+    jpeg,
+    tiff, ///< classic or BigTIFF, either byte order
+};
+
+SxPhotoFileKind getPhotoFileKind(const juce::File& file);
+
+/** The photo turned to be seen upright from its Exif or TIFF orientation: 1 as stored, 2 mirrored
+    left-right, 3 turned half way, 4 mirrored top-bottom, 5 transposed, 6 turned clockwise,
+    7 transversed, 8 turned counter-clockwise; any other value leaves it as it is.
+
+    Takes the caller's reference to image. Returns image itself for the values that keep its size
+    (2 and 4 mirror it in place, so it must not be shared), else a new image with image released;
+    null when image is null or the new image could not be made.
+*/
+SxImageRgbaBytes* turnPhotoUpright(SxImageRgbaBytes* image, int orientation);
+
 /** A new image read from the file, or null when it cannot be read.
 
-    Names ending in "tif" or "tiff" (any case) are read through libtiff; everything else through
-    SxImageFormatList by content. A name ending in "jpg" or "jpeg" is turned upright by its Exif
-    orientation (3, 6 or 8). The caller owns the result (one reference). Reads the JPEG sections
-    under jpegSectionsLock(), so any thread may call it.
+    The content decides, not the name: a TIFF is read through libtiff, everything else through
+    SxImageFormatList. JPEGs and TIFFs are turned upright by their orientation (turnPhotoUpright;
+    a JPEG's from the main image's Exif directory). The caller owns the result (one reference).
+    Reads the JPEG sections under jpegSectionsLock(), so any thread may call it.
 */
 SxImageRgbaBytes* loadImageFile(const juce::File& file);
 
@@ -19,11 +40,14 @@ SxImageRgbaBytes* loadImageFile(const juce::File& file);
     strips, with the resolution in dots per inch. Returns false when the file cannot be written. */
 bool saveTiffFile(const SxImageRgbaBytes& image, const juce::File& file, float xResolution, float yResolution);
 
-/** The resolution in dots per inch of a photo just decoded from file: for a JPEG, the Exif
-    resolution (converted when given per centimetre) read by the last readJpegFileSections of that
-    file; otherwise, or when it has none, the decoder's "resX"/"resY" (a JPEG's JFIF density, a
-    PNG's pHYs); 72 when those are missing too. Never 0. Call under jpegSectionsLock() when other
-    threads read photos. */
+/** The resolution in dots per inch of a photo file (its content decides what it is):
+    - a TIFF: its XResolution and YResolution, converted when given per centimetre;
+    - a JPEG: the Exif resolution (converted when given per centimetre) read by the last
+      readJpegFileSections of that file;
+    otherwise, or when those are missing or have no absolute unit, the decoded image's
+    "resX"/"resY" (a JPEG's JFIF density, a PNG's pHYs; pass a null image for a TIFF); 72 when
+    those are missing too. Never 0. Call under jpegSectionsLock() when other threads read photos.
+*/
 juce::Point<float> getPhotoResolution(const juce::File& file, const juce::Image& decoded);
 
 /** The framework's open-file dialog "Image Selection" for photos. Message thread; blocks until the

@@ -1,6 +1,7 @@
 // Stored forms of images: inside property sets, "IMAG" blocks, raw image files and swap files.
 #include "foundation/SxImageStorage.h"
 #include "foundation/SxAppDelegate.h"
+#include "foundation/SxCheckedInput.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxPropertySet.h"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -143,24 +145,6 @@ void compressPixelBlock(juce::OutputStream& destination, int compressionLevel, i
     zipped.flush();
 }
 
-/** Base-64 text of the framework's form ("count.chars") decoded into a block. The count is cut to
-    what the characters can hold, so a forged count allocates nothing beyond the text's size. */
-bool decodeBase64Text(const juce::String& text, juce::MemoryBlock& block)
-{
-    const int dot = text.indexOfChar('.');
-    if (dot < 0)
-        return false;
-
-    const int64_t declared = text.substring(0, dot).getLargeIntValue();
-    const int64_t characters = (int64_t)text.getNumBytesAsUTF8() - dot - 1;
-    const int64_t capacity = characters * 6 / 8;
-    if (declared >= 0 && declared <= capacity)
-        return block.fromBase64Encoding(text);
-
-    const int64_t count = juce::jlimit<int64_t>(0, capacity, declared);
-    return block.fromBase64Encoding(juce::String(count) + text.substring(dot));
-}
-
 juce::String dataKey(const juce::String& prefix)
 {
     return prefix + "_data";
@@ -204,7 +188,7 @@ bool loadPixels(const SxPropertySet& set, const juce::String& prefix, bool plain
             return true;
 
         juce::MemoryBlock block;
-        decodeBase64Text(text, block);
+        decodeBase64Checked(text, block, (size_t)std::numeric_limits<int>::max());
         const size_t needed = (size_t)width * (size_t)height * (size_t)bytesPerPixel;
         if (block.getSize() < needed)
             return true;
@@ -220,7 +204,7 @@ bool loadPixels(const SxPropertySet& set, const juce::String& prefix, bool plain
     if (text.isEmpty())
         return false;
     juce::MemoryBlock block;
-    decodeBase64Text(text, block);
+    decodeBase64Checked(text, block, (size_t)std::numeric_limits<int>::max());
     juce::MemoryInputStream compressed(block, false);
     juce::GZIPDecompressorInputStream unzipped(compressed);
     if (readPixelBlock(unzipped, bytesPerPixel, out) != BlockResult::pixels)

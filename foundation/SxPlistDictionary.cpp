@@ -1,6 +1,8 @@
 #include "foundation/SxPlistDictionary.h"
 
+#include "foundation/SxCheckedInput.h"
 #include "foundation/SxNumberText.h"
+#include "foundation/SxXmlReader.h"
 
 namespace
 {
@@ -34,7 +36,7 @@ SxPlistDictionary::~SxPlistDictionary() = default;
 
 bool SxPlistDictionary::loadFromText(const juce::String& text)
 {
-    auto dict = copyOfDict(juce::parseXML(text));
+    auto dict = copyOfDict(parseXmlText(text));
     if (dict == nullptr)
         return false;
     root = std::move(dict);
@@ -46,7 +48,7 @@ bool SxPlistDictionary::loadFromFile(const juce::File& file)
     filePath = file.getFullPathName();
     if (!file.existsAsFile())
         return false;
-    auto dict = copyOfDict(juce::parseXML(file));
+    auto dict = copyOfDict(parseXmlFile(file));
     if (dict == nullptr)
         return false;
     root = std::move(dict);
@@ -105,12 +107,12 @@ juce::String SxPlistDictionary::getStringAt(int index) const
 
 int SxPlistDictionary::getIntAt(int index) const
 {
-    return getStringAt(index).getIntValue();
+    return checkedIntFromText(getStringAt(index), 0);
 }
 
 float SxPlistDictionary::getFloatAt(int index) const
 {
-    return getStringAt(index).getFloatValue();
+    return checkedFloatFromText(getStringAt(index), 0.0f);
 }
 
 bool SxPlistDictionary::getBoolAt(int index) const
@@ -142,12 +144,12 @@ juce::String SxPlistDictionary::getString(const juce::String& key) const
 
 int SxPlistDictionary::getInt(const juce::String& key) const
 {
-    return getString(key).getIntValue();
+    return checkedIntFromText(getString(key), 0);
 }
 
 float SxPlistDictionary::getFloat(const juce::String& key) const
 {
-    return getString(key).getFloatValue();
+    return checkedFloatFromText(getString(key), 0.0f);
 }
 
 bool SxPlistDictionary::getBool(const juce::String& key) const

@@ -1,8 +1,10 @@
 #include "foundation/SxPropertySet.h"
 
+#include "foundation/SxCheckedInput.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxNumberText.h"
+#include "foundation/SxXmlReader.h"
 
 #include <algorithm>
 #include <climits>
@@ -52,7 +54,7 @@ public:
     }
 
     /** The bytes up to the next zero byte or the end of the data, as UTF-8; the zero is consumed.
-        Returns false only when the text is too long for a framework string. */
+        Returns false when the bytes are not valid UTF-8 or too long for a framework string. */
     bool readText(juce::String& text)
     {
         if (!fill())
@@ -65,9 +67,8 @@ public:
         if (auto* zero = (const char*)std::memchr(block + start, 0, end - start))
         {
             const auto length = (size_t)(zero - (block + start));
-            text = juce::String::fromUTF8(block + start, (int)length);
             start += length + 1;
-            return true;
+            return stringFromUtf8(block + start - length - 1, length, text);
         }
 
         std::string assembled;
@@ -86,9 +87,7 @@ public:
                 break;
             }
         }
-        // std::string keeps a zero after its bytes, so a sequence cut at the end stops there.
-        text = juce::String::fromUTF8(assembled.data(), (int)assembled.size());
-        return true;
+        return stringFromUtf8(assembled.data(), assembled.size(), text);
     }
 
 private:
@@ -215,9 +214,48 @@ void SxPropertySet::setBool(juce::StringRef key, bool value)
     juce::PropertySet::setValue(key, juce::var(juce::String(value ? "1" : "0")));
 }
 
+bool SxPropertySet::findValueText(juce::StringRef key, juce::String& text) const
+{
+    const juce::ScopedLock lock(getLock());
+    const auto& pairs = const_cast<SxPropertySet*>(this)->getAllProperties(); // the base has no const form
+    if (const int index = pairs.getAllKeys().indexOf(key); index >= 0)
+    {
+        text = pairs.getAllValues()[index];
+        return true;
+    }
+    auto* fallback = getFallbackPropertySet();
+    if (fallback == nullptr || !fallback->containsKey(key))
+        return false;
+    text = fallback->getValue(key);
+    return true;
+}
+
+int SxPropertySet::getIntValue(juce::StringRef key, int defaultValue) const
+{
+    juce::String text;
+    return findValueText(key, text) ? checkedIntFromText(text, defaultValue) : defaultValue;
+}
+
+double SxPropertySet::getDoubleValue(juce::StringRef key, double defaultValue) const
+{
+    juce::String text;
+    return findValueText(key, text) ? checkedDoubleFromText(text, defaultValue) : defaultValue;
+}
+
+bool SxPropertySet::getBoolValue(juce::StringRef key, bool defaultValue) const
+{
+    return getIntValue(key, defaultValue ? 1 : 0) != 0;
+}
+
 float SxPropertySet::getFloatValue(juce::StringRef key, float defaultValue) const
 {
-    return (float)getDoubleValue(key, (double)defaultValue);
+    juce::String text;
+    return findValueText(key, text) ? checkedFloatFromText(text, defaultValue) : defaultValue;
+}
+
+std::unique_ptr<juce::XmlElement> SxPropertySet::getXmlValue(juce::StringRef key) const
+{
+    return parseXmlText(getValue(key));
 }
 
 void SxPropertySet::setColour(juce::StringRef key, uint32_t packedColour)
@@ -319,7 +357,7 @@ void SxPropertySet::writeToStream(juce::OutputStream& output) const
     }
 }
 
-void SxPropertySet::readFromStream(juce::InputStream& input)
+bool SxPropertySet::readFromStream(juce::InputStream& input)
 {
     PairStreamReader reader(input);
     auto& pairs = getAllProperties();
@@ -331,10 +369,11 @@ void SxPropertySet::readFromStream(juce::InputStream& input)
             break;
         juce::String key, value;
         if (!reader.readText(key) || !reader.readText(value))
-            break;
+            return false;
         if (key.isNotEmpty())
             pairs.set(key, value);
     }
+    return true;
 }
 
 std::unique_ptr<uint8_t[]> SxPropertySet::createPairStreamBytes(size_t& length) const

@@ -20,7 +20,7 @@ class SxImageAlphaByte;
 
     Threads: the pair getters and setters and the XML operations take the set's lock; the stream,
     image and nested-set operations take none, so such a set is used by one thread at a time.
-    Nothing here throws or reports errors: readers keep what they could read. */
+    Nothing here throws; readers keep what they could read. */
 class SxPropertySet : public juce::PropertySet
 {
 public:
@@ -37,8 +37,9 @@ public:
     ~SxPropertySet() override;
 
     //==============================================================================
-    // Pairs. The base's getValue, getIntValue, getDoubleValue, getBoolValue, getXmlValue,
-    // removeValue, containsKey and clear work as the framework documents them.
+    // Pairs. The base's getValue, removeValue, containsKey and clear work as the framework
+    // documents them. The number and XML getters below hide the base's: values come from files,
+    // so they are read through the checked conversions and the checked XML parser.
 
     using juce::PropertySet::setValue;
 
@@ -54,8 +55,18 @@ public:
     /** Stores "1" or "0". */
     void setBool(juce::StringRef key, bool value);
 
-    /** getDoubleValue narrowed to float. */
+    /** The integer at the start of the value (checkedIntFromText); the default when the key is
+        missing or the number does not fit an int. */
+    int getIntValue(juce::StringRef key, int defaultValue = 0) const;
+    /** The number at the start of the value (checkedDoubleFromText); the default when the key is
+        missing or the number is not finite. */
+    double getDoubleValue(juce::StringRef key, double defaultValue = 0.0) const;
+    /** getIntValue(key) != 0; the default when the key is missing or the number does not fit. */
+    bool getBoolValue(juce::StringRef key, bool defaultValue = false) const;
+    /** getDoubleValue narrowed to float; the default when the number is beyond float's range. */
     float getFloatValue(juce::StringRef key, float defaultValue) const;
+    /** The value parsed by parseXmlText (SxXmlReader.h); null when missing or not well-formed. */
+    std::unique_ptr<juce::XmlElement> getXmlValue(juce::StringRef key) const;
 
     /** Stores a packed colour (bytes A, R, G, B) as four ints under key + ".r", ".g", ".b", ".a". */
     void setColour(juce::StringRef key, uint32_t packedColour);
@@ -97,9 +108,11 @@ public:
     void writeToStream(juce::OutputStream& output) const;
 
     /** Adds the pairs of a stream to this set: equal keys get the new value in place, new keys are
-        appended, pairs with an empty key are dropped. Stops cleanly at the end of the data. Reads
-        ahead in blocks, so afterwards the stream's position lies anywhere past the last pair. */
-    void readFromStream(juce::InputStream& input);
+        appended, pairs with an empty key are dropped. Stops cleanly at the end of the data. A key
+        or value that is not valid UTF-8 stops the read: the pairs before it stay and the result
+        is false. Reads ahead in blocks, so afterwards the stream's position lies anywhere past
+        the last pair. */
+    bool readFromStream(juce::InputStream& input);
 
     /** The whole pair stream as a new byte array (owned by the caller); its length goes to length. */
     std::unique_ptr<uint8_t[]> createPairStreamBytes(size_t& length) const;
@@ -134,6 +147,8 @@ public:
     static std::unique_ptr<SxPropertySet> readPropFile(const juce::File& file);
 
 private:
+    /** The value text of the key, in this set or its fallback set; false when neither has it. */
+    bool findValueText(juce::StringRef key, juce::String& text) const;
     void releaseAttachments();
     void shareAttachmentsOf(const SxPropertySet& other);
 

@@ -5,6 +5,7 @@
 // across the processors, which cannot change a byte since every destination row is computed alone.
 #include "foundation/SxResampling.h"
 
+#include "foundation/SxCheckedInput.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxParallel.h"
 #include "foundation/SxPixelArithmetic.h"
@@ -19,14 +20,6 @@ namespace Method = SxInterpolationMethod;
 
 namespace
 {
-/** Float to int by truncation, kept inside the int range. */
-inline int truncToInt(float v) noexcept
-{
-    if (!(v == v))
-        return 0;
-    return int(std::max(-2.0e9f, std::min(v, 2.0e9f)));
-}
-
 inline float clampFloat(float v, float low, float high) noexcept
 {
     return v > low ? (v < high ? v : high) : low;

@@ -1,5 +1,6 @@
 #include "foundation/SxTransform.h"
 
+#include "foundation/SxCheckedInput.h"
 #include "foundation/SxSegment.h"
 
 #include <cmath>
@@ -76,13 +77,13 @@ SxRect integerBounds(const SxPoint* corners, int count) noexcept
         const float x = corners[i].x;
         const float y = corners[i].y;
         if (x < float(minX))
-            minX = int(x);
+            minX = truncToInt(x);
         if (x > float(maxX))
-            maxX = int(x);
+            maxX = truncToInt(x);
         if (y < float(minY))
-            minY = int(y);
+            minY = truncToInt(y);
         if (y > float(maxY))
-            maxY = int(y);
+            maxY = truncToInt(y);
     }
     return {float(minX), float(minY), float(maxX - 1), float(maxY - 1)};
 }

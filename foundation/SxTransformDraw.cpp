@@ -1,9 +1,9 @@
 // Drawing images, masks and the transform's own shape through an SxTransform.
 #include "foundation/SxTransform.h"
 
+#include "foundation/SxCheckedInput.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
-
 #include "foundation/SxParallel.h"
 
 #include <algorithm>
@@ -133,10 +133,10 @@ SxTransform::Area SxTransform::drawingArea(int targetW, int targetH, const SxRec
     // Rows from (int)top while y <= bottom, columns likewise; a clip rectangle reaching past the
     // target must not lead outside it.
     Area a;
-    a.x0 = std::max(int(area.left), 0);
-    a.y0 = std::max(int(area.top), 0);
-    a.x1 = std::min(int(std::floor(area.right)), targetW - 1);
-    a.y1 = std::min(int(std::floor(area.bottom)), targetH - 1);
+    a.x0 = std::max(truncToInt(area.left), 0);
+    a.y0 = std::max(truncToInt(area.top), 0);
+    a.x1 = std::min(truncToInt(std::floor(area.right)), targetW - 1);
+    a.y1 = std::min(truncToInt(std::floor(area.bottom)), targetH - 1);
     return a;
 }
 
@@ -245,6 +245,9 @@ void SxTransform::drawAlphaImageAsColour(SxImageRgbaBytes& target, const SxImage
 
 void SxTransform::drawFrameMask(SxImageAlphaByte& target, float amount, const SxRect* clip)
 {
+    // A placement without area (an empty record loads as one) has no frame to draw.
+    if (!(width > 0.0f && height > 0.0f))
+        return;
     const Area a = drawingArea(target.width, target.height, clip);
     if (a.isEmpty() || target.data == nullptr)
         return;
@@ -272,10 +275,12 @@ void SxTransform::drawFrameMask(SxImageAlphaByte& target, float amount, const Sx
                            {
                                const float ex = width * du - band;
                                const float ey = height * dv - band;
-                               value = (ex >= 1.0f && ey >= 1.0f) ? 0 : int((1.0f - std::min(ex, ey)) * 255.0f);
+                               const float edge = (1.0f - std::min(ex, ey)) * 255.0f;
+                               value = (ex >= 1.0f && ey >= 1.0f) || !(edge > 0.0f) ? 0 : int(std::min(edge, 255.0f));
                            }
                        }
-                       row[x] = uint8_t(int(float(value) * c));
+                       const float covered = float(value) * c;
+                       row[x] = covered > 0.0f ? uint8_t(int(std::min(covered, 255.0f))) : 0;
                    }
                });
 }

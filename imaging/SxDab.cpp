@@ -182,9 +182,11 @@ void forEachColorDabPixel(SxImageRgbaBytes& image, const SxImageAlphaByte* limit
 
 SxImageAlphaByte* createRoundDab(float size, float softness, float opacity, const SxImageAlphaByte* tipTexture)
 {
-    // Sizes past any real brush still convert safely; the image then refuses the allocation.
+    // Sizes past any real brush make an empty dab before anything is allocated.
+    if (size > maxDabSize)
+        return new SxImageAlphaByte(0, 0);
     const float widthF = size + 0.99f;
-    const int w = !(widthF >= 1.0f) ? 1 : (widthF >= 1.0e9f ? 1000000000 : static_cast<int>(widthF));
+    const int w = !(widthF >= 1.0f) ? 1 : static_cast<int>(widthF);
     int h = w;
     const bool textured =
         tipTexture != nullptr && tipTexture->data != nullptr && tipTexture->width > 0 && tipTexture->height > 0;

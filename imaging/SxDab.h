@@ -27,13 +27,17 @@
 
 #include <cstdint>
 
+/** The widest dab made (a 16 MB mask): brushes are at most a few hundred pixels across, so a
+    larger diameter comes from damaged data and would take gigabytes and minutes. */
+constexpr float maxDabSize = 4096.0f;
+
 /** A new round dab (the caller holds its reference): max(int(size + 0.99), 1) pixels wide and as
     high, or, with a tip texture, max(width * tipHeight / tipWidth, 1) high. With centre
     (width / 2, height / 2), R = size / 2, inner = R - softness * R and d a pixel's distance from
     the centre: v = opacity inside inner, a smoothstep (3 - 2t) t^2 * opacity with
     t = (R - d) / (R - inner) up to R, 0 beyond. The value is int(v * 255), or int(texture * v)
-    with the tip texture sampled at the proportional position. An impossible size gives an empty
-    (0 x 0) dab. */
+    with the tip texture sampled at the proportional position. An impossible size, or one above
+    maxDabSize, gives an empty (0 x 0) dab. */
 SxImageAlphaByte* createRoundDab(float size, float softness, float opacity, const SxImageAlphaByte* tipTexture);
 
 /** Raises the mask under the dab: v = int(c / 255 * opacity), q += v * (255 - q) / 255 (integer

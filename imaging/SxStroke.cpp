@@ -1,6 +1,9 @@
 #include "imaging/SxStroke.h"
 
 #include "foundation/SxPropertySet.h"
+#include "imaging/SxDab.h"
+
+#include <algorithm>
 
 SxStroke::SxStroke()
 {
@@ -52,7 +55,8 @@ void SxStroke::loadFromPropertySet(const SxPropertySet& set, const juce::String&
     mColor.b = static_cast<uint8_t>(stroke.getIntValue("mColor.blue", 255));
     mColor.a = static_cast<uint8_t>(stroke.getIntValue("mColor.alpha", 255));
     mOpacity = stroke.getFloatValue("mOpacity", 1.0f);
-    mDiameter = stroke.getFloatValue("mDiameter", 50.0f);
+    // A damaged record must not ask for a dab of gigabytes: the diameter stays a brush's.
+    mDiameter = std::clamp(stroke.getFloatValue("mDiameter", 50.0f), 0.0f, maxDabSize);
     mSoftness = stroke.getFloatValue("mSoftness", 1.0f);
     strokeStyle = stroke.getIntValue("strokeStyle", 0);
 }

@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache clang-format
   juce-modules-source libxcursor-dev libcurl4-openssl-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
-  libtiff-dev libjpeg-dev libpng-dev zlib1g-dev libsqlite3-dev libexpat1-dev
+  libtiff-dev libjpeg-dev libpng-dev zlib1g-dev libsqlite3-dev libexpat1-dev libgif-dev
   cimg-dev libpotrace-dev libimagequant-dev libpolyclipping-dev libwxgtk3.2-dev
   libfreetype-dev libfontconfig-dev libx11-dev libxrandr-dev libxinerama-dev libxext-dev
   fonts-dejavu-core xvfb xauth x11-utils

@@ -1,7 +1,9 @@
 #include "strokes/SpriteSheet.h"
 
+#include "foundation/SxCheckedInput.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxPropertySet.h"
+#include "foundation/SxXmlReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,13 +111,13 @@ void SpriteSheet::load(SxImageRgbaBytes* newAtlas, const juce::String& descripti
     indices.clear();
     atlas = newAtlas;
 
-    if (auto xml = juce::XmlDocument::parse(description); xml != nullptr && atlas != nullptr)
+    if (auto xml = parseXmlText(description); xml != nullptr && atlas != nullptr)
     {
         SxPropertySet set;
         set.restoreFromXml(*xml);
         // Every entry needs keys of its own, so a count beyond the number of keys is a damaged file.
         const int keyCount = set.getAllProperties().size();
-        const int count = std::min(int(set.getDoubleValue("count", 0.0)), keyCount);
+        const int count = std::min(checkedIntFromDouble(set.getDoubleValue("count", 0.0), 0), keyCount);
 
         const float atlasWidth = float(atlas->width);
         const float atlasHeight = float(atlas->height);

@@ -2,6 +2,8 @@
 // How the widget kit reaches the one application component without depending on the application:
 // the application component implements this interface and publishes itself at construction; tests
 // publish their own. Everything here is called on the message thread only.
+#include "foundation/SxRect.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -73,6 +75,26 @@ public:
     /** Makes `tool` (may be null) the document view's active tool when the selected layer
         allows it. */
     virtual void setActiveTool(SxKitTool* tool) = 0;
+
+    // What the canvas tools and the document view ask of the application. The defaults are those
+    // of an application without a layer stack or a plug-in host.
+
+    /** Unless a render thread runs (then nothing happens), renders the layer stack for `region`
+        (picture pixels) at once and lets the document view show it; the region is composed when
+        this returns. `regionRequestFlag` is true while a gesture runs. */
+    virtual void renderRegionNow(const SxRect& region, bool regionRequestFlag) {}
+
+    /** True when the application was started by the plug-in host of that type; type 0 is "no
+        host" (the standalone application), type 7 a touch platform. */
+    virtual bool isHostType(int type) const { return type == 0; }
+
+    /** When exactly one layer is selected, lets it draw over the document view: `view` is the
+        document view, `picture` the picture's rectangle on it and `viewBounds` the view's own
+        (0, 0, width - 1, height - 1). */
+    virtual void paintOverDocument(juce::Graphics& g, juce::Component& view, const SxRect& picture,
+                                   const SxRect& viewBounds)
+    {
+    }
 
 protected:
     ~SxAppHost() = default;

@@ -15,6 +15,9 @@ class SxToolCallback;
 class SxKitTool
 {
 public:
+    /** Layers own their tools and delete them through this interface. */
+    virtual ~SxKitTool() = default;
+
     /** The tool's button; the strip adds it to itself as a child and places it. Owned by the tool. */
     virtual juce::Component& getToolButton() = 0;
 

@@ -8,6 +8,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <tiffio.h>
 
 namespace fixtures
 {
@@ -187,7 +188,8 @@ void jpegFail(j_common_ptr info)
 }
 
 Bytes compressJpeg(int width, int height, int components, J_COLOR_SPACE space, const std::vector<uint8_t>& pixels,
-                   int quality, bool progressive, int densityUnit, int xDensity, int yDensity)
+                   int quality, bool progressive, int densityUnit, int xDensity, int yDensity,
+                   J_COLOR_SPACE storedSpace = JCS_UNKNOWN, bool adobeMarker = true)
 {
     jpeg_compress_struct info;
     JpegFailure failure;
@@ -208,6 +210,9 @@ Bytes compressJpeg(int width, int height, int components, J_COLOR_SPACE space, c
     info.input_components = components;
     info.in_color_space = space;
     jpeg_set_defaults(&info);
+    if (storedSpace != JCS_UNKNOWN)
+        jpeg_set_colorspace(&info, storedSpace);
+    info.write_Adobe_marker = info.write_Adobe_marker && adobeMarker;
     info.density_unit = uint8_t(densityUnit);
     info.X_density = uint16_t(xDensity);
     info.Y_density = uint16_t(yDensity);
@@ -242,12 +247,14 @@ Bytes writeJpeg(int width, int height, const std::function<juce::Colour(int, int
     return compressJpeg(width, height, 3, JCS_RGB, rgb, quality, progressive, densityUnit, xDensity, yDensity);
 }
 
-Bytes writeCmykJpeg(int width, int height, uint8_t c, uint8_t m, uint8_t y, uint8_t k)
+Bytes writeCmykJpeg(int width, int height, uint8_t c, uint8_t m, uint8_t y, uint8_t k, CmykStorage storage)
 {
+    const uint8_t flip = storage == CmykStorage::plain ? 0 : 255;
     std::vector<uint8_t> cmyk;
     for (int i = 0; i < width * height; ++i)
-        cmyk.insert(cmyk.end(), {c, m, y, k});
-    return compressJpeg(width, height, 4, JCS_CMYK, cmyk, 95, false, 1, 72, 72);
+        cmyk.insert(cmyk.end(), {uint8_t(c ^ flip), uint8_t(m ^ flip), uint8_t(y ^ flip), uint8_t(k ^ flip)});
+    return compressJpeg(width, height, 4, JCS_CMYK, cmyk, 100, false, 1, 72, 72,
+                        storage == CmykStorage::adobeYcck ? JCS_YCCK : JCS_CMYK, storage != CmykStorage::plain);
 }
 
 Bytes insertSegments(const Bytes& jpeg, const std::vector<Bytes>& segments, bool dropApp0)
@@ -432,6 +439,43 @@ std::vector<std::pair<int, Bytes>> listJpegSegments(const Bytes& jpeg)
         pos += 2 + length;
     }
     return result;
+}
+
+bool writeTiff(const juce::File& file, int width, int height, const std::function<juce::Colour(int, int)>& pixel,
+               const TiffSpec& spec)
+{
+    TIFF* tiff = TIFFOpen(file.getFullPathName().toRawUTF8(), spec.bigEndian ? "wb" : "wl");
+    if (tiff == nullptr)
+        return false;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 2); // several strips
+    if (spec.orientation != 0)
+        TIFFSetField(tiff, TIFFTAG_ORIENTATION, uint16_t(spec.orientation));
+    if (spec.resolutionUnit != 0)
+    {
+        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, spec.xResolution);
+        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, spec.yResolution);
+        TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, uint16_t(spec.resolutionUnit));
+    }
+    std::vector<uint8_t> row(size_t(width) * 3);
+    bool ok = true;
+    for (int y = 0; y < height && ok; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            const auto c = pixel(x, y);
+            row[3 * size_t(x)] = c.getRed(), row[3 * size_t(x) + 1] = c.getGreen(),
+                    row[3 * size_t(x) + 2] = c.getBlue();
+        }
+        ok = TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0) == 1;
+    }
+    TIFFClose(tiff);
+    return ok;
 }
 
 juce::Colour quadrantColour(int x, int y, int width, int height)

@@ -76,8 +76,18 @@ Bytes textBytes(const std::string& text, bool withNul = false);
 Bytes writeJpeg(int width, int height, const std::function<juce::Colour(int, int)>& pixel, int quality = 90,
                 bool progressive = false, int densityUnit = 1, int xDensity = 72, int yDensity = 72);
 
-/** A four-colour JPEG written by libjpeg with a CMYK colour space (4 components). */
-Bytes writeCmykJpeg(int width, int height, uint8_t c, uint8_t m, uint8_t y, uint8_t k);
+/** How a four-colour JPEG keeps its inks: inverted (255 = no ink) under an Adobe marker, as CMYK
+    or as YCCK, or as plain amounts without the marker. */
+enum class CmykStorage
+{
+    adobeCmyk,
+    adobeYcck,
+    plain,
+};
+
+/** A four-colour JPEG of one colour, written by libjpeg at quality 100; inks 0 (none) to 255. */
+Bytes writeCmykJpeg(int width, int height, uint8_t c, uint8_t m, uint8_t y, uint8_t k,
+                    CmykStorage storage = CmykStorage::adobeCmyk);
 
 /** The JPEG with segments inserted after its JFIF header; dropApp0 removes that header first. */
 Bytes insertSegments(const Bytes& jpeg, const std::vector<Bytes>& segments, bool dropApp0 = false);
@@ -100,6 +110,19 @@ Bytes writePng(const PngSpec& spec, const std::function<juce::Colour(int, int)>&
 /** A minimal GIF: width x height, a 4-entry palette (red, green, blue, white), pixels as palette
     indices; with transparentIndex >= 0 a graphic control extension declares it transparent. */
 Bytes writeGif(int width, int height, const std::vector<int>& indices, int transparentIndex = -1);
+
+/** A TIFF written by libtiff: 8-bit RGB strips of the pixels as given (as stored, whatever the
+    orientation tag says), in either byte order. orientation 0 writes no Orientation tag; resolutionUnit 0 writes no
+    resolution tags, otherwise XResolution, YResolution and ResolutionUnit as given. */
+struct TiffSpec
+{
+    int orientation = 0;
+    int resolutionUnit = 0; // 1 none, 2 inch, 3 centimetre
+    float xResolution = 0, yResolution = 0;
+    bool bigEndian = false;
+};
+bool writeTiff(const juce::File& file, int width, int height, const std::function<juce::Colour(int, int)>& pixel,
+               const TiffSpec& spec = {});
 
 /** The pHYs values of a PNG (x, y, unit); unit -1 when the file has none. */
 struct Phys

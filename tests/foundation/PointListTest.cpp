@@ -1,9 +1,11 @@
 #include "foundation/PointList.h"
 #include "foundation/SxPropertySet.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -152,6 +154,21 @@ TEST(PointList, StoredCountIsCheckedAgainstTheDataBeforeLoading)
         EXPECT_EQ(list.refWidth, 1.0f);
     }
 
+    // Forged byte counts before the dot: the framework's decoder would ask for 2^64 or 2 GB.
+    parent.setValue("minusOne", "-1.");
+    parent.setValue("twoGigabytes", "2000000000.A");
+    parent.setValue("pastInt", "99999999999999999999.AAAAAAAAAAAAAAAA");
+    for (const char* key : {"minusOne", "twoGigabytes", "pastInt"})
+    {
+        SCOPED_TRACE(key);
+        LargestAllocationProbe probe;
+        PointList list = makeList({{9, 9}}, 1, 1);
+        list.loadFromPropertySet(parent, key);
+        EXPECT_TRUE(list.empty());
+        if (LargestAllocationProbe::isAvailable())
+            EXPECT_LT(probe.largest(), size_t(1) << 16);
+    }
+
     // An exact count still loads.
     parent.setValue("exact", blobText(littleEndianBytes({1, 2, 3, 4}, 2)));
     PointList list;
@@ -291,6 +308,17 @@ TEST(PointList, ResamplePointsAtSpacing)
     // A spacing of 0 would never end; it gives the points as they are.
     PointList zero = makeList({{0, 0}, {10, 0}});
     EXPECT_EQ(resamplePoints(zero, 0).size(), 2u);
+
+    // Far-apart or infinite points (a damaged stroke) would ask for billions of steps: the result
+    // is held to the point budget and still ends on the last point.
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const SxPoint far : {SxPoint(3.0e9f, 0), SxPoint(1.0e30f, -1.0e30f), SxPoint(inf, 0)})
+    {
+        PointList list = makeList({{0, 0}, far, {5, 5}});
+        const SxPointVector out = resamplePoints(list, 1.0f);
+        EXPECT_LE(out.size(), maxPointListPoints + 3);
+        EXPECT_EQ(out.back().x, 5.0f);
+    }
 }
 
 TEST(PointList, ProjectionsOverlap)

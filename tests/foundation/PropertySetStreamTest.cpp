@@ -219,11 +219,6 @@ TEST(PropertyPairStream, DamagedAndUnusualStreamsReadWhatTheyHold)
     appendText(cutInValue, "a");
     appendText(cutInValue, "partial", false);
 
-    Bytes cutInUtf8;
-    appendInt32(cutInUtf8, 1);
-    appendText(cutInUtf8, "a");
-    appendText(cutInUtf8, "x\xe2\x82", false);
-
     const std::vector<Case> cases = {
         {"no bytes", {}, {}},
         {"count cut short", {1, 0}, {}},
@@ -242,11 +237,47 @@ TEST(PropertyPairStream, DamagedAndUnusualStreamsReadWhatTheyHold)
         readInto(set, c.bytes);
         EXPECT_EQ(pairsOf(set), c.expected) << c.what;
     }
+}
 
+TEST(PropertyPairStream, TextThatIsNotUtf8StopsTheReadCleanly)
+{
+    // Each text is a value after the good pair "a" = "1": the read keeps that pair and fails.
+    const std::vector<std::pair<const char*, std::string>> badTexts = {
+        {"sequence cut by the end", "x\xe2\x82"},    {"stray continuation byte", "\x80"},
+        {"lead byte without continuation", "\xc3("}, {"overlong zero", "\xc0\x80"},
+        {"overlong slash", "\xe0\x80\xaf"},          {"surrogate", "\xed\xa0\x80"},
+        {"past U+10FFFF", "\xf4\x90\x80\x80"},       {"invalid lead byte", "\xff"},
+    };
+    for (const auto& [what, text] : badTexts)
+    {
+        for (const bool asKey : {false, true})
+        {
+            Bytes bytes;
+            appendInt32(bytes, 3);
+            appendText(bytes, "a");
+            appendText(bytes, "1");
+            appendText(bytes, asKey ? text : "b");
+            appendText(bytes, asKey ? std::string("2") : text);
+            appendText(bytes, "c");
+            appendText(bytes, "3");
+
+            SxPropertySet set;
+            juce::MemoryInputStream input(bytes.data(), bytes.size(), false);
+            EXPECT_FALSE(set.readFromStream(input)) << what;
+            EXPECT_EQ(pairsOf(set), (Pairs{{"a", "1"}})) << what << (asKey ? " in a key" : " in a value");
+        }
+    }
+
+    // Valid text of every length round-trips to the same bytes, including a long text that spans
+    // the reader's blocks.
     SxPropertySet set;
-    readInto(set, cutInUtf8);
-    ASSERT_EQ(set.getAllProperties().size(), 1);
-    EXPECT_TRUE(set.getValue("a").startsWith("x")) << "a sequence cut by the end is decoded without overrun";
+    set.setString("\xc3\xa9t\xc3\xa9", juce::CharPointer_UTF8("\xe2\x82\xac \xf0\x9f\x96\x8c \xef\xbf\xbd"));
+    set.setString("long", juce::String::repeatedString(juce::CharPointer_UTF8("\xe2\x82\xac"), 100000));
+    const Bytes written = streamBytesOf(set);
+    SxPropertySet read;
+    juce::MemoryInputStream input(written.data(), written.size(), false);
+    EXPECT_TRUE(read.readFromStream(input));
+    EXPECT_EQ(streamBytesOf(read), written);
 }
 
 TEST(PropertyPairStream, ReadingAddsToThePairsAlreadyPresent)

@@ -234,6 +234,24 @@ TEST_F(BlobStoreTest, StoresThatCannotBeOpenedFindAndChangeNothing)
     EXPECT_FALSE(folder.exists());
 }
 
+TEST_F(BlobStoreTest, KeysThatAreNotUtf8AreNotListed)
+{
+    write({1}, "good", "papers");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(storeDatabasePath("thumbs.db").getFullPathName().toRawUTF8(), &db), SQLITE_OK);
+    for (const char* key : {"\xff\xfe", "a\xc3", "\xed\xa0\x80"})
+    {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO papers(key, value) VALUES(?, x'01')", -1, &statement, nullptr);
+        sqlite3_bind_text(statement, 1, key, -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+
+    EXPECT_EQ(listStoreKeys("papers", "thumbs.db"), juce::StringArray("good"));
+}
+
 TEST(BlobStoreScramble, XorsEveryByteAndUndoesItself)
 {
     Bytes bytes{0x00, 0x5E, 0xFF, 0x12};

@@ -364,6 +364,12 @@ TEST(SxCompositing, DrawLineClipsAndWalksTheLongerAxis)
         "..#.........", "..#.........", "...#........", "...#........", "....#.......", "###########.", "............",
     };
     EXPECT_EQ(picture(image), expected);
+
+    // End points from damaged data, far past int's range or not numbers, convert safely.
+    SxImageRgbaBytes far(4, 3);
+    far.drawLine(-1e30f, 1, 1e30f, 1, packed({255, 1, 1, 1}));
+    far.drawLine(std::nanf(""), 0, 2, std::nanf(""), packed({255, 1, 1, 1})); // (0, 0) to (2, 0)
+    EXPECT_EQ(picture(far), (std::vector<std::string>{"###.", "####", "...."}));
 }
 
 TEST(SxCompositing, CirclesFollowTheMidpointWalk)

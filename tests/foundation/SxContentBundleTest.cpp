@@ -349,6 +349,31 @@ TEST(ContentBundle, DamagedFilesFailCleanly)
     }
 }
 
+TEST(ContentBundle, AnIndexWithTextThatIsNotUtf8IsRefused)
+{
+    // An options record whose bytes are not UTF-8 made the option lookup copy -1 bytes.
+    for (const std::string record : {std::string("\"speed\" \"\xc3\""), std::string("\xff\xfe"),
+                                     std::string("<plist><dict><key>Count</key><string>\xe0\x80</string>")})
+    {
+        Bytes file;
+        appendInt64(file, 0);
+        SxPropertySet placeholder;
+        placeholder.setString("Canvas_optionData", "x");
+        ASSERT_EQ(appendIndex(file, placeholder), 8u);
+        // Replace the one-byte value "x" (last two bytes: 'x', 0) by the damaged record.
+        file.resize(file.size() - 2);
+        file.insert(file.end(), record.begin(), record.end());
+        file.push_back(0);
+        const size_t indexPosition = 8;
+        putInt64(file, indexPosition, (int64_t)(file.size() - indexPosition - 8));
+
+        BundleFile fixture(file);
+        SxContentBundle bundle(fixture.file);
+        EXPECT_TRUE(bundle.getRecords().empty());
+        EXPECT_EQ(bundle.getOption("Canvas", "speed"), "");
+    }
+}
+
 TEST(ContentBundle, OnlyTheLow32BitsOfTheHeaderCount)
 {
     size_t indexPosition = 0;

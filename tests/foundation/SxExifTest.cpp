@@ -161,7 +161,7 @@ TEST(SxExif, IntelAndMotorolaBlocksGiveTheSameRecord)
     EXPECT_EQ(intel.messages, "");
 }
 
-TEST(SxExif, OrientationComesFromTheFirstTagAndOutOfRangeValuesAreDropped)
+TEST(SxExif, OrientationComesFromTheMainDirectoryAndOutOfRangeValuesAreDropped)
 {
     struct Case
     {
@@ -172,7 +172,7 @@ TEST(SxExif, OrientationComesFromTheFirstTagAndOutOfRangeValuesAreDropped)
     };
     const Case cases[] = {
         {"IFD0 6, thumbnail 1", {{6}, {1}}, 6, nullptr},
-        {"only the thumbnail's", {{}, {8}}, 8, nullptr},
+        {"only the thumbnail's", {{}, {8}}, 0, nullptr}, // the thumbnail's turn is not the photo's
         {"value 9", {{9}}, 0, "Undefined rotation value 9 in Exif"},
         {"three tags", {{3}, {1}, {1}}, 3, "More than two orientation in Exif"},
     };

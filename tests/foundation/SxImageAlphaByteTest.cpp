@@ -248,6 +248,20 @@ TEST(SxImageAlphaByte, OnePixelLines)
         {"steep, drawn backwards", 1, 4, 0, 0, {{0, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}}},
         {"a single pixel outside", -0.5f, 3, -0.2f, 3, {}},
         {"far outside", -100000, 2, -50000, 2, {}},
+        // Points loaded from damaged data: beyond int's range or not numbers at all.
+        {"ends past int's range",
+         -1e30f,
+         5,
+         1e30f,
+         5,
+         {{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}, {6, 5}, {7, 5}}},
+        {"steep past int's range",
+         3,
+         1e38f,
+         3,
+         -1e38f,
+         {{3, 0}, {3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5}, {3, 6}, {3, 7}}},
+        {"not numbers", std::nanf(""), std::nanf(""), std::nanf(""), std::nanf(""), {}},
     };
     for (const auto& c : cases)
     {

@@ -406,14 +406,33 @@ TEST(SxJPEGImageFormat, AlphaIsDroppedFromUnpremultipliedColours)
         << back.getPixelAt(4, 4).toString();
 }
 
-TEST(SxJPEGImageFormat, CmykFilesGiveTheirFirstThreeChannels)
+TEST(SxJPEGImageFormat, FourColourFilesGiveTheColoursTheirInksPrint)
 {
+    struct Case
+    {
+        uint8_t c, m, y, k;
+        juce::Colour rgb; // (255 - ink) x (255 - black) / 255 per channel
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, juce::Colour(255, 255, 255)},     {255, 0, 0, 0, juce::Colour(0, 255, 255)},
+        {0, 255, 255, 0, juce::Colour(255, 0, 0)},     {0, 0, 0, 255, juce::Colour(0, 0, 0)},
+        {10, 80, 160, 0, juce::Colour(245, 175, 95)},  {10, 80, 160, 128, juce::Colour(122, 87, 47)},
+        {200, 30, 90, 60, juce::Colour(42, 172, 126)},
+    };
     SxJPEGImageFormat jpeg;
-    const juce::Image image = decode(jpeg, fixtures::writeCmykJpeg(8, 8, 10, 80, 160, 240));
-    ASSERT_TRUE(image.isValid());
-    EXPECT_EQ(image.getFormat(), juce::Image::RGB);
-    EXPECT_TRUE(fixtures::near(image.getPixelAt(3, 3), juce::Colour(10, 80, 160), 3))
-        << image.getPixelAt(3, 3).toString();
+    for (auto storage :
+         {fixtures::CmykStorage::adobeCmyk, fixtures::CmykStorage::adobeYcck, fixtures::CmykStorage::plain})
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "storage " << int(storage) << ", ink " << int(c.c) << " " << int(c.m)
+                                            << " " << int(c.y) << " " << int(c.k));
+            const juce::Image image = decode(jpeg, fixtures::writeCmykJpeg(16, 16, c.c, c.m, c.y, c.k, storage));
+            ASSERT_TRUE(image.isValid());
+            EXPECT_EQ(image.getFormat(), juce::Image::RGB);
+            EXPECT_TRUE(fixtures::near(image.getPixelAt(7, 7), c.rgb, 2)) << image.getPixelAt(7, 7).toString();
+        }
+    }
 }
 
 TEST(SxJPEGImageFormat, ProgressiveFilesDecode)

@@ -51,66 +51,206 @@ Bytes photo(int w, int h, const std::vector<Bytes>& segments = {}, int densityUn
                                     segments);
 }
 
-/** The colours of the four corners (2 pixels in): top-left, top-right, bottom-left, bottom-right. */
-std::vector<juce::Colour> corners(const SxImageRgbaBytes& image)
-{
-    const int r = image.width - 3, b = image.height - 3;
-    return {colourAt(image, 2, 2), colourAt(image, r, 2), colourAt(image, 2, b), colourAt(image, r, b)};
-}
-
-void expectCorners(const SxImageRgbaBytes& image, const std::vector<juce::Colour>& expected)
-{
-    const auto actual = corners(image);
-    for (size_t i = 0; i < 4; ++i)
-        EXPECT_TRUE(fixtures::near(actual[i], expected[i], 10)) << "corner " << i << ": " << actual[i].toString();
-}
-
 const juce::Colour red(255, 0, 0), green(0, 255, 0), blue(0, 0, 255), white(255, 255, 255);
+
+using PixelFunction = std::function<juce::Colour(int, int)>;
+
+bool isSideways(int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
+
+/** Where upright pixel (x, y) is kept in the pixels of a file of this orientation, whose stored
+    size is sw x sh (the upright size, sides exchanged for 5 to 8). Written from the Exif table of
+    where row 0 and column 0 go, not from the loader's turns. */
+juce::Point<int> storedPosition(int orientation, int x, int y, int sw, int sh)
+{
+    switch (orientation)
+    {
+    case 2: // row 0 at the top, column 0 on the right
+        return {sw - 1 - x, y};
+    case 3: // row 0 at the bottom, column 0 on the right
+        return {sw - 1 - x, sh - 1 - y};
+    case 4: // row 0 at the bottom, column 0 on the left
+        return {x, sh - 1 - y};
+    case 5: // row 0 on the left, column 0 at the top
+        return {y, x};
+    case 6: // row 0 on the right, column 0 at the top
+        return {y, sh - 1 - x};
+    case 7: // row 0 on the right, column 0 at the bottom
+        return {sw - 1 - y, sh - 1 - x};
+    case 8: // row 0 on the left, column 0 at the bottom
+        return {sw - 1 - y, x};
+    default:
+        return {x, y};
+    }
+}
+
+/** The pixels a file of this orientation stores for an upright w x h picture. */
+struct StoredPicture
+{
+    int width = 0, height = 0;
+    std::vector<juce::Colour> pixels;
+    PixelFunction function() const
+    {
+        return [this](int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; };
+    }
+};
+
+StoredPicture storedPicture(int orientation, int w, int h, const PixelFunction& upright)
+{
+    StoredPicture stored;
+    stored.width = isSideways(orientation) ? h : w;
+    stored.height = isSideways(orientation) ? w : h;
+    stored.pixels.resize(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const auto p = storedPosition(orientation, x, y, stored.width, stored.height);
+            stored.pixels[size_t(p.y) * size_t(stored.width) + size_t(p.x)] = upright(x, y);
+        }
+    return stored;
+}
+
+/** An asymmetric picture of 16-pixel blocks: each block its own colour, so that every turn and
+    mirror shows, and JPEG's 16-pixel colour blocks stay within one colour. */
+juce::Colour blockColour(int x, int y)
+{
+    const int bx = x / 16, by = y / 16;
+    return juce::Colour(uint8_t(20 + 45 * bx), uint8_t(30 + 60 * by), uint8_t(230 - 9 * (bx + 6 * by)));
+}
+
+Bytes exifWithOrientationInDirectory(int orientation, int directory, bool motorola)
+{
+    fixtures::ExifBuilder b(motorola);
+    const int ifd0 = b.addDirectory();
+    const int ifd1 = b.addDirectory();
+    b.setNext(ifd0, ifd1);
+    b.addShorts(directory == 0 ? ifd0 : ifd1, 0x0112, {uint16_t(orientation)});
+    b.addLong(ifd1, 0x0103, 6); // the thumbnail's compression: a real IFD1 is not empty
+    return b.payload();
+}
 } // namespace
 
-TEST(LoadImageFile, JpegIsTurnedUprightByItsExifOrientation)
+TEST(LoadImageFile, JpegOfEveryExifOrientationOpensUpright)
 {
-    struct Case
-    {
-        int orientation; // 0: no Exif block
-        int width, height;
-        std::vector<juce::Colour> corners;
-    };
-    // The photo: 40 x 30, red top-left, green top-right, blue bottom-left, white bottom-right.
-    const Case cases[] = {
-        {0, 40, 30, {red, green, blue, white}},
-        {1, 40, 30, {red, green, blue, white}},
-        {3, 40, 30, {white, blue, green, red}},
-        {6, 30, 40, {blue, red, white, green}},
-        {8, 30, 40, {green, white, red, blue}},
-        {2, 40, 30, {red, green, blue, white}}, // mirrored orientations are left as decoded
-    };
+    const int w = 96, h = 64; // 6 x 4 blocks
     fixtures::TempFolder temp;
-    for (const auto& c : cases)
+    const auto file = temp.file("photo.jpg");
+    for (int orientation = 0; orientation <= 8; ++orientation) // 0: no Exif block
     {
         for (bool motorola : {false, true})
         {
-            SCOPED_TRACE(juce::String(c.orientation) + (motorola ? " Motorola" : " Intel"));
+            SCOPED_TRACE(juce::String(orientation) + (motorola ? " Motorola" : " Intel"));
+            const StoredPicture stored = storedPicture(orientation, w, h, blockColour);
             std::vector<Bytes> segments;
-            if (c.orientation != 0)
-                segments.push_back(fixtures::segment(0xE1, exifPayload(c.orientation, motorola)));
-            const auto file = temp.file("photo.JPG");
-            ASSERT_TRUE(fixtures::writeFile(file, photo(40, 30, segments)));
+            if (orientation != 0)
+                segments.push_back(fixtures::segment(0xE1, exifPayload(orientation, motorola)));
+            ASSERT_TRUE(fixtures::writeFile(
+                file, fixtures::insertSegments(fixtures::writeJpeg(stored.width, stored.height, stored.function(), 95),
+                                               segments)));
 
             ImageRef image(loadImageFile(file));
             ASSERT_NE(image, nullptr);
-            EXPECT_EQ(image->width, c.width);
-            EXPECT_EQ(image->height, c.height);
-            expectCorners(*image, c.corners);
+            ASSERT_EQ(image->width, w);
+            ASSERT_EQ(image->height, h);
+
+            // Exactly the decoded pixels, each moved to its upright place...
+            const juce::Image decoded = SxImageFormatList::loadFrom(file);
+            ASSERT_TRUE(decoded.isValid());
+            int moved = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    const auto p = storedPosition(orientation, x, y, stored.width, stored.height);
+                    moved += colourAt(*image, x, y) == decoded.getPixelAt(p.x, p.y) ? 1 : 0;
+                }
+            EXPECT_EQ(moved, w * h);
+            // ...which show the upright picture within JPEG's losses.
+            for (int y = 8; y < h; y += 16)
+                for (int x = 8; x < w; x += 16)
+                    EXPECT_TRUE(fixtures::near(colourAt(*image, x, y), blockColour(x, y), 4))
+                        << x << "," << y << ": " << colourAt(*image, x, y).toString();
         }
     }
 }
 
-TEST(LoadImageFile, FilesAreRoutedByNameAndDecodedByContent)
+TEST(LoadImageFile, TiffOfEveryOrientationOpensUprightExactly)
+{
+    const int w = 5, h = 3;
+    const auto upright = [](int x, int y)
+    { return juce::Colour(uint8_t(20 + 45 * x), uint8_t(30 + 70 * y), uint8_t(200 - 13 * (x + 5 * y))); };
+    fixtures::TempFolder temp;
+    const auto file = temp.file("scan.tif");
+    for (int orientation = 0; orientation <= 8; ++orientation) // 0: no Orientation tag
+    {
+        for (bool bigEndian : {false, true})
+        {
+            SCOPED_TRACE(juce::String(orientation) + (bigEndian ? " big-endian" : " little-endian"));
+            const StoredPicture stored = storedPicture(orientation, w, h, upright);
+            fixtures::TiffSpec spec;
+            spec.orientation = orientation;
+            spec.bigEndian = bigEndian;
+            ASSERT_TRUE(fixtures::writeTiff(file, stored.width, stored.height, stored.function(), spec));
+
+            ImageRef image(loadImageFile(file));
+            ASSERT_NE(image, nullptr);
+            ASSERT_EQ(image->width, w);
+            ASSERT_EQ(image->height, h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    EXPECT_EQ(colourAt(*image, x, y), upright(x, y)) << x << "," << y;
+        }
+    }
+}
+
+TEST(LoadImageFile, OrientationOfTheThumbnailDirectoryAloneIsIgnored)
+{
+    fixtures::TempFolder temp;
+    const auto file = temp.file("photo.jpg");
+    struct Case
+    {
+        int directory;
+        int width, height;
+    };
+    for (const Case c : {Case{1, 40, 30}, Case{0, 30, 40}})
+    {
+        SCOPED_TRACE(c.directory);
+        ASSERT_TRUE(fixtures::writeFile(
+            file, photo(40, 30, {fixtures::segment(0xE1, exifWithOrientationInDirectory(6, c.directory, true))})));
+        ImageRef image(loadImageFile(file));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->width, c.width);
+        EXPECT_EQ(image->height, c.height);
+    }
+}
+
+TEST(TurnPhotoUpright, KeepsOrReplacesTheImage)
+{
+    ImageRef same(new SxImageRgbaBytes(4, 2));
+    for (int orientation : {0, 1, 2, 4, 9, -1})
+    {
+        SxImageRgbaBytes* before = same.get();
+        EXPECT_EQ(turnPhotoUpright(same.release(), orientation), before) << orientation;
+        same.reset(before);
+    }
+    ImageRef turned(turnPhotoUpright(new SxImageRgbaBytes(4, 2), 7));
+    ASSERT_NE(turned, nullptr);
+    EXPECT_EQ(turned->width, 2);
+    EXPECT_EQ(turned->height, 4);
+    EXPECT_EQ(turnPhotoUpright(nullptr, 6), nullptr);
+}
+
+TEST(LoadImageFile, ContentDecidesTheReaderAndTheTurnWhateverTheName)
 {
     fixtures::TempFolder temp;
     const Bytes png = fixtures::writePng({8, 6}, [](int x, int y) { return fixtures::quadrantColour(x, y, 8, 6); });
     const Bytes rotated = photo(400, 300, {fixtures::segment(0xE1, exifPayload(6, false))});
+    fixtures::TiffSpec turnedTiff;
+    turnedTiff.orientation = 8;
+    ASSERT_TRUE(fixtures::writeTiff(
+        temp.file("t"), 8, 6, [](int x, int y) { return fixtures::quadrantColour(x, y, 8, 6); }, turnedTiff));
+    const Bytes tiff = fixtures::readFile(temp.file("t"));
 
     struct Case
     {
@@ -120,9 +260,14 @@ TEST(LoadImageFile, FilesAreRoutedByNameAndDecodedByContent)
     };
     const Case cases[] = {
         {"rotated.jpeg", rotated, 300, 400},
-        {"really-a-png.jpg", png, 8, 6},   // decoded by content, nothing to turn
-        {"photo.tiff.png", png, 8, 6},     // not a TIFF name
-        {"jpeg-named.tif", rotated, 0, 0}, // TIFF names go to libtiff, which refuses it
+        {"rotated.jfif", rotated, 300, 400}, // a JPEG turns whatever its name
+        {"rotated", rotated, 300, 400},
+        {"jpeg-named.tif", rotated, 300, 400},
+        {"really-a-png.jpg", png, 8, 6}, // decoded by content, nothing to turn
+        {"photo.tiff.png", png, 8, 6},
+        {"png-named.tif", png, 8, 6},
+        {"tiff-named.png", tiff, 6, 8}, // libtiff, turned
+        {"SCAN.TIFF", tiff, 6, 8},
         {"notes.TIF", fixtures::textBytes("just some text, not a picture"), 0, 0},
         {"notes.jpg", fixtures::textBytes("just some text, not a picture"), 0, 0},
         {"empty.png", {}, 0, 0},
@@ -268,7 +413,7 @@ TEST(LoadImageFile, ThreadsReadingPhotosAtOnceEachGetTheirOwnOrientation)
     EXPECT_EQ(wrong.load(), 0);
 }
 
-TEST(GetPhotoResolution, ExifThenTheDecodersDensityThen72)
+TEST(GetPhotoResolution, TiffOrExifThenTheDecodersDensityThen72)
 {
     struct Case
     {
@@ -279,6 +424,15 @@ TEST(GetPhotoResolution, ExifThenTheDecodersDensityThen72)
     };
     fixtures::PngSpec phys;
     phys.writePhys = true, phys.physX = 11811, phys.physY = 5906;
+    fixtures::TempFolder temp;
+    const auto tiff = [&temp](int unit, float x, float y)
+    {
+        fixtures::TiffSpec spec;
+        spec.resolutionUnit = unit, spec.xResolution = x, spec.yResolution = y;
+        fixtures::writeTiff(
+            temp.file("t"), 4, 4, [](int, int) { return red; }, spec);
+        return fixtures::readFile(temp.file("t"));
+    };
     const Case cases[] = {
         {"Exif 240 dpi over JFIF 300", "a.jpg",
          photo(16, 16, {fixtures::segment(0xE1, exifPayload(1, true, {240, 1}, 2))}, 1, 300), 240, 240},
@@ -290,15 +444,21 @@ TEST(GetPhotoResolution, ExifThenTheDecodersDensityThen72)
         {"no Exif, aspect-ratio JFIF", "e.jpg", photo(16, 16, {}, 0, 1), 72, 72},
         {"PNG with pHYs", "f.png", fixtures::writePng(phys, [](int, int) { return red; }), 299.99927f, 150.01233f},
         {"PNG without pHYs", "g.png", fixtures::writePng({}, [](int, int) { return red; }), 72, 72},
+        {"JPEG named .jfif", "h.jfif", photo(16, 16, {fixtures::segment(0xE1, exifPayload(1, false, {240, 1}, 2))}),
+         240, 240},
+        {"TIFF 300 by 150 dpi", "i.tif", tiff(2, 300, 150), 300, 150},
+        {"TIFF 118 dots per cm", "j.TIFF", tiff(3, 118, 118), 299.72f, 299.72f},
+        {"TIFF without resolution", "k.tif", tiff(0, 0, 0), 72, 72},
+        {"TIFF without an absolute unit", "l.tif", tiff(1, 300, 300), 72, 72},
+        {"TIFF named as a JPEG", "m.jpg", tiff(2, 240, 240), 240, 240},
     };
-    fixtures::TempFolder temp;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         const auto file = temp.file(c.name);
         ASSERT_TRUE(fixtures::writeFile(file, c.bytes));
-        const juce::Image decoded = SxImageFormatList::loadFrom(file);
-        ASSERT_TRUE(decoded.isValid());
+        const juce::Image decoded = SxImageFormatList::loadFrom(file); // a TIFF gives none
+        ASSERT_EQ(decoded.isValid(), getPhotoFileKind(file) != SxPhotoFileKind::tiff);
         discardJpegSections();
         readJpegFileSections(file.getFullPathName().toRawUTF8(), 5);
         const auto resolution = getPhotoResolution(file, decoded);
@@ -321,6 +481,9 @@ TEST(GetPhotoResolution, ExifThenTheDecodersDensityThen72)
         discardJpegSections();
         EXPECT_NEAR(getPhotoResolution(file, SxImageFormatList::loadFrom(file)).x, 300, 0.01);
     }
+    ImageRef pixels(new SxImageRgbaBytes(4, 4));
+    ASSERT_TRUE(saveTiffFile(*pixels, temp.file("out.tif"), 300, 150));
+    EXPECT_EQ(getPhotoResolution(temp.file("out.tif"), {}), juce::Point<float>(300, 150));
 }
 
 TEST(DecodeImage, FromBytesOrStream)

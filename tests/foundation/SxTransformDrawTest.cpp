@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -189,6 +190,33 @@ TEST(SxTransformDraw, FrameMaskBand)
         for (int x = 0; x <= 51; ++x)
             ASSERT_EQ(at(cleared, x, y), 0) << x << ", " << y;
     EXPECT_EQ(at(cleared, 55, 55), 200);
+}
+
+TEST(SxTransformDraw, FrameMasksOfPlacementsWithoutAreaOrWithDamagedNumbers)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const SxTransform transforms[] = {
+        SxTransform(25, 25, 0, 0, 0), // what an empty stored record loads as
+        SxTransform(25, 25, 0, 0, 40),
+        SxTransform(25, 25, 0, 1e30f, 1e30f),
+        SxTransform(std::nanf(""), 25, 0, 10, 10),
+        SxTransform(25, 25, std::nan(""), 10, 10),
+        SxTransform(25, 25, 0, inf, 10),
+    };
+    // Their coverage and band are not numbers or far past int's range; the sanitizers fail the
+    // test on any conversion that is undefined.
+    for (const auto& transform : transforms)
+    {
+        SxTransform t = transform;
+        SxImageAlphaByte mask = filledMask(30, 30, 200);
+        t.drawFrameMask(mask, 1.0f, nullptr);
+        t.drawFrameMask(mask, 0.0f, nullptr);
+    }
+
+    SxTransform empty(25, 25, 0, 0, 0);
+    SxImageAlphaByte untouched = filledMask(30, 30, 200);
+    empty.drawFrameMask(untouched, 1.0f, nullptr);
+    EXPECT_EQ(at(untouched, 25, 25), 200) << "no area, no frame";
 }
 
 TEST(SxTransformDraw, ColourImagesThroughTheQuad)

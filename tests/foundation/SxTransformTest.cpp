@@ -89,6 +89,9 @@ TEST(SxTransform, IntegerBoundingBox)
         {"fractions truncate", makeTransform(10.7f, 10.7f, 0, 5, 5), {8, 8, 12, 12}},
         {"wholly negative: maxima start at 0", makeTransform(-200, -200, 0, 10, 10), {-205, -205, -1, -1}},
         {"turned a quarter", makeTransform(100, 100, M_PI / 2, 40, 20), {90, 80, 109, 119}},
+        // Loaded from damaged data: corners past int's range are held to +-1e9.
+        {"scale 1e38", makeTransform(0, 0, 0, 1e38f, 1e38f), {-1e9f, -1e9f, 1e9f - 1.0f, 1e9f - 1.0f}},
+        {"not numbers: nothing is taken", makeTransform(std::nanf(""), 0, 0, 10, 10), {50000, -5, -1, 4}},
     };
     for (const auto& c : cases)
     {

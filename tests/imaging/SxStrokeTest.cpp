@@ -1,8 +1,13 @@
 // Stroke records: saving and loading through a property set, defaults of old files, rescaling.
 #include "imaging/SxStroke.h"
 #include "foundation/SxPropertySet.h"
+#include "imaging/SxDab.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
 
 namespace
 {
@@ -109,6 +114,17 @@ TEST(Stroke, LoadingOldOrDamagedValues)
          sxPackColour(7, 44, 255, 255), 3.5f, 1.0f, 1.0f, 0},
         {"style and opacity", storedStrokeWith({{"strokeStyle", "1"}, {"mOpacity", "0.25"}, {"mSoftness", "0"}}),
          sxPackColour(255, 255, 255, 255), 50.0f, 0.25f, 0.0f, 1},
+        // Numbers a damaged record may hold: a dab of 46000 pixels would take 2 GB and minutes.
+        {"huge diameter", storedStrokeWith({{"mDiameter", "46000"}}), sxPackColour(255, 255, 255, 255), maxDabSize,
+         1.0f, 1.0f, 0},
+        {"negative diameter", storedStrokeWith({{"mDiameter", "-3"}}), sxPackColour(255, 255, 255, 255), 0.0f, 1.0f,
+         1.0f, 0},
+        {"numbers past their range",
+         storedStrokeWith({{"mDiameter", "nan"},
+                           {"mOpacity", "1e999"},
+                           {"strokeStyle", "99999999999"},
+                           {"mColor.red", "-99999999999"}}),
+         sxPackColour(255, 255, 255, 255), 50.0f, 1.0f, 1.0f, 0},
     };
     for (const auto& c : cases)
     {
@@ -136,6 +152,31 @@ TEST(Stroke, LoadingOldOrDamagedValues)
         EXPECT_EQ(stroke.mDiameter, sampleStroke().mDiameter) << value;
         EXPECT_EQ(stroke.mColor.toPacked(), sxPackColour(200, 10, 20, 30)) << value;
     }
+}
+
+TEST(Stroke, DabsPastABrushSizeAreEmptyBeforeAnyAllocation)
+{
+    LargestAllocationProbe probe;
+    for (const float size : {maxDabSize + 1.0f, 46000.0f, 1.0e30f, std::numeric_limits<float>::infinity()})
+    {
+        const std::unique_ptr<SxImageAlphaByte, void (*)(SxImageAlphaByte*)> dab(
+            createRoundDab(size, 0.5f, 1.0f, nullptr), [](SxImageAlphaByte* d) { d->release(); });
+        ASSERT_NE(dab, nullptr);
+        EXPECT_EQ(dab->width, 0) << size;
+        EXPECT_EQ(dab->height, 0) << size;
+    }
+    if (LargestAllocationProbe::isAvailable())
+        EXPECT_LT(probe.largest(), size_t(1) << 20);
+
+    // Replaying a stroke whose record asked for such a diameter stamps the largest dab.
+    SxPropertySet set;
+    set.setValue("s", storedStrokeWith({{"mDiameter", "46000"}}));
+    SxStroke stroke;
+    stroke.loadFromPropertySet(set, "s");
+    stroke.mLine.add({10, 10});
+    SxImageAlphaByte mask(20, 20);
+    replayStrokesIntoMask(mask, {stroke});
+    EXPECT_EQ(mask.data[0], 255);
 }
 
 TEST(Stroke, ScaleToSize)

@@ -212,6 +212,19 @@ TEST(SpriteSheet, DescriptionsThatAreNotUsable)
 
     sheet.load(makeStatisticsAtlas(), makeSheetDescription({}, -5), 1.0f);
     EXPECT_EQ(sheet.getNumEntries(), 0);
+
+    // Counts that are no int: the conversion itself was undefined.
+    const juce::String oneEntry = makeSheetDescription({{"one", 0, 0, 4, 4}});
+    for (const char* count : {"3.1e9", "-3.1e9", "inf", "nan", "1e999", "99999999999999999999"})
+    {
+        SxPropertySet description;
+        description.restoreFromXml(*juce::parseXML(oneEntry));
+        description.setString("count", count);
+        sheet.load(makeStatisticsAtlas(), description.createXml()->toString(), 1.0f);
+        EXPECT_EQ(sheet.getNumEntries(), 0) << count;
+    }
+    sheet.load(makeStatisticsAtlas(), oneEntry, 1.0f);
+    EXPECT_EQ(sheet.getNumEntries(), 1);
 }
 
 TEST(SpriteSheet, ReloadingReplacesEverything)

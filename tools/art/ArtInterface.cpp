@@ -1824,29 +1824,28 @@ Art renderPiece(const juce::String& name, const Parsed& parsed)
     if (name == "drag-image-here" || name == "drag-image-here_smaller")
     {
         const bool small = name.endsWith("smaller");
-        return make(small ? 100 : 480, small ? 100 : 320,
-                    [&](juce::Graphics& g, juce::Rectangle<float> r)
-                    {
-                        juce::Path outline;
-                        outline.addRoundedRectangle(r.reduced(small ? 5.0f : 8.0f), small ? 10.0f : 22.0f);
-                        const float dash[] = {small ? 6.0f : 14.0f, small ? 5.0f : 9.0f};
-                        juce::Path dashes;
-                        juce::PathStrokeType(small ? 2.0f : 3.0f).createDashedStroke(dashes, outline, dash, 2);
-                        g.setColour(juce::Colours::black.withAlpha(0.25f));
-                        g.fillRoundedRectangle(r.reduced(small ? 5.0f : 8.0f), small ? 10.0f : 22.0f);
-                        g.setColour(juce::Colours::white.withAlpha(0.35f));
-                        g.fillPath(dashes);
-                        if (small)
-                            drawGlyph(g, "picture+plus", r.withSizeKeepingCentre(48, 48), colours::glyphDim);
-                        else
-                        {
-                            drawGlyph(g, "picture+plus", juce::Rectangle<float>(190, 70, 100, 100), colours::glyph);
-                            drawLabel(g, "Drag an image here", juce::Rectangle<float>(0, 190, 480, 50), 30,
-                                      colours::text);
-                            drawLabel(g, "or click to choose a photo", juce::Rectangle<float>(0, 236, 480, 36), 21,
-                                      colours::glyphDim);
-                        }
-                    });
+        return make(
+            small ? 100 : 480, small ? 100 : 320,
+            [&](juce::Graphics& g, juce::Rectangle<float> r)
+            {
+                juce::Path outline;
+                outline.addRoundedRectangle(r.reduced(small ? 5.0f : 8.0f), small ? 10.0f : 22.0f);
+                const float dash[] = {small ? 6.0f : 14.0f, small ? 5.0f : 9.0f};
+                juce::Path dashes;
+                juce::PathStrokeType(small ? 2.0f : 3.0f).createDashedStroke(dashes, outline, dash, 2);
+                g.setColour(juce::Colours::black.withAlpha(0.25f));
+                g.fillRoundedRectangle(r.reduced(small ? 5.0f : 8.0f), small ? 10.0f : 22.0f);
+                g.setColour(juce::Colours::white.withAlpha(0.35f));
+                g.fillPath(dashes);
+                if (small)
+                    drawGlyph(g, "picture+plus", r.withSizeKeepingCentre(48, 48), colours::glyphDim);
+                else
+                {
+                    drawGlyph(g, "picture+plus", juce::Rectangle<float>(190, 70, 100, 100), colours::glyph);
+                    drawLabel(g, "Drag an image here", juce::Rectangle<float>(0, 190, 480, 50), 30, colours::text);
+                    drawLabel(g, "or use Get Photo", juce::Rectangle<float>(0, 236, 480, 36), 21, colours::glyphDim);
+                }
+            });
     }
     if (name == "get-photo" || name == "get-photo-down")
         return make(320, 88,

@@ -1,0 +1,146 @@
+#include "foundation/SxCheckedInput.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+bool isValidUtf8(const void* bytes, size_t length) noexcept
+{
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    const auto* const end = p + length;
+    while (p < end)
+    {
+        const uint8_t lead = *p++;
+        if (lead < 0x80)
+        {
+            if (lead == 0)
+                return false;
+            continue;
+        }
+
+        int continuations = 0;
+        uint32_t lowest = 0; // the smallest second byte that is not overlong or reserved
+        uint32_t highest = 0xbf;
+        if (lead >= 0xc2 && lead <= 0xdf)
+            continuations = 1, lowest = 0x80;
+        else if (lead == 0xe0)
+            continuations = 2, lowest = 0xa0;
+        else if (lead == 0xed)
+            continuations = 2, lowest = 0x80, highest = 0x9f; // no surrogates
+        else if (lead >= 0xe1 && lead <= 0xef)
+            continuations = 2, lowest = 0x80;
+        else if (lead == 0xf0)
+            continuations = 3, lowest = 0x90;
+        else if (lead >= 0xf1 && lead <= 0xf3)
+            continuations = 3, lowest = 0x80;
+        else if (lead == 0xf4)
+            continuations = 3, lowest = 0x80, highest = 0x8f; // nothing past U+10FFFF
+        else
+            return false;
+
+        if (end - p < continuations || *p < lowest || *p > highest)
+            return false;
+        for (int i = 1; i < continuations; ++i)
+            if ((p[i] & 0xc0) != 0x80)
+                return false;
+        p += continuations;
+    }
+    return true;
+}
+
+bool stringFromUtf8(const void* bytes, size_t length, juce::String& text)
+{
+    text = {};
+    if (length >= (size_t)INT_MAX || !isValidUtf8(bytes, length))
+        return false;
+    if (length > 0)
+        text = juce::String::fromUTF8(static_cast<const char*>(bytes), (int)length);
+    return true;
+}
+
+namespace
+{
+const char* skipWhiteSpace(const char* p) noexcept
+{
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')
+        ++p;
+    return p;
+}
+} // namespace
+
+int64_t checkedInt64FromText(const juce::String& text, int64_t fallback, int64_t minValue, int64_t maxValue) noexcept
+{
+    const char* p = skipWhiteSpace(text.toRawUTF8());
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    // Accumulated as a negative number, whose range holds INT64_MIN.
+    int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+    {
+        const int digit = *p - '0';
+        if (value < (INT64_MIN + digit) / 10)
+            return fallback;
+        value = value * 10 - digit;
+    }
+    if (!negative)
+    {
+        if (value == INT64_MIN)
+            return fallback;
+        value = -value;
+    }
+    return value >= minValue && value <= maxValue ? value : fallback;
+}
+
+int checkedIntFromText(const juce::String& text, int fallback, int minValue, int maxValue) noexcept
+{
+    return (int)checkedInt64FromText(text, fallback, minValue, maxValue);
+}
+
+double checkedDoubleFromText(const juce::String& text, double fallback) noexcept
+{
+    const char* p = skipWhiteSpace(text.toRawUTF8());
+    if (*p == '+' && p[1] != '-')
+        ++p;
+    double value = 0.0;
+    const auto parsed = std::from_chars(p, p + std::strlen(p), value, std::chars_format::general);
+    if (parsed.ec == std::errc::invalid_argument)
+        return 0.0;
+    if (parsed.ec != std::errc() || !std::isfinite(value))
+        return fallback;
+    return value;
+}
+
+float checkedFloatFromText(const juce::String& text, float fallback) noexcept
+{
+    const double value = checkedDoubleFromText(text, (double)fallback);
+    return std::abs(value) <= (double)std::numeric_limits<float>::max() ? (float)value : fallback;
+}
+
+int checkedIntFromDouble(double value, int fallback, int minValue, int maxValue) noexcept
+{
+    // Compared as doubles before the conversion, which is undefined outside int's range.
+    if (!std::isfinite(value) || value <= (double)minValue - 1.0 || value >= (double)maxValue + 1.0)
+        return fallback;
+    return (int)value;
+}
+
+bool decodeBase64Checked(const juce::String& text, juce::MemoryBlock& block, size_t maxBytes)
+{
+    const char* raw = text.toRawUTF8();
+    const char* dot = std::strchr(raw, '.');
+    if (dot == nullptr)
+        return false;
+
+    const int64_t characters = (int64_t)std::strlen(dot + 1);
+    const int64_t capacity = characters * 6 / 8;
+    const juce::String countText = juce::String::fromUTF8(raw, (int)(dot - raw));
+    const int64_t count = juce::jlimit<int64_t>(0, capacity, checkedInt64FromText(countText, capacity));
+    if ((uint64_t)count > (uint64_t)maxBytes)
+        return false;
+    // The framework's decoder reads the count itself: hand it the checked one.
+    return block.fromBase64Encoding(juce::String(count) + juce::String(juce::CharPointer_UTF8(dot)));
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The one XML parser for documents from outside (property-set values, property lists, bundle
+// records, sprite sheets): expat, which refuses malformed text at once, builds the framework's
+// element tree that the rest of the code reads.
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <memory>
+
+/** Elements nested deeper than this make a document fail: the tree is freed recursively. */
+constexpr int maxXmlDepth = 1000;
+
+/** The root element of a well-formed document, or null. Text between elements that is only white
+    space is dropped; an element without child elements keeps its text as it stands. CDATA becomes
+    text; character and predefined entity references are resolved. Documents that declare
+    entities, nest deeper than maxXmlDepth or carry anything after the root element are refused. */
+std::unique_ptr<juce::XmlElement> parseXmlText(const juce::String& text);
+
+/** As parseXmlText, for encoded bytes: UTF-8 or UTF-16 (by byte-order mark), or the encoding the
+    declaration names (ISO-8859-1, US-ASCII). */
+std::unique_ptr<juce::XmlElement> parseXmlBytes(const void* data, size_t size);
+
+/** As parseXmlBytes, for a file's whole content; null when it cannot be read. */
+std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file);

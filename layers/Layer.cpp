@@ -1,0 +1,402 @@
+#include "layers/Layer.h"
+
+#include "layers/AddonCallback.h"
+#include "layers/LayerManager.h"
+#include "layers/SubLayer.h"
+
+#include "foundation/SxAppDelegate.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxPropertySet.h"
+#include "widgets/SxComponent.h"
+#include "widgets/SxTabControllers.h"
+
+namespace
+{
+void releaseImage(SxImageRgbaBytes*& image)
+{
+    if (image != nullptr)
+        image->release();
+    image = nullptr;
+}
+
+/** Keeps the image when it has the size of the context's input; else replaces it by a cleared
+    image of that size. Without an input there is no size to take, and the image stays. */
+void allocateLikeInput(SxImageRgbaBytes*& image, const RenderContext* context)
+{
+    const SxImageRgbaBytes* input = context != nullptr ? context->inputImage : nullptr;
+    if (input == nullptr)
+        return;
+    if (image != nullptr && image->width == input->width && image->height == input->height)
+        return;
+    releaseImage(image);
+    image = new SxImageRgbaBytes(input->width, input->height);
+}
+
+/** A name that stays one file or folder inside its parent. */
+bool isPlainName(const juce::String& name)
+{
+    return name.isNotEmpty() && !name.containsAnyOf("/\\") && !name.contains("..") &&
+           !name.containsChar(juce::juce_wchar(0));
+}
+} // namespace
+
+Layer::Layer() : toolPanel(new SxComponent())
+{
+}
+
+Layer::~Layer()
+{
+    releaseImage(outputImage);
+    releaseImage(finishingImage);
+    releaseImage(auxImage);
+
+    // An add-on detaches itself while it is deleted; work on a copy so the walk is not disturbed.
+    const auto attached = addons;
+    addons.clear();
+    for (auto* addon : attached)
+        delete addon;
+
+    deleteTools();
+
+    for (auto* page : tabPages)
+        delete page;
+    tabPages.clear();
+
+    if (toolPanel != nullptr && toolPanel->getParentComponent() == nullptr)
+        delete toolPanel.getComponent();
+}
+
+void Layer::deleteTools()
+{
+    const auto owned = tools;
+    tools.clear();
+    currentTool = nullptr;
+    for (auto* tool : owned)
+    {
+        if (layerCallback != nullptr && layerCallback->getCurrentTool() == tool)
+            layerCallback->forgetCurrentTool();
+        delete tool;
+    }
+}
+
+LayerItem* Layer::createLayerItem()
+{
+    return layerCallback != nullptr ? layerCallback->createLayerItem(*this, !alwaysRender()) : nullptr;
+}
+
+void Layer::clearControls()
+{
+    for (auto* addon : addons)
+        addon->clearControls();
+
+    if (layerCallback != nullptr && layerCallback->hasCanvasTools())
+        for (auto* tool : tools)
+            if (tool != nullptr && layerCallback->getCurrentTool() == tool)
+                layerCallback->activateTool(nullptr);
+
+    for (auto* page : tabPages)
+        delete page; // a page deletes its child components with itself
+    tabPages.clear();
+    updateComponents.clear();
+
+    // Forgotten: a parent that took the panel deletes it; one that nobody took goes here.
+    if (toolPanel != nullptr && toolPanel->getParentComponent() == nullptr)
+        delete toolPanel.getComponent();
+    toolPanel = nullptr;
+}
+
+juce::String Layer::getLayerName() const
+{
+    return name.isEmpty() ? getTypeName() : name;
+}
+
+void Layer::addTool(SxKitTool* tool)
+{
+    tools.add(tool);
+    currentTool = tools.getFirst();
+}
+
+void Layer::removeTool(SxKitTool* tool)
+{
+    tools.removeAllInstancesOf(tool);
+    currentTool = tools.isEmpty() ? nullptr : tools.getFirst();
+}
+
+SxComponent* Layer::buildToolPanel()
+{
+    if (toolPanel == nullptr)
+        toolPanel = new SxComponent();
+    for (auto* addon : addons)
+        addon->buildToolPanel(this);
+    return toolPanel.getComponent();
+}
+
+void Layer::setCurrentTool(SxKitTool* tool)
+{
+    if (layerCallback != nullptr && (tool == nullptr || !tool->isActive()))
+        layerCallback->activateTool(tool);
+    currentTool = tool;
+}
+
+void Layer::addAddon(AddonCallback* addon)
+{
+    addons.add(addon);
+}
+
+void Layer::removeAddon(AddonCallback* addon)
+{
+    addons.removeFirstMatchingValue(addon);
+}
+
+void Layer::buildControlPanel()
+{
+    tools.clear();
+    buildTabs();
+}
+
+void Layer::buildTabs()
+{
+    const int count = juce::jmax(getTabCount(), 1);
+    for (int k = 0; k < count; ++k)
+    {
+        auto* page = new SxMainTabComponent(false, showsPanelScrollBar());
+        page->setName(juce::String(k));
+        tabPages.add(page);
+        page->setBounds(0, 0, 256, 1000);
+        page->setVisible(k == 0);
+    }
+}
+
+void Layer::updateControls()
+{
+    for (auto* page : tabPages)
+        page->update();
+    for (auto* component : updateComponents)
+        component->update();
+    for (auto* addon : addons)
+        addon->controlsUpdated();
+}
+
+void Layer::notifyOwner()
+{
+    if (layerCallback != nullptr)
+        layerCallback->recordUndoSnapshot();
+}
+
+SxKitTool* Layer::getPanTool()
+{
+    return layerCallback != nullptr ? layerCallback->getPanTool() : nullptr;
+}
+
+juce::File Layer::getUserPresetFolder(const juce::String& subFolder) const
+{
+    const juce::File appFolder = getSxAppDataFolder();
+    const juce::String folderName = subFolder.isNotEmpty() ? subFolder : getTypeNameCopy();
+    if (appFolder == juce::File() || !isPlainName(folderName))
+        return {};
+    return appFolder.getChildFile("EffectPresets").getChildFile(folderName);
+}
+
+bool Layer::hasUserPresets()
+{
+    const juce::File folder = getUserPresetFolder();
+    if (folder == juce::File() || !folder.isDirectory())
+        return false;
+    return folder.getNumberOfChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, "*") > 1;
+}
+
+bool Layer::writeUserPresetFile(const juce::String& fileName, const void* data, size_t size,
+                                const juce::String& subFolder)
+{
+    const juce::File folder = getUserPresetFolder(subFolder);
+    if (folder == juce::File() || !isPlainName(fileName) || (data == nullptr && size > 0))
+        return false;
+    const juce::File file = folder.getChildFile(fileName);
+    if (!file.getParentDirectory().createDirectory())
+        return false;
+    return file.replaceWithData(data, size);
+}
+
+void Layer::saveToPropertySet(SxPropertySet& set, const LayerPersistOptions& options)
+{
+    for (auto* addon : addons)
+        addon->saveToPropertySet(set, options);
+    set.setString("layerName", name);
+    set.setFloat("layerOpacity", opacity);
+    set.setBool("visible", visible);
+}
+
+void Layer::loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& options)
+{
+    releaseImage(auxImage);
+    for (auto* addon : addons)
+        addon->loadFromPropertySet(set, options);
+    name = set.getValue("layerName", {});
+    opacity = set.getFloatValue("layerOpacity", 1.0f);
+    visible = set.getIntValue("visible", 1) != 0;
+    setDirty(true);
+}
+
+void Layer::sourceImageChanged(SxImageRgbaBytes* image, int value)
+{
+    releaseImage(auxImage);
+    for (auto* addon : addons)
+        addon->sourceImageChanged(image, value);
+    releaseOutputImage();
+}
+
+void Layer::releaseCachedImages()
+{
+    releaseImage(auxImage);
+    releaseOutputImage();
+}
+
+void Layer::sourceImagesSwapped(SxImageRgbaBytes* first, SxImageRgbaBytes* second)
+{
+    for (auto* addon : addons)
+        addon->imagesBroadcast(first, second);
+}
+
+void Layer::sourceImagesRestored(SxImageRgbaBytes* first, SxImageRgbaBytes* second)
+{
+    for (auto* addon : addons)
+        addon->imagesRestoredBroadcast(first, second);
+}
+
+void Layer::invalidate(const SxRect* region)
+{
+    if (manager == nullptr)
+    {
+        setDirty(true);
+        return;
+    }
+    if (region == nullptr)
+    {
+        manager->invalidateFrom(this, true);
+        return;
+    }
+    manager->invalidateFrom(this, false);
+    manager->notifyListener(region);
+}
+
+int Layer::getCurrentTabIndex()
+{
+    return currentTabIndex == -1 ? getDefaultTabIndex() : currentTabIndex;
+}
+
+void Layer::setDirty(bool shouldBeDirty)
+{
+    dirty = shouldBeDirty;
+    for (auto* sub : subLayers)
+        sub->setDirty(shouldBeDirty);
+}
+
+void Layer::render(RenderContext* context)
+{
+    for (auto* addon : addons)
+        addon->render(context);
+    allocateOutputImage(context);
+}
+
+SxImageRgbaBytes* Layer::renderIfNeeded(RenderContext* context)
+{
+    const SxImageRgbaBytes* input = context != nullptr ? context->inputImage : nullptr;
+    if (!dirty && outputImage != nullptr && input != nullptr && outputImage->width == input->width &&
+        outputImage->height == input->height)
+        return outputImage;
+    render(context);
+    dirty = false;
+    return outputImage;
+}
+
+void Layer::allocateOutputImage(RenderContext* context)
+{
+    allocateLikeInput(outputImage, context);
+}
+
+void Layer::releaseOutputImage()
+{
+    releaseImage(outputImage);
+}
+
+void Layer::releaseFinishingImage()
+{
+    releaseImage(finishingImage);
+}
+
+void Layer::allocateAuxImage(RenderContext* context)
+{
+    allocateLikeInput(auxImage, context);
+}
+
+void Layer::allocateFinishingImage(RenderContext* context)
+{
+    allocateLikeInput(finishingImage, context);
+}
+
+void Layer::requestRegionRender(SxRect region, bool regionRequestFlag)
+{
+    if (layerCallback != nullptr)
+        layerCallback->renderRegionNow(region, regionRequestFlag);
+}
+
+void Layer::requestFullRender(bool regionRequestFlag)
+{
+    if (outputImage == nullptr)
+        return;
+    requestRegionRender({0.0f, 0.0f, float(outputImage->width - 1), float(outputImage->height - 1)}, regionRequestFlag);
+}
+
+void Layer::addSubLayer(Layer* layer)
+{
+    subLayers.add(layer);
+}
+
+void Layer::insertSubLayerAfter(Layer* layer, int index)
+{
+    subLayers.insert(index + 1, layer);
+}
+
+void Layer::removeSubLayer(Layer* layer)
+{
+    subLayers.removeFirstMatchingValue(layer);
+}
+
+void Layer::forwardImagesSwapped(SxImageRgbaBytes* first, SxImageRgbaBytes* second)
+{
+    for (auto* sub : subLayers)
+        sub->sourceImagesSwapped(first, second);
+}
+
+void Layer::forwardImagesRestored(SxImageRgbaBytes* first, SxImageRgbaBytes* second)
+{
+    for (auto* sub : subLayers)
+        sub->sourceImagesRestored(first, second);
+}
+
+void Layer::forwardPairToSubLayers(void* first, void* second)
+{
+    for (auto* sub : subLayers)
+        if (auto* nested = dynamic_cast<SubLayer*>(sub))
+            nested->receivePair(first, second);
+}
+
+void Layer::forwardToVisibleSubLayers(void* a, void* b, void* c, void* d, void* e)
+{
+    for (auto* sub : subLayers)
+        if (auto* nested = dynamic_cast<SubLayer*>(sub); nested != nullptr && nested->isVisible())
+            nested->receiveFromParent(a, b, c, d, e);
+}
+
+void Layer::forwardToVisibleSubLayersEx(void* a, void* b, void* c, void* d, void* e, void* f)
+{
+    for (auto* sub : subLayers)
+        if (auto* nested = dynamic_cast<SubLayer*>(sub); nested != nullptr && nested->isVisible())
+            nested->receiveFromParentEx(a, b, c, d, e, f);
+}
+
+void Layer::controlChanged(juce::Component* control)
+{
+    for (auto* addon : addons)
+        addon->controlChanged(control);
+}

@@ -1,0 +1,327 @@
+#pragma once
+// The base of every element of the layer stack: the image layer, the drawing-media effects, the
+// paper layer and the signature layer.
+#include "layers/LayerCallbacks.h"
+#include "layers/RenderContext.h"
+
+#include "widgets/SxCallbacks.h"
+#include "widgets/SxKitInterfaces.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class AddonCallback;
+class GenericAppDocument;
+class LayerItem;
+class LayerManager;
+class SxComponent;
+class SxImageRgbaBytes;
+class SxMainTabComponent;
+class SxPropertySet;
+class SxUpdateComponent;
+
+/** A layer turns the output of the layer below it into its own output image and keeps that image
+    until it is marked dirty. It owns its output, finishing and auxiliary images, its control panel
+    (tab pages), its canvas tools and its add-ons; it lists its sub-layers without owning them.
+
+    Threads: everything runs on the message thread except the render operations (render to
+    releaseFinishingImage, allocateAuxImage and allocateFinishingImage), which run on the thread
+    that LayerManager::renderStack runs on. The layer takes no lock: parameter changes only mark it
+    dirty and ask for a render, and one render runs at a time.
+
+    Every concrete class names itself: getClassName gives the bare class name under which the
+    registry finds it and stacks are saved ("ChalkEffect"), createInstance a new default object. */
+class Layer : public GenericImageListCallback,
+              public SegmentControllerCallback,
+              public juce::Button::Listener,
+              public SxControlChangedCallback,
+              public juce::Slider::Listener,
+              public juce::MultiTimer,
+              public SxMainTabComponentCallback,
+              public SxComboBoxCallback,
+              public SxKitLayer
+{
+public:
+    Layer();
+    /** Deletes the output, finishing and auxiliary images, the add-ons, the tools (deleteTools),
+        the tab pages and a tool panel that nobody took over; the sub-layers stay alive. */
+    ~Layer() override;
+
+    Layer(const Layer&) = delete;
+    Layer& operator=(const Layer&) = delete;
+
+    //==============================================================================================
+    // Fields. The application, the manager and the effects read and write them directly.
+
+    /** Saved as "layerOpacity". */
+    float opacity = 1.0f;
+    /** The layer panel row shows a "layerOpacitySlider" (hasOpacitySlider). */
+    bool opacitySliderShown = false;
+    /** The layer panel row includes the rows of the sub-layers in its height. */
+    bool showsSubLayers = false;
+    /** Saved as "layerName"; empty means that the type name is shown. */
+    juce::String name;
+    /** The tool that is active for this layer, or null; one of tools. */
+    SxKitTool* currentTool = nullptr;
+    /** Owned; deleted by deleteTools. */
+    juce::Array<SxKitTool*> tools;
+    /** Attached add-ons, in attachment order; deleted with the layer. */
+    juce::Array<AddonCallback*> addons;
+    /** The control panel's pages; owned, deleted by clearControls. */
+    juce::Array<SxMainTabComponent*> tabPages;
+    /** Further controls refreshed by updateControls; not owned. */
+    juce::Array<SxUpdateComponent*> updateComponents;
+    /** The tab to show first; -1 lets getDefaultTabIndex decide. */
+    int currentTabIndex = -1;
+    /** The cached output; owned (one reference). */
+    SxImageRgbaBytes* outputImage = nullptr;
+    /** The image of the finishing pass (paper layer); owned. */
+    SxImageRgbaBytes* finishingImage = nullptr;
+    /** Scratch image of the size of the input; owned. */
+    SxImageRgbaBytes* auxImage = nullptr;
+    /** The owner, told of every user change; not owned, may be null. */
+    LayerCallback* layerCallback = nullptr;
+    /** The stack the layer belongs to; set when it is inserted. Not owned. */
+    LayerManager* manager = nullptr;
+    /** A copy of the context of the layer's last stack render. */
+    RenderContext renderContext;
+    bool selected = false;
+    /** Saved as "visible". */
+    bool visible = true;
+    /** The output must be rendered again. */
+    bool dirty = true;
+    /** The layer is marked dirty when a layer below it changes (the media effects clear it). */
+    bool dependsOnLowerLayers = true;
+    /** The layer is written into layer presets. */
+    bool includeInLayerPresets = true;
+    /** Container of the layer's tool panel (a plain SxComponent with an empty name). The layer
+        owns it until a parent component takes it; clearControls forgets it and buildToolPanel
+        makes a new one when it is gone. */
+    juce::Component::SafePointer<SxComponent> toolPanel;
+    /** The layer panel row is drawn in its expanded height. */
+    bool panelRowExpanded = true;
+    /** The sub-layers, in order; not owned. */
+    juce::Array<Layer*> subLayers;
+    /** Set on a sub-layer; not owned. */
+    Layer* parentLayer = nullptr;
+
+    //==============================================================================================
+    // Identity.
+
+    /** The bare class name under which the registry creates the layer and stacks store it. */
+    virtual juce::String getClassName() const = 0;
+
+    /** A new default object of the same class, owned by the caller. */
+    virtual Layer* createInstance() const = 0;
+
+    //==============================================================================================
+    // Virtual operations (in the order of the original class).
+
+    /** No-op. */
+    void imageChosen(GenericImageList* list, int index) override {}
+
+    /** Deletes every tool (forgetting it first when it is the owner's current tool) and empties
+        the list; currentTool becomes null. */
+    virtual void deleteTools();
+
+    /** Copies the other layer's settings and sub-layers through its saved keys; see
+        LayerStackPersistence.cpp. */
+    virtual void copyFrom(Layer* other);
+
+    /** A new layer panel row for this layer from the owner (null without an owner); a layer that
+        always renders gets a row without a visibility button. */
+    virtual LayerItem* createLayerItem();
+
+    /** Add-ons' clearControls; with an owner that has canvas tools, switches off the layer's tools
+        that are current; deletes every tab page with its children; forgets the tool panel. */
+    virtual void clearControls();
+
+    /** The application calls it after it added the layer to the stack and selected it. */
+    virtual void layerAdded() {}
+
+    virtual bool hasOpacitySlider() { return opacitySliderShown; }
+    virtual void resetToDefaults() {}
+    virtual void randomizeDefaults() {}
+
+    /** The display name: "Layer" here; each class its own ("Chalk", "Paper" ...). */
+    virtual juce::String getTypeName() const { return "Layer"; }
+    virtual juce::String getTypeNameCopy() const { return getTypeName(); }
+    /** name, or getTypeName when name is empty. */
+    virtual juce::String getLayerName() const;
+
+    /** Appends the tool (owned from now on); currentTool becomes the first tool of the list. */
+    virtual void addTool(SxKitTool* tool);
+    /** Removes every occurrence (without deleting); currentTool becomes the first remaining tool or
+        null. */
+    virtual void removeTool(SxKitTool* tool);
+    virtual SxKitTool* getCurrentTool() { return currentTool; }
+    virtual bool hasTools() { return !tools.isEmpty(); }
+
+    /** Add-ons' buildToolPanel; effects build their tool panels into toolPanel. Returns the tool
+        panel (made anew when the last one was forgotten or deleted). */
+    virtual SxComponent* buildToolPanel();
+
+    /** Asked before the application activates a tool; false keeps the current tool. */
+    virtual bool acceptsTool(SxKitTool* tool) { return true; }
+
+    /** A tool that is not active is handed to the owner's tool activation, null as null;
+        currentTool becomes the tool. */
+    virtual void setCurrentTool(SxKitTool* tool);
+
+    virtual void addAddon(AddonCallback* addon);
+    /** Removes the first occurrence, if any. */
+    virtual void removeAddon(AddonCallback* addon);
+
+    /** Empties the tool list (without deleting the tools), then buildTabs. */
+    virtual void buildControlPanel();
+    /** The application calls it after it showed the panel. */
+    virtual void controlPanelShown() {}
+    /** Each tab page shows its vertical scroll bar. */
+    virtual bool showsPanelScrollBar() { return false; }
+    /** Creates max(getTabCount, 1) tab pages named "0", "1" ..., 256 x 1000, only the first
+        visible. */
+    virtual void buildTabs();
+    virtual int getTabCount() { return 0; }
+    /** Every tab page's update, then updateComponents, then the add-ons. */
+    virtual void updateControls();
+    /** The owner's undo snapshot, when an owner is set. */
+    virtual void notifyOwner();
+    /** A copy of tabPages. */
+    virtual juce::Array<SxMainTabComponent*> getControlComponents() { return tabPages; }
+    /** The owner's pan tool, or null. */
+    virtual SxKitTool* getPanTool();
+
+    /** Whether the layer's preset folder (<app data>/<app>/EffectPresets/<type name>) holds more
+        than one visible file. */
+    virtual bool hasUserPresets();
+
+    /** Add-ons save first, then "layerName", "layerOpacity" and "visible". Subclasses call this
+        first and append their own keys. */
+    virtual void saveToPropertySet(SxPropertySet& set, const LayerPersistOptions& options);
+    /** Drops the auxiliary image, add-ons load, then "layerName" (default empty), "layerOpacity"
+        (1.0) and "visible" (1); the layer becomes dirty. */
+    virtual void loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& options);
+
+    virtual void markDirty() { setDirty(true); }
+    /** Drops the auxiliary image, tells the add-ons, releases the output. */
+    virtual void sourceImageChanged(SxImageRgbaBytes* image, int value);
+    /** Drops the auxiliary image, then releases the output. */
+    virtual void releaseCachedImages();
+    /** The image a full-resolution render starts from (called on layer 1); the argument here. An
+        image returned that is not the argument belongs to the caller. */
+    virtual SxImageRgbaBytes* prepareFullResolutionSource(SxImageRgbaBytes* image) { return image; }
+    /** Add-ons' imagesBroadcast. */
+    virtual void sourceImagesSwapped(SxImageRgbaBytes* first, SxImageRgbaBytes* second);
+    /** Add-ons' imagesRestoredBroadcast. */
+    virtual void sourceImagesRestored(SxImageRgbaBytes* first, SxImageRgbaBytes* second);
+
+    /** region null: the manager's invalidateFrom(this, true); else invalidateFrom(this, false) and
+        the manager's notifyListener(region). Nothing without a manager. */
+    virtual void invalidate(const SxRect* region);
+
+    virtual bool isPaperLayer() { return false; }
+    virtual bool isSelected() { return selected; }
+    virtual void setSelected(bool shouldBeSelected) { selected = shouldBeSelected; }
+    /** currentTabIndex, or getDefaultTabIndex when it is -1. */
+    virtual int getCurrentTabIndex();
+    virtual int getDefaultTabIndex() { return 0; }
+    virtual bool isVisible() { return visible; }
+    virtual void setVisible(bool shouldBeVisible) { visible = shouldBeVisible; }
+    virtual bool isDirty() { return dirty; }
+    /** Sets the flag here and on every sub-layer. */
+    virtual void setDirty(bool shouldBeDirty);
+
+    //==============================================================================================
+    // Render operations (render thread).
+
+    /** Add-ons' render, then allocateOutputImage. */
+    virtual void render(RenderContext* context);
+    /** The cached output when clean and of the input's size; otherwise render, clear dirty and
+        return the output. */
+    virtual SxImageRgbaBytes* renderIfNeeded(RenderContext* context);
+    /** Keeps the output when it has the input's size; else replaces it by a cleared image of that
+        size (none without an input). */
+    virtual void allocateOutputImage(RenderContext* context);
+    virtual void releaseOutputImage();
+    /** True makes the stack render the layer even when it is hidden. */
+    virtual bool alwaysRender() { return false; }
+    virtual bool needsFinishingPass() { return false; }
+    /** A replacement for the stack's result, or null for none. */
+    virtual SxImageRgbaBytes* renderFinishingPass(RenderContext* context) { return nullptr; }
+    virtual void releaseFinishingImage();
+
+    //==============================================================================================
+    // Document view, keys and renders on request (message thread).
+
+    /** Drawn over the document view for the one selected layer. */
+    virtual void paintOverDocument(juce::Graphics& g, GenericAppDocument* document, SxRect pictureOnScreen,
+                                   SxRect viewBounds)
+    {
+    }
+    /** True when the layer used the key; offered before the active tool gets it. */
+    virtual bool keyPressed(const juce::KeyPress& key) { return false; }
+    virtual bool keyStateChanged(bool isKeyDown) { return false; }
+    virtual RenderContext* getRenderContext() { return &renderContext; }
+    /** The owner's renderRegionNow(region, flag). */
+    virtual void requestRegionRender(SxRect region, bool regionRequestFlag);
+    /** The owner's renderRegionNow over the whole output; nothing before the first render. */
+    virtual void requestFullRender(bool regionRequestFlag);
+    /** As allocateOutputImage, for auxImage. */
+    virtual void allocateAuxImage(RenderContext* context);
+
+    //==============================================================================================
+    // Sub-layers.
+
+    virtual void addSubLayer(Layer* layer);
+    /** Inserts at index + 1 (appends past the end). */
+    virtual void insertSubLayerAfter(Layer* layer, int index);
+    virtual void removeSubLayer(Layer* layer);
+    /** sourceImagesSwapped on every sub-layer. */
+    virtual void forwardImagesSwapped(SxImageRgbaBytes* first, SxImageRgbaBytes* second);
+    /** sourceImagesRestored on every sub-layer. */
+    virtual void forwardImagesRestored(SxImageRgbaBytes* first, SxImageRgbaBytes* second);
+    /** SubLayer::receivePair on every sub-layer that is a SubLayer. */
+    virtual void forwardPairToSubLayers(void* first, void* second);
+    /** SubLayer::receiveFromParent on every visible sub-layer that is a SubLayer. */
+    virtual void forwardToVisibleSubLayers(void* a, void* b, void* c, void* d, void* e);
+    /** SubLayer::receiveFromParentEx on every visible sub-layer that is a SubLayer. */
+    virtual void forwardToVisibleSubLayersEx(void* a, void* b, void* c, void* d, void* e, void* f);
+
+    //==============================================================================================
+    // Callbacks of the controls: every control notification becomes controlChanged.
+
+    void segmentChanged(int index, juce::Component* controller) override {}
+    void buttonClicked(juce::Button* button) override { controlChanged(button); }
+    /** Hands the control to every add-on; effects override it and dispatch on the control's name. */
+    void controlChanged(juce::Component* control) override;
+    void sliderValueChanged(juce::Slider* slider) override { controlChanged(slider); }
+    void sliderDragStarted(juce::Slider*) override {}
+    void sliderDragEnded(juce::Slider*) override {}
+    /** Stops the timer whose id it got. */
+    void timerCallback(int timerID) override { stopTimer(timerID); }
+    void tabPageShown(SxMainTabComponent* page) override {}
+
+    //==============================================================================================
+    // What the widget kit sees of a layer.
+
+    void setRememberedTab(int index) override { currentTabIndex = index; }
+    juce::Array<SxKitTool*> getLayerTools() override { return tools; }
+    SxKitTool* getLayerCurrentTool() override { return currentTool; }
+
+    //==============================================================================================
+    // Non-virtual helpers.
+
+    /** As allocateOutputImage, for finishingImage (the paper layer's finishing pass). */
+    void allocateFinishingImage(RenderContext* context);
+
+    /** Writes size bytes at data as the file `fileName` in the layer's preset folder (subFolder, when
+        not empty, takes the type name's place), creating the folder. False when a name is not a
+        plain file or folder name (no separators, no ".."), when there is no application folder, or
+        when writing fails. */
+    bool writeUserPresetFile(const juce::String& fileName, const void* data, size_t size,
+                             const juce::String& subFolder);
+
+    /** The layer's preset folder under the application's data folder: "EffectPresets" / the type
+        name (or subFolder when not empty). Invalid when there is no application folder or the
+        name is not a plain folder name. */
+    juce::File getUserPresetFolder(const juce::String& subFolder = {}) const;
+};

@@ -1,0 +1,159 @@
+#pragma once
+// The layer stack: the image layer at index 0, effect layers above it. The manager inserts,
+// removes, selects and invalidates layers, renders the stack as a chain and saves and restores it.
+#include "layers/LayerCallbacks.h"
+#include "layers/RenderContext.h"
+
+#include "foundation/SxPropertySet.h"
+#include "widgets/SxKitInterfaces.h"
+
+#include <memory>
+
+class Layer;
+class StaticImageLayer;
+class SxImageRgbaBytes;
+
+/** Owns its layers (index 0 at the bottom) and deletes them with itself. Everything runs on the
+    thread of the manager's owner (the message thread for the application's manager), except
+    renderStack, which runs on whichever thread calls it while nothing else changes the stack. */
+class LayerManager : public SxKitLayerManager
+{
+public:
+    LayerManager();
+    /** Deletes every layer and the pending context. */
+    virtual ~LayerManager();
+
+    LayerManager(const LayerManager&) = delete;
+    LayerManager& operator=(const LayerManager&) = delete;
+
+    /** The one listener; not owned, null until the owner sets it. */
+    LayerManagerCallback* listener = nullptr;
+    /** Copied into every render's context: layers free scratch images after use and the stack
+        frees outputs it no longer needs. */
+    bool lowMemory = false;
+    /** Settings layers publish for the layers above them (the paper layer's canvas settings); the
+        manager neither reads nor saves it. */
+    SxPropertySet sharedSettings;
+
+    //==============================================================================================
+    // Virtual operations.
+
+    /** resetToDefaults on every layer, bottom to top. */
+    virtual void resetAllLayers();
+    /** randomizeDefaults on every layer. */
+    virtual void randomizeAllLayers();
+    /** sourceImagesSwapped on every layer. */
+    virtual void broadcastImages(SxImageRgbaBytes* first, SxImageRgbaBytes* second);
+    /** sourceImagesRestored on every layer. */
+    virtual void broadcastImagesRestored(SxImageRgbaBytes* first, SxImageRgbaBytes* second);
+    /** Takes ownership; inserts directly above the selected layer (or above the parent of a
+        selected sub-layer), on top when nothing is selected. */
+    virtual void addLayer(Layer* layer);
+    /** A copy of the list, index 0 first. */
+    virtual juce::Array<Layer*> getLayers() const { return layers; }
+    /** The layer's index; the stack size when absent; 0 for null. */
+    virtual int findLayer(Layer* layer) const;
+    /** Selects the layer (or sub-layer); exclusive also deselects every other layer and sub-layer
+        (null with exclusive deselects all). Then tells the listener. */
+    virtual void selectLayer(Layer* layer, bool exclusive);
+    /** allOthers: deselects every top-level layer but this one; else deselects this one. */
+    virtual void deselectLayer(Layer* layer, bool allOthers);
+    /** Bottom to top: the first selected top-level layer; for one that is not, its first selected
+        sub-layer; null when none. */
+    virtual Layer* getSelectedLayer() const;
+    /** The index of the first selected top-level layer; 0 when none. */
+    virtual int getSelectedIndex() const;
+    /** The selected top-level layers, bottom to top. */
+    virtual juce::Array<Layer*> getSelectedLayers() const;
+    /** The first paper layer from index 1 upward, or null. */
+    virtual Layer* findPaperLayer() const;
+    /** Moves the first paper layer to index 1 (nothing when it is there or there is none). */
+    virtual void movePaperLayerToBottom();
+    /** Whether any layer above this one (above its parent, for a sub-layer) is visible. */
+    virtual bool hasVisibleLayerAbove(Layer* layer) const;
+    virtual void markAllDirty();
+    /** Marks dirty, from the top down to the layer, every layer that depends on lower layers, and
+        the layer itself; notify then tells the listener about the whole image. */
+    virtual void invalidateFrom(Layer* layer, bool notify);
+    /** The same for the layers above only; true when any of them needs rendering (also when a
+        layer that does not depend on lower ones was already dirty). */
+    virtual bool invalidateAbove(Layer* layer, bool notify);
+    /** The listener's layerStackChanged(true, region), when a listener is set. */
+    virtual void notifyListener(const SxRect* region);
+    /** Stores a copy of the context; the next renderStack uses it once, in place of its own. */
+    virtual void setPendingRenderContext(RenderContext context);
+
+    /** Renders the stack bottom to top, each visible layer from the output of the one below,
+        reusing the outputs of clean layers, then the finishing passes. region: the pixels to bring
+        up to date (null: the whole picture). take false: the result still belongs to a layer;
+        take true: the caller owns it (one reference). Null for an empty stack. */
+    virtual SxImageRgbaBytes* renderStack(const SxRect* region, bool regionRequestFlag, bool take);
+
+    //==============================================================================================
+    // Placing and removing layers (each takes ownership of what it inserts and sets its manager).
+
+    void appendLayer(Layer* layer);
+    /** Inserts at index + 1. */
+    void insertLayerAfterIndex(Layer* layer, int index);
+    /** Inserts before existing; nothing is inserted when existing is not in the stack (the caller
+        keeps the layer then). */
+    void insertLayerBefore(Layer* layer, Layer* existing);
+    /** Inserts newLayer before old, then removes and deletes old. */
+    void replaceLayer(Layer* newLayer, Layer* old);
+    /** With at least two layers, takes layer 1 out (deleting it when deleteOld, else the caller
+        owns it again); newLayer is appended on top and marked dirty. */
+    void replaceFirstEffectLayer(Layer* newLayer, bool deleteOld);
+    /** Invalidates from the layer, removes and deletes it, and marks dirty the layers above its
+        place that depend on lower layers. A layer not in the stack is left alone; every layer that
+        depends on lower layers is marked dirty. */
+    void removeAndDeleteLayer(Layer* layer);
+    /** Removes the first occurrence without deleting it; the caller owns it again. */
+    void detachLayer(Layer* layer);
+    /** includingImageLayer: removes every layer; else every layer above the image layer, from the
+        top down. deleteThem: deletes them, else only detaches them. */
+    void removeAllLayers(bool includingImageLayer, bool deleteThem);
+    /** Layer 1, or null with fewer than two layers. */
+    Layer* firstEffectLayer() const;
+    /** Layer 0 when it is a StaticImageLayer, else null. */
+    StaticImageLayer* getImageLayer() const;
+    int getNumLayers() const { return layers.size(); }
+    Layer* getLayer(int index) const { return layers[index]; }
+
+    //==============================================================================================
+    // Persistence (LayerStackPersistence.cpp). Keys: "LayerCount", "SelectedLayer", then per layer
+    // i from 1 "ClassName" + i, "EffectDictionary" + i, "SubLayerCount" + i and the sub-layer keys
+    // "SubLayerClassName" + i + "Sub" + j, "SubLayerEffectDictionary" + i + "Sub" + j. The image
+    // layer is never stored.
+
+    /** Writes the stack above the image layer into the set. */
+    void saveLayerStack(SxPropertySet& set, const LayerPersistOptions& options);
+    /** Replaces the layers above the image layer by those the set describes, made by class name
+        (unregistered names are skipped), each given callback as its owner; restores the selection.
+        An undo snapshot of the same stack ("ActiveUndoLayer", nestedSets) reloads that layer only.
+        notify tells the listener afterwards. */
+    void loadLayerStack(SxPropertySet& set, LayerCallback* callback, const LayerPersistOptions& options, bool notify);
+    /** Writes the selected layers that go into presets, numbered from 0, as XML text. */
+    void saveLayerPreset(SxPropertySet& set);
+    /** Appends the preset's layers on top and selects the top one; false, changing nothing, when
+        the stack would then hold more effect layers than the callback's getMaxLayerCount. */
+    bool loadLayerPreset(SxPropertySet& set, LayerCallback* callback);
+
+    //==============================================================================================
+    // What the widget kit sees.
+
+    int getSelectedLayerCount() override { return getSelectedLayers().size(); }
+    SxKitLayer* getSelectedKitLayer() override;
+
+private:
+    void adopt(Layer* layer);
+
+    juce::Array<Layer*> layers;
+    std::unique_ptr<RenderContext> pendingRenderContext;
+};
+
+/** A new set restored from the XML text stored under key; empty when there is none or it does not
+    parse. */
+SxPropertySet readNestedSetFromXml(const juce::PropertySet& source, const juce::String& key);
+
+/** Stores the set's XML text under key. */
+void writeNestedSetAsXml(const SxPropertySet& set, juce::PropertySet& target, const juce::String& key);

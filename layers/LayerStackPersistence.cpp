@@ -1,0 +1,244 @@
+// Saving and restoring the layer stack, layer presets and single layers through property sets.
+#include "layers/Layer.h"
+#include "layers/LayerManager.h"
+
+#include "foundation/SxXmlReader.h"
+#include "layers/LayerRegistry.h"
+
+namespace
+{
+// Counts read from a set bound the loops that look entries up; a damaged or hostile file must not
+// make them run for billions of turns.
+constexpr int maxStoredLayers = 1000;
+
+int storedCount(const SxPropertySet& set, const juce::String& key)
+{
+    return juce::jlimit(0, maxStoredLayers, set.getIntValue(key, 0));
+}
+
+/** Stores the sub-layers of layer under "SubLayerCount" + suffix and the per-sub-layer keys. */
+void saveSubLayers(Layer& layer, SxPropertySet& set, const juce::String& suffix, const LayerPersistOptions& options)
+{
+    set.setInt("SubLayerCount" + suffix, layer.subLayers.size());
+    for (int j = 0; j < layer.subLayers.size(); ++j)
+    {
+        Layer& sub = *layer.subLayers[j];
+        set.setString("SubLayerClassName" + suffix + "Sub" + juce::String(j), layerClassName(sub));
+        SxPropertySet subSet;
+        sub.saveToPropertySet(subSet, options);
+        writeNestedSetAsXml(subSet, set, "SubLayerEffectDictionary" + suffix + "Sub" + juce::String(j));
+    }
+}
+
+/** Makes the stored sub-layers of layer and appends them to it. A sub-layer of an unregistered
+    class, or without its dictionary, is dropped. */
+void loadSubLayers(Layer& layer, SxPropertySet& set, const juce::String& suffix, LayerManager* manager,
+                   LayerCallback* callback, const LayerPersistOptions& options)
+{
+    const int count = storedCount(set, "SubLayerCount" + suffix);
+    for (int j = 0; j < count; ++j)
+    {
+        const juce::String jText(j);
+        std::unique_ptr<Layer> sub(createLayerByClassName(set.getValue("SubLayerClassName" + suffix + "Sub" + jText)));
+        if (sub == nullptr)
+            continue;
+        sub->manager = manager;
+        sub->layerCallback = callback;
+        sub->parentLayer = &layer;
+        const juce::String dictionaryKey = "SubLayerEffectDictionary" + suffix + "Sub" + jText;
+        if (!set.containsKey(dictionaryKey))
+            continue;
+        SxPropertySet subSet = readNestedSetFromXml(set, dictionaryKey);
+        sub->loadFromPropertySet(subSet, options);
+        sub->manager = manager;
+        layer.subLayers.add(sub.release());
+    }
+}
+
+/** The layer stored under suffix ("ClassName" + suffix ...), made and loaded, or null for an
+    unregistered class. loadWithoutDictionary: a missing dictionary loads as an empty set (stacks);
+    else the layer keeps its starting values (layer presets). */
+Layer* loadStoredLayer(SxPropertySet& set, const juce::String& suffix, LayerManager* manager, LayerCallback* callback,
+                       const LayerPersistOptions& options, bool loadWithoutDictionary)
+{
+    std::unique_ptr<Layer> layer(createLayerByClassName(set.getValue("ClassName" + suffix)));
+    if (layer == nullptr)
+        return nullptr;
+    layer->manager = manager;
+    layer->layerCallback = callback;
+    const juce::String dictionaryKey = "EffectDictionary" + suffix;
+    if (options.nestedSets)
+    {
+        SxPropertySet dictionary = set.getPropertySet(dictionaryKey);
+        layer->loadFromPropertySet(dictionary, options);
+    }
+    else if (loadWithoutDictionary || set.containsKey(dictionaryKey))
+    {
+        SxPropertySet dictionary = readNestedSetFromXml(set, dictionaryKey);
+        layer->loadFromPropertySet(dictionary, options);
+    }
+    layer->manager = manager;
+    loadSubLayers(*layer, set, suffix, manager, callback, options);
+    return layer.release();
+}
+} // namespace
+
+SxPropertySet readNestedSetFromXml(const juce::PropertySet& source, const juce::String& key)
+{
+    // The base's getXmlValue would use the framework's parser, which hangs on some damaged texts.
+    SxPropertySet set;
+    if (const auto xml = parseXmlText(source.getValue(key)))
+        set.restoreFromXml(*xml);
+    return set;
+}
+
+void writeNestedSetAsXml(const SxPropertySet& set, juce::PropertySet& target, const juce::String& key)
+{
+    // The same one-line text with its declaration whatever kind of set receives it.
+    if (auto* sxTarget = dynamic_cast<SxPropertySet*>(&target))
+    {
+        sxTarget->setPropertySetValue(key, set);
+        return;
+    }
+    SxPropertySet carrier;
+    carrier.setPropertySetValue(key, set);
+    target.setValue(key, carrier.getValue(key));
+}
+
+void LayerManager::saveLayerStack(SxPropertySet& set, const LayerPersistOptions& options)
+{
+    set.setInt("LayerCount", juce::jmax(0, layers.size() - 1));
+    set.setInt("SelectedLayer", getSelectedIndex());
+    for (int i = 1; i < layers.size(); ++i)
+    {
+        Layer& layer = *layers[i];
+        const juce::String suffix(i);
+        set.setString("ClassName" + suffix, layerClassName(layer));
+        SxPropertySet dictionary;
+        layer.saveToPropertySet(dictionary, options);
+        if (options.nestedSets)
+            set.addPropertySet(dictionary, "EffectDictionary" + suffix);
+        else
+            writeNestedSetAsXml(dictionary, set, "EffectDictionary" + suffix);
+        saveSubLayers(layer, set, suffix, options);
+    }
+}
+
+void LayerManager::loadLayerStack(SxPropertySet& set, LayerCallback* callback, const LayerPersistOptions& options,
+                                  bool notify)
+{
+    int selected = set.getIntValue("SelectedLayer", -1);
+    const int count = storedCount(set, "LayerCount");
+
+    // An undo snapshot of the same stack with the same selection reloads only the layer that changed.
+    const int active = set.getIntValue("ActiveUndoLayer", -1);
+    if (options.nestedSets && count == layers.size() - 1 && selected == getSelectedIndex() && active >= 0 &&
+        active < layers.size())
+    {
+        bool sameClasses = true;
+        for (int i = 1; i <= count && sameClasses; ++i)
+            sameClasses = set.getValue("ClassName" + juce::String(i)) == layerClassName(*layers[i]);
+        if (sameClasses)
+        {
+            Layer* changed = layers[active];
+            SxPropertySet dictionary = set.getPropertySet("EffectDictionary" + juce::String(active));
+            changed->loadFromPropertySet(dictionary, options);
+            // The layers above that draw from this one must follow it.
+            invalidateFrom(changed, false);
+            if (listener != nullptr)
+                listener->layerStackChanged(true, nullptr);
+            return;
+        }
+    }
+
+    removeAllLayers(false, true);
+    for (int i = 1; i <= count; ++i)
+        if (Layer* layer = loadStoredLayer(set, juce::String(i), this, callback, options, true))
+            appendLayer(layer);
+
+    if (getSelectedLayer() == nullptr && layers.size() > 1)
+    {
+        // Skipped entries can leave the stored index past the top of the rebuilt stack.
+        if (selected < 1 || selected > layers.size() - 1)
+            selected = layers.size() - 1;
+        selectLayer(layers[selected], true);
+    }
+    if (notify)
+        notifyListener(nullptr);
+}
+
+void LayerManager::saveLayerPreset(SxPropertySet& set)
+{
+    int k = 0;
+    for (int i = 1; i < layers.size(); ++i)
+    {
+        Layer& layer = *layers[i];
+        if (!layer.isSelected() || !layer.includeInLayerPresets)
+            continue;
+        const juce::String suffix(k);
+        set.setString("ClassName" + suffix, layerClassName(layer));
+        SxPropertySet dictionary;
+        layer.saveToPropertySet(dictionary, {});
+        writeNestedSetAsXml(dictionary, set, "EffectDictionary" + suffix);
+        saveSubLayers(layer, set, suffix, {});
+        ++k;
+    }
+    // The count of entries written, so that the layer limit is checked against what the preset adds.
+    set.setInt("LayerCount", k);
+}
+
+bool LayerManager::loadLayerPreset(SxPropertySet& set, LayerCallback* callback)
+{
+    const int count = juce::jmax(0, set.getIntValue("LayerCount", 0));
+    const int maxLayers = callback != nullptr ? callback->getMaxLayerCount() : 10;
+    if (juce::jmax(0, layers.size() - 1) + (juce::int64)count > maxLayers)
+        return false;
+
+    for (int k = 0; k < count; ++k)
+        if (Layer* layer = loadStoredLayer(set, juce::String(k), this, callback, {}, false))
+            appendLayer(layer);
+
+    if (layers.size() > 1)
+        selectLayer(layers.getLast(), true);
+    notifyListener(nullptr);
+    return true;
+}
+
+void Layer::copyFrom(Layer* other)
+{
+    if (other == nullptr || other == this)
+        return;
+    SxPropertySet set;
+    other->saveToPropertySet(set, {});
+    saveSubLayers(*other, set, {}, {});
+
+    selected = false;
+    setDirty(true);
+    includeInLayerPresets = other->includeInLayerPresets;
+    manager = other->manager;
+    layerCallback = other->layerCallback;
+    loadFromPropertySet(set, {});
+
+    const int count = storedCount(set, "SubLayerCount");
+    for (int j = 0; j < count; ++j)
+    {
+        const juce::String jText(j);
+        std::unique_ptr<Layer> sub(createLayerByClassName(set.getValue("SubLayerClassName"
+                                                                       "Sub" +
+                                                                       jText)));
+        if (sub == nullptr)
+            continue;
+        sub->parentLayer = this;
+        const juce::String dictionaryKey = "SubLayerEffectDictionary"
+                                           "Sub" +
+                                           jText;
+        if (!set.containsKey(dictionaryKey))
+            continue;
+        SxPropertySet subSet = readNestedSetFromXml(set, dictionaryKey);
+        sub->loadFromPropertySet(subSet, {});
+        sub->manager = manager;
+        sub->selected = false;
+        sub->setDirty(true);
+        subLayers.add(sub.release());
+    }
+}

@@ -1,0 +1,111 @@
+// LayerManager::renderStack: the stack rendered as a chain, bottom to top.
+#include "layers/Layer.h"
+#include "layers/LayerManager.h"
+
+#include "foundation/SxImageRgbaBytes.h"
+
+namespace
+{
+bool rendersThisTime(Layer& layer)
+{
+    return layer.isVisible() || layer.alwaysRender();
+}
+
+void releaseAndClear(SxImageRgbaBytes*& image)
+{
+    image->release();
+    image = nullptr;
+}
+} // namespace
+
+SxImageRgbaBytes* LayerManager::renderStack(const SxRect* region, bool regionRequestFlag, bool take)
+{
+    RenderContext context;
+    // A manager without a listener renders at scale 1 rather than not at all.
+    context.renderScale = listener != nullptr ? listener->getRenderScale() : 1.0f;
+    context.lowMemory = lowMemory;
+    context.regionRequestFlag = regionRequestFlag;
+    if (pendingRenderContext != nullptr)
+    {
+        context = *pendingRenderContext;
+        pendingRenderContext.reset();
+    }
+
+    if (region != nullptr)
+    {
+        context.updateRect = *region;
+    }
+    else if (!layers.isEmpty())
+    {
+        context.updateRect = SxRect();
+        if (const SxImageRgbaBytes* base = layers.getFirst()->renderIfNeeded(&context))
+            context.updateRect = {0.0f, 0.0f, float(base->width - 1), float(base->height - 1)};
+    }
+
+    bool anyFinishing = false;
+    for (int i = 1; i < layers.size(); ++i)
+        anyFinishing = anyFinishing || layers[i]->needsFinishingPass();
+
+    const int count = layers.size();
+    int lastRendered = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        Layer& layer = *layers[i];
+        layer.renderContext = context;
+        const bool rendered = i == 0 || rendersThisTime(layer);
+        if (rendered)
+        {
+            SxImageRgbaBytes* image = layer.renderIfNeeded(&context);
+            context.inputImage = image;
+            lastRendered = i;
+            if (i == 0)
+                context.baseImage = image;
+        }
+
+        // In low memory an intermediate output goes as soon as the layer above has its own.
+        if (context.lowMemory && count > 2 && i > 1 && rendered && layer.outputImage != nullptr)
+        {
+            Layer& below = *layers[i - 1];
+            // A layer that handed its input through as its result still needs it.
+            if (below.outputImage != nullptr && !below.needsFinishingPass() && context.inputImage != below.outputImage)
+                releaseAndClear(below.outputImage);
+        }
+    }
+
+    if (anyFinishing)
+    {
+        for (int i = 1; i < count; ++i)
+        {
+            Layer& layer = *layers[i];
+            const bool rendered = rendersThisTime(layer);
+            if (rendered && layer.needsFinishingPass())
+                if (SxImageRgbaBytes* replacement = layer.renderFinishingPass(&context))
+                    context.inputImage = replacement;
+
+            if (context.lowMemory && count > 2 && i > 1 && rendered && layer.finishingImage != nullptr)
+            {
+                Layer& below = *layers[i - 1];
+                if (below.finishingImage != nullptr && context.inputImage != below.finishingImage)
+                    releaseAndClear(below.finishingImage);
+            }
+        }
+    }
+
+    if (!take)
+        return context.inputImage;
+    if (context.inputImage == nullptr)
+        return nullptr;
+    if (anyFinishing)
+        return context.inputImage->clone();
+    if (lastRendered == 0)
+        return context.inputImage->clone(); // the image layer's picture is never handed over
+
+    Layer& top = *layers[lastRendered];
+    if (top.outputImage == context.inputImage)
+    {
+        top.outputImage = nullptr; // the caller takes this reference; the layer renders again
+        return context.inputImage;
+    }
+    // The layer handed out an image it does not hold as its output: the caller gets a copy.
+    return context.inputImage->clone();
+}

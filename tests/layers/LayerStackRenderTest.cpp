@@ -1,0 +1,214 @@
+// The stack rendered as a chain: caching of clean layers, hidden layers, low memory, taking the
+// result, finishing passes and the pending context.
+#include "LayerTestSupport.h"
+
+namespace
+{
+int rendersOf(const juce::Array<CountingLayer*>& layers)
+{
+    int total = 0;
+    for (auto* layer : layers)
+        total += layer->renders;
+    return total;
+}
+} // namespace
+
+TEST(LayerStackRender, RendersAChainAndNothingTheSecondTime)
+{
+    StackFixture stack;
+    stack.listener.scale = 2.5f;
+    juce::Array<CountingLayer*> effects{stack.append(), stack.append(), stack.append()};
+
+    SxImageRgbaBytes* result = stack.manager.renderStack(nullptr, false, false);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result, effects.getLast()->outputImage) << "without take the top layer keeps the result";
+    EXPECT_EQ(redAt(*result, 3, 2), 10 + 3) << "each layer drew from the one below";
+    EXPECT_EQ(rendersOf(effects), 3);
+
+    const RenderContext& seen = effects[1]->lastContext;
+    EXPECT_FLOAT_EQ(seen.renderScale, 2.5f);
+    EXPECT_EQ(seen.inputImage, effects[0]->outputImage);
+    EXPECT_EQ(seen.baseImage, stack.picture.get());
+    EXPECT_EQ(seen.updateRect, SxRect(0, 0, 7, 5)) << "the whole picture";
+    EXPECT_EQ(seen.imageLayerMask, stack.imageLayer->mask);
+    EXPECT_FALSE(seen.regionRequestFlag);
+
+    EXPECT_EQ(stack.manager.renderStack(nullptr, false, false), result);
+    EXPECT_EQ(rendersOf(effects), 3) << "nothing changed, nothing rendered";
+
+    stack.manager.invalidateFrom(effects[1], false);
+    stack.manager.renderStack(nullptr, false, false);
+    EXPECT_EQ(effects[0]->renders, 1);
+    EXPECT_EQ(effects[1]->renders, 2);
+    EXPECT_EQ(effects[2]->renders, 2);
+}
+
+TEST(LayerStackRender, ARegionAndItsFlagReachEveryLayer)
+{
+    StackFixture stack;
+    auto* effect = stack.append();
+    const SxRect region(-4, 2, 3, 40);
+    stack.manager.renderStack(&region, true, false);
+    EXPECT_TRUE(effect->lastContext.regionRequestFlag);
+    EXPECT_EQ(effect->lastContext.updateRect, SxRect(0, 2, 3, 5)) << "clipped to the picture by the image layer";
+    EXPECT_EQ(effect->getRenderContext()->updateRect, SxRect(0, 2, 3, 5));
+}
+
+TEST(LayerStackRender, AHiddenLayerIsSkippedButGetsTheContext)
+{
+    StackFixture stack;
+    auto* lower = stack.append();
+    auto* hidden = stack.append();
+    auto* upper = stack.append();
+    hidden->setVisible(false);
+
+    SxImageRgbaBytes* result = stack.manager.renderStack(nullptr, false, false);
+    EXPECT_EQ(hidden->renders, 0);
+    EXPECT_EQ(upper->lastContext.inputImage, lower->outputImage);
+    EXPECT_EQ(redAt(*result, 0, 0), 10 + 2);
+    EXPECT_EQ(hidden->getRenderContext()->inputImage, lower->outputImage) << "the stored copy still arrives";
+    EXPECT_TRUE(hidden->isDirty());
+}
+
+TEST(LayerStackRender, ACleanLayerRendersAgainWhenItsInputChangesSize)
+{
+    StackFixture stack;
+    auto* effect = stack.append();
+    stack.manager.renderStack(nullptr, false, false);
+
+    ImageRef larger = makePicture(12, 9);
+    stack.imageLayer->picture = larger.get();
+    SxImageRgbaBytes* result = stack.manager.renderStack(nullptr, false, false);
+    EXPECT_EQ(effect->renders, 2);
+    EXPECT_EQ(result->width, 12);
+    EXPECT_EQ(stack.imageLayer->mask->width, 12) << "the mask follows the picture";
+}
+
+TEST(LayerStackRender, LowMemoryKeepsOnlyTheImageAndTopOutputs)
+{
+    StackFixture stack;
+    stack.manager.lowMemory = true;
+    juce::Array<CountingLayer*> effects{stack.append(), stack.append(), stack.append()};
+
+    SxImageRgbaBytes* result = stack.manager.renderStack(nullptr, false, false);
+    EXPECT_EQ(redAt(*result, 1, 1), 10 + 3);
+    EXPECT_TRUE(effects[2]->lastContext.lowMemory);
+    EXPECT_EQ(effects[0]->outputImage, nullptr);
+    EXPECT_EQ(effects[1]->outputImage, nullptr);
+    EXPECT_NE(effects[2]->outputImage, nullptr);
+    EXPECT_EQ(stack.picture->getReferenceCount(), 1) << "the picture is never freed";
+
+    // The freed layers render again next time, since their outputs are gone.
+    stack.manager.invalidateFrom(effects[2], false);
+    stack.manager.renderStack(nullptr, false, false);
+    EXPECT_EQ(effects[0]->renders, 2);
+}
+
+TEST(LayerStackRender, LowMemoryKeepsOutputsOfLayersWithAFinishingPass)
+{
+    StackFixture stack;
+    stack.manager.lowMemory = true;
+    auto* paper = stack.append<PaperTestLayer>();
+    auto* above = stack.append();
+    auto* top = stack.append();
+
+    stack.manager.renderStack(nullptr, false, false);
+    EXPECT_NE(paper->outputImage, nullptr);
+    EXPECT_EQ(above->outputImage, nullptr);
+    EXPECT_NE(top->outputImage, nullptr);
+}
+
+TEST(LayerStackRender, TakingTheResult)
+{
+    {
+        SCOPED_TRACE("only the image layer: a copy, the picture stays");
+        StackFixture stack;
+        ImageRef taken(stack.manager.renderStack(nullptr, false, true));
+        ASSERT_NE(taken, nullptr);
+        EXPECT_NE(taken.get(), stack.picture.get());
+        EXPECT_TRUE(taken->equals(*stack.picture));
+        EXPECT_EQ(stack.picture->getReferenceCount(), 1);
+    }
+    {
+        SCOPED_TRACE("effects: the top output changes hands and renders again next time");
+        StackFixture stack;
+        auto* lower = stack.append();
+        auto* top = stack.append();
+        ImageRef taken(stack.manager.renderStack(nullptr, false, true));
+        EXPECT_EQ(top->outputImage, nullptr);
+        EXPECT_EQ(taken->getReferenceCount(), 1);
+        EXPECT_EQ(redAt(*taken, 0, 0), 12);
+        ImageRef again(stack.manager.renderStack(nullptr, false, true));
+        EXPECT_EQ(top->renders, 2);
+        EXPECT_EQ(lower->renders, 1);
+    }
+    {
+        SCOPED_TRACE("a hidden top layer: the last rendered layer hands over");
+        StackFixture stack;
+        auto* visible = stack.append();
+        stack.append()->setVisible(false);
+        ImageRef taken(stack.manager.renderStack(nullptr, false, true));
+        EXPECT_EQ(visible->outputImage, nullptr);
+        EXPECT_EQ(redAt(*taken, 0, 0), 11);
+    }
+    {
+        SCOPED_TRACE("a finishing pass: a copy, every layer keeps its output");
+        StackFixture stack;
+        auto* paper = stack.append<PaperTestLayer>();
+        auto* effect = stack.append();
+        ImageRef taken(stack.manager.renderStack(nullptr, false, true));
+        EXPECT_NE(taken.get(), paper->finishingImage);
+        EXPECT_TRUE(taken->equals(*paper->finishingImage));
+        EXPECT_NE(effect->outputImage, nullptr);
+        EXPECT_NE(paper->outputImage, nullptr);
+    }
+}
+
+TEST(LayerStackRender, TheFinishingPassReplacesTheResult)
+{
+    StackFixture stack;
+    auto* paper = stack.append<PaperTestLayer>();
+    auto* effect = stack.append();
+    auto* hiddenPaper = stack.append<PaperTestLayer>();
+    hiddenPaper->setVisible(false);
+
+    SxImageRgbaBytes* result = stack.manager.renderStack(nullptr, false, false);
+    EXPECT_EQ(result, paper->finishingImage);
+    EXPECT_EQ(paper->finishingPasses, 1);
+    EXPECT_EQ(hiddenPaper->finishingPasses, 0);
+    EXPECT_EQ(redAt(*result, 2, 2), 12) << "the result of the effects composed on the paper";
+    EXPECT_NE(effect->outputImage, nullptr);
+}
+
+TEST(LayerStackRender, APendingContextServesOneRender)
+{
+    StackFixture stack;
+    auto* effect = stack.append();
+    stack.listener.scale = 3.0f;
+
+    RenderContext pending;
+    pending.renderScale = 0.5f;
+    pending.smallBrushes = true;
+    stack.manager.setPendingRenderContext(pending);
+    stack.manager.renderStack(nullptr, false, true)->release();
+    EXPECT_TRUE(effect->lastContext.smallBrushes);
+    EXPECT_FLOAT_EQ(effect->lastContext.renderScale, 0.5f);
+    EXPECT_EQ(effect->lastContext.updateRect, SxRect(0, 0, 7, 5)) << "its rectangle is replaced";
+
+    stack.manager.renderStack(nullptr, false, false);
+    EXPECT_FALSE(effect->lastContext.smallBrushes);
+    EXPECT_FLOAT_EQ(effect->lastContext.renderScale, 3.0f);
+}
+
+TEST(LayerStackRender, WithoutAListenerOrLayers)
+{
+    LayerManager empty;
+    EXPECT_EQ(empty.renderStack(nullptr, false, false), nullptr);
+    EXPECT_EQ(empty.renderStack(nullptr, false, true), nullptr);
+
+    StackFixture stack;
+    stack.manager.listener = nullptr;
+    auto* effect = stack.append();
+    stack.manager.renderStack(nullptr, false, false);
+    EXPECT_FLOAT_EQ(effect->lastContext.renderScale, 1.0f);
+}

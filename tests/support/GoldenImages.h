@@ -1,0 +1,47 @@
+#pragma once
+// Golden pictures: a rendered image compared with a small expected PNG kept in the repository.
+#include <juce_graphics/juce_graphics.h>
+
+#include <gtest/gtest.h>
+
+namespace test_support
+{
+/** How far a picture may stray from its golden one. A pixel differs when any of its four channels
+    differs by more than maxChannelDifference; the picture matches while at most
+    maxDifferingFraction of its pixels differ. */
+struct GoldenTolerance
+{
+    const char* name;
+    int maxChannelDifference;
+    double maxDifferingFraction;
+};
+
+namespace golden
+{
+/** Byte for byte: CPU code with no floating point in the way. */
+inline constexpr GoldenTolerance exact{"exact", 0, 0.0};
+
+/** GPU output: the software rasteriser is deterministic, but another processor or Mesa release may
+    round a shader's result one step the other way, and a sampled edge may move by a pixel. */
+inline constexpr GoldenTolerance gpuRounding{"gpuRounding", 2, 0.002};
+
+/** Widgets with text: the font rasteriser may place an edge pixel differently on another system. */
+inline constexpr GoldenTolerance textRendering{"textRendering", 24, 0.01};
+} // namespace golden
+
+/** tests/golden in the source tree. */
+juce::File goldenFolder();
+
+/** Compares the image with tests/golden/<name>.png (name may hold a subfolder, "strokes/charcoal").
+    On a mismatch, or when the golden file is missing, writes <name>-actual.png, <name>-expected.png
+    and <name>-difference.png (each channel's difference scaled up, opaque) to the snapshot folder's
+    "golden" subfolder and fails with the numbers. With the environment variable
+    TAMSOR_UPDATE_GOLDEN=1 the image is written as the new golden file instead, and the comparison
+    passes: look at the new picture before committing it. */
+::testing::AssertionResult matchesGolden(const juce::Image& actual, const juce::String& name,
+                                         const GoldenTolerance& tolerance);
+
+/** The same against golden files in another folder (for testing the comparison itself). */
+::testing::AssertionResult matchesGoldenIn(const juce::File& folder, const juce::Image& actual,
+                                           const juce::String& name, const GoldenTolerance& tolerance);
+} // namespace test_support
