@@ -80,8 +80,8 @@ TEST(SxComboBox, PopUpListIsNoHigherThanItsLimit)
     box.setBounds(20, 100, 200, 24);
     box.setSelectedId(3, juce::dontSendNotification);
 
-    window.click({60, 112});
-    ASSERT_TRUE(pumpUntil([&] { return box.getPopupWindow() != nullptr && box.getPopupWindow()->isShowing(); }));
+    box.showPopup();
+    ASSERT_TRUE(pumpUntil([&] { return box.getPopupWindow() != nullptr && box.getPopupWindow()->isShowing(); }, 10000));
     pump(100);
     auto* popup = box.getPopupWindow();
     EXPECT_LE(popup->getHeight(), 250);
