@@ -81,11 +81,19 @@ TEST(SxComboBox, PopUpListIsNoHigherThanItsLimit)
     box.setSelectedId(3, juce::dontSendNotification);
 
     box.showPopup();
-    ASSERT_TRUE(pumpUntil([&] { return box.getPopupWindow() != nullptr && box.getPopupWindow()->isShowing(); }, 10000));
-    pump(100);
-    auto* popup = box.getPopupWindow();
-    EXPECT_LE(popup->getHeight(), 250);
-    EXPECT_GT(popup->getHeight(), 100);
+    // Measured as soon as it shows: the framework closes menus when another test program's window
+    // takes the focus of the shared test display.
+    int popupHeight = 0;
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            if (auto* popup = box.getPopupWindow(); popup != nullptr && popup->isShowing())
+                popupHeight = popup->getHeight();
+            return popupHeight > 0;
+        },
+        10000));
+    EXPECT_LE(popupHeight, 250);
+    EXPECT_GT(popupHeight, 100);
 
     // Closing the list without a choice keeps the selection and removes the pop-up's area.
     juce::PopupMenu::dismissAllActiveMenus();
