@@ -67,13 +67,11 @@ void SxPlacement::loadFromPropertySet(const SxPropertySet& parent, const juce::S
     if (auto xml = parent.getXmlValue(key))
         record.restoreFromXml(*xml);
 
-    SxPoint centre(float(record.getDoubleValue("transform.center.x", 0.0)),
-                   float(record.getDoubleValue("transform.center.y", 0.0)));
-    SxPoint size(float(record.getDoubleValue("transform.scale.x", 0.0)),
-                 float(record.getDoubleValue("transform.scale.y", 0.0)));
+    SxPoint centre(record.getFloatValue("transform.center.x", 0.0f), record.getFloatValue("transform.center.y", 0.0f));
+    SxPoint size(record.getFloatValue("transform.scale.x", 0.0f), record.getFloatValue("transform.scale.y", 0.0f));
     const double storedOrientation = record.getDoubleValue("transform.orientation", 0.0);
-    const float origW = float(record.getDoubleValue("origImageSize.x", 0.0));
-    const float origH = float(record.getDoubleValue("origImageSize.y", 0.0));
+    const float origW = record.getFloatValue("origImageSize.x", 0.0f);
+    const float origH = record.getFloatValue("origImageSize.y", 0.0f);
     isSelected = record.getIntValue("isSelected", 0) != 0;
 
     if (mode == SxFitStretch || origW == 0.0f || origH == 0.0f)

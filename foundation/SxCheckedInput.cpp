@@ -114,10 +114,15 @@ double checkedDoubleFromText(const juce::String& text, double fallback) noexcept
     return value;
 }
 
+float checkedFloatFromDouble(double value, float fallback) noexcept
+{
+    // Converting a double beyond float's range is undefined.
+    return std::abs(value) <= (double)std::numeric_limits<float>::max() ? (float)value : fallback;
+}
+
 float checkedFloatFromText(const juce::String& text, float fallback) noexcept
 {
-    const double value = checkedDoubleFromText(text, (double)fallback);
-    return std::abs(value) <= (double)std::numeric_limits<float>::max() ? (float)value : fallback;
+    return checkedFloatFromDouble(checkedDoubleFromText(text, (double)fallback), fallback);
 }
 
 int checkedIntFromDouble(double value, int fallback, int minValue, int maxValue) noexcept

@@ -31,6 +31,9 @@ double checkedDoubleFromText(const juce::String& text, double fallback) noexcept
 /** checkedDoubleFromText narrowed to float; the fallback also for a number beyond float's range. */
 float checkedFloatFromText(const juce::String& text, float fallback) noexcept;
 
+/** The value as a float when it is finite and within float's range, else the fallback. */
+float checkedFloatFromDouble(double value, float fallback) noexcept;
+
 /** The value truncated toward zero when it is finite and the result lies in minValue..maxValue,
     else the fallback: the one way a number read from a file becomes an int. */
 int checkedIntFromDouble(double value, int fallback, int minValue = INT_MIN, int maxValue = INT_MAX) noexcept;

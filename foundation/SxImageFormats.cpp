@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
 
@@ -330,6 +331,19 @@ struct JpegDecoder
     bool invertedInks; // Adobe's four-colour files store 255 for no ink
 };
 
+/** A baseline JPEG spends at least two bits on each 8 x 8 block (a zero DC difference and an end
+    of block), so even a flat image holds at most 256 pixels per byte; progressive files reach
+    somewhat more. A size beyond this ratio (and past a small floor) is not in the file: libjpeg
+    would allocate for it and spend seconds inventing grey. */
+constexpr int64_t maxJpegPixelsPerByte = 1024;
+constexpr int64_t jpegPixelsAlwaysAllowed = int64_t(1) << 20;
+
+bool isPlausibleJpegSize(int64_t width, int64_t height, size_t encodedSize)
+{
+    const int64_t pixels = width * height;
+    return pixels <= jpegPixelsAlwaysAllowed || pixels <= int64_t(encodedSize) * maxJpegPixelsPerByte;
+}
+
 bool startJpegDecode(JpegDecoder* d, const uint8_t* data, size_t size)
 {
     d->info.err = &d->errors.manager;
@@ -349,7 +363,8 @@ bool startJpegDecode(JpegDecoder* d, const uint8_t* data, size_t size)
     d->info.out_color_space = d->cmyk ? JCS_CMYK : JCS_EXT_BGR;
     d->invertedInks = d->info.saw_Adobe_marker != 0;
 
-    if (!isSaneImageSize(d->info.image_width, d->info.image_height))
+    if (!isSaneImageSize(d->info.image_width, d->info.image_height) ||
+        !isPlausibleJpegSize(d->info.image_width, d->info.image_height, size))
         return false;
     jpeg_start_decompress(&d->info);
     return d->info.output_width == d->info.image_width && d->info.output_height == d->info.image_height;
@@ -635,35 +650,120 @@ bool isMarkerToCopy(int code, const juce::MemoryBlock& payload)
 //==================================================================================================
 // GIF
 
-/** The size of the first image of a GIF, found by walking its blocks; false when there is none. */
-bool findFirstGifImageSize(const uint8_t* d, size_t n, int& width, int& height)
+struct GifSource
 {
-    if (n < 13)
-        return false;
-    size_t pos = 13;
-    if ((d[10] & 0x80) != 0)
-        pos += 3 * (size_t(2) << (d[10] & 7));
-    while (pos < n)
+    const uint8_t* data;
+    size_t size;
+    size_t position;
+};
+
+int gifRead(GifFileType* gif, GifByteType* buffer, int length)
+{
+    auto* source = static_cast<GifSource*>(gif->UserData);
+    const size_t count = std::min(size_t(std::max(length, 0)), source->size - source->position);
+    std::memcpy(buffer, source->data + source->position, count);
+    source->position += count;
+    return int(count);
+}
+
+struct GifCloser
+{
+    void operator()(GifFileType* gif) const
     {
-        const uint8_t block = d[pos++];
-        if (block == ',')
-        {
-            if (pos + 9 > n)
-                return false;
-            width = d[pos + 4] | (d[pos + 5] << 8);
-            height = d[pos + 6] | (d[pos + 7] << 8);
-            return true;
-        }
-        if (block == ';')
-            return false;
-        if (block != '!')
-            continue; // the framework's decoder passes over stray bytes too
-        ++pos;        // extension label, then sub-blocks until an empty one
-        while (pos < n && d[pos] != 0)
-            pos += size_t(d[pos]) + 1;
-        ++pos;
+        int error = 0;
+        DGifCloseFile(gif, &error);
     }
-    return false;
+};
+
+/** LZW output per byte of input: a 12-bit code stands for at most 4096 pixels, so no stream holds
+    more than about 2730 pixels per byte; a size beyond what the bytes left can hold is refused
+    before anything is allocated. */
+constexpr int64_t maxGifPixelsPerByte = 4096;
+
+/** The first image of a GIF through giflib: its own size, the local palette or else the global one,
+    the transparent index of the last graphic control block before it, interlaced rows put in
+    place. Rows the data does not reach stay clear. */
+juce::Image decodeGif(const uint8_t* data, size_t size)
+{
+    GifSource source{data, size, 0};
+    int error = 0;
+    const std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, gifRead, &error));
+    if (gif == nullptr)
+        return {};
+
+    int transparent = NO_TRANSPARENT_COLOR;
+    for (;;)
+    {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR || record == TERMINATE_RECORD_TYPE)
+            return {};
+        if (record == EXTENSION_RECORD_TYPE)
+        {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR)
+                return {};
+            if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr)
+            {
+                GraphicsControlBlock control;
+                if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+                    transparent = control.TransparentColor;
+            }
+            while (block != nullptr)
+                if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR)
+                    return {};
+            continue;
+        }
+        if (record == IMAGE_DESC_RECORD_TYPE)
+            break;
+    }
+
+    if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
+        return {};
+    const GifImageDesc& desc = gif->Image;
+    const int width = desc.Width, height = desc.Height;
+    const int64_t bytesLeft = int64_t(size - source.position);
+    if (!isSaneImageSize(width, height) || int64_t(width) * height > (bytesLeft + 1) * maxGifPixelsPerByte)
+        return {};
+    const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
+
+    // Indices past the palette are black, and transparent in an image with alpha.
+    juce::PixelARGB palette[256] = {};
+    if (map != nullptr)
+        for (int i = 0; i < std::min(map->ColorCount, 256); ++i)
+            palette[i].setARGB(255, map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue);
+    const bool hasAlpha = transparent >= 0 && transparent < 256;
+    if (hasAlpha)
+        palette[transparent].setARGB(0, 0, 0, 0);
+
+    juce::Image image = makeSoftwareImage(hasAlpha ? juce::Image::ARGB : juce::Image::RGB, width, height, true);
+    image.getProperties()->set("originalImageHadAlpha", hasAlpha);
+    juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::writeOnly);
+    std::vector<GifPixelType> line((size_t)width);
+
+    static constexpr int passStart[] = {0, 4, 2, 1};
+    static constexpr int passStep[] = {8, 8, 4, 2};
+    const int passes = desc.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        const int step = desc.Interlace ? passStep[pass] : 1;
+        for (int y = desc.Interlace ? passStart[pass] : 0; y < height; y += step)
+        {
+            // A stream that breaks off keeps the rows before the break.
+            if (DGifGetLine(gif.get(), line.data(), width) == GIF_ERROR)
+                return image;
+            uint8_t* row = bitmap.getLinePointer(y);
+            for (int x = 0; x < width; ++x)
+            {
+                const juce::PixelARGB& colour = palette[line[size_t(x)]];
+                if (hasAlpha)
+                    reinterpret_cast<juce::PixelARGB*>(row)[x].set(colour);
+                else
+                    reinterpret_cast<juce::PixelRGB*>(row)[x].set(colour);
+            }
+        }
+    }
+    return image;
 }
 } // namespace
 
@@ -819,17 +919,9 @@ bool SxGIFImageFormat::usesFileExtension(const juce::File& file)
 
 juce::Image SxGIFImageFormat::decodeImage(juce::InputStream& input)
 {
-    // The framework's decoder trusts the size in the file; look at it first.
     juce::MemoryBlock encoded;
     input.readIntoMemoryBlock(encoded);
-    int width = 0, height = 0;
-    if (!findFirstGifImageSize(static_cast<const uint8_t*>(encoded.getData()), encoded.getSize(), width, height) ||
-        !isSaneImageSize(width, height))
-        return {};
-
-    juce::MemoryInputStream stream(encoded, false);
-    juce::GIFImageFormat framework;
-    return framework.decodeImage(stream);
+    return decodeGif(static_cast<const uint8_t*>(encoded.getData()), encoded.getSize());
 }
 
 bool SxGIFImageFormat::writeImageToStream(const juce::Image&, juce::OutputStream&)

@@ -66,8 +66,10 @@ private:
 };
 
 //==================================================================================================
-/** GIF: the first image of the file, through the framework's decoder: RGB, or ARGB when a
-    transparent colour was declared ("originalImageHadAlpha" tells which). Writing is refused. */
+/** GIF: the first image of the file, through giflib: RGB, or ARGB when a transparent colour was
+    declared ("originalImageHadAlpha" tells which); interlaced files are put in row order. A size
+    the file's remaining bytes cannot hold is refused before allocating; a stream that breaks off
+    gives the rows before the break. Writing is refused. */
 class SxGIFImageFormat : public juce::ImageFileFormat
 {
 public:

@@ -6,6 +6,7 @@
 #include "foundation/SxJpegSections.h"
 #include "foundation/SxParallel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -24,15 +25,41 @@ SxImageRgbaBytes* takeIfFilled(SxImageRgbaBytes* image)
     return nullptr;
 }
 
-/** For an uncompressed TIFF: whether the file is large enough for the pixel data its header
-    describes. Compressed data cannot be measured before it is read; the size limit covers it. */
-bool uncompressedDataFits(TIFF* tiff, juce::int64 fileSize)
+/** The most decoded bytes one stored byte can give under a TIFF compression: a size beyond what
+    the file can hold that way is damaged or crafted and is refused before the raster is made. */
+uint64_t maxTiffExpansion(uint16_t compression, uint64_t scanlineBytes)
+{
+    switch (compression)
+    {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64; // two bytes repeat one byte 128 times
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return 1100; // deflate's limit is 1032 to 1
+    case COMPRESSION_LZW:
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG:
+        return 4096; // a 12-bit code gives at most 4096 bytes; a JPEG block of 64 pixels a few bits
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+        return 8 * std::max<uint64_t>(scanlineBytes, 1); // a blank fax row takes one bit
+    default:
+        return uint64_t(1) << 16;
+    }
+}
+
+/** Whether the file is large enough for the pixel data its header describes: exactly for
+    uncompressed data, by the compression's largest ratio otherwise. */
+bool pixelDataFits(TIFF* tiff, juce::int64 fileSize)
 {
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-    if (compression != COMPRESSION_NONE)
-        return true;
     uint64_t needed = 0;
+    const uint64_t scanline = uint64_t(TIFFScanlineSize64(tiff));
     if (TIFFIsTiled(tiff))
     {
         needed = uint64_t(TIFFTileSize64(tiff)) * TIFFNumberOfTiles(tiff);
@@ -44,9 +71,13 @@ bool uncompressedDataFits(TIFF* tiff, juce::int64 fileSize)
         TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
         TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
         TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-        needed = uint64_t(TIFFScanlineSize64(tiff)) * height * (planar == PLANARCONFIG_SEPARATE ? samples : 1);
+        needed = scanline * height * (planar == PLANARCONFIG_SEPARATE ? samples : 1);
     }
-    return needed <= uint64_t(juce::jmax(juce::int64(0), fileSize));
+    const uint64_t stored = uint64_t(juce::jmax(juce::int64(0), fileSize));
+    if (compression == COMPRESSION_NONE)
+        return needed <= stored;
+    // Sizes are below 2^32 and ratios below 2^24, so the product cannot wrap.
+    return needed <= (stored + 1) * maxTiffExpansion(compression, scanline);
 }
 
 /** The first directory's orientation, 1 when it has none or a value outside 1..8. */
@@ -101,8 +132,8 @@ SxImageRgbaBytes* loadTiffFile(const juce::File& file)
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
     // 64-bit size arithmetic and a limit: a crafted header cannot overflow the raster size or ask
-    // for more than its file holds.
-    if (!isSaneImageSize(width, height) || !uncompressedDataFits(tiff, file.getSize()))
+    // for more than its file can hold.
+    if (!isSaneImageSize(width, height) || !pixelDataFits(tiff, file.getSize()))
     {
         TIFFClose(tiff);
         return nullptr;

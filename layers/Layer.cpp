@@ -10,6 +10,8 @@
 #include "widgets/SxComponent.h"
 #include "widgets/SxTabControllers.h"
 
+#include <algorithm>
+
 namespace
 {
 void releaseImage(SxImageRgbaBytes*& image)
@@ -57,22 +59,66 @@ Layer::~Layer()
         delete addon;
 
     deleteTools();
+    // Tools that left the list are still the layer's.
+    const auto remaining = ownedTools;
+    ownedTools.clear();
+    for (const auto& owned : remaining)
+    {
+        if (!owned.isAlive())
+            continue;
+        if (layerCallback != nullptr && layerCallback->getCurrentTool() == owned.tool)
+            layerCallback->forgetCurrentTool();
+        delete owned.tool;
+    }
 
     for (auto* page : tabPages)
         delete page;
     tabPages.clear();
 
+    detachToolsFromPanel();
     if (toolPanel != nullptr && toolPanel->getParentComponent() == nullptr)
         delete toolPanel.getComponent();
 }
 
+bool Layer::isToolAlive(SxKitTool* tool) const
+{
+    for (auto it = ownedTools.rbegin(); it != ownedTools.rend(); ++it)
+        if (it->tool == tool)
+            return it->isAlive();
+    return tool != nullptr;
+}
+
+void Layer::forgetOwnedTool(SxKitTool* tool)
+{
+    ownedTools.erase(std::remove_if(ownedTools.begin(), ownedTools.end(),
+                                    [tool](const OwnedTool& owned) { return owned.tool == tool; }),
+                     ownedTools.end());
+}
+
+void Layer::detachToolsFromPanel()
+{
+    if (toolPanel == nullptr)
+        return;
+    for (const auto& owned : ownedTools)
+    {
+        juce::Component* component = owned.component.getComponent();
+        if (component == nullptr || !toolPanel->isParentOf(component))
+            continue;
+        component->getParentComponent()->removeChildComponent(component);
+    }
+}
+
 void Layer::deleteTools()
 {
-    const auto owned = tools;
+    const auto listed = tools;
     tools.clear();
     currentTool = nullptr;
-    for (auto* tool : owned)
+    for (auto* tool : listed)
     {
+        const bool alive = isToolAlive(tool);
+        forgetOwnedTool(tool);
+        if (!alive)
+            continue;
         if (layerCallback != nullptr && layerCallback->getCurrentTool() == tool)
             layerCallback->forgetCurrentTool();
         delete tool;
@@ -99,10 +145,26 @@ void Layer::clearControls()
     tabPages.clear();
     updateComponents.clear();
 
-    // Forgotten: a parent that took the panel deletes it; one that nobody took goes here.
+    // Forgotten: a parent that took the panel deletes it; one that nobody took goes here. The tools
+    // stay the layer's either way.
+    detachToolsFromPanel();
     if (toolPanel != nullptr && toolPanel->getParentComponent() == nullptr)
         delete toolPanel.getComponent();
     toolPanel = nullptr;
+}
+
+juce::Array<SxKitTool*> Layer::getLayerTools()
+{
+    juce::Array<SxKitTool*> alive;
+    for (auto* tool : tools)
+        if (isToolAlive(tool))
+            alive.add(tool);
+    return alive;
+}
+
+SxKitTool* Layer::getLayerCurrentTool()
+{
+    return currentTool != nullptr && isToolAlive(currentTool) ? currentTool : nullptr;
 }
 
 juce::String Layer::getLayerName() const
@@ -112,7 +174,17 @@ juce::String Layer::getLayerName() const
 
 void Layer::addTool(SxKitTool* tool)
 {
+    if (tool == nullptr)
+        return;
     tools.add(tool);
+    // A new tool may sit where a deleted one was: only a live entry for the address counts.
+    if (!std::any_of(ownedTools.begin(), ownedTools.end(),
+                     [tool](const OwnedTool& owned) { return owned.tool == tool && owned.isAlive(); }))
+    {
+        forgetOwnedTool(tool);
+        auto* component = dynamic_cast<juce::Component*>(tool);
+        ownedTools.push_back({tool, component, component != nullptr});
+    }
     currentTool = tools.getFirst();
 }
 
@@ -150,7 +222,22 @@ void Layer::removeAddon(AddonCallback* addon)
 
 void Layer::buildControlPanel()
 {
+    // The list starts again; a tool that no component shows any more is of no further use.
+    const auto listed = tools;
     tools.clear();
+    currentTool = nullptr;
+    for (auto* tool : listed)
+    {
+        if (!isToolAlive(tool))
+            continue;
+        auto* component = dynamic_cast<juce::Component*>(tool);
+        if (component == nullptr || component->getParentComponent() != nullptr)
+            continue;
+        forgetOwnedTool(tool);
+        if (layerCallback != nullptr && layerCallback->getCurrentTool() == tool)
+            layerCallback->forgetCurrentTool();
+        delete tool;
+    }
     buildTabs();
 }
 

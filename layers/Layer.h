@@ -9,6 +9,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 class AddonCallback;
 class GenericAppDocument;
 class LayerItem;
@@ -62,7 +64,8 @@ public:
     juce::String name;
     /** The tool that is active for this layer, or null; one of tools. */
     SxKitTool* currentTool = nullptr;
-    /** Owned; deleted by deleteTools. */
+    /** The layer's tools in order; owned. deleteTools deletes them; a tool that leaves the list
+        (removeTool, buildControlPanel) stays owned and goes with the layer. Use addTool to add. */
     juce::Array<SxKitTool*> tools;
     /** Attached add-ons, in attachment order; deleted with the layer. */
     juce::Array<AddonCallback*> addons;
@@ -119,8 +122,9 @@ public:
     /** No-op. */
     void imageChosen(GenericImageList* list, int index) override {}
 
-    /** Deletes every tool (forgetting it first when it is the owner's current tool) and empties
-        the list; currentTool becomes null. */
+    /** Deletes every tool of the list (forgetting it first when it is the owner's current tool)
+        and empties the list; currentTool becomes null. A tool that a component already deleted
+        with itself is not deleted again. */
     virtual void deleteTools();
 
     /** Copies the other layer's settings and sub-layers through its saved keys; see
@@ -171,7 +175,8 @@ public:
     /** Removes the first occurrence, if any. */
     virtual void removeAddon(AddonCallback* addon);
 
-    /** Empties the tool list (without deleting the tools), then buildTabs. */
+    /** Empties the tool list, then buildTabs. Tools that no component holds any more are deleted
+        (the owner forgets its current tool first); the others stay the layer's. */
     virtual void buildControlPanel();
     /** The application calls it after it showed the panel. */
     virtual void controlPanelShown() {}
@@ -287,6 +292,27 @@ public:
     virtual void forwardToVisibleSubLayersEx(void* a, void* b, void* c, void* d, void* e, void* f);
 
     //==============================================================================================
+    // Two-thread split render (LayerSplitRender.cpp), for layer classes whose per-pixel work
+    // reaches no farther than the overlap. The band operations run on two worker threads at once:
+    // each writes only its copy and reads only its view, and neither may use the GPU context.
+
+    /** Renders the work image in two horizontal bands on two threads and joins them: Layer::render,
+        prepareSplitRender, the bands, then the join (the bottom band wins from half the height
+        on). Blocks until both bands are done. */
+    void renderSplitInTwoThreads(RenderContext* context);
+
+    /** Renders the top band into copy; view shows the same rows of the work image. No-op here. */
+    virtual void renderTopHalf(RenderContext* context, SxImageRgbaBytes* copy, SxImageRgbaBytes* view) {}
+    /** The same for the bottom band. No-op here. */
+    virtual void renderBottomHalf(RenderContext* context, SxImageRgbaBytes* copy, SxImageRgbaBytes* view) {}
+    /** The bands' overlap in pixels at render scale 1; 0 here. */
+    virtual float getSplitOverlap() { return 0.0f; }
+    /** The image the split works on: outputImage here. */
+    virtual SxImageRgbaBytes* getSplitWorkImage() { return outputImage; }
+    /** Prepares the work image: here a copy of the context's input. */
+    virtual void prepareSplitRender(RenderContext* context);
+
+    //==============================================================================================
     // Callbacks of the controls: every control notification becomes controlChanged.
 
     void segmentChanged(int index, juce::Component* controller) override {}
@@ -304,8 +330,10 @@ public:
     // What the widget kit sees of a layer.
 
     void setRememberedTab(int index) override { currentTabIndex = index; }
-    juce::Array<SxKitTool*> getLayerTools() override { return tools; }
-    SxKitTool* getLayerCurrentTool() override { return currentTool; }
+    /** The tools still alive. */
+    juce::Array<SxKitTool*> getLayerTools() override;
+    /** currentTool while it is alive, else null. */
+    SxKitTool* getLayerCurrentTool() override;
 
     //==============================================================================================
     // Non-virtual helpers.
@@ -324,4 +352,21 @@ public:
         name (or subFolder when not empty). Invalid when there is no application folder or the
         name is not a plain folder name. */
     juce::File getUserPresetFolder(const juce::String& subFolder = {}) const;
+
+private:
+    /** Every tool the layer owns. A tool that is a component is watched, since a component that
+        holds it as a child (a tool panel) deletes it with itself. */
+    struct OwnedTool
+    {
+        SxKitTool* tool;
+        juce::Component::SafePointer<juce::Component> component;
+        bool watched;
+        bool isAlive() const { return !watched || component != nullptr; }
+    };
+    std::vector<OwnedTool> ownedTools;
+
+    bool isToolAlive(SxKitTool* tool) const;
+    void forgetOwnedTool(SxKitTool* tool);
+    /** Takes the layer's live tools out of the tool panel, so that deleting the panel leaves them. */
+    void detachToolsFromPanel();
 };

@@ -124,10 +124,10 @@ void SpriteSheet::load(SxImageRgbaBytes* newAtlas, const juce::String& descripti
         for (int i = 1; i <= count; ++i)
         {
             const juce::String prefix = juce::String(i) + "_";
-            float x = float(double(scale) * set.getDoubleValue(prefix + "x", 0.0));
-            float y = float(double(scale) * set.getDoubleValue(prefix + "y", 0.0));
-            float w = float(double(scale) * set.getDoubleValue(prefix + "width", 0.0));
-            float h = float(double(scale) * set.getDoubleValue(prefix + "height", 0.0));
+            float x = checkedFloatFromDouble(double(scale) * set.getDoubleValue(prefix + "x", 0.0), 0.0f);
+            float y = checkedFloatFromDouble(double(scale) * set.getDoubleValue(prefix + "y", 0.0), 0.0f);
+            float w = checkedFloatFromDouble(double(scale) * set.getDoubleValue(prefix + "width", 0.0), 0.0f);
+            float h = checkedFloatFromDouble(double(scale) * set.getDoubleValue(prefix + "height", 0.0), 0.0f);
 
             // Keep the rectangle inside the atlas; skip entries with nothing left to draw.
             float right = std::min(x + w - 1.0f, atlasWidth - 1.0f);

@@ -453,7 +453,8 @@ bool writeTiff(const juce::File& file, int width, int height, const std::functio
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 2); // several strips
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(spec.rowsPerStrip));
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, uint16_t(spec.compression));
     if (spec.orientation != 0)
         TIFFSetField(tiff, TIFFTAG_ORIENTATION, uint16_t(spec.orientation));
     if (spec.resolutionUnit != 0)

@@ -120,6 +120,8 @@ struct TiffSpec
     int resolutionUnit = 0; // 1 none, 2 inch, 3 centimetre
     float xResolution = 0, yResolution = 0;
     bool bigEndian = false;
+    int compression = 1; // libtiff's COMPRESSION_ value
+    int rowsPerStrip = 2;
 };
 bool writeTiff(const juce::File& file, int width, int height, const std::function<juce::Colour(int, int)>& pixel,
                const TiffSpec& spec = {});

@@ -166,7 +166,9 @@ TEST(PointList, StoredCountIsCheckedAgainstTheDataBeforeLoading)
         list.loadFromPropertySet(parent, key);
         EXPECT_TRUE(list.empty());
         if (LargestAllocationProbe::isAvailable())
+        {
             EXPECT_LT(probe.largest(), size_t(1) << 16);
+        }
     }
 
     // An exact count still loads.

@@ -93,6 +93,10 @@ TEST(CheckedInput, NumbersThatAreNotFiniteGiveTheFallback)
 
     EXPECT_EQ(checkedFloatFromText("1e39", 2.0f), 2.0f) << "beyond float's range";
     EXPECT_EQ(checkedFloatFromText("0.5", 2.0f), 0.5f);
+    EXPECT_EQ(checkedFloatFromDouble(1e300, 2.0f), 2.0f);
+    EXPECT_EQ(checkedFloatFromDouble(-1e39, 2.0f), 2.0f);
+    EXPECT_EQ(checkedFloatFromDouble(std::nan(""), 2.0f), 2.0f);
+    EXPECT_EQ(checkedFloatFromDouble(-0.25, 2.0f), -0.25f);
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -106,7 +110,8 @@ TEST(CheckedInput, NumbersThatAreNotFiniteGiveTheFallback)
     EXPECT_EQ(checkedIntFromDouble(12.0, -1, 0, 10), -1);
 
     EXPECT_EQ(truncToInt(std::numeric_limits<float>::quiet_NaN()), 0);
-    EXPECT_EQ(truncToInt(1e40f), 1000000000);
+    EXPECT_EQ(truncToInt(std::numeric_limits<float>::infinity()), 1000000000);
+    EXPECT_EQ(truncToInt(3e38f), 1000000000);
     EXPECT_EQ(truncToInt(-1e30f), -1000000000);
     EXPECT_EQ(truncToInt(-3.7f), -3);
 }

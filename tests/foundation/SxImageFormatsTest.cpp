@@ -12,6 +12,8 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <chrono>
+
 using fixtures::Bytes;
 
 namespace
@@ -483,6 +485,189 @@ TEST(SxGIFImageFormat, TransparencyDecidesThePixelFormat)
     bool ok = true;
     EXPECT_TRUE(encode(gif, opaque, &ok).empty());
     EXPECT_FALSE(ok);
+}
+
+namespace
+{
+struct GifSpec
+{
+    GifSpec(int screenW, int screenH, int w, int h) : screenWidth(screenW), screenHeight(screenH), width(w), height(h)
+    {
+    }
+
+    int screenWidth, screenHeight, width, height;
+    int minCodeSize = 2;
+    bool interlaced = false;
+    std::vector<int> codes; // packed at minCodeSize + 1 bits each
+    bool terminated = true;
+};
+
+/** A GIF built by hand around the given LZW codes, with the fixtures' 4-colour global palette. */
+Bytes handMadeGif(const GifSpec& spec)
+{
+    Bytes out = fixtures::textBytes("GIF89a");
+    auto put16 = [&](int v) { out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+    put16(spec.screenWidth);
+    put16(spec.screenHeight);
+    out.insert(out.end(), {0x91, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255});
+    out.push_back(0x2C);
+    put16(0);
+    put16(0);
+    put16(spec.width);
+    put16(spec.height);
+    out.push_back(spec.interlaced ? 0x40 : 0);
+    out.push_back(uint8_t(spec.minCodeSize));
+
+    Bytes packed;
+    uint32_t bits = 0;
+    int numBits = 0;
+    const int width = std::min(spec.minCodeSize + 1, 12);
+    for (int code : spec.codes)
+    {
+        bits |= uint32_t(code) << numBits;
+        numBits += width;
+        for (; numBits >= 8; numBits -= 8, bits >>= 8)
+            packed.push_back(uint8_t(bits));
+    }
+    if (numBits > 0)
+        packed.push_back(uint8_t(bits));
+    for (size_t pos = 0; pos < packed.size(); pos += 255)
+    {
+        const size_t n = std::min<size_t>(255, packed.size() - pos);
+        out.push_back(uint8_t(n));
+        out.insert(out.end(), packed.begin() + long(pos), packed.begin() + long(pos + n));
+    }
+    if (spec.terminated)
+        out.insert(out.end(), {0, 0x3B});
+    return out;
+}
+
+/** Codes that give each index as a pixel: a clear code before each keeps the code width fixed. */
+std::vector<int> pixelCodes(const std::vector<int>& indices, int minCodeSize = 2)
+{
+    std::vector<int> codes;
+    for (int index : indices)
+        codes.insert(codes.end(), {1 << minCodeSize, index});
+    codes.push_back((1 << minCodeSize) + 1);
+    return codes;
+}
+} // namespace
+
+TEST(SxGIFImageFormat, InterlacedRowsAndIndicesPastThePalette)
+{
+    // Rows in file order 0, 4 | 2, 6 | 1, 3, 5, 7 of an 1 x 8 image; each row's index is its
+    // place in the file, so the decoded column reads 0 6 2 5 1 7 3 4 (mod 4 in colours).
+    GifSpec interlaced{1, 8, 1, 8};
+    interlaced.interlaced = true;
+    interlaced.codes = pixelCodes({0, 1, 2, 3, 0, 1, 2, 3});
+    const juce::Image image =
+        SxImageFormatList::loadFrom(handMadeGif(interlaced).data(), handMadeGif(interlaced).size());
+    ASSERT_TRUE(image.isValid());
+    const juce::Colour palette[] = {juce::Colour(255, 0, 0), juce::Colour(0, 255, 0), juce::Colour(0, 0, 255),
+                                    juce::Colour(255, 255, 255)};
+    const int fileRowOf[8] = {0, 4, 2, 5, 1, 6, 3, 7};
+    for (int y = 0; y < 8; ++y)
+        EXPECT_EQ(image.getPixelAt(0, y), palette[fileRowOf[y] % 4]) << y;
+
+    // Index 7 of a 4-entry palette (code size 3) is black; the framework read past its table.
+    GifSpec beyond{2, 1, 2, 1};
+    beyond.minCodeSize = 3;
+    beyond.codes = pixelCodes({7, 1}, 3);
+    const juce::Image dark = SxImageFormatList::loadFrom(handMadeGif(beyond).data(), handMadeGif(beyond).size());
+    ASSERT_TRUE(dark.isValid());
+    EXPECT_EQ(dark.getPixelAt(0, 0), juce::Colour(0, 0, 0));
+    EXPECT_EQ(dark.getPixelAt(1, 0), juce::Colour(0, 255, 0));
+}
+
+TEST(SxGIFImageFormat, CraftedStreamsFailOrStopCleanly)
+{
+    // Under the sanitizers. Each made the framework's decoder write or read outside its tables or
+    // ask for gigabytes.
+    GifSpec bomb{11000, 11200, 11000, 11200};
+    bomb.codes = pixelCodes({0, 1, 2});
+    GifSpec screenOnly{60000, 60000, 2, 2};
+    screenOnly.codes = pixelCodes({0, 1, 2, 3});
+    GifSpec wideCodes{4, 4, 4, 4};
+    wideCodes.minCodeSize = 12;
+    wideCodes.codes = {4096, 1, 2, 3};
+    GifSpec hugeCodeSize = wideCodes;
+    hugeCodeSize.minCodeSize = 255;
+    GifSpec zeroCodeSize = wideCodes;
+    zeroCodeSize.minCodeSize = 0;
+    GifSpec cycle{4, 4, 4, 4};
+    cycle.codes = {4, 6, 6, 7, 8, 9, 10, 5}; // codes that name entries not made yet
+    GifSpec cut{64, 64, 64, 64};
+    cut.codes = pixelCodes(std::vector<int>(64 * 64, 2));
+    Bytes cutShort = handMadeGif(cut);
+    cutShort.resize(cutShort.size() / 2);
+
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"a 42-byte file declaring 123 megapixels", handMadeGif(bomb), false},
+        {"a large screen around a small image", handMadeGif(screenOnly), true},
+        {"code size 12", handMadeGif(wideCodes), false},
+        {"code size 255", handMadeGif(hugeCodeSize), false},
+        {"code size 0", handMadeGif(zeroCodeSize), true},
+        {"codes naming entries not made yet", handMadeGif(cycle), true},
+        {"data cut short", cutShort, true},
+        {"header only", Bytes(cutShort.begin(), cutShort.begin() + 13), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LargestAllocationProbe probe;
+        const juce::Image image = SxImageFormatList::loadFrom(c.bytes.data(), c.bytes.size());
+        if (LargestAllocationProbe::isAvailable())
+        {
+            EXPECT_LT(probe.largest(), size_t(1) << 20);
+        }
+        EXPECT_EQ(image.isValid(), c.loads);
+    }
+    EXPECT_EQ(handMadeGif(bomb).size(), 42u);
+
+    // The rows before the break are the file's.
+    const juce::Image partial = SxImageFormatList::loadFrom(cutShort.data(), cutShort.size());
+    ASSERT_TRUE(partial.isValid());
+    EXPECT_EQ(partial.getPixelAt(0, 0), juce::Colour(0, 0, 255));
+    EXPECT_EQ(partial.getPixelAt(63, 63), juce::Colour(0, 0, 0));
+}
+
+TEST(SxJPEGImageFormat, ASizeTheFileCannotHoldIsRefusedBeforeAllocating)
+{
+    // A small JPEG whose frame header is patched to 12000 x 11000 (132 megapixels, under the
+    // absolute limit): about 1 KB cannot hold that many pixels.
+    for (const bool progressive : {false, true})
+    {
+        SCOPED_TRACE(progressive);
+        Bytes jpeg = fixtures::writeJpeg(
+            16, 16, [](int, int) { return juce::Colour(90, 120, 200); }, 90, progressive);
+        ASSERT_LT(jpeg.size(), 2000u);
+        bool patched = false;
+        for (size_t i = 2; i + 9 < jpeg.size() && !patched; ++i)
+            if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2))
+            {
+                jpeg[i + 5] = 0x2A, jpeg[i + 6] = 0xF8, jpeg[i + 7] = 0x2E, jpeg[i + 8] = 0xE0;
+                patched = true;
+            }
+        ASSERT_TRUE(patched);
+        LargestAllocationProbe probe;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(SxImageFormatList::loadFrom(jpeg.data(), jpeg.size()).isValid());
+        if (LargestAllocationProbe::isAvailable())
+        {
+            EXPECT_LT(probe.largest(), size_t(1) << 20);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    }
+
+    // A flat 2048 x 1024 picture compresses far, and still loads.
+    const Bytes flat = fixtures::writeJpeg(2048, 1024, [](int, int) { return juce::Colour(90, 120, 200); });
+    EXPECT_TRUE(SxImageFormatList::loadFrom(flat.data(), flat.size()).isValid()) << flat.size();
 }
 
 //==================================================================================================

@@ -385,6 +385,54 @@ TEST(LoadImageFile, TiffHeaderAskingForAHugeImageIsRefused)
     }
 }
 
+TEST(LoadImageFile, CompressedTiffDeclaringMoreThanItsFileCanHoldIsRefused)
+{
+    fixtures::TempFolder temp;
+    const auto file = temp.file("packed.tif");
+    const auto flat = [](int, int) { return juce::Colour(40, 90, 160); };
+    for (const int compression : {COMPRESSION_ADOBE_DEFLATE, COMPRESSION_LZW, COMPRESSION_PACKBITS})
+    {
+        SCOPED_TRACE(compression);
+        fixtures::TiffSpec spec;
+        spec.compression = compression;
+        spec.rowsPerStrip = 100000; // one strip, so a patched size still has all its strips
+
+        // A flat 512 x 512 picture packs far and still loads.
+        ASSERT_TRUE(fixtures::writeTiff(file, 512, 512, flat, spec));
+        {
+            ImageRef image(loadImageFile(file));
+            ASSERT_NE(image.get(), nullptr);
+            EXPECT_EQ(image->getPixel(511, 511).toPacked(), sxPackColour(255, 40, 90, 160));
+        }
+
+        // Width and length patched to 11000 in a file of a few hundred bytes.
+        ASSERT_TRUE(fixtures::writeTiff(file, 4, 4, flat, spec));
+        Bytes bytes = fixtures::readFile(file);
+        const uint32_t ifd = bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (uint32_t(bytes[7]) << 24);
+        const int entries = bytes[ifd] | (bytes[ifd + 1] << 8);
+        for (int i = 0; i < entries; ++i)
+        {
+            uint8_t* e = bytes.data() + ifd + 2 + 12 * i;
+            const int tag = e[0] | (e[1] << 8);
+            if (tag == 256 || tag == 257)
+            {
+                std::memset(e + 8, 0, 4);
+                e[8] = uint8_t(11000 & 0xff), e[9] = uint8_t(11000 >> 8);
+            }
+        }
+        ASSERT_TRUE(fixtures::writeFile(file, bytes));
+
+        testing::internal::CaptureStderr();
+        LargestAllocationProbe probe;
+        EXPECT_EQ(loadImageFile(file), nullptr);
+        if (LargestAllocationProbe::isAvailable())
+        {
+            EXPECT_LT(probe.largest(), size_t(1) << 20);
+        }
+        testing::internal::GetCapturedStderr();
+    }
+}
+
 TEST(LoadImageFile, ThreadsReadingPhotosAtOnceEachGetTheirOwnOrientation)
 {
     fixtures::TempFolder temp;

@@ -1,4 +1,5 @@
 #include "foundation/SxPlacement.h"
+#include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxPropertySet.h"
 #include "foundation/SxSegment.h"
 
@@ -138,6 +139,35 @@ TEST(SxPlacement, MissingRecordLoadsAsZeros)
     EXPECT_EQ(p.height, 0.0f);
     EXPECT_EQ(p.orientation, 0.0);
     EXPECT_FALSE(p.isSelected);
+}
+
+TEST(SxPlacement, DamagedNumbersLoadAsTheirDefaultsAndDrawNothingWild)
+{
+    // Values no float holds, infinities and texts: each field takes its default (0), so the
+    // placement has no area, and drawing or bounding it stays defined.
+    SxPropertySet record;
+    record.setString("transform.center.x", "1e300");
+    record.setString("transform.center.y", "-inf");
+    record.setString("transform.scale.x", "nan");
+    record.setString("transform.scale.y", "1e40");
+    record.setString("origImageSize.x", "99999999999999999999");
+    record.setString("isSelected", "99999999999999999999");
+    SxPropertySet parent;
+    parent.setValue("damaged", record.createXml().get());
+
+    SxPlacement p(300, 200, 100, 50);
+    p.loadFromPropertySet(parent, "damaged", 2000, 1000, 1);
+    EXPECT_EQ(p.centreX, 0.0f);
+    EXPECT_EQ(p.centreY, 0.0f);
+    EXPECT_EQ(p.width, 0.0f);
+    EXPECT_EQ(p.height, 0.0f);
+    EXPECT_FALSE(p.isSelected);
+    p.getBoundingBox();
+
+    SxImageAlphaByte mask(16, 16);
+    mask.fill(7);
+    p.drawFrameMask(mask, 1.0f, nullptr);
+    EXPECT_EQ(mask.data[0], 7);
 }
 
 TEST(SxSegment, SavesAndLoadsItsPointsAsANestedSet)

@@ -166,7 +166,9 @@ TEST(Stroke, DabsPastABrushSizeAreEmptyBeforeAnyAllocation)
         EXPECT_EQ(dab->height, 0) << size;
     }
     if (LargestAllocationProbe::isAvailable())
+    {
         EXPECT_LT(probe.largest(), size_t(1) << 20);
+    }
 
     // Replaying a stroke whose record asked for such a diameter stamps the largest dab.
     SxPropertySet set;

@@ -32,6 +32,13 @@ private:
     juce::Component button;
 };
 
+/** A tool that is a component, as the canvas tools are: a tool panel may hold it as a child. */
+class ComponentTool : public juce::Component, public FakeTool
+{
+public:
+    explicit ComponentTool(int* deletions) : FakeTool(deletions) {}
+};
+
 /** Writes every notification into a shared log. */
 class LoggingAddon : public AddonCallback
 {
@@ -245,6 +252,62 @@ TEST(Layer, ToolsCurrentToolAndTheOwnersActivation)
     layer.buildControlPanel();
     EXPECT_FALSE(layer.hasTools()) << "the panel rebuild empties the list without deleting";
     EXPECT_EQ(deletions, 2);
+}
+
+TEST(Layer, ToolsInsideTheToolPanelAreDeletedExactlyOnce)
+{
+    int deletions = 0;
+    {
+        SCOPED_TRACE("the layer forgets an unclaimed panel: its tools stay the layer's");
+        CountingLayer layer;
+        auto* tool = new ComponentTool(&deletions);
+        layer.addTool(tool);
+        layer.buildToolPanel()->addAndMakeVisible(tool);
+        layer.clearControls();
+        EXPECT_EQ(deletions, 0);
+        EXPECT_EQ(layer.getLayerTools(), (juce::Array<SxKitTool*>{tool}));
+        layer.deleteTools();
+        EXPECT_EQ(deletions, 1);
+    }
+    {
+        SCOPED_TRACE("a parent deletes the panel with the tools in it");
+        deletions = 0;
+        auto host = std::make_unique<SxComponent>();
+        CountingLayer layer;
+        auto* tool = new ComponentTool(&deletions);
+        layer.addTool(tool);
+        layer.buildToolPanel()->addAndMakeVisible(tool);
+        host->addAndMakeVisible(layer.toolPanel.getComponent());
+        host.reset();
+        EXPECT_EQ(deletions, 1);
+        EXPECT_TRUE(layer.getLayerTools().isEmpty()) << "a deleted tool is not handed out";
+        EXPECT_EQ(layer.getLayerCurrentTool(), nullptr);
+        layer.deleteTools();
+        EXPECT_EQ(deletions, 1);
+    }
+    {
+        SCOPED_TRACE("tools that left the list go at the panel rebuild, or with the layer while shown");
+        deletions = 0;
+        FakeOwner owner;
+        juce::Component strip;
+        {
+            CountingLayer layer;
+            layer.layerCallback = &owner;
+            auto* unplaced = new ComponentTool(&deletions);
+            auto* shown = new ComponentTool(&deletions);
+            strip.addAndMakeVisible(shown);
+            layer.addTool(unplaced);
+            layer.addTool(shown);
+            layer.addTool(new FakeTool(&deletions));
+            owner.current = unplaced;
+            layer.buildControlPanel();
+            EXPECT_FALSE(layer.hasTools());
+            EXPECT_EQ(deletions, 1) << "only the tool that nothing shows";
+            EXPECT_EQ(owner.current, nullptr) << "forgotten by the application first";
+        }
+        EXPECT_EQ(deletions, 3);
+        EXPECT_EQ(strip.getNumChildComponents(), 0);
+    }
 }
 
 TEST(Layer, AddonsHearEveryLayerEventInOrder)

@@ -163,6 +163,15 @@ TEST(SpriteSheet, EntriesAreCheckedAgainstTheAtlas)
     EXPECT_EQ(sheet.vertices.size(), 12u);
     EXPECT_EQ(sheet.indices.back(), 8);
 
+    // Numbers no float holds take the default 0: a place of 1e300 becomes 0, a size of 1e300
+    // leaves nothing to draw.
+    SpriteSheet far;
+    far.load(makeStatisticsAtlas(),
+             makeSheetDescription({{"far place", 1e300, 0, 8, 8}, {"far size", 0, 0, 1e300, 1e300}}), 1.0f);
+    ASSERT_EQ(far.getNumEntries(), 1);
+    EXPECT_EQ(far.getEntry(0)->name, "far place");
+    EXPECT_EQ(far.getEntry(0)->rect, SxRect(0, 0, 7, 7));
+
     // Missing keys: nothing to draw, so no entry.
     SpriteSheet sparse;
     SxPropertySet set;

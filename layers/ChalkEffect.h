@@ -1,0 +1,114 @@
+#pragma once
+// The chalk medium ("Chalk") and the base of the chalk family: its parameters, their keys and
+// panel, and the render that turns the photo into chalk strokes on the GPU.
+#include "layers/ChalkFillStrokes.h"
+#include "layers/StudioBaseEffect.h"
+
+class SpriteSheet;
+class SxLabelSegmentController;
+
+/** A chalk drawing of the photo: textured strokes from the "Charcoal" brush atlas, coloured from
+    the photo, laid along its structure, broken by the paper grain, with an optional soft background
+    fill and a smudged copy for the smudge brushes.
+
+    Subclasses change the look through the virtual operations (atlas, paper grain, stroke factors,
+    colour shift) without touching the generators. render runs on the render thread and holds
+    gpuRenderLock over all its GPU work. */
+class ChalkEffect : public StudioBaseEffect
+{
+public:
+    ChalkEffect();
+    ~ChalkEffect() override;
+
+    //==============================================================================================
+    // Parameters; the controls write them through raw pointers.
+
+    int effectStyleType = 0; ///< 0 the many-coloured chalk look, 1 single-colour strokes in charcoalColor
+    int drawType = 0;        ///< 0 Fill, 1 Detail, any other the Shade generator
+    float brushSize = 0.25f;
+    float brushThickness = 0.75f;
+    int brushStyle = 0;
+    float variation = 0.125f;
+    float seed = 0.0f;
+    float strokeColorShift = 0.0f;
+    float bristleStrength = 0.35f;
+    float backgroundStrength = 0.0f;
+    float spill = 0.35f;
+    float outlineSize = 0.25f;
+    int shadeStyle = 0;
+    float shadeDirection = 5.497787f; ///< radians, 7 pi / 4
+    int reservedStyleValue = 0;       ///< kept for the conte family
+    uint32_t charcoalColor = sxPackColour(255, 34, 34, 34);
+
+    // Panel controls; owned by the panel, valid until clearControls.
+    juce::Component::SafePointer<SxLabelSlider> outlineSizeSlider;
+    juce::Component::SafePointer<SxLabelSegmentController> drawTypeSegmentController;
+    juce::Component::SafePointer<juce::Component> extraControl;
+    juce::Component::SafePointer<juce::Component> shadeStyleControl;
+    juce::Component::SafePointer<juce::Component> shadeDirectionControl;
+    juce::Component::SafePointer<juce::Component> mediaColorPicker;
+
+    //==============================================================================================
+    // Layer and StudioBaseEffect overrides.
+
+    juce::String getClassName() const override { return "ChalkEffect"; }
+    Layer* createInstance() const override { return new ChalkEffect(); }
+    void clearControls() override;
+    void resetToDefaults() override;
+    void randomizeDefaults() override;
+    juce::String getTypeName() const override { return "Chalk"; }
+    void buildControlPanel() override;
+    void updateControls() override;
+    void saveToPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override;
+    void loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override;
+    /** StudioBaseEffect::render (masks), then the generator of the draw type under gpuRenderLock. */
+    void render(RenderContext* context) override;
+    bool hasSmudgeTools() override { return true; }
+    /** The "Charcoal" atlas ("Charcoal_Small" at a quarter for small brushes): the plain strokes for
+        draw types 0 and 1, the diagonal ones for 2; null for other types or a missing entry. */
+    SxImageRgbaBytes* loadBrushAtlas(float& density, float& sizeFactor, float& pressureFactor,
+                                     juce::String& atlasDescription, RenderContext* context,
+                                     float& atlasScale) override;
+
+    //==============================================================================================
+    // The chalk family's own operations.
+
+    /** Queues the outline size slider (draw type 1) and the shade controls (draw type 2). */
+    virtual void updateDrawTypeControls();
+    /** Stroke density: brushThickness * 1.1 + 0.8 for draw type 2, else brushThickness * 0.9 + 0.4. */
+    virtual float strokeThicknessFactor();
+    virtual float strokePressure(float pressure) { return pressure; }
+    virtual float strokeWidthFactor() { return 1.0f; }
+    /** shiftChalkStrokeColour with this layer's style and shift. */
+    virtual void shiftStrokeColour(SxPixel& pixel);
+    /** A new copy of the "Charcoal_Uneven_t" paper (bundle "Canvas"); scale 0.25, strength 0.8. */
+    virtual SxImageAlphaByte* getPaperGrain(float& grainScale, float& grainStrength);
+    virtual void applyBackgroundFill(RenderContext* context, SxImageRgbaBytes* colourImage,
+                                     SxImageRgbaBytes* backgroundImage);
+    virtual void applyStyleTint(RenderContext* context, SxImageRgbaBytes* colourImage);
+    /** Replaces smudgedImage by the softened copy of effectImage. */
+    virtual void makeSmudgedImage(RenderContext* context, SxImageAlphaByte* grain, float grainScale);
+    virtual void generateFillStrokes(RenderContext* context);
+    virtual void generateDetailStrokes(RenderContext* context);
+    virtual void generateShadeStrokes(RenderContext* context);
+
+    /** Draws the stroke list onto the target with SpriteRendererCharcoal (paper grain at
+        grainScale with the paper offset, spill against the reference photo). Tests replace it to
+        see the strokes. Runs under gpuRenderLock. */
+    virtual void drawStrokeSprites(SpriteSheet& sheet, const SxImageAlphaByte& grain, float grainScale, float offsetX,
+                                   float offsetY, const SxImageRgbaBytes& reference, SpriteList& sprites,
+                                   SxImageRgbaBytes& target);
+
+    /** How long the last render's steps took, in milliseconds (for the benchmark). */
+    struct StepTimes
+    {
+        double directionField = 0.0;
+        double spriteGeneration = 0.0;
+        double spriteDrawing = 0.0;
+        double cpuSteps = 0.0;
+    };
+    StepTimes lastStepTimes;
+
+private:
+    SxRect getSamplingLimit() const;
+};

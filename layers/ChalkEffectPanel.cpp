@@ -1,0 +1,144 @@
+// The chalk control panel: style, stroke sliders and the finish group.
+#include "layers/ChalkEffect.h"
+
+#include "widgets/SxInterfaceArt.h"
+#include "widgets/SxLabelSegmentController.h"
+#include "widgets/SxLayoutComponent.h"
+#include "widgets/SxSlider.h"
+#include "widgets/SxTabControllers.h"
+
+namespace
+{
+SxLabelSlider* makeSlider(const juce::String& id, const juce::String& caption, float* value, const juce::String& tip,
+                          juce::Slider::Listener* listener)
+{
+    auto* slider = new SxLabelSlider(id, nullptr, caption, false);
+    slider->setComponentID(id);
+    slider->setValuePointer(value);
+    slider->mSlider->setTooltip(tip);
+    slider->addSliderListener(listener);
+    return slider;
+}
+} // namespace
+
+void ChalkEffect::clearControls()
+{
+    StudioBaseEffect::clearControls();
+    outlineSizeSlider = nullptr;
+    drawTypeSegmentController = nullptr;
+    extraControl = nullptr;
+    shadeStyleControl = nullptr;
+    shadeDirectionControl = nullptr;
+    mediaColorPicker = nullptr;
+    artisticFinishStrengthSlider = nullptr;
+}
+
+void ChalkEffect::buildControlPanel()
+{
+    StudioBaseEffect::buildControlPanel();
+    if (tabPages.isEmpty())
+        return;
+    SxMainTabComponent& page = *tabPages[0];
+    page.rebuild(5, 3);
+    page.setName("Adjust");
+    page.mOwnerCallback = this;
+    const juce::Image tab = getInterfaceArt("tab_adjust"), tabDown = getInterfaceArt("tab_adjust_active");
+    page.setTabImages(tab, tabDown, tabDown);
+    page.rebuild(-3, 3);
+
+    auto* layerOpacity = makeSlider("layerOpacitySlider", "Layer Opacity", &opacity,
+                                    "The overall strength of the layer. Move this to the left to make this layer more "
+                                    "transparent and show the layers below. Great for blending layers together.",
+                                    this);
+    layerOpacity->setSize(page.getWidth(), 44);
+    page.addSizedRow(layerOpacity, false);
+    page.setExtraSpaceAfter(layerOpacity, -10);
+
+    auto* style = new SxLabelSegmentController("drawTypeSegmentController", "Style", &drawType, false, false);
+    style->setComponentID("drawTypeSegmentController");
+    style->mCallback = this;
+    style->setSize(page.getWidth(), 53);
+    style->setTooltip("Either Fill or Detail. Fill makes strokes across the whole image while Detail brings out "
+                      "details and outlines in the drawing.");
+    style->addSegments("Fill", 1);
+    style->addSegmentTooltip("Fill your image with strokes in all areas of the drawing.");
+    style->addSegments("Detail", 1);
+    style->addSegmentTooltip("Brings out detail and outlines in the drawing.");
+    style->buildSegments();
+    drawTypeSegmentController = style;
+    page.addRow(style, false);
+    page.setExtraSpaceAfter(style, 7);
+
+    page.addPairRow(makeSlider("brushSizeSlider", "Stroke Size", &brushSize,
+                               "Move left for small detailed strokes and right for large thick strokes. The smaller "
+                               "the strokes the more accurate the drawing.",
+                               this),
+                    makeSlider("brushThicknessSlider", "Stroke Volume", &brushThickness,
+                               "Adjusts the overall thickness of the strokes.", this),
+                    false);
+    auto* seedSlider = makeSlider("seedSlider", "Stroke Variation", &seed,
+                                  "Move left to give the strokes an overall different look.", this);
+    seedSlider->mSlider->setRange(0.0, 100.0, 0.0);
+    page.addPairRow(makeSlider("spillSlider", "Conform Strokes", &spill,
+                               "Conforms the brush strokes on the edges of the image. Higher values will keep the "
+                               "strokes looking more realistic and lower values will be more abstract",
+                               this),
+                    seedSlider, false);
+    auto* outline = makeSlider("outlineSizeSlider", "Outline Size", &outlineSize,
+                               "Controls the overal amount of detail in the drawing.", this);
+    outline->setSize(page.getWidth(), 44);
+    page.addSizedRow(outline, false);
+    outlineSizeSlider = outline;
+
+    addColorEnhanceGroup(page);
+
+    auto* shift = makeSlider("strokeColorVariationSlider", "Stroke Color Shift", &strokeColorShift,
+                             "Controls how much the strokes will vary their overall hue.", this);
+    shift->setSize(page.getWidth(), 44);
+    page.addSizedRow(shift, false);
+
+    auto* pressure = makeSlider("bristleStrengthSlider", "Pressure", &bristleStrength,
+                                "Controls the amount of pressure put into each stroke. More pressure shows less "
+                                "texture and less pressure shows less texture. Similar to pushing down hard with a "
+                                "pencil or very lightly.",
+                                this);
+    page.addPairRow(pressure,
+                    makeSlider("backgroundStrengthSlider", "Background Fill", &backgroundStrength,
+                               "Add shaded areas into the drawing. Helps to fill in space and give a softer look.",
+                               this),
+                    false);
+    page.setExtraSpaceBefore(pressure, 5);
+
+    addArtisticFinishGroup(page);
+
+    page.relayout();
+    page.mController->clearPendingVisibility();
+    updateDrawTypeControls();
+    page.applyVisibilityChanges(0, true);
+    updateControls();
+}
+
+void ChalkEffect::updateControls()
+{
+    if (mediaColorPicker != nullptr)
+        mediaColorPicker->setVisible(effectStyleType == 1);
+    if (!tabPages.isEmpty())
+    {
+        tabPages[0]->mController->clearPendingVisibility();
+        updateDrawTypeControls();
+        tabPages[0]->applyVisibilityChanges(400, false);
+    }
+    StudioBaseEffect::updateControls();
+}
+
+void ChalkEffect::updateDrawTypeControls()
+{
+    if (tabPages.isEmpty())
+        return;
+    SxLayoutController& column = *tabPages[0]->mController;
+    if (outlineSizeSlider != nullptr)
+        column.queueVisibility(outlineSizeSlider.getComponent(), drawType == 1);
+    for (juce::Component* shade : {shadeStyleControl.getComponent(), shadeDirectionControl.getComponent()})
+        if (shade != nullptr)
+            column.queueVisibility(shade, drawType == 2);
+}

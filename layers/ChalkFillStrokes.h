@@ -1,0 +1,57 @@
+#pragma once
+// The "Fill" stroke layout of the chalk family: a jittered grid of strokes over the whole picture,
+// each coloured from the photo and turned along its structure.
+#include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxPixel.h"
+#include "strokes/Sprite.h"
+#include "strokes/SpriteSheet.h"
+
+#include <functional>
+#include <vector>
+
+/** The numbers of one Fill layout, computed by the effect from its parameters. */
+struct ChalkFillSettings
+{
+    float strokeSize = 0.0f;  ///< the box every atlas entry is fitted into, in canvas pixels
+    float pressure = 0.0f;    ///< raises the stroke count (k = pressure * 0.25 + 1) and texture strength
+    float density = 1.0f;     ///< stroke thickness factor: more strokes per row and column
+    float variation = 0.0f;   ///< random size spread: sizes grow by up to 20 % times this
+    float widthFactor = 1.0f; ///< stretches every stroke's width
+};
+
+/** Sprites of one render in one contiguous store, with the draw list pointing into it. */
+struct ChalkSpriteBatch
+{
+    std::vector<Sprite> store;
+    SpriteList list;
+    float paperOffsetX = 0.0f; ///< the paper-grain offset of this render
+    float paperOffsetY = 0.0f;
+
+    void clear()
+    {
+        list.clear();
+        store.clear();
+    }
+};
+
+/** Shifts one stroke colour in place; empty when the effect shifts nothing. */
+using ChalkColourShift = std::function<void(SxPixel&)>;
+
+/** The most strokes one layout places; a grid that would need more is spread more thinly. */
+constexpr int maxChalkGridSprites = 1 << 22;
+
+/** Lays the Fill grid over a width x height canvas into batch (cleared first), drawing from the
+    shared random generator, which the caller has seeded: first the paper offset (two values), then
+    five values per grid cell in row order, plus what the colour shift draws.
+
+    The grid has nx = int(width / e * k * density) columns and ny rows likewise (e the smallest
+    fitted atlas extent, k = pressure * 0.25 + 1), and runs one step past each far edge, so it
+    covers (nx + 2) x (ny + 2) cells; each cell's stroke sits within half a stroke of its corner.
+    A canvas smaller than one step still gets one column or row. Directions are read from the
+    direction image at the clamped position times (dirScaleX, dirScaleY); colours from the sampling
+    image at the position times sampleScale, with the brightness there as the sprite's first option.
+    An empty sheet or canvas places nothing. */
+void generateChalkFillSprites(const SpriteSheet& sheet, const SxImageRgbaBytes& directionImage, float dirScaleX,
+                              float dirScaleY, const SxImageRgbaBytes& samplingImage, float sampleScale, int width,
+                              int height, const ChalkFillSettings& settings, const ChalkColourShift& shiftColour,
+                              ChalkSpriteBatch& batch);

@@ -1,0 +1,66 @@
+#pragma once
+// The steps the chalk-family stroke generators are built from: the colour, sampling and effect
+// images, stroke colours, the background fill, the single-colour tint, the smudged copy and the
+// sprite shuffle. ChalkEffect's virtual operations call these with their own numbers; the steps
+// themselves hold no state.
+//
+// Images handed back are new (the caller holds one reference). All run on the render thread; none
+// touches the GPU except where stated.
+#include "foundation/SxImageAlphaByte.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxPixel.h"
+#include "foundation/SxRect.h"
+#include "strokes/Sprite.h"
+
+#include <cstdint>
+
+/** The colour image: a new image of the input's size holding the base image with its saturation
+    scaled by 1 + amount. */
+SxImageRgbaBytes* makeChalkColourImage(const SxImageRgbaBytes& inputImage, const SxImageRgbaBytes& baseImage,
+                                       float amount);
+
+/** The image stroke colours are sampled from. With smallBrushes the colour image itself is
+    returned and sampleScale is 1. Otherwise the colour image is drawn (area average) into a new
+    image of its aspect fitted into the limit, the colour image is released and sampleScale is the
+    new width / the input width. Takes over the caller's reference to the colour image either way. */
+SxImageRgbaBytes* makeChalkSamplingImage(SxImageRgbaBytes* colourImage, bool smallBrushes, const SxRect& sizeLimit,
+                                         float& sampleScale);
+
+/** The blank effect image: the output's size, the input's colours, alpha 0 everywhere. */
+SxImageRgbaBytes* makeBlankEffectImage(const SxImageRgbaBytes& outputImage, const SxImageRgbaBytes& inputImage);
+
+/** The sampling image's colour at the canvas point (x, y) (scaled by sampleScale, clamped into the
+    image, truncated) and its brightness sqrt(0.241 R^2 + 0.691 G^2 + 0.068 B^2) / 255 in 0..1. */
+uint32_t sampleChalkColour(const SxImageRgbaBytes& samplingImage, float sampleScale, float x, float y,
+                           float& brightness) noexcept;
+
+/** A sprite worth drawing: opacity above 0.01 and both sides at least one pixel. */
+bool isChalkSpriteVisible(const Sprite& sprite) noexcept;
+
+/** The stroke colour shift: effectStyleType 1 moves the HSV value by shift * (r - 0.5) * 255
+    (clamped) and draws a second, unused value; any other style moves the integer-HSL hue by
+    shift * (r - 0.5) * 100, wrapping. Draws from the shared random generator; alpha unchanged. */
+void shiftChalkStrokeColour(SxPixel& pixel, int effectStyleType, float strokeColorShift) noexcept;
+
+/** Turns the background image into the soft fill of the photo's dark areas (the background is a
+    copy of the colour image on entry). backgroundStrength 0 clears it. The paper grain breaks it up
+    at renderScale * grainScale with the threshold bristleStrength * 0.25 * grainStrength + 0.01;
+    its alpha ends multiplied by 0.75 * backgroundStrength. */
+void applyChalkBackgroundFill(const SxImageRgbaBytes& colourImage, SxImageRgbaBytes& backgroundImage, float renderScale,
+                              float backgroundStrength, float bristleStrength, const SxImageAlphaByte& grain,
+                              float grainScale, float grainStrength);
+
+/** The single-colour look: tints the colour image by its luminance toward the stroke colour at HSV
+    value 175 (the colour's own alpha), then sharpens it with sigma renderScale * 120 by
+    enhanceAmount. */
+void applyChalkStyleTint(SxImageRgbaBytes& colourImage, uint32_t strokeColour, float renderScale, float enhanceAmount);
+
+/** The softened copy of the drawing that the smudge brushes reveal: two alpha-weighted box blurs at
+    renderScale * 10, laid over itself, broken by the paper grain at grainScale (threshold 1.25),
+    then mixed 10 % back toward the drawing. */
+SxImageRgbaBytes* makeChalkSmudgedImage(const SxImageRgbaBytes& effectImage, const SxImageAlphaByte& grain,
+                                        float grainScale, float renderScale);
+
+/** Shuffles the list in place: for each position i, swaps it with int(r * n), r from the shared
+    random generator (n values drawn). */
+void shuffleSpriteList(SpriteList& sprites) noexcept;

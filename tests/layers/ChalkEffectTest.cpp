@@ -1,0 +1,478 @@
+// The chalk effect end to end: renders of a generated photo and of the sample photos, the stroke
+// count the renderer receives, strokes erased on the canvas, stored strokes across picture sizes,
+// the panel's keys, and the measured likeness of the drawings to their photos.
+#include "layers/ChalkEffect.h"
+#include "foundation/SxPropertySet.h"
+#include "gpu/GfxOpenGLESContext.h"
+#include "gpu/GfxTensorAngles.h"
+#include "imaging/SxBoxBlur.h"
+#include "strokes/SpriteSheet.h"
+#include "tests/foundation/TestAppDelegate.h"
+#include "tests/strokes/StrokesTestSupport.h"
+#include "tests/support/ImageRefs.h"
+#include "widgets/SxSlider.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+// The product's names, so that the effects find the product's content bundle beside the tests.
+const TestAppDelegate productNames{"Tamsor"};
+
+const juce::File outputFolder(TAMSOR_TEST_OUTPUT_DIR);
+const juce::File photosFolder(TAMSOR_PHOTOS_DIR);
+
+/** The owner a layer reports to: the picture, tool activation and region renders. */
+class TestOwner : public LayerCallback
+{
+public:
+    SxImageRgbaBytes* source = nullptr;
+    SxKitTool* current = nullptr;
+    int snapshots = 0;
+    int regionRenders = 0;
+    std::function<void(const SxRect&)> onRegion;
+
+    SxImageRgbaBytes* getSourceImage() override { return source; }
+    void recordUndoSnapshot() override { ++snapshots; }
+    void activateTool(SxKitTool* tool) override
+    {
+        if (tool == current)
+            return;
+        if (auto* old = dynamic_cast<SxTool*>(current))
+            old->setActive(false);
+        current = tool;
+        if (auto* now = dynamic_cast<SxTool*>(tool))
+            now->setActive(true);
+    }
+    SxKitTool* getCurrentTool() override { return current; }
+    void renderRegionNow(const SxRect& region, bool) override
+    {
+        ++regionRenders;
+        if (onRegion)
+            onRegion(region);
+    }
+};
+
+/** A chalk layer with fixed parameters: the defaults, no artistic finish, a given seed. */
+std::unique_ptr<ChalkEffect> makeChalk(float seed)
+{
+    auto chalk = std::make_unique<ChalkEffect>();
+    chalk->resetToDefaults();
+    chalk->overlayStrength = 0.0f;
+    chalk->saturation = 0.0f;
+    chalk->seed = seed;
+    return chalk;
+}
+
+RenderContext contextFor(SxImageRgbaBytes& photo)
+{
+    RenderContext context;
+    context.inputImage = &photo;
+    context.baseImage = &photo;
+    context.renderScale = float(std::max(photo.width, photo.height)) / 1024.0f;
+    return context;
+}
+
+/** A photo-like picture: a warm sky gradient, a dark disc and a bright diagonal band. */
+ImageRef makeTestPhoto(int width, int height)
+{
+    ImageRef photo(new SxImageRgbaBytes(width, height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const float u = float(x) / float(width), v = float(y) / float(height);
+            int r = int(200 - 80 * v), g = int(170 - 60 * v), b = int(120 + 90 * u);
+            const float dx = u - 0.35f, dy = v - 0.55f;
+            if (dx * dx + dy * dy < 0.04f)
+                r = 60, g = 40, b = 30;
+            if (std::fabs((u - v) - 0.2f) < 0.06f)
+                r = 240, g = 230, b = 90;
+            photo->setPixel(sxPackColour(255, uint8_t(r), uint8_t(g), uint8_t(b)), x, y);
+        }
+    return photo;
+}
+
+ImageRef loadPhoto(const juce::String& name)
+{
+    const juce::Image image = juce::ImageFileFormat::loadFrom(photosFolder.getChildFile(name));
+    if (!image.isValid())
+        return nullptr;
+    return ImageRef(new SxImageRgbaBytes(image));
+}
+
+/** The drawing laid on plain off-white paper, as a person sees it. */
+ImageRef onPaper(const SxImageRgbaBytes& drawing)
+{
+    ImageRef paper(new SxImageRgbaBytes(drawing.width, drawing.height));
+    paper->fill(sxPackColour(255, 246, 243, 236));
+    paper->compositeOver(drawing);
+    return paper;
+}
+
+std::vector<float> luminance(const SxImageRgbaBytes& image)
+{
+    std::vector<float> values(size_t(image.width) * size_t(image.height));
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+        {
+            const SxPixel p = image.getPixel(x, y);
+            values[size_t(y) * size_t(image.width) + size_t(x)] = 0.299f * p.r + 0.587f * p.g + 0.114f * p.b;
+        }
+    return values;
+}
+
+double correlation(const std::vector<float>& a, const std::vector<float>& b)
+{
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        ma += a[i], mb += b[i];
+    ma /= double(a.size());
+    mb /= double(b.size());
+    double sab = 0, saa = 0, sbb = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        sab += (a[i] - ma) * (b[i] - mb);
+        saa += (a[i] - ma) * (a[i] - ma);
+        sbb += (b[i] - mb) * (b[i] - mb);
+    }
+    return sab / std::sqrt(saa * sbb + 1e-12);
+}
+
+/** A chalk layer that keeps what it hands the renderer. */
+class RecordingChalk : public ChalkEffect
+{
+public:
+    struct Stroke
+    {
+        float x, y, orientation;
+    };
+    std::vector<Stroke> strokes;
+    int spriteCount = -1;
+    int entryCount = 0;
+    bool draw = true;
+
+    void drawStrokeSprites(SpriteSheet& sheet, const SxImageAlphaByte& grain, float grainScale, float offsetX,
+                           float offsetY, const SxImageRgbaBytes& reference, SpriteList& sprites,
+                           SxImageRgbaBytes& target) override
+    {
+        spriteCount = int(sprites.size());
+        entryCount = sheet.getNumEntries();
+        strokes.clear();
+        for (const Sprite* s : sprites)
+            strokes.push_back({s->translation.x + s->size.x / 2, s->translation.y + s->size.y / 2, s->orientation});
+        if (draw)
+            ChalkEffect::drawStrokeSprites(sheet, grain, grainScale, offsetX, offsetY, reference, sprites, target);
+    }
+};
+} // namespace
+
+TEST(ChalkEffect, RendersAChalkDrawingOfTheGeneratedPhotoRepeatably)
+{
+    ImageRef photo = makeTestPhoto(640, 480);
+    auto render = [&](float seed)
+    {
+        auto chalk = makeChalk(seed);
+        RenderContext context = contextFor(*photo);
+        SxImageRgbaBytes* output = chalk->renderIfNeeded(&context);
+        EXPECT_NE(output, nullptr);
+        return ImageRef(output != nullptr ? output->clone() : new SxImageRgbaBytes());
+    };
+    ImageRef first = render(12.0f), again = render(12.0f), other = render(13.0f);
+    ASSERT_EQ(first->width, 640);
+    ASSERT_EQ(first->height, 480);
+    EXPECT_TRUE(first->equals(*again));
+    EXPECT_FALSE(first->equals(*other));
+    writePicturePng(*onPaper(*first), outputFolder.getChildFile("chalk_generated_photo.png"), false);
+
+    // Strokes cover most of the picture, with paper showing between them, in the photo's colours.
+    size_t covered = 0;
+    double photoSum[3] = {}, drawingSum[3] = {};
+    for (int y = 0; y < first->height; ++y)
+        for (int x = 0; x < first->width; ++x)
+        {
+            const SxPixel d = first->getPixel(x, y);
+            if (d.a < 64)
+                continue;
+            ++covered;
+            const SxPixel p = photo->getPixel(x, y);
+            photoSum[0] += p.r, photoSum[1] += p.g, photoSum[2] += p.b;
+            drawingSum[0] += d.r, drawingSum[1] += d.g, drawingSum[2] += d.b;
+        }
+    const double coveredShare = double(covered) / (640.0 * 480.0);
+    EXPECT_GT(coveredShare, 0.5);
+    EXPECT_LT(coveredShare, 0.995);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(drawingSum[c] / double(covered), photoSum[c] / double(covered), 20.0) << "channel " << c;
+}
+
+TEST(ChalkEffect, RendererReceivesTheFillGridOfStrokes)
+{
+    ImageRef photo = makeTestPhoto(800, 600);
+    RecordingChalk chalk;
+    chalk.resetToDefaults();
+    chalk.overlayStrength = 0.0f;
+    chalk.draw = false;
+    RenderContext context = contextFor(*photo);
+    chalk.renderIfNeeded(&context);
+
+    // The grid the Fill layout asks for, from the same atlas.
+    float density = chalk.strokeThicknessFactor(), sizeFactor = 1, pressureFactor = 1, atlasScale = 1, grainScale = 0,
+          grainStrength = 0;
+    juce::String description;
+    SpriteSheet sheet;
+    sheet.load(chalk.loadBrushAtlas(density, sizeFactor, pressureFactor, description, &context, atlasScale),
+               description, atlasScale);
+    MaskRef grain(chalk.getPaperGrain(grainScale, grainStrength));
+    ASSERT_GT(sheet.getNumEntries(), 0);
+    const float size = (chalk.brushSize * 25.0f + 15.0f) * context.renderScale;
+    const float extent = sheet.getSmallestFittedExtent(size, size);
+    const float k = chalk.bristleStrength * grainStrength * 0.25f + 1.0f;
+    const int nx = int(800.0f / extent * k * density), ny = int(600.0f / extent * k * density);
+    EXPECT_EQ(chalk.spriteCount, (nx + 2) * (ny + 2));
+    EXPECT_EQ(chalk.entryCount, sheet.getNumEntries());
+}
+
+TEST(ChalkEffect, AnEmptyAtlasEndsTheRenderCleanly)
+{
+    // A draw type without an atlas: no strokes, a transparent drawing, no crash.
+    ImageRef photo = makeTestPhoto(200, 150);
+    RecordingChalk chalk;
+    chalk.resetToDefaults();
+    chalk.drawType = 7;
+    chalk.overlayStrength = 0.0f;
+    RenderContext context = contextFor(*photo);
+    SxImageRgbaBytes* output = chalk.renderIfNeeded(&context);
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(chalk.spriteCount, -1);
+    EXPECT_EQ(output->findAlphaBoundsAbove(0).right, 0.0f);
+}
+
+TEST(ChalkEffect, ErasingAStrokeShowsTheBackgroundAndRecordsOneStroke)
+{
+    ImageRef photo = makeTestPhoto(300, 200);
+    TestOwner owner;
+    owner.source = photo.get();
+    auto chalk = makeChalk(3.0f);
+    chalk->layerCallback = &owner;
+    RenderContext context = contextFor(*photo);
+    owner.onRegion = [&](const SxRect& region)
+    {
+        RenderContext regionContext = context;
+        regionContext.updateRect = region;
+        chalk->renderIfNeeded(&regionContext);
+    };
+    chalk->renderIfNeeded(&context);
+    chalk->buildToolPanel();
+    ASSERT_NE(chalk->brushOffTool, nullptr);
+    owner.activateTool(chalk->brushOffTool);
+    StudioBaseEffect::shared().brushSize = 40.0f;
+    StudioBaseEffect::shared().paintOffOpacity = 1.0f;
+    ASSERT_GT(chalk->outputImage->getPixel(150, 100).a, 0);
+
+    PointList points(300, 200);
+    for (float x = 100; x <= 200; x += 8)
+    {
+        points.add({x, 100});
+        chalk->dabPainted(chalk->brushOffTool, x, 100, x, 100, nullptr, 1);
+    }
+    EXPECT_GT(owner.regionRenders, 0);
+    // While painting, the live stroke already hides the drawing.
+    EXPECT_EQ(chalk->outputImage->getPixel(150, 100).a, 0);
+    chalk->strokeFinished(chalk->brushOffTool, points);
+    EXPECT_EQ(chalk->maskStrokes.size(), 1u);
+    EXPECT_TRUE(chalk->maskStrokes[0].shouldRemove);
+    EXPECT_EQ(owner.snapshots, 1);
+
+    // A full render replays the stroke: transparent background under it, strokes elsewhere.
+    chalk->markDirty();
+    chalk->renderIfNeeded(&context);
+    // Dab centres lie at 100, 108, ... 196.
+    EXPECT_EQ(chalk->outputImage->getPixel(148, 100).toPacked(), 0u);
+    EXPECT_EQ(chalk->outputImage->getPixel(124, 100).toPacked(), 0u);
+    EXPECT_GT(chalk->outputImage->getPixel(150, 30).a, 0);
+    chalk->clearControls();
+}
+
+TEST(ChalkEffect, StoredStrokesAndParametersFollowThePictureSize)
+{
+    ImageRef small(new SxImageRgbaBytes(1000, 800)), large(new SxImageRgbaBytes(2000, 1600));
+    TestOwner owner;
+    owner.source = small.get();
+    auto chalk = makeChalk(42.0f);
+    chalk->layerCallback = &owner;
+    chalk->brushSize = 0.5f;
+    chalk->charcoalColor = sxPackColour(200, 10, 20, 30);
+    MaskStroke stroke;
+    stroke.points = PointList(1000, 800);
+    stroke.points.add({100, 80});
+    stroke.points.add({500, 400});
+    stroke.brushSize = 30.0f;
+    stroke.brushOpacity = 0.75f;
+    chalk->maskStrokes.push_back(stroke);
+    chalk->smudgeStrokes.push_back(stroke);
+    SxPropertySet set;
+    chalk->saveToPropertySet(set, {});
+    EXPECT_EQ(set.getValue("docSize.x"), "1000");
+
+    owner.source = large.get();
+    ChalkEffect loaded;
+    loaded.layerCallback = &owner;
+    loaded.loadFromPropertySet(set, {});
+    ASSERT_EQ(loaded.maskStrokes.size(), 1u);
+    EXPECT_FLOAT_EQ(loaded.maskStrokes[0].points[1].x, 1000.0f);
+    EXPECT_FLOAT_EQ(loaded.maskStrokes[0].points[1].y, 800.0f);
+    EXPECT_FLOAT_EQ(loaded.maskStrokes[0].brushSize, 60.0f);
+    ASSERT_EQ(loaded.smudgeStrokes.size(), 1u);
+    EXPECT_FLOAT_EQ(loaded.smudgeStrokes[0].points[1].x, 1000.0f);
+    EXPECT_FLOAT_EQ(loaded.seed, 42.0f);
+    EXPECT_FLOAT_EQ(loaded.brushSize, 0.5f);
+    EXPECT_EQ(loaded.charcoalColor, sxPackColour(200, 10, 20, 30));
+
+    // Without chalk keys: draw type 0, floats 0 except spill 0.3, a transparent colour; a colour
+    // component of 300 keeps its low byte.
+    SxPropertySet bare;
+    bare.setInt("charcoalColor.red", 300);
+    loaded.loadFromPropertySet(bare, {});
+    EXPECT_EQ(loaded.drawType, 0);
+    EXPECT_FLOAT_EQ(loaded.brushSize, 0.0f);
+    EXPECT_FLOAT_EQ(loaded.spill, 0.3f);
+    EXPECT_EQ(loaded.charcoalColor, sxPackColour(0, 44, 0, 0));
+}
+
+TEST(ChalkEffect, PanelKeysSizeTheBrushAndPickTools)
+{
+    TestOwner owner;
+    auto chalk = makeChalk(1.0f);
+    chalk->layerCallback = &owner;
+    EXPECT_FALSE(chalk->keyPressed(juce::KeyPress('['))); // no tool panel yet
+    chalk->buildToolPanel();
+    MediaEffectShared& shared = StudioBaseEffect::shared();
+
+    struct Case
+    {
+        float before;
+        int key;
+        bool handled;
+        float after;
+    } cases[] = {{20, '[', true, 10},   {10, '[', false, 10},   {120, '[', true, 108},
+                 {245, ']', true, 250}, {250, ']', false, 250}, {100, ']', true, 112}};
+    for (const Case& c : cases)
+    {
+        shared.brushSize = c.before;
+        EXPECT_EQ(chalk->keyPressed(juce::KeyPress(c.key)), c.handled) << c.before;
+        EXPECT_FLOAT_EQ(shared.brushSize, c.after);
+        EXPECT_FLOAT_EQ(float(chalk->brushSizeSliderOff->mSlider->getValue()), c.after);
+    }
+
+    // B and E pick the restore and erase brushes and leave the key to others.
+    EXPECT_FALSE(chalk->keyPressed(juce::KeyPress('B')));
+    EXPECT_TRUE(chalk->brushOnTool->isActive());
+    EXPECT_FALSE(chalk->keyPressed(juce::KeyPress('E')));
+    EXPECT_TRUE(chalk->brushOffTool->isActive());
+    EXPECT_FALSE(chalk->brushOnTool->isActive());
+    // Nothing is handled while a stroke is painted.
+    chalk->strokeInProgress = true;
+    shared.brushSize = 100;
+    EXPECT_FALSE(chalk->keyPressed(juce::KeyPress(']')));
+    chalk->strokeInProgress = false;
+    chalk->clearControls();
+    // The sliders went with the panel: the keys no longer reach them.
+    EXPECT_FALSE(chalk->keyPressed(juce::KeyPress(']')));
+    shared.brushSize = 120.0f;
+}
+
+//==================================================================================================
+// The sample photos
+
+class ChalkLikeness : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(ChalkLikeness, DrawingFollowsTonesAndStructureOfThePhoto)
+{
+    ImageRef photo = loadPhoto(GetParam());
+    ASSERT_NE(photo, nullptr) << photosFolder.getChildFile(GetParam()).getFullPathName();
+    RecordingChalk chalk;
+    chalk.resetToDefaults();
+    chalk.overlayStrength = 0.0f;
+    chalk.saturation = 0.0f;
+    chalk.seed = 30.0f;
+    chalk.backgroundStrength = 0.7f;
+    RenderContext context = contextFor(*photo);
+    SxImageRgbaBytes* output = chalk.renderIfNeeded(&context);
+    ASSERT_NE(output, nullptr);
+    ImageRef picture = onPaper(*output);
+    const juce::String stem = juce::File(GetParam()).getFileNameWithoutExtension();
+    writePicturePng(*picture, outputFolder.getChildFile("chalk_" + stem + ".png"), false);
+    writePicturePng(*photo, outputFolder.getChildFile("chalk_" + stem + "_photo.png"), false);
+
+    // Tones: the drawing's luminance, blurred past the strokes, against the photo's.
+    const float radius = float(std::max(photo->width, photo->height)) / 60.0f;
+    ImageRef blurredDrawing(picture->clone()), blurredPhoto(photo->clone());
+    boxBlurRgbaFractional(*picture, *blurredDrawing, radius);
+    boxBlurRgbaFractional(*photo, *blurredPhoto, radius);
+    const double r = correlation(luminance(*blurredDrawing), luminance(*blurredPhoto));
+    std::printf("%s: luminance correlation %.3f\n", GetParam(), r);
+    EXPECT_GT(r, 0.95); // reached: 0.993 (bee), 0.993 (astronaut), 0.994 (citrus)
+
+    // Structure: on the photo's strongest edges, the strokes nearby run along the edge.
+    const std::vector<float> lum = luminance(*blurredPhoto);
+    const int w = photo->width, h = photo->height;
+    std::vector<std::pair<float, int>> edges;
+    for (int y = 2; y < h - 2; y += 2)
+        for (int x = 2; x < w - 2; x += 2)
+        {
+            const float gx = lum[size_t(y) * w + x + 1] - lum[size_t(y) * w + x - 1];
+            const float gy = lum[size_t(y + 1) * w + x] - lum[size_t(y - 1) * w + x];
+            edges.push_back({gx * gx + gy * gy, y * w + x});
+        }
+    std::sort(edges.begin(), edges.end(), std::greater<>());
+    edges.resize(edges.size() / 50);
+    // The strokes of a coarse grid of cells, so each edge point finds its neighbours quickly.
+    const float cell = 40.0f;
+    const int cols = int(w / cell) + 1, rows = int(h / cell) + 1;
+    std::vector<std::vector<int>> grid(size_t(cols * rows));
+    for (int i = 0; i < int(chalk.strokes.size()); ++i)
+    {
+        const auto& s = chalk.strokes[size_t(i)];
+        const int cx = int(s.x / cell), cy = int(s.y / cell);
+        if (cx >= 0 && cy >= 0 && cx < cols && cy < rows)
+            grid[size_t(cy * cols + cx)].push_back(i);
+    }
+    double totalDifference = 0;
+    int measured = 0;
+    for (const auto& edge : edges)
+    {
+        const int x = edge.second % w, y = edge.second / w;
+        const float gx = lum[size_t(y) * w + x + 1] - lum[size_t(y) * w + x - 1];
+        const float gy = lum[size_t(y + 1) * w + x] - lum[size_t(y - 1) * w + x];
+        const double along = std::atan2(gy, gx) + M_PI / 2.0;
+        int nearest = -1;
+        float best = cell * cell;
+        const int cx = int(x / cell), cy = int(y / cell);
+        for (int j = std::max(0, cy - 1); j <= std::min(rows - 1, cy + 1); ++j)
+            for (int i = std::max(0, cx - 1); i <= std::min(cols - 1, cx + 1); ++i)
+                for (int index : grid[size_t(j * cols + i)])
+                {
+                    const auto& s = chalk.strokes[size_t(index)];
+                    const float d = (s.x - x) * (s.x - x) + (s.y - y) * (s.y - y);
+                    if (d < best)
+                        best = d, nearest = index;
+                }
+        if (nearest < 0)
+            continue;
+        double difference = std::fmod(std::fabs(double(chalk.strokes[size_t(nearest)].orientation) - along), M_PI);
+        difference = std::min(difference, M_PI - difference);
+        totalDifference += difference;
+        ++measured;
+    }
+    ASSERT_GT(measured, 100);
+    const double meanDegrees = totalDifference / measured * 180.0 / M_PI;
+    std::printf("%s: mean stroke angle difference on edges %.1f degrees\n", GetParam(), meanDegrees);
+    EXPECT_LT(meanDegrees, 12.0); // reached: 5.3 (bee), 3.8 (astronaut), 3.7 (citrus)
+}
+
+INSTANTIATE_TEST_SUITE_P(SamplePhotos, ChalkLikeness,
+                         ::testing::Values("animal-bee-2mp.jpg", "portrait-astronaut.png", "stilllife-citrus-1mp.jpg"));
