@@ -79,7 +79,7 @@ public:
     juce::MouseEvent event(juce::Point<float> at, bool buttonDown, int clicks = 1, bool dragged = false)
     {
         time += 20;
-        const auto mods = buttonDown ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys();
+        const auto mods = juce::ModifierKeys(keys | (buttonDown ? juce::ModifierKeys::leftButtonModifier : 0));
         return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods,
                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &view, &view,
                                 juce::Time(time), downAt, juce::Time(time), clicks, dragged);
@@ -93,6 +93,9 @@ public:
     void drag(juce::Point<float> at) { view.mouseDrag(event(at, true, 1, true)); }
     void up(juce::Point<float> at, int clicks = 1) { view.mouseUp(event(at, false, clicks, at != downAt)); }
     void move(juce::Point<float> at) { view.mouseMove(event(at, false)); }
+
+    /** Keyboard modifiers held during the following events (shift, command). */
+    int keys = 0;
 
 private:
     juce::Component& view;

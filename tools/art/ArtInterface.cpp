@@ -1913,17 +1913,14 @@ Art renderPiece(const juce::String& name, const Parsed& parsed)
                         g.setColour(colours::edgeDark);
                         g.fillRect(r.withHeight(1));
                     });
-    if (name == "tab_breaker_bar_dot")
-        return make(40, 10,
-                    [&](juce::Graphics& g, juce::Rectangle<float>)
+    if (name == "tab_breaker_bar_dot") // the splitter's grip, shown 6 x 6 at the bar's centre
+        return make(12, 12,
+                    [&](juce::Graphics& g, juce::Rectangle<float> r)
                     {
-                        for (int i = 0; i < 5; ++i)
-                        {
-                            g.setColour(juce::Colours::black.withAlpha(0.6f));
-                            g.fillEllipse(4.0f + 7.0f * (float)i, 3.5f, 4, 4);
-                            g.setColour(juce::Colour(0xff8a8a8a));
-                            g.fillEllipse(4.0f + 7.0f * (float)i, 2.5f, 4, 4);
-                        }
+                        g.setColour(juce::Colours::black.withAlpha(0.6f));
+                        g.fillEllipse(r.reduced(2.0f).translated(0.0f, 1.0f));
+                        g.setColour(juce::Colour(0xff9a9a9a));
+                        g.fillEllipse(r.reduced(2.0f));
                     });
     if (name == "notifyTab_tab")
         return make(140, 56,

@@ -1,0 +1,35 @@
+#pragma once
+// The application's command line as the main window reads it: an automated run ("-r"), an image
+// to open, or a second launch's path.
+#include <juce_graphics/juce_graphics.h>
+
+/** The image and save paths of an automated run. */
+struct SxAutomationPaths
+{
+    juce::String imagePath;
+    juce::String savePath;
+};
+
+/** Strips the quoting a launcher adds around a path: when a double quote occurs anywhere, quotes
+    and then backslashes are trimmed from the start; a last character that is a double quote is
+    dropped. `endTest` is the text whose end is tested (the line as received, by default `text`). */
+juce::String unquoteCommandLinePath(const juce::String& text, const juce::String& endTest);
+inline juce::String unquoteCommandLinePath(const juce::String& text)
+{
+    return unquoteCommandLinePath(text, text);
+}
+
+/** True when the line asks for an automated run (it contains "-r"). */
+bool isAutomationCommandLine(const juce::String& commandLine);
+
+/** The paths of "-r <image>,<save>": every "-r" removed, blanks trimmed, unquoted; the image path
+    runs up to the first ","; the save path is what is left once the image path and every "," are
+    removed, trimmed. */
+SxAutomationPaths parseAutomationCommandLine(const juce::String& commandLine);
+
+/** True for a path ending (ignoring case) in ".hhp", ".hrp" or "." + `projectExtension`. */
+bool isProjectPath(const juce::String& path, const juce::String& projectExtension);
+
+/** The main component's size on a desktop `desktopWidth` wide (the union of the displays' user
+    areas): w0 = int(0.3 x width); height max(601, int(0.65 x w0)); width w0 clamped to 1024..1920. */
+juce::Point<int> mainComponentSizeForDesktop(int desktopWidth);

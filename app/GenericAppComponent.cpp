@@ -1,0 +1,582 @@
+#include "app/GenericAppComponent.h"
+
+#include "app/GenericApplication.h"
+#include "canvas/GenericAppDocument.h"
+#include "canvas/SxTool.h"
+#include "foundation/SxCatalogues.h"
+#include "foundation/SxUtilities.h"
+#include "gpu/GfxProcessSettings.h"
+#include "layers/Layer.h"
+#include "platform/ProcessInfo.h"
+#include "platform/SettingsFile.h"
+#include "platform/ShellFolders.h"
+#include "widgets/SxColorComponents.h"
+#include "widgets/SxInterfaceArt.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+std::atomic<GenericAppComponent*> instance{nullptr};
+}
+
+GenericAppComponent::GenericAppComponent()
+{
+    instance = this;
+    SxAppHost::setInstance(this);
+    mLookAndFeel = std::make_unique<SxMainLookAndFeel>();
+    setLookAndFeel(mLookAndFeel.get());
+    addMouseListener(this, true);
+}
+
+GenericAppComponent::~GenericAppComponent()
+{
+    mAnimator.cancelAllAnimations(false);
+    stopTimer(completeStartUpTimer);
+    for (int id : {hideControlColumnTimer, showControlColumnTimer, dismissPopoverTimer, dismissSecondPopoverTimer,
+                   presetPreviewTimer, focusDocumentTimer})
+        stopTimer(id);
+    removeMouseListener(this);
+    if (mEffectControlColumn != nullptr)
+        mEffectControlColumn->removeComponentListener(this);
+    mTooltipWindow.reset();
+    // Layers take their controls out of the panels, so the stack goes while the panels exist.
+    if (mDocumentView != nullptr)
+        mDocumentView->activeTool = nullptr;
+    mCurrentTool = mToolBeforeSpace = nullptr;
+    mLayerManager.reset();
+    // The children (panels and controls) go before the look they are drawn with.
+    // The pan tool outlives the view it points to when the strip only borrowed it.
+    if (mPanTool != nullptr)
+        mPanTool->document = nullptr;
+    deleteAllChildren();
+    if (!mPanToolOwnedByChildren)
+        delete mPanTool;
+    mPanTool = nullptr;
+    setLookAndFeel(nullptr);
+    if (SxAppHost::getInstance() == this)
+        SxAppHost::setInstance(nullptr);
+}
+
+GenericAppComponent* GenericAppComponent::getInstance()
+{
+    return instance.load();
+}
+
+void GenericAppComponent::startUp()
+{
+    if (supportsPluginHosts())
+        detectPluginHost();
+
+    openSettings();
+    auto* settings = getSettings();
+    mUseImageLocation = settings->getBoolValue("useImageLocation", true);
+    mStoredVersion = settings->getIntValue("lastVersionNumber", 0);
+    mCurrentVersion = currentVersionNumber;
+    settings->setValue("lastVersionNumber", mCurrentVersion);
+
+    mLayerManager = std::make_unique<LayerManager>();
+    mLayerManager->listener = this;
+    registerEffects();
+
+    mDocumentView = new GenericAppDocument();
+    sx::addAndMakeVisible(*this, mDocumentView);
+    sx::setBounds(*mDocumentView, "30, 34, left+parent.width - 300, top+parent.height - 150");
+
+    if (getDataClearVersion() != -1 && mStoredVersion < getDataClearVersion())
+        clearApplicationData();
+
+    if (isLayerBased())
+    {
+        const bool copyAgain = getPresetRefreshVersion() != -1 && mStoredVersion < getPresetRefreshVersion() &&
+                               mStoredVersion < mCurrentVersion;
+        setUpPresetFolders(copyAgain);
+    }
+}
+
+void GenericAppComponent::detectPluginHost()
+{
+    juce::String hostText;
+    if (mCommandLine == pluginCommandLine)
+    {
+        hostText = mCommandLine;
+    }
+    else
+    {
+        const int self = platform::currentProcessId();
+        const int parent = platform::parentProcessId();
+        std::printf("PID: %i; PPID: %i\n", self, parent);
+        std::fflush(stdout);
+        hostText = chooseHostText(mCommandLine, platform::processImagePath(parent));
+    }
+    mHostType = hostTypeFromText(hostText);
+}
+
+void GenericAppComponent::openSettings()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = getAppName();
+    options.filenameSuffix = "plist";
+    options.folderName = getAppName();
+    options.osxLibrarySubFolder = "Application Support";
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.commonToAllUsers = false;
+    options.millisecondsBeforeSaving = 3000;
+    platform::pinToRoamingAppData(options);
+    mSettings = std::make_unique<juce::ApplicationProperties>();
+    mSettings->setStorageParameters(options);
+}
+
+juce::PropertiesFile* GenericAppComponent::getSettings()
+{
+    return mSettings != nullptr ? mSettings->getUserSettings() : nullptr;
+}
+
+bool GenericAppComponent::isHostType(int type) const
+{
+    return hostTypeMatches(mHostType, type);
+}
+
+void GenericAppComponent::setAutomation(const juce::String& imagePath, const juce::String& savePath)
+{
+    mAutomation = true;
+    mAutomationImagePath = imagePath;
+    mAutomationSavePath = savePath;
+}
+
+int GenericAppComponent::getMaxRenderDimension() const
+{
+    return maxTextureSize.load();
+}
+
+void GenericAppComponent::initializeComplete()
+{
+    setWantsKeyboardFocus(true);
+    grabKeyboardFocus();
+    if (auto* top = getTopLevelComponent())
+        top->toFront(true);
+
+    auto* settings = getSettings();
+    const bool presetPanelOpened = settings == nullptr || settings->getBoolValue("PresetManagerOpened", true);
+    const bool controlColumnOpened =
+        settings == nullptr || settings->getBoolValue("effectControlComponentOpened", true);
+
+    if (presetPanelOpened && mPresetPanel != nullptr && mPresetPanel->getY() >= getHeight())
+    {
+        if (auto* listener = dynamic_cast<juce::Button::Listener*>(mPresetPanel))
+        {
+            juce::ImageButton upArrow("upArrowButton");
+            listener->buttonClicked(&upArrow);
+        }
+    }
+    if (mEffectControlColumn != nullptr && mEffectControlColumn->getX() >= getWidth() && controlColumnOpened &&
+        mLeftArrowButton != nullptr)
+        buttonClicked(mLeftArrowButton);
+
+    if (mAutomation)
+    {
+        runAutomation();
+        juce::JUCEApplicationBase::quit();
+        return;
+    }
+
+    if (isHostType(hostAnyEditor))
+    {
+        if (isHostType(hostPhotoshop) || isHostType(hostPaintShop) || isHostType(hostPhotoApp))
+        {
+            // The plug-in waits for this process: without its exchange file there is nothing to
+            // work on and nobody to tell, so the process ends with the exchange's failure code.
+            FILE* exchange = std::fopen(getHandOverImageFile().getFullPathName().toRawUTF8(), "r+b");
+            if (exchange == nullptr)
+                std::exit(exitCodeExchangeMissing);
+            std::fclose(exchange);
+        }
+        mLastNotifyValue = settings != nullptr ? settings->getIntValue("lastNotifyValue", 0) : 0;
+    }
+    if (isHostType(hostNone))
+        mLastNotifyValue = settings != nullptr ? settings->getIntValue("lastNotifyValue", 0) : 0;
+}
+
+juce::File GenericAppComponent::getHandOverImageFile()
+{
+    return platform::localAppDataFolder().getChildFile(".HalvImg.dat");
+}
+
+void GenericAppComponent::shutDown()
+{
+}
+
+bool GenericAppComponent::quitRequested()
+{
+    mQuitRequested = true;
+    if (!isHostType(hostAnyEditor))
+    {
+        platform::roamingAppDataFolder()
+            .getChildFile(getDataFolderName())
+            .getChildFile("origBeforeEdit.tmp")
+            .deleteFile();
+        return true;
+    }
+    // An image-editor host waits for the result: the user chooses between Quit and Apply.
+    return false;
+}
+
+void GenericAppComponent::clearApplicationData()
+{
+    const auto folder = platform::roamingAppDataFolder().getChildFile(getAppName());
+    if (!folder.isDirectory())
+        return;
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFilesAndDirectories))
+        if (!entry.isHidden() && !entry.isDirectory())
+            entry.getFile().deleteFile();
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findDirectories))
+        if (!entry.isHidden())
+            entry.getFile().deleteRecursively();
+}
+
+SxPropertySet GenericAppComponent::readPropertySetFile(const juce::File& file)
+{
+    SxPropertySet set;
+    if (auto xml = juce::parseXML(file))
+        set.restoreFromXml(*xml);
+    return set;
+}
+
+juce::StringArray GenericAppComponent::readTextFileLines(const juce::File& file)
+{
+    if (juce::parseXML(file) != nullptr)
+        return {};
+    const auto text = file.loadFileAsString();
+    if (text.isEmpty())
+        return {};
+    return juce::StringArray::fromLines(text);
+}
+
+void GenericAppComponent::addEffectToList(Layer* layer)
+{
+    if (mEffectList.categories.isEmpty())
+    {
+        int size = 0;
+        const void* data = getNamedResource("icon_png", size);
+        juce::Image icon;
+        if (data != nullptr)
+            icon = juce::ImageFileFormat::loadFrom(data, (size_t)size);
+        if (icon.isValid())
+            icon = icon.rescaled(128, 128, juce::Graphics::mediumResamplingQuality);
+        addEffectCategory(getAppName(), icon);
+    }
+    if (auto* category = mEffectList.current())
+        category->effects.add(layer);
+}
+
+void GenericAppComponent::addEffectCategory(const juce::String& name, const juce::Image& icon)
+{
+    auto* category = mEffectList.categories.add(new SxEffectCategory());
+    category->name = name;
+    category->icon = icon;
+    mEffectList.currentIndex = mEffectList.categories.size() - 1;
+}
+
+void GenericAppComponent::activateTool(SxKitTool* kitTool)
+{
+    auto* tool = dynamic_cast<SxTool*>(kitTool);
+    if (tool == mCurrentTool)
+        return;
+    if (auto* layer = selectedOrFirstLayer(); layer != nullptr && !layer->acceptsTool(tool))
+        return;
+    mCurrentTool = tool;
+    if (mDocumentView != nullptr)
+    {
+        mDocumentView->activateTool(tool);
+        mDocumentView->repaint();
+    }
+}
+
+SxKitTool* GenericAppComponent::getCurrentTool()
+{
+    return mCurrentTool;
+}
+
+void GenericAppComponent::forgetCurrentTool()
+{
+    if (mDocumentView != nullptr && mDocumentView->activeTool == mCurrentTool)
+        mDocumentView->activeTool = nullptr;
+    if (mToolBeforeSpace == mCurrentTool)
+        mToolBeforeSpace = nullptr;
+    mCurrentTool = nullptr;
+}
+
+SxKitTool* GenericAppComponent::getPanTool()
+{
+    return mPanTool;
+}
+
+Layer* GenericAppComponent::selectedOrFirstLayer() const
+{
+    if (mLayerManager == nullptr)
+        return nullptr;
+    if (isLayerBased())
+        return mLayerManager->getSelectedLayer();
+    const auto layers = mLayerManager->getLayers();
+    return layers.size() > 1 ? layers[1] : nullptr;
+}
+
+void GenericAppComponent::showSourceImage(bool on)
+{
+    if (mDocumentView == nullptr)
+        return;
+    if (on)
+    {
+        mDocumentView->setDisplayImage(mWorkingImage);
+        mShowingSource = true;
+        return;
+    }
+    mShowingSource = false;
+    if (mLayerManager != nullptr && mWorkingImage != nullptr)
+        mDocumentView->setDisplayImage(mLayerManager->renderStack(nullptr, false, false));
+}
+
+bool GenericAppComponent::keyPressed(const juce::KeyPress& key)
+{
+    if (mDocumentView == nullptr || mDocumentView->getDocumentImage() == nullptr)
+        return false;
+    if (auto* modal = juce::Component::getCurrentlyModalComponent();
+        modal != nullptr && !modal->isParentOf(mDocumentView))
+        return false;
+    if (key.getKeyCode() == juce::KeyPress::spaceKey)
+        return true; // panning happens on the key state
+    auto* layer = selectedOrFirstLayer();
+    if (layer == nullptr)
+        return false;
+    if (layer->keyPressed(key))
+        return true;
+    if (mCurrentTool != nullptr && mCurrentTool->isActive() && !mRenderInProgress)
+        return mCurrentTool->canvasKeyPressed(key);
+    return false;
+}
+
+bool GenericAppComponent::keyStateChanged(bool isKeyDown)
+{
+    if (juce::Component::getCurrentlyModalComponent() != nullptr)
+        return false;
+    if (juce::KeyPress::isKeyCurrentlyDown(juce::KeyPress::tabKey))
+    {
+        if (!mControlsEnabled)
+            return false;
+        const bool presetsOut = mPresetPanel != nullptr && mPresetPanel->getY() >= getHeight();
+        const bool columnOut = mEffectControlColumn != nullptr && mEffectControlColumn->getX() >= getWidth();
+        auto* presetListener = dynamic_cast<juce::Button::Listener*>(mPresetPanel);
+        if (presetsOut && columnOut)
+        {
+            juce::ImageButton upArrow("upArrowButton");
+            if (presetListener != nullptr)
+                presetListener->buttonClicked(&upArrow);
+            showControlColumn();
+        }
+        else
+        {
+            juce::ImageButton downArrow("presetArrowDownButton");
+            if (!presetsOut && presetListener != nullptr)
+                presetListener->buttonClicked(&downArrow);
+            if (!columnOut)
+                hideControlColumn();
+        }
+    }
+    if (mDocumentView == nullptr || mDocumentView->getDocumentImage() == nullptr ||
+        !(mControlsEnabled || isModalOverlayShown()))
+        return false;
+
+    const bool spaceDown = juce::KeyPress::isKeyCurrentlyDown(juce::KeyPress::spaceKey);
+    const bool typing = dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent()) != nullptr;
+    if (spaceDown && !typing)
+    {
+        if (mPanTool != nullptr && !mPanTool->isActive())
+        {
+            mToolBeforeSpace = mCurrentTool;
+            activateTool(mPanTool);
+        }
+        return true;
+    }
+    if (!spaceDown && mToolBeforeSpace != nullptr)
+    {
+        auto* previous = mToolBeforeSpace;
+        mToolBeforeSpace = nullptr;
+        activateTool(previous);
+        return true;
+    }
+    auto* layer = selectedOrFirstLayer();
+    if (layer == nullptr)
+        return false;
+    if (layer->keyStateChanged(isKeyDown))
+        return true;
+    if (mCurrentTool != nullptr && mCurrentTool->isActive() && !mRenderInProgress)
+        return mCurrentTool->canvasKeyStateChanged(isKeyDown);
+    return false;
+}
+
+void GenericAppComponent::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(120, 120, 120));
+}
+
+void GenericAppComponent::updaterRequestsShutdown()
+{
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
+}
+
+void GenericAppComponent::showModalChild(juce::Component& child, int flag)
+{
+    if (!mModalChildren.contains(&child))
+        mModalChildren.add(&child);
+    child.enterModalState(false, nullptr, false);
+    disableTopBarButtons();
+}
+
+void GenericAppComponent::removeModalChild(juce::Component* child)
+{
+    if (child != nullptr)
+    {
+        mModalChildren.removeAllInstancesOf(child);
+        if (child->isCurrentlyModal(false))
+            child->exitModalState(0);
+    }
+    if (mModalChildren.isEmpty())
+        enableTopBarButtons();
+}
+
+void GenericAppComponent::focusDocumentView()
+{
+    if (mDocumentView != nullptr && mDocumentView->isShowing())
+        mDocumentView->grabKeyboardFocus();
+}
+
+juce::Component* GenericAppComponent::findChildById(const juce::String& id) const
+{
+    juce::Array<juce::Component*> all;
+    sx::getAllDescendants(*this, all);
+    for (auto* component : all)
+        if (component->getComponentID() == id)
+            return component;
+    return nullptr;
+}
+
+void GenericAppComponent::timerCallback(int timerId)
+{
+    stopTimer(timerId);
+    switch (timerId)
+    {
+    case hideControlColumnTimer:
+        if (mEffectControlColumn != nullptr)
+            sx::setBounds(*mEffectControlColumn, "parent.width, topBar.height, left + 256, presetControlComponent.top");
+        if (mLeftArrowButton != nullptr)
+        {
+            mAnimator.fadeIn(mLeftArrowButton, 300);
+            mLeftArrowButton->setVisible(true);
+            mLeftArrowButton->setEnabled(true);
+            sx::setBounds(*mLeftArrowButton, "parent.width - 35, 33, left + 41, top + 30");
+        }
+        break;
+    case showControlColumnTimer:
+        if (mEffectControlColumn != nullptr)
+            sx::setBounds(*mEffectControlColumn,
+                          "parent.width - 256, topBar.height, left + 256, presetControlComponent.top");
+        if (mArrowRightButton != nullptr)
+            mArrowRightButton->setAlpha(1.0f);
+        break;
+    case dismissPopoverTimer:
+    case dismissSecondPopoverTimer:
+        if (mCurrentPopover != nullptr)
+        {
+            removeModalChild(mCurrentPopover);
+            delete mCurrentPopover;
+            mCurrentPopover = nullptr;
+        }
+        break;
+    case completeStartUpTimer:
+        GenericAppComponent::initializeComplete();
+        break;
+    case presetPreviewTimer:
+        // The product renders no preset previews, so the step only stops.
+        break;
+    case focusDocumentTimer:
+        focusDocumentView();
+        break;
+    default:
+        break;
+    }
+}
+
+void GenericAppComponent::buttonClicked(juce::Button* button)
+{
+    const auto name = button->getName();
+    if (name == "arrowRightButton")
+        hideControlColumn();
+    else if (name == "leftArrowButton")
+        showControlColumn();
+}
+
+void GenericAppComponent::hideControlColumn()
+{
+    if (mEffectControlColumn == nullptr || mAnimator.isAnimating(mEffectControlColumn))
+        return;
+    sx::setPositioner(*mEffectControlColumn, nullptr);
+    mAnimator.animateLinkedComponent(mEffectControlColumn,
+                                     mEffectControlColumn->getBounds().translated(mEffectControlColumn->getWidth(), 0),
+                                     1.0f, 150, false, 0.5, 0.5, 0, mPresetPanel);
+    if (mArrowRightButton != nullptr)
+    {
+        mAnimator.fadeOut(mArrowRightButton, 150);
+        sx::setBounds(*mArrowRightButton, "parent.width - 256 - 33, 33, left + 41, top + 30");
+        mArrowRightButton->setEnabled(false);
+    }
+    startTimer(hideControlColumnTimer, 150);
+    if (auto* settings = getSettings())
+    {
+        settings->removeValue("effectControlComponentOpened");
+        settings->saveIfNeeded();
+    }
+}
+
+void GenericAppComponent::showControlColumn()
+{
+    if (mEffectControlColumn == nullptr || mAnimator.isAnimating(mEffectControlColumn))
+        return;
+    sx::setPositioner(*mEffectControlColumn, nullptr);
+    mAnimator.animateLinkedComponent(mEffectControlColumn,
+                                     mEffectControlColumn->getBounds().translated(-mEffectControlColumn->getWidth(), 0),
+                                     1.0f, 150, false, 0.5, 0.5, 0, mPresetPanel);
+    if (mArrowRightButton != nullptr)
+    {
+        mAnimator.fadeIn(mArrowRightButton, 150);
+        sx::setBounds(*mArrowRightButton, "parent.width - 256 - 33, 33, left + 41, top + 30");
+    }
+    if (auto* settings = getSettings())
+    {
+        settings->setValue("effectControlComponentOpened", true);
+        settings->saveIfNeeded();
+    }
+    startTimer(showControlColumnTimer, 150);
+    if (mArrowRightButton != nullptr)
+        mArrowRightButton->setEnabled(true);
+    if (mLeftArrowButton != nullptr)
+    {
+        mLeftArrowButton->setAlpha(0.0f);
+        mLeftArrowButton->setEnabled(false);
+        sx::setBounds(*mLeftArrowButton, "parent.width - 35, 33, left + 41, top + 30");
+    }
+}
+
+void GenericAppComponent::componentMovedOrResized(juce::Component& component, bool, bool wasResized)
+{
+    if (&component == mEffectControlColumn && wasResized)
+        layoutSplitter(false);
+}
+
+void GenericAppComponent::resized()
+{
+    juce::ImageComponent::resized();
+    layoutSplitter(true);
+}

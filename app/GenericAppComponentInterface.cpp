@@ -1,0 +1,336 @@
+// Building the main window's contents and laying out the right column's splitter.
+#include "app/GenericAppComponent.h"
+
+#include "canvas/GenericAppDocument.h"
+#include "canvas/SxTool.h"
+#include "widgets/SxButtons.h"
+#include "widgets/SxColorComponents.h"
+#include "widgets/SxInterfaceArt.h"
+#include "widgets/SxLabel.h"
+#include "widgets/SxTabControllers.h"
+#include "widgets/SxToolTabController.h"
+
+namespace
+{
+constexpr std::uint32_t opaque(std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    return sxPackColour(255, r, g, b);
+}
+
+SxColorComponent* makeColourPanel(std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    auto* panel = new SxColorComponent();
+    panel->setColour(opaque(r, g, b));
+    return panel;
+}
+
+/** An arrow or randomise button of the shell from its normal and pressed art. */
+juce::ImageButton* makeArtButton(const juce::String& name, const juce::String& normal, const juce::String& down,
+                                 const juce::String& tooltip)
+{
+    auto* button = new juce::ImageButton(name);
+    const auto normalImage = getInterfaceArt(normal);
+    const auto downImage = getInterfaceArt(down);
+    button->setImages(false, true, true, normalImage, 1.0f, {}, normalImage, 1.0f, {}, downImage, 1.0f, {});
+    button->setTooltip(tooltip);
+    return button;
+}
+} // namespace
+
+void GenericAppComponent::addChild(juce::Component* child, const juce::String& expression)
+{
+    sx::addAndMakeVisible(*this, child);
+    sx::setBounds(*child, expression);
+}
+
+bool GenericAppComponent::setShowTooltipsFromSettings()
+{
+    const bool show = getSettings() == nullptr || getSettings()->getBoolValue("showToolTips", true);
+    if (show && mTooltipWindow == nullptr)
+    {
+        mTooltipWindow = std::make_unique<juce::TooltipWindow>(nullptr, 700);
+        mTooltipWindow->setMillisecondsBeforeTipAppears(800);
+        mTooltipWindow->setLookAndFeel(mLookAndFeel.get());
+    }
+    return show;
+}
+
+void GenericAppComponent::removeTooltipWindow()
+{
+    mTooltipWindow.reset();
+}
+
+void GenericAppComponent::buildInterface()
+{
+    setSize(1024, 768);
+    auto* settings = getSettings();
+    if (settings != nullptr)
+    {
+        settings->setValue("freshProject", true);
+        settings->saveIfNeeded();
+    }
+    if (settings == nullptr || settings->getBoolValue("showToolTips", true))
+        setShowTooltipsFromSettings();
+    else
+        removeTooltipWindow();
+
+    // The top bar and its shadow.
+    mTopBar = makeColourPanel(65, 65, 65);
+    mTopBar->setComponentID("topBar");
+    addChild(mTopBar, "0, 0, left+parent.width, top+33");
+    const juce::String topBarHeight(mTopBar->getHeight());
+
+    mTopBarShadow = new juce::ImageComponent("topBarShadow");
+    mTopBarShadow->setComponentID("topBarShadow");
+    mTopBarShadow->setImage(getInterfaceArt("bar_top-shadow"), juce::RectanglePlacement::stretchToFit);
+    addChild(mTopBarShadow, "0, " + topBarHeight + ", topBar.width, top+8");
+    mTopBarShadow->toBehind(mTopBar);
+    mTopBarShadow->setEnabled(false);
+
+    // In an editor that hands pixels over, the save button sends the picture back instead.
+    if (isHostType(hostPhotoshop) || isHostType(hostPaintShop) || isHostType(hostPhotoApp) ||
+        isHostType(hostLightroom) || isHostType(hostAperture) || isHostType(hostPhotos))
+    {
+        const bool lightroom = isHostType(hostLightroom) || isHostType(hostAperture) || isHostType(hostPhotos);
+        auto* apply = new SxRoundRectangleButton(
+            "savePhotoButton", "Apply to Photo", {}, lightroom ? 1 : 0, SxPixel::fromPacked(opaque(79, 195, 212)),
+            SxPixel::fromPacked(opaque(129, 129, 129)), SxPixel::fromPacked(opaque(39, 39, 39)),
+            SxPixel::fromPacked(opaque(49, 49, 49)));
+        juce::String tooltip = "Apply your image back to Host.";
+        if (isHostType(hostLightroom))
+            tooltip = "Apply your image back to Lightroom.";
+        else if (isHostType(hostAperture))
+            tooltip = "Apply your image back to Aperture.";
+        else if (isHostType(hostPhotos))
+            tooltip = "Apply your image back to Photos.";
+        apply->setTooltip(tooltip);
+        apply->addListener(this);
+        addChild(apply, "15, 5, left + 130, top + 24");
+        mSavePhotoButton = apply;
+    }
+
+    // The preset panel starts just below the visible area and slides in.
+    const bool tallPresetPanel = mEffectList.categories.size() > 1 && !isHostType(hostPhotoshop) &&
+                                 !isHostType(hostPaintShop) && !isHostType(hostPhotoApp);
+    mPresetPanel = makeColourPanel(40, 40, 40);
+    mPresetPanel->setComponentID("presetControlComponent");
+    addChild(mPresetPanel,
+             juce::String("0, parent.height, ") +
+                 (presetPanelLeavesControlColumn() ? "left + parent.width - 256" : "left + parent.width") +
+                 (tallPresetPanel ? ", top + 170" : ", top + 140"));
+
+    // The right column: layer list, splitter and the effect's controls.
+    mEffectControlColumn = makeColourPanel(52, 52, 52);
+    mEffectControlColumn->setComponentID("effectControlComponent");
+    addChild(mEffectControlColumn, presetPanelLeavesControlColumn()
+                                       ? "parent.width, topBar.height, left + 256, parent.height"
+                                       : "parent.width, topBar.height, left + 256, presetControlComponent.top");
+    mColumnTitleBar = makeColourPanel(77, 77, 77);
+    sx::addAndMakeVisible(*mEffectControlColumn, mColumnTitleBar);
+    sx::setBounds(*mColumnTitleBar, "0,0,parent.width, 30");
+
+    if (isLayerBased())
+    {
+        mEffectControlColumn->addComponentListener(this);
+
+        mLayerContainer = makeColourPanel(52, 52, 52);
+        mLayerContainer->setComponentID("layerContainer");
+        sx::addAndMakeVisible(*mEffectControlColumn, mLayerContainer);
+        sx::setBounds(*mLayerContainer, "0, 0, parent.width, parent.height/2 - 4");
+
+        mEffectControlPanel = new SxComponent();
+        mEffectControlPanel->setComponentID("effectControlComponent");
+        sx::addAndMakeVisible(*mEffectControlColumn, mEffectControlPanel);
+        sx::setBounds(*mEffectControlPanel, "0, parent.height/2 + 4, left + parent.width, parent.height");
+
+        mEffectTabTitleBar = makeColourPanel(77, 77, 77);
+        mEffectTabTitleBar->setComponentID("effectTabSegmentTitleBar");
+        mEffectControlPanel->addAndMakeVisible(mEffectTabTitleBar);
+        sx::setBounds(*mEffectTabTitleBar, "0,0,parent.width,30");
+
+        mTabSegmentController = new SxTabSegmentController();
+        mEffectControlPanel->addAndMakeVisible(mTabSegmentController);
+        sx::setBounds(*mTabSegmentController, "62, 0, left + parent.width - 62, 30");
+
+        mAdjustLabel = new SxLabel("adjustLabel", "ADJUST");
+        mAdjustLabel->setFont(juce::Font(14.0f));
+        mAdjustLabel->setJustificationType(juce::Justification::centredLeft);
+        mAdjustLabel->setColour(juce::Label::textColourId, juce::Colours::white);
+        mAdjustLabel->setInterceptsMouseClicks(false, false);
+        mEffectControlPanel->addAndMakeVisible(mAdjustLabel);
+        sx::setBounds(*mAdjustLabel, "2,3, 300, top + 23");
+
+        mRandomizeEffectButton =
+            makeArtButton("randomizeEffectButton", "icon-random", "icon-random-down",
+                          "Randomizes the settings. This feature keeps the chosen 'Style' and varies the adjust "
+                          "settings.");
+        mRandomizeEffectButton->setAlwaysOnTop(true);
+        mEffectControlPanel->addAndMakeVisible(mRandomizeEffectButton);
+        sx::setBounds(*mRandomizeEffectButton, "parent.width - 50, -7, left + 44, top + 44");
+        if (auto* category = mEffectList.current(); category != nullptr && category->effects.size() == 1)
+            mRandomizeEffectButton->setVisible(false);
+
+        mMainTabController = new SxMainTabController();
+        mEffectControlPanel->addAndMakeVisible(mMainTabController);
+        sx::setBounds(*mMainTabController, "0, 35, left + parent.width, parent.height");
+
+        mSplitterBar = new GenericAppComponentStretchableLayoutResizerBar(&mSplitterLayout, 1, false);
+        mSplitterBar->onMoved = [this] { resized(); };
+        sx::addAndMakeVisible(*mEffectControlColumn, mSplitterBar);
+        sx::setBounds(*mSplitterBar, "0, parent.height / 2 -4, parent.width, top + 8");
+
+        // Read once; later drags store their proportions (layoutSplitter).
+        const double layerSize = settings != nullptr ? settings->getDoubleValue("layerSplitterBarSize", -0.25) : -0.25;
+        const double controlSize =
+            settings != nullptr ? settings->getDoubleValue("controlSplitterBarSize", -0.75) : -0.75;
+        mSplitterLayout.setItemLayout(0, -0.25, -0.8, layerSize);
+        mSplitterLayout.setItemLayout(1, 8, 8, 8);
+        mSplitterLayout.setItemLayout(2, -0.25, -0.8, controlSize);
+    }
+    else
+    {
+        mAdjustLabel = new SxLabel("adjustLabel", "ADJUST");
+        mAdjustLabel->setFont(juce::Font(14.0f));
+        mAdjustLabel->setColour(juce::Label::textColourId, juce::Colours::white);
+        mAdjustLabel->setInterceptsMouseClicks(false, false);
+        sx::addAndMakeVisible(*mEffectControlColumn, mAdjustLabel);
+        sx::setBounds(*mAdjustLabel, "0,5, parent.width, top + 23");
+        mTabSegmentController = new SxTabSegmentController();
+        sx::addAndMakeVisible(*mEffectControlColumn, mTabSegmentController);
+        sx::setBounds(*mTabSegmentController, "40, 0, parent.width, parent.height");
+        mEffectControlColumn->setComponentID("effectControlComponent");
+        mMainTabController = new SxMainTabController();
+        sx::addAndMakeVisible(*mEffectControlColumn, mMainTabController);
+        sx::setBounds(*mMainTabController, "0, 30, left + parent.width, parent.height");
+    }
+
+    mArrowRightButton =
+        makeArtButton("arrowRightButton", "ui_arrow-right", "ui_arrow-right_down", "Click to hide the Adjust Tab.");
+    mArrowRightButton->addListener(this);
+    addChild(mArrowRightButton, "parent.width - 256 - 33, 33, left + 41, top + 30");
+    mArrowRightButton->setAlpha(0.0f);
+
+    mLeftArrowButton =
+        makeArtButton("leftArrowButton", "ui_arrow-left", "ui_arrow-left_down", "Click to show the Adjust Tab.");
+    mLeftArrowButton->addListener(this);
+    addChild(mLeftArrowButton, "parent.width - 35, 33, left + 41, top + 30");
+    mLeftArrowButton->setAlpha(1.0f);
+    mLeftArrowButton->setEnabled(true);
+
+    mPresetPanel->toFront(false);
+
+    // The strip under the top bar that holds the canvas tools.
+    mSubToolBar = makeColourPanel(77, 77, 77);
+    mSubToolBar->setComponentID("subToolBarComp");
+    addChild(mSubToolBar, "0, " + topBarHeight + ", effectControlComponent.left, top+30");
+    mSubToolBar->toBehind(mTopBar);
+    sx::setBounds(*mSubToolBar, "0, 0, effectControlComponent.left, top+30");
+
+    mSubToolInside = new juce::Component();
+    mSubToolInside->setComponentID("subToolInsideControlComponent");
+    addChild(mSubToolInside, "0, 1+" + topBarHeight + ", left + effectControlComponent.left - left, top+29");
+    mSubToolInside->toBehind(mTopBar);
+    if (centresToolButtons())
+    {
+        sx::setBounds(*mSubToolBar, "0, " + topBarHeight + ", effectControlComponent.left, top+30");
+        mSubToolBar->setVisible(true);
+        mSubToolInside->setVisible(true);
+        sx::setBounds(*mSubToolInside, "50, " + topBarHeight + ", left + effectControlComponent.left - left, top+30");
+    }
+
+    mToolTabController = new SxToolTabController(mLayerManager.get());
+    sx::addAndMakeVisible(*mSubToolInside, mToolTabController);
+    sx::setBounds(*mToolTabController, "4, 0, left + parent.width, top + parent.height");
+
+    if (mDocumentView != nullptr)
+        sx::setBounds(*mDocumentView,
+                      "0, subToolBarComp.height + subToolBarComp.top, left + effectControlComponent.left "
+                      "- left + 1, top + presetControlComponent.top - top + 1");
+    toFront(false);
+
+    // The hand tool: in the tool strip when the tools are centred, else a top-bar button.
+    mPanTool = new SxPanTool("panTool", getInterfaceArt("tool_pan-clear"), getInterfaceArt("tool_pan-hover"),
+                             getInterfaceArt("tool_pan-down"));
+    mPanTool->setTooltip("Use this to move the image within the app.");
+    if (centresToolButtons())
+    {
+        mAppTools.add(mPanTool);
+    }
+    else
+    {
+        addChild(mPanTool, "(parent.width - 256 - 130)/2 - 62 + 165 + 60, 1, left + 50, top + 30");
+        mPanToolOwnedByChildren = true;
+    }
+    if (mToolTabController != nullptr)
+        mToolTabController->rebuildTools(true, true);
+    activateTool(mPanTool);
+
+    disableTopBarButtons();
+    if (isShowing())
+        grabKeyboardFocus();
+    startTimer(focusDocumentTimer, 600);
+}
+
+void GenericAppComponent::setTooltipTexts()
+{
+}
+
+juce::Array<juce::Component*> GenericAppComponent::topBarControls() const
+{
+    juce::Array<juce::Component*> controls;
+    for (const char* name : {"savePhotoButton", "zoomInButton", "undoButton", "cropButton", "zoomOutButton",
+                             "redoButton", "originalButton", "randomizeButton", "randomizeEffectButton"})
+    {
+        for (auto* child : getChildren())
+            if (child->getName() == name)
+                controls.add(child);
+        if (mEffectControlPanel != nullptr)
+            for (auto* child : mEffectControlPanel->getChildren())
+                if (child->getName() == name)
+                    controls.add(child);
+    }
+    if (mPresetPanel != nullptr)
+        controls.add(mPresetPanel);
+    if (mToolTabController != nullptr)
+        controls.add(mToolTabController);
+    return controls;
+}
+
+void GenericAppComponent::enableTopBarButtons()
+{
+    if (isModalOverlayShown() || !hasWorkingImage())
+        return;
+    mControlsEnabled = true;
+    for (auto* child : getChildren())
+        if (child->getName() == "getPhotoButton")
+            sx::setEnabled(*child, true);
+    for (auto* control : topBarControls())
+        sx::setEnabled(*control, true);
+    repaint();
+}
+
+void GenericAppComponent::disableTopBarButtons()
+{
+    mControlsEnabled = false;
+    for (auto* control : topBarControls())
+        sx::setEnabled(*control, false);
+    repaint();
+}
+
+void GenericAppComponent::layoutSplitter(bool storeSizes)
+{
+    if (!isLayerBased() || mEffectControlColumn == nullptr || mEffectControlPanel == nullptr ||
+        mLayerContainer == nullptr || mSplitterBar == nullptr)
+        return;
+    sx::setPositioner(*mLayerContainer, nullptr);
+    sx::setPositioner(*mSplitterBar, nullptr);
+    sx::setPositioner(*mEffectControlPanel, nullptr);
+    juce::Component* items[] = {mLayerContainer, mSplitterBar, mEffectControlPanel};
+    mSplitterLayout.layOutComponents(items, 3, 0, 0, mEffectControlColumn->getWidth(),
+                                     mEffectControlColumn->getHeight(), true, true);
+    if (storeSizes && getSettings() != nullptr)
+    {
+        getSettings()->setValue("layerSplitterBarSize", mSplitterLayout.getItemCurrentRelativeSize(0));
+        getSettings()->setValue("controlSplitterBarSize", mSplitterLayout.getItemCurrentRelativeSize(2));
+    }
+}

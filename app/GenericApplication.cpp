@@ -1,0 +1,277 @@
+#include "app/GenericApplication.h"
+
+#include "app/CommandLineParsing.h"
+#include "app/GenericAppComponent.h"
+#include "app/TamsorAppComponent.h"
+#include "gpu/GfxOpenGLESContext.h"
+#include "gpu/GfxProcessSettings.h"
+#include "platform/RawCommandLine.h"
+#include "platform/ShellFolders.h"
+#include "platform/SingleInstanceChannel.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace
+{
+std::atomic<GenericApplication*> applicationInstance{nullptr};
+} // namespace
+
+// ---- GenericApplication -------------------------------------------------------------------------
+
+GenericApplication::GenericApplication()
+{
+    // The crash handler writes its dumps here; a folder that cannot be made is not reported.
+    getCrashDumpFolder().createDirectory();
+    mAppComponent = nullptr;
+    applicationInstance = this;
+}
+
+GenericApplication::~GenericApplication()
+{
+    mMainWindow.reset();
+    mInstanceChannel.reset();
+    GenericApplication* self = this;
+    applicationInstance.compare_exchange_strong(self, nullptr);
+}
+
+GenericApplication* GenericApplication::getInstance()
+{
+    return applicationInstance.load();
+}
+
+juce::File GenericApplication::getCrashDumpFolder()
+{
+    return platform::roamingAppDataFolder().getChildFile("HalvaneCommon").getChildFile("CrashDumps");
+}
+
+void GenericApplication::initialise(const juce::String& commandLine)
+{
+    // Without a display there is no window to show: say so and end instead of failing later.
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        std::fprintf(stderr, "%s cannot start: no display could be opened. Set DISPLAY to a running X server.\n",
+                     getApplicationName().toRawUTF8());
+        setApplicationReturnValue(1);
+        quit();
+        return;
+    }
+
+    useDesktopGL = false;
+    GfxOpenGLESContext::makeCurrent();
+    GfxOpenGLESContext::release();
+
+    mCommandLine = commandLine;
+    juce::Desktop::getInstance().setOrientationsEnabled(juce::Desktop::upright);
+    readMaxTextureSize();
+
+    // Later launches hand their command line over through this channel (see the entry point).
+    mInstanceChannel = std::make_unique<platform::SingleInstanceChannel>(getApplicationName());
+    mInstanceChannel->listen(
+        [](const juce::String& message)
+        {
+            juce::MessageManager::callAsync(
+                [message]
+                {
+                    if (auto* app = GenericApplication::getInstance())
+                        app->anotherInstanceStarted(message);
+                });
+        });
+
+    mMainWindow.reset();
+    mMainWindow = std::make_unique<HalvMainWindow>();
+    if (mAppComponent != nullptr)
+        mMainWindow->setName(mAppComponent->getAppName());
+    mMainWindow->handleCommandLine(mCommandLine);
+    (new InitializeCompleteMessage())->post();
+}
+
+void GenericApplication::shutdown()
+{
+    if (mAppComponent != nullptr)
+        mAppComponent->shutDown();
+}
+
+void GenericApplication::anotherInstanceStarted(const juce::String& commandLine)
+{
+    if (mMainWindow != nullptr)
+        mMainWindow->openFromAnotherInstance(commandLine);
+}
+
+void GenericApplication::openFiles(const juce::StringArray& paths)
+{
+    if (mMainWindow != nullptr)
+        mMainWindow->openFiles(paths);
+}
+
+void GenericApplication::systemRequestedQuit()
+{
+    if (mAppComponent == nullptr || mAppComponent->quitRequested())
+        quit();
+}
+
+void GenericApplication::resumed()
+{
+    if (mAppComponent != nullptr)
+        mAppComponent->appResumed();
+    setSuspended(false);
+}
+
+GenericAppComponent* GenericApplication::createAppComponent()
+{
+    return mAppComponent != nullptr ? mAppComponent : new GenericAppComponent();
+}
+
+GenericAppComponent* TamsorApp::createAppComponent()
+{
+    return new TamsorAppComponent();
+}
+
+juce::JUCEApplicationBase* createApplication()
+{
+    return new TamsorApp();
+}
+
+// ---- HalvMainWindow -----------------------------------------------------------------------------
+
+HalvMainWindow::HalvMainWindow()
+    : juce::DocumentWindow("HalvMainWindow", juce::Colour(211, 211, 211), juce::DocumentWindow::allButtons, true)
+{
+    setResizable(true, false);
+    setResizeLimits(1024, 660, 15000, 15000);
+    setTitleBarHeight(22);
+
+    auto* app = GenericApplication::getInstance();
+    mAppComponent = app != nullptr ? app->createAppComponent() : new TamsorAppComponent();
+    if (app != nullptr)
+    {
+        app->setAppComponent(mAppComponent);
+        mAppComponent->setCommandLine(platform::rawCommandLine().isNotEmpty() ? platform::rawCommandLine()
+                                                                              : app->getCommandLine());
+    }
+    mAppComponent->startUp();
+    mAppComponent->buildInterface();
+    mAppComponent->setTooltipTexts();
+
+    const int desktopWidth = juce::Desktop::getInstance().getDisplays().getTotalBounds(true).getWidth();
+    const auto size = mainComponentSizeForDesktop(desktopWidth);
+    mAppComponent->setSize(size.x, size.y);
+
+    setContentOwned(mAppComponent, true);
+    centreWithSize(getWidth(), getHeight());
+
+    mLookAndFeel = std::make_unique<SxMainWindowLookAndFeel>();
+    setLookAndFeel(mLookAndFeel.get());
+    setUsingNativeTitleBar(true);
+
+    if (auto* settings = mAppComponent->getSettings())
+    {
+        const auto savedState = settings->getValue("windowSavedState");
+        if (savedState.isNotEmpty())
+            restoreWindowStateFromString(savedState);
+        settings->setValue("freshProject", true);
+    }
+    mWindowStateRestored = true;
+    setVisible(true);
+}
+
+HalvMainWindow::~HalvMainWindow()
+{
+    if (auto* app = GenericApplication::getInstance(); app != nullptr && app->getAppComponent() == mAppComponent)
+        app->setAppComponent(nullptr);
+    // Deleting the content resizes the window: nothing may save through the component after this.
+    mAppComponent = nullptr;
+    clearContentComponent();
+    setLookAndFeel(nullptr);
+}
+
+void HalvMainWindow::saveWindowState()
+{
+    if (auto* settings = mAppComponent != nullptr ? mAppComponent->getSettings() : nullptr)
+    {
+        settings->setValue("windowSavedState", getWindowStateAsString());
+        settings->saveIfNeeded();
+    }
+}
+
+void HalvMainWindow::resized()
+{
+    if (mAppComponent != nullptr && mWindowStateRestored)
+        saveWindowState();
+    juce::DocumentWindow::resized();
+}
+
+void HalvMainWindow::moved()
+{
+    if (mAppComponent != nullptr && mWindowStateRestored && mAppComponent->getSettings() != nullptr)
+        saveWindowState();
+    juce::DocumentWindow::moved();
+}
+
+void HalvMainWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
+}
+
+void HalvMainWindow::handleCommandLine(const juce::String& commandLine)
+{
+    if (commandLine.isEmpty() || mAppComponent == nullptr)
+        return;
+    if (isAutomationCommandLine(commandLine))
+    {
+        const auto paths = parseAutomationCommandLine(commandLine);
+        if (paths.imagePath.isNotEmpty() && juce::File::isAbsolutePath(paths.imagePath) &&
+            juce::File(paths.imagePath).exists())
+            mAppComponent->setAutomation(paths.imagePath, paths.savePath);
+        return;
+    }
+    const auto path = unquoteCommandLinePath(commandLine);
+    if (juce::File::isAbsolutePath(path) && juce::File(path).exists())
+        mAppComponent->openImage(juce::File(path), true);
+}
+
+void HalvMainWindow::openFromAnotherInstance(const juce::String& commandLine)
+{
+    if (commandLine.isEmpty() || mAppComponent == nullptr)
+        return;
+    const auto path = unquoteCommandLinePath(commandLine, commandLine);
+    if (!juce::File::isAbsolutePath(path))
+        return;
+    if (isProjectPath(path, mAppComponent->getProjectExtension()))
+        mAppComponent->openProject(juce::File(path));
+    else if (juce::File(path).existsAsFile())
+        mAppComponent->openImage(juce::File(path), true);
+}
+
+void HalvMainWindow::openFiles(const juce::StringArray& paths)
+{
+    if (mAppComponent != nullptr)
+        mAppComponent->openFiles(paths);
+}
+
+// ---- messages and the crash report ---------------------------------------------------------------
+
+const SxCrashClientInfoEntry crashClientInfo[2] = {{u"prod", u"RidedOduvAva"}, {u"ver", u"1.0"}};
+
+void InitializeCompleteMessage::messageCallback()
+{
+    if (auto* app = GenericApplication::getInstance())
+        if (auto* component = app->getAppComponent())
+            component->initializeComplete();
+}
+
+bool showCrashMessageBox(const juce::String& dumpFolder, const juce::String& dumpId, void* context, void* exceptionInfo,
+                         void* assertionInfo, bool succeeded)
+{
+    char line[256];
+    std::snprintf(line, sizeof(line), "Dump generation request %s\r\n", succeeded ? "succeeded" : "failed");
+    std::fputs(line, stderr);
+    const char* message = "The Application has encountered an error and will now close.";
+    std::fprintf(stderr, "Exception: %s\n", message);
+    // A box needs the message loop; a crash on another thread only leaves the report above.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr &&
+        juce::MessageManager::getInstance()->isThisTheMessageThread())
+        juce::NativeMessageBox::showMessageBox(juce::MessageBoxIconType::WarningIcon, "Exception", message);
+    return succeeded;
+}

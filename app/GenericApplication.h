@@ -1,0 +1,132 @@
+#pragma once
+// The framework application object and the one main window. The application probes the GPU once,
+// creates the window (which creates and starts the application component), handles the command
+// line, takes command lines from later launches, and routes every quit request through the
+// component. Message thread only, except where said.
+#include "widgets/SxComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class GenericAppComponent;
+class SxMainWindowLookAndFeel;
+namespace platform
+{
+class SingleInstanceChannel;
+}
+
+class HalvMainWindow;
+
+class GenericApplication : public juce::JUCEApplication
+{
+public:
+    /** Makes the crash-dump folder and publishes the application object. */
+    GenericApplication();
+    /** Deletes the main window, and with it the component. */
+    ~GenericApplication() override;
+
+    /** The running application object, or null. */
+    static GenericApplication* getInstance();
+
+    const juce::String getApplicationName() override { return "GenericApp"; }
+    const juce::String getApplicationVersion() override { return "1.1.7"; }
+    /** False: a later launch hands its command line to the running instance. */
+    bool moreThanOneInstanceAllowed() override { return false; }
+    /** Checks for a display, probes the GPU, creates the main window, sets its title, handles the
+        command line and posts the completion message. */
+    void initialise(const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted(const juce::String& commandLine) override;
+    /** Paths handed over by the system. */
+    virtual void openFiles(const juce::StringArray& paths);
+    /** Asks the component; quits only when it agrees. */
+    void systemRequestedQuit() override;
+    void suspended() override { setSuspended(true); }
+    void resumed() override;
+    void unhandledException(const std::exception*, const juce::String&, int) override {}
+    void setSuspended(bool isSuspended) { mSuspended = isSuspended; }
+    bool isSuspended() const { return mSuspended; }
+    /** The component the main window shows: the existing one, or a new GenericAppComponent. The
+        window calls this once. */
+    virtual GenericAppComponent* createAppComponent();
+
+    juce::String getCommandLine() const { return mCommandLine; }
+    HalvMainWindow* getMainWindow() const { return mMainWindow.get(); }
+    GenericAppComponent* getAppComponent() const { return mAppComponent; }
+    void setAppComponent(GenericAppComponent* component) { mAppComponent = component; }
+    /** "<appdata>/HalvaneCommon/CrashDumps". */
+    static juce::File getCrashDumpFolder();
+
+private:
+    juce::String mCommandLine;
+    std::unique_ptr<HalvMainWindow> mMainWindow;
+    GenericAppComponent* mAppComponent = nullptr;
+    bool mSuspended = false;
+    std::unique_ptr<platform::SingleInstanceChannel> mInstanceChannel;
+};
+
+/** The product's application: its name and its component. */
+class TamsorApp : public GenericApplication
+{
+public:
+    const juce::String getApplicationName() override { return "Tamsor"; }
+    GenericAppComponent* createAppComponent() override;
+};
+
+/** The one top-level window. It owns the application component and its own look. */
+class HalvMainWindow : public juce::DocumentWindow
+{
+public:
+    /** Creates the component and runs its start-up, sizes it from the desktop, restores the saved
+        window state and shows itself. */
+    HalvMainWindow();
+    ~HalvMainWindow() override;
+
+    void resized() override;
+    void moved() override;
+    void closeButtonPressed() override;
+
+    /** "-r" stores an automated run in the component; any other existing path is opened. */
+    void handleCommandLine(const juce::String& commandLine);
+    /** A later launch's path: a project file is opened as a project, an existing file as an image. */
+    void openFromAnotherInstance(const juce::String& commandLine);
+    void openFiles(const juce::StringArray& paths);
+
+    GenericAppComponent* getAppComponent() const { return mAppComponent; }
+
+    /** Set once the saved window state has been restored; until then moves and resizes save nothing. */
+    bool isWindowStateRestored() const { return mWindowStateRestored; }
+
+private:
+    void saveWindowState();
+
+    GenericAppComponent* mAppComponent = nullptr;
+    std::unique_ptr<SxMainWindowLookAndFeel> mLookAndFeel;
+    bool mWindowStateRestored = false;
+};
+
+/** Posted at the end of initialise; runs the component's completion of start-up. */
+class InitializeCompleteMessage : public juce::CallbackMessage
+{
+public:
+    void messageCallback() override;
+};
+
+/** What the crash handler reports about this client: name and value pairs, each at most 64 UTF-16
+    units including the terminator. */
+struct SxCrashClientInfoEntry
+{
+    char16_t name[64];
+    char16_t value[64];
+};
+/** "prod" = "RidedOduvAva" and "ver" = "1.0". */
+extern const SxCrashClientInfoEntry crashClientInfo[2];
+
+/** The crash handler's dump-written callback: reports the failure to the user and returns
+    `succeeded` unchanged. */
+bool showCrashMessageBox(const juce::String& dumpFolder, const juce::String& dumpId, void* context, void* exceptionInfo,
+                         void* assertionInfo, bool succeeded);
+
+/** The application factory the entry point installs: a new TamsorApp. */
+juce::JUCEApplicationBase* createApplication();

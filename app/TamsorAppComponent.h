@@ -1,0 +1,38 @@
+#pragma once
+// The product's application component: its names, the effects it registers and lists, its
+// factory presets and size limits.
+#include "app/GenericAppComponentLayers.h"
+
+class TamsorAppComponent : public GenericAppComponentLayers
+{
+public:
+    TamsorAppComponent();
+
+    juce::String getHashTag() const override { return "#TAMSOR"; }
+    juce::String getDataFolderName() const override { return "Tamsor"; }
+    bool supportsPluginHosts() const override { return true; }
+    void initializeComplete() override;
+    /** Registers the drawing effects in their fixed order and lists all but the paper. */
+    void registerEffects() override;
+    bool supportsDefaultSettings() const override { return true; }
+    bool supportsProjects() const override { return false; }
+    /** Writes the factory presets into "<appdata>/Tamsor/EffectPresets" on the first start (or
+        again with `copyAgain`). */
+    void setUpPresetFolders(bool copyAgain) override;
+    juce::String getAppName() const override { return "Tamsor"; }
+    juce::String getBundleId() const override { return "com.halvane.Tamsor"; }
+    bool hasSaveMenu() const override { return true; }
+    /** 1.5 x the GPU's maximum texture size. */
+    int getMaxRenderDimension() const override;
+    /** By "RenderSize": 0 gives 850, 1 gives 1400, else 2000 (1600 on one processor). */
+    SxRect getPreviewSizeLimit() override;
+    SxRect getThumbnailSizeLimit() override { return SxRect(0.0f, 0.0f, 1350.0f, 1350.0f); }
+    bool smoothsWorkingImage() const override { return true; }
+    bool hasTipsPage() const override { return true; }
+    void buildInterface() override { GenericAppComponentLayers::buildInterface(); }
+    /** The layered tooltips, then the tool strip placed 10 pixels in from the left. */
+    void setTooltipTexts() override;
+
+    /** The folder factory presets are written to. */
+    juce::File getPresetRoot() const;
+};

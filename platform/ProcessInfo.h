@@ -1,0 +1,17 @@
+#pragma once
+// The running process and its parent, read from /proc: what host detection needs to learn which
+// program started the application.
+#include <juce_core/juce_core.h>
+
+namespace platform
+{
+/** This process's id. */
+int currentProcessId();
+
+/** The parent process's id (0 when it is not known). */
+int parentProcessId();
+
+/** The full path of the executable image of process `pid`; empty when the process does not exist,
+    may not be inspected, or its image is gone. */
+juce::String processImagePath(int pid);
+} // namespace platform

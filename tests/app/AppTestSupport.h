@@ -1,0 +1,116 @@
+#pragma once
+// The application started inside a test process: a fresh settings folder and runtime folder per
+// test, the real TamsorApp with a component that records what it was asked to open.
+#include "app/GenericApplication.h"
+#include "app/TamsorAppComponent.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WidgetTestWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace app_test
+{
+/** Points the settings, data and runtime folders of this process into a scratch folder, and
+    restores the previous values when it goes. */
+class ScratchUserFolders
+{
+public:
+    ScratchUserFolders()
+    {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
+        {
+            const char* value = std::getenv(name);
+            saved.push_back({name, value != nullptr ? value : "", value != nullptr});
+        }
+        // The framework finds the application-data folder through HOME ("~/.config").
+        config = scratch.file(".config");
+        runtime = scratch.file("runtime");
+        config.createDirectory();
+        runtime.createDirectory();
+        scratch.file("data").createDirectory();
+        setenv("HOME", scratch.folder.getFullPathName().toRawUTF8(), 1);
+        setenv("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+        setenv("XDG_DATA_HOME", scratch.file("data").getFullPathName().toRawUTF8(), 1);
+        setenv("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScratchUserFolders()
+    {
+        for (const auto& entry : saved)
+        {
+            if (entry.wasSet)
+                setenv(entry.name, entry.value.c_str(), 1);
+            else
+                unsetenv(entry.name);
+        }
+    }
+
+    juce::File settingsFile() const { return config.getChildFile("Tamsor").getChildFile("Tamsor.plist"); }
+
+    test_support::TempFolder scratch;
+    juce::File config, runtime;
+
+private:
+    struct Saved
+    {
+        const char* name;
+        std::string value;
+        bool wasSet;
+    };
+    std::vector<Saved> saved;
+};
+
+/** The product component, recording the pictures and projects it was asked to open. */
+class RecordingComponent : public TamsorAppComponent
+{
+public:
+    void openImage(const juce::File& file, bool fitLater) override { openedImages.add(file.getFullPathName()); }
+    void openProject(const juce::File& file) override { openedProjects.add(file.getFullPathName()); }
+
+    juce::StringArray openedImages, openedProjects;
+};
+
+class RecordingApp : public TamsorApp
+{
+public:
+    GenericAppComponent* createAppComponent() override { return new RecordingComponent(); }
+};
+
+/** The application started as the framework would start it, then shut down and deleted. */
+class RunningApp
+{
+public:
+    explicit RunningApp(const juce::String& commandLine = {})
+    {
+        widgets_test::ensureWindowManagerAtoms();
+        app = std::make_unique<RecordingApp>();
+        app->initialise(commandLine);
+    }
+
+    ~RunningApp()
+    {
+        app->shutdown();
+        app.reset();
+    }
+
+    /** Runs the message loop until start-up has completed (the right column slid in). */
+    bool waitForStartUp()
+    {
+        return widgets_test::pumpUntil(
+            [this]
+            {
+                auto* column = component().getEffectControlComponent();
+                return column != nullptr && column->getRight() == component().getWidth();
+            },
+            5000);
+    }
+
+    HalvMainWindow& window() { return *app->getMainWindow(); }
+    RecordingComponent& component() { return *dynamic_cast<RecordingComponent*>(app->getAppComponent()); }
+
+    std::unique_ptr<RecordingApp> app;
+};
+} // namespace app_test

@@ -1,0 +1,259 @@
+#include "AppTestSupport.h"
+
+#include "app/CommandLineParsing.h"
+#include "canvas/GenericAppDocument.h"
+#include "gpu/GfxProcessSettings.h"
+#include "tests/support/SnapshotFiles.h"
+
+using app_test::RunningApp;
+using app_test::ScratchUserFolders;
+
+TEST(MainWindow, ComponentSizeFollowsTheDesktopWidth)
+{
+    struct Case
+    {
+        int desktopWidth, width, height;
+    };
+    const Case cases[] = {
+        {2560, 1024, 601},  // w0 = 768: the height comes from 768, not from the clamped 1024
+        {8000, 1920, 1560}, // w0 = 2400: the width is clamped, the height is not
+        {1920, 1024, 601},  {4000, 1200, 780}, {6400, 1920, 1248},
+    };
+    for (const auto& c : cases)
+    {
+        const auto size = mainComponentSizeForDesktop(c.desktopWidth);
+        EXPECT_EQ(size.x, c.width) << c.desktopWidth;
+        EXPECT_EQ(size.y, c.height) << c.desktopWidth;
+    }
+}
+
+TEST(MainWindow, AutomationAndPathCommandLines)
+{
+    auto paths = parseAutomationCommandLine("-r \"C:\\pics\\in put.jpg,C:\\out\\drawing.jpg\"");
+    EXPECT_EQ(paths.imagePath, "C:\\pics\\in put.jpg");
+    EXPECT_EQ(paths.savePath, "C:\\out\\drawing.jpg");
+
+    paths = parseAutomationCommandLine("-r /photos/in.jpg");
+    EXPECT_EQ(paths.imagePath, "/photos/in.jpg");
+    EXPECT_EQ(paths.savePath, "");
+
+    EXPECT_EQ(unquoteCommandLinePath("\"/home/me/my photos/cat.jpg\""), "/home/me/my photos/cat.jpg");
+    EXPECT_EQ(unquoteCommandLinePath("/plain/path.png"), "/plain/path.png");
+
+    EXPECT_TRUE(isProjectPath("/a/b/Work.HRP", "hhp"));
+    EXPECT_TRUE(isProjectPath("/a/b/work.hhp", "hhp"));
+    EXPECT_FALSE(isProjectPath("/a/b/work.jpg", "hhp"));
+}
+
+TEST(MainWindow, StartsWithSettingsInTheApplicationDataFolderAndRestoresItsPlace)
+{
+    ScratchUserFolders folders;
+    juce::Rectangle<int> placed;
+    {
+        RunningApp running;
+        auto& component = running.component();
+        // The first start writes the version before the window shows; the file follows.
+        EXPECT_EQ(component.getSettings()->getIntValue("lastVersionNumber"), 65799);
+        EXPECT_EQ(component.getStoredVersion(), 0);
+        EXPECT_EQ(component.getSettings()->getFile(), folders.settingsFile());
+        EXPECT_TRUE(running.window().isVisible());
+        EXPECT_EQ(running.window().getName(), "Tamsor");
+        EXPECT_EQ(component.getHostType(), 0);
+        ASSERT_NE(component.getLayerManager(), nullptr);
+        EXPECT_EQ(component.getLayerManager()->listener, static_cast<LayerManagerCallback*>(&component));
+
+        running.window().setBounds(140, 90, 1300, 820);
+        widgets_test::pump(100);
+        placed = running.window().getBounds();
+        EXPECT_TRUE(folders.settingsFile().existsAsFile());
+    }
+    auto saved = juce::parseXML(folders.settingsFile());
+    ASSERT_NE(saved, nullptr);
+    EXPECT_TRUE(folders.settingsFile().loadFileAsString().contains("windowSavedState"));
+
+    RunningApp second;
+    EXPECT_EQ(second.component().getStoredVersion(), 65799);
+    EXPECT_EQ(second.window().getBounds(), placed);
+}
+
+TEST(MainWindow, LaysOutTheInterfaceAndWritesAScreenshot)
+{
+    ScratchUserFolders folders;
+    RunningApp running;
+    ASSERT_TRUE(running.waitForStartUp());
+    auto& component = running.component();
+    const int w = component.getWidth(), h = component.getHeight();
+
+    auto* column = component.getEffectControlComponent();
+    EXPECT_EQ(column->getBounds(), juce::Rectangle<int>(w - 256, 33, 256, h - 33));
+    auto* topBar = component.findChildById("topBar");
+    ASSERT_NE(topBar, nullptr);
+    EXPECT_EQ(topBar->getBounds(), juce::Rectangle<int>(0, 0, w, 33));
+    auto* presets = component.findChildById("presetControlComponent");
+    ASSERT_NE(presets, nullptr);
+    EXPECT_EQ(presets->getY(), h); // waits below the window for the preset browser to slide in
+    auto* strip = component.findChildById("subToolBarComp");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->getBounds(), juce::Rectangle<int>(0, 33, w - 256, 30));
+    auto* tools = component.findChildById("subToolInsideControlComponent");
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(tools->getX(), 10);
+
+    // The splitter halves the column by the stored proportions: a quarter for the layer list.
+    auto* layers = component.findChildById("layerContainer");
+    ASSERT_NE(layers, nullptr);
+    EXPECT_NEAR(layers->getHeight(), (h - 33) / 4, 2);
+
+    const auto shot = running.window().createComponentSnapshot(running.window().getLocalBounds());
+    EXPECT_TRUE(test_support::writeSnapshot(shot, "app_main_window.png"));
+    const auto at = [&](int x, int y) { return shot.getPixelAt(x, y).withAlpha((juce::uint8)255); };
+    const int top = running.window().getContentComponent()->getY();
+    EXPECT_EQ(at(5, top + 5), juce::Colour(65, 65, 65));             // the top bar
+    EXPECT_EQ(at(w - 100, top + 33 + 10), juce::Colour(52, 52, 52)); // the right column
+    EXPECT_EQ(at(60, top + h - 40), juce::Colour(120, 120, 120));    // the document view around its placeholder
+    auto* view = component.getDocumentView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getBounds(), juce::Rectangle<int>(0, 63, w - 256 + 1, h - 63 + 1));
+    // The hand tool is the current tool and sits in the tool strip.
+    EXPECT_EQ(component.getCurrentTool(), component.getPanTool());
+    EXPECT_TRUE(component.getPanTool()->isActive());
+    EXPECT_TRUE(tools->isParentOf(&component.getPanTool()->getToolButton()));
+}
+
+TEST(MainWindow, SplitterProportionsSurviveARestart)
+{
+    ScratchUserFolders folders;
+    int layerHeight = 0;
+    {
+        RunningApp running;
+        ASSERT_TRUE(running.waitForStartUp());
+        auto& settings = *running.component().getSettings();
+        settings.setValue("layerSplitterBarSize", -0.6);
+        settings.setValue("controlSplitterBarSize", -0.4);
+        settings.saveIfNeeded();
+    }
+    RunningApp running;
+    ASSERT_TRUE(running.waitForStartUp());
+    auto* column = running.component().getEffectControlComponent();
+    layerHeight = running.component().findChildById("layerContainer")->getHeight();
+    EXPECT_NEAR(layerHeight, (int)(0.6 * (column->getHeight() - 8)), 3);
+}
+
+TEST(MainWindow, SecondLaunchHandsItsPathToTheRunningInstance)
+{
+    ScratchUserFolders folders;
+    RunningApp running;
+    const auto photo = folders.scratch.file("holiday photo.jpg");
+    photo.replaceWithText("not really a photo");
+    const auto project = folders.scratch.file("Work.HRP");
+
+    juce::ChildProcess second;
+    ASSERT_TRUE(second.start(juce::StringArray{TAMSOR_EXE, photo.getFullPathName()}));
+    ASSERT_TRUE(second.waitForProcessToFinish(20000));
+    EXPECT_EQ(second.getExitCode(), 0u) << second.readAllProcessOutput();
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return running.component().openedImages.size() == 1; }));
+    EXPECT_EQ(running.component().openedImages[0], photo.getFullPathName());
+
+    juce::ChildProcess third;
+    ASSERT_TRUE(third.start(juce::StringArray{TAMSOR_EXE, project.getFullPathName()}));
+    ASSERT_TRUE(third.waitForProcessToFinish(20000));
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return running.component().openedProjects.size() == 1; }));
+    EXPECT_EQ(running.component().openedProjects[0], project.getFullPathName());
+
+    // A folder is not a picture: handed over, nothing opens.
+    running.app->anotherInstanceStarted(folders.scratch.folder.getFullPathName());
+    EXPECT_EQ(running.component().openedImages.size(), 1);
+}
+
+TEST(MainWindow, CommandLinePathOpensAndMissingPathsAreIgnored)
+{
+    ScratchUserFolders folders;
+    const auto photo = folders.scratch.file("a cat.png");
+    photo.replaceWithText("x");
+    {
+        RunningApp running("\"" + photo.getFullPathName() + "\"");
+        EXPECT_EQ(running.component().openedImages, juce::StringArray(photo.getFullPathName()));
+        EXPECT_FALSE(running.component().hasAutomation());
+    }
+    {
+        RunningApp running("-r \"" + photo.getFullPathName() + "," + folders.scratch.file("out.jpg").getFullPathName() +
+                           "\"");
+        EXPECT_TRUE(running.component().hasAutomation());
+        EXPECT_EQ(running.component().getAutomationImagePath(), photo.getFullPathName());
+        EXPECT_EQ(running.component().getAutomationSavePath(), folders.scratch.file("out.jpg").getFullPathName());
+    }
+    RunningApp missing("/no/such/picture.jpg");
+    EXPECT_TRUE(missing.component().openedImages.isEmpty());
+}
+
+TEST(MainWindow, ProgramWithoutADisplayEndsWithAClearMessage)
+{
+    ScratchUserFolders folders;
+    // The child inherits this process's environment: take the display away for it alone.
+    const juce::String display = juce::SystemStats::getEnvironmentVariable("DISPLAY", {});
+    unsetenv("DISPLAY");
+    juce::ChildProcess program;
+    const bool started =
+        program.start(juce::StringArray{TAMSOR_EXE}, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+    if (display.isNotEmpty())
+        setenv("DISPLAY", display.toRawUTF8(), 1);
+    ASSERT_TRUE(started);
+    const auto output = program.readAllProcessOutput();
+    ASSERT_TRUE(program.waitForProcessToFinish(20000));
+    EXPECT_EQ(program.getExitCode(), 1u);
+    EXPECT_TRUE(output.contains("no display could be opened")) << output;
+}
+
+TEST(ProductComponent, SizeLimitsFollowTheTextureSizeAndRenderSize)
+{
+    ScratchUserFolders folders;
+    RunningApp running;
+    auto& component = running.component();
+    const int saved = maxTextureSize;
+    maxTextureSize = 8192;
+    EXPECT_EQ(component.getMaxRenderDimension(), 12288);
+    maxTextureSize = saved;
+
+    struct Case
+    {
+        int renderSize;
+        float side;
+    };
+    const float largest = juce::SystemStats::getNumCpus() == 1 ? 1600.0f : 2000.0f;
+    for (const Case c : {Case{0, 850.0f}, Case{1, 1400.0f}, Case{2, largest}, Case{7, largest}})
+    {
+        component.getSettings()->setValue("RenderSize", c.renderSize);
+        EXPECT_EQ(component.getPreviewSizeLimit().right, c.side) << c.renderSize;
+    }
+    EXPECT_EQ(component.getThumbnailSizeLimit().right, 1350.0f);
+    EXPECT_EQ(component.getAppName(), "Tamsor");
+    EXPECT_EQ(component.getBundleId(), "com.halvane.Tamsor");
+    EXPECT_EQ(component.getHashTag(), "#TAMSOR");
+}
+
+TEST(ProductComponent, QuittingStandaloneDeletesTheRawCopy)
+{
+    ScratchUserFolders folders;
+    RunningApp running;
+    const auto rawCopy = folders.config.getChildFile("Tamsor").getChildFile("origBeforeEdit.tmp");
+    rawCopy.replaceWithText("raw");
+    EXPECT_TRUE(running.component().quitRequested());
+    EXPECT_FALSE(rawCopy.exists());
+}
+
+TEST(MainWindow, PluginStartWithoutExchangeFilesEndsWithItsExitCode)
+{
+    ScratchUserFolders folders;
+    // The plug-in passes "photoshop " as one argument, trailing blank included.
+    juce::ChildProcess program;
+    ASSERT_TRUE(program.start(juce::StringArray{TAMSOR_EXE, "photoshop "}));
+    ASSERT_TRUE(program.waitForProcessToFinish(30000));
+    EXPECT_EQ(program.getExitCode(), 174u) << program.readAllProcessOutput();
+
+    // With the exchange file in place the program stays to work for the editor.
+    folders.scratch.file("data").getChildFile(".HalvImg.dat").replaceWithText("request");
+    juce::ChildProcess hosted;
+    ASSERT_TRUE(hosted.start(juce::StringArray{TAMSOR_EXE, "photoshop "}, 0));
+    EXPECT_FALSE(hosted.waitForProcessToFinish(4000));
+    hosted.kill();
+}
