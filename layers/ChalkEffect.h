@@ -14,7 +14,7 @@ class SxLabelSegmentController;
     Subclasses change the look through the virtual operations (atlas, paper grain, stroke factors,
     colour shift) without touching the generators. render runs on the render thread and holds
     gpuRenderLock over all its GPU work. */
-class ChalkEffect : public StudioBaseEffect
+class ChalkEffect : public StudioBaseEffect, public SxColorPickerCallback
 {
 public:
     ChalkEffect();
@@ -69,6 +69,9 @@ public:
     SxImageRgbaBytes* loadBrushAtlas(float& density, float& sizeFactor, float& pressureFactor,
                                      juce::String& atlasDescription, RenderContext* context,
                                      float& atlasScale) override;
+
+    /** The stroke colour picker reports a colour: handled as a control change. */
+    void colourPicked(SxColorPicker* picker, std::uint32_t colour) override;
 
     //==============================================================================================
     // The chalk family's own operations.
