@@ -384,7 +384,8 @@ TEST(Layer, OwnerServices)
 
 TEST(Layer, UserPresetFolder)
 {
-    TestAppDelegate app("TamsorLayerPresetTest");
+    SxAppDelegate* const previousNames = SxAppDelegate::getInstance();
+    auto app = std::make_unique<TestAppDelegate>("TamsorLayerPresetTest");
     CountingLayer layer;
     const juce::File folder = getSxAppDataFolder().getChildFile("EffectPresets").getChildFile("Counting");
     folder.deleteRecursively();
@@ -407,6 +408,8 @@ TEST(Layer, UserPresetFolder)
     EXPECT_FALSE(layer.writeUserPresetFile("ok.pre", "x", 1, "../Elsewhere"));
     EXPECT_FALSE(folder.getParentDirectory().getSiblingFile("escape.pre").exists());
     getSxAppDataFolder().deleteRecursively();
+    app.reset();
+    SxAppDelegate::setInstance(previousNames);
 }
 
 TEST(Layer, SubLayersAndForwarding)
