@@ -4,6 +4,7 @@
 #include "canvas/GenericAppDocument.h"
 #include "gpu/GfxProcessSettings.h"
 #include "tests/support/SnapshotFiles.h"
+#include "widgets/SxButtons.h"
 
 using app_test::RunningApp;
 using app_test::ScratchUserFolders;
@@ -256,4 +257,46 @@ TEST(MainWindow, PluginStartWithoutExchangeFilesEndsWithItsExitCode)
     ASSERT_TRUE(hosted.start(juce::StringArray{TAMSOR_EXE, "photoshop "}, 0));
     EXPECT_FALSE(hosted.waitForProcessToFinish(4000));
     hosted.kill();
+}
+
+TEST(MainWindow, TooltipWindowFollowsTheSetting)
+{
+    ScratchUserFolders folders;
+    {
+        RunningApp running;
+        EXPECT_NE(running.component().getTooltipWindow(), nullptr); // on by default
+        running.component().getSettings()->setValue("showToolTips", false);
+        running.component().getSettings()->saveIfNeeded();
+    }
+    RunningApp running;
+    EXPECT_EQ(running.component().getTooltipWindow(), nullptr);
+    running.component().getSettings()->setValue("showToolTips", true);
+    EXPECT_TRUE(running.component().setShowTooltipsFromSettings());
+    EXPECT_NE(running.component().getTooltipWindow(), nullptr);
+    running.component().removeTooltipWindow();
+    EXPECT_EQ(running.component().getTooltipWindow(), nullptr);
+}
+
+TEST(MainWindow, StartedByTheFilterPluginOffersApplyToPhotoAndRefusesToQuit)
+{
+    ScratchUserFolders folders;
+    folders.scratch.file("data").getChildFile(".HalvImg.dat").replaceWithText("request");
+    RunningApp running(pluginCommandLine);
+    auto& component = running.component();
+    EXPECT_EQ(component.getHostType(), 2);
+    EXPECT_TRUE(component.isHostType(1));
+    EXPECT_FALSE(component.isHostType(0));
+
+    juce::Component* apply = nullptr;
+    for (auto* child : component.getChildren())
+        if (child->getName() == "savePhotoButton")
+            apply = child;
+    ASSERT_NE(apply, nullptr);
+    EXPECT_NE(dynamic_cast<SxRoundRectangleButton*>(apply), nullptr);
+    EXPECT_EQ(apply->getBounds(), juce::Rectangle<int>(15, 5, 130, 24));
+    EXPECT_EQ(component.findChildById("presetControlComponent")->getHeight(), 140);
+
+    // The editor waits for a result: quitting is refused while it is attached.
+    EXPECT_FALSE(component.quitRequested());
+    EXPECT_TRUE(component.isQuitRequested());
 }
