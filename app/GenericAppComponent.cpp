@@ -36,7 +36,7 @@ GenericAppComponent::~GenericAppComponent()
     mAnimator.cancelAllAnimations(false);
     stopTimer(completeStartUpTimer);
     for (int id : {hideControlColumnTimer, showControlColumnTimer, dismissPopoverTimer, dismissSecondPopoverTimer,
-                   presetPreviewTimer, focusDocumentTimer})
+                   presetPreviewTimer, focusDocumentTimer, fitPictureTimer})
         stopTimer(id);
     removeMouseListener(this);
     if (mEffectControlColumn != nullptr)
@@ -503,6 +503,10 @@ void GenericAppComponent::timerCallback(int timerId)
         break;
     case focusDocumentTimer:
         focusDocumentView();
+        break;
+    case fitPictureTimer:
+        if (mDocumentView != nullptr)
+            mDocumentView->zoomToFit(false);
         break;
     default:
         break;

@@ -66,6 +66,7 @@ public:
         dismissPopoverTimer = 601,
         dismissSecondPopoverTimer = 701,
         completeStartUpTimer = 1000,
+        fitPictureTimer = 8200,
         presetPreviewTimer = 3005,
         focusDocumentTimer = 9000,
     };
