@@ -41,6 +41,13 @@ TEST(MainWindow, AutomationAndPathCommandLines)
     EXPECT_EQ(unquoteCommandLinePath("\"/home/me/my photos/cat.jpg\""), "/home/me/my photos/cat.jpg");
     EXPECT_EQ(unquoteCommandLinePath("/plain/path.png"), "/plain/path.png");
 
+    test_support::TempFolder temp;
+    temp.file("my photo.jpg").replaceWithText("x");
+    const juce::StringArray given{"my photo.jpg", "photoshop ", "-r", "missing.jpg", "/abs/x.png"};
+    auto expected = given;
+    expected.set(0, temp.file("my photo.jpg").getFullPathName());
+    EXPECT_EQ(absoluteArguments(given, temp.folder), expected);
+
     EXPECT_TRUE(isProjectPath("/a/b/Work.HRP", "hhp"));
     EXPECT_TRUE(isProjectPath("/a/b/work.hhp", "hhp"));
     EXPECT_FALSE(isProjectPath("/a/b/work.jpg", "hhp"));
@@ -148,8 +155,13 @@ TEST(MainWindow, SecondLaunchHandsItsPathToTheRunningInstance)
     photo.replaceWithText("not really a photo");
     const auto project = folders.scratch.file("Work.HRP");
 
+    // Given relative to the second launch's own folder, the path still reaches the first.
+    const auto previousFolder = juce::File::getCurrentWorkingDirectory();
+    folders.scratch.folder.setAsCurrentWorkingDirectory();
     juce::ChildProcess second;
-    ASSERT_TRUE(second.start(juce::StringArray{TAMSOR_EXE, photo.getFullPathName()}));
+    const bool started = second.start(juce::StringArray{TAMSOR_EXE, "holiday photo.jpg"});
+    previousFolder.setAsCurrentWorkingDirectory();
+    ASSERT_TRUE(started);
     ASSERT_TRUE(second.waitForProcessToFinish(20000));
     EXPECT_EQ(second.getExitCode(), 0u) << second.readAllProcessOutput();
     ASSERT_TRUE(widgets_test::pumpUntil([&] { return running.component().openedImages.size() == 1; }));
