@@ -21,8 +21,7 @@ constexpr int photoHeight = 3000;
 struct Batch
 {
     std::lock_guard<std::recursive_mutex> lock{gpuRenderLock};
-    Batch() { GfxOpenGLESContext::makeCurrent(); }
-    ~Batch() { GfxOpenGLESContext::releaseAll(); }
+    GfxContextScope context;
 };
 
 void setPixelCounters(benchmark::State& state)

@@ -37,8 +37,7 @@ void setPixelCounters(benchmark::State& state)
 struct Batch
 {
     std::lock_guard<std::recursive_mutex> lock{gpuRenderLock};
-    Batch() { GfxOpenGLESContext::makeCurrent(); }
-    ~Batch() { GfxOpenGLESContext::releaseAll(); }
+    GfxContextScope context;
 };
 
 void setKernel(Gfx3x3TextureSamplingFilter& filter, const float* kernel)

@@ -81,6 +81,7 @@ std::vector<std::unique_ptr<Sprite>> makeStrokes(const SpriteSheet& sheet, int c
 static void BM_CharcoalSprites(benchmark::State& state)
 {
     std::lock_guard<std::recursive_mutex> lock(gpuRenderLock);
+    const GfxContextScope context;
     std::unique_ptr<SpriteSheet> sheet(makeSheet());
     auto strokes = makeStrokes(*sheet, int(state.range(0)));
     SpriteList list;
@@ -100,7 +101,6 @@ static void BM_CharcoalSprites(benchmark::State& state)
         for (auto _ : state)
             renderer.render(*canvas, list, canvasWidth, canvasHeight, true, nullptr, true, true, 0.0f, 1.0f);
     }
-    GfxOpenGLESContext::releaseAll();
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
     canvas->release();
     photo->release();

@@ -1,5 +1,7 @@
 #include "gpu/GLProgram.h"
 
+#include "gpu/GfxFailures.h"
+
 #include <vector>
 
 GLProgram::GLProgram(const juce::String& vertexShaderText, const juce::String& fragmentShaderText)
@@ -59,11 +61,19 @@ int GLProgram::getUniformLocation(const juce::String& name) const
 
 bool GLProgram::link()
 {
+    if (gfxFailureForced(GfxForcedFailure::shaderLink))
+    {
+        gfxReportFailure("shader link failed (forced)");
+        return false;
+    }
     glLinkProgram(program);
     GLint status = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &status);
     if (status == GL_FALSE)
+    {
+        gfxReportFailure("shader link failed: " + programLog() + fragmentShaderLog() + vertexShaderLog());
         return false;
+    }
 
     if (vertexShader != 0)
         glDeleteShader(vertexShader);
@@ -73,6 +83,11 @@ bool GLProgram::link()
     fragmentShader = 0;
     linked = true;
     return true;
+}
+
+bool GLProgram::isLinked() const noexcept
+{
+    return linked && !gfxFailureForced(GfxForcedFailure::shaderLink);
 }
 
 void GLProgram::use()

@@ -10,8 +10,8 @@
 
     Attributes get the location equal to their position in the order they were added, so they must
     be added before link. A compile error is not reported by the constructor; it shows as a false
-    link, after which the three logs can be read. All calls issue GL calls: call them on the thread
-    on which GfxOpenGLESContext is current. */
+    link, after which the three logs can be read and the failure has been reported. All calls issue GL calls: call them
+   on the thread on which GfxOpenGLESContext is current. */
 class GLProgram
 {
 public:
@@ -34,13 +34,15 @@ public:
     int getUniformLocation(const juce::String& name) const;
 
     /** Links. On success the shaders are deleted (their ids become 0) and the program is marked
-        linked; on failure they stay attached so the logs can still be read. */
+        linked; on failure they stay attached so the logs can still be read, and the failure with
+        the logs is reported (gfxReportFailure, logged in every build). */
     bool link();
 
     /** glUseProgram. */
     void use();
 
-    bool isLinked() const noexcept { return linked; }
+    /** True after a successful link (false while a test forces link failures). */
+    bool isLinked() const noexcept;
     GLuint getProgramId() const noexcept { return program; }
     GLuint getVertexShaderId() const noexcept { return vertexShader; }
     GLuint getFragmentShaderId() const noexcept { return fragmentShader; }

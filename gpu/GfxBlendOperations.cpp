@@ -7,6 +7,7 @@
 #include "foundation/SxResampling.h"
 #include "foundation/SxUtilities.h"
 #include "gpu/GfxCompositeFilters.h"
+#include "gpu/GfxFailures.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxOperationBatch.h"
 #include "gpu/GfxRawDataInput.h"
@@ -21,7 +22,7 @@ namespace
 {
 int queryMaxTextureSize()
 {
-    GfxOpenGLESContext::makeCurrent();
+    const GfxContextScope contextScope;
     GLint limit = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
     return int(limit);
@@ -56,7 +57,7 @@ struct BlendPlan
     bool resizeOverlayWhenTiled = false; // resize the overlay to the base's size first
 };
 
-using FilterMaker = std::function<GfxComposite*()>;
+using FilterMaker = std::function<std::unique_ptr<GfxComposite>()>;
 
 SxRect stretchedOverlayRect(const SxImageRgbaBytes& base, const SxImageRgbaBytes& overlay, int x0, int y0, int right,
                             int bottom)
@@ -70,48 +71,55 @@ SxRect stretchedOverlayRect(const SxImageRgbaBytes& base, const SxImageRgbaBytes
 }
 
 // Renders one tile through a fresh source node and filter; the result lands in the base at (x0, y0)
-// (or, with inPlace, straight into the base, which is then the tile).
-void blendTile(SxImageRgbaBytes& base, const uint8_t* tilePixels, int tileWidth, int tileHeight, int x0, int y0,
+// (or, with inPlace, straight into the base, which is then the tile). Nothing lands when the GPU
+// failed on the way.
+bool blendTile(SxImageRgbaBytes& base, const uint8_t* tilePixels, int tileWidth, int tileHeight, int x0, int y0,
                bool inPlace, const SxImageRgbaBytes& source, const SxImageAlphaByte* mask, float strength,
                const FilterMaker& makeFilter)
 {
-    auto* input = new GfxRawDataInput();
-    input->uploadBytes(tilePixels, float(tileWidth), float(tileHeight));
+    const GfxFailureWatch watch;
+    GfxRawDataInput input;
+    input.uploadBytes(tilePixels, float(tileWidth), float(tileHeight));
 
-    GfxComposite* filter = makeFilter();
+    const std::unique_ptr<GfxComposite> filter = makeFilter();
     filter->useProgramCache = true;
-    filter->initialise();
-    filter->setSourceImage(&source);
-    filter->setStrength(strength);
-    if (mask != nullptr)
-        static_cast<GfxMaskBlend*>(filter)->setMask(mask);
-    input->addTarget(filter);
-    input->processData();
-
-    if (inPlace)
+    bool done = filter->initialise();
+    if (done)
     {
-        filter->readPixelsIntoImage(base);
+        filter->setSourceImage(&source);
+        filter->setStrength(strength);
+        if (mask != nullptr)
+            static_cast<GfxMaskBlend*>(filter.get())->setMask(mask);
+        input.addTarget(filter.get());
+        input.processData();
+        done = !watch.anyFailed();
     }
-    else
+
+    if (done && inPlace)
+    {
+        done = filter->readPixelsIntoImage(base);
+    }
+    else if (done)
     {
         unsigned int rowBytes = 0;
-        if (const uint8_t* pixels = filter->readPixels(rowBytes))
+        const uint8_t* pixels = filter->readPixels(rowBytes);
+        done = pixels != nullptr;
+        if (done)
             copyBufferRectIntoImage(base, pixels, rowBytes, float(x0), float(y0), float(x0 + tileWidth - 1),
                                     float(y0 + tileHeight - 1));
         filter->freeReadPixels();
     }
 
-    input->releaseResources();
+    input.releaseResources();
     filter->releaseResources();
-    delete input;
-    delete filter;
+    return done && !watch.anyFailed();
 }
 
-void blendTiled(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlayIn, const SxImageAlphaByte* mask, float strength,
+bool blendTiled(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlayIn, const SxImageAlphaByte* mask, float strength,
                 const BlendPlan& plan, const FilterMaker& makeFilter)
 {
     if (isEmpty(base) || isEmpty(overlayIn) || plan.tileSize <= 0)
-        return;
+        return true;
 
     int columns = 0, rows = 0;
     getTileCounts(float(base.width), float(base.height), plan.tileSize, columns, rows);
@@ -129,10 +137,7 @@ void blendTiled(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlayIn, const
     }
 
     if (single && plan.placement == OverlayPlacement::stretched)
-    {
-        blendTile(base, base.data, base.width, base.height, 0, 0, true, *overlay, mask, strength, makeFilter);
-        return;
-    }
+        return blendTile(base, base.data, base.width, base.height, 0, 0, true, *overlay, mask, strength, makeFilter);
 
     const size_t tileBytes =
         size_t(std::min(plan.tileSize, base.width)) * size_t(std::min(plan.tileSize, base.height)) * 4;
@@ -178,60 +183,73 @@ void blendTiled(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlayIn, const
                 maskTile->blitFrom(*mask, float(x0), float(y0), float(right), float(bottom), 0.0f, 0.0f);
             }
 
-            blendTile(base, baseTile.data, tileWidth, tileHeight, x0, y0, false, *overlayTile, maskTile.get(), strength,
-                      makeFilter);
+            if (!blendTile(base, baseTile.data, tileWidth, tileHeight, x0, y0, false, *overlayTile, maskTile.get(),
+                           strength, makeFilter))
+                return false;
         }
     }
+    return true;
+}
+
+template <typename Filter> std::unique_ptr<GfxComposite> make()
+{
+    return std::make_unique<Filter>();
+}
+
+juce::Result runBlend(const char* name, SxImageRgbaBytes& base, const SxImageRgbaBytes& overlay,
+                      const SxImageAlphaByte* mask, float strength, const BlendPlan& plan,
+                      const FilterMaker& makeFilter)
+{
+    const GfxFailureWatch watch;
+    const bool done = blendTiled(base, overlay, mask, strength, plan, makeFilter);
+    if (done && !watch.anyFailed())
+        return juce::Result::ok();
+    return watch.anyFailed() ? watch.result(name) : juce::Result::fail(juce::String(name) + ": read-back failed");
 }
 } // namespace
 
-void overlayImageOnGpu(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlay, float strength)
+juce::Result overlayImageOnGpu(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlay, float strength)
 {
     const GfxOperationBatch batch;
     BlendPlan plan;
     plan.tileSize = int(std::min(2000.0f, float(queryMaxTextureSize())));
-    blendTiled(base, overlay, nullptr, strength, plan, [] { return new GfxOverlay(); });
-    GfxOpenGLESContext::release();
+    return runBlend("overlayImageOnGpu", base, overlay, nullptr, strength, plan, make<GfxOverlay>);
 }
 
-void maskBlendOnGpu(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlay, const SxImageAlphaByte& mask,
-                    float strength)
+juce::Result maskBlendOnGpu(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlay, const SxImageAlphaByte& mask,
+                            float strength)
 {
     const GfxOperationBatch batch;
     BlendPlan plan;
     plan.tileSize = int(std::min(2000.0f, float(queryMaxTextureSize())));
-    blendTiled(base, overlay, &mask, strength, plan, [] { return new GfxMaskBlend(); });
-    GfxOpenGLESContext::release();
+    return runBlend("maskBlendOnGpu", base, overlay, &mask, strength, plan, make<GfxMaskBlend>);
 }
 
-void overlayMultiplyOnGpu(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlay, float strength)
+juce::Result overlayMultiplyOnGpu(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlay, float strength)
 {
     const GfxOperationBatch batch;
     BlendPlan plan;
     plan.tileSize = queryMaxTextureSize();
     plan.placement = OverlayPlacement::clampedToOverlay;
     plan.resizeOverlayWhenTiled = true;
-    blendTiled(base, overlay, nullptr, strength, plan, [] { return new GfxOverlayMultiply(); });
-    GfxOpenGLESContext::release();
+    return runBlend("overlayMultiplyOnGpu", base, overlay, nullptr, strength, plan, make<GfxOverlayMultiply>);
 }
 
-void lightenOnGpu(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlay, float strength)
+juce::Result lightenOnGpu(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlay, float strength)
 {
     const GfxOperationBatch batch;
     BlendPlan plan;
     plan.tileSize = int(std::min(2000.0f, float(queryMaxTextureSize()) * 0.95f));
     plan.placement = OverlayPlacement::clampedToOverlay;
     plan.resizeOverlayWhenTiled = true;
-    blendTiled(base, overlay, nullptr, strength, plan, [] { return new GfxLightenMode(); });
-    GfxOpenGLESContext::release();
+    return runBlend("lightenOnGpu", base, overlay, nullptr, strength, plan, make<GfxLightenMode>);
 }
 
-void vividLightColorBurnOnGpu(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlay, float strength)
+juce::Result vividLightColorBurnOnGpu(SxImageRgbaBytes& base, const SxImageRgbaBytes& overlay, float strength)
 {
     const GfxOperationBatch batch;
     BlendPlan plan;
     plan.tileSize = std::min(getCachedNumCpus() < 2 ? 2000 : 4000, queryMaxTextureSize());
     plan.placement = OverlayPlacement::clampedToOverlay;
-    blendTiled(base, overlay, nullptr, strength, plan, [] { return new GfxVividLightColorBurn(); });
-    GfxOpenGLESContext::release();
+    return runBlend("vividLightColorBurnOnGpu", base, overlay, nullptr, strength, plan, make<GfxVividLightColorBurn>);
 }

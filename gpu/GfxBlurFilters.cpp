@@ -124,7 +124,7 @@ const float box12Offsets[] = {1.5f, 3.5f, 5.5f, 7.5f, 9.5f, 11.5f};
 } // namespace
 
 //==================================================================================================
-void GfxBoxBlur::setup(float newRadius, float newSpread, int newPasses, bool newDeMultiply)
+bool GfxBoxBlur::setup(float newRadius, float newSpread, int newPasses, bool newDeMultiply)
 {
     radius = newRadius;
     spread = newSpread;
@@ -132,7 +132,7 @@ void GfxBoxBlur::setup(float newRadius, float newSpread, int newPasses, bool new
     deMultiply = newDeMultiply;
     const juce::String vertex = vertexShaderText();
     const juce::String fragment = fragmentShaderText();
-    initWithStages(vertex, fragment, vertex, fragment);
+    return initWithStages(vertex, fragment, vertex, fragment);
 }
 
 juce::String GfxBoxBlur::vertexShaderText() const
@@ -228,15 +228,16 @@ void GfxBoxBlur::renderToTexture(const float* vertices, const float* textureCoor
 }
 
 //==================================================================================================
-void GfxFractionalBoxBlurFilter::setup(bool newDeMultiply)
+bool GfxFractionalBoxBlurFilter::setup(bool newDeMultiply)
 {
     deMultiply = newDeMultiply;
     cacheKey = variantKey(getClassName(), deMultiply);
     const juce::String vertex = fixedTapVertexShader("blurSize", true);
     const juce::String fragment = fixedTapFragmentShader(fractionalOffsets, 1, 0.2f, 0.4f, 1.0f, deMultiply);
-    initWithStages(vertex, fragment, vertex, fragment);
+    const bool linked = initWithStages(vertex, fragment, vertex, fragment);
     locateInBothPrograms("blurSize", blurSizeUniform, secondBlurSizeUniform);
     setBlurSize(1.0f);
+    return linked;
 }
 
 void GfxFractionalBoxBlurFilter::setBlurSize(float value)
@@ -252,21 +253,22 @@ void GfxFractionalBoxBlurFilter::renderToTexture(const float* vertices, const fl
 }
 
 //==================================================================================================
-void GfxBox4BlurFilter::setupWithTaps(bool newDeMultiply, const float* offsets, int count, bool scaledBySpread)
+bool GfxBox4BlurFilter::setupWithTaps(bool newDeMultiply, const float* offsets, int count, bool scaledBySpread)
 {
     deMultiply = newDeMultiply;
     cacheKey = variantKey(getClassName(), deMultiply);
     const juce::String vertex = fixedTapVertexShader("blurSpread", scaledBySpread);
     const juce::String fragment =
         fixedTapFragmentShader(offsets, count, 0.5f, 1.0f, 0.5f + float(count) * 2.0f, deMultiply);
-    initWithStages(vertex, fragment, vertex, fragment);
+    const bool linked = initWithStages(vertex, fragment, vertex, fragment);
     locateInBothPrograms("blurSpread", blurSpreadUniform, secondBlurSpreadUniform);
     setBlurSpread(1.0f);
+    return linked;
 }
 
-void GfxBox4BlurFilter::setup(bool newDeMultiply)
+bool GfxBox4BlurFilter::setup(bool newDeMultiply)
 {
-    setupWithTaps(newDeMultiply, box4Offsets, 2, true);
+    return setupWithTaps(newDeMultiply, box4Offsets, 2, true);
 }
 
 void GfxBox4BlurFilter::setBlurSpread(float value)
@@ -281,46 +283,45 @@ void GfxBox4BlurFilter::renderToTexture(const float* vertices, const float* text
     renderRepeatedly(passes, vertices, textureCoordinates, texture);
 }
 
-void GfxBox8BlurFilter::setup(bool newDeMultiply)
+bool GfxBox8BlurFilter::setup(bool newDeMultiply)
 {
-    setupWithTaps(newDeMultiply, box8Offsets, 4, true);
+    return setupWithTaps(newDeMultiply, box8Offsets, 4, true);
 }
 
-void GfxBox12BlurFilter::setup(bool newDeMultiply)
+bool GfxBox12BlurFilter::setup(bool newDeMultiply)
 {
-    setupWithTaps(newDeMultiply, box12Offsets, 6, false);
+    return setupWithTaps(newDeMultiply, box12Offsets, 6, false);
 }
 
 //==================================================================================================
-void GfxGaussianBlur::setSigma(float sigma, int passes, bool newDeMultiply)
+bool GfxGaussianBlur::setSigma(float sigma, int passes, bool newDeMultiply)
 {
     if (outputTexture == 0)
         createOutputTexture();
     deMultiply = newDeMultiply;
-    buildStages(sigma, passes);
+    return buildStages(sigma, passes);
 }
 
-void GfxGaussianBlur::buildStages(float sigma, int passes)
+bool GfxGaussianBlur::buildStages(float sigma, int passes)
 {
     radius = sigma * 0.5f;
     removeAllMembers();
 
     if (radius <= 1.5f)
     {
-        auto* stage = new GfxFractionalBoxBlurFilter();
+        auto* stage = addMember(std::make_unique<GfxFractionalBoxBlurFilter>());
         stage->useProgramCache = true;
-        stage->setup(deMultiply);
+        const bool linked = stage->setup(deMultiply);
         stage->setBlurSize(radius);
         stage->setPasses(passes);
-        addMember(stage);
         initialFilters.push_back(stage);
         terminalFilter = stage;
-        return;
+        return linked;
     }
 
     if (radius <= 12.0f)
     {
-        auto* stage = new GfxBoxBlur();
+        auto* stage = addMember(std::make_unique<GfxBoxBlur>());
         stage->useProgramCache = false;
         stage->replaceCachedProgram = true;
         if (cacheKeyPrefix.isNotEmpty())
@@ -328,40 +329,38 @@ void GfxGaussianBlur::buildStages(float sigma, int passes)
             stage->useProgramCache = true;
             stage->cacheKey = cacheKeyPrefix + "GfxBoxBlur";
         }
-        stage->setup(radius, 1.0f, passes, deMultiply);
-        addMember(stage);
+        const bool linked = stage->setup(radius, 1.0f, passes, deMultiply);
         initialFilters.push_back(stage);
         terminalFilter = stage;
-        return;
+        return linked;
     }
 
     const float s = radius / 10.0f;
-    GfxBox4BlurFilter* first = new GfxBox8BlurFilter();
+    GfxBox4BlurFilter* first = addMember(std::make_unique<GfxBox8BlurFilter>());
     GfxBox4BlurFilter* second = nullptr;
     first->useProgramCache = true;
-    first->setup(deMultiply);
+    bool linked = first->setup(deMultiply);
     if (2.0f * radius <= 175.0f)
     {
         first->setPasses(passes);
         first->setBlurSpread(s);
-        second = new GfxBox8BlurFilter();
+        second = addMember(std::make_unique<GfxBox8BlurFilter>());
         second->useProgramCache = true;
-        second->setup(deMultiply);
+        linked = second->setup(deMultiply) && linked;
         second->setPasses(passes);
     }
     else
     {
         first->setPasses(4);
         first->setBlurSpread(s * 0.7f);
-        second = new GfxBox12BlurFilter();
+        second = addMember(std::make_unique<GfxBox12BlurFilter>());
         second->useProgramCache = true;
-        second->setup(deMultiply);
+        linked = second->setup(deMultiply) && linked;
         second->setPasses(3);
     }
     first->addTarget(second);
-    addMember(first);
-    addMember(second);
     initialFilters.push_back(first);
     terminalFilter = second;
     inputFilterToIgnoreForUpdates = second;
+    return linked;
 }

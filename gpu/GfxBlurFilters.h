@@ -20,7 +20,7 @@ public:
     const char* getClassName() const override { return "GfxBoxBlur"; }
 
     /** Stores the four values, builds both texts and initialises both passes with them. */
-    virtual void setup(float newRadius, float newSpread, int newPasses, bool newDeMultiply);
+    virtual bool setup(float newRadius, float newSpread, int newPasses, bool newDeMultiply);
 
     /** The generated texts for the stored radius, spread and variant. */
     virtual juce::String vertexShaderText() const;
@@ -53,7 +53,7 @@ public:
     const char* getClassName() const override { return "GfxFractionalBoxBlurFilter"; }
 
     /** Initialises both passes with the plain or de-multiplying shader, then setBlurSize(1). */
-    virtual void setup(bool newDeMultiply);
+    virtual bool setup(bool newDeMultiply);
     virtual void setBlurSize(float value);
     virtual void setPasses(int value) { passes = value; }
 
@@ -80,7 +80,7 @@ public:
 
     /** Initialises both passes with this class's plain or de-multiplying shader, then
         setBlurSpread(1). */
-    virtual void setup(bool newDeMultiply);
+    virtual bool setup(bool newDeMultiply);
     virtual void setBlurSpread(float value);
     virtual void setPasses(int value) { passes = value; }
 
@@ -92,7 +92,7 @@ public:
 
 protected:
     /** Both passes from the given tap offsets (in texel steps), scaled by the spread or not. */
-    void setupWithTaps(bool newDeMultiply, const float* offsets, int count, bool scaledBySpread);
+    bool setupWithTaps(bool newDeMultiply, const float* offsets, int count, bool scaledBySpread);
 
     int blurSpreadUniform = -1;
     int secondBlurSpreadUniform = -1;
@@ -106,7 +106,7 @@ class GfxBox8BlurFilter : public GfxBox4BlurFilter
 {
 public:
     const char* getClassName() const override { return "GfxBox8BlurFilter"; }
-    void setup(bool newDeMultiply) override;
+    bool setup(bool newDeMultiply) override;
 };
 
 /** Twelve taps at +-1.5 ... 11.5 texel steps (the spread is not applied), divided by 12.5. */
@@ -114,7 +114,7 @@ class GfxBox12BlurFilter : public GfxBox4BlurFilter
 {
 public:
     const char* getClassName() const override { return "GfxBox12BlurFilter"; }
-    void setup(bool newDeMultiply) override;
+    bool setup(bool newDeMultiply) override;
 };
 
 /** A Gaussian of a given sigma approximated by one or two box stages, chosen by r = sigma / 2:
@@ -134,10 +134,11 @@ public:
     const char* getClassName() const override { return "GfxGaussianBlur"; }
 
     /** Creates the group's texture when needed, stores the de-multiply flag, then buildStages. */
-    virtual void setSigma(float sigma, int passes, bool newDeMultiply);
+    virtual bool setSigma(float sigma, int passes, bool newDeMultiply);
 
-    /** Replaces every stage by those the selection above gives for sigma. */
-    virtual void buildStages(float sigma, int passes);
+    /** Replaces every stage by those the selection above gives for sigma; false when a stage's
+        program did not link. */
+    virtual bool buildStages(float sigma, int passes);
 
     float getRadius() const noexcept { return radius; }
 

@@ -5,6 +5,7 @@
 #include "foundation/SxPixel.h"
 #include "foundation/SxResampling.h"
 #include "gpu/GLProgram.h"
+#include "gpu/GfxFailures.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxOperationBatch.h"
 #include "gpu/GfxOutput.h"
@@ -130,8 +131,9 @@ struct LightingInputs
 };
 
 // Lights one tile: tilePixels (tileWidth x tileHeight) with the bump source, whose top-left lies at
-// offset in image pixels; the result goes to out (rows of tileWidth * 4 bytes).
-void lightTile(const uint8_t* tilePixels, int tileWidth, int tileHeight, const SxImageAlphaByte& bumpSource,
+// offset in image pixels; the result goes to out (rows of tileWidth * 4 bytes). False, with out
+// untouched, when the GPU failed (reported).
+bool lightTile(const uint8_t* tilePixels, int tileWidth, int tileHeight, const SxImageAlphaByte& bumpSource,
                float offsetX, float offsetY, const LightingInputs& in, uint8_t* out)
 {
     GLuint framebuffer = 0, outputTexture = 0;
@@ -144,7 +146,17 @@ void lightTile(const uint8_t* tilePixels, int tileWidth, int tileHeight, const S
     glGetError();
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, outputTexture, 0);
     glGetError();
-    glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    const auto deleteTarget = [&]
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteTextures(1, &outputTexture);
+        glDeleteFramebuffers(1, &framebuffer);
+    };
+    if (!gfxCheckBoundFramebuffer("bump-map lighting"))
+    {
+        deleteTarget();
+        return false;
+    }
 
     const juce::String fragment =
         juce::String(lightingSwizzlePrefix) +
@@ -152,10 +164,10 @@ void lightTile(const uint8_t* tilePixels, int tileWidth, int tileHeight, const S
     auto program = std::make_unique<GLProgram>(lightingVertexShader, fragment);
     program->addAttribute("position");
     program->addAttribute("inputTextureCoordinate");
-    if (!program->link())
+    if (!program->link()) // reported with its logs by link
     {
-        // A failed program draws nothing; the logs are kept for a debugger only.
-        DBG("bump-map lighting: shader link failed\n" << program->programLog() << program->fragmentShaderLog());
+        deleteTarget();
+        return false;
     }
     const int positionAttribute = program->getAttributeIndex("position");
     const int coordinateAttribute = program->getAttributeIndex("inputTextureCoordinate");
@@ -202,23 +214,23 @@ void lightTile(const uint8_t* tilePixels, int tileWidth, int tileHeight, const S
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, tileWidth, tileHeight, GL_RGBA, GL_UNSIGNED_BYTE, out);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteTextures(1, &bumpTexture);
     glDeleteTextures(1, &imageTexture);
-    glDeleteTextures(1, &outputTexture);
-    glDeleteFramebuffers(1, &framebuffer);
+    deleteTarget();
     program.reset();
+    return true;
 }
 } // namespace
 
-void applyBumpMapLighting(SxImageRgbaBytes& image, const SxImageAlphaByte& bumpMap, float bumpMapScale,
-                          float azimuthDegrees, float elevationDegrees, float depth, float lightAdjuster,
-                          float shadowAdjuster)
+juce::Result applyBumpMapLighting(SxImageRgbaBytes& image, const SxImageAlphaByte& bumpMap, float bumpMapScale,
+                                  float azimuthDegrees, float elevationDegrees, float depth, float lightAdjuster,
+                                  float shadowAdjuster)
 {
     if (image.data == nullptr || image.width <= 0 || image.height <= 0 || bumpMap.data == nullptr ||
         bumpMap.width <= 0 || bumpMap.height <= 0)
-        return;
+        return juce::Result::ok();
     const GfxOperationBatch batch;
+    const GfxFailureWatch watch;
 
     const float heightScale = (float(std::max(image.width, image.height)) * (1.0f / 1024.0f) + 1.0f) * 0.5f * depth;
     LightingInputs inputs{bumpMapScale,
@@ -228,11 +240,8 @@ void applyBumpMapLighting(SxImageRgbaBytes& image, const SxImageAlphaByte& bumpM
                           shadowAdjuster,
                           bumpMap.width != image.width || bumpMap.height != image.height};
 
-    GfxOpenGLESContext::makeCurrent();
-    GfxOpenGLESContext::makeCurrent();
     GLint limit = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
-    GfxOpenGLESContext::release();
     const int tileSize = int(std::min(2000.0f, float(limit)));
     int columns = 0, rows = 0;
     if (tileSize > 0)
@@ -242,8 +251,7 @@ void applyBumpMapLighting(SxImageRgbaBytes& image, const SxImageAlphaByte& bumpM
     {
         // One tile: the image's own pixels go up and come back in place.
         lightTile(image.data, image.width, image.height, bumpMap, 0.0f, 0.0f, inputs, image.data);
-        GfxOpenGLESContext::release();
-        return;
+        return watch.result("applyBumpMapLighting");
     }
 
     for (int column = 0; column < columns; ++column)
@@ -274,16 +282,17 @@ void applyBumpMapLighting(SxImageRgbaBytes& image, const SxImageAlphaByte& bumpM
             }
 
             std::unique_ptr<uint8_t[]> lit(new uint8_t[size_t(tileWidth) * size_t(tileHeight) * 4]);
-            lightTile(tile.data, tileWidth, tileHeight, bumpTile != nullptr ? *bumpTile : bumpMap, offsetX, offsetY,
-                      inputs, lit.get());
+            if (!lightTile(tile.data, tileWidth, tileHeight, bumpTile != nullptr ? *bumpTile : bumpMap, offsetX,
+                           offsetY, inputs, lit.get()))
+                return watch.result("applyBumpMapLighting");
             copyTileInterior(image, lit.get(), unsigned(tileWidth) * 4, grown, margins);
         }
     }
-    GfxOpenGLESContext::release();
+    return watch.result("applyBumpMapLighting");
 }
 
-void applyBumpMapLightingDefault(SxImageRgbaBytes& image, const SxImageAlphaByte& bumpMap, float bumpMapScale,
-                                 float depth, float lightAdjuster, float shadowAdjuster)
+juce::Result applyBumpMapLightingDefault(SxImageRgbaBytes& image, const SxImageAlphaByte& bumpMap, float bumpMapScale,
+                                         float depth, float lightAdjuster, float shadowAdjuster)
 {
-    applyBumpMapLighting(image, bumpMap, bumpMapScale, -45.0f, 55.0f, depth, lightAdjuster, shadowAdjuster);
+    return applyBumpMapLighting(image, bumpMap, bumpMapScale, -45.0f, 55.0f, depth, lightAdjuster, shadowAdjuster);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Lighting a colour image as a relief described by an 8-bit height map, on the GPU.
+#include <juce_core/juce_core.h>
 
 class SxImageAlphaByte;
 class SxImageRgbaBytes;
@@ -24,11 +25,14 @@ extern const char* const gfxBumpLightingTiledFragmentBody;
 
     Runs tile by tile (at most 2000 pixels a side, with a 20-pixel overlap) with a program of its own
     per tile, without seams. Any thread: it holds gpuRenderLock while it runs (GfxOperationBatch);
-    the context's nesting count ends where it started. */
-void applyBumpMapLighting(SxImageRgbaBytes& image, const SxImageAlphaByte& bumpMap, float bumpMapScale,
-                          float azimuthDegrees, float elevationDegrees, float depth, float lightAdjuster,
-                          float shadowAdjuster);
+    the context's nesting count ends where it started.
+
+    A GPU failure (the program does not link, the framebuffer cannot be made) is returned; the
+    failing tile is not written back, and the image must not be used (earlier tiles are lit). */
+juce::Result applyBumpMapLighting(SxImageRgbaBytes& image, const SxImageAlphaByte& bumpMap, float bumpMapScale,
+                                  float azimuthDegrees, float elevationDegrees, float depth, float lightAdjuster,
+                                  float shadowAdjuster);
 
 /** applyBumpMapLighting with the light at azimuth -45 and elevation 55 degrees. */
-void applyBumpMapLightingDefault(SxImageRgbaBytes& image, const SxImageAlphaByte& bumpMap, float bumpMapScale,
-                                 float depth, float lightAdjuster, float shadowAdjuster);
+juce::Result applyBumpMapLightingDefault(SxImageRgbaBytes& image, const SxImageAlphaByte& bumpMap, float bumpMapScale,
+                                         float depth, float lightAdjuster, float shadowAdjuster);

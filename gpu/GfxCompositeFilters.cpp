@@ -71,14 +71,14 @@ void replaceTexture(GLuint& texture, int samplerUniform, int unit, const uint8_t
 } // namespace
 
 //==================================================================================================
-void GfxComposite::initialise()
+bool GfxComposite::initialise()
 {
-    initWithShaders(gfxDefaultVertexShader, fragmentShaderText());
+    return initWithShaders(gfxDefaultVertexShader, fragmentShaderText());
 }
 
-void GfxComposite::initWithShaders(const juce::String& vertex, const juce::String& fragment)
+bool GfxComposite::initWithShaders(const juce::String& vertex, const juce::String& fragment)
 {
-    GfxFilter::initWithShaders(vertex, fragment);
+    const bool linked = GfxFilter::initWithShaders(vertex, fragment);
     if (program != nullptr)
     {
         srcImageTextureUniform = program->getUniformLocation("srcImageTexture");
@@ -89,6 +89,7 @@ void GfxComposite::initWithShaders(const juce::String& vertex, const juce::Strin
         strengthUniform = program->getUniformLocation("strength");
     }
     strength = 1.0f;
+    return linked;
 }
 
 juce::String GfxComposite::fragmentShaderText() const
@@ -117,6 +118,7 @@ void GfxComposite::setupForSize(GfxSize)
         return;
     texelWidth = 1.0f / float(sourceImage->width);
     texelHeight = 1.0f / float(sourceImage->height);
+    const GfxContextScope contextScope;
     if (!useProgramNow())
         return;
     glUniform1f(texelWidthUniform, texelWidth);
@@ -133,6 +135,7 @@ void GfxComposite::uploadSourceTexture()
 
 void GfxComposite::renderToTexture(const float* vertices, const float* textureCoordinates, GLuint texture)
 {
+    const GfxContextScope contextScope;
     if (!beginRender())
         return;
     clearToBackground();
@@ -145,7 +148,7 @@ void GfxComposite::renderToTexture(const float* vertices, const float* textureCo
 
 void GfxComposite::deleteOutputTexture()
 {
-    GfxOpenGLESContext::makeCurrent();
+    const GfxContextScope contextScope;
     deleteTexture(outputTexture);
     deleteTexture(sourceTexture);
 }
@@ -194,10 +197,11 @@ juce::String GfxHandTintComposite::fragmentShaderText() const
                            "    gl_FragColor = swizzleOut(result);\n");
 }
 
-void GfxHandTintComposite::initialiseTint(int mode)
+bool GfxHandTintComposite::initialiseTint(int mode)
 {
     if (mode == 0)
-        initWithShaders(gfxDefaultVertexShader, fragmentShaderText());
+        return initWithShaders(gfxDefaultVertexShader, fragmentShaderText());
+    return true;
 }
 
 //==================================================================================================
@@ -208,11 +212,12 @@ juce::String GfxMaskBlend::fragmentShaderText() const
                        "    gl_FragColor = swizzleOut(mix(base, overlay, 1.0 - maskValue * strength));\n");
 }
 
-void GfxMaskBlend::initialise()
+bool GfxMaskBlend::initialise()
 {
-    GfxComposite::initialise();
+    const bool linked = GfxComposite::initialise();
     if (program != nullptr)
         maskImageTextureUniform = program->getUniformLocation("maskImageTexture");
+    return linked;
 }
 
 void GfxMaskBlend::uploadExtraTextures()
@@ -238,7 +243,7 @@ void GfxMaskBlend::deleteOutputTexture()
 }
 
 //==================================================================================================
-void GfxContrast::initialise()
+bool GfxContrast::initialise()
 {
     const juce::String fragment =
         juce::String(gfxSwizzlePrefix) +
@@ -253,15 +258,15 @@ void GfxContrast::initialise()
         "    vec3 d = inputColour.rgb - source.rgb;\n"
         "    gl_FragColor = swizzleOut(vec4(inputColour.rgb + d * intensity, inputColour.a));\n"
         "}\n";
-    initWithShaders(gfxDefaultVertexShader, fragment);
-    if (program == nullptr)
-        return;
+    if (!initWithShaders(gfxDefaultVertexShader, fragment))
+        return false;
     srcImageTextureUniform = program->getUniformLocation("srcImageTexture");
     texelWidthUniform = program->getUniformLocation("texelWidth");
     texelHeightUniform = program->getUniformLocation("texelHeight");
     srcWidthUniform = program->getUniformLocation("srcWidth");
     srcHeightUniform = program->getUniformLocation("srcHeight");
     intensityUniform = program->getUniformLocation("intensity");
+    return true;
 }
 
 void GfxContrast::setSource(const uint8_t* pixels, int width, int height)
@@ -285,6 +290,7 @@ void GfxContrast::setupForSize(GfxSize)
         return;
     texelWidth = float(1.0 / double(sourceWidth));
     texelHeight = float(1.0 / double(sourceHeight));
+    const GfxContextScope contextScope;
     if (!useProgramNow())
         return;
     glUniform1f(texelWidthUniform, texelWidth);
@@ -296,6 +302,7 @@ void GfxContrast::setupForSize(GfxSize)
 
 void GfxContrast::renderToTexture(const float* vertices, const float* textureCoordinates, GLuint texture)
 {
+    const GfxContextScope contextScope;
     if (!beginRender())
         return;
     clearToBackground();
@@ -310,7 +317,7 @@ void GfxContrast::renderToTexture(const float* vertices, const float* textureCoo
 
 void GfxContrast::deleteOutputTexture()
 {
-    GfxOpenGLESContext::makeCurrent();
+    const GfxContextScope contextScope;
     deleteTexture(outputTexture);
     deleteTexture(sourceTexture);
 }

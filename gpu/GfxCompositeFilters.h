@@ -21,10 +21,10 @@ public:
     const char* getClassName() const override { return "GfxComposite"; }
 
     /** initWithShaders(the default vertex shader, fragmentShaderText()). */
-    void initialise() override;
+    bool initialise() override;
 
     /** The GfxFilter set-up, the uniform locations, strength 1. */
-    void initWithShaders(const juce::String& vertex, const juce::String& fragment) override;
+    bool initWithShaders(const juce::String& vertex, const juce::String& fragment) override;
 
     /** Stores the strength and stages "strength". */
     virtual void setStrength(float value);
@@ -112,7 +112,7 @@ public:
     juce::String fragmentShaderText() const override;
 
     /** Mode 0: initialise with the hand-tint shader; other modes do nothing. */
-    virtual void initialiseTint(int mode);
+    virtual bool initialiseTint(int mode);
 };
 
 /** The base mixed toward the source by 1 - mask * s: a white mask keeps the base, a black one
@@ -125,7 +125,7 @@ public:
     juce::String fragmentShaderText() const override;
 
     /** initWithShaders, then the mask sampler's location. */
-    void initialise() override;
+    bool initialise() override;
     virtual void setMask(const SxImageAlphaByte* newMask) { mask = newMask; }
 
     void deleteOutputTexture() override;
@@ -147,7 +147,7 @@ class GfxContrast : public GfxFilter
 public:
     const char* getClassName() const override { return "GfxContrast"; }
 
-    void initialise() override;
+    bool initialise() override;
     virtual void setSource(const uint8_t* pixels, int width, int height);
     virtual void setIntensity(float value);
 

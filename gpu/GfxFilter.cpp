@@ -2,6 +2,7 @@
 
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxUtilities.h"
+#include "gpu/GfxFailures.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxShaderSources.h"
 #include "gpu/ProgramCache.h"
@@ -52,6 +53,7 @@ void GfxFilter::renderFrame()
     const float* coordinates = textureCoordinatesForRotation(rotation);
     if (coordinates == nullptr)
         return;
+    const GfxContextScope contextScope;
     renderToTexture(stripVertices, coordinates, inputTexture);
     glFinish();
     notifyTargets();
@@ -142,9 +144,12 @@ uint8_t* GfxFilter::allocateReadBackBuffer(GfxSize size, unsigned int& rowBytes)
 
 uint8_t* GfxFilter::readPixels(unsigned int& rowBytes)
 {
-    GfxOpenGLESContext::makeCurrent();
-    bindOutputFramebuffer();
+    const GfxContextScope contextScope;
     renderingBlocked = true;
+    rowBytes = 0;
+    // Without a program nothing was drawn; without a framebuffer of ours a read would read another.
+    if (program == nullptr || !bindOutputFramebuffer())
+        return nullptr;
     const GfxSize size = getFramebufferSize();
     uint8_t* pixels = allocateReadBackBuffer(size, rowBytes);
     if (pixels != nullptr)
@@ -162,47 +167,49 @@ void GfxFilter::freeReadPixels()
     renderingBlocked = false;
 }
 
-void GfxFilter::readPixelsIntoImage(SxImageRgbaBytes& image)
+bool GfxFilter::readPixelsIntoImage(SxImageRgbaBytes& image)
 {
-    GfxOpenGLESContext::makeCurrent();
-    bindOutputFramebuffer();
-    renderingBlocked = true;
+    const GfxContextScope contextScope;
+    if (program == nullptr || !bindOutputFramebuffer())
+        return false;
     const GfxSize size = getFramebufferSize();
-    if (image.data != nullptr && image.width == int(size.width) && image.height == int(size.height))
-        glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.data);
-    renderingBlocked = false;
+    if (image.data == nullptr || image.width != int(size.width) || image.height != int(size.height))
+        return false;
+    glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.data);
+    return true;
 }
 
 //==================================================================================================
-void GfxFilter::initWithFragmentShader(const juce::String& fragment)
+bool GfxFilter::initWithFragmentShader(const juce::String& fragment)
 {
-    initWithShaders(gfxDefaultVertexShader, fragment);
+    return initWithShaders(gfxDefaultVertexShader, fragment);
 }
 
-void GfxFilter::initWithShaders(const juce::String& vertex, const juce::String& fragment)
+bool GfxFilter::initWithShaders(const juce::String& vertex, const juce::String& fragment)
 {
     if (outputTexture == 0)
         createOutputTexture();
     renderingBlocked = false;
     rotation = 0;
     setBackgroundColour(0.0f, 0.0f, 0.0f, 0.0f);
-    GfxOpenGLESContext::makeCurrent();
+    const GfxContextScope contextScope;
 
     program = getProgramForShaders(vertex, fragment);
     if (!program->isLinked())
         bindAttributes();
     if (!ensureProgramLinked())
     {
-        // A failed filter draws nothing; the logs are kept for a debugger only.
-        DBG(getClassName() << ": shader link failed\n"
-                           << program->programLog() << program->fragmentShaderLog() << program->vertexShaderLog());
-        return;
+        // GLProgram::link has logged why; a filter without a program never draws nor reads back.
+        gfxReportFailure(juce::String(getClassName()) + ": no usable shader program");
+        program.reset();
+        return false;
     }
 
     positionAttribute = program->getAttributeIndex("position");
     textureCoordinateAttribute = program->getAttributeIndex("inputTextureCoordinate");
     inputImageTextureUniform = program->getUniformLocation("inputImageTexture");
     program->use();
+    return true;
 }
 
 void GfxFilter::ensureCacheKey()
@@ -211,7 +218,7 @@ void GfxFilter::ensureCacheKey()
         cacheKey = stripClassPrefix(getClassName());
 }
 
-GLProgram* GfxFilter::getProgramForShaders(const juce::String& vertex, const juce::String& fragment)
+std::shared_ptr<GLProgram> GfxFilter::getProgramForShaders(const juce::String& vertex, const juce::String& fragment)
 {
     ensureCacheKey();
     return ProgramCache::obtainProgram(cacheKey, useProgramCache, replaceCachedProgram, vertex, fragment);
@@ -226,12 +233,10 @@ bool GfxFilter::ensureProgramLinked()
 
 void GfxFilter::releaseProgram()
 {
-    if (program != nullptr && !useProgramCache)
-    {
-        GfxOpenGLESContext::makeCurrent();
-        delete program;
-        program = nullptr;
-    }
+    if (program == nullptr)
+        return;
+    const GfxContextScope contextScope; // the last share deletes the program
+    program.reset();
 }
 
 void GfxFilter::bindAttributes()
@@ -269,11 +274,12 @@ GfxPoint GfxFilter::rotateTextureCoordinate(GfxPoint p, int rotationToApply)
 //==================================================================================================
 void GfxFilter::inputSizeChanged()
 {
+    const GfxContextScope contextScope;
     deleteFramebuffer();
     bindFramebuffer();
 }
 
-GLuint GfxFilter::makeFramebufferFor(GLuint texture, GfxSize size)
+GLuint GfxFilter::makeFramebufferFor(GLuint texture, GfxSize size, const char* owner)
 {
     GLuint newFramebuffer = 0;
     glGenFramebuffers(1, &newFramebuffer);
@@ -282,22 +288,28 @@ GLuint GfxFilter::makeFramebufferFor(GLuint texture, GfxSize size)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(size.width), GLsizei(size.height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  nullptr);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindTexture(GL_TEXTURE_2D, 0);
-    return newFramebuffer;
+    if (gfxCheckBoundFramebuffer(owner))
+        return newFramebuffer;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &newFramebuffer);
+    gfxClearErrors();
+    return 0;
 }
 
-void GfxFilter::createFramebuffer(GfxSize size)
+bool GfxFilter::createFramebuffer(GfxSize size)
 {
     glActiveTexture(GL_TEXTURE1);
-    framebuffer = makeFramebufferFor(outputTexture, size);
+    framebuffer = makeFramebufferFor(outputTexture, size, getClassName());
+    return framebuffer != 0;
 }
 
 void GfxFilter::deleteFramebuffer()
 {
+    framebufferFailed = false;
     if (framebuffer == 0)
         return;
-    GfxOpenGLESContext::makeCurrent();
+    const GfxContextScope contextScope;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &framebuffer);
     framebuffer = 0;
@@ -305,7 +317,6 @@ void GfxFilter::deleteFramebuffer()
 
 bool GfxFilter::useProgramNow()
 {
-    GfxOpenGLESContext::makeCurrent();
     if (program == nullptr)
         return false;
     program->use();
@@ -314,9 +325,10 @@ bool GfxFilter::useProgramNow()
 
 void GfxFilter::deleteFramebufferPair(GLuint& secondFramebuffer)
 {
+    framebufferFailed = false;
     if (framebuffer == 0 && secondFramebuffer == 0)
         return;
-    GfxOpenGLESContext::makeCurrent();
+    const GfxContextScope contextScope;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (framebuffer != 0)
         glDeleteFramebuffers(1, &framebuffer);
@@ -326,19 +338,26 @@ void GfxFilter::deleteFramebufferPair(GLuint& secondFramebuffer)
     secondFramebuffer = 0;
 }
 
-void GfxFilter::bindFramebuffer()
+bool GfxFilter::bindFramebuffer()
 {
-    if (inputSize.width == 0.0f || inputSize.height == 0.0f)
-        return;
+    if (inputSize.width == 0.0f || inputSize.height == 0.0f || framebufferFailed)
+        return false;
     if (framebuffer == 0)
     {
         const GfxSize size = getFramebufferSize();
-        createFramebuffer(size);
+        if (!createFramebuffer(size))
+        {
+            // Reported once; tried again only at a new size.
+            deleteFramebuffer();
+            framebufferFailed = true;
+            return false;
+        }
         setupForSize(size);
     }
     const GfxSize size = getFramebufferSize();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, GLsizei(size.width), GLsizei(size.height));
+    return true;
 }
 
 void GfxFilter::setExternalFramebuffer(GLuint externalFramebuffer, GLuint texture, GfxSize size)
@@ -352,9 +371,7 @@ bool GfxFilter::beginRender()
 {
     if (renderingBlocked || program == nullptr)
         return false;
-    GfxOpenGLESContext::makeCurrent();
-    bindFramebuffer();
-    if (framebuffer == 0)
+    if (!bindFramebuffer())
         return false; // no input size yet: drawing now would land in some other filter's framebuffer
     program->use();
     applyUniforms();
@@ -386,6 +403,7 @@ void GfxFilter::setStripAttributes(const float* vertices, const float* textureCo
 
 void GfxFilter::renderToTexture(const float* vertices, const float* textureCoordinates, GLuint texture)
 {
+    const GfxContextScope contextScope;
     if (!beginRender())
         return;
     clearToBackground();
@@ -485,7 +503,7 @@ void GfxFilter::setPointUniform(GfxPoint value, const juce::String& name)
 
 void GfxFilter::applyUniforms()
 {
-    GfxOpenGLESContext::makeCurrent();
+    const GfxContextScope contextScope;
     if (program != nullptr)
         staged.applyTo(*program);
 }

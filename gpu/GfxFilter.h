@@ -6,6 +6,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <vector>
 
 /** The base of every shader filter.
@@ -19,10 +20,12 @@
     further images on units 4 and 5; createOutputTexture works on unit 0 and createFramebuffer on
     unit 1.
 
-    Programs come from ProgramCache::obtainProgram under cacheKey (the bare class name unless set);
-    a filter owns its program unless it came from the cache. GL errors are not examined: a shader
-    that fails to link leaves a filter that draws nothing. Every GL operation begins with
-    GfxOpenGLESContext::makeCurrent and leaves the release to the caller's releaseAll. */
+    Programs come from ProgramCache::obtainProgram under cacheKey (the bare class name unless set)
+    and are shared with the cache (std::shared_ptr). Failures are values: initialisation returns
+    false when the program does not link, a framebuffer that cannot be made is reported and leaves
+    the filter without one (it then neither draws nor reads back: readPixels returns null), and
+    both are reported through gfxReportFailure so an operation's GfxFailureWatch sees them. Every GL
+    operation holds a GfxContextScope. */
 class GfxFilter : public GfxOutput
 {
 public:
@@ -42,29 +45,31 @@ public:
     void forceMaximumSize(GfxSize size) override;
 
     /** Binds the output framebuffer and reads it into the process-wide read-back buffer (a buffer
-        left from an earlier read is freed first). Until freeReadPixels this filter neither renders
-        nor accepts a new size. */
+        left from an earlier read is freed first); null when the filter has no program (it never
+        drew) or no framebuffer. Until freeReadPixels this filter neither renders nor accepts a new
+        size. */
     uint8_t* readPixels(unsigned int& rowBytes) override;
 
     /** Hands the read-back buffer back (its memory is kept for the next read when it is no larger
         than one tile of the tiled runner) and lets the filter render again. */
     void freeReadPixels() override;
 
-    /** Reads the output framebuffer straight into an image of the framebuffer's size (an image of
-        another size is left unchanged). */
-    void readPixelsIntoImage(SxImageRgbaBytes& image) override;
+    /** Reads the output framebuffer straight into an image of the framebuffer's size; false (the
+        image unchanged) for an image of another size or when there is no framebuffer. */
+    bool readPixelsIntoImage(SxImageRgbaBytes& image) override;
 
     /** initWithShaders(gfxDefaultVertexShader, fragment). */
-    virtual void initWithFragmentShader(const juce::String& fragment);
+    virtual bool initWithFragmentShader(const juce::String& fragment);
 
     /** Output texture, program (linked, with "position" at 0 and "inputTextureCoordinate" at 1),
-        attribute and uniform locations; background (0, 0, 0, 0), rotation 0. */
-    virtual void initWithShaders(const juce::String& vertex, const juce::String& fragment);
+        attribute and uniform locations; background (0, 0, 0, 0), rotation 0. False, with no
+        program kept, when the program does not link. */
+    virtual bool initWithShaders(const juce::String& vertex, const juce::String& fragment);
 
-    virtual GLProgram* getProgramForShaders(const juce::String& vertex, const juce::String& fragment);
+    virtual std::shared_ptr<GLProgram> getProgramForShaders(const juce::String& vertex, const juce::String& fragment);
     virtual bool ensureProgramLinked();
 
-    /** Deletes the program unless it came from the cache. */
+    /** Lets go of the program (deleted when no cache entry or other filter holds it). */
     virtual void releaseProgram();
     virtual void bindAttributes();
 
@@ -81,15 +86,17 @@ public:
     virtual void inputSizeChanged();
 
     virtual GfxSize getFramebufferSize() { return inputSize; }
-    virtual void createFramebuffer(GfxSize size);
+    /** False (reported, nothing left bound) when the framebuffer cannot be made. */
+    virtual bool createFramebuffer(GfxSize size);
     virtual void deleteFramebuffer();
 
     /** Makes the framebuffer on first use (at the input size) and binds it with a matching
-        viewport; does nothing while the input size is 0 in either direction. */
-    virtual void bindFramebuffer();
+        viewport; false while the input size is 0 in either direction or when the framebuffer
+        cannot be made (tried again only at a new size). */
+    virtual bool bindFramebuffer();
 
-    /** Binds the framebuffer that holds this filter's final result. */
-    virtual void bindOutputFramebuffer() { bindFramebuffer(); }
+    /** Binds the framebuffer that holds this filter's final result; false when there is none. */
+    virtual bool bindOutputFramebuffer() { return bindFramebuffer(); }
     virtual void setExternalFramebuffer(GLuint externalFramebuffer, GLuint texture, GfxSize size);
 
     /** Draws the input texture through the program into the framebuffer: a triangle strip of the
@@ -121,7 +128,7 @@ public:
     bool replaceCachedProgram = false;
     juce::String cacheKey;
 
-    GLProgram* getProgram() const noexcept { return program; }
+    GLProgram* getProgram() const noexcept { return program.get(); }
     GLuint getFramebuffer() const noexcept { return framebuffer; }
     GLuint getInputTexture() const noexcept { return inputTexture; }
     GfxSize getInputSize() const noexcept { return inputSize; }
@@ -136,20 +143,20 @@ protected:
         is freed first. */
     static uint8_t* allocateReadBackBuffer(GfxSize size, unsigned int& rowBytes);
 
-    /** Makes a framebuffer whose colour attachment is the texture, with RGBA storage of the size;
-        leaves it bound. */
-    static GLuint makeFramebufferFor(GLuint texture, GfxSize size);
+    /** Makes a framebuffer whose colour attachment is the texture, with RGBA storage of the size,
+        and leaves it bound; 0 (reported under the owner's name) when it is incomplete. */
+    static GLuint makeFramebufferFor(GLuint texture, GfxSize size, const char* owner);
 
-    /** Makes the context current and uses the program, for setting uniforms at once; false (the
-        context current, nothing else done) when there is no program. */
+    /** Uses the program, for setting uniforms at once (the caller holds a GfxContextScope); false
+        when there is no program. */
     bool useProgramNow();
 
     /** Deletes the framebuffer and a second one of a subclass (nothing when both are 0), with
         framebuffer 0 bound first; both ids become 0. */
     void deleteFramebufferPair(GLuint& secondFramebuffer);
 
-    /** The start every draw shares: makes the context current, binds the framebuffer, uses the
-        program and applies the staged uniforms. False (nothing done after the checks) while a
+    /** The start every draw shares (under the caller's GfxContextScope): binds the framebuffer,
+        uses the program and applies the staged uniforms. False (nothing done after the checks) while a
         read-back is outstanding, without a program, or before there is a framebuffer. */
     bool beginRender();
 
@@ -180,12 +187,13 @@ protected:
 
     GLuint inputTexture = 0;
     GLuint framebuffer = 0;
-    GLProgram* program = nullptr;
+    std::shared_ptr<GLProgram> program;
     int positionAttribute = 0;
     int textureCoordinateAttribute = 1;
     int inputImageTextureUniform = -1;
     float backgroundColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     int rotation = 0;
     bool renderingBlocked = false;
+    bool framebufferFailed = false;
     StagedUniforms staged;
 };

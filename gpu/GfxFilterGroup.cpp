@@ -75,7 +75,7 @@ void GfxFilterGroup::removeAllTargets()
 
 void GfxFilterGroup::forceProcessingAtSize(GfxSize size)
 {
-    for (auto* member : members)
+    for (auto& member : members)
         member->forceProcessingAtSize(size);
 }
 
@@ -95,26 +95,22 @@ void GfxFilterGroup::freeReadPixels()
         terminalFilter->freeReadPixels();
 }
 
-void GfxFilterGroup::readPixelsIntoImage(SxImageRgbaBytes& image)
+bool GfxFilterGroup::readPixelsIntoImage(SxImageRgbaBytes& image)
 {
-    if (terminalFilter != nullptr)
-        terminalFilter->readPixelsIntoImage(image);
+    return terminalFilter != nullptr && terminalFilter->readPixelsIntoImage(image);
 }
 
 void GfxFilterGroup::removeAllMembers()
 {
-    for (auto* member : members)
+    for (auto& member : members)
     {
         member->removeAllTargets();
         member->deleteOutputTexture();
     }
     GfxOutput::removeAllTargets();
     deleteOutputTexture();
-    for (auto* member : members)
-    {
+    for (auto& member : members)
         member->releaseResources();
-        delete member;
-    }
     members.clear();
     initialFilters.clear();
     // The deleted members must not stay reachable through the group.

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <vector>
 
 /** A composite filter: frames sent to the group go to its initial filters, and targets attached to
@@ -38,7 +39,7 @@ public:
     void forceProcessingAtSize(GfxSize size) override;
     uint8_t* readPixels(unsigned int& rowBytes) override;
     void freeReadPixels() override;
-    void readPixelsIntoImage(SxImageRgbaBytes& image) override;
+    bool readPixelsIntoImage(SxImageRgbaBytes& image) override;
 
     /** Detaches, releases and deletes every member; empties the member and initial lists. */
     virtual void removeAllMembers();
@@ -46,9 +47,14 @@ public:
     /** The terminal filter skips this target when it notifies its targets. */
     virtual void setTargetToIgnoreForUpdates(GfxInput* target);
 
-    /** Appends a filter; the group owns it from now on. */
-    void addMember(GfxOutput* filter) { members.push_back(filter); }
-    GfxOutput* getMember(int index) const { return members[size_t(index)]; }
+    /** Appends a filter, which the group owns from now on; returns it. */
+    template <typename Filter> Filter* addMember(std::unique_ptr<Filter> filter)
+    {
+        Filter* added = filter.get();
+        members.push_back(std::move(filter));
+        return added;
+    }
+    GfxOutput* getMember(int index) const { return members[size_t(index)].get(); }
     int getNumMembers() const noexcept { return int(members.size()); }
 
     std::vector<GfxInput*> initialFilters;
@@ -57,5 +63,5 @@ public:
     juce::String cacheKeyPrefix;
 
 protected:
-    std::vector<GfxOutput*> members;
+    std::vector<std::unique_ptr<GfxOutput>> members;
 };

@@ -16,10 +16,7 @@ GfxOpenGLESContext& GfxOpenGLESContext::getInstance()
     return *instance;
 }
 
-GfxOpenGLESContext::~GfxOpenGLESContext()
-{
-    release();
-}
+GfxOpenGLESContext::~GfxOpenGLESContext() = default; // never runs: the instance lives to the end
 
 namespace
 {
@@ -116,7 +113,9 @@ void GfxOpenGLESContext::makeCurrent()
     auto& self = getInstance();
     ++self.nestingCount;
     ensureCreated();
-    eglMakeCurrent(self.display, self.surface, self.surface, self.context);
+    // Rebinding a context that is already current here would only flush its queue.
+    if (eglGetCurrentContext() != self.context || self.context == EGL_NO_CONTEXT)
+        eglMakeCurrent(self.display, self.surface, self.surface, self.context);
 }
 
 void GfxOpenGLESContext::release()

@@ -6,14 +6,19 @@
 
 /** Owner of the process's EGL display, 1 x 1 pbuffer surface and OpenGL ES 2 context.
 
-    Every engine call that issues GL calls begins with makeCurrent; only some end with release, so
-    the nesting count grows during a batch of work and the batch ends with releaseAll, which drops
-    the count to 0 and unbinds the context from the calling thread. makeCurrent always binds, so
-    the next batch may run on another thread.
+    Every engine call that issues GL calls holds a GfxContextScope (makeCurrent on entry, release
+    on exit), so the nesting count ends where it started; the outermost scope of a batch unbinds the
+    context from the calling thread, so the next batch may run on another thread. releaseAll is
+    the safety net for a batch left unbalanced (a test, an exception).
 
     The instance and its count are not locked: a caller that may run GPU work while another thread
-    can holds gpuRenderLock over the whole batch, calls releaseAll, and only then unlocks.
-    The instance lives until the process ends. */
+    can holds gpuRenderLock over the whole batch. The instance lives until the process ends.
+
+    Lock order: gpuRenderLock is always the innermost lock. GPU code never takes the framework's
+    message-thread lock (juce::MessageManagerLock) nor waits for the message thread while it holds
+    gpuRenderLock; a render thread hands its results to the message thread by posting a message.
+    The message thread may take gpuRenderLock (a preview render), but then must not wait for a
+    thread that holds gpuRenderLock and wants the message thread. */
 class GfxOpenGLESContext
 {
 public:
@@ -27,7 +32,7 @@ public:
     static EGLContext ensureCreated();
 
     /** Raises the nesting count, sets the context up if needed and binds it to the calling thread
-        (also when it is already bound here). */
+        unless it is already bound here. Prefer GfxContextScope. */
     static void makeCurrent();
 
     /** Lowers the nesting count; at 0 or below, unbinds the context from the calling thread. */
@@ -55,6 +60,17 @@ private:
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLSurface surface = EGL_NO_SURFACE;
     int nestingCount = 0;
+};
+
+/** makeCurrent for the life of the scope and release at its end: the one way engine code makes the
+    context current. */
+class GfxContextScope
+{
+public:
+    GfxContextScope() { GfxOpenGLESContext::makeCurrent(); }
+    ~GfxContextScope() { GfxOpenGLESContext::release(); }
+    GfxContextScope(const GfxContextScope&) = delete;
+    GfxContextScope& operator=(const GfxContextScope&) = delete;
 };
 
 /** The process-wide recursive lock under which a caller does a whole batch of GPU work: the thread

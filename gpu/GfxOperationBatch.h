@@ -3,24 +3,18 @@
 #include "gpu/GfxOpenGLESContext.h"
 
 /** Held by a GPU image operation for its whole run: it takes gpuRenderLock (recursive, so a caller
-    that already holds it for its batch may call the operation), and when the operation was not
-    called inside a batch (the context's nesting count was 0 on entry) it ends the batch on exit
-    with releaseAll, so the context is unbound again before another thread may take the lock. */
+    that already holds it for its batch may call the operation) and makes the context current for
+    the run; when the operation was not called inside a batch, the context is unbound again on exit,
+    before another thread may take the lock. */
 class GfxOperationBatch
 {
 public:
-    GfxOperationBatch() : lock(gpuRenderLock), outermost(GfxOpenGLESContext::getNestingCount() == 0) {}
-
-    ~GfxOperationBatch()
-    {
-        if (outermost)
-            GfxOpenGLESContext::releaseAll();
-    }
+    GfxOperationBatch() : lock(gpuRenderLock) {}
 
     GfxOperationBatch(const GfxOperationBatch&) = delete;
     GfxOperationBatch& operator=(const GfxOperationBatch&) = delete;
 
 private:
-    std::lock_guard<std::recursive_mutex> lock;
-    const bool outermost;
+    std::lock_guard<std::recursive_mutex> lock; // declared first: taken before, released after the scope
+    GfxContextScope context;
 };

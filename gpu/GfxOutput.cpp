@@ -17,10 +17,11 @@ GLuint gfxCreateLinearClampedTexture()
     return texture;
 }
 
-void GfxOutput::initialise()
+bool GfxOutput::initialise()
 {
     if (outputTexture == 0)
         createOutputTexture();
+    return true;
 }
 
 void GfxOutput::releaseResources()
@@ -31,10 +32,9 @@ void GfxOutput::releaseResources()
 
 void GfxOutput::createOutputTexture()
 {
-    GfxOpenGLESContext::makeCurrent();
+    const GfxContextScope contextScope;
     glActiveTexture(GL_TEXTURE0);
     outputTexture = gfxCreateLinearClampedTexture();
-    GfxOpenGLESContext::release();
 }
 
 void GfxOutput::passOutputTextureToTarget(GfxInput* target, int index)
@@ -94,7 +94,7 @@ void GfxOutput::removeAllTargets()
 
 void GfxOutput::deleteOutputTexture()
 {
-    GfxOpenGLESContext::makeCurrent();
+    const GfxContextScope contextScope;
     if (outputTexture != 0)
     {
         glDeleteTextures(1, &outputTexture);

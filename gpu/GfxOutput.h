@@ -19,14 +19,15 @@ public:
     const char* getClassName() const override { return "GfxOutput"; }
     bool ignoresUpdates() override { return ignoreForUpdates; }
 
-    /** Creates the output texture when there is none; filters replace this with their shader set-up. */
-    virtual void initialise();
+    /** Creates the output texture when there is none; filters replace this with their shader set-up
+        and return false when it failed (the failure is reported through gfxReportFailure). */
+    virtual bool initialise();
 
     /** removeAllTargets, then deleteOutputTexture. */
     virtual void releaseResources();
 
     /** A linear, clamp-to-edge texture on unit 0 with no storage yet (the framebuffer gives it
-        storage at the input size). Makes the context current and releases it again. */
+        storage at the input size). */
     virtual void createOutputTexture();
 
     /** Tells the target which texture to sample at the given index. */
@@ -47,7 +48,7 @@ public:
     /** Empties the target list; no target is told and none is deleted. */
     virtual void removeAllTargets();
 
-    /** Deletes the output texture (makes the context current; does not release it). */
+    /** Deletes the output texture. */
     virtual void deleteOutputTexture();
 
     virtual void forceProcessingAtSize(GfxSize size) {}
@@ -59,8 +60,9 @@ public:
     virtual uint8_t* readPixels(unsigned int& rowBytes);
     virtual void freeReadPixels() {}
 
-    /** Reads the rendered pixels straight into an image of the output's size. */
-    virtual void readPixelsIntoImage(SxImageRgbaBytes& image) {}
+    /** Reads the rendered pixels straight into an image of the output's size; false (the image
+        unchanged) when there is nothing to read. */
+    virtual bool readPixelsIntoImage(SxImageRgbaBytes& image) { return false; }
 
     GLuint getOutputTexture() const noexcept { return outputTexture; }
     const std::vector<GfxInput*>& getTargets() const noexcept { return targets; }

@@ -1,5 +1,6 @@
 #include "gpu/GfxRawDataInput.h"
 
+#include "gpu/GfxFailures.h"
 #include "gpu/GfxOpenGLESContext.h"
 
 void GfxRawDataInput::uploadBytes(const uint8_t* bytes, float width, float height)
@@ -18,11 +19,13 @@ void GfxRawDataInput::updateBytes(const uint8_t* bytes, float width, float heigh
 
 void GfxRawDataInput::upload(const uint8_t* bytes)
 {
-    GfxOpenGLESContext::makeCurrent();
+    const GfxContextScope contextScope;
     glBindTexture(GL_TEXTURE_2D, outputTexture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gfxClearErrors();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(imageSize.width), GLsizei(imageSize.height), 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, bytes);
+    gfxCheckNoError("GfxRawDataInput", "texture upload"); // reported: the operation's watch sees it
 }
 
 void GfxRawDataInput::processData()

@@ -15,7 +15,8 @@ public:
         re-specifies the texture's storage at the new size. The texture stays bound. */
     virtual void uploadBytes(const uint8_t* bytes, float width, float height);
 
-    /** Stores the size and uploads into the existing texture. */
+    /** Stores the size and uploads into the existing texture. An upload the GPU refuses (a size
+        beyond its texture limit) is reported through gfxReportFailure. */
     void updateBytes(const uint8_t* bytes, float width, float height);
 
     /** For each target in order: its input size, then its render (the whole chain behind it). */

@@ -5,19 +5,19 @@
 #include "gpu/GfxShaderSources.h"
 
 //==================================================================================================
-void GfxTextureSamplingFilter::initWithShaders(const juce::String& vertex, const juce::String& fragment)
+bool GfxTextureSamplingFilter::initWithShaders(const juce::String& vertex, const juce::String& fragment)
 {
-    GfxFilter::initWithShaders(vertex, fragment);
-    if (program == nullptr)
-        return;
+    if (!GfxFilter::initWithShaders(vertex, fragment))
+        return false;
     texelWidthUniform = program->getUniformLocation("texelWidth");
     texelHeightUniform = program->getUniformLocation("texelHeight");
     strengthUniform = program->getUniformLocation("strength");
+    return true;
 }
 
 void GfxTextureSamplingFilter::setupForSize(GfxSize size)
 {
-    GfxOpenGLESContext::makeCurrent();
+    const GfxContextScope contextScope;
     texelWidth = 1.0f / size.width;
     texelHeight = 1.0f / size.height;
     if (program == nullptr)
@@ -29,35 +29,38 @@ void GfxTextureSamplingFilter::setupForSize(GfxSize size)
 
 void GfxTextureSamplingFilter::setStrength(float value)
 {
+    const GfxContextScope contextScope;
     if (!useProgramNow())
         return;
     glUniform1f(strengthUniform, value);
 }
 
 //==================================================================================================
-void GfxMultiPassTextureSamplingFilter::initWithShadersAndPasses(const juce::String& vertex,
+bool GfxMultiPassTextureSamplingFilter::initWithShadersAndPasses(const juce::String& vertex,
                                                                  const juce::String& fragment, int passes)
 {
-    initWithShaders(vertex, fragment);
+    const bool linked = initWithShaders(vertex, fragment);
     passCount = passes;
     currentPass = 0;
     if (program != nullptr)
         filterPassUniform = program->getUniformLocation("filterPass");
+    return linked;
 }
 
 void GfxMultiPassTextureSamplingFilter::createOutputTexture()
 {
-    GfxOpenGLESContext::makeCurrent();
+    const GfxContextScope contextScope;
     glActiveTexture(GL_TEXTURE1);
     outputTexture = gfxCreateLinearClampedTexture();
     secondTexture = gfxCreateLinearClampedTexture();
 }
 
-void GfxMultiPassTextureSamplingFilter::createFramebuffer(GfxSize size)
+bool GfxMultiPassTextureSamplingFilter::createFramebuffer(GfxSize size)
 {
     glActiveTexture(GL_TEXTURE1);
-    framebuffer = makeFramebufferFor(outputTexture, size);
-    secondFramebuffer = makeFramebufferFor(secondTexture, size);
+    framebuffer = makeFramebufferFor(outputTexture, size, getClassName());
+    secondFramebuffer = makeFramebufferFor(secondTexture, size, getClassName());
+    return framebuffer != 0 && secondFramebuffer != 0;
 }
 
 void GfxMultiPassTextureSamplingFilter::deleteFramebuffer()
@@ -67,7 +70,7 @@ void GfxMultiPassTextureSamplingFilter::deleteFramebuffer()
 
 void GfxMultiPassTextureSamplingFilter::deleteOutputTexture()
 {
-    GfxOpenGLESContext::makeCurrent();
+    const GfxContextScope contextScope;
     if (outputTexture != 0)
         glDeleteTextures(1, &outputTexture);
     if (secondTexture != 0)
@@ -76,17 +79,25 @@ void GfxMultiPassTextureSamplingFilter::deleteOutputTexture()
     secondTexture = 0;
 }
 
-void GfxMultiPassTextureSamplingFilter::bindSecondFramebuffer()
+bool GfxMultiPassTextureSamplingFilter::bindSecondFramebuffer()
 {
     const GfxSize size = getFramebufferSize();
+    if (framebufferFailed || size.width == 0.0f || size.height == 0.0f)
+        return false;
     if (framebuffer == 0 || secondFramebuffer == 0)
     {
         deleteFramebuffer();
-        createFramebuffer(size);
+        if (!createFramebuffer(size))
+        {
+            deleteFramebuffer();
+            framebufferFailed = true;
+            return false;
+        }
         setupForSize(size);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, secondFramebuffer);
     glViewport(0, 0, GLsizei(size.width), GLsizei(size.height));
+    return true;
 }
 
 bool GfxMultiPassTextureSamplingFilter::lastPassInSecondFramebuffer() const noexcept
@@ -101,12 +112,11 @@ GLuint GfxMultiPassTextureSamplingFilter::getResultTexture() const noexcept
     return lastPassInSecondFramebuffer() ? secondTexture : outputTexture;
 }
 
-void GfxMultiPassTextureSamplingFilter::bindOutputFramebuffer()
+bool GfxMultiPassTextureSamplingFilter::bindOutputFramebuffer()
 {
     if (lastPassInSecondFramebuffer())
-        bindSecondFramebuffer();
-    else
-        bindFramebuffer();
+        return bindSecondFramebuffer();
+    return bindFramebuffer();
 }
 
 void GfxMultiPassTextureSamplingFilter::renderToTexture(const float* vertices, const float* textureCoordinates,
@@ -114,6 +124,7 @@ void GfxMultiPassTextureSamplingFilter::renderToTexture(const float* vertices, c
 {
     if (renderingBlocked || program == nullptr)
         return;
+    const GfxContextScope contextScope;
 
     // Every frame starts again at pass 0, so the shader sees the same pass numbers each time.
     currentPass = 0;
@@ -128,17 +139,10 @@ void GfxMultiPassTextureSamplingFilter::renderToTexture(const float* vertices, c
     for (currentPass = 1; currentPass < passCount; ++currentPass)
     {
         GLuint source = 0;
-        if (currentPass % 2 == 1)
-        {
-            bindSecondFramebuffer();
-            source = outputTexture;
-        }
-        else
-        {
-            GfxOpenGLESContext::makeCurrent();
-            bindFramebuffer();
-            source = secondTexture;
-        }
+        const bool bound = currentPass % 2 == 1 ? bindSecondFramebuffer() : bindFramebuffer();
+        if (!bound)
+            return;
+        source = currentPass % 2 == 1 ? outputTexture : secondTexture;
         program->use();
         glUniform1i(filterPassUniform, currentPass);
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -164,11 +168,13 @@ void GfxMultiPassTextureSamplingFilter::notifyTargets()
 
 uint8_t* GfxMultiPassTextureSamplingFilter::readPixels(unsigned int& rowBytes)
 {
-    GfxOpenGLESContext::makeCurrent();
+    const GfxContextScope contextScope;
     glFinish();
     glGetError();
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    bindOutputFramebuffer();
+    rowBytes = 0;
+    if (program == nullptr || !bindOutputFramebuffer())
+        return nullptr;
     const GfxSize size = getFramebufferSize();
     uint8_t* pixels = allocateReadBackBuffer(size, rowBytes);
     if (pixels != nullptr)
@@ -176,26 +182,29 @@ uint8_t* GfxMultiPassTextureSamplingFilter::readPixels(unsigned int& rowBytes)
     return pixels;
 }
 
-void GfxMultiPassTextureSamplingFilter::readPixelsIntoImage(SxImageRgbaBytes& image)
+bool GfxMultiPassTextureSamplingFilter::readPixelsIntoImage(SxImageRgbaBytes& image)
 {
-    GfxOpenGLESContext::makeCurrent();
+    const GfxContextScope contextScope;
     glFinish();
     glGetError();
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    bindOutputFramebuffer();
+    if (program == nullptr || !bindOutputFramebuffer())
+        return false;
     const GfxSize size = getFramebufferSize();
-    if (image.data != nullptr && image.width == int(size.width) && image.height == int(size.height))
-        glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.data);
+    if (image.data == nullptr || image.width != int(size.width) || image.height != int(size.height))
+        return false;
+    glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.data);
+    return true;
 }
 
 //==================================================================================================
-void Gfx3x3TextureSamplingFilter::initWithFragmentShader(const juce::String& fragment)
+bool Gfx3x3TextureSamplingFilter::initWithFragmentShader(const juce::String& fragment)
 {
-    initWithShaders(gfx3x3VertexShader, fragment);
-    if (program == nullptr)
-        return;
+    if (!initWithShaders(gfx3x3VertexShader, fragment))
+        return false;
     texelWidthUniform = program->getUniformLocation("texelWidth");
     texelHeightUniform = program->getUniformLocation("texelHeight");
+    return true;
 }
 
 void Gfx3x3TextureSamplingFilter::setupForSize(GfxSize size)
@@ -205,6 +214,7 @@ void Gfx3x3TextureSamplingFilter::setupForSize(GfxSize size)
         texelWidth = 1.0f / size.width;
         texelHeight = 1.0f / size.height;
     }
+    const GfxContextScope contextScope;
     if (!useProgramNow())
         return;
     glUniform1f(texelWidthUniform, texelWidth);
@@ -215,6 +225,7 @@ void Gfx3x3TextureSamplingFilter::setTexelWidth(float value)
 {
     texelSizeOverridden = true;
     texelWidth = value;
+    const GfxContextScope contextScope;
     if (!useProgramNow())
         return;
     glUniform1f(texelWidthUniform, texelWidth);
@@ -224,6 +235,7 @@ void Gfx3x3TextureSamplingFilter::setTexelHeight(float value)
 {
     texelSizeOverridden = true;
     texelHeight = value;
+    const GfxContextScope contextScope;
     if (!useProgramNow())
         return;
     glUniform1f(texelHeightUniform, texelHeight);

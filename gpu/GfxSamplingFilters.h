@@ -10,7 +10,7 @@ class GfxTextureSamplingFilter : public GfxFilter
 public:
     const char* getClassName() const override { return "GfxTextureSamplingFilter"; }
 
-    void initWithShaders(const juce::String& vertex, const juce::String& fragment) override;
+    bool initWithShaders(const juce::String& vertex, const juce::String& fragment) override;
     void setupForSize(GfxSize size) override;
 
     /** Sets "strength" at once (not staged). */
@@ -36,22 +36,22 @@ class GfxMultiPassTextureSamplingFilter : public GfxTextureSamplingFilter
 public:
     const char* getClassName() const override { return "GfxMultiPassTextureSamplingFilter"; }
 
-    virtual void initWithShadersAndPasses(const juce::String& vertex, const juce::String& fragment, int passes);
-    virtual void bindSecondFramebuffer();
+    virtual bool initWithShadersAndPasses(const juce::String& vertex, const juce::String& fragment, int passes);
+    virtual bool bindSecondFramebuffer();
     virtual void setPassCount(int count) { passCount = count; }
 
     /** Both textures, on unit 1; the context is left current. */
     void createOutputTexture() override;
-    void createFramebuffer(GfxSize size) override;
+    bool createFramebuffer(GfxSize size) override;
     void deleteFramebuffer() override;
     void deleteOutputTexture() override;
-    void bindOutputFramebuffer() override;
+    bool bindOutputFramebuffer() override;
     void renderToTexture(const float* vertices, const float* textureCoordinates, GLuint texture) override;
     void notifyTargets() override;
 
     /** Read the framebuffer of the last pass; neither blocks rendering. */
     uint8_t* readPixels(unsigned int& rowBytes) override;
-    void readPixelsIntoImage(SxImageRgbaBytes& image) override;
+    bool readPixelsIntoImage(SxImageRgbaBytes& image) override;
 
     int getPassCount() const noexcept { return passCount; }
     int getCurrentPass() const noexcept { return currentPass; }
@@ -78,7 +78,7 @@ public:
     const char* getClassName() const override { return "Gfx3x3TextureSamplingFilter"; }
 
     /** initWithShaders(gfx3x3VertexShader, fragment), then the texel uniforms are looked up. */
-    void initWithFragmentShader(const juce::String& fragment) override;
+    bool initWithFragmentShader(const juce::String& fragment) override;
     void setupForSize(GfxSize size) override;
 
     /** A fixed texel step, kept across size changes. */

@@ -4,12 +4,15 @@
 #include "foundation/SxInterpolation.h"
 #include "foundation/SxRect.h"
 #include "gpu/GfxBlurFilters.h"
+#include "gpu/GfxFailures.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxOperationBatch.h"
 #include "gpu/GfxTensorFilters.h"
 #include "gpu/GfxTiledRunner.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 void getTensorBlurSteps(float tensorRadius, float& spread, int& passCount)
 {
@@ -25,63 +28,80 @@ void getTensorBlurSteps(float tensorRadius, float& spread, int& passCount)
     }
 }
 
-void computeTensorAngles(SxImageRgbaBytes& image, float preBlurSigma, float tensorRadius, bool keepSize)
+juce::Result computeTensorAngles(SxImageRgbaBytes& image, float preBlurSigma, float tensorRadius, bool keepSize)
 {
     if (image.data == nullptr || image.width <= 0 || image.height <= 0)
-        return;
+        return juce::Result::ok();
     const GfxOperationBatch batch;
+    const GfxFailureWatch watch;
 
+    // The tensor field is worked on in a copy, so that a failure leaves the picture as it was.
+    SxImageRgbaBytes work(image.width, image.height);
+    if (work.data == nullptr)
+        return juce::Result::fail("computeTensorAngles: out of memory");
+    std::memcpy(work.data, image.data, size_t(image.width) * size_t(image.height) * 4);
     if (!keepSize)
     {
-        SxRect fitted(0.0f, 0.0f, float(image.width), float(image.height));
+        SxRect fitted(0.0f, 0.0f, float(work.width), float(work.height));
         fitted.fitAspectInside(0.0f, 0.0f, 999.0f, 999.0f);
-        image.resize(int(fitted.right - fitted.left + 1.0f), int(fitted.bottom - fitted.top + 1.0f),
-                     SxInterpolationMethod::bilinear);
-        if (image.data == nullptr)
-            return;
+        work.resize(int(fitted.right - fitted.left + 1.0f), int(fitted.bottom - fitted.top + 1.0f),
+                    SxInterpolationMethod::bilinear);
+        if (work.data == nullptr)
+            return juce::Result::fail("computeTensorAngles: out of memory");
     }
-    const float sizeScale = float(std::max(image.width, image.height)) * (1.0f / 1024.0f);
+    const float sizeScale = float(std::max(work.width, work.height)) * (1.0f / 1024.0f);
 
-    GfxGaussianBlur* preBlur = nullptr;
+    std::unique_ptr<GfxGaussianBlur> preBlur;
+    bool built = true;
     if (preBlurSigma > 0.0f)
     {
-        preBlur = new GfxGaussianBlur();
-        preBlur->setSigma(preBlurSigma, 2, false);
+        preBlur = std::make_unique<GfxGaussianBlur>();
+        built = preBlur->setSigma(preBlurSigma, 2, false);
     }
 
-    auto* tensors = new GfxGetTensors();
+    auto tensors = std::make_unique<GfxGetTensors>();
     tensors->useProgramCache = true;
-    tensors->initialise();
+    built = tensors->initialise() && built;
 
-    auto* tensorBlur = new GfxBlurTensors();
+    auto tensorBlur = std::make_unique<GfxBlurTensors>();
     tensorBlur->useProgramCache = true;
-    tensorBlur->initialise();
+    built = tensorBlur->initialise() && built;
     float spread = 1.0f;
     int passCount = 1;
     getTensorBlurSteps(tensorRadius, spread, passCount);
     tensorBlur->setBlurSpread(spread);
     tensorBlur->setPassCount(passCount);
 
-    auto* angles = new GfxGetTensorsAngle();
-    angles->initialise();
+    auto angles = std::make_unique<GfxGetTensorsAngle>();
+    built = angles->initialise() && built;
 
-    if (preBlur != nullptr)
-        preBlur->addTarget(tensors);
-    tensors->addTarget(tensorBlur);
-    tensorBlur->addTarget(angles);
+    juce::Result result = watch.result("computeTensorAngles");
+    if (built && result.wasOk())
+    {
+        if (preBlur != nullptr)
+            preBlur->addTarget(tensors.get());
+        tensors->addTarget(tensorBlur.get());
+        tensorBlur->addTarget(angles.get());
 
-    GfxInput* first = preBlur != nullptr ? static_cast<GfxInput*>(preBlur) : static_cast<GfxInput*>(tensors);
-    runFilterChainTiled(image, first, angles, (tensorRadius * 2.0f + 5.0f) * sizeScale, 2000);
+        GfxInput* first = preBlur != nullptr ? static_cast<GfxInput*>(preBlur.get()) : tensors.get();
+        result = runFilterChainTiled(work, first, angles.get(), (tensorRadius * 2.0f + 5.0f) * sizeScale, 2000);
+    }
+    else if (result.wasOk())
+    {
+        result = juce::Result::fail("computeTensorAngles: a filter could not be set up");
+    }
 
     angles->releaseResources();
     tensorBlur->releaseResources();
     tensors->releaseResources();
     if (preBlur != nullptr)
         preBlur->releaseResources();
-    delete angles;
-    delete tensorBlur;
-    delete tensors;
-    delete preBlur;
 
-    GfxOpenGLESContext::release();
+    if (result.wasOk())
+    {
+        if (image.width != work.width || image.height != work.height)
+            image.resize(work.width, work.height, SxInterpolationMethod::noResample);
+        image.copyFrom(work);
+    }
+    return result;
 }

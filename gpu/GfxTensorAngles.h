@@ -1,5 +1,7 @@
 #pragma once
 // The stroke-direction field of a picture, computed on the GPU.
+#include <juce_core/juce_core.h>
+
 class SxImageRgbaBytes;
 
 /** Replaces the picture by its stroke-direction image: every pixel holds the local direction of
@@ -17,9 +19,11 @@ class SxImageRgbaBytes;
     side / 1024), and the result does not depend on the tiling.
 
     The drawing effects call it with (1.0, 12.0, false). Any thread: it holds gpuRenderLock while it
-    runs (GfxOperationBatch); a caller doing a batch of GPU work holds the lock around it and ends
-    it with GfxOpenGLESContext::releaseAll. An empty picture is left as it is. */
-void computeTensorAngles(SxImageRgbaBytes& image, float preBlurSigma, float tensorRadius, bool keepSize);
+    runs (GfxOperationBatch). An empty picture is left as it is.
+
+    A GPU failure (a shader that does not link, a framebuffer that cannot be made) is returned and
+    leaves the picture as it was: the work is done in a copy. */
+juce::Result computeTensorAngles(SxImageRgbaBytes& image, float preBlurSigma, float tensorRadius, bool keepSize);
 
 /** The tensor blur for a radius: each run averages over 3 * spread pixels each way. Radius 12 or
     less: one run at spread radius / 8; above: int(radius / 10 + 1) runs at spread radius / 20. */

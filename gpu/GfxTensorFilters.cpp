@@ -131,24 +131,25 @@ const char* const gfxGetTensorsAngleFragmentBody = GFX_TENSOR_CODING
     "}\n";
 
 //==================================================================================================
-void GfxGetTensors::initialise()
+bool GfxGetTensors::initialise()
 {
-    initWithShaders(gfxFourNeighbourVertexShader, juce::String(gfxSwizzlePrefix) + gfxGetTensorsFragmentBody);
+    return initWithShaders(gfxFourNeighbourVertexShader, juce::String(gfxSwizzlePrefix) + gfxGetTensorsFragmentBody);
 }
 
 //==================================================================================================
-void GfxBlurTensors::initialise()
+bool GfxBlurTensors::initialise()
 {
     const juce::String fragment = juce::String(gfxSwizzlePrefix) + gfxBlurTensorsFragmentBody;
-    initWithStages(gfxSevenTapVertexShader, fragment, gfxSevenTapVertexShader, fragment);
+    const bool linked = initWithStages(gfxSevenTapVertexShader, fragment, gfxSevenTapVertexShader, fragment);
     locateInBothPrograms("blurSpread", blurSpreadUniform, secondBlurSpreadUniform);
     setBlurSpread(1.0f);
+    return linked;
 }
 
 void GfxBlurTensors::setBlurSpread(float value)
 {
     blurSpread = value;
-    GfxOpenGLESContext::makeCurrent();
+    const GfxContextScope contextScope;
     if (program != nullptr)
     {
         program->use();
@@ -170,8 +171,8 @@ void GfxBlurTensors::renderToTexture(const float* vertices, const float* texture
 }
 
 //==================================================================================================
-void GfxGetTensorsAngle::initialise()
+bool GfxGetTensorsAngle::initialise()
 {
     useProgramCache = true;
-    initWithShaders(gfxDefaultVertexShader, juce::String(gfxSwizzlePrefix) + gfxGetTensorsAngleFragmentBody);
+    return initWithShaders(gfxDefaultVertexShader, juce::String(gfxSwizzlePrefix) + gfxGetTensorsAngleFragmentBody);
 }

@@ -31,7 +31,7 @@ class GfxGetTensors : public GfxTextureSamplingFilter
 {
 public:
     const char* getClassName() const override { return "GfxGetTensors"; }
-    void initialise() override;
+    bool initialise() override;
 };
 
 /** Averages the tensor field over seven taps per pass, a vertical then a horizontal pass reaching
@@ -43,7 +43,7 @@ public:
     const char* getClassName() const override { return "GfxBlurTensors"; }
 
     /** Both passes with the seven-tap shaders, then setBlurSpread(1). */
-    void initialise() override;
+    bool initialise() override;
 
     /** Sets "blurSpread" at once in both programs. */
     virtual void setBlurSpread(float value);
@@ -71,5 +71,5 @@ class GfxGetTensorsAngle : public GfxTextureSamplingFilter
 {
 public:
     const char* getClassName() const override { return "GfxGetTensorsAngle"; }
-    void initialise() override;
+    bool initialise() override;
 };

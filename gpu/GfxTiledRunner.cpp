@@ -1,12 +1,12 @@
 #include "gpu/GfxTiledRunner.h"
 
 #include "foundation/SxImageRgbaBytes.h"
+#include "gpu/GfxFailures.h"
 #include "gpu/GfxFilter.h"
 #include "gpu/GfxOpenGLESContext.h"
+#include "gpu/GfxOperationBatch.h"
 #include "gpu/GfxRawDataInput.h"
 #include "gpu/GfxShaderSources.h"
-
-#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <cmath>
@@ -81,20 +81,25 @@ void copyBufferRectIntoImage(SxImageRgbaBytes& image, const uint8_t* pixels, uns
         std::memcpy(image.getLinePointer(y) + size_t(int(left)) * 4, pixels, bytes);
 }
 
-void makeFramebufferWithTexture(GLuint& framebuffer, GLuint& texture, int width, int height)
+bool makeFramebufferWithTexture(GLuint& framebuffer, GLuint& texture, int width, int height)
 {
+    const GfxContextScope contextScope;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     texture = gfxCreateLinearClampedTexture();
     glBindTexture(GL_TEXTURE_2D, texture);
-    glGetError();
+    gfxClearErrors();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    glGetError();
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    gfxClearErrors();
+    const bool complete = gfxCheckBoundFramebuffer("makeFramebufferWithTexture");
+    if (complete)
+    {
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return complete;
 }
 
 namespace
@@ -113,10 +118,8 @@ void copyRectIntoTile(uint8_t* tile, const uint8_t* pixels, size_t stride, const
 
 int chooseTileSize(int requestedTileSize)
 {
-    GfxOpenGLESContext::makeCurrent();
     GLint limit = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
-    GfxOpenGLESContext::release();
 
     const int cap = int(std::min(2000.0f, float(limit) * 0.95f));
     if (requestedTileSize < 1)
@@ -125,8 +128,11 @@ int chooseTileSize(int requestedTileSize)
 }
 } // namespace
 
-void runFilterChainTiled(SxImageRgbaBytes& image, GfxInput* first, GfxOutput* last, float margin, int requestedTileSize)
+juce::Result runFilterChainTiled(SxImageRgbaBytes& image, GfxInput* first, GfxOutput* last, float margin,
+                                 int requestedTileSize)
 {
+    const GfxContextScope contextScope;
+    const GfxFailureWatch watch;
     const int tileSize = chooseTileSize(requestedTileSize);
     const float width = float(image.width);
     const float height = float(image.height);
@@ -175,14 +181,16 @@ void runFilterChainTiled(SxImageRgbaBytes& image, GfxInput* first, GfxOutput* la
                 tilePixels = tileBuffer.get();
             }
 
-            auto* sourceNode = new GfxRawDataInput();
-            sourceNode->uploadBytes(tilePixels, float(tileWidth), float(tileHeight));
-            sourceNode->addTarget(first);
-            sourceNode->processData();
+            GfxRawDataInput sourceNode;
+            sourceNode.uploadBytes(tilePixels, float(tileWidth), float(tileHeight));
+            sourceNode.addTarget(first);
+            sourceNode.processData();
 
             unsigned int rowBytes = 0;
             const uint8_t* pixels = last->readPixels(rowBytes);
-            if (pixels != nullptr)
+            // A tile the GPU failed on is never copied back: its framebuffer holds nothing of ours.
+            const bool tileDone = pixels != nullptr && !watch.anyFailed();
+            if (tileDone)
             {
                 if (margin > 0.0f)
                     copyTileInterior(image, pixels, rowBytes, rect, margins);
@@ -190,33 +198,39 @@ void runFilterChainTiled(SxImageRgbaBytes& image, GfxInput* first, GfxOutput* la
                     copyBufferRectIntoImage(image, pixels, rowBytes, rect.left, rect.top, rect.right, rect.bottom);
             }
             last->freeReadPixels();
-            sourceNode->releaseResources();
-            delete sourceNode;
+            sourceNode.releaseResources();
+            if (!tileDone)
+                return watch.anyFailed() ? watch.result("runFilterChainTiled")
+                                         : juce::Result::fail("runFilterChainTiled: the chain's last filter has no "
+                                                              "pixels to read back");
         }
     }
-
-    GfxOpenGLESContext::release();
+    return juce::Result::ok();
 }
 
-void copyImageThroughGpu(SxImageRgbaBytes& image)
+juce::Result copyImageThroughGpu(SxImageRgbaBytes& image)
 {
     if (image.data == nullptr || image.width <= 0 || image.height <= 0)
-        return;
-    const juce::MessageManagerLock messageLock;
+        return juce::Result::ok();
+    const GfxOperationBatch batch;
+    const GfxFailureWatch watch;
 
-    auto* sourceNode = new GfxRawDataInput();
-    sourceNode->uploadBytes(image.data, float(image.width), float(image.height));
-    auto* filter = new GfxFilter();
-    filter->initWithFragmentShader(gfxPassThroughFragmentShader);
-    sourceNode->addTarget(filter);
-    sourceNode->processData();
-
-    unsigned int rowBytes = 0;
-    if (const uint8_t* pixels = filter->readPixels(rowBytes))
-        copyBufferIntoImage(image, pixels, rowBytes);
-    filter->freeReadPixels();
-    sourceNode->releaseResources();
-    filter->releaseResources();
-    delete sourceNode;
-    delete filter;
+    GfxRawDataInput sourceNode;
+    sourceNode.uploadBytes(image.data, float(image.width), float(image.height));
+    GfxFilter filter;
+    if (filter.initWithFragmentShader(gfxPassThroughFragmentShader))
+    {
+        sourceNode.addTarget(&filter);
+        sourceNode.processData();
+        unsigned int rowBytes = 0;
+        const uint8_t* pixels = filter.readPixels(rowBytes);
+        if (pixels != nullptr && !watch.anyFailed())
+            copyBufferIntoImage(image, pixels, rowBytes);
+        else if (!watch.anyFailed())
+            gfxReportFailure("copyImageThroughGpu: nothing to read back");
+        filter.freeReadPixels();
+    }
+    sourceNode.releaseResources();
+    filter.releaseResources();
+    return watch.result("copyImageThroughGpu");
 }

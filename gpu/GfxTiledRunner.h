@@ -3,6 +3,8 @@
 #include "foundation/SxRect.h"
 #include "gpu/GfxOutput.h"
 
+#include <juce_core/juce_core.h>
+
 class SxImageRgbaBytes;
 
 /** How far an enlarged tile reaches beyond its interior on each side, after clipping to the image. */
@@ -26,10 +28,13 @@ struct GfxTileMargins
 
     The caller owns the filters: it builds and links them (first ... last) before the call and
     releases and deletes them after it. The runner attaches only its own source to first. Runs on
-    the calling thread, which holds gpuRenderLock and ends its batch with releaseAll; no read-back
-    may be outstanding. */
-void runFilterChainTiled(SxImageRgbaBytes& image, GfxInput* first, GfxOutput* last, float margin,
-                         int requestedTileSize);
+    the calling thread, which holds gpuRenderLock; no read-back may be outstanding.
+
+    A failure of the GPU on any tile (a framebuffer that cannot be made, an upload or a link that
+    failed, nothing to read back) stops the run and is returned; that tile is not copied back, and
+    the image must not be used (tiles before it are already written). */
+juce::Result runFilterChainTiled(SxImageRgbaBytes& image, GfxInput* first, GfxOutput* last, float margin,
+                                 int requestedTileSize);
 
 /** columns = ceil(width / tileSize), rows = ceil(height / tileSize). */
 void getTileCounts(float width, float height, int tileSize, int& columns, int& rows);
@@ -58,9 +63,11 @@ void copyBufferRectIntoImage(SxImageRgbaBytes& image, const uint8_t* pixels, uns
                              float top, float right, float bottom);
 
 /** A framebuffer with a linear, clamp-to-edge RGBA texture of the size as its colour attachment,
-    cleared to transparent black; framebuffer 0 is bound again afterwards. The caller owns both. */
-void makeFramebufferWithTexture(GLuint& framebuffer, GLuint& texture, int width, int height);
+    cleared to transparent black; framebuffer 0 is bound again afterwards. The caller owns both (also
+    after a failure). False, reported, when the framebuffer is incomplete. */
+bool makeFramebufferWithTexture(GLuint& framebuffer, GLuint& texture, int width, int height);
 
-/** Sends the whole image through a pass-through filter and back, in one piece (no tiling), while
-    holding the framework's message-thread lock. Does not release the context. */
-void copyImageThroughGpu(SxImageRgbaBytes& image);
+/** Sends the whole image through a pass-through filter and back, in one piece (no tiling), under
+    gpuRenderLock (never the message-thread lock: see the lock order in GfxOpenGLESContext.h). On a
+    failure the image is left as it was. */
+juce::Result copyImageThroughGpu(SxImageRgbaBytes& image);

@@ -3,14 +3,14 @@
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxShaderSources.h"
 
-void GfxTwoInputFilter::initWithFragmentShader(const juce::String& fragment)
+bool GfxTwoInputFilter::initWithFragmentShader(const juce::String& fragment)
 {
-    initWithShaders(gfxTwoInputVertexShader, fragment);
+    return initWithShaders(gfxTwoInputVertexShader, fragment);
 }
 
-void GfxTwoInputFilter::initWithShaders(const juce::String& vertex, const juce::String& fragment)
+bool GfxTwoInputFilter::initWithShaders(const juce::String& vertex, const juce::String& fragment)
 {
-    GfxFilter::initWithShaders(vertex, fragment);
+    const bool linked = GfxFilter::initWithShaders(vertex, fragment);
     secondInputRotation = 0;
     if (program != nullptr)
     {
@@ -18,6 +18,7 @@ void GfxTwoInputFilter::initWithShaders(const juce::String& vertex, const juce::
         secondInputTextureUniform = program->getUniformLocation("inputImageTexture2");
     }
     firstInputReceived = false;
+    return linked;
 }
 
 void GfxTwoInputFilter::bindAttributes()
@@ -66,6 +67,7 @@ GfxSize GfxTwoInputFilter::getRotatedSize(GfxSize size, int index)
 
 void GfxTwoInputFilter::renderToTexture(const float* vertices, const float* textureCoordinates, GLuint texture)
 {
+    const GfxContextScope contextScope;
     if (!beginRender())
         return; // also before the first input has a size
     clearToBackground();

@@ -15,8 +15,8 @@ public:
     const char* getClassName() const override { return "GfxTwoInputFilter"; }
 
     /** initWithShaders(gfxTwoInputVertexShader, fragment). */
-    void initWithFragmentShader(const juce::String& fragment) override;
-    void initWithShaders(const juce::String& vertex, const juce::String& fragment) override;
+    bool initWithFragmentShader(const juce::String& fragment) override;
+    bool initWithShaders(const juce::String& vertex, const juce::String& fragment) override;
     void bindAttributes() override;
 
     void setInputTexture(GLuint texture, int index) override;

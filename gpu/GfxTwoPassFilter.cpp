@@ -1,13 +1,15 @@
 #include "gpu/GfxTwoPassFilter.h"
 
+#include "gpu/GfxFailures.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxShaderSources.h"
 #include "gpu/ProgramCache.h"
 
-void GfxTwoPassFilter::initWithStages(const juce::String& vertex1, const juce::String& fragment1,
+bool GfxTwoPassFilter::initWithStages(const juce::String& vertex1, const juce::String& fragment1,
                                       const juce::String& vertex2, const juce::String& fragment2)
 {
-    GfxFilter::initWithShaders(vertex1, fragment1);
+    const GfxContextScope contextScope;
+    const bool firstLinked = GfxFilter::initWithShaders(vertex1, fragment1);
 
     secondProgram = getSecondProgramForShaders(vertex2, fragment2);
     if (!secondProgram->isLinked())
@@ -15,15 +17,12 @@ void GfxTwoPassFilter::initWithStages(const juce::String& vertex1, const juce::S
         secondProgram->addAttribute("position");
         secondProgram->addAttribute("inputTextureCoordinate");
     }
-    if (!ensureSecondProgramLinked())
+    const bool secondLinked = ensureSecondProgramLinked();
+    if (!secondLinked)
     {
-        DBG(getClassName() << ": second shader link failed\n"
-                           << secondProgram->programLog() << secondProgram->fragmentShaderLog()
-                           << secondProgram->vertexShaderLog());
-        // Without a second stage the filter must not draw at all; an owned first program is freed
-        // here rather than forgotten.
+        // GLProgram::link has logged why. Without a second stage the filter must not draw at all.
+        gfxReportFailure(juce::String(getClassName()) + ": no usable second shader program");
         releaseProgram();
-        program = nullptr;
     }
 
     secondPositionAttribute = secondProgram->getAttributeIndex("position");
@@ -31,14 +30,16 @@ void GfxTwoPassFilter::initWithStages(const juce::String& vertex1, const juce::S
     secondInputImageTextureUniform = secondProgram->getUniformLocation("inputImageTexture");
     secondInputImageTexture2Uniform = secondProgram->getUniformLocation("inputImageTexture2");
     secondProgram->use();
+    return firstLinked && secondLinked;
 }
 
-void GfxTwoPassFilter::initWithShaders(const juce::String& fragment1, const juce::String& fragment2)
+bool GfxTwoPassFilter::initWithShaders(const juce::String& fragment1, const juce::String& fragment2)
 {
-    initWithStages(gfxDefaultVertexShader, fragment1, gfxDefaultVertexShader, fragment2);
+    return initWithStages(gfxDefaultVertexShader, fragment1, gfxDefaultVertexShader, fragment2);
 }
 
-GLProgram* GfxTwoPassFilter::getSecondProgramForShaders(const juce::String& vertex, const juce::String& fragment)
+std::shared_ptr<GLProgram> GfxTwoPassFilter::getSecondProgramForShaders(const juce::String& vertex,
+                                                                        const juce::String& fragment)
 {
     ensureCacheKey();
     return ProgramCache::obtainProgram(cacheKey + "secondProgram", useProgramCache, replaceCachedProgram, vertex,
@@ -54,12 +55,10 @@ bool GfxTwoPassFilter::ensureSecondProgramLinked()
 
 void GfxTwoPassFilter::releaseSecondProgram()
 {
-    if (secondProgram != nullptr && !useProgramCache)
-    {
-        GfxOpenGLESContext::makeCurrent();
-        delete secondProgram;
-        secondProgram = nullptr;
-    }
+    if (secondProgram == nullptr)
+        return;
+    const GfxContextScope contextScope; // the last share deletes the program
+    secondProgram.reset();
 }
 
 void GfxTwoPassFilter::setSecondIntegerUniform(int value, const juce::String& name)
@@ -79,7 +78,7 @@ void GfxTwoPassFilter::setSecondPointUniform(GfxPoint value, const juce::String&
 
 void GfxTwoPassFilter::applySecondUniforms()
 {
-    GfxOpenGLESContext::makeCurrent();
+    const GfxContextScope contextScope;
     if (secondProgram != nullptr)
         secondStaged.applyTo(*secondProgram);
 }
@@ -93,10 +92,9 @@ void GfxTwoPassFilter::releaseResources()
 void GfxTwoPassFilter::createOutputTexture()
 {
     GfxOutput::createOutputTexture();
-    GfxOpenGLESContext::makeCurrent();
+    const GfxContextScope contextScope;
     glActiveTexture(GL_TEXTURE0);
     secondOutputTexture = gfxCreateLinearClampedTexture();
-    GfxOpenGLESContext::release();
 }
 
 void GfxTwoPassFilter::passOutputTextureToTarget(GfxInput* target, int index)
@@ -106,7 +104,7 @@ void GfxTwoPassFilter::passOutputTextureToTarget(GfxInput* target, int index)
 
 void GfxTwoPassFilter::deleteOutputTexture()
 {
-    GfxOpenGLESContext::makeCurrent();
+    const GfxContextScope contextScope;
     if (outputTexture != 0)
         glDeleteTextures(1, &outputTexture);
     if (secondOutputTexture != 0)
@@ -115,10 +113,11 @@ void GfxTwoPassFilter::deleteOutputTexture()
     secondOutputTexture = 0;
 }
 
-void GfxTwoPassFilter::createFramebuffer(GfxSize size)
+bool GfxTwoPassFilter::createFramebuffer(GfxSize size)
 {
-    GfxFilter::createFramebuffer(size);
-    secondFramebuffer = makeFramebufferFor(secondOutputTexture, size);
+    const bool first = GfxFilter::createFramebuffer(size);
+    secondFramebuffer = makeFramebufferFor(secondOutputTexture, size, getClassName());
+    return first && secondFramebuffer != 0;
 }
 
 void GfxTwoPassFilter::deleteFramebuffer()
@@ -126,11 +125,12 @@ void GfxTwoPassFilter::deleteFramebuffer()
     deleteFramebufferPair(secondFramebuffer);
 }
 
-void GfxTwoPassFilter::bindOutputFramebuffer()
+bool GfxTwoPassFilter::bindOutputFramebuffer()
 {
-    bindFramebuffer(); // makes both framebuffers on first use and sets the viewport
-    if (secondFramebuffer != 0)
-        glBindFramebuffer(GL_FRAMEBUFFER, secondFramebuffer);
+    if (!bindFramebuffer()) // makes both framebuffers on first use and sets the viewport
+        return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, secondFramebuffer);
+    return true;
 }
 
 void GfxTwoPassFilter::locateInBothPrograms(const char* name, int& first, int& second) const
@@ -150,11 +150,10 @@ void GfxTwoPassFilter::renderToTexture(const float* vertices, const float* textu
 {
     if (renderingBlocked)
         return;
+    const GfxContextScope contextScope;
     if (!canDraw())
     {
-        GfxOpenGLESContext::makeCurrent();
-        bindOutputFramebuffer();
-        if (secondFramebuffer != 0)
+        if (bindOutputFramebuffer())
         {
             glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
             glClear(GL_COLOR_BUFFER_BIT);
@@ -186,10 +185,10 @@ void GfxTwoPassFilter::renderToTexture(const float* vertices, const float* textu
 }
 
 //==================================================================================================
-void GfxTwoPassTextureSamplingFilter::initWithStages(const juce::String& vertex1, const juce::String& fragment1,
+bool GfxTwoPassTextureSamplingFilter::initWithStages(const juce::String& vertex1, const juce::String& fragment1,
                                                      const juce::String& vertex2, const juce::String& fragment2)
 {
-    GfxTwoPassFilter::initWithStages(vertex1, fragment1, vertex2, fragment2);
+    const bool linked = GfxTwoPassFilter::initWithStages(vertex1, fragment1, vertex2, fragment2);
     if (program != nullptr)
     {
         texelWidthOffsetUniform = program->getUniformLocation("texelWidthOffset");
@@ -200,11 +199,12 @@ void GfxTwoPassTextureSamplingFilter::initWithStages(const juce::String& vertex1
         secondTexelWidthOffsetUniform = secondProgram->getUniformLocation("texelWidthOffset");
         secondTexelHeightOffsetUniform = secondProgram->getUniformLocation("texelHeightOffset");
     }
+    return linked;
 }
 
 void GfxTwoPassTextureSamplingFilter::setupForSize(GfxSize size)
 {
-    GfxOpenGLESContext::makeCurrent();
+    const GfxContextScope contextScope;
     if (program != nullptr)
     {
         program->use();

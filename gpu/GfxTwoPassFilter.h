@@ -13,14 +13,15 @@ public:
     const char* getClassName() const override { return "GfxTwoPassFilter"; }
 
     /** Both programs: (vertex1, fragment1) as a one-pass filter, then (vertex2, fragment2). */
-    virtual void initWithStages(const juce::String& vertex1, const juce::String& fragment1, const juce::String& vertex2,
+    virtual bool initWithStages(const juce::String& vertex1, const juce::String& fragment1, const juce::String& vertex2,
                                 const juce::String& fragment2);
 
     /** In this class the two texts are the two fragment shaders, both run with the default vertex
         shader: initWithStages(default, fragment1, default, fragment2). */
-    void initWithShaders(const juce::String& fragment1, const juce::String& fragment2) override;
+    bool initWithShaders(const juce::String& fragment1, const juce::String& fragment2) override;
 
-    virtual GLProgram* getSecondProgramForShaders(const juce::String& vertex, const juce::String& fragment);
+    virtual std::shared_ptr<GLProgram> getSecondProgramForShaders(const juce::String& vertex,
+                                                                  const juce::String& fragment);
     virtual bool ensureSecondProgramLinked();
     virtual void releaseSecondProgram();
     virtual void setSecondIntegerUniform(int value, const juce::String& name);
@@ -32,14 +33,14 @@ public:
     void createOutputTexture() override;
     void passOutputTextureToTarget(GfxInput* target, int index) override;
     void deleteOutputTexture() override;
-    void createFramebuffer(GfxSize size) override;
+    bool createFramebuffer(GfxSize size) override;
     void deleteFramebuffer() override;
 
     /** The second framebuffer: a read-back reads the second pass. */
-    void bindOutputFramebuffer() override;
+    bool bindOutputFramebuffer() override;
     void renderToTexture(const float* vertices, const float* textureCoordinates, GLuint texture) override;
 
-    GLProgram* getSecondProgram() const noexcept { return secondProgram; }
+    GLProgram* getSecondProgram() const noexcept { return secondProgram.get(); }
     GLuint getSecondOutputTexture() const noexcept { return secondOutputTexture; }
     GLuint getSecondFramebuffer() const noexcept { return secondFramebuffer; }
 
@@ -51,7 +52,7 @@ protected:
     void locateInBothPrograms(const char* name, int& first, int& second) const;
 
     GLuint secondOutputTexture = 0;
-    GLProgram* secondProgram = nullptr;
+    std::shared_ptr<GLProgram> secondProgram;
     int secondPositionAttribute = 0;
     int secondTextureCoordinateAttribute = 1;
     int secondInputImageTextureUniform = -1;
@@ -69,7 +70,7 @@ class GfxTwoPassTextureSamplingFilter : public GfxTwoPassFilter
 public:
     const char* getClassName() const override { return "GfxTwoPassTextureSamplingFilter"; }
 
-    void initWithStages(const juce::String& vertex1, const juce::String& fragment1, const juce::String& vertex2,
+    bool initWithStages(const juce::String& vertex1, const juce::String& fragment1, const juce::String& vertex2,
                         const juce::String& fragment2) override;
     void setupForSize(GfxSize size) override;
 

@@ -2,8 +2,9 @@
 
 ProgramCache& ProgramCache::getInstance()
 {
-    static ProgramCache cache;
-    return cache;
+    // Never destroyed: deleting its programs at exit would issue GL calls with no context left.
+    static ProgramCache* cache = new ProgramCache();
+    return *cache;
 }
 
 int ProgramCache::indexOf(const juce::String& key) const
@@ -14,7 +15,7 @@ int ProgramCache::indexOf(const juce::String& key) const
     return -1;
 }
 
-GLProgram* ProgramCache::find(const juce::String& key) const
+std::shared_ptr<GLProgram> ProgramCache::find(const juce::String& key) const
 {
     const int index = indexOf(key);
     return index < 0 ? nullptr : programs[size_t(index)];
@@ -26,12 +27,11 @@ juce::String ProgramCache::fragmentFor(const juce::String& key) const
     return index < 0 ? juce::String() : fragments[size_t(index)];
 }
 
-void ProgramCache::insert(GLProgram* program, const juce::String& key, const juce::String& fragment)
+void ProgramCache::insert(std::shared_ptr<GLProgram> program, const juce::String& key, const juce::String& fragment)
 {
-    if (find(key) != nullptr)
-        erase(key);
+    erase(key);
     keys.push_back(key);
-    programs.push_back(program);
+    programs.push_back(std::move(program));
     fragments.push_back(fragment);
 }
 
@@ -45,25 +45,31 @@ void ProgramCache::erase(const juce::String& key)
     fragments.erase(fragments.begin() + index);
 }
 
-GLProgram* ProgramCache::obtainProgram(const juce::String& key, bool useCache, bool replaceCached,
-                                       const juce::String& vertexShaderText, const juce::String& fragmentShaderText)
+void ProgramCache::clear()
+{
+    keys.clear();
+    programs.clear();
+    fragments.clear();
+}
+
+std::shared_ptr<GLProgram> ProgramCache::obtainProgram(const juce::String& key, bool useCache, bool replaceCached,
+                                                       const juce::String& vertexShaderText,
+                                                       const juce::String& fragmentShaderText)
 {
     auto& cache = getInstance();
     if (useCache)
     {
-        if (GLProgram* cached = cache.find(key))
+        if (auto cached = cache.find(key))
         {
             if (!replaceCached || cache.fragmentFor(key) == fragmentShaderText)
             {
                 cached->use();
                 return cached;
             }
-            cache.erase(key);
-            delete cached;
         }
     }
 
-    auto* program = new GLProgram(vertexShaderText, fragmentShaderText);
+    auto program = std::make_shared<GLProgram>(vertexShaderText, fragmentShaderText);
     if (useCache)
         cache.insert(program, key, fragmentShaderText);
     return program;

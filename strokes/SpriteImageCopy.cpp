@@ -4,7 +4,9 @@
 #include "foundation/SxParallel.h"
 #include "foundation/SxRect.h"
 #include "gpu/GLProgram.h"
+#include "gpu/GfxFailures.h"
 #include "gpu/GfxShaderSources.h"
+#include "gpu/ProgramCache.h"
 #include "strokes/SpriteShaders.h"
 
 #include <GLES2/gl2.h>
@@ -18,27 +20,37 @@ namespace
 const GLfloat quadPositions[8] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
 const GLfloat quadTexCoords[8] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
 
-/** One lazily built copy program; lives until the process ends. */
+/** One copy program, built on first use and kept in the program cache (which outlives every
+    caller) under its own key. */
 struct CopyProgram
 {
-    GLProgram* program = nullptr;
+    explicit CopyProgram(const char* key) : cacheKey(key) {}
+
+    const char* cacheKey;
+    std::shared_ptr<GLProgram> program;
     GLint positionAttribute = 0;
     GLint texCoordAttribute = 1;
     GLint textureUniform = -1;
 
-    void use(const char* fragmentText)
+    /** False (reported by the link) when the program does not link. */
+    bool use(const char* fragmentText)
     {
-        if (program == nullptr)
+        if (program == nullptr || !program->isLinked())
         {
-            program = new GLProgram(gfxDefaultVertexShader, fragmentText);
-            program->addAttribute("position");
-            program->addAttribute("inputTextureCoordinate");
-            program->link();
+            program = ProgramCache::obtainProgram(cacheKey, true, false, gfxDefaultVertexShader, fragmentText);
+            if (!program->isLinked())
+            {
+                program->addAttribute("position");
+                program->addAttribute("inputTextureCoordinate");
+                if (!program->link())
+                    return false;
+            }
             positionAttribute = program->getAttributeIndex("position");
             texCoordAttribute = program->getAttributeIndex("inputTextureCoordinate");
             textureUniform = program->getUniformLocation("inputImageTexture");
         }
         program->use();
+        return true;
     }
 
     /** Draws the quad sampling the texture bound on unit 1. */
@@ -56,8 +68,8 @@ struct CopyProgram
     }
 };
 
-CopyProgram premultiplyProgram;
-CopyProgram regionPremultiplyProgram;
+CopyProgram premultiplyProgram("SpritePremultiplyCopy");
+CopyProgram regionPremultiplyProgram("SpriteRegionPremultiplyCopy");
 
 GLuint uploadImageTexture(const uint8_t* pixels, int width, int height)
 {
@@ -65,9 +77,10 @@ GLuint uploadImageTexture(const uint8_t* pixels, int width, int height)
     return createClampedRgbaTexture(pixels, width, height);
 }
 
-void drawPixelsIntoFramebuffer(CopyProgram& copy, int framebuffer, const uint8_t* pixels, int width, int height)
+bool drawPixelsIntoFramebuffer(CopyProgram& copy, int framebuffer, const uint8_t* pixels, int width, int height)
 {
-    copy.use(premultiplyFragmentShader);
+    if (!copy.use(premultiplyFragmentShader))
+        return false;
     const GLuint texture = uploadImageTexture(pixels, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
     glViewport(0, 0, width, height);
@@ -79,6 +92,7 @@ void drawPixelsIntoFramebuffer(CopyProgram& copy, int framebuffer, const uint8_t
     copy.drawQuad();
     glBindTexture(GL_TEXTURE_2D, 0);
     glDeleteTextures(1, &texture);
+    return true;
 }
 
 /** round(c x 255 / a), at most 255, for every alpha a (row) and colour byte c (column). */
@@ -96,20 +110,26 @@ const uint8_t* unpremultiplyTable()
 }
 
 /** Reads the texture's R, G, B, A bytes into the image and reorders them to A, R, G, B, dividing
-    the colour by alpha when asked. */
-void readTexture(int texture, SxImageRgbaBytes& image, bool unpremultiply)
+    the colour by alpha when asked. False, the image untouched, when the texture cannot be read. */
+bool readTexture(int texture, SxImageRgbaBytes& image, bool unpremultiply)
 {
     if (image.data == nullptr || image.width <= 0 || image.height <= 0)
-        return;
+        return false;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GLuint(texture), 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.data);
+    const bool complete = gfxCheckBoundFramebuffer("sprite read-back");
+    if (complete)
+    {
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.data);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &framebuffer);
+    if (!complete)
+        return false;
 
     const uint8_t* table = unpremultiplyTable();
     const int width = image.width;
@@ -140,6 +160,7 @@ void readTexture(int texture, SxImageRgbaBytes& image, bool unpremultiply)
                             }
                         }
                     });
+    return true;
 }
 } // namespace
 
@@ -158,41 +179,38 @@ unsigned int createClampedRgbaTexture(const uint8_t* pixels, int width, int heig
     return texture;
 }
 
-void drawImageIntoFramebuffer(int framebuffer, const SxImageRgbaBytes& image)
+bool drawImageIntoFramebuffer(int framebuffer, const SxImageRgbaBytes& image)
 {
     if (image.data == nullptr || image.width <= 0 || image.height <= 0)
-        return;
-    drawPixelsIntoFramebuffer(premultiplyProgram, framebuffer, image.data, image.width, image.height);
+        return true;
+    return drawPixelsIntoFramebuffer(premultiplyProgram, framebuffer, image.data, image.width, image.height);
 }
 
-void drawImageRegionIntoFramebuffer(int framebuffer, const SxImageRgbaBytes& image, float left, float top, float right,
+bool drawImageRegionIntoFramebuffer(int framebuffer, const SxImageRgbaBytes& image, float left, float top, float right,
                                     float bottom)
 {
     if (image.data == nullptr)
-        return;
+        return true;
     const int x0 = std::max(int(left), 0), y0 = std::max(int(top), 0);
     const int x1 = std::min(int(right), image.width - 1), y1 = std::min(int(bottom), image.height - 1);
     const int width = x1 - x0 + 1, height = y1 - y0 + 1;
     if (width <= 0 || height <= 0)
-        return;
+        return true;
     if (width == image.width && height == image.height)
-    {
-        drawPixelsIntoFramebuffer(regionPremultiplyProgram, framebuffer, image.data, width, height);
-        return;
-    }
+        return drawPixelsIntoFramebuffer(regionPremultiplyProgram, framebuffer, image.data, width, height);
     SxImageRgbaBytes region(width, height);
     region.blitFrom(image, float(x0), float(y0), float(x1), float(y1), 0.0f, 0.0f);
-    drawPixelsIntoFramebuffer(regionPremultiplyProgram, framebuffer, region.data, width, height);
+    return drawPixelsIntoFramebuffer(regionPremultiplyProgram, framebuffer, region.data, width, height);
 }
 
-void readTextureIntoImage(int, int texture, SxImageRgbaBytes& image)
+bool readTextureIntoImage(int, int texture, SxImageRgbaBytes& image)
 {
-    readTexture(texture, image, true);
+    return readTexture(texture, image, true);
 }
 
-void readTextureIntoImageRaw(int, int texture, SxImageRgbaBytes& image)
+bool readTextureIntoImageRaw(int, int texture, SxImageRgbaBytes& image)
 {
-    readTexture(texture, image, false);
+    return readTexture(texture, image, false);
 }
 
 std::unique_ptr<uint8_t[]> makePremultipliedRgba(const SxImageRgbaBytes& image, const SxRect* region, int& width,

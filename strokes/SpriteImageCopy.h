@@ -3,9 +3,11 @@
 // sprite passes.
 //
 // The GL functions need the GPU context current and run under gpuRenderLock, on the thread that
-// holds it. The drawing ones keep one process-wide program each, built on first use and never
-// deleted, draw one quad from client memory and leave no vertex attribute array enabled, no array
-// buffer bound and texture unit 1 active. Image row 0 is framebuffer row 0: nothing is flipped.
+// holds it. The drawing ones keep one program each in the program cache, built on first use, draw
+// one quad from client memory and leave no vertex attribute array enabled, no array buffer bound
+// and texture unit 1 active. Image row 0 is framebuffer row 0: nothing is flipped.
+// The functions that return bool give false when the GPU failed (reported through gfxReportFailure:
+// a copy program that does not link, a texture that cannot be read through a framebuffer).
 #include <cstdint>
 #include <memory>
 
@@ -19,21 +21,21 @@ unsigned int createClampedRgbaTexture(const uint8_t* pixels, int width, int heig
 
 /** Binds the framebuffer, sets the viewport to the image's size and replaces the framebuffer's
     content by the image, premultiplied, in true R, G, B, A order. The framebuffer stays bound. */
-void drawImageIntoFramebuffer(int framebuffer, const SxImageRgbaBytes& image);
+bool drawImageIntoFramebuffer(int framebuffer, const SxImageRgbaBytes& image);
 
 /** The same for the inclusive rectangle of the image (truncated to whole pixels, clipped to the
     image); the viewport takes the rectangle's size. */
-void drawImageRegionIntoFramebuffer(int framebuffer, const SxImageRgbaBytes& image, float left, float top, float right,
+bool drawImageRegionIntoFramebuffer(int framebuffer, const SxImageRgbaBytes& image, float left, float top, float right,
                                     float bottom);
 
 /** Replaces the image's pixels by the texture's content (the texture has the image's size),
     un-premultiplied (each colour byte round(c x 255 / alpha), at most 255) and in A, R, G, B
     order; pixels with alpha 0 become 0. The texture is read as it is and converted on all cores.
     Framebuffer 0 is bound afterwards. The framebuffer argument is not used. */
-void readTextureIntoImage(int framebuffer, int texture, SxImageRgbaBytes& image);
+bool readTextureIntoImage(int framebuffer, int texture, SxImageRgbaBytes& image);
 
 /** The same without un-premultiplying. */
-void readTextureIntoImageRaw(int framebuffer, int texture, SxImageRgbaBytes& image);
+bool readTextureIntoImageRaw(int framebuffer, int texture, SxImageRgbaBytes& image);
 
 /** The image's pixels, or those of the inclusive region (truncated, clipped to the image), as
     drawImageIntoFramebuffer leaves them in a framebuffer: R, G, B, A with each colour byte

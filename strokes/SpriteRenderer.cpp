@@ -3,6 +3,7 @@
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "gpu/GLProgram.h"
+#include "gpu/GfxFailures.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "strokes/SpriteImageCopy.h"
 #include "strokes/SpriteShaders.h"
@@ -36,10 +37,8 @@ SpriteRenderer::~SpriteRenderer()
     if (program != nullptr)
     {
         std::lock_guard<std::recursive_mutex> lock(gpuRenderLock);
-        GfxOpenGLESContext::makeCurrent();
-        delete program;
-        program = nullptr;
-        GfxOpenGLESContext::release();
+        const GfxContextScope contextScope;
+        program.reset();
     }
 }
 
@@ -61,13 +60,15 @@ void SpriteRenderer::releaseExtraTextures(bool)
 {
 }
 
-void SpriteRenderer::buildProgram(const std::vector<const char*>& attributes)
+bool SpriteRenderer::buildProgram(const std::vector<const char*>& attributes)
 {
-    delete program;
-    program = new GLProgram(vertexShaderSource(), fragmentShaderSource());
+    program = std::make_unique<GLProgram>(vertexShaderSource(), fragmentShaderSource());
     for (const char* name : attributes)
         program->addAttribute(name);
-    program->link();
+    if (program->link())
+        return true;
+    program.reset();
+    return false;
 }
 
 void SpriteRenderer::uploadAtlasTexture()
@@ -165,16 +166,31 @@ void SpriteRenderer::deleteRenderTarget()
     framebuffer = -1;
 }
 
-void SpriteRenderer::render(SxImageRgbaBytes& canvas, SpriteList& list, int width, int height, bool colourMode,
-                            const SxImageRgbaBytes* background, bool freshTarget, bool readBack, float startFraction,
-                            float endFraction)
+juce::Result SpriteRenderer::render(SxImageRgbaBytes& canvas, SpriteList& list, int width, int height, bool colourMode,
+                                    const SxImageRgbaBytes* background, bool freshTarget, bool readBack,
+                                    float startFraction, float endFraction)
 {
     std::lock_guard<std::recursive_mutex> lock(gpuRenderLock); // the caller normally holds it already
-    GfxOpenGLESContext::makeCurrent();
+    const GfxContextScope contextScope;
+    const GfxFailureWatch watch;
     sizeScale = float(std::max(canvas.width, canvas.height)) / 1024.0f;
 
+    const auto endPass = [&]
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (atlasTexture != 0)
+            deleteAtlasTexture();
+        if (framebuffer > 0)
+            deleteRenderTarget();
+        releaseExtraTextures(true);
+        return watch.result("sprite render");
+    };
+
     if (freshTarget)
-        createFramebufferTexture(framebuffer, framebufferTexture, width, height);
+    {
+        if (!createFramebufferTexture(framebuffer, framebufferTexture, width, height))
+            return endPass();
+    }
     else
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
     if (background != nullptr)
@@ -192,8 +208,8 @@ void SpriteRenderer::render(SxImageRgbaBytes& canvas, SpriteList& list, int widt
         glClear(GL_COLOR_BUFFER_BIT);
     }
 
-    if (program == nullptr)
-        buildProgram({"a_position", "a_tex_coords"});
+    if (program == nullptr && !buildProgram({"a_position", "a_tex_coords"}))
+        return endPass();
     const SpriteDrawLocations at = beginSpriteDraw(canvas, width, height, colourMode, freshTarget);
 
     size_t first = 0, end = 0;
@@ -218,9 +234,10 @@ void SpriteRenderer::render(SxImageRgbaBytes& canvas, SpriteList& list, int widt
     if (readBack)
     {
         deleteAtlasTexture();
-        if (colourMode)
+        const bool failed = watch.anyFailed(); // nothing of a failed pass reaches the canvas
+        if (!failed && colourMode)
             readTextureIntoImage(framebuffer, framebufferTexture, canvas);
-        else if (canvas.data != nullptr)
+        else if (!failed && canvas.data != nullptr)
         {
             glPixelStorei(GL_PACK_ALIGNMENT, 4);
             glReadPixels(0, 0, std::min(width, canvas.width), std::min(height, canvas.height), GL_RGBA,
@@ -240,12 +257,12 @@ void SpriteRenderer::render(SxImageRgbaBytes& canvas, SpriteList& list, int widt
     if (readBack)
         deleteRenderTarget();
     releaseExtraTextures(readBack);
-    GfxOpenGLESContext::release();
+    return watch.result("sprite render");
 }
 
-void SpriteRenderer::renderRegion(SxRect& dirty, SxImageRgbaBytes& canvas, SpriteList& list,
-                                  const SxImageAlphaByte& mask, bool colourMode, const SxRect& clip, bool freshTarget,
-                                  bool readBack, bool removeDrawn)
+juce::Result SpriteRenderer::renderRegion(SxRect& dirty, SxImageRgbaBytes& canvas, SpriteList& list,
+                                          const SxImageAlphaByte& mask, bool colourMode, const SxRect& clip,
+                                          bool freshTarget, bool readBack, bool removeDrawn)
 {
     std::lock_guard<std::recursive_mutex> lock(gpuRenderLock);
     dirty = clip;
@@ -272,10 +289,12 @@ void SpriteRenderer::renderRegion(SxRect& dirty, SxImageRgbaBytes& canvas, Sprit
     const int regionWidth = int(dirty.right - dirty.left + 1.0f);
     const int regionHeight = int(dirty.bottom - dirty.top + 1.0f);
     if (regionWidth <= 0 || regionHeight <= 0 || canvas.data == nullptr)
-        return;
+        return juce::Result::ok();
 
-    GfxOpenGLESContext::makeCurrent();
-    createFramebufferTexture(framebuffer, framebufferTexture, regionWidth, regionHeight);
+    const GfxContextScope contextScope;
+    const GfxFailureWatch watch;
+    if (!createFramebufferTexture(framebuffer, framebufferTexture, regionWidth, regionHeight))
+        return watch.result("sprite region render");
     glViewport(0, 0, regionWidth, regionHeight);
     if (freshTarget || atlasTexture == 0)
         uploadAtlasTexture();
@@ -284,8 +303,14 @@ void SpriteRenderer::renderRegion(SxRect& dirty, SxImageRgbaBytes& canvas, Sprit
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 
-    if (freshTarget || program == nullptr)
-        buildProgram({"a_position", "a_tex_coords"});
+    if ((freshTarget || program == nullptr) && !buildProgram({"a_position", "a_tex_coords"}))
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        deleteAtlasTexture();
+        deleteRenderTarget();
+        releaseExtraTextures(true);
+        return watch.result("sprite region render");
+    }
     const SpriteDrawLocations at = beginSpriteDraw(canvas, regionWidth, regionHeight, colourMode, freshTarget);
 
     const SpriteSheet emptySheet;
@@ -316,7 +341,7 @@ void SpriteRenderer::renderRegion(SxRect& dirty, SxImageRgbaBytes& canvas, Sprit
 
     endSpriteDraw(at);
 
-    if (readBack)
+    if (readBack && !watch.anyFailed()) // nothing of a failed pass reaches the canvas
     {
         deleteAtlasTexture();
 
@@ -337,15 +362,15 @@ void SpriteRenderer::renderRegion(SxRect& dirty, SxImageRgbaBytes& canvas, Sprit
     releaseExtraTextures(readBack);
     if (readBack)
     {
-        delete program;
-        program = nullptr;
+        deleteAtlasTexture();
+        program.reset();
     }
-    GfxOpenGLESContext::release();
+    return watch.result("sprite region render");
 }
 
 //==================================================================================================
 
-void createFramebufferTexture(int& framebuffer, int& texture, int width, int height, const uint8_t* initialRgba)
+bool createFramebufferTexture(int& framebuffer, int& texture, int width, int height, const uint8_t* initialRgba)
 {
     framebuffer = 0;
     texture = 0;
@@ -353,15 +378,17 @@ void createFramebufferTexture(int& framebuffer, int& texture, int width, int hei
     glGenFramebuffers(1, &frame);
     glBindFramebuffer(GL_FRAMEBUFFER, frame);
     clearGLError();
-    if (frame == 0)
-        return;
-    framebuffer = int(frame);
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
     clearGLError();
-    if (tex == 0)
-        return;
-    texture = int(tex);
+    if (frame == 0 || tex == 0)
+    {
+        gfxReportFailure("sprite target: no framebuffer or texture name");
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &frame);
+        glDeleteTextures(1, &tex);
+        return false;
+    }
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -372,8 +399,17 @@ void createFramebufferTexture(int& framebuffer, int& texture, int width, int hei
     clearGLError();
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
     clearGLError();
-    glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindTexture(GL_TEXTURE_2D, 0);
+    if (!gfxCheckBoundFramebuffer("sprite target"))
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &frame);
+        glDeleteTextures(1, &tex);
+        return false;
+    }
+    framebuffer = int(frame);
+    texture = int(tex);
+    return true;
 }
 
 namespace

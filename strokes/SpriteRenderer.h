@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class GLProgram;
@@ -17,10 +18,13 @@ class SxImageRgbaBytes;
 
     A renderer holds the sheet it was given (not owned), its compiled program (built on the first
     draw from its shader texts, deleted with the renderer) and the GL objects of one render pass.
-    Every pass makes the GPU context current and releases it again. The caller holds gpuRenderLock
-    around the whole render (with the sprites, sheet and images it uses) and ends its batch with
-    GfxOpenGLESContext::releaseAll; render, renderRegion and the destructor take the recursive lock
-    as well. Renderers report no errors: a program that does not link draws nothing.
+    Every pass holds a GfxContextScope. The caller holds gpuRenderLock around the whole render (with
+    the sprites, sheet and images it uses); render, renderRegion and the destructor take the
+    recursive lock as well.
+
+    Renders report GPU failures: a program that does not link or a target framebuffer that cannot
+    be made fails the render (named in the result, logged in every build), and nothing is read back
+    into the canvas then.
 
     The colour mode flag reaches the shaders as "u_do_use_grey_scale": set, every stamp takes its
     sprite's colour with the brush alpha as coverage (what the effects use); clear, the brush's grey
@@ -44,9 +48,9 @@ public:
         black) into a width x height target. freshTarget creates the target and the atlas texture,
         readBack replaces every pixel of the canvas with the result and deletes them; calls in
         between draw onto the same target. */
-    virtual void render(SxImageRgbaBytes& canvas, SpriteList& list, int width, int height, bool colourMode,
-                        const SxImageRgbaBytes* background, bool freshTarget, bool readBack, float startFraction,
-                        float endFraction);
+    virtual juce::Result render(SxImageRgbaBytes& canvas, SpriteList& list, int width, int height, bool colourMode,
+                                const SxImageRgbaBytes* background, bool freshTarget, bool readBack,
+                                float startFraction, float endFraction);
 
     /** Draws only the sprites whose translation lies inside the clip rectangle (inclusive) and
         where the mask is above 20, into the part of the canvas they cover: dirty starts as the
@@ -54,8 +58,9 @@ public:
         and is clipped to the canvas; that region of the canvas is replaced by the drawing (over
         transparent black) when readBack is set. With removeDrawn the drawn sprites are deleted and
         taken out of the list. Positions outside the mask do not qualify. */
-    virtual void renderRegion(SxRect& dirty, SxImageRgbaBytes& canvas, SpriteList& list, const SxImageAlphaByte& mask,
-                              bool colourMode, const SxRect& clip, bool freshTarget, bool readBack, bool removeDrawn);
+    virtual juce::Result renderRegion(SxRect& dirty, SxImageRgbaBytes& canvas, SpriteList& list,
+                                      const SxImageAlphaByte& mask, bool colourMode, const SxRect& clip,
+                                      bool freshTarget, bool readBack, bool removeDrawn);
 
     virtual juce::String vertexShaderSource() const;
     virtual juce::String fragmentShaderSource() const;
@@ -78,8 +83,9 @@ public:
     float getSizeScale() const noexcept { return sizeScale; }
 
 protected:
-    /** Builds the program from the shader texts with the attributes in location order. */
-    void buildProgram(const std::vector<const char*>& attributes);
+    /** Builds the program from the shader texts with the attributes in location order; false (no
+        program kept, the failure reported by the link) when it does not link. */
+    bool buildProgram(const std::vector<const char*>& attributes);
 
     /** Uploads the atlas on texture unit 4 into a new atlasTexture and records it in the sheet. */
     void uploadAtlasTexture();
@@ -112,7 +118,7 @@ protected:
     /** Deletes the framebuffer's texture and the framebuffer (they become 0 and -1). */
     void deleteRenderTarget();
 
-    GLProgram* program = nullptr;
+    std::unique_ptr<GLProgram> program;
     SpriteSheet* sheet = nullptr;
     int vertexBuffer = -1;
     int indexBuffer = -1;
@@ -124,8 +130,9 @@ protected:
 
 /** Creates a framebuffer with a linear, clamp-to-edge RGBA texture of the size as its colour
     attachment and leaves it bound. The texture starts with the given R, G, B, A bytes (width x
-    height of them), or undefined without. Both ids stay 0 when GL cannot make them. */
-void createFramebufferTexture(int& framebuffer, int& texture, int width, int height,
+    height of them), or undefined without. False when GL cannot make them or the framebuffer is
+    incomplete (reported); the ids are 0 then and nothing is left behind. */
+bool createFramebufferTexture(int& framebuffer, int& texture, int width, int height,
                               const uint8_t* initialRgba = nullptr);
 
 /** Streams count floats into an array buffer: a buffer id of -1 gets a new buffer; a buffer whose

@@ -127,11 +127,11 @@ void SpriteRendererCharcoal::releaseExtraTextures(bool readBack)
     }
 }
 
-void SpriteRendererCharcoal::renderTiled(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,
-                                         const SxImageRgbaBytes* background)
+juce::Result SpriteRendererCharcoal::renderTiled(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,
+                                                 const SxImageRgbaBytes* background)
 {
     const float canvasWidth = float(canvas.width), canvasHeight = float(canvas.height);
-    renderInTiles(
+    return renderInTiles(
         canvas, list, colourMode, background,
         [&](const SxRect* bounds) { choosePhotoFor(canvasWidth, canvasHeight, bounds); }, nullptr);
 }

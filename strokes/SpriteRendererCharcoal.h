@@ -32,8 +32,8 @@ public:
     void releaseExtraTextures(bool readBack) override;
 
     /** As the base, with the photo cropped to each tile (plus a margin for filtering). */
-    void renderTiled(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,
-                     const SxImageRgbaBytes* background) override;
+    juce::Result renderTiled(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,
+                             const SxImageRgbaBytes* background) override;
 
     const SxImageRgbaBytes* getSourcePhoto() const noexcept { return sourcePhoto; }
 

@@ -3,6 +3,7 @@
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "gpu/GLProgram.h"
+#include "gpu/GfxFailures.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxTiledRunner.h"
 #include "strokes/SpriteImageCopy.h"
@@ -136,12 +137,12 @@ juce::String SpriteRendererVBOTextured::fragmentShaderSource() const
     return canvasTexture != nullptr ? spriteBatchCanvasFragmentShader : spriteBatchFragmentShader;
 }
 
-void SpriteRendererVBOTextured::render(SxImageRgbaBytes& canvas, SpriteList& list, int, int, bool colourMode,
-                                       const SxImageRgbaBytes* background, bool, bool, float, float)
+juce::Result SpriteRendererVBOTextured::render(SxImageRgbaBytes& canvas, SpriteList& list, int, int, bool colourMode,
+                                               const SxImageRgbaBytes* background, bool, bool, float, float)
 {
     std::lock_guard<std::recursive_mutex> lock(gpuRenderLock); // the caller normally holds it already
     sizeScale = float(std::max(canvas.width, canvas.height)) / 1024.0f;
-    renderTiled(canvas, list, colourMode, background);
+    return renderTiled(canvas, list, colourMode, background);
 }
 
 void SpriteRendererVBOTextured::setExtraUniforms(const SxImageRgbaBytes&, bool freshTarget)
@@ -159,31 +160,27 @@ void SpriteRendererVBOTextured::releaseExtraTextures(bool readBack)
         deleteTexture(canvasTextureId);
 }
 
-void SpriteRendererVBOTextured::renderTiled(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,
-                                            const SxImageRgbaBytes* background)
+juce::Result SpriteRendererVBOTextured::renderTiled(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,
+                                                    const SxImageRgbaBytes* background)
 {
-    renderInTiles(canvas, list, colourMode, background, nullptr, nullptr);
+    return renderInTiles(canvas, list, colourMode, background, nullptr, nullptr);
 }
 
-void SpriteRendererVBOTextured::renderInTiles(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,
-                                              const SxImageRgbaBytes* background,
-                                              const std::function<void(const SxRect*)>& beforeTile,
-                                              const std::function<void()>& afterTile)
+juce::Result SpriteRendererVBOTextured::renderInTiles(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,
+                                                      const SxImageRgbaBytes* background,
+                                                      const std::function<void(const SxRect*)>& beforeTile,
+                                                      const std::function<void()>& afterTile)
 {
-    GfxOpenGLESContext::makeCurrent();
-    GfxOpenGLESContext::makeCurrent();
+    const GfxContextScope contextScope;
+    const GfxFailureWatch watch;
     GLint maxTextureSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-    GfxOpenGLESContext::release();
 
     const int tile = std::max(1, std::min(int(maxTextureSize), maxTileSize));
     int columns = 0, rows = 0;
     getTileCounts(float(canvas.width), float(canvas.height), tile, columns, rows);
     if (canvas.data == nullptr || columns <= 0 || rows <= 0)
-    {
-        GfxOpenGLESContext::release();
-        return;
-    }
+        return juce::Result::ok();
 
     if (columns == 1 && rows == 1)
     {
@@ -194,8 +191,7 @@ void SpriteRendererVBOTextured::renderInTiles(SxImageRgbaBytes& canvas, SpriteLi
         drawBatches(canvas, list, colourMode, background, true, true, 0.0f, 1.0f);
         if (afterTile)
             afterTile();
-        GfxOpenGLESContext::release();
-        return;
+        return watch.result("sprite render");
     }
 
     // One buffer, as large as the largest tile, serves every tile.
@@ -225,7 +221,7 @@ void SpriteRendererVBOTextured::renderInTiles(SxImageRgbaBytes& canvas, SpriteLi
             backgroundRegion = &bounds;
             if (beforeTile)
                 beforeTile(&bounds);
-            drawBatches(tileImage, tileList, colourMode, background, true, true, 0.0f, 1.0f);
+            const bool drawn = drawBatches(tileImage, tileList, colourMode, background, true, true, 0.0f, 1.0f);
             if (afterTile)
                 afterTile();
             backgroundRegion = nullptr;
@@ -236,19 +232,37 @@ void SpriteRendererVBOTextured::renderInTiles(SxImageRgbaBytes& canvas, SpriteLi
                 s->translation.x += float(left);
                 s->translation.y += float(top);
             }
+            if (!drawn || watch.anyFailed())
+            {
+                tileList.clear();
+                return watch.result("sprite render");
+            }
             canvas.blitFrom(tileImage, 0.0f, 0.0f, float(width - 1), float(height - 1), float(left), float(top));
         }
     tileList.clear();
-    GfxOpenGLESContext::release();
+    return juce::Result::ok();
 }
 
-void SpriteRendererVBOTextured::drawBatches(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,
+bool SpriteRendererVBOTextured::drawBatches(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,
                                             const SxImageRgbaBytes* background, bool freshTarget, bool readBack,
                                             float startFraction, float endFraction)
 {
-    GfxOpenGLESContext::makeCurrent();
-    GfxOpenGLESContext::makeCurrent();
-    GfxOpenGLESContext::release();
+    const GfxContextScope contextScope;
+    const GfxFailureWatch watch;
+    const auto abandonPass = [&]
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        deleteTexture(atlasTexture);
+        deleteTexture(framebufferTexture);
+        if (framebuffer > 0)
+        {
+            GLuint frame = GLuint(framebuffer);
+            glDeleteFramebuffers(1, &frame);
+        }
+        framebuffer = -1;
+        releaseExtraTextures(true);
+        return false;
+    };
 
     const int width = canvas.width, height = canvas.height;
     if (freshTarget)
@@ -263,7 +277,8 @@ void SpriteRendererVBOTextured::drawBatches(SxImageRgbaBytes& canvas, SpriteList
             if (startWidth != width || startHeight != height)
                 start.reset();
         }
-        createFramebufferTexture(framebuffer, framebufferTexture, width, height, start.get());
+        if (!createFramebufferTexture(framebuffer, framebufferTexture, width, height, start.get()))
+            return abandonPass();
         if (background != nullptr && start == nullptr) // a background of another size
             drawBackground(framebuffer, *background, backgroundRegion);
     }
@@ -280,8 +295,8 @@ void SpriteRendererVBOTextured::drawBatches(SxImageRgbaBytes& canvas, SpriteList
         sheet->atlasTexture = GLuint(atlasTexture);
 
     const bool withPaper = canvasTexture != nullptr;
-    if (program == nullptr)
-        buildProgram(programAttributes(withPaper));
+    if (program == nullptr && !buildProgram(programAttributes(withPaper)))
+        return abandonPass();
     program->use();
     glUniform1i(program->getUniformLocation("u_do_use_grey_scale"), colourMode ? 1 : 0);
     glActiveTexture(atlasTextureUnit);
@@ -418,9 +433,11 @@ void SpriteRendererVBOTextured::drawBatches(SxImageRgbaBytes& canvas, SpriteList
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 
+    const bool failed = watch.anyFailed();
     if (readBack)
     {
-        readTextureIntoImage(framebuffer, framebufferTexture, canvas);
+        if (!failed) // nothing of a failed pass reaches the canvas
+            readTextureIntoImage(framebuffer, framebufferTexture, canvas);
         deleteTexture(atlasTexture);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -432,7 +449,7 @@ void SpriteRendererVBOTextured::drawBatches(SxImageRgbaBytes& canvas, SpriteList
         framebuffer = -1;
     }
     releaseExtraTextures(readBack);
-    GfxOpenGLESContext::release();
+    return !failed;
 }
 
 //==================================================================================================

@@ -29,9 +29,9 @@ public:
     /** One complete pass over the whole list: sets the size scale and calls renderTiled. width,
         height, freshTarget, readBack and the fractions are not used. A second call replaces the
         first result unless that result is passed as the background. */
-    void render(SxImageRgbaBytes& canvas, SpriteList& list, int width, int height, bool colourMode,
-                const SxImageRgbaBytes* background, bool freshTarget, bool readBack, float startFraction,
-                float endFraction) override;
+    juce::Result render(SxImageRgbaBytes& canvas, SpriteList& list, int width, int height, bool colourMode,
+                        const SxImageRgbaBytes* background, bool freshTarget, bool readBack, float startFraction,
+                        float endFraction) override;
 
     juce::String vertexShaderSource() const override;
     juce::String fragmentShaderSource() const override;
@@ -44,13 +44,15 @@ public:
     void releaseExtraTextures(bool readBack) override;
 
     /** Draws the list over the background (the canvas's size; may be null) into the canvas, tile
-        by tile when it is larger than a tile. */
-    virtual void renderTiled(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,
-                             const SxImageRgbaBytes* background);
+        by tile when it is larger than a tile. A GPU failure stops the render and is returned; the
+        failing tile is not written into the canvas. */
+    virtual juce::Result renderTiled(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,
+                                     const SxImageRgbaBytes* background);
 
     /** Draws list positions [start, end) in batches into the canvas-sized target; see
-        SpriteRenderer::render for the flags. */
-    virtual void drawBatches(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,
+        SpriteRenderer::render for the flags. False, with nothing read back, when the target or the
+        program could not be made (reported). */
+    virtual bool drawBatches(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,
                              const SxImageRgbaBytes* background, bool freshTarget, bool readBack, float startFraction,
                              float endFraction);
 
@@ -63,9 +65,10 @@ public:
 protected:
     /** Splits the canvas into tiles and draws each, calling beforeTile (with the tile's inclusive
         canvas bounds) before and afterTile after each tile's pass; a canvas of one tile is drawn
-        in place with a null bounds pointer. */
-    void renderInTiles(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode, const SxImageRgbaBytes* background,
-                       const std::function<void(const SxRect*)>& beforeTile, const std::function<void()>& afterTile);
+        in place with a null bounds pointer. Returns "<what> failed" with the GPU's failure. */
+    juce::Result renderInTiles(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,
+                               const SxImageRgbaBytes* background, const std::function<void(const SxRect*)>& beforeTile,
+                               const std::function<void()>& afterTile);
 
     const SxImageAlphaByte* canvasTexture = nullptr;
     float canvasTextureScale = 1.0f;

@@ -1,5 +1,7 @@
 #include "widgets/SxInterfaceArt.h"
 
+#include "widgets/SxControlArt.h"
+
 #include "foundation/SxImageLoading.h"
 
 #include <functional>
@@ -303,7 +305,7 @@ juce::Image drawArt(const juce::String& name)
         return found->second();
     if (name.startsWith("seg_"))
         return segmentSliceFor(name);
-    return {};
+    return drawControlArt(name);
 }
 } // namespace
 

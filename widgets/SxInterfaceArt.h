@@ -22,5 +22,6 @@
       12 x 54 caps and centre of the caption button.
     - Tab icons, 48 x 48: "icon_tab_home" / "icon_tab_home_down", "icon_tab_brush" /
       "icon_tab_brush-down", "icon_tab_adjust" / "icon_tab_adjust_active".
-    - "activity-window_small": 190 x 104 dark bubble; "icon_vert_divider": 4 x 46 divider. */
+    - "activity-window_small": 190 x 104 dark bubble; "icon_vert_divider": 4 x 46 divider.
+    - The panels' and small controls' pictures listed in SxControlArt.h. */
 juce::Image getInterfaceArt(const juce::String& name);

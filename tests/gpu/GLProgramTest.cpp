@@ -80,18 +80,18 @@ TEST_F(GLProgramTest, FiltersOfOneClassShareOneCachedProgram)
     EXPECT_EQ(a.cacheKey, "CachedPassThrough");
     ASSERT_NE(a.getProgram(), nullptr);
     EXPECT_EQ(a.getProgram(), b.getProgram());
-    EXPECT_EQ(ProgramCache::getInstance().find("CachedPassThrough"), a.getProgram());
+    EXPECT_EQ(ProgramCache::getInstance().find("CachedPassThrough").get(), a.getProgram());
 
-    // Releasing a cached filter leaves the program to the cache.
+    // Releasing a cached filter lets go of its share; the cache keeps the program.
     a.releaseResources();
     b.releaseResources();
-    EXPECT_NE(b.getProgram(), nullptr);
+    EXPECT_EQ(b.getProgram(), nullptr);
     EXPECT_TRUE(ProgramCache::getInstance().find("CachedPassThrough")->isLinked());
 
-    // A filter without the cache owns a program of its own.
+    // A filter without the cache has a program of its own.
     CachedPassThrough own;
     own.initWithFragmentShader(gfxPassThroughFragmentShader);
-    EXPECT_NE(own.getProgram(), ProgramCache::getInstance().find("CachedPassThrough"));
+    EXPECT_NE(own.getProgram(), ProgramCache::getInstance().find("CachedPassThrough").get());
     own.releaseResources();
     EXPECT_EQ(own.getProgram(), nullptr);
 }
@@ -107,8 +107,8 @@ TEST_F(GLProgramTest, CacheKeysComeFromTheStatedClassNameWithoutItsClassPrefix)
     twoPass.useProgramCache = true;
     twoPass.initWithShaders(gfxPassThroughFragmentShader, gfxPassThroughFragmentShader);
     EXPECT_EQ(twoPass.cacheKey, "GfxTwoPassFilter");
-    EXPECT_EQ(ProgramCache::getInstance().find("GfxTwoPassFilter"), twoPass.getProgram());
-    EXPECT_EQ(ProgramCache::getInstance().find("GfxTwoPassFiltersecondProgram"), twoPass.getSecondProgram());
+    EXPECT_EQ(ProgramCache::getInstance().find("GfxTwoPassFilter").get(), twoPass.getProgram());
+    EXPECT_EQ(ProgramCache::getInstance().find("GfxTwoPassFiltersecondProgram").get(), twoPass.getSecondProgram());
     twoPass.releaseResources();
 }
 
@@ -117,17 +117,18 @@ TEST_F(GLProgramTest, ReplacingACachedProgramHappensOnlyWhenTheFragmentTextChang
     auto& cache = ProgramCache::getInstance();
     const juce::String key = "ReplaceProbe";
 
-    GLProgram* first = ProgramCache::obtainProgram(key, true, true, gfxDefaultVertexShader, fragmentWithTint(0.25f));
-    GLProgram* same = ProgramCache::obtainProgram(key, true, true, gfxDefaultVertexShader, fragmentWithTint(0.25f));
+    const auto first = ProgramCache::obtainProgram(key, true, true, gfxDefaultVertexShader, fragmentWithTint(0.25f));
+    const auto same = ProgramCache::obtainProgram(key, true, true, gfxDefaultVertexShader, fragmentWithTint(0.25f));
     EXPECT_EQ(first, same);
 
     // Without the replace flag, a different text still gets the cached program.
-    GLProgram* kept = ProgramCache::obtainProgram(key, true, false, gfxDefaultVertexShader, fragmentWithTint(0.75f));
+    const auto kept = ProgramCache::obtainProgram(key, true, false, gfxDefaultVertexShader, fragmentWithTint(0.75f));
     EXPECT_EQ(kept, first);
 
     cache.insert(first, "AnotherKeyAfterIt", "");
-    GLProgram* replaced = ProgramCache::obtainProgram(key, true, true, gfxDefaultVertexShader, fragmentWithTint(0.75f));
+    const auto replaced = ProgramCache::obtainProgram(key, true, true, gfxDefaultVertexShader, fragmentWithTint(0.75f));
     EXPECT_NE(replaced, nullptr);
+    EXPECT_NE(replaced, first);
     EXPECT_EQ(cache.find(key), replaced);
     EXPECT_EQ(cache.fragmentFor(key), fragmentWithTint(0.75f));
     EXPECT_EQ(cache.getKey(cache.getNumEntries() - 1), key) << "the new entry goes to the end";
@@ -137,8 +138,8 @@ TEST_F(GLProgramTest, ReplacingACachedProgramHappensOnlyWhenTheFragmentTextChang
 TEST_F(GLProgramTest, InsertUnderAPresentKeyLeavesOneEntryAtTheEnd)
 {
     auto& cache = ProgramCache::getInstance();
-    auto* p1 = new GLProgram(gfxDefaultVertexShader, gfxPassThroughFragmentShader);
-    auto* p2 = new GLProgram(gfxDefaultVertexShader, gfxPassThroughFragmentShader);
+    auto p1 = std::make_shared<GLProgram>(gfxDefaultVertexShader, gfxPassThroughFragmentShader);
+    auto p2 = std::make_shared<GLProgram>(gfxDefaultVertexShader, gfxPassThroughFragmentShader);
     cache.insert(p1, "DupKey", "one");
     cache.insert(p1, "Later", "x");
     const int entries = cache.getNumEntries();
@@ -154,6 +155,34 @@ TEST_F(GLProgramTest, InsertUnderAPresentKeyLeavesOneEntryAtTheEnd)
     cache.erase("Later");
     cache.erase("Absent");
     EXPECT_EQ(cache.find("DupKey"), nullptr);
-    delete p1;
-    delete p2;
+}
+
+// A filter that still draws with a program keeps it when the cache replaces its entry: the old
+// cache deleted it under the filter's feet.
+TEST_F(GLProgramTest, AReplacedCacheEntryLivesOnInTheFiltersThatHoldIt)
+{
+    struct Tinted : GfxFilter
+    {
+        const char* getClassName() const override { return "TintedForReplacement"; }
+    };
+    const ImagePtr image = makeNoiseImage(4, 4, 11);
+    Tinted old;
+    old.useProgramCache = true;
+    ASSERT_TRUE(old.initWithFragmentShader(fragmentWithTint(0.25f)));
+    const GLProgram* held = old.getProgram();
+
+    Tinted fresh;
+    fresh.useProgramCache = fresh.replaceCachedProgram = true;
+    ASSERT_TRUE(fresh.initWithFragmentShader(fragmentWithTint(0.75f)));
+    EXPECT_NE(fresh.getProgram(), held);
+    EXPECT_EQ(ProgramCache::getInstance().find("TintedForReplacement").get(), fresh.getProgram());
+
+    // The old filter still draws with its own, intact program.
+    EXPECT_EQ(old.getProgram(), held);
+    EXPECT_TRUE(glIsProgram(held->getProgramId()));
+    const ImagePtr drawn = renderWhole(*image, &old, &old);
+    EXPECT_NE(countDifferentBytes(*drawn, *image), 0u);
+    old.releaseResources();
+    fresh.releaseResources();
+    ProgramCache::getInstance().erase("TintedForReplacement");
 }

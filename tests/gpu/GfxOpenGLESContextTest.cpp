@@ -81,6 +81,23 @@ TEST(GfxOpenGLESContext, NestingUnbindsOnlyWhenTheCountDropsToZeroOrBelow)
     EXPECT_FALSE(boundHere());
 }
 
+TEST(GfxOpenGLESContext, ScopesNestAndTheOutermostUnbinds)
+{
+    startFromIdle();
+    {
+        const GfxContextScope outer;
+        EXPECT_TRUE(boundHere());
+        {
+            const GfxContextScope inner;
+            EXPECT_EQ(GfxOpenGLESContext::getNestingCount(), 2);
+        }
+        EXPECT_EQ(GfxOpenGLESContext::getNestingCount(), 1);
+        EXPECT_TRUE(boundHere()) << "an inner scope keeps the batch's context";
+    }
+    EXPECT_EQ(GfxOpenGLESContext::getNestingCount(), 0);
+    EXPECT_FALSE(boundHere()) << "the outermost scope hands the context back for other threads";
+}
+
 TEST(GfxOpenGLESContext, ReleaseAllEndsABatchAtAnyDepthAndLeavesAnIdleContextAlone)
 {
     startFromIdle();

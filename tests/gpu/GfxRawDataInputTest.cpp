@@ -38,11 +38,9 @@ class PairGroup : public GfxFilterGroup
 public:
     explicit PairGroup(std::vector<std::string>& journal)
     {
-        auto* head = new JournalFilter(journal, "head");
-        auto* tail = new JournalFilter(journal, "tail");
+        auto* head = addMember(std::make_unique<JournalFilter>(journal, "head"));
+        auto* tail = addMember(std::make_unique<JournalFilter>(journal, "tail"));
         head->addTarget(tail);
-        addMember(head);
-        addMember(tail);
         initialFilters.push_back(head);
         terminalFilter = tail;
     }
@@ -135,8 +133,7 @@ TEST_F(GfxRawDataInputTest, AGroupSkipsItsIgnoredInitialFilterAndForgetsRemovedM
 {
     std::vector<std::string> journal;
     PairGroup group(journal);
-    auto* extra = new JournalFilter(journal, "extra");
-    group.addMember(extra);
+    auto* extra = group.addMember(std::make_unique<JournalFilter>(journal, "extra"));
     group.initialFilters.push_back(extra);
     group.inputFilterToIgnoreForUpdates = extra;
 

@@ -131,16 +131,24 @@ TEST_F(GfxSamplingFilters, TwoPassRunsTheSecondProgramOverTheFirstWithItsOwnUnif
     after.releaseResources();
 }
 
-TEST_F(GfxSamplingFilters, ATwoPassFilterWhoseSecondProgramFailsDrawsNothingAndDoesNotCrash)
+TEST_F(GfxSamplingFilters, ATwoPassFilterWhoseSecondProgramFailsDrawsNothingAndHandsBackNoPixels)
 {
     const ImagePtr image = makeNoiseImage(12, 9, 8);
     GfxTwoPassFilter filter;
-    filter.initWithShaders(gfxPassThroughFragmentShader, "void main() { gl_FragColor = notDeclared; }\n");
+    EXPECT_FALSE(filter.initWithShaders(gfxPassThroughFragmentShader, "void main() { gl_FragColor = notDeclared; }\n"));
     EXPECT_EQ(filter.getProgram(), nullptr);
 
-    const ImagePtr result = renderWhole(*image, &filter, &filter);
-    ImagePtr transparent(new SxImageRgbaBytes(12, 9));
-    EXPECT_TRUE(result->equals(*transparent));
+    GfxRawDataInput source;
+    source.uploadBytes(image->data, 12.0f, 9.0f);
+    source.addTarget(&filter);
+    source.processData();
+    unsigned int rowBytes = 0;
+    EXPECT_EQ(filter.readPixels(rowBytes), nullptr);
+    filter.freeReadPixels();
+    ImagePtr untouched(image->clone());
+    EXPECT_FALSE(filter.readPixelsIntoImage(*untouched));
+    EXPECT_TRUE(untouched->equals(*image));
+    source.releaseResources();
     filter.releaseResources();
 }
 

@@ -9,24 +9,31 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 
-/** Holds the context for the test body and ends the batch afterwards, as callers of the engine do. */
+/** Holds gpuRenderLock and a context scope for the test body, as callers of the engine do; every
+    engine call must leave the context's nesting count where it found it. */
 class GpuTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         gpuRenderLock.lock();
-        GfxOpenGLESContext::makeCurrent();
+        context.emplace();
         ASSERT_NE(GfxOpenGLESContext::ensureCreated(), EGL_NO_CONTEXT);
     }
 
     void TearDown() override
     {
+        EXPECT_EQ(GfxOpenGLESContext::getNestingCount(), 1) << "an engine call left the context unbalanced";
+        context.reset();
         GfxOpenGLESContext::releaseAll();
         gpuRenderLock.unlock();
     }
+
+private:
+    std::optional<GfxContextScope> context;
 };
 
 struct ImageDeleter

@@ -104,7 +104,7 @@ public:
             child->exitModalState(0);
     }
 
-    bool isQuitRequested() const override { return false; }
+    bool isQuitRequested() const override { return quitRequested; }
     juce::Component* getMainWindow() override { return app.getTopLevelComponent(); }
     juce::Component* getEffectControlComponent() override { return nullptr; }
     juce::ApplicationProperties& getAppProperties() override { return properties; }
@@ -121,6 +121,7 @@ public:
     juce::Component& app;
     juce::ApplicationProperties properties;
     int lastFlag = -1;
+    bool quitRequested = false;
     int removals = 0;
 };
 } // namespace widgets_test

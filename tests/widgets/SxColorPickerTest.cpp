@@ -1,0 +1,295 @@
+// The colour picker in a real window: its modal pop-over, what it writes and whom it tells, its
+// dialog panel, and the rows built on it.
+#include "tests/support/SnapshotFiles.h"
+#include "tests/support/WidgetTestWindow.h"
+
+#include "widgets/SxColorComponents.h"
+#include "widgets/SxColorPicker.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using widgets_test::pump;
+using widgets_test::pumpUntil;
+using widgets_test::TestAppHost;
+using widgets_test::TestWindow;
+
+namespace
+{
+class Owner : public SxColorPickerCallback, public SxControlChangedCallback
+{
+public:
+    void colourPicked(SxColorPicker*, std::uint32_t colour) override
+    {
+        reported.add(colour);
+        boundWhenTold.add(bound != nullptr ? *bound : 0u);
+    }
+    void controlChanged(juce::Component* control) override { changed.add(control); }
+
+    std::uint32_t* bound = nullptr;
+    juce::Array<std::uint32_t> reported;
+    juce::Array<std::uint32_t> boundWhenTold;
+    juce::Array<juce::Component*> changed;
+};
+
+// Runs `steps` one after another from the message loop, 60 ms apart: they run inside the picker's
+// nested modal loop while the click that opened it is still being handled.
+void runLater(std::vector<std::function<void()>> steps)
+{
+    auto shared = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
+    auto index = std::make_shared<size_t>(0);
+    auto next = std::make_shared<std::function<void()>>();
+    *next = [shared, index, next]
+    {
+        if (*index >= shared->size())
+        {
+            *next = nullptr; // break the cycle
+            return;
+        }
+        (*shared)[(*index)++]();
+        juce::Timer::callAfterDelay(60,
+                                    [next]
+                                    {
+                                        if (*next)
+                                            (*next)();
+                                    });
+    };
+    juce::Timer::callAfterDelay(60, [next] { (*next)(); });
+}
+
+constexpr std::uint32_t packed(int r, int g, int b, int a = 255)
+{
+    return (std::uint32_t)a | ((std::uint32_t)r << 8) | ((std::uint32_t)g << 16) | ((std::uint32_t)b << 24);
+}
+
+struct PickerScene
+{
+    explicit PickerScene(bool dialogMode, int width = 500, int height = 420)
+        : window(width, height), host(window.root),
+          picker("charcoalColorPicker", juce::Colours::white, juce::Colours::white, false, dialogMode)
+    {
+        // The effect control column's grey, for the pictures.
+        background.mColour = juce::Colour(52, 52, 52);
+        window.root.addAndMakeVisible(background);
+        background.setBounds(window.root.getLocalBounds());
+        window.root.addAndMakeVisible(picker);
+        picker.setBounds(40, 40, 23, 23);
+        owner.bound = &bound;
+        picker.setColourValue(&bound);
+        picker.setColourPickerCallback(&owner);
+        picker.update();
+    }
+    std::uint32_t bound = packed(10, 20, 30);
+    TestWindow window;
+    ColorComponent background;
+    TestAppHost host;
+    SxColorPicker picker;
+    Owner owner;
+};
+} // namespace
+
+TEST(SxColorPicker, PlainPopOverWritesTheBoundColourBeforeTellingTheOwnerAndIsFreedWhenClosed)
+{
+    PickerScene scene(false);
+    EXPECT_EQ(scene.picker.getColour(), packed(10, 20, 30));
+
+    bool wasModal = false, snapshotWritten = false;
+    runLater({[&]
+              {
+                  auto* box = scene.picker.getCallOutBox();
+                  ASSERT_NE(box, nullptr);
+                  wasModal = box->isCurrentlyModal(false);
+                  EXPECT_EQ(&box->getContent(), &scene.picker.getColourSelector());
+                  EXPECT_EQ(scene.picker.getColourSelector().getBounds().getWidth(), 300);
+                  EXPECT_GE(box->getY(), scene.picker.getBottom()) << "the box opens below the swatch";
+                  scene.picker.getColourSelector().setCurrentColour(juce::Colour(200, 100, 50),
+                                                                    juce::sendNotificationAsync);
+              },
+              [&]
+              {
+                  snapshotWritten = test_support::writeSnapshot(
+                      scene.window.root.createComponentSnapshot(scene.window.root.getLocalBounds(), true, 2.0f),
+                      "widgets_colour_popover.png");
+                  scene.picker.getCallOutBox()->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+              }});
+    scene.window.click({50, 50});
+    // The click returned only after the box had closed.
+    EXPECT_TRUE(wasModal);
+    EXPECT_TRUE(snapshotWritten);
+    EXPECT_EQ(scene.bound, packed(200, 100, 50));
+    ASSERT_EQ(scene.owner.reported.size(), 1);
+    EXPECT_EQ(scene.owner.reported[0], packed(200, 100, 50));
+    EXPECT_EQ(scene.owner.boundWhenTold[0], packed(200, 100, 50)) << "written before the owner heard of it";
+    EXPECT_EQ(scene.picker.getCallOutBox(), nullptr) << "the dismissed box is freed";
+    EXPECT_EQ(scene.picker.getColourSelector().getParentComponent(), nullptr);
+    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_EQ(scene.picker.getShownColour(), juce::Colour(200, 100, 50));
+
+    // A second opening works the same way with the same selector.
+    runLater({[&] { scene.picker.getCallOutBox()->dismiss(); }});
+    scene.window.click({50, 50});
+    EXPECT_EQ(scene.picker.getCallOutBox(), nullptr);
+}
+
+TEST(SxColorPicker, UnboundPickerWithoutOwnerChangesOnlyItsSwatch)
+{
+    TestWindow window;
+    TestAppHost host(window.root);
+    SxColorPicker picker("p", juce::Colours::white, juce::Colours::white, false, false);
+    window.root.addAndMakeVisible(picker);
+    picker.setBounds(10, 10, 23, 23);
+    runLater({[&] { picker.getColourSelector().setCurrentColour(juce::Colours::red, juce::sendNotificationAsync); },
+              [&] { picker.getCallOutBox()->dismiss(); }});
+    window.click({20, 20});
+    EXPECT_EQ(picker.getShownColour(), juce::Colours::red);
+}
+
+TEST(SxColorPicker, InactivePickerOpensNothingIgnoresSetColourAndIsDimGrey)
+{
+    PickerScene scene(false);
+    scene.picker.setActive(false);
+    scene.picker.setColour(packed(1, 2, 3));
+    EXPECT_EQ(scene.picker.getColour(), packed(10, 20, 30));
+    scene.window.click({50, 50});
+    EXPECT_EQ(scene.picker.getCallOutBox(), nullptr);
+    const auto image = scene.picker.createComponentSnapshot(scene.picker.getLocalBounds(), false);
+    EXPECT_EQ(image.getPixelAt(11, 11), juce::Colour(0xff696969));
+    EXPECT_EQ(image.getPixelAt(0, 11), juce::Colours::white) << "white outer frame";
+    EXPECT_EQ(image.getPixelAt(1, 11), juce::Colours::black) << "black inner frame";
+}
+
+TEST(SxColorPicker, ReportsAlphaOnlyWhenAllowed)
+{
+    PickerScene scene(false);
+    EXPECT_FALSE(scene.picker.getColourSelector().getValueSliders()[3]->isVisible());
+    scene.picker.setAlphaAllowed(false);
+    EXPECT_FALSE(scene.picker.getColourSelector().getValueSliders()[3]->isVisible());
+
+    scene.picker.setAlphaAllowed(true);
+    EXPECT_TRUE(scene.picker.getColourSelector().getValueSliders()[3]->isVisible());
+    runLater({[&]
+              {
+                  scene.picker.getColourSelector().setCurrentColour(
+                      juce::Colour((juce::uint8)1, (juce::uint8)2, (juce::uint8)3, (juce::uint8)128),
+                      juce::sendNotificationAsync);
+              },
+              [&]
+              {
+                  scene.picker.setAlphaAllowed(false); // while open: the selector is kept
+                  scene.picker.getColourSelector().setCurrentColour(
+                      juce::Colour((juce::uint8)4, (juce::uint8)5, (juce::uint8)6, (juce::uint8)64),
+                      juce::sendNotificationAsync);
+              },
+              [&] { scene.picker.getCallOutBox()->dismiss(); }});
+    scene.window.click({50, 50});
+    ASSERT_EQ(scene.owner.reported.size(), 2);
+    EXPECT_EQ(scene.owner.reported[0], packed(1, 2, 3, 128));
+    EXPECT_EQ(scene.owner.reported[1], packed(4, 5, 6, 255)) << "not allowed: reported opaque";
+    EXPECT_EQ(scene.bound, packed(4, 5, 6, 64)) << "the bound colour keeps the real alpha";
+}
+
+TEST(SxColorPicker, NarrowApplicationShowsTheDialogPanelWithDoneAndEscapeClosesIt)
+{
+    PickerScene scene(true, 320, 480);
+    scene.window.click({50, 50});
+    auto* panel = scene.picker.getDialogPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(scene.picker.isPanelInCallOut());
+    EXPECT_EQ(scene.picker.getCallOutBox(), nullptr);
+    EXPECT_EQ(panel->getParentComponent(), &scene.window.root);
+    EXPECT_EQ(panel->getBounds(), juce::Rectangle<int>(0, 0, 320, 480));
+    EXPECT_EQ(panel->getTitle(), "Select Color");
+    auto* done = scene.picker.getDoneButton();
+    ASSERT_NE(done, nullptr);
+    EXPECT_TRUE(done->isVisible());
+    EXPECT_EQ(done->getName(), "sxAlertDoneButton");
+    EXPECT_EQ(done->getBounds(), juce::Rectangle<int>(111, 480 - 31 - 36, 97, 31));
+    EXPECT_EQ(scene.picker.getColourSelector().getBounds(), juce::Rectangle<int>(15, 45, 290, 340));
+    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
+
+    scene.picker.getColourSelector().setCurrentColour(juce::Colour(9, 8, 7), juce::sendNotificationAsync);
+    pumpUntil([&] { return !scene.owner.reported.isEmpty(); });
+    EXPECT_TRUE(scene.picker.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey), panel));
+    EXPECT_EQ(scene.picker.getDialogPanel(), nullptr);
+    EXPECT_EQ(scene.picker.getDoneButton(), nullptr);
+    EXPECT_EQ(scene.picker.getColourSelector().getParentComponent(), nullptr) << "the selector survives";
+    ASSERT_EQ(scene.owner.reported.size(), 2) << "the change, then the closing";
+    EXPECT_EQ(scene.owner.reported[1], packed(9, 8, 7));
+    EXPECT_FALSE(scene.picker.keyPressed(juce::KeyPress('x'), nullptr));
+}
+
+TEST(SxColorPicker, WideApplicationShowsThePanelInACallOutBox)
+{
+    PickerScene scene(true, 1024, 700);
+    bool checked = false, snapshotWritten = false;
+    runLater({[&]
+              {
+                  auto* panel = scene.picker.getDialogPanel();
+                  ASSERT_NE(panel, nullptr);
+                  EXPECT_TRUE(scene.picker.isPanelInCallOut());
+                  EXPECT_EQ(panel->getBounds().withZeroOrigin(), juce::Rectangle<int>(320, 405));
+                  ASSERT_NE(scene.picker.getCallOutBox(), nullptr);
+                  EXPECT_EQ(panel->getParentComponent(), scene.picker.getCallOutBox());
+                  EXPECT_FALSE(scene.picker.getDoneButton()->isVisible());
+                  EXPECT_TRUE(scene.picker.getCallOutBox()->isCurrentlyModal(false));
+                  checked = true;
+              },
+              [&]
+              {
+                  snapshotWritten = test_support::writeSnapshot(
+                      scene.window.root.createComponentSnapshot({0, 0, 460, 560}, true, 2.0f),
+                      "widgets_colour_dialog_popover.png");
+                  scene.picker.getCallOutBox()->dismiss();
+              }});
+    scene.window.click({50, 50});
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(snapshotWritten);
+    EXPECT_EQ(scene.picker.getCallOutBox(), nullptr);
+    EXPECT_EQ(scene.picker.getDialogPanel(), nullptr);
+    EXPECT_EQ(scene.picker.getColourSelector().getParentComponent(), nullptr);
+    EXPECT_TRUE(scene.owner.reported.isEmpty()) << "closing reports only with notify-on-close";
+}
+
+TEST(SxLabelColorPicker, WritesAndReportsOnlyADifferentColour)
+{
+    std::uint32_t bound = packed(81, 196, 212);
+    Owner owner;
+    juce::Component parent;
+    parent.setSize(256, 100);
+    SxLabelColorPicker row("mediaColorPicker", "Media Color", &bound, false, false);
+    parent.addAndMakeVisible(row);
+    row.setControlChangedCallback(&owner);
+    EXPECT_EQ(row.getHeight(), 35);
+    EXPECT_EQ(row.getColourPicker().getName(), "mediaColorPickerColor");
+    EXPECT_EQ(row.getColourPicker().getBounds(), juce::Rectangle<int>(232, 0, 23, 23));
+    EXPECT_EQ(row.getColourPicker().getColour(), bound);
+
+    row.colourPicked(&row.getColourPicker(), bound);
+    EXPECT_TRUE(owner.changed.isEmpty());
+
+    row.colourPicked(&row.getColourPicker(), packed(1, 2, 3));
+    EXPECT_EQ(bound, packed(1, 2, 3));
+    ASSERT_EQ(owner.changed.size(), 1);
+    EXPECT_EQ(owner.changed[0], &row);
+    EXPECT_EQ(row.getColourPicker().getColour(), packed(1, 2, 3));
+
+    // Unbound: nothing is written and nobody is told.
+    row.setColourPointer(nullptr);
+    row.colourPicked(&row.getColourPicker(), packed(4, 5, 6));
+    row.update();
+    EXPECT_EQ(owner.changed.size(), 1);
+
+    SxLabelColorPicker large("backgroundColorChip", "Background Color", &bound, true, false);
+    parent.addAndMakeVisible(large);
+    EXPECT_EQ(large.getHeight(), 60);
+    EXPECT_EQ(large.getColourPicker().getBounds(), juce::Rectangle<int>(205, 10, 50, 50));
+
+    SxColorPickerStandAlone alone("alone", "unused", &bound, false);
+    parent.addAndMakeVisible(alone);
+    alone.setControlChangedCallback(&owner);
+    EXPECT_EQ(alone.getColourPicker().getBounds(), parent.getLocalBounds());
+    alone.colourPicked(&alone.getColourPicker(), packed(7, 7, 7));
+    EXPECT_EQ(bound, packed(7, 7, 7));
+    EXPECT_EQ(owner.changed.size(), 2);
+}
