@@ -20,6 +20,8 @@
 #include <memory>
 
 class GenericAppDocument;
+class SxActivityContainer;
+class SxCheckbox;
 class Layer;
 class SxPanTool;
 class SxTool;
@@ -200,6 +202,13 @@ public:
     /** Lays the right column's layer list, splitter bar and effect controls out top to bottom;
         `storeSizes` records the splitter proportions in the settings. */
     void layoutSplitter(bool storeSizes);
+    /** Shows the shared busy box over the document view with `text`, spinning or finished; with
+        `show` false it is only made. */
+    virtual void showActivityIndicator(const juce::String& text, bool spinning, bool show);
+    /** Removes and deletes the busy box. */
+    virtual void hideActivityIndicator();
+    SxActivityContainer* getActivityIndicator() const { return mActivityIndicator; }
+
     /** Slides the effect control column out to the right (the "arrowRightButton"). */
     void hideControlColumn();
     /** Slides it back in (the "leftArrowButton"). */
@@ -310,6 +319,9 @@ protected:
     SxColorComponent* mTopBar = nullptr;
     juce::ImageComponent* mTopBarShadow = nullptr;
     juce::Component* mSavePhotoButton = nullptr;
+    SxCheckbox* mRenderingModeCheckbox = nullptr;
+    SxRoundRectangleButton* mRenderButton = nullptr;
+    SxActivityContainer* mActivityIndicator = nullptr;
     juce::Component* mPresetPanel = nullptr;
     SxColorComponent* mEffectControlColumn = nullptr;
     SxColorComponent* mColumnTitleBar = nullptr;

@@ -5,6 +5,7 @@
 #include "gpu/GfxProcessSettings.h"
 #include "tests/support/SnapshotFiles.h"
 #include "widgets/SxButtons.h"
+#include "widgets/SxMenuButtons.h"
 
 using app_test::RunningApp;
 using app_test::ScratchUserFolders;
@@ -311,4 +312,83 @@ TEST(MainWindow, StartedByTheFilterPluginOffersApplyToPhotoAndRefusesToQuit)
     // The editor waits for a result: quitting is refused while it is attached.
     EXPECT_FALSE(component.quitRequested());
     EXPECT_TRUE(component.isQuitRequested());
+}
+
+TEST(MainWindow, TopBarButtonsSitAroundTheCentre)
+{
+    ScratchUserFolders folders;
+    {
+        RunningApp running;
+        auto& component = running.component();
+        const int w = component.getWidth();
+        const auto named = [&](const char* name) -> juce::Component*
+        {
+            for (auto* child : component.getChildren())
+                if (child->getName() == name)
+                    return child;
+            return nullptr;
+        };
+        struct Case
+        {
+            const char* name;
+            int x;
+        };
+        // The six tool buttons: (width / 2 - 25) - offset + 140.
+        for (const Case c : {Case{"cropButton", -320}, Case{"zoomInButton", -260}, Case{"undoButton", -200},
+                             Case{"redoButton", -140}, Case{"zoomOutButton", -80}, Case{"originalButton", -20}})
+        {
+            auto* button = named(c.name);
+            ASSERT_NE(button, nullptr) << c.name;
+            EXPECT_EQ(button->getBounds(), juce::Rectangle<int>((w / 2 - 25) + c.x + 140, 1, 50, 30)) << c.name;
+        }
+        EXPECT_EQ(named("getPhotoButton")->getBounds(), juce::Rectangle<int>(16, 1, 50, 30));
+        EXPECT_TRUE(named("getPhotoButton")->isVisible());
+        EXPECT_EQ(named("savePhotoButton")->getBounds(), juce::Rectangle<int>(82, 1, 50, 30));
+        EXPECT_EQ(named("infoButton")->getX(), w - 180);
+        EXPECT_EQ(named("productsButton")->getX(), w - 126);
+        EXPECT_FALSE(named("newsButton")->isVisible()); // until news arrive
+        EXPECT_FALSE(named("randomizeButton")->isVisible());
+        EXPECT_FALSE(named("renderButton")->isVisible());
+        EXPECT_FALSE(named("cropButton")->isEnabled());
+        EXPECT_FALSE(component.areControlsEnabled()); // no picture yet
+        auto* checkbox = dynamic_cast<SxCheckbox*>(named("renderingModeCheckbox"));
+        ASSERT_NE(checkbox, nullptr);
+        EXPECT_FALSE(checkbox->isChecked());
+        EXPECT_EQ(checkbox->getX(), 82 + 50 + 20);
+
+        component.getSettings()->setValue("manualRedraw", true);
+        component.getSettings()->saveIfNeeded();
+    }
+    // With manual redraw the box starts checked and the Render button shows.
+    RunningApp running;
+    for (auto* child : running.component().getChildren())
+    {
+        if (child->getName() == "renderButton")
+            EXPECT_TRUE(child->isVisible());
+        if (auto* checkbox = dynamic_cast<SxCheckbox*>(child))
+            EXPECT_TRUE(checkbox->isChecked());
+    }
+}
+
+TEST(MainWindow, ActivityIndicatorOverTheDocumentView)
+{
+    ScratchUserFolders folders;
+    RunningApp running;
+    auto& component = running.component();
+    component.showActivityIndicator("Rendering...", true, false); // made, not shown
+    ASSERT_NE(component.getActivityIndicator(), nullptr);
+    EXPECT_EQ(component.getActivityIndicator()->getParentComponent(), nullptr);
+
+    component.showActivityIndicator("Rendering...", true, true);
+    auto* box = component.getActivityIndicator();
+    EXPECT_EQ(box->getParentComponent(), component.getDocumentView());
+    EXPECT_EQ(box->getBounds().getCentre(), component.getDocumentView()->getLocalBounds().getCentre());
+    EXPECT_EQ(box->getTitleLabel().getText(), "Rendering...");
+    EXPECT_TRUE(box->getIndicator().isRunning());
+
+    component.hideActivityIndicator();
+    EXPECT_EQ(component.getActivityIndicator(), nullptr);
+    EXPECT_EQ(component.getDocumentView()->getNumChildComponents() > 0 &&
+                  dynamic_cast<SxActivityContainer*>(component.getDocumentView()->getChildComponent(0)) != nullptr,
+              false);
 }
