@@ -180,20 +180,27 @@ void SxBrushTool::setActive(bool shouldBeActive)
 void SxBrushTool::refreshMaskPreview(const SxImageAlphaByte& target)
 {
     constexpr uint32_t red = sxPackColour(255, 255, 0, 0);
-    const bool rebuild = maskPreview == nullptr || maskPreviewSource != &target || maskPreview->width != target.width ||
-                         maskPreview->height != target.height || !maskPreviewImage.isValid();
-    if (rebuild)
+    if (maskPreview == nullptr || maskPreview->width != target.width || maskPreview->height != target.height)
     {
         if (maskPreview != nullptr)
             maskPreview->release();
         maskPreview = new SxImageRgbaBytes(target.width, target.height);
+        maskPreviewImage = juce::Image(juce::Image::ARGB, std::max(1, target.width), std::max(1, target.height), false,
+                                       juce::SoftwareImageType());
+        maskPreviewStale = true;
+    }
+    if (maskPreviewStale || maskPreviewSource != &target)
+    {
+        // The owner may have changed the mask since the last stroke: the whole preview anew.
+        maskPreview->clear();
         maskPreview->fillColourThroughMask(red, target, nullptr);
-        maskPreviewImage = maskPreview->createJuceImage();
+        maskPreview->writeToJuceImage(maskPreviewImage, SxRect::unset(), false);
         maskPreviewSource = &target;
+        maskPreviewStale = false;
     }
     else if (!maskPreviewDirty.isUnset())
     {
-        // Only where dabs landed since the last paint changes.
+        // During a stroke only where dabs landed since the last paint changes.
         SxRect area = maskPreviewDirty;
         area.clipTo(0, 0, (float)target.width - 1, (float)target.height - 1);
         maskPreview->clearRect(area.left, area.top, area.right, area.bottom);
@@ -285,6 +292,7 @@ void SxBrushTool::canvasMouseDown(const juce::MouseEvent& e)
 {
     mouseDown = true;
     moved = false;
+    maskPreviewStale = true;
     if (document == nullptr)
         return;
     const int touches = touchCount();

@@ -123,6 +123,7 @@ private:
     juce::Image maskPreviewImage;
     const SxImageAlphaByte* maskPreviewSource = nullptr;
     SxRect maskPreviewDirty;
+    bool maskPreviewStale = true;
 };
 
 /** Paints a colour into the owner's colour image (mode 0) or erases its alpha (mode 1). Message

@@ -219,7 +219,9 @@ TEST(BrushTool, MaskPreviewWhilePainting)
         juce::Graphics g(canvas);
         f.tool.paintOverlay(g, 0, 0, 299, 199);
     }
-    EXPECT_EQ(canvas.getPixelAt(100, 100), juce::Colours::red);
+    EXPECT_EQ(canvas.getPixelAt(100, 100).getAlpha(), 255);
+    EXPECT_GE(canvas.getPixelAt(100, 100).getRed(), 254) << "region writes premultiply by 256";
+    EXPECT_EQ(canvas.getPixelAt(100, 100).getGreen(), 0);
     f.mouse.drag({200, 100});
     {
         juce::Graphics g(canvas);
@@ -237,6 +239,18 @@ TEST(BrushTool, MaskPreviewWhilePainting)
         f.tool.paintOverlay(g, 0, 0, 299, 199);
     }
     EXPECT_EQ(after.getPixelAt(100, 100).getAlpha(), 0);
+
+    // The owner clears its mask between strokes: the next stroke's preview shows only the new dab.
+    f.owner.mask->fill(0);
+    f.mouse.down({250, 150});
+    juce::Image next(juce::Image::ARGB, 400, 300, true);
+    {
+        juce::Graphics g(next);
+        f.tool.paintOverlay(g, 0, 0, 299, 199);
+    }
+    EXPECT_EQ(next.getPixelAt(100, 100).getAlpha(), 0);
+    EXPECT_EQ(next.getPixelAt(250, 150).getAlpha(), 255);
+    f.mouse.up({250, 150});
 }
 
 TEST(ColorBrushTool, PaintsAndErasesColour)
