@@ -260,6 +260,7 @@ TEST(StudioBaseEffect, ChalkPanelPicture)
                            "spillSlider", "colorEnhanceSlider", "strokeColorVariationSlider", "bristleStrengthSlider",
                            "backgroundStrengthSlider", "artisticFinishStrengthSlider"})
         EXPECT_NE(findById(page, id), nullptr) << id;
+    EXPECT_EQ(chalk.mediaColorPicker, nullptr); // many colours: no stroke colour to pick
     // The outline size shows only for the Detail style.
     EXPECT_TRUE(!chalk.outlineSizeSlider->isVisible() || chalk.outlineSizeSlider->getAlpha() == 0.0f);
     chalk.drawType = 1;
@@ -267,6 +268,26 @@ TEST(StudioBaseEffect, ChalkPanelPicture)
     widgetsPump(600);
     EXPECT_TRUE(chalk.outlineSizeSlider->isVisible() && chalk.outlineSizeSlider->getAlpha() > 0.0f);
     chalk.clearControls();
+
+    // The single-colour look puts the stroke colour beside the style choice.
+    ChalkEffect single;
+    single.layerCallback = &owner;
+    single.effectStyleType = 1;
+    single.buildControlPanel();
+    SxMainTabComponent& singlePage = *single.tabPages[0];
+    singlePage.setBounds(0, 0, 256, 760);
+    singlePage.resizeParts();
+    ASSERT_NE(single.mediaColorPicker, nullptr);
+    EXPECT_TRUE(single.mediaColorPicker->isVisible());
+    EXPECT_EQ(single.mediaColorPicker->getRight(), single.mediaColorPicker->getParentWidth());
+    juce::Image singlePicture(juce::Image::ARGB, 256, 400, true);
+    {
+        juce::Graphics g(singlePicture);
+        g.fillAll(juce::Colour(58, 58, 62));
+        singlePage.paintEntireComponent(g, true);
+    }
+    EXPECT_TRUE(test_support::writeSnapshot(singlePicture, "chalk_panel_single_colour.png"));
+    single.clearControls();
 }
 
 TEST(StudioBaseEffect, PaintingWhileTheRenderThreadComposesIsSafe)
