@@ -54,6 +54,7 @@ static void BM_ChalkDrawing12Megapixels(benchmark::State& state)
     context.inputImage = photo;
     context.baseImage = photo;
     context.renderScale = float(photoWidth) / 1024.0f;
+    context.lowMemory = true; // as the application's full-resolution render
 
     ChalkEffect::StepTimes total;
     for (auto _ : state)
