@@ -71,6 +71,7 @@ static void BM_ChalkDrawing12Megapixels(benchmark::State& state)
     state.counters["spriteGeneration_ms"] = total.spriteGeneration / n;
     state.counters["spriteDrawing_ms"] = total.spriteDrawing / n;
     state.counters["cpuSteps_ms"] = total.cpuSteps / n;
+    state.counters["sprites"] = chalk.lastStepTimes.spriteCount;
     chalk.releaseCachedImages();
     photo->release();
 }

@@ -338,6 +338,7 @@ void ChalkEffect::generateFillStrokes(RenderContext* context)
         generateChalkFillSprites(sheet, *direction, dirScaleX, dirScaleY, *sampling, sampleScale, drawing->width,
                                  drawing->height, settings, shift, batch);
         shuffleSprites(batch.list);
+        times.spriteCount = int(batch.list.size());
     }
     releaseAndClear(direction);
     if (!batch.list.empty())
