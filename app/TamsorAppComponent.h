@@ -2,11 +2,13 @@
 // The product's application component: its names, the effects it registers and lists, its
 // factory presets and size limits.
 #include "app/GenericAppComponentLayers.h"
+#include "layers/Layer.h"
 
 class TamsorAppComponent : public GenericAppComponentLayers
 {
 public:
     TamsorAppComponent();
+    ~TamsorAppComponent() override;
 
     juce::String getHashTag() const override { return "#TAMSOR"; }
     juce::String getDataFolderName() const override { return "Tamsor"; }
@@ -35,4 +37,8 @@ public:
 
     /** The folder factory presets are written to. */
     juce::File getPresetRoot() const;
+
+private:
+    /** The effect prototypes registered at start-up; they live as long as this component. */
+    juce::OwnedArray<Layer> mPrototypes;
 };

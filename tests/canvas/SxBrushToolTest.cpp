@@ -110,6 +110,17 @@ TEST(BrushTool, CursorSizeFollowsZoomAndSoftness)
     f.tool.updateCursor();
     EXPECT_EQ(f.tool.getCursorImage()->width, 160);
 
+    // A huge brush at a high zoom: the picture stays bounded, the cursor keeps its shown size.
+    f.tool.outlineCursor = true;
+    f.tool.setBrushSize(1250.0f);
+    f.view->zoom = 8.0f;
+    f.tool.updateCursor();
+    EXPECT_EQ(f.tool.getCursorImage()->width, SxBrushTool::maxCursorSide);
+    EXPECT_FLOAT_EQ(f.tool.getCursorShownSize(), 8.0f * 2 * 1250 * 0.5f);
+    f.tool.outlineCursor = false;
+    f.tool.updateCursor();
+    EXPECT_EQ(f.tool.getCursorImage()->width, SxBrushTool::maxCursorSide);
+
     f.mouse.move({-5, 5});
     f.tool.canvasMouseExit(f.mouse.event({-5, 5}, false));
     EXPECT_EQ(f.tool.getLastMousePosition(), juce::Point<float>(SxBrushTool::noPosition, SxBrushTool::noPosition));
