@@ -36,6 +36,17 @@ void TamsorAppComponent::registerEffects()
     add(new ChalkEffect(), true);
 }
 
+bool TamsorAppComponent::hasVisibleEffectLayer(const juce::Array<Layer*>& layers)
+{
+    for (auto* layer : layers)
+    {
+        const auto type = layer->getTypeName();
+        if (!type.equalsIgnoreCase("paper") && !type.equalsIgnoreCase("layer") && layer->isVisible())
+            return true;
+    }
+    return false;
+}
+
 juce::File TamsorAppComponent::getPresetRoot() const
 {
     return platform::roamingAppDataFolder().getChildFile(getAppName()).getChildFile("EffectPresets");

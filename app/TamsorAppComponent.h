@@ -35,6 +35,10 @@ public:
     /** The layered tooltips, then the tool strip placed 10 pixels in from the left. */
     void setTooltipTexts() override;
 
+    /** A picture may be saved when some layer other than the image layer and the paper is visible
+        (type names compared ignoring case). */
+    static bool hasVisibleEffectLayer(const juce::Array<Layer*>& layers);
+
     /** The folder factory presets are written to. */
     juce::File getPresetRoot() const;
 

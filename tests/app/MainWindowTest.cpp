@@ -308,6 +308,8 @@ TEST(MainWindow, StartedByTheFilterPluginOffersApplyToPhotoAndRefusesToQuit)
     EXPECT_NE(dynamic_cast<SxRoundRectangleButton*>(apply), nullptr);
     EXPECT_EQ(apply->getBounds(), juce::Rectangle<int>(15, 5, 130, 24));
     EXPECT_EQ(component.findChildById("presetControlComponent")->getHeight(), 140);
+    EXPECT_TRUE(test_support::writeSnapshot(running.window().createComponentSnapshot(running.window().getLocalBounds()),
+                                            "app_main_window_plugin.png"));
 
     // The editor waits for a result: quitting is refused while it is attached.
     EXPECT_FALSE(component.quitRequested());
