@@ -215,6 +215,34 @@ TEST(ChalkEffect, RendersAChalkDrawingOfTheGeneratedPhotoRepeatably)
         EXPECT_NEAR(drawingSum[c] / double(covered), photoSum[c] / double(covered), 20.0) << "channel " << c;
 }
 
+TEST(ChalkEffect, LowMemoryRenderDrawsTheSamePicture)
+{
+    // The full-resolution path skips the smudged copy when nothing can show it; with a smudge stroke
+    // it still makes it. Either way the picture is the preview path's.
+    ImageRef photo = makeTestPhoto(320, 240);
+    for (bool withSmudge : {false, true})
+    {
+        auto render = [&](bool lowMemory)
+        {
+            auto chalk = makeChalk(5.0f);
+            if (withSmudge)
+            {
+                MaskStroke stroke;
+                stroke.points = PointList(320, 240);
+                stroke.points.add({160, 120});
+                stroke.brushSize = 80;
+                stroke.brushOpacity = 1;
+                chalk->smudgeStrokes.push_back(stroke);
+            }
+            RenderContext context = contextFor(*photo);
+            context.lowMemory = lowMemory;
+            return ImageRef(chalk->renderIfNeeded(&context)->clone());
+        };
+        ImageRef preview = render(false), full = render(true);
+        EXPECT_TRUE(preview->equals(*full)) << "smudge " << withSmudge;
+    }
+}
+
 TEST(ChalkEffect, RendererReceivesTheFillGridOfStrokes)
 {
     ImageRef photo = makeTestPhoto(800, 600);
