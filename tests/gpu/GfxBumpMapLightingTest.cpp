@@ -3,6 +3,7 @@
 #include "GpuTestSupport.h"
 #include "SyntheticPhoto.h"
 #include "foundation/SxImageAlphaByte.h"
+#include "tests/support/GoldenImages.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -226,4 +227,21 @@ TEST_F(GfxBumpMapLighting, PaperGrainOverAPhoto)
         for (int x = 10; x < 200; ++x)
             changed += photo->getPixel(x, y).g != lit->getPixel(x, y).g;
     EXPECT_GT(changed, size_t(190 * 50 / 2));
+}
+
+TEST_F(GfxBumpMapLighting, GoldenPicturesOfGrainAndHill)
+{
+    // A small photo under a repeated grain, and a hill lit from the upper left.
+    ImagePtr photo(synthetic::makePhoto(160, 110));
+    MaskPtr grain = makeGrain(32, 5);
+    ASSERT_TRUE(applyBumpMapLightingDefault(*photo, *grain, 1.5f, 4.0f, 1.0f, 1.0f).wasOk());
+    EXPECT_TRUE(test_support::matchesGolden(photo->createJuceImage(), "gpu/bump_lighting_grain",
+                                            test_support::golden::gpuRounding));
+
+    MaskPtr dome = makeDome(120, 80, 22.0, 180.0);
+    ImagePtr hill(new SxImageRgbaBytes(120, 80));
+    hill->fill(sxPackColour(255, 190, 170, 140));
+    ASSERT_TRUE(applyBumpMapLightingDefault(*hill, *dome, 1.0f, 8.0f, 1.0f, 1.0f).wasOk());
+    EXPECT_TRUE(test_support::matchesGolden(hill->createJuceImage(), "gpu/bump_lighting_hill",
+                                            test_support::golden::gpuRounding));
 }

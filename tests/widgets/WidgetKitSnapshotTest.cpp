@@ -1,5 +1,6 @@
 // Panels built from the kit, rendered to build/test/snapshots/ for a person to look at, with their
 // geometry and key pixels checked.
+#include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
 #include "tests/support/WidgetTestWindow.h"
 
@@ -85,6 +86,7 @@ TEST(WidgetKitSnapshot, ThreeRowPanel)
     EXPECT_EQ(image.getPixelAt(track.getRight() - 10, trackY), juce::Colour(0xffa8adb0));
 
     ASSERT_TRUE(test_support::writeSnapshot(image, "widgets_three_row_panel.png"));
+    EXPECT_TRUE(test_support::matchesGolden(image, "widgets/three_row_panel", test_support::golden::textRendering));
 }
 
 TEST(WidgetKitSnapshot, SegmentRow)
@@ -119,6 +121,7 @@ TEST(WidgetKitSnapshot, SegmentRow)
     EXPECT_EQ(image.getPixelAt(10, 40 + 11), column);
 
     ASSERT_TRUE(test_support::writeSnapshot(image, "widgets_segment_row.png"));
+    EXPECT_TRUE(test_support::matchesGolden(image, "widgets/segment_row", test_support::golden::textRendering));
 }
 
 namespace
@@ -227,4 +230,5 @@ TEST(WidgetKitSnapshot, EffectPanelWithTabsSlidersAndSegments)
     EXPECT_FALSE(panel.scrollingStrip->getLeftArrow()->isVisible());
 
     ASSERT_TRUE(test_support::writeSnapshot(image, "widgets_effect_panel.png"));
+    EXPECT_TRUE(test_support::matchesGolden(image, "widgets/effect_panel", test_support::golden::textRendering));
 }
