@@ -58,8 +58,9 @@ void GenericApplication::initialise(const juce::String& commandLine)
     }
 
     useDesktopGL = false;
-    GfxOpenGLESContext::makeCurrent();
-    GfxOpenGLESContext::release();
+    {
+        const GfxContextScope createContext; // sets the GPU context up now, and hands it back
+    }
 
     mCommandLine = commandLine;
     juce::Desktop::getInstance().setOrientationsEnabled(juce::Desktop::upright);

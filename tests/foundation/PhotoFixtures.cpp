@@ -286,7 +286,7 @@ void pngFlushNothing(png_structp)
 }
 } // namespace
 
-Bytes writePng(const PngSpec& spec, const std::function<juce::Colour(int, int)>& pixel)
+Bytes writePng(const PngWriteOptions& spec, const std::function<juce::Colour(int, int)>& pixel)
 {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -442,7 +442,7 @@ std::vector<std::pair<int, Bytes>> listJpegSegments(const Bytes& jpeg)
 }
 
 bool writeTiff(const juce::File& file, int width, int height, const std::function<juce::Colour(int, int)>& pixel,
-               const TiffSpec& spec)
+               const TiffWriteOptions& spec)
 {
     TIFF* tiff = TIFFOpen(file.getFullPathName().toRawUTF8(), spec.bigEndian ? "wb" : "wl");
     if (tiff == nullptr)

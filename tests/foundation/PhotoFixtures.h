@@ -94,7 +94,7 @@ Bytes insertSegments(const Bytes& jpeg, const std::vector<Bytes>& segments, bool
 
 /** A PNG written by libpng. colourType is a PNG_COLOR_TYPE_*; pixels come as 8-bit RGBA colours and
     are reduced to the type (grey from red). Optional pHYs in pixels per metre and palette tRNS. */
-struct PngSpec
+struct PngWriteOptions
 {
     int width = 4, height = 3;
     int colourType = 2; // RGB
@@ -105,7 +105,7 @@ struct PngSpec
     int physUnit = 1;
     bool transparentPaletteEntry = false; // palette images: entry 0 fully transparent
 };
-Bytes writePng(const PngSpec& spec, const std::function<juce::Colour(int, int)>& pixel);
+Bytes writePng(const PngWriteOptions& spec, const std::function<juce::Colour(int, int)>& pixel);
 
 /** A minimal GIF: width x height, a 4-entry palette (red, green, blue, white), pixels as palette
     indices; with transparentIndex >= 0 a graphic control extension declares it transparent. */
@@ -114,7 +114,7 @@ Bytes writeGif(int width, int height, const std::vector<int>& indices, int trans
 /** A TIFF written by libtiff: 8-bit RGB strips of the pixels as given (as stored, whatever the
     orientation tag says), in either byte order. orientation 0 writes no Orientation tag; resolutionUnit 0 writes no
     resolution tags, otherwise XResolution, YResolution and ResolutionUnit as given. */
-struct TiffSpec
+struct TiffWriteOptions
 {
     int orientation = 0;
     int resolutionUnit = 0; // 1 none, 2 inch, 3 centimetre
@@ -124,7 +124,7 @@ struct TiffSpec
     int rowsPerStrip = 2;
 };
 bool writeTiff(const juce::File& file, int width, int height, const std::function<juce::Colour(int, int)>& pixel,
-               const TiffSpec& spec = {});
+               const TiffWriteOptions& spec = {});
 
 /** The pHYs values of a PNG (x, y, unit); unit -1 when the file has none. */
 struct Phys

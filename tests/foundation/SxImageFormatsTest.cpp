@@ -104,7 +104,7 @@ TEST(SxPNGImageFormat, ResolutionComesFromPhysInPixelsPerMetre)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        fixtures::PngSpec spec;
+        fixtures::PngWriteOptions spec;
         spec.writePhys = c.writePhys;
         spec.physX = c.x, spec.physY = c.y, spec.physUnit = c.unit;
         const juce::Image image = decode(png, fixtures::writePng(spec, [](int, int) { return juce::Colours::red; }));
@@ -162,11 +162,11 @@ TEST(SxPNGImageFormat, PixelFormatsAndAlpha)
     struct Case
     {
         const char* what;
-        fixtures::PngSpec spec;
+        fixtures::PngWriteOptions spec;
         bool alpha;
         juce::Colour first, rest;
     };
-    fixtures::PngSpec rgba, rgb, grey16, palette, paletteTrns, interlaced;
+    fixtures::PngWriteOptions rgba, rgb, grey16, palette, paletteTrns, interlaced;
     rgba.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
     rgb.colourType = PNG_COLOR_TYPE_RGB;
     grey16.colourType = PNG_COLOR_TYPE_GRAY, grey16.bitDepth = 16;
@@ -489,9 +489,10 @@ TEST(SxGIFImageFormat, TransparencyDecidesThePixelFormat)
 
 namespace
 {
-struct GifSpec
+struct GifFileLayout
 {
-    GifSpec(int screenW, int screenH, int w, int h) : screenWidth(screenW), screenHeight(screenH), width(w), height(h)
+    GifFileLayout(int screenW, int screenH, int w, int h)
+        : screenWidth(screenW), screenHeight(screenH), width(w), height(h)
     {
     }
 
@@ -503,7 +504,7 @@ struct GifSpec
 };
 
 /** A GIF built by hand around the given LZW codes, with the fixtures' 4-colour global palette. */
-Bytes handMadeGif(const GifSpec& spec)
+Bytes handMadeGif(const GifFileLayout& spec)
 {
     Bytes out = fixtures::textBytes("GIF89a");
     auto put16 = [&](int v) { out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)}); };
@@ -557,7 +558,7 @@ TEST(SxGIFImageFormat, InterlacedRowsAndIndicesPastThePalette)
 {
     // Rows in file order 0, 4 | 2, 6 | 1, 3, 5, 7 of an 1 x 8 image; each row's index is its
     // place in the file, so the decoded column reads 0 6 2 5 1 7 3 4 (mod 4 in colours).
-    GifSpec interlaced{1, 8, 1, 8};
+    GifFileLayout interlaced{1, 8, 1, 8};
     interlaced.interlaced = true;
     interlaced.codes = pixelCodes({0, 1, 2, 3, 0, 1, 2, 3});
     const juce::Image image =
@@ -570,7 +571,7 @@ TEST(SxGIFImageFormat, InterlacedRowsAndIndicesPastThePalette)
         EXPECT_EQ(image.getPixelAt(0, y), palette[fileRowOf[y] % 4]) << y;
 
     // Index 7 of a 4-entry palette (code size 3) is black; the framework read past its table.
-    GifSpec beyond{2, 1, 2, 1};
+    GifFileLayout beyond{2, 1, 2, 1};
     beyond.minCodeSize = 3;
     beyond.codes = pixelCodes({7, 1}, 3);
     const juce::Image dark = SxImageFormatList::loadFrom(handMadeGif(beyond).data(), handMadeGif(beyond).size());
@@ -583,20 +584,20 @@ TEST(SxGIFImageFormat, CraftedStreamsFailOrStopCleanly)
 {
     // Under the sanitizers. Each made the framework's decoder write or read outside its tables or
     // ask for gigabytes.
-    GifSpec bomb{11000, 11200, 11000, 11200};
+    GifFileLayout bomb{11000, 11200, 11000, 11200};
     bomb.codes = pixelCodes({0, 1, 2});
-    GifSpec screenOnly{60000, 60000, 2, 2};
+    GifFileLayout screenOnly{60000, 60000, 2, 2};
     screenOnly.codes = pixelCodes({0, 1, 2, 3});
-    GifSpec wideCodes{4, 4, 4, 4};
+    GifFileLayout wideCodes{4, 4, 4, 4};
     wideCodes.minCodeSize = 12;
     wideCodes.codes = {4096, 1, 2, 3};
-    GifSpec hugeCodeSize = wideCodes;
+    GifFileLayout hugeCodeSize = wideCodes;
     hugeCodeSize.minCodeSize = 255;
-    GifSpec zeroCodeSize = wideCodes;
+    GifFileLayout zeroCodeSize = wideCodes;
     zeroCodeSize.minCodeSize = 0;
-    GifSpec cycle{4, 4, 4, 4};
+    GifFileLayout cycle{4, 4, 4, 4};
     cycle.codes = {4, 6, 6, 7, 8, 9, 10, 5}; // codes that name entries not made yet
-    GifSpec cut{64, 64, 64, 64};
+    GifFileLayout cut{64, 64, 64, 64};
     cut.codes = pixelCodes(std::vector<int>(64 * 64, 2));
     Bytes cutShort = handMadeGif(cut);
     cutShort.resize(cutShort.size() / 2);
@@ -836,7 +837,7 @@ TEST(SxImageFormatList, ScrambledFilesNeverCrash)
     // Under the sanitizers: a few bytes changed anywhere past the size fields of each file.
     const int w = 48, h = 32;
     auto pixel = [](int x, int y) { return juce::Colour(uint8_t(x * 5), uint8_t(y * 7), uint8_t(x * y)); };
-    fixtures::PngSpec interlaced;
+    fixtures::PngWriteOptions interlaced;
     interlaced.width = w, interlaced.height = h, interlaced.interlaced = true;
     struct Source
     {

@@ -188,7 +188,7 @@ TEST(LoadImageFile, TiffOfEveryOrientationOpensUprightExactly)
         {
             SCOPED_TRACE(juce::String(orientation) + (bigEndian ? " big-endian" : " little-endian"));
             const StoredPicture stored = storedPicture(orientation, w, h, upright);
-            fixtures::TiffSpec spec;
+            fixtures::TiffWriteOptions spec;
             spec.orientation = orientation;
             spec.bigEndian = bigEndian;
             ASSERT_TRUE(fixtures::writeTiff(file, stored.width, stored.height, stored.function(), spec));
@@ -246,7 +246,7 @@ TEST(LoadImageFile, ContentDecidesTheReaderAndTheTurnWhateverTheName)
     fixtures::TempFolder temp;
     const Bytes png = fixtures::writePng({8, 6}, [](int x, int y) { return fixtures::quadrantColour(x, y, 8, 6); });
     const Bytes rotated = photo(400, 300, {fixtures::segment(0xE1, exifPayload(6, false))});
-    fixtures::TiffSpec turnedTiff;
+    fixtures::TiffWriteOptions turnedTiff;
     turnedTiff.orientation = 8;
     ASSERT_TRUE(fixtures::writeTiff(
         temp.file("t"), 8, 6, [](int x, int y) { return fixtures::quadrantColour(x, y, 8, 6); }, turnedTiff));
@@ -393,7 +393,7 @@ TEST(LoadImageFile, CompressedTiffDeclaringMoreThanItsFileCanHoldIsRefused)
     for (const int compression : {COMPRESSION_ADOBE_DEFLATE, COMPRESSION_LZW, COMPRESSION_PACKBITS})
     {
         SCOPED_TRACE(compression);
-        fixtures::TiffSpec spec;
+        fixtures::TiffWriteOptions spec;
         spec.compression = compression;
         spec.rowsPerStrip = 100000; // one strip, so a patched size still has all its strips
 
@@ -470,12 +470,12 @@ TEST(GetPhotoResolution, TiffOrExifThenTheDecodersDensityThen72)
         Bytes bytes;
         float x, y;
     };
-    fixtures::PngSpec phys;
+    fixtures::PngWriteOptions phys;
     phys.writePhys = true, phys.physX = 11811, phys.physY = 5906;
     fixtures::TempFolder temp;
     const auto tiff = [&temp](int unit, float x, float y)
     {
-        fixtures::TiffSpec spec;
+        fixtures::TiffWriteOptions spec;
         spec.resolutionUnit = unit, spec.xResolution = x, spec.yResolution = y;
         fixtures::writeTiff(
             temp.file("t"), 4, 4, [](int, int) { return red; }, spec);

@@ -172,28 +172,39 @@ TEST_F(GfxBlurFilters, BoxStageOfAGroupWithAPrefixSharesItsProgram)
     group.releaseResources();
 }
 
-TEST_F(GfxBlurFilters, GeneratedBoxShaderFollowsTheRadius)
+TEST_F(GfxBlurFilters, BoxRadiusIsCappedAtTwelveAndSpreadWidensTheReach)
 {
-    GfxBoxBlur blur;
-    blur.setRadius(4.0f);
-    const juce::String four = blur.fragmentShaderText();
-    EXPECT_TRUE(four.endsWith(" gl_FragColor = fragmentColor/4.500000;}"));
-    EXPECT_TRUE(four.contains("centerTextureCoordinate - texelOffset * 1.500000);\r\n"));
-    EXPECT_TRUE(four.contains("centerTextureCoordinate - texelOffset * 3.500000) * 1.000000;\r\n"));
-    EXPECT_FALSE(four.contains("5.500000"));
+    // One bright column: how far the blur carries it shows the reach of the generated taps.
+    ImagePtr image(new SxImageRgbaBytes(81, 9));
+    for (int y = 0; y < 9; ++y)
+        image->setPixel(0xffffffffu, 40, y);
+    auto blurred = [&](float radius, float spread)
+    {
+        GfxBoxBlur blur;
+        blur.setup(radius, spread, 1, false);
+        ImagePtr result = renderWhole(*image, &blur, &blur);
+        blur.releaseResources();
+        return result;
+    };
+    auto reach = [](const SxImageRgbaBytes& picture)
+    {
+        int furthest = 0;
+        for (int x = 0; x < picture.width; ++x)
+            if (byteAt(picture, x, 4, 1) > 0)
+                furthest = std::max(furthest, std::abs(x - 40));
+        return furthest;
+    };
 
-    blur.setRadius(5.0f);
-    const juce::String five = blur.fragmentShaderText();
-    EXPECT_TRUE(five.endsWith(" gl_FragColor = fragmentColor/5.500000;}"));
-    EXPECT_TRUE(five.contains("centerTextureCoordinate + texelOffset * 5.500000) * 0.500000;"));
+    const ImagePtr four = blurred(4.0f, 1.0f);
+    EXPECT_EQ(reach(*four), 4);
+    EXPECT_EQ(reach(*blurred(5.0f, 1.0f)), 6) << "the half-weighted outer tap reaches one pixel further";
 
-    blur.setRadius(30.0f);
-    const juce::String thirty = blur.fragmentShaderText();
-    blur.setRadius(12.0f);
-    EXPECT_EQ(thirty, blur.fragmentShaderText());
+    // Beyond 12 the taps stop growing: radius 30 draws what radius 12 draws.
+    EXPECT_EQ(countDifferentBytes(*blurred(30.0f, 1.0f), *blurred(12.0f, 1.0f)), 0u);
 
-    blur.setSpread(2.0f);
-    EXPECT_TRUE(blur.vertexShaderText().contains("vec2(texelWidthOffset*2.000000, texelHeightOffset*2.000000)"));
+    // Spread 2 places every tap twice as far out: the outer one, 3.5 texels between two pixels at
+    // spread 1, lands exactly on the pixel 7 away.
+    EXPECT_EQ(reach(*blurred(4.0f, 2.0f)), 7);
 }
 
 TEST_F(GfxBlurFilters, BoxBlurMatchesItsKernelOnTheCpu)

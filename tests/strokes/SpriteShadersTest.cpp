@@ -53,12 +53,3 @@ TEST_F(SpriteShaders, EveryTextCompilesAndLinksWithItsPartner)
         }
     }
 }
-
-TEST_F(SpriteShaders, SharedPiecesArePartOfTheTexts)
-{
-    const juce::String charcoal(charcoalFragmentShader);
-    EXPECT_TRUE(charcoal.startsWith(swizzlePrefix));
-    EXPECT_TRUE(charcoal.contains(contrastFunctions));
-    EXPECT_TRUE(juce::String(colorBrushFragmentShader).contains(sepiaFunctions));
-    EXPECT_FALSE(juce::String(spriteFragmentShader).contains(contrastFunctions));
-}

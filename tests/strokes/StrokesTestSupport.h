@@ -23,14 +23,14 @@ struct MaskDeleter
 };
 using MaskPtr = std::unique_ptr<SxImageAlphaByte, MaskDeleter>;
 
-struct AtlasEntrySpec
+struct AtlasEntryRect
 {
     const char* name;
     double x, y, width, height;
 };
 
 /** The XML text of a sprite-sheet description, as the media tools write it. */
-inline juce::String makeSheetDescription(const std::vector<AtlasEntrySpec>& entries, int count = -1)
+inline juce::String makeSheetDescription(const std::vector<AtlasEntryRect>& entries, int count = -1)
 {
     SxPropertySet set;
     set.setInt("count", count < 0 ? int(entries.size()) : count);

@@ -19,7 +19,7 @@ using namespace media;
 
 namespace
 {
-struct AtlasSpec
+struct GeneratedAtlas
 {
     const char* imageName;       // e.g. "charcoal_brushes"
     const char* descriptionName; // e.g. "Charcoal_brushes_atlas"
@@ -28,7 +28,7 @@ struct AtlasSpec
     uint32_t seed;
 };
 
-const AtlasSpec atlases[] = {
+const GeneratedAtlas atlases[] = {
     {"charcoal_brushes", "Charcoal_brushes_atlas", MarkKind::charcoal, 28, 1001},
     {"charcoal_detail_brushes", "Charcoal_detail_brushes_atlas", MarkKind::detail, 28, 1002},
     {"charcoal_diaganol_brushes", "Charcoal_diaganol_brushes_atlas", MarkKind::diagonal, 20, 1003},
@@ -37,7 +37,7 @@ const AtlasSpec atlases[] = {
     {"charcoal_background_brushes", "Charcoal_background_brushes_atlas", MarkKind::background, 18, 1006},
 };
 
-struct PaperSpec
+struct GeneratedPaper
 {
     const char* bundle;
     const char* name;
@@ -45,7 +45,7 @@ struct PaperSpec
     uint32_t seed;
 };
 
-const PaperSpec papers[] = {
+const GeneratedPaper papers[] = {
     {"Canvas", "Charcoal_Uneven_t", PaperKind::unevenCharcoal, 2001},
     {"Canvas", "SketchPaper_t", PaperKind::sketch, 2002},
     {"Canvas", "Canvas_2_Large_t", PaperKind::canvasLarge, 2003},
@@ -81,7 +81,7 @@ fs::path bundleDir(const fs::path& root, const char* bundle)
     return dir;
 }
 
-void writeAtlas(const fs::path& root, const AtlasSpec& spec, const fs::path& sheets)
+void writeAtlas(const fs::path& root, const GeneratedAtlas& spec, const fs::path& sheets)
 {
     const BrushAtlas atlas = packAtlas(makeBrushMarks(spec.kind, spec.count, spec.seed, spec.imageName), 2048);
     const std::string image = std::string(spec.imageName) + ".png";
@@ -114,7 +114,7 @@ void writeAtlas(const fs::path& root, const AtlasSpec& spec, const fs::path& she
     }
 }
 
-void writePaper(const fs::path& root, const PaperSpec& spec, const fs::path& sheets)
+void writePaper(const fs::path& root, const GeneratedPaper& spec, const fs::path& sheets)
 {
     const Plane height = makePaperHeight(spec.kind, paperSize, spec.seed);
     const fs::path file = bundleDir(root, spec.bundle) / (std::string(spec.name) + ".png");
@@ -205,9 +205,9 @@ int main(int argc, char** argv)
         bundleDir(root, bundle);
 
     std::vector<std::function<void()>> jobs;
-    for (const AtlasSpec& spec : atlases)
+    for (const GeneratedAtlas& spec : atlases)
         jobs.push_back([&, spec] { writeAtlas(root, spec, sheets); });
-    for (const PaperSpec& spec : papers)
+    for (const GeneratedPaper& spec : papers)
         jobs.push_back([&, spec] { writePaper(root, spec, sheets); });
     jobs.push_back([&] { writeOverlays(root); });
     jobs.push_back([&] { writeEdges(root); });
