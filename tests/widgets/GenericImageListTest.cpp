@@ -27,7 +27,7 @@ public:
         juce::PropertiesFile::Options options;
         options.applicationName = "ImageListTest";
         options.filenameSuffix = ".settings";
-        options.folderName = "ImageListTest";
+        options.folderName = "ImageListTest-" + juce::Uuid().toString(); // tests run side by side
         options.osxLibrarySubFolder = "Application Support";
         properties.setStorageParameters(options);
         properties.getUserSettings()->clear();
