@@ -39,3 +39,18 @@ juce::Point<int> mainComponentSizeForDesktop(int desktopWidth)
     const int width = juce::jmax(1024, juce::jmin(w0, 1920));
     return {width, height};
 }
+
+juce::StringArray absoluteArguments(const juce::StringArray& arguments, const juce::File& workingFolder)
+{
+    juce::StringArray result;
+    for (const auto& argument : arguments)
+    {
+        const bool relative = argument.isNotEmpty() && !juce::File::isAbsolutePath(argument) &&
+                              !argument.startsWithChar('-') && !argument.startsWithChar('~');
+        if (relative && workingFolder.getChildFile(argument).exists())
+            result.add(workingFolder.getChildFile(argument).getFullPathName());
+        else
+            result.add(argument);
+    }
+    return result;
+}

@@ -30,6 +30,11 @@ SxAutomationPaths parseAutomationCommandLine(const juce::String& commandLine);
 /** True for a path ending (ignoring case) in ".hhp", ".hrp" or "." + `projectExtension`. */
 bool isProjectPath(const juce::String& path, const juce::String& projectExtension);
 
+/** The program's arguments with every relative path that names an existing file or folder under
+    `workingFolder` made absolute, so the running instance (whose working folder may differ) and
+    the file checks find it. Other arguments ("-r", "photoshop ", options) stay as they are. */
+juce::StringArray absoluteArguments(const juce::StringArray& arguments, const juce::File& workingFolder);
+
 /** The main component's size on a desktop `desktopWidth` wide (the union of the displays' user
     areas): w0 = int(0.3 x width); height max(601, int(0.65 x w0)); width w0 clamped to 1024..1920. */
 juce::Point<int> mainComponentSizeForDesktop(int desktopWidth);

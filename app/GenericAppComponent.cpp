@@ -12,6 +12,8 @@
 #include "platform/ShellFolders.h"
 #include "widgets/SxColorComponents.h"
 #include "widgets/SxInterfaceArt.h"
+#include "widgets/SxMenuButtons.h"
+#include "widgets/SxToolTabController.h"
 
 #include <atomic>
 #include <cstdio>
@@ -36,7 +38,7 @@ GenericAppComponent::~GenericAppComponent()
     mAnimator.cancelAllAnimations(false);
     stopTimer(completeStartUpTimer);
     for (int id : {hideControlColumnTimer, showControlColumnTimer, dismissPopoverTimer, dismissSecondPopoverTimer,
-                   presetPreviewTimer, focusDocumentTimer})
+                   presetPreviewTimer, focusDocumentTimer, fitPictureTimer})
         stopTimer(id);
     removeMouseListener(this);
     if (mEffectControlColumn != nullptr)
@@ -48,9 +50,19 @@ GenericAppComponent::~GenericAppComponent()
     mCurrentTool = mToolBeforeSpace = nullptr;
     mLayerManager.reset();
     // The children (panels and controls) go before the look they are drawn with.
+    hideActivityIndicator();
     // The pan tool outlives the view it points to when the strip only borrowed it.
     if (mPanTool != nullptr)
         mPanTool->document = nullptr;
+    // Expressions stop following their siblings first, or each deletion would re-place the rest
+    // against names that are gone.
+    juce::Array<juce::Component*> descendants;
+    sx::getAllDescendants(*this, descendants);
+    for (auto* component : descendants)
+        sx::setPositioner(*component, nullptr);
+    // The tool strip sits in a plain component, which does not delete its children.
+    delete mToolTabController;
+    mToolTabController = nullptr;
     deleteAllChildren();
     if (!mPanToolOwnedByChildren)
         delete mPanTool;
@@ -416,6 +428,38 @@ bool GenericAppComponent::keyStateChanged(bool isKeyDown)
     return false;
 }
 
+void GenericAppComponent::showActivityIndicator(const juce::String& text, bool spinning, bool show)
+{
+    if (mActivityIndicator == nullptr)
+        mActivityIndicator = new SxActivityContainer();
+    if (!show)
+        return;
+    // One made earlier without showing it has no parent yet: it joins the view now.
+    if (mActivityIndicator->getParentComponent() == nullptr && mDocumentView != nullptr)
+        sx::addAndMakeVisible(*mDocumentView, mActivityIndicator);
+    mActivityIndicator->setCentreRelative(0.5f, 0.5f);
+    mActivityIndicator->setTitle(text);
+    if (spinning)
+    {
+        mActivityIndicator->setIndicatorFinished(false);
+        mActivityIndicator->startIndicator();
+    }
+    else
+    {
+        mActivityIndicator->setIndicatorFinished(true);
+    }
+}
+
+void GenericAppComponent::hideActivityIndicator()
+{
+    if (mActivityIndicator == nullptr)
+        return;
+    if (auto* parent = mActivityIndicator->getParentComponent())
+        parent->removeChildComponent(mActivityIndicator);
+    delete mActivityIndicator; // it deletes its own parts
+    mActivityIndicator = nullptr;
+}
+
 void GenericAppComponent::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colour(120, 120, 120));
@@ -503,6 +547,10 @@ void GenericAppComponent::timerCallback(int timerId)
         break;
     case focusDocumentTimer:
         focusDocumentView();
+        break;
+    case fitPictureTimer:
+        if (mDocumentView != nullptr)
+            mDocumentView->zoomToFit(false);
         break;
     default:
         break;

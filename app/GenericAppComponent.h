@@ -20,6 +20,8 @@
 #include <memory>
 
 class GenericAppDocument;
+class SxActivityContainer;
+class SxCheckbox;
 class Layer;
 class SxPanTool;
 class SxTool;
@@ -66,6 +68,7 @@ public:
         dismissPopoverTimer = 601,
         dismissSecondPopoverTimer = 701,
         completeStartUpTimer = 1000,
+        fitPictureTimer = 8200,
         presetPreviewTimer = 3005,
         focusDocumentTimer = 9000,
     };
@@ -199,6 +202,13 @@ public:
     /** Lays the right column's layer list, splitter bar and effect controls out top to bottom;
         `storeSizes` records the splitter proportions in the settings. */
     void layoutSplitter(bool storeSizes);
+    /** Shows the shared busy box over the document view with `text`, spinning or finished; with
+        `show` false it is only made. */
+    virtual void showActivityIndicator(const juce::String& text, bool spinning, bool show);
+    /** Removes and deletes the busy box. */
+    virtual void hideActivityIndicator();
+    SxActivityContainer* getActivityIndicator() const { return mActivityIndicator; }
+
     /** Slides the effect control column out to the right (the "arrowRightButton"). */
     void hideControlColumn();
     /** Slides it back in (the "leftArrowButton"). */
@@ -309,6 +319,9 @@ protected:
     SxColorComponent* mTopBar = nullptr;
     juce::ImageComponent* mTopBarShadow = nullptr;
     juce::Component* mSavePhotoButton = nullptr;
+    SxCheckbox* mRenderingModeCheckbox = nullptr;
+    SxRoundRectangleButton* mRenderButton = nullptr;
+    SxActivityContainer* mActivityIndicator = nullptr;
     juce::Component* mPresetPanel = nullptr;
     SxColorComponent* mEffectControlColumn = nullptr;
     SxColorComponent* mColumnTitleBar = nullptr;

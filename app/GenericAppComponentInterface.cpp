@@ -7,6 +7,7 @@
 #include "widgets/SxColorComponents.h"
 #include "widgets/SxInterfaceArt.h"
 #include "widgets/SxLabel.h"
+#include "widgets/SxMenuButtons.h"
 #include "widgets/SxTabControllers.h"
 #include "widgets/SxToolTabController.h"
 
@@ -87,7 +88,21 @@ void GenericAppComponent::buildInterface()
     mTopBarShadow->toBehind(mTopBar);
     mTopBarShadow->setEnabled(false);
 
-    // In an editor that hands pixels over, the save button sends the picture back instead.
+    const auto menuButton =
+        [this](SxMainMenuButton* button, const juce::String& tooltip, const juce::String& expression)
+    {
+        button->setTooltip(tooltip);
+        button->addListener(this);
+        addChild(button, expression);
+        return button;
+    };
+
+    auto* getPhoto = menuButton(
+        new SxMainMenuButton("getPhotoButton", getInterfaceArt("tool_get-photo"), "Click to get your photo!"),
+        "Load a photo from your hard drive. ", "16, 1, left + 50, top + 30");
+    getPhoto->setVisible(isHostType(hostNone) || isHostType(hostMobileGroup));
+
+    // In an editor the save button sends the picture back instead.
     if (isHostType(hostPhotoshop) || isHostType(hostPaintShop) || isHostType(hostPhotoApp) ||
         isHostType(hostLightroom) || isHostType(hostAperture) || isHostType(hostPhotos))
     {
@@ -107,6 +122,92 @@ void GenericAppComponent::buildInterface()
         apply->addListener(this);
         addChild(apply, "15, 5, left + 130, top + 24");
         mSavePhotoButton = apply;
+    }
+    else
+    {
+        auto* save = new SxMainMenuButton("savePhotoButton", getInterfaceArt("tool_save"), "Click to save your photo!");
+        save->setComponentID("savePhotoButton");
+        mSavePhotoButton = menuButton(save, "Save your image to your hard drive.", "82, 1, left + 50, top + 30");
+    }
+
+    const bool manualRedraw = settings != nullptr && settings->getBoolValue("manualRedraw", false);
+    mRenderingModeCheckbox = new SxCheckbox("renderingModeCheckbox", {}, this);
+    mRenderingModeCheckbox->setComponentID("renderingModeCheckbox");
+    mRenderingModeCheckbox->getCaptionLabel().setColour(juce::Label::textColourId, juce::Colour(154, 155, 157));
+    mRenderingModeCheckbox->getBoxButton().setTooltip(
+        "Controls how rendering is handled. Automatically render when you make a change or manual updating by "
+        "hitting the 'Render' button.");
+    mRenderingModeCheckbox->setChecked(manualRedraw);
+    addChild(mRenderingModeCheckbox, "savePhotoButton.right + 20, 4, left + 30, top + 24");
+
+    mRenderButton =
+        new SxRoundRectangleButton("renderButton", "Render", "Render the project. (Ctrl/Cmd R)", 3,
+                                   SxPixel::fromPacked(opaque(69, 69, 69)), SxPixel::fromPacked(opaque(129, 129, 129)),
+                                   SxPixel::fromPacked(opaque(79, 195, 212)), SxPixel::fromPacked(opaque(59, 59, 59)));
+    mRenderButton->addListener(this);
+    addChild(mRenderButton, "renderingModeCheckbox.right + 5, 6, left + 75, top + 20");
+    mRenderButton->setVisible(manualRedraw);
+
+    auto* crop = menuButton(
+        new SxMainMenuButton("cropButton", getInterfaceArt("tool_crop"), "Click to Crop your Image!"),
+        "Cut off unwanted areas around the image.", "(parent.width - 256 - 130)/2 - 188 + 165, 1, left + 50, top + 30");
+    crop->setEnabled(false);
+    menuButton(new SxMainMenuButton("undoButton", getInterfaceArt("tool_undo"), "Click to undo your last change!"),
+               "Undo the last edit", "(parent.width - 256 - 130)/2 - 146 + 165 + 20, 1, left + 50, top + 30");
+    auto* zoomIn = menuButton(
+        new SxMainMenuButton("zoomInButton", getInterfaceArt("tool_zoom-in"), "Click to zoom in!"),
+        "Zoom in to examine small details.", "(parent.width - 256 - 130)/2 - 104 + 165 + 40, 1, left + 50, top + 30");
+    auto* zoomOut =
+        menuButton(new SxMainMenuButton("zoomOutButton", getInterfaceArt("tool_zoom-out"), "Click to zoom out!"),
+                   "Zoom Out to view a larger proportion of your image.",
+                   "(parent.width - 256 - 130)/2 - 20 + 165 + 80, 1, left + 50, top + 30");
+    // The zoom buttons talk to the view, not to the component.
+    for (auto* zoom : {zoomIn, zoomOut})
+    {
+        zoom->removeListener(this);
+        if (mDocumentView != nullptr)
+            zoom->addListener(mDocumentView);
+    }
+    menuButton(new SxMainMenuButton("redoButton", getInterfaceArt("tool_redo"), "Click to redo your last change!"),
+               "Redo the last edit that was undone.",
+               "(parent.width - 256 - 130)/2 + 22 + 165 + 100, 1, left + 50, top + 30");
+    if (showsOriginalButton())
+    {
+        auto* original = menuButton(
+            new SxMainMenuButton("originalButton", getInterfaceArt("tool_original"), "Click to go to the website!"),
+            "Hold down to view the original image for a quick comparison.",
+            "(parent.width - 256 - 130)/2 + 64 + 165 + 120, 1, left + 50, top + 30");
+        original->mReportsPress = true;
+    }
+    menuButton(new SxMainMenuButton("infoButton", getInterfaceArt("tool_info"), "Click to go to the website!"),
+               "Opens the Info Page for this product. Internet connection required to view Info Page using web "
+               "browser.",
+               "parent.width - 180, 1, left + 50, top + 30");
+    menuButton(new SxMainMenuButton("productsButton", getInterfaceArt("tool_products"), "Click to go to the website!"),
+               "Takes you to our website.", "parent.width - 126, 1, left + 50, top + 30");
+    auto* news = menuButton(new SxNotifyButton("newsButton", getInterfaceArt("tool_news"), "News from Halvane"),
+                            "Shows the Latest News.", "parent.width - 234, 1, left + 50, top + 30");
+    news->setVisible(false); // until news arrive
+    auto* randomize = menuButton(
+        new SxMainMenuButton("randomizeButton", getInterfaceArt("tool_randomize"), "Click to go to the website!"),
+        "Randomizes the Styles. This feature creates thousands of variations by switching 'Styles' and adjusting "
+        "their settings.",
+        "parent.width - 68, 1, left + 50, top + 30");
+    if (isLayerBased())
+        randomize->setVisible(false);
+
+    if (centresToolButtons())
+    {
+        const juce::String middle(supportsManualRedraw() ? 200 : 140);
+        const std::pair<const char*, const char*> heads[] = {
+            {"cropButton", "(parent.width / 2 - 25) - 320 + "},   {"zoomInButton", "(parent.width / 2 - 25) - 260 + "},
+            {"undoButton", "(parent.width / 2 - 25) - 200 + "},   {"redoButton", "(parent.width / 2 - 25) - 140 + "},
+            {"zoomOutButton", "(parent.width / 2 - 25) - 80 + "}, {"originalButton", "(parent.width / 2 - 25) - 20 + "},
+        };
+        for (const auto& [name, head] : heads)
+            for (auto* child : getChildren())
+                if (child->getName() == name)
+                    sx::setBounds(*child, head + middle + ", 1, left + 50, top + 30");
     }
 
     // The preset panel starts just below the visible area and slides in.

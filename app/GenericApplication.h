@@ -31,8 +31,11 @@ public:
 
     const juce::String getApplicationName() override { return "GenericApp"; }
     const juce::String getApplicationVersion() override { return "1.1.7"; }
-    /** False: a later launch hands its command line to the running instance. */
-    bool moreThanOneInstanceAllowed() override { return false; }
+    /** A later launch hands its command line to the running instance, through the entry point's
+        own per-user channel. The framework's own check is not used: on Linux it takes a lock
+        shared by every user of the machine and makes a later launch end silently, handing nothing
+        over. */
+    bool moreThanOneInstanceAllowed() override { return true; }
     /** Checks for a display, probes the GPU, creates the main window, sets its title, handles the
         command line and posts the completion message. */
     void initialise(const juce::String& commandLine) override;

@@ -287,9 +287,9 @@ void SxMainWindowLookAndFeel::drawMenuBarItem(juce::Graphics& g, int width, int 
 
 void GenericAppComponentStretchableLayoutResizerBar::paint(juce::Graphics& g)
 {
-    // Loaded once for the process; the art is shared through the framework's image cache.
-    static const juce::Image gradient = getInterfaceArt("tab_breaker_bar_gradient");
-    static const juce::Image dot = getInterfaceArt("tab_breaker_bar_dot");
+    // Decoded once: the art is kept by the framework's image cache for the life of the process.
+    const juce::Image gradient = getInterfaceArt("tab_breaker_bar_gradient");
+    const juce::Image dot = getInterfaceArt("tab_breaker_bar_dot");
     if (gradient.isValid())
         g.drawImage(gradient, 0, 0, getWidth(), getHeight(), 0, 0, gradient.getWidth(), gradient.getHeight());
     if (dot.isValid())

@@ -14,27 +14,37 @@ void TamsorAppComponent::initializeComplete()
     GenericAppComponentLayers::initializeComplete();
 }
 
+TamsorAppComponent::~TamsorAppComponent()
+{
+    // The registry lends out the prototypes this component made: it forgets them before they go.
+    clearLayerRegistries();
+    mPrototypes.clear();
+}
+
 void TamsorAppComponent::registerEffects()
 {
     GenericAppComponentLayers::registerEffects();
     // In this order: the paper (registered, not listed), then the listed media; the media not built
-    // yet join their places here as they come. The registry keeps its prototypes for the life of
-    // the process, so they are made and registered once however many components start.
-    struct Entry
+    // yet join their places here as they come.
+    const auto add = [this](Layer* prototype, bool listed)
     {
-        Layer* prototype;
-        bool listed;
+        mPrototypes.add(prototype);
+        registerLayerPrototype(prototype);
+        if (listed)
+            addEffectToList(prototype);
     };
-    static const std::vector<Entry> prototypes = []
+    add(new ChalkEffect(), true);
+}
+
+bool TamsorAppComponent::hasVisibleEffectLayer(const juce::Array<Layer*>& layers)
+{
+    for (auto* layer : layers)
     {
-        std::vector<Entry> entries{{new ChalkEffect(), true}};
-        for (const auto& entry : entries)
-            registerLayerPrototype(entry.prototype);
-        return entries;
-    }();
-    for (const auto& entry : prototypes)
-        if (entry.listed)
-            addEffectToList(entry.prototype);
+        const auto type = layer->getTypeName();
+        if (!type.equalsIgnoreCase("paper") && !type.equalsIgnoreCase("layer") && layer->isVisible())
+            return true;
+    }
+    return false;
 }
 
 juce::File TamsorAppComponent::getPresetRoot() const

@@ -2,11 +2,13 @@
 // The product's application component: its names, the effects it registers and lists, its
 // factory presets and size limits.
 #include "app/GenericAppComponentLayers.h"
+#include "layers/Layer.h"
 
 class TamsorAppComponent : public GenericAppComponentLayers
 {
 public:
     TamsorAppComponent();
+    ~TamsorAppComponent() override;
 
     juce::String getHashTag() const override { return "#TAMSOR"; }
     juce::String getDataFolderName() const override { return "Tamsor"; }
@@ -33,6 +35,14 @@ public:
     /** The layered tooltips, then the tool strip placed 10 pixels in from the left. */
     void setTooltipTexts() override;
 
+    /** A picture may be saved when some layer other than the image layer and the paper is visible
+        (type names compared ignoring case). */
+    static bool hasVisibleEffectLayer(const juce::Array<Layer*>& layers);
+
     /** The folder factory presets are written to. */
     juce::File getPresetRoot() const;
+
+private:
+    /** The effect prototypes registered at start-up; they live as long as this component. */
+    juce::OwnedArray<Layer> mPrototypes;
 };

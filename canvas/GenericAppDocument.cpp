@@ -165,6 +165,10 @@ void GenericAppDocument::setOverlayImage(SxImageRgbaBytes* image)
     }
     else
     {
+        // Painting tools clear the overlay on every region update: with none shown there is
+        // nothing to repaint, and the region update repaints only its own area.
+        if (overlayImage == nullptr && !overlayDisplay.isValid())
+            return;
         if (overlayImage != nullptr)
             overlayImage->release();
         overlayImage = nullptr;

@@ -146,11 +146,15 @@ void SxBrushTool::updateCursor()
     {
         const float f = juce::jlimit(0.0f, 0.15f, softness * 0.15f);
         const int d = 2 * (int)(brushSize * (1.0f - f));
-        const int side = std::max(1, (int)(zoom * (float)d));
+        const int wanted = std::max(1, (int)(zoom * (float)d));
+        // A big brush at a high zoom would need an image of gigabytes: past the limit the ring is
+        // drawn smaller and shown stretched to its size.
+        const int side = std::min(wanted, maxCursorSide);
+        cursorShownSize = (float)wanted * 0.5f;
         juce::Image ring(juce::Image::ARGB, side, side, true);
         {
             juce::Graphics g(ring);
-            const float extent = zoom * (float)d - 6.0f;
+            const float extent = (float)side - 6.0f;
             if (extent > 0.0f)
             {
                 g.setColour(juce::Colours::black.withAlpha((juce::uint8)100));
@@ -164,9 +168,11 @@ void SxBrushTool::updateCursor()
     }
     else
     {
-        SxBrush scaled((float)(int)(brushSize * zoom * 2.0f), softness, brushOpacity);
+        const int wanted = std::max(1, (int)(brushSize * zoom * 2.0f));
+        SxBrush scaled((float)std::min(wanted, maxCursorSide), softness, brushOpacity);
         cursorImage = dabPicture(*scaled.getScaledDab(1.0f), 55);
         cursorFrameworkImage = cursorImage->createJuceImage();
+        cursorShownSize = (float)wanted * 0.5f;
     }
     document->setMouseCursor(juce::MouseCursor::NoCursor);
 }
@@ -180,20 +186,27 @@ void SxBrushTool::setActive(bool shouldBeActive)
 void SxBrushTool::refreshMaskPreview(const SxImageAlphaByte& target)
 {
     constexpr uint32_t red = sxPackColour(255, 255, 0, 0);
-    const bool rebuild = maskPreview == nullptr || maskPreviewSource != &target || maskPreview->width != target.width ||
-                         maskPreview->height != target.height || !maskPreviewImage.isValid();
-    if (rebuild)
+    if (maskPreview == nullptr || maskPreview->width != target.width || maskPreview->height != target.height)
     {
         if (maskPreview != nullptr)
             maskPreview->release();
         maskPreview = new SxImageRgbaBytes(target.width, target.height);
+        maskPreviewImage = juce::Image(juce::Image::ARGB, std::max(1, target.width), std::max(1, target.height), false,
+                                       juce::SoftwareImageType());
+        maskPreviewStale = true;
+    }
+    if (maskPreviewStale || maskPreviewSource != &target)
+    {
+        // The owner may have changed the mask since the last stroke: the whole preview anew.
+        maskPreview->clear();
         maskPreview->fillColourThroughMask(red, target, nullptr);
-        maskPreviewImage = maskPreview->createJuceImage();
+        maskPreview->writeToJuceImage(maskPreviewImage, SxRect::unset(), false);
         maskPreviewSource = &target;
+        maskPreviewStale = false;
     }
     else if (!maskPreviewDirty.isUnset())
     {
-        // Only where dabs landed since the last paint changes.
+        // During a stroke only where dabs landed since the last paint changes.
         SxRect area = maskPreviewDirty;
         area.clipTo(0, 0, (float)target.width - 1, (float)target.height - 1);
         maskPreview->clearRect(area.left, area.top, area.right, area.bottom);
@@ -207,7 +220,7 @@ void SxBrushTool::paintCursor(juce::Graphics& g)
 {
     if (cursorImage == nullptr || lastMouseX == noPosition || lastMouseY == noPosition)
         return;
-    const float q = (float)cursorImage->width * 0.25f;
+    const float q = cursorShownSize * 0.5f;
     g.setOpacity(1.0f);
     g.drawImage(cursorFrameworkImage, juce::Rectangle<float>((float)(int)(lastMouseX - q), (float)(int)(lastMouseY - q),
                                                              (float)(int)(2 * q), (float)(int)(2 * q)));
@@ -231,7 +244,7 @@ void SxBrushTool::trackPointer(juce::Point<float> position)
 {
     if (document == nullptr)
         return;
-    const float b = (cursorImage != nullptr ? (float)cursorImage->width * 0.25f : 0.0f) + 1.0f;
+    const float b = (cursorImage != nullptr ? cursorShownSize * 0.5f : 0.0f) + 1.0f;
     SxRect box;
     if (lastMouseX != noPosition && lastMouseY != noPosition)
         box.extendToIncludeRect(lastMouseX - b, lastMouseY - b, lastMouseX + 2 * b, lastMouseY + 2 * b);
@@ -258,7 +271,7 @@ void SxBrushTool::canvasMouseExit(const juce::MouseEvent&)
         return;
     if (lastMouseX != noPosition && lastMouseY != noPosition)
     {
-        const float b = (cursorImage != nullptr ? (float)cursorImage->width * 0.25f : 0.0f) + 1.0f;
+        const float b = (cursorImage != nullptr ? cursorShownSize * 0.5f : 0.0f) + 1.0f;
         document->repaint((int)(lastMouseX - b), (int)(lastMouseY - b), (int)(3 * b + 1), (int)(3 * b + 1));
     }
     lastMouseX = lastMouseY = noPosition;
@@ -285,6 +298,7 @@ void SxBrushTool::canvasMouseDown(const juce::MouseEvent& e)
 {
     mouseDown = true;
     moved = false;
+    maskPreviewStale = true;
     if (document == nullptr)
         return;
     const int touches = touchCount();
@@ -407,7 +421,10 @@ void SxColorBrushTool::updateCursor()
 {
     if (document == nullptr || !isActive())
         return;
-    SxImageRgbaBytes* picture = dabPicture(*brush->getScaledDab(document->zoom), 25);
+    // The system cursor cannot be larger than the screen: a bounded picture is enough.
+    const float width = (float)std::max(1, brush->getScaledDab(1.0f)->width);
+    const float scale = std::min(document->zoom, (float)SxBrushTool::maxCursorSide / width);
+    SxImageRgbaBytes* picture = dabPicture(*brush->getScaledDab(scale), 25);
     const juce::Image image = picture->createJuceImage();
     picture->release();
     document->setMouseCursor(juce::MouseCursor(image, image.getWidth() / 2, image.getHeight() / 2));

@@ -69,8 +69,10 @@ public:
     float getBrushOpacity() const { return brushOpacity; }
     uint8_t getMode() const { return mode; }
     SxBrush& getBrush() const { return *brush; }
-    /** The cursor picture (made at twice the size it is shown at), or null. */
+    /** The cursor picture (made at twice the size it is shown at, at most maxCursorSide), or null. */
     SxImageRgbaBytes* getCursorImage() const { return cursorImage; }
+    /** How wide the cursor is drawn, in view pixels. */
+    float getCursorShownSize() const { return cursorShownSize; }
     const SxRect& getStrokeBounds() const { return strokeBounds; }
     SxPoint getLastImagePosition() const { return {lastImageX, lastImageY}; }
     juce::Point<float> getLastMousePosition() const { return {lastMouseX, lastMouseY}; }
@@ -90,6 +92,8 @@ public:
     void canvasMouseExit(const juce::MouseEvent& e) override;
 
     static constexpr float noPosition = -1000.0f;
+    /** The largest cursor picture made; bigger cursors are drawn stretched. */
+    static constexpr int maxCursorSide = 2048;
 
 protected:
     void rebuildBrush();
@@ -104,6 +108,7 @@ protected:
     SxRect strokeBounds;
     SxImageRgbaBytes* cursorImage = nullptr; ///< owned
     juce::Image cursorFrameworkImage;
+    float cursorShownSize = 0.0f; ///< view pixels across the cursor: half its picture's intended size
     float lastMouseX = noPosition, lastMouseY = noPosition;
     bool pinching = false;
     float brushOpacity = 0.5f;
@@ -123,6 +128,7 @@ private:
     juce::Image maskPreviewImage;
     const SxImageAlphaByte* maskPreviewSource = nullptr;
     SxRect maskPreviewDirty;
+    bool maskPreviewStale = true;
 };
 
 /** Paints a colour into the owner's colour image (mode 0) or erases its alpha (mode 1). Message

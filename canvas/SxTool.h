@@ -1,6 +1,7 @@
 #pragma once
 // The base of every canvas tool (a tool-strip button that, while active, receives the document
 // view's mouse events and paints under and over the picture) and the pan tool.
+#include "canvas/GenericAppDocument.h"
 #include "widgets/SxCallbacks.h"
 #include "widgets/SxComponent.h"
 #include "widgets/SxKitInterfaces.h"
@@ -8,8 +9,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
-
-class GenericAppDocument;
 
 /** Message thread only. The base handles two-finger pinches on touch platforms (the application's
     isHostType(7)); elsewhere its mouse operations do nothing. */
@@ -24,7 +23,8 @@ public:
 
     SxToolCallback* primaryListener = nullptr;   ///< told of activation changes; not owned
     SxToolCallback* secondaryListener = nullptr; ///< told of activation changes; not owned
-    GenericAppDocument* document = nullptr;      ///< the view worked on; not owned
+    /** The view worked on; not owned. Becomes null by itself when the view is deleted first. */
+    juce::Component::SafePointer<GenericAppDocument> document;
 
     /** No-op; brush tools build their cursor here. */
     virtual void updateCursor() {}

@@ -145,6 +145,7 @@ void ChalkEffect::render(RenderContext* context)
     if (context == nullptr || context->inputImage == nullptr || outputImage == nullptr)
         return;
     lastStepTimes = {};
+    lastRenderResult = juce::Result::ok();
     std::lock_guard<std::recursive_mutex> gpu(gpuRenderLock);
     if (drawType == 0)
         generateFillStrokes(context);
@@ -242,6 +243,13 @@ void ChalkEffect::makeSmudgedImage(RenderContext* context, SxImageAlphaByte* gra
     smudgedImage = smudged;
 }
 
+void ChalkEffect::noteFailure(const juce::Result& result)
+{
+    if (lastRenderResult.wasOk())
+        lastRenderResult = result;
+    juce::Logger::writeToLog("Chalk render: " + result.getErrorMessage());
+}
+
 SxRect ChalkEffect::getSamplingLimit() const
 {
     if (layerCallback != nullptr)
@@ -249,12 +257,12 @@ SxRect ChalkEffect::getSamplingLimit() const
     return {0.0f, 0.0f, 1350.0f, 1350.0f};
 }
 
-void ChalkEffect::drawStrokeSprites(SpriteSheet& sheet, const SxImageAlphaByte& grain, float grainScale, float offsetX,
-                                    float offsetY, const SxImageRgbaBytes& reference, SpriteList& sprites,
-                                    SxImageRgbaBytes& target)
+juce::Result ChalkEffect::drawStrokeSprites(SpriteSheet& sheet, const SxImageAlphaByte& grain, float grainScale,
+                                            float offsetX, float offsetY, const SxImageRgbaBytes& reference,
+                                            SpriteList& sprites, SxImageRgbaBytes& target)
 {
     SpriteRendererCharcoal renderer(&sheet, &grain, grainScale, offsetX, offsetY, &reference, spill);
-    renderer.render(target, sprites, target.width, target.height, true, nullptr, true, true, 0.0f, 1.0f);
+    return renderer.render(target, sprites, target.width, target.height, true, nullptr, true, true, 0.0f, 1.0f);
 }
 
 void ChalkEffect::generateFillStrokes(RenderContext* context)
@@ -272,7 +280,14 @@ void ChalkEffect::generateFillStrokes(RenderContext* context)
     SxImageRgbaBytes* direction = colour->clone();
     {
         StepClock clock(times.directionField);
-        computeTensorAngles(*direction, 1.0f, 12.0f, false);
+        const juce::Result directions = computeTensorAngles(*direction, 1.0f, 12.0f, false);
+        if (directions.failed())
+        {
+            // The copy still holds colours, not directions: draw the strokes unturned instead.
+            noteFailure(directions);
+            direction->release();
+            direction = new SxImageRgbaBytes();
+        }
     }
     const float dirScaleX = float(direction->width) / float(std::max(1, base->width));
     const float dirScaleY = float(direction->height) / float(std::max(1, base->height));
@@ -328,8 +343,13 @@ void ChalkEffect::generateFillStrokes(RenderContext* context)
     if (!batch.list.empty())
     {
         StepClock clock(times.spriteDrawing);
-        drawStrokeSprites(sheet, *grain, grainScale * s, batch.paperOffsetX, batch.paperOffsetY, *sampling, batch.list,
-                          *drawing);
+        const juce::Result drawn = drawStrokeSprites(sheet, *grain, grainScale * s, batch.paperOffsetX,
+                                                     batch.paperOffsetY, *sampling, batch.list, *drawing);
+        if (drawn.failed())
+        {
+            noteFailure(drawn);
+            drawing->clear(); // nothing was read back: show no strokes rather than stale pixels
+        }
     }
     releaseAndClear(sampling);
     seedSharedRandom(int(std::roundf(seed) + 1000.0f));

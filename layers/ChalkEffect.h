@@ -14,7 +14,7 @@ class SxLabelSegmentController;
     Subclasses change the look through the virtual operations (atlas, paper grain, stroke factors,
     colour shift) without touching the generators. render runs on the render thread and holds
     gpuRenderLock over all its GPU work. */
-class ChalkEffect : public StudioBaseEffect
+class ChalkEffect : public StudioBaseEffect, public SxColorPickerCallback
 {
 public:
     ChalkEffect();
@@ -70,6 +70,9 @@ public:
                                      juce::String& atlasDescription, RenderContext* context,
                                      float& atlasScale) override;
 
+    /** The stroke colour picker reports a colour: handled as a control change. */
+    void colourPicked(SxColorPicker* picker, std::uint32_t colour) override;
+
     //==============================================================================================
     // The chalk family's own operations.
 
@@ -93,11 +96,15 @@ public:
     virtual void generateShadeStrokes(RenderContext* context);
 
     /** Draws the stroke list onto the target with SpriteRendererCharcoal (paper grain at
-        grainScale with the paper offset, spill against the reference photo). Tests replace it to
-        see the strokes. Runs under gpuRenderLock. */
-    virtual void drawStrokeSprites(SpriteSheet& sheet, const SxImageAlphaByte& grain, float grainScale, float offsetX,
-                                   float offsetY, const SxImageRgbaBytes& reference, SpriteList& sprites,
-                                   SxImageRgbaBytes& target);
+        grainScale with the paper offset, spill against the reference photo) and reports whether the
+        GPU drew it. Tests replace it to see the strokes. Runs under gpuRenderLock. */
+    virtual juce::Result drawStrokeSprites(SpriteSheet& sheet, const SxImageAlphaByte& grain, float grainScale,
+                                           float offsetX, float offsetY, const SxImageRgbaBytes& reference,
+                                           SpriteList& sprites, SxImageRgbaBytes& target);
+
+    /** The first GPU failure of the last render, or ok. A render whose strokes could not be drawn
+        leaves a transparent drawing rather than a wrong one. */
+    juce::Result lastRenderResult = juce::Result::ok();
 
     /** How long the last render's steps took, in milliseconds (for the benchmark). */
     struct StepTimes
@@ -108,6 +115,10 @@ public:
         double cpuSteps = 0.0;
     };
     StepTimes lastStepTimes;
+
+protected:
+    /** Keeps the first failure of a render in lastRenderResult and logs every one. */
+    void noteFailure(const juce::Result& result);
 
 private:
     SxRect getSamplingLimit() const;

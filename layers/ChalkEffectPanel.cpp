@@ -1,6 +1,7 @@
 // The chalk control panel: style, stroke sliders and the finish group.
 #include "layers/ChalkEffect.h"
 
+#include "widgets/SxColorPicker.h"
 #include "widgets/SxInterfaceArt.h"
 #include "widgets/SxLabelSegmentController.h"
 #include "widgets/SxLayoutComponent.h"
@@ -20,6 +21,11 @@ SxLabelSlider* makeSlider(const juce::String& id, const juce::String& caption, f
     return slider;
 }
 } // namespace
+
+void ChalkEffect::colourPicked(SxColorPicker* picker, std::uint32_t)
+{
+    controlChanged(mediaColorPicker != nullptr ? mediaColorPicker.getComponent() : nullptr);
+}
 
 void ChalkEffect::clearControls()
 {
@@ -64,10 +70,31 @@ void ChalkEffect::buildControlPanel()
     style->addSegmentTooltip("Fill your image with strokes in all areas of the drawing.");
     style->addSegments("Detail", 1);
     style->addSegmentTooltip("Brings out detail and outlines in the drawing.");
-    style->buildSegments();
     drawTypeSegmentController = style;
-    page.addRow(style, false);
-    page.setExtraSpaceAfter(style, 7);
+    if (effectStyleType == 1)
+    {
+        // The single-colour look: the style choice and the stroke colour side by side.
+        auto* holder = new SxLayoutComponent(false, false);
+        holder->setSize(page.getWidth(), 60);
+        style->setSize(180, 53);
+        style->buildSegments();
+        holder->addAndMakeVisible(style);
+        auto* picker = new SxLabelColorPicker("mediaColorPicker", {}, &charcoalColor, true, false);
+        picker->setComponentID("mediaColorPicker");
+        picker->getColourPicker().setTooltip("Use this to choose the color of your strokes.");
+        picker->setControlChangedCallback(this);
+        picker->setBounds("parent.width - 50, 8, left + 50, top + 49");
+        sx::setBounds(picker->getColourPicker(), "0, 0, left + parent.width, top + parent.height");
+        holder->addAndMakeVisible(picker);
+        mediaColorPicker = picker;
+        page.addSizedRow(holder, false);
+    }
+    else
+    {
+        style->buildSegments();
+        page.addRow(style, false);
+        page.setExtraSpaceAfter(style, 7);
+    }
 
     page.addPairRow(makeSlider("brushSizeSlider", "Stroke Size", &brushSize,
                                "Move left for small detailed strokes and right for large thick strokes. The smaller "

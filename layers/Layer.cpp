@@ -7,6 +7,7 @@
 #include "foundation/SxAppDelegate.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxPropertySet.h"
+#include "widgets/SxComboBox.h"
 #include "widgets/SxComponent.h"
 #include "widgets/SxTabControllers.h"
 
@@ -486,4 +487,9 @@ void Layer::controlChanged(juce::Component* control)
 {
     for (auto* addon : addons)
         addon->controlChanged(control);
+}
+
+void Layer::comboBoxChanged(SxComboBox* comboBox)
+{
+    controlChanged(comboBox);
 }

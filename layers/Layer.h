@@ -325,6 +325,7 @@ public:
     /** Stops the timer whose id it got. */
     void timerCallback(int timerID) override { stopTimer(timerID); }
     void tabPageShown(SxMainTabComponent* page) override {}
+    void comboBoxChanged(SxComboBox* comboBox) override;
 
     //==============================================================================================
     // What the widget kit sees of a layer.

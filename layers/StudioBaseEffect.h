@@ -70,10 +70,12 @@ public:
     SxBrush* strokeBrush = nullptr;          ///< owned; the dab of the stroke being painted
     SxImageRgbaBytes* effectImage = nullptr; ///< owned; the subclass's unmasked drawing
     SxImageAlphaByte* layerMask = nullptr;   ///< owned; 255 shows the drawing
-    SxBrushLineTool* brushOnTool = nullptr;  ///< paints the drawing back
-    SxBrushLineTool* brushOffTool = nullptr; ///< erases it
-    SxBrushLineTool* smudgeTool = nullptr;   ///< smudges (chalk family)
-    SxBrushLineTool* unsmudgeTool = nullptr; ///< removes smudging
+    // The tools are owned through the layer's tool list and shown in its tool panel; safe pointers,
+    // since either may delete them first.
+    juce::Component::SafePointer<SxBrushLineTool> brushOnTool;  ///< paints the drawing back
+    juce::Component::SafePointer<SxBrushLineTool> brushOffTool; ///< erases it
+    juce::Component::SafePointer<SxBrushLineTool> smudgeTool;   ///< smudges (chalk family)
+    juce::Component::SafePointer<SxBrushLineTool> unsmudgeTool; ///< removes smudging
     // The brush sliders live in the tools' panels; safe pointers, since those can go first.
     juce::Component::SafePointer<SxSlider> brushSizeSliderOn, brushSizeSliderOff;
     juce::Component::SafePointer<SxSlider> brushOpacitySliderOn, brushOpacitySliderOff;

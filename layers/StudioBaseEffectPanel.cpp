@@ -70,7 +70,7 @@ SxComponent* StudioBaseEffect::buildToolPanel()
     Layer::buildToolPanel();
     struct ToolSpec
     {
-        SxBrushLineTool*& field;
+        juce::Component::SafePointer<SxBrushLineTool>& field;
         const char* name;
         const char* normal;
         const char* down;
@@ -99,6 +99,8 @@ SxComponent* StudioBaseEffect::buildToolPanel()
         const juce::Image normal = loadEmbeddedArt(spec.normal), down = loadEmbeddedArt(spec.down);
         auto* tool = new SxBrushLineTool(spec.name, normal, normal, down, spec.mode);
         spec.field = tool;
+        if (toolPanel != nullptr)
+            toolPanel->addAndMakeVisible(tool);
         tool->setComponentID(spec.name);
         sx::setBounds(*tool, spec.bounds);
         tool->setTooltip(spec.tooltip);
@@ -200,9 +202,9 @@ SxComponent* StudioBaseEffect::buildToolPanel()
         else if (s.lastBrushOffActive)
             activate(brushOffTool);
         else if (s.lastSmudgeActive)
-            activate(smudge ? smudgeTool : brushOnTool);
+            activate(smudge ? smudgeTool.getComponent() : brushOnTool.getComponent());
         else if (s.lastUnsmudgeActive)
-            activate(smudge ? unsmudgeTool : brushOffTool);
+            activate(smudge ? unsmudgeTool.getComponent() : brushOffTool.getComponent());
     }
     return toolPanel;
 }
@@ -250,7 +252,8 @@ void StudioBaseEffect::buildControlPanel()
 void StudioBaseEffect::applyBrushSettings()
 {
     const MediaEffectShared& s = shared();
-    for (SxBrushLineTool* tool : {brushOnTool, brushOffTool, smudgeTool, unsmudgeTool})
+    for (SxBrushLineTool* tool : {brushOnTool.getComponent(), brushOffTool.getComponent(), smudgeTool.getComponent(),
+                                  unsmudgeTool.getComponent()})
         if (tool != nullptr)
         {
             tool->setBrushSize(s.brushSize);
@@ -276,7 +279,7 @@ void StudioBaseEffect::addColorEnhanceGroup(SxLayoutComponent& page)
 {
     auto* holder = new SxLayoutComponent(false, false);
     holder->setName("canvasStrengthHolder");
-    holder->setBounds("0, 0, parent.width, 48");
+    holder->setSize(page.getWidth(), 48);
     colorEnhanceHolder = holder;
     auto* slider = new SxLabelSlider("colorEnhanceSlider", nullptr, "Color Enhance", false);
     slider->setComponentID("colorEnhanceSlider");
@@ -293,14 +296,14 @@ void StudioBaseEffect::addColorEnhanceGroup(SxLayoutComponent& page)
     link->addListener(this);
     holder->addAndMakeVisible(link);
     colorEnhanceLinkButton = link;
-    page.addRow(holder, true);
+    page.addSizedRow(holder, false);
 }
 
 void StudioBaseEffect::addArtisticFinishGroup(SxLayoutComponent& page)
 {
     auto* holder = new SxLayoutComponent(false, false);
     holder->setName("canvasStrengthHolder");
-    holder->setBounds("0, 0, parent.width, 52");
+    holder->setSize(page.getWidth(), 52);
     artisticFinishHolder = holder;
     auto* slider = new SxLabelSlider("artisticFinishStrengthSlider", nullptr, "Artistic Finish", false);
     slider->setComponentID("artisticFinishStrengthSlider");
@@ -316,7 +319,7 @@ void StudioBaseEffect::addArtisticFinishGroup(SxLayoutComponent& page)
     link->addListener(this);
     holder->addAndMakeVisible(link);
     artisticFinishLinkButton = link;
-    page.addRow(holder, true);
+    page.addSizedRow(holder, false);
 }
 
 void StudioBaseEffect::updateControls()
@@ -470,7 +473,7 @@ bool StudioBaseEffect::keyPressed(const juce::KeyPress& key)
     const int code = key.getKeyCode();
     if (code == 'B' || code == 'b' || code == 'E' || code == 'e')
     {
-        SxBrushLineTool* tool = (code == 'B' || code == 'b') ? brushOnTool : brushOffTool;
+        SxBrushLineTool* tool = (code == 'B' || code == 'b') ? brushOnTool.getComponent() : brushOffTool.getComponent();
         if (tool != nullptr && !tool->isActive() && layerCallback != nullptr)
             layerCallback->activateTool(tool);
         return false;

@@ -123,8 +123,9 @@ void SxToolTabController::rebuildTools(bool includeLayerTools, bool showToolPane
 
     x += 20;
     mToolPanel = new SxComponent("toolInsideUIComponent");
-    mToolPanel->setBounds(juce::String::formatted("%d, 0, left + parent.width, top + 24 + 3", x));
+    // Added first: its expression names the parent.
     addAndMakeVisible(mToolPanel, -1);
+    mToolPanel->setBounds(juce::String::formatted("%d, 0, left + parent.width, top + 24 + 3", x));
     mToolPanel->setVisible(showToolPanel);
 
     if (mBlockingComponent != nullptr)

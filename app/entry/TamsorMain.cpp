@@ -1,8 +1,12 @@
 // The program's entry point: hands a later launch's command line to the running instance, else
 // runs the framework application, which owns the message loop.
+#include "app/CommandLineParsing.h"
 #include "app/GenericApplication.h"
 #include "platform/RawCommandLine.h"
 #include "platform/SingleInstanceChannel.h"
+
+#include <string>
+#include <vector>
 
 namespace juce
 {
@@ -12,16 +16,30 @@ extern const char* const* juce_argv;
 
 int main(int argc, char* argv[])
 {
-    platform::setRawArguments(argc, argv);
+    // Paths relative to this launch's folder are made absolute before anybody reads them.
+    juce::StringArray given;
+    for (int i = 1; i < argc; ++i)
+        given.add(juce::String::fromUTF8(argv[i]));
+    const auto arguments = absoluteArguments(given, juce::File::getCurrentWorkingDirectory());
+    std::vector<std::string> storage{argv[0]};
+    for (const auto& argument : arguments)
+        storage.push_back(argument.toStdString());
+    std::vector<const char*> pointers;
+    for (const auto& text : storage)
+        pointers.push_back(text.c_str());
+    pointers.push_back(nullptr);
+    const int count = (int)storage.size();
+
+    platform::setRawArguments(count, pointers.data());
 
     // The framework's own single-instance hand-over does nothing on Linux; ours runs before any
     // window or GPU work, so a second launch only passes its line on and ends.
-    juce::juce_argc = argc;
-    juce::juce_argv = argv;
+    juce::juce_argc = count;
+    juce::juce_argv = pointers.data();
     const auto commandLine = juce::JUCEApplicationBase::getCommandLineParameters();
     if (platform::SingleInstanceChannel::sendToRunningInstance("Tamsor", commandLine))
         return 0;
 
     juce::JUCEApplicationBase::createInstance = &createApplication;
-    return juce::JUCEApplicationBase::main(argc, (const char**)argv);
+    return juce::JUCEApplicationBase::main(count, pointers.data());
 }

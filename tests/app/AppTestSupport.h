@@ -86,6 +86,8 @@ public:
     explicit RunningApp(const juce::String& commandLine = {})
     {
         widgets_test::ensureWindowManagerAtoms();
+        // As in the program: the framework then knows it runs a standalone application.
+        juce::JUCEApplicationBase::createInstance = &createApplication;
         app = std::make_unique<RecordingApp>();
         app->initialise(commandLine);
     }

@@ -4,6 +4,8 @@
 #include "canvas/GenericAppDocument.h"
 #include "gpu/GfxProcessSettings.h"
 #include "tests/support/SnapshotFiles.h"
+#include "widgets/SxButtons.h"
+#include "widgets/SxMenuButtons.h"
 
 using app_test::RunningApp;
 using app_test::ScratchUserFolders;
@@ -39,6 +41,13 @@ TEST(MainWindow, AutomationAndPathCommandLines)
 
     EXPECT_EQ(unquoteCommandLinePath("\"/home/me/my photos/cat.jpg\""), "/home/me/my photos/cat.jpg");
     EXPECT_EQ(unquoteCommandLinePath("/plain/path.png"), "/plain/path.png");
+
+    test_support::TempFolder temp;
+    temp.file("my photo.jpg").replaceWithText("x");
+    const juce::StringArray given{"my photo.jpg", "photoshop ", "-r", "missing.jpg", "/abs/x.png"};
+    auto expected = given;
+    expected.set(0, temp.file("my photo.jpg").getFullPathName());
+    EXPECT_EQ(absoluteArguments(given, temp.folder), expected);
 
     EXPECT_TRUE(isProjectPath("/a/b/Work.HRP", "hhp"));
     EXPECT_TRUE(isProjectPath("/a/b/work.hhp", "hhp"));
@@ -147,8 +156,13 @@ TEST(MainWindow, SecondLaunchHandsItsPathToTheRunningInstance)
     photo.replaceWithText("not really a photo");
     const auto project = folders.scratch.file("Work.HRP");
 
+    // Given relative to the second launch's own folder, the path still reaches the first.
+    const auto previousFolder = juce::File::getCurrentWorkingDirectory();
+    folders.scratch.folder.setAsCurrentWorkingDirectory();
     juce::ChildProcess second;
-    ASSERT_TRUE(second.start(juce::StringArray{TAMSOR_EXE, photo.getFullPathName()}));
+    const bool started = second.start(juce::StringArray{TAMSOR_EXE, "holiday photo.jpg"});
+    previousFolder.setAsCurrentWorkingDirectory();
+    ASSERT_TRUE(started);
     ASSERT_TRUE(second.waitForProcessToFinish(20000));
     EXPECT_EQ(second.getExitCode(), 0u) << second.readAllProcessOutput();
     ASSERT_TRUE(widgets_test::pumpUntil([&] { return running.component().openedImages.size() == 1; }));
@@ -256,4 +270,127 @@ TEST(MainWindow, PluginStartWithoutExchangeFilesEndsWithItsExitCode)
     ASSERT_TRUE(hosted.start(juce::StringArray{TAMSOR_EXE, "photoshop "}, 0));
     EXPECT_FALSE(hosted.waitForProcessToFinish(4000));
     hosted.kill();
+}
+
+TEST(MainWindow, TooltipWindowFollowsTheSetting)
+{
+    ScratchUserFolders folders;
+    {
+        RunningApp running;
+        EXPECT_NE(running.component().getTooltipWindow(), nullptr); // on by default
+        running.component().getSettings()->setValue("showToolTips", false);
+        running.component().getSettings()->saveIfNeeded();
+    }
+    RunningApp running;
+    EXPECT_EQ(running.component().getTooltipWindow(), nullptr);
+    running.component().getSettings()->setValue("showToolTips", true);
+    EXPECT_TRUE(running.component().setShowTooltipsFromSettings());
+    EXPECT_NE(running.component().getTooltipWindow(), nullptr);
+    running.component().removeTooltipWindow();
+    EXPECT_EQ(running.component().getTooltipWindow(), nullptr);
+}
+
+TEST(MainWindow, StartedByTheFilterPluginOffersApplyToPhotoAndRefusesToQuit)
+{
+    ScratchUserFolders folders;
+    folders.scratch.file("data").getChildFile(".HalvImg.dat").replaceWithText("request");
+    RunningApp running(pluginCommandLine);
+    auto& component = running.component();
+    EXPECT_EQ(component.getHostType(), 2);
+    EXPECT_TRUE(component.isHostType(1));
+    EXPECT_FALSE(component.isHostType(0));
+
+    juce::Component* apply = nullptr;
+    for (auto* child : component.getChildren())
+        if (child->getName() == "savePhotoButton")
+            apply = child;
+    ASSERT_NE(apply, nullptr);
+    EXPECT_NE(dynamic_cast<SxRoundRectangleButton*>(apply), nullptr);
+    EXPECT_EQ(apply->getBounds(), juce::Rectangle<int>(15, 5, 130, 24));
+    EXPECT_EQ(component.findChildById("presetControlComponent")->getHeight(), 140);
+    EXPECT_TRUE(test_support::writeSnapshot(running.window().createComponentSnapshot(running.window().getLocalBounds()),
+                                            "app_main_window_plugin.png"));
+
+    // The editor waits for a result: quitting is refused while it is attached.
+    EXPECT_FALSE(component.quitRequested());
+    EXPECT_TRUE(component.isQuitRequested());
+}
+
+TEST(MainWindow, TopBarButtonsSitAroundTheCentre)
+{
+    ScratchUserFolders folders;
+    {
+        RunningApp running;
+        auto& component = running.component();
+        const int w = component.getWidth();
+        const auto named = [&](const char* name) -> juce::Component*
+        {
+            for (auto* child : component.getChildren())
+                if (child->getName() == name)
+                    return child;
+            return nullptr;
+        };
+        struct Case
+        {
+            const char* name;
+            int x;
+        };
+        // The six tool buttons: (width / 2 - 25) - offset + 140.
+        for (const Case c : {Case{"cropButton", -320}, Case{"zoomInButton", -260}, Case{"undoButton", -200},
+                             Case{"redoButton", -140}, Case{"zoomOutButton", -80}, Case{"originalButton", -20}})
+        {
+            auto* button = named(c.name);
+            ASSERT_NE(button, nullptr) << c.name;
+            EXPECT_EQ(button->getBounds(), juce::Rectangle<int>((w / 2 - 25) + c.x + 140, 1, 50, 30)) << c.name;
+        }
+        EXPECT_EQ(named("getPhotoButton")->getBounds(), juce::Rectangle<int>(16, 1, 50, 30));
+        EXPECT_TRUE(named("getPhotoButton")->isVisible());
+        EXPECT_EQ(named("savePhotoButton")->getBounds(), juce::Rectangle<int>(82, 1, 50, 30));
+        EXPECT_EQ(named("infoButton")->getX(), w - 180);
+        EXPECT_EQ(named("productsButton")->getX(), w - 126);
+        EXPECT_FALSE(named("newsButton")->isVisible()); // until news arrive
+        EXPECT_FALSE(named("randomizeButton")->isVisible());
+        EXPECT_FALSE(named("renderButton")->isVisible());
+        EXPECT_FALSE(named("cropButton")->isEnabled());
+        EXPECT_FALSE(component.areControlsEnabled()); // no picture yet
+        auto* checkbox = dynamic_cast<SxCheckbox*>(named("renderingModeCheckbox"));
+        ASSERT_NE(checkbox, nullptr);
+        EXPECT_FALSE(checkbox->isChecked());
+        EXPECT_EQ(checkbox->getX(), 82 + 50 + 20);
+
+        component.getSettings()->setValue("manualRedraw", true);
+        component.getSettings()->saveIfNeeded();
+    }
+    // With manual redraw the box starts checked and the Render button shows.
+    RunningApp running;
+    for (auto* child : running.component().getChildren())
+    {
+        if (child->getName() == "renderButton")
+            EXPECT_TRUE(child->isVisible());
+        if (auto* checkbox = dynamic_cast<SxCheckbox*>(child))
+            EXPECT_TRUE(checkbox->isChecked());
+    }
+}
+
+TEST(MainWindow, ActivityIndicatorOverTheDocumentView)
+{
+    ScratchUserFolders folders;
+    RunningApp running;
+    auto& component = running.component();
+    component.showActivityIndicator("Rendering...", true, false); // made, not shown
+    ASSERT_NE(component.getActivityIndicator(), nullptr);
+    EXPECT_EQ(component.getActivityIndicator()->getParentComponent(), nullptr);
+
+    component.showActivityIndicator("Rendering...", true, true);
+    auto* box = component.getActivityIndicator();
+    EXPECT_EQ(box->getParentComponent(), component.getDocumentView());
+    EXPECT_EQ(box->getBounds().getCentre(), component.getDocumentView()->getLocalBounds().getCentre());
+    EXPECT_EQ(box->getTitleLabel().getText(), "Rendering...");
+    EXPECT_TRUE(box->getIndicator().isRunning());
+
+    component.hideActivityIndicator();
+    EXPECT_EQ(component.getActivityIndicator(), nullptr);
+    EXPECT_EQ(component.getDocumentView()->getNumChildComponents() > 0 &&
+                  dynamic_cast<SxActivityContainer*>(component.getDocumentView()->getChildComponent(0)) != nullptr,
+              false);
 }

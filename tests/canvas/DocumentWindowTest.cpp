@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace canvas_test;
 
 namespace
@@ -112,4 +114,51 @@ TEST(DocumentWindow, PhotoAtTwoZoomLevels)
     juce::FileOutputStream out(file);
     ASSERT_TRUE(out.openedOk());
     EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(sheet, out));
+}
+
+TEST(DocumentWindow, BrushStrokeOverAPhoto)
+{
+    struct MaskOwner : SxBrushToolCallback
+    {
+        explicit MaskOwner(int w, int h) : mask(new SxImageAlphaByte(w, h)) {}
+        SxImageAlphaByte* getTargetMask() override { return mask.get(); }
+        MaskRef mask;
+    };
+    ViewFixture f(640, 480);
+    ImageRef photo = loadPhotoOrSynthetic();
+    f.view->setDisplayImage(photo.get());
+    f.view->zoomToFit(false);
+    MaskOwner owner(photo->width, photo->height);
+    SxBrushTool brush("brushTool", {}, {}, {}, 0);
+    brush.callback = &owner;
+    brush.setBrushSize(120);
+    brush.setBrushOpacity(0.8f);
+    f.view->activateTool(&brush);
+    pump(50);
+
+    // A wavy stroke through the window, held down while the picture is taken.
+    f.window.press({150, 200});
+    for (int i = 1; i <= 40; ++i)
+        f.window.drag({150.0f + (float)i * 9, 200.0f + 60.0f * std::sin((float)i / 6)});
+    pump(50);
+    const juce::Image during = f.window.root.createComponentSnapshot(f.window.root.getLocalBounds());
+    f.window.release({510, 200});
+    pump(50);
+
+    // Painted under the stroke, untouched away from it; the preview tints the stroke red.
+    const auto start = f.view->componentToImage(150, 200);
+    EXPECT_GT(owner.mask->data[(int)start.y * owner.mask->width + (int)start.x], 100);
+    EXPECT_EQ(owner.mask->data[10 * owner.mask->width + 10], 0);
+    const juce::Colour tinted = during.getPixelAt(150, 200);
+    EXPECT_GT(tinted.getRed(), 200);
+    EXPECT_LT(tinted.getGreen(), 80);
+    f.view->activateTool(nullptr);
+
+    const juce::File folder(TAMSOR_TEST_OUTPUT_DIR);
+    ASSERT_TRUE(folder.createDirectory());
+    const juce::File file = folder.getChildFile("document_view_brush_stroke.png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk());
+    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(during, out));
 }

@@ -110,6 +110,17 @@ TEST(BrushTool, CursorSizeFollowsZoomAndSoftness)
     f.tool.updateCursor();
     EXPECT_EQ(f.tool.getCursorImage()->width, 160);
 
+    // A huge brush at a high zoom: the picture stays bounded, the cursor keeps its shown size.
+    f.tool.outlineCursor = true;
+    f.tool.setBrushSize(1250.0f);
+    f.view->zoom = 8.0f;
+    f.tool.updateCursor();
+    EXPECT_EQ(f.tool.getCursorImage()->width, SxBrushTool::maxCursorSide);
+    EXPECT_FLOAT_EQ(f.tool.getCursorShownSize(), 8.0f * 2 * 1250 * 0.5f);
+    f.tool.outlineCursor = false;
+    f.tool.updateCursor();
+    EXPECT_EQ(f.tool.getCursorImage()->width, SxBrushTool::maxCursorSide);
+
     f.mouse.move({-5, 5});
     f.tool.canvasMouseExit(f.mouse.event({-5, 5}, false));
     EXPECT_EQ(f.tool.getLastMousePosition(), juce::Point<float>(SxBrushTool::noPosition, SxBrushTool::noPosition));
@@ -219,7 +230,9 @@ TEST(BrushTool, MaskPreviewWhilePainting)
         juce::Graphics g(canvas);
         f.tool.paintOverlay(g, 0, 0, 299, 199);
     }
-    EXPECT_EQ(canvas.getPixelAt(100, 100), juce::Colours::red);
+    EXPECT_EQ(canvas.getPixelAt(100, 100).getAlpha(), 255);
+    EXPECT_GE(canvas.getPixelAt(100, 100).getRed(), 254) << "region writes premultiply by 256";
+    EXPECT_EQ(canvas.getPixelAt(100, 100).getGreen(), 0);
     f.mouse.drag({200, 100});
     {
         juce::Graphics g(canvas);
@@ -237,6 +250,18 @@ TEST(BrushTool, MaskPreviewWhilePainting)
         f.tool.paintOverlay(g, 0, 0, 299, 199);
     }
     EXPECT_EQ(after.getPixelAt(100, 100).getAlpha(), 0);
+
+    // The owner clears its mask between strokes: the next stroke's preview shows only the new dab.
+    f.owner.mask->fill(0);
+    f.mouse.down({250, 150});
+    juce::Image next(juce::Image::ARGB, 400, 300, true);
+    {
+        juce::Graphics g(next);
+        f.tool.paintOverlay(g, 0, 0, 299, 199);
+    }
+    EXPECT_EQ(next.getPixelAt(100, 100).getAlpha(), 0);
+    EXPECT_EQ(next.getPixelAt(250, 150).getAlpha(), 255);
+    f.mouse.up({250, 150});
 }
 
 TEST(ColorBrushTool, PaintsAndErasesColour)

@@ -557,3 +557,60 @@ TEST(PlacementTool, OverlayPicture)
     ASSERT_TRUE(out.openedOk());
     EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(sheet, out));
 }
+
+TEST(PlacementTool, GroupCornerScalesAndEdgeStretchesTheMembers)
+{
+    PlacementFixture f;
+    SxPlacement* a = f.owner.add(80, 80, 40, 40, true);
+    SxPlacement* b = f.owner.add(200, 120, 40, 40, true);
+    f.activate(); // group box (59.5, 59.5) to (219.5, 139.5), centre (139.5, 99.5)
+
+    f.mouse.down({219, 139});
+    EXPECT_EQ(f.tool.getDragMode(), SxDragCorner3);
+    f.mouse.drag({259, 159}); // half as far again from the centre
+    f.mouse.up({259, 159});
+    const float ratio = std::sqrt(119.5f * 119.5f + 59.5f * 59.5f) / std::sqrt(79.5f * 79.5f + 39.5f * 39.5f);
+    EXPECT_NEAR(a->width, 40 * ratio, 0.01);
+    EXPECT_NEAR(b->height, 40 * ratio, 0.01);
+    EXPECT_NEAR(a->centreX, 139.5f - 59.5f * ratio, 0.5) << "members keep their place in the box";
+    EXPECT_NEAR(b->centreY, 99.5f + 20.5f * ratio, 0.5);
+    EXPECT_EQ(f.owner.finishedChanges(), 1);
+
+    // With the group drawn as one frame, its edge handles stretch the members along that axis.
+    PlacementFixture g;
+    SxPlacement* c = g.owner.add(80, 80, 40, 40, true);
+    SxPlacement* d = g.owner.add(200, 120, 40, 40, true);
+    g.tool.groupAsFrame = true;
+    g.activate();
+    g.mouse.down({219, 99});
+    EXPECT_EQ(g.tool.getDragMode(), SxDragEdgeRight);
+    g.mouse.drag({259, 99});
+    g.mouse.up({259, 99});
+    EXPECT_NEAR(g.tool.getGroupPlacement().width, 200, 0.5);
+    EXPECT_NEAR(c->width, 50, 0.5);
+    EXPECT_NEAR(c->height, 40, 0.5);
+    EXPECT_NEAR(c->centreX, 59.5f + 20.5f * 1.25f, 0.5);
+    EXPECT_NEAR(d->centreX, 59.5f + 140.5f * 1.25f, 0.5);
+}
+
+TEST(PlacementTool, SmallGroupMovesFromItsMiddleAndHasOnlyACloseButton)
+{
+    PlacementFixture f;
+    f.owner.add(100, 100, 10, 10, true);
+    f.owner.add(115, 100, 10, 10, true);
+    f.tool.showCloseButton = f.tool.showEditButton = f.tool.showCloneButton = true;
+    f.activate(); // group box (94.5, 94.5) to (119.5, 104.5): diagonal under 50
+    f.mouse.down({107, 99});
+    EXPECT_EQ(f.tool.getDragMode(), SxDragMove) << "nearer the centre than every corner";
+    f.mouse.up({107, 99});
+    f.mouse.down({95, 95});
+    EXPECT_EQ(f.tool.getDragMode(), SxDragCorner0);
+    f.mouse.up({95, 95});
+
+    // The group's close button reports without a placement.
+    const SxPoint close = f.tool.getButtonPosition(const_cast<SxPlacement*>(&f.tool.getGroupPlacement()), 0);
+    f.mouse.down({close.x, close.y});
+    EXPECT_EQ(f.tool.getDragMode(), SxDragCloseButton);
+    f.mouse.up({close.x, close.y});
+    EXPECT_EQ(f.owner.clicks.joinIntoString(","), "close group");
+}

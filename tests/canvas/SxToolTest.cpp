@@ -183,3 +183,15 @@ TEST(PanTool, PinchZoomsAndSnapsBackToFit)
     f.mouse.up({190, 100});
     EXPECT_TRUE(f.view->getTouches().empty());
 }
+
+TEST(CanvasTool, OutlivesItsView)
+{
+    auto tool = std::make_unique<SxTool>("someTool", juce::Image(), juce::Image(), juce::Image());
+    {
+        ViewFixture f;
+        f.view->activateTool(tool.get());
+        EXPECT_EQ(tool->document, f.view.get());
+    }
+    EXPECT_EQ(tool->document, nullptr) << "the view went first: the tool forgets it";
+    tool.reset();
+}

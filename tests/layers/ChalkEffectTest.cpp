@@ -152,18 +152,26 @@ public:
     int spriteCount = -1;
     int entryCount = 0;
     bool draw = true;
+    bool failDrawing = false;
 
-    void drawStrokeSprites(SpriteSheet& sheet, const SxImageAlphaByte& grain, float grainScale, float offsetX,
-                           float offsetY, const SxImageRgbaBytes& reference, SpriteList& sprites,
-                           SxImageRgbaBytes& target) override
+    juce::Result drawStrokeSprites(SpriteSheet& sheet, const SxImageAlphaByte& grain, float grainScale, float offsetX,
+                                   float offsetY, const SxImageRgbaBytes& reference, SpriteList& sprites,
+                                   SxImageRgbaBytes& target) override
     {
         spriteCount = int(sprites.size());
         entryCount = sheet.getNumEntries();
         strokes.clear();
         for (const Sprite* s : sprites)
             strokes.push_back({s->translation.x + s->size.x / 2, s->translation.y + s->size.y / 2, s->orientation});
+        if (failDrawing)
+        {
+            target.fill(sxPackColour(255, 255, 0, 0)); // what a half-done pass might leave
+            return juce::Result::fail("the test's renderer failed");
+        }
         if (draw)
-            ChalkEffect::drawStrokeSprites(sheet, grain, grainScale, offsetX, offsetY, reference, sprites, target);
+            return ChalkEffect::drawStrokeSprites(sheet, grain, grainScale, offsetX, offsetY, reference, sprites,
+                                                  target);
+        return juce::Result::ok();
     }
 };
 } // namespace
@@ -247,6 +255,24 @@ TEST(ChalkEffect, AnEmptyAtlasEndsTheRenderCleanly)
     ASSERT_NE(output, nullptr);
     EXPECT_EQ(chalk.spriteCount, -1);
     EXPECT_EQ(output->findAlphaBoundsAbove(0).right, 0.0f);
+}
+
+TEST(ChalkEffect, AFailedStrokeDrawingIsReportedAndShowsNoStrokes)
+{
+    ImageRef photo = makeTestPhoto(200, 150);
+    RecordingChalk chalk;
+    chalk.resetToDefaults();
+    chalk.overlayStrength = 0.0f;
+    chalk.failDrawing = true;
+    RenderContext context = contextFor(*photo);
+    SxImageRgbaBytes* output = chalk.renderIfNeeded(&context);
+    ASSERT_NE(output, nullptr);
+    EXPECT_TRUE(chalk.lastRenderResult.failed());
+    EXPECT_EQ(output->findAlphaBoundsAbove(0).right, 0.0f);
+    chalk.failDrawing = false;
+    chalk.markDirty();
+    chalk.renderIfNeeded(&context);
+    EXPECT_TRUE(chalk.lastRenderResult.wasOk());
 }
 
 TEST(ChalkEffect, ErasingAStrokeShowsTheBackgroundAndRecordsOneStroke)

@@ -286,3 +286,27 @@ TEST(LayerManager, NestedSetsFromAnyPropertySetUseTheCheckedParser)
     writeNestedSetAsXml(inner, plain, "good");
     EXPECT_EQ(readNestedSetFromXml(plain, "good").getValue("k"), "v");
 }
+
+TEST(LayerManager, LayersGoWithTheirSubLayers)
+{
+    struct Tracked : CountingLayer
+    {
+        explicit Tracked(int& count) : count(count) {}
+        ~Tracked() override { ++count; }
+        int& count;
+    };
+    int deleted = 0;
+    {
+        StackFixture stack;
+        auto* parent = new Tracked(deleted);
+        stack.manager.appendLayer(parent);
+        auto* sub = new Tracked(deleted);
+        sub->parentLayer = parent;
+        parent->addSubLayer(sub);
+        stack.manager.appendLayer(new Tracked(deleted));
+
+        stack.manager.removeAndDeleteLayer(parent);
+        EXPECT_EQ(deleted, 2) << "the layer and its sub-layer";
+    }
+    EXPECT_EQ(deleted, 3);
+}

@@ -4,6 +4,17 @@
 
 namespace
 {
+/** Hands its input on as its result while keeping an output of its own. */
+class PassThroughLayer : public CountingLayer
+{
+public:
+    SxImageRgbaBytes* renderIfNeeded(RenderContext* context) override
+    {
+        CountingLayer::renderIfNeeded(context);
+        return context->inputImage;
+    }
+};
+
 int rendersOf(const juce::Array<CountingLayer*>& layers)
 {
     int total = 0;
@@ -211,4 +222,23 @@ TEST(LayerStackRender, WithoutAListenerOrLayers)
     auto* effect = stack.append();
     stack.manager.renderStack(nullptr, false, false);
     EXPECT_FLOAT_EQ(effect->lastContext.renderScale, 1.0f);
+}
+
+TEST(LayerStackRender, ALayerThatHandsItsInputOnNeverLosesItNorGivesItAway)
+{
+    StackFixture stack;
+    stack.manager.lowMemory = true;
+    stack.append();
+    auto* lower = stack.append();
+    auto* passThrough = stack.append<PassThroughLayer>();
+
+    SxImageRgbaBytes* result = stack.manager.renderStack(nullptr, false, false);
+    ASSERT_NE(lower->outputImage, nullptr) << "still the stack's result, so not freed";
+    EXPECT_EQ(result, lower->outputImage);
+
+    ImageRef taken(stack.manager.renderStack(nullptr, false, true));
+    ASSERT_NE(taken, nullptr);
+    EXPECT_NE(taken.get(), lower->outputImage) << "a copy: the image is not the top layer's to give";
+    EXPECT_TRUE(taken->equals(*lower->outputImage));
+    EXPECT_NE(passThrough->outputImage, nullptr);
 }

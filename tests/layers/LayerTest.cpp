@@ -5,6 +5,7 @@
 #include "layers/SubLayer.h"
 
 #include "tests/foundation/TestAppDelegate.h"
+#include "widgets/SxComboBox.h"
 #include "widgets/SxComponent.h"
 #include "widgets/SxLayoutComponent.h"
 #include "widgets/SxTabControllers.h"
@@ -327,6 +328,8 @@ TEST(Layer, AddonsHearEveryLayerEventInOrder)
         layer.updateControls();
         juce::TextButton button("pressed");
         layer.buttonClicked(&button);
+        SxComboBox combo("chosen", -1, false);
+        layer.comboBoxChanged(&combo);
         layer.buildToolPanel();
         layer.sourceImageChanged(picture.get(), 4);
         layer.clearControls();
@@ -342,8 +345,9 @@ TEST(Layer, AddonsHearEveryLayerEventInOrder)
     }
     EXPECT_EQ(log.joinIntoString(","),
               "a:save keys=0,b:save keys=0,a:load name=Named,b:load name=Named,a:update,b:update,"
-              "a:control pressed,b:control pressed,a:toolPanel,b:toolPanel,a:source 4,b:source 4,a:clear,"
-              "b:clear,a:swapped,b:swapped,a:restored,b:restored,a:render,b:render,a:deleted,-,b:deleted");
+              "a:control pressed,b:control pressed,a:control chosen,b:control chosen,"
+              "a:toolPanel,b:toolPanel,a:source 4,b:source 4,a:clear,b:clear,"
+              "a:swapped,b:swapped,a:restored,b:restored,a:render,b:render,a:deleted,-,b:deleted");
 }
 
 TEST(Layer, OwnerServices)
@@ -380,7 +384,8 @@ TEST(Layer, OwnerServices)
 
 TEST(Layer, UserPresetFolder)
 {
-    TestAppDelegate app("TamsorLayerPresetTest");
+    SxAppDelegate* const previousNames = SxAppDelegate::getInstance();
+    auto app = std::make_unique<TestAppDelegate>("TamsorLayerPresetTest");
     CountingLayer layer;
     const juce::File folder = getSxAppDataFolder().getChildFile("EffectPresets").getChildFile("Counting");
     folder.deleteRecursively();
@@ -403,6 +408,8 @@ TEST(Layer, UserPresetFolder)
     EXPECT_FALSE(layer.writeUserPresetFile("ok.pre", "x", 1, "../Elsewhere"));
     EXPECT_FALSE(folder.getParentDirectory().getSiblingFile("escape.pre").exists());
     getSxAppDataFolder().deleteRecursively();
+    app.reset();
+    SxAppDelegate::setInstance(previousNames);
 }
 
 TEST(Layer, SubLayersAndForwarding)

@@ -12,6 +12,11 @@ void ensureWindowManagerAtoms()
     // forgets its atoms when its last client leaves.
     static Display* display = []
     {
+        // The framework installs its forgiving X error handler only in a real application. Test
+        // programs share the X server with others whose windows come and go, so a query about a
+        // window that has just gone (the focus window of another program, say) must not end the
+        // test program as Xlib's default handler would.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         Display* d = XOpenDisplay(nullptr);
         if (d != nullptr)
         {
