@@ -417,7 +417,7 @@ TEST(ChalkEffect, PanelKeysSizeTheBrushAndPickTools)
         shared.brushSize = c.before;
         EXPECT_EQ(chalk->keyPressed(juce::KeyPress(c.key)), c.handled) << c.before;
         EXPECT_FLOAT_EQ(shared.brushSize, c.after);
-        EXPECT_FLOAT_EQ(float(chalk->brushSizeSliderOff->mSlider->getValue()), c.after);
+        EXPECT_FLOAT_EQ(float(chalk->brushSizeSliderOff->getSlider()->getValue()), c.after);
     }
 
     // B and E pick the restore and erase brushes and leave the key to others.
