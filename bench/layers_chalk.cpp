@@ -54,6 +54,7 @@ static void BM_ChalkDrawing12Megapixels(benchmark::State& state)
     context.inputImage = photo;
     context.baseImage = photo;
     context.renderScale = float(photoWidth) / 1024.0f;
+    context.lowMemory = true; // as the application's full-resolution render
 
     ChalkEffect::StepTimes total;
     for (auto _ : state)
@@ -70,6 +71,7 @@ static void BM_ChalkDrawing12Megapixels(benchmark::State& state)
     state.counters["spriteGeneration_ms"] = total.spriteGeneration / n;
     state.counters["spriteDrawing_ms"] = total.spriteDrawing / n;
     state.counters["cpuSteps_ms"] = total.cpuSteps / n;
+    state.counters["sprites"] = chalk.lastStepTimes.spriteCount;
     chalk.releaseCachedImages();
     photo->release();
 }

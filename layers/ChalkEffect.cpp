@@ -338,6 +338,7 @@ void ChalkEffect::generateFillStrokes(RenderContext* context)
         generateChalkFillSprites(sheet, *direction, dirScaleX, dirScaleY, *sampling, sampleScale, drawing->width,
                                  drawing->height, settings, shift, batch);
         shuffleSprites(batch.list);
+        times.spriteCount = int(batch.list.size());
     }
     releaseAndClear(direction);
     if (!batch.list.empty())
@@ -368,7 +369,17 @@ void ChalkEffect::generateFillStrokes(RenderContext* context)
             releaseAndClear(effectImage);
             effectImage = drawing;
         }
-        makeSmudgedImage(context, grain, grainScale);
+        if (context->lowMemory && smudgeStrokes.empty())
+        {
+            // A low-memory render (the full-resolution one) shows no live stroke, and without smudge
+            // strokes the output never reads the smudged copy: skip a second of blurring at 12 MP.
+            std::lock_guard<std::recursive_mutex> guard(maskLock());
+            releaseAndClear(smudgedImage);
+        }
+        else
+        {
+            makeSmudgedImage(context, grain, grainScale);
+        }
     }
     releaseAndClear(grain);
 }

@@ -113,6 +113,7 @@ public:
         double spriteGeneration = 0.0;
         double spriteDrawing = 0.0;
         double cpuSteps = 0.0;
+        int spriteCount = 0;
     };
     StepTimes lastStepTimes;
 

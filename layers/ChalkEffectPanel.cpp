@@ -16,7 +16,7 @@ SxLabelSlider* makeSlider(const juce::String& id, const juce::String& caption, f
     auto* slider = new SxLabelSlider(id, nullptr, caption, false);
     slider->setComponentID(id);
     slider->setValuePointer(value);
-    slider->mSlider->setTooltip(tip);
+    slider->getSlider()->setTooltip(tip);
     slider->addSliderListener(listener);
     return slider;
 }
@@ -105,7 +105,7 @@ void ChalkEffect::buildControlPanel()
                     false);
     auto* seedSlider = makeSlider("seedSlider", "Stroke Variation", &seed,
                                   "Move left to give the strokes an overall different look.", this);
-    seedSlider->mSlider->setRange(0.0, 100.0, 0.0);
+    seedSlider->getSlider()->setRange(0.0, 100.0, 0.0);
     page.addPairRow(makeSlider("spillSlider", "Conform Strokes", &spill,
                                "Conforms the brush strokes on the edges of the image. Higher values will keep the "
                                "strokes looking more realistic and lower values will be more abstract",
@@ -139,7 +139,7 @@ void ChalkEffect::buildControlPanel()
     addArtisticFinishGroup(page);
 
     page.relayout();
-    page.mController->clearPendingVisibility();
+    page.getController()->clearPendingVisibility();
     updateDrawTypeControls();
     page.applyVisibilityChanges(0, true);
     updateControls();
@@ -151,7 +151,7 @@ void ChalkEffect::updateControls()
         mediaColorPicker->setVisible(effectStyleType == 1);
     if (!tabPages.isEmpty())
     {
-        tabPages[0]->mController->clearPendingVisibility();
+        tabPages[0]->getController()->clearPendingVisibility();
         updateDrawTypeControls();
         tabPages[0]->applyVisibilityChanges(400, false);
     }
@@ -162,7 +162,7 @@ void ChalkEffect::updateDrawTypeControls()
 {
     if (tabPages.isEmpty())
         return;
-    SxLayoutController& column = *tabPages[0]->mController;
+    SxLayoutController& column = *tabPages[0]->getController();
     if (outlineSizeSlider != nullptr)
         column.queueVisibility(outlineSizeSlider.getComponent(), drawType == 1);
     for (juce::Component* shade : {shadeStyleControl.getComponent(), shadeDirectionControl.getComponent()})

@@ -44,10 +44,10 @@ SxImageRgbaBytes* makeChalkSamplingImage(SxImageRgbaBytes* colourImage, bool sma
 
 SxImageRgbaBytes* makeBlankEffectImage(const SxImageRgbaBytes& outputImage, const SxImageRgbaBytes& inputImage)
 {
-    auto* effect = new SxImageRgbaBytes(outputImage.width, outputImage.height);
-    effect->copyFrom(inputImage);
-    effect->fadeAlpha(1.0f);
-    return effect;
+    // Transparent black rather than the input's colours under alpha 0: the stroke renderer replaces
+    // every pixel (transparent ones become 0 then anyway), and nothing reads the colour of a pixel
+    // whose alpha is 0, so copying 50 MB of colours nobody sees is saved.
+    return new SxImageRgbaBytes(outputImage.width, outputImage.height);
 }
 
 uint32_t sampleChalkColour(const SxImageRgbaBytes& samplingImage, float sampleScale, float x, float y,

@@ -26,7 +26,8 @@ SxImageRgbaBytes* makeChalkColourImage(const SxImageRgbaBytes& inputImage, const
 SxImageRgbaBytes* makeChalkSamplingImage(SxImageRgbaBytes* colourImage, bool smallBrushes, const SxRect& sizeLimit,
                                          float& sampleScale);
 
-/** The blank effect image: the output's size, the input's colours, alpha 0 everywhere. */
+/** The blank effect image: the output's size, every pixel transparent. (The input is not read:
+    under alpha 0 its colours would never show.) */
 SxImageRgbaBytes* makeBlankEffectImage(const SxImageRgbaBytes& outputImage, const SxImageRgbaBytes& inputImage);
 
 /** The sampling image's colour at the canvas point (x, y) (scaled by sampleScale, clamped into the

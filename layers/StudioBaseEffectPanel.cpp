@@ -11,6 +11,7 @@
 #include "widgets/SxComponent.h"
 #include "widgets/SxImageComponents.h"
 #include "widgets/SxLayoutComponent.h"
+#include "widgets/SxLookAndFeels.h"
 #include "widgets/SxSlider.h"
 
 namespace
@@ -30,8 +31,7 @@ bool isActive(const SxBrushLineTool* tool)
 juce::Label* makeOptionLabel(const juce::String& name, const juce::String& text, const juce::String& bounds)
 {
     auto* label = new juce::Label(name, text);
-    label->setFont(juce::Font(12.0f));
-    label->setColour(juce::Label::textColourId, juce::Colour(250, 250, 250));
+    sxStyleCaption(*label);
     label->setJustificationType(juce::Justification::centredLeft);
     sx::setBounds(*label, bounds);
     return label;
@@ -118,9 +118,9 @@ SxComponent* StudioBaseEffect::buildToolPanel()
         const juce::String suffix = smudgePair ? "2" : "";
         options->addAndMakeVisible(makeOptionLabel("brushSize" + suffix, "Brush Size:", "0, 4, left + 190, top + 23"));
         auto* size = new SxSlider("manualBrushSizeSlider" + suffix, nullptr);
-        size->mSlider->setRange(10.0, 250.0, 1.0);
-        size->mSlider->setValue(shared().brushSize, juce::dontSendNotification);
-        size->mSlider->setTooltip(brushSizeTooltip);
+        size->getSlider()->setRange(10.0, 250.0, 1.0);
+        size->getSlider()->setValue(shared().brushSize, juce::dontSendNotification);
+        size->getSlider()->setTooltip(brushSizeTooltip);
         size->setBounds(65, 6, smudgePair ? 150 : 90, 21);
         size->addSliderListener(this);
         options->addAndMakeVisible(size);
@@ -136,9 +136,9 @@ SxComponent* StudioBaseEffect::buildToolPanel()
             juce::String("manualBrushOpacitySlider") + (on ? "PaintOn" : "PaintOff") + suffix;
         auto* opacitySlider = new SxSlider("manualBrushOpacitySlider" + suffix, nullptr);
         opacitySlider->setComponentID(opacityId);
-        opacitySlider->mSlider->setValue(on ? shared().paintOnOpacity : shared().paintOffOpacity,
-                                         juce::dontSendNotification);
-        opacitySlider->mSlider->setTooltip(brushOpacityTooltip);
+        opacitySlider->getSlider()->setValue(on ? shared().paintOnOpacity : shared().paintOffOpacity,
+                                             juce::dontSendNotification);
+        opacitySlider->getSlider()->setTooltip(brushOpacityTooltip);
         opacitySlider->setBounds(opacityLabelId + (smudgePair ? ".right + 5, 6, left + 150, top + 21"
                                                               : ".right + 0, 6, left + 90, top + 21"));
         opacitySlider->addSliderListener(this);
@@ -263,13 +263,13 @@ void StudioBaseEffect::applyBrushSettings()
     for (SxSlider* slider : {brushSizeSliderOn.getComponent(), brushSizeSliderOff.getComponent(),
                              smudgeSizeSliderOn.getComponent(), smudgeSizeSliderOff.getComponent()})
         if (slider != nullptr)
-            slider->mSlider->setValue(s.brushSize, juce::dontSendNotification);
+            slider->getSlider()->setValue(s.brushSize, juce::dontSendNotification);
     for (SxSlider* slider : {brushOpacitySliderOn.getComponent(), smudgeOpacitySliderOn.getComponent()})
         if (slider != nullptr)
-            slider->mSlider->setValue(s.paintOnOpacity, juce::dontSendNotification);
+            slider->getSlider()->setValue(s.paintOnOpacity, juce::dontSendNotification);
     for (SxSlider* slider : {brushOpacitySliderOff.getComponent(), smudgeOpacitySliderOff.getComponent()})
         if (slider != nullptr)
-            slider->mSlider->setValue(s.paintOffOpacity, juce::dontSendNotification);
+            slider->getSlider()->setValue(s.paintOffOpacity, juce::dontSendNotification);
 }
 
 //==================================================================================================
@@ -284,8 +284,8 @@ void StudioBaseEffect::addColorEnhanceGroup(SxLayoutComponent& page)
     auto* slider = new SxLabelSlider("colorEnhanceSlider", nullptr, "Color Enhance", false);
     slider->setComponentID("colorEnhanceSlider");
     slider->setBounds("0, 0, parent.width - 32, top + 40");
-    slider->mSlider->setTooltip("Increases the contrast and color on the strokes, helping to make the drawing more "
-                                "contrasted and colorful.");
+    slider->getSlider()->setTooltip("Increases the contrast and color on the strokes, helping to make the drawing more "
+                                    "contrasted and colorful.");
     slider->addSliderListener(this);
     holder->addAndMakeVisible(slider);
     colorEnhanceSlider = slider;
@@ -308,7 +308,7 @@ void StudioBaseEffect::addArtisticFinishGroup(SxLayoutComponent& page)
     auto* slider = new SxLabelSlider("artisticFinishStrengthSlider", nullptr, "Artistic Finish", false);
     slider->setComponentID("artisticFinishStrengthSlider");
     slider->setBounds("0, 4, left + parent.width - 88, top + 40");
-    slider->mSlider->setTooltip("Adds mottled light and color to the strokes in the drawing.");
+    slider->getSlider()->setTooltip("Adds mottled light and color to the strokes in the drawing.");
     slider->addSliderListener(this);
     holder->addAndMakeVisible(slider);
     artisticFinishStrengthSlider = slider;
@@ -362,7 +362,7 @@ void StudioBaseEffect::controlChanged(juce::Component* control)
         return 0.0f;
     };
     auto isInner = [control](const juce::Component::SafePointer<SxSlider>& slider)
-    { return slider != nullptr && (control == slider.getComponent() || control == slider->mSlider); };
+    { return slider != nullptr && (control == slider.getComponent() || control == slider->getSlider()); };
     const bool smudgeExists = smudgeTool != nullptr;
     if (isInner(brushSizeSliderOn) || isInner(brushSizeSliderOff) ||
         (smudgeExists && (isInner(smudgeSizeSliderOn) || isInner(smudgeSizeSliderOff))))
@@ -482,8 +482,8 @@ bool StudioBaseEffect::keyPressed(const juce::KeyPress& key)
         return false;
     if (brushSizeSliderOn == nullptr)
         return false; // no tool panel, no brush to size
-    const float minimum = float(brushSizeSliderOn->mSlider->getMinimum());
-    const float maximum = float(brushSizeSliderOn->mSlider->getMaximum());
+    const float minimum = float(brushSizeSliderOn->getSlider()->getMinimum());
+    const float maximum = float(brushSizeSliderOn->getSlider()->getMaximum());
     const float step = float(int(maximum * 0.05f));
     if (code == '[')
     {

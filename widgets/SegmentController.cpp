@@ -1,6 +1,7 @@
 #include "widgets/SegmentController.h"
 
 #include "widgets/SxInterfaceArt.h"
+#include "widgets/SxLookAndFeels.h"
 
 namespace
 {
@@ -9,27 +10,14 @@ juce::String sliceName(bool large, const juce::String& name)
     return (large ? "seg_" : "seg_small_") + name;
 }
 
-// The caption of a segment: centred, letting clicks through to the button.
-void addCaption(SxSegmentButton& button, const juce::String& title, int fontHeight, int width)
-{
-    auto* label = new juce::Label("SxSegmentButtonsLabel", title);
-    label->setFont(juce::Font((float)fontHeight, juce::Font::plain));
-    label->setColour(juce::Label::textColourId, juce::Colour(250, 250, 250));
-    button.addAndMakeVisible(label, -1);
-    label->setSize(width - 5, 23);
-    label->setCentreRelative(0.5f, 0.5f);
-    label->setJustificationType(juce::Justification::centred);
-    label->setInterceptsMouseClicks(false, false);
-}
-
-SxSegmentButton* makeSegmentButton(int index, int count)
+std::unique_ptr<SxSegmentButton> makeSegmentButton(int index, int count)
 {
     const juce::String name(index);
     if (index == 0)
-        return new SxSegmentLeftButton(name);
+        return std::make_unique<SxSegmentLeftButton>(name);
     if (index == count - 1)
-        return new SxSegmentRightButton(name);
-    return new SxSegmentCenterButton(name);
+        return std::make_unique<SxSegmentRightButton>(name);
+    return std::make_unique<SxSegmentCenterButton>(name);
 }
 
 // Moves the selection mark; false when the target already is the selection.
@@ -48,25 +36,27 @@ bool moveSelection(SxSegmentButton*& selected, SxSegmentButton* target)
     return true;
 }
 
-juce::ImageComponent* addDecoration(juce::Component& parent, const juce::String& art, const juce::String& expression)
+std::unique_ptr<juce::ImageComponent> addDecoration(juce::Component& parent, const juce::String& art,
+                                                    const juce::String& expression)
 {
-    auto* decoration = new juce::ImageComponent();
+    auto decoration = std::make_unique<juce::ImageComponent>();
     decoration->setImage(getInterfaceArt(art), juce::RectanglePlacement::stretchToFit);
     decoration->setInterceptsMouseClicks(false, false);
-    parent.addAndMakeVisible(decoration);
+    parent.addAndMakeVisible(decoration.get());
     sx::setBounds(*decoration, expression);
     return decoration;
 }
 
-juce::ImageButton* addArrow(juce::Component& parent, juce::Button::Listener& listener, const juce::String& name,
-                            const juce::String& art, const juce::String& expression)
+std::unique_ptr<juce::ImageButton> addArrow(juce::Component& parent, juce::Button::Listener& listener,
+                                            const juce::String& name, const juce::String& art,
+                                            const juce::String& expression)
 {
-    auto* arrow = new juce::ImageButton(name);
+    auto arrow = std::make_unique<juce::ImageButton>(name);
     const juce::Colour none(0x00000000);
     const auto normal = getInterfaceArt(art);
     const auto down = getInterfaceArt(art + "_down");
     arrow->setImages(false, true, true, normal, 1.0f, none, down, 1.0f, none, down, 1.0f, none);
-    parent.addChildComponent(arrow);
+    parent.addChildComponent(arrow.get());
     sx::setBounds(*arrow, expression);
     arrow->addListener(&listener);
     return arrow;
@@ -78,9 +68,18 @@ SxSegmentButton::SxSegmentButton(const juce::String& name) : juce::Button(name)
 {
 }
 
-SxSegmentButton::~SxSegmentButton()
+SxSegmentButton::~SxSegmentButton() = default;
+
+void SxSegmentButton::setCaption(const juce::String& title, int fontHeight, int width)
 {
-    deleteAllChildren();
+    mCaptionLabel = std::make_unique<juce::Label>("SxSegmentButtonsLabel", title);
+    sxStyleCaption(*mCaptionLabel);
+    mCaptionLabel->setFont(juce::Font((float)fontHeight, juce::Font::plain)); // the row's own height
+    addAndMakeVisible(mCaptionLabel.get(), -1);
+    mCaptionLabel->setSize(width - 5, 23);
+    mCaptionLabel->setCentreRelative(0.5f, 0.5f);
+    mCaptionLabel->setJustificationType(juce::Justification::centred);
+    mCaptionLabel->setInterceptsMouseClicks(false, false);
 }
 
 void SxSegmentButton::paintButton(juce::Graphics& g, bool, bool buttonDown)
@@ -150,10 +149,9 @@ void SegmentController::addSegmentTooltip(const juce::String& tooltip)
 
 void SegmentController::deleteButtons()
 {
-    for (auto* button : mButtons)
-        delete button;
     mButtons.clear();
     mSelectedButton = nullptr;
+    mOwnedButtons.clear();
 }
 
 void SegmentController::buildSegments()
@@ -176,7 +174,8 @@ void SegmentController::buildSegments()
     for (int i = 0; i < n; ++i)
     {
         const int x = i * w;
-        auto* button = makeSegmentButton(i, n);
+        mOwnedButtons.push_back(makeSegmentButton(i, n));
+        auto* button = mOwnedButtons.back().get();
         if (i == n - 1 && x + w < width)
             w = width - x; // the row always ends at the right edge
         button->mOwner = this;
@@ -186,7 +185,7 @@ void SegmentController::buildSegments()
         button->addListener(this);
         button->toFront(false);
         mButtons.add(button);
-        addCaption(*button, mTitles[i], mCaptionFontHeight, w);
+        button->setCaption(mTitles[i], mCaptionFontHeight, w);
     }
     setSelectedIndex(0);
 }
@@ -244,8 +243,23 @@ SxScrollingSegmentController::SxScrollingSegmentController(bool centred) : mCent
 
 SxScrollingSegmentController::~SxScrollingSegmentController()
 {
+    deleteStrip();
+}
+
+void SxScrollingSegmentController::deleteStrip()
+{
+    mButtons.clear();
+    mSelectedButton = nullptr;
     if (mScroller != nullptr)
         mScroller->mScrollerCallback = nullptr;
+    // Inside out: each part leaves its parent before the parent goes.
+    mOwnedButtons.clear();
+    mLeftArrow.reset();
+    mRightArrow.reset();
+    mDecorations.clear();
+    mScroller.reset(); // lets go of the content it shows
+    mContent.reset();
+    mContainer.reset();
 }
 
 void SxScrollingSegmentController::addSegment(const juce::String& title)
@@ -255,15 +269,7 @@ void SxScrollingSegmentController::addSegment(const juce::String& title)
 
 void SxScrollingSegmentController::buildSegments()
 {
-    // A previous strip goes with its container (scroller, content, decorations, arrows).
-    mButtons.clear();
-    mSelectedButton = nullptr;
-    if (mScroller != nullptr)
-        mScroller->mScrollerCallback = nullptr;
-    mContainer.reset();
-    mScroller = nullptr;
-    mContent = nullptr;
-    mLeftArrow = mRightArrow = nullptr;
+    deleteStrip();
 
     const int h = getHeight();
     const juce::String height(h);
@@ -271,9 +277,9 @@ void SxScrollingSegmentController::buildSegments()
     addAndMakeVisible(mContainer.get());
     sx::setBounds(*mContainer, "0, 0, left + parent.width, top + parent.height");
 
-    mScroller = new SxScroller("SxScrollingSegementControllerScroller");
+    mScroller = std::make_unique<SxScroller>("SxScrollingSegementControllerScroller");
     mScroller->setComponentID("PresetScrollerComponent");
-    mContainer->addAndMakeVisible(mScroller);
+    mContainer->addAndMakeVisible(mScroller.get());
     mScroller->setInterceptsMouseClicks(true, true);
     sx::setBounds(*mScroller, "40, 0, left + parent.width-80, top + parent.height");
     mScroller->setScrollBarsShown(false, true);
@@ -283,18 +289,20 @@ void SxScrollingSegmentController::buildSegments()
     mScroller->setAlwaysOnTop(true);
 
     const int count = mTitles.size();
-    mContent = new SxComponent();
-    mScroller->setViewedComponent(mContent, true);
+    mContent = std::make_unique<SxComponent>();
+    mScroller->setViewedComponent(mContent.get(), false);
     sx::setBounds(*mContent, "0, 0, left + " + juce::String(mSegmentWidth * count) + ", top + parent.height");
     // Placed once: a positioner that stays would pull the content back to x 0 whenever the
     // viewport's holder changes, and the strip could not scroll.
     sx::setPositioner(*mContent, nullptr);
-    mContent->addMouseListener(mScroller, true);
+    mContent->addMouseListener(mScroller.get(), true);
     mContent->setVisible(true);
 
-    addDecoration(*mContainer, "segmentStripTopLine", "1, 0, left + parent.width - 2, top + 2");
-    addDecoration(*mContainer, "segmentStripBottomLine", "1, 0 + " + height + ", left + parent.width - 2, top + 2");
-    addDecoration(*mContainer, "segmentStripBackground", "1, 0, left + parent.width - 2, top + " + height);
+    mDecorations.push_back(addDecoration(*mContainer, "segmentStripTopLine", "1, 0, left + parent.width - 2, top + 2"));
+    mDecorations.push_back(addDecoration(*mContainer, "segmentStripBottomLine",
+                                         "1, 0 + " + height + ", left + parent.width - 2, top + 2"));
+    mDecorations.push_back(
+        addDecoration(*mContainer, "segmentStripBackground", "1, 0, left + parent.width - 2, top + " + height));
 
     mLeftArrow =
         addArrow(*mContainer, *this, "leftArrowButton", "butn_arrow_scroll_left", "0, 0, left + 30, top + " + height);
@@ -303,14 +311,15 @@ void SxScrollingSegmentController::buildSegments()
 
     for (int i = 0; i < count; ++i)
     {
-        auto* button = makeSegmentButton(i, count);
+        mOwnedButtons.push_back(makeSegmentButton(i, count));
+        auto* button = mOwnedButtons.back().get();
         button->mOwner = this;
         mContent->addAndMakeVisible(button);
         button->setBounds(i * mSegmentWidth, 0, mSegmentWidth, h);
         button->addListener(this);
         button->toFront(false);
         mButtons.add(button);
-        addCaption(*button, mTitles[i], 12, mSegmentWidth);
+        button->setCaption(mTitles[i], 12, mSegmentWidth);
     }
 
     if (mCentred)
@@ -336,10 +345,9 @@ void SxScrollingSegmentController::setEnabled(bool enabled)
 
 void SxScrollingSegmentController::clearSegments()
 {
-    for (auto* button : mButtons)
-        delete button;
     mButtons.clear();
     mSelectedButton = nullptr;
+    mOwnedButtons.clear();
     mTitles.clear();
 }
 
@@ -378,10 +386,10 @@ void SxScrollingSegmentController::buttonClicked(juce::Button* button)
 {
     if (!mClicksEnabled)
         return;
-    if (button == mLeftArrow || button == mRightArrow)
+    if (button == mLeftArrow.get() || button == mRightArrow.get())
     {
         // An arrow is no segment: it scrolls the strip by one visible width.
-        const int step = button == mLeftArrow ? -mScroller->getViewWidth() : mScroller->getViewWidth();
+        const int step = button == mLeftArrow.get() ? -mScroller->getViewWidth() : mScroller->getViewWidth();
         mScroller->scrollToAnimated(mScroller->getViewPositionX() + step, 0, false, true);
         return;
     }

@@ -6,14 +6,20 @@
 #include "widgets/SxComponent.h"
 #include "widgets/SxScroller.h"
 
+#include <memory>
+#include <vector>
+
 /** One segment: named by its decimal position in its row, carrying one caption label child.
     Drawn from three slices of the segment art (rounded or square ends, outline or filled). */
 class SxSegmentButton : public juce::Button
 {
 public:
     explicit SxSegmentButton(const juce::String& name);
-    /** Deletes its caption label. */
     ~SxSegmentButton() override;
+
+    /** Makes (or replaces) the caption label: centred, width - 5 by 23, letting clicks through. */
+    void setCaption(const juce::String& title, int fontHeight, int width);
+    juce::Label* getCaptionLabel() const noexcept { return mCaptionLabel.get(); }
 
     /** Drawn as the chosen segment. */
     bool mSelected = false;
@@ -33,6 +39,9 @@ public:
 protected:
     /** The right-hand shape draws a selected segment undimmed. */
     virtual bool keepsFullOpacityWhenSelected() const { return false; }
+
+private:
+    std::unique_ptr<juce::Label> mCaptionLabel;
 };
 
 /** Rounded left end. */
@@ -110,6 +119,9 @@ public:
 
 private:
     void deleteButtons();
+
+    /** Owns what mButtons lists. */
+    std::vector<std::unique_ptr<SxSegmentButton>> mOwnedButtons;
 };
 
 /** A strip of fixed-width segments in a horizontally dragged scroller, with arrows at both ends
@@ -129,14 +141,15 @@ public:
     /** Told about every click on a segment; not owned, may be null. */
     SegmentControllerCallback* mSegmentCallback = nullptr;
     SxSegmentButton* mSelectedButton = nullptr;
-    /** Holds the buttons side by side; the scroller's viewed component. */
-    SxComponent* mContent = nullptr;
-    /** Holds scroller, decorations and arrows; fills the control. */
-    std::unique_ptr<SxComponent> mContainer;
-    SxScroller* mScroller = nullptr;
-    juce::ImageButton* mLeftArrow = nullptr;
-    juce::ImageButton* mRightArrow = nullptr;
     bool mClicksEnabled = true;
+
+    /** Holds the buttons side by side; the scroller's viewed component. */
+    SxComponent* getContent() const noexcept { return mContent.get(); }
+    /** Holds scroller, decorations and arrows. */
+    SxComponent* getContainer() const noexcept { return mContainer.get(); }
+    SxScroller* getScroller() const noexcept { return mScroller.get(); }
+    juce::ImageButton* getLeftArrow() const noexcept { return mLeftArrow.get(); }
+    juce::ImageButton* getRightArrow() const noexcept { return mRightArrow.get(); }
 
     void addSegment(const juce::String& title);
     /** Builds the strip at the control's current height and selects segment 0. */
@@ -156,4 +169,18 @@ public:
     void buttonClicked(juce::Button* button) override;
     /** Keeps the arrows true to the scroll position. */
     void scrolled(SxScroller* scroller, juce::Rectangle<int> visibleArea) override;
+
+private:
+    void deleteStrip();
+
+    // Declared container first: the parts inside it go before it.
+    /** Holds scroller, decorations and arrows; fills the control. */
+    std::unique_ptr<SxComponent> mContainer;
+    std::unique_ptr<SxComponent> mContent;
+    std::unique_ptr<SxScroller> mScroller;
+    std::vector<std::unique_ptr<juce::ImageComponent>> mDecorations;
+    std::unique_ptr<juce::ImageButton> mLeftArrow;
+    std::unique_ptr<juce::ImageButton> mRightArrow;
+    /** Owns what mButtons lists; children of mContent. */
+    std::vector<std::unique_ptr<SxSegmentButton>> mOwnedButtons;
 };

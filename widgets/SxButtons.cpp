@@ -1,29 +1,19 @@
 #include "widgets/SxButtons.h"
 
 #include "widgets/SxInterfaceArt.h"
+#include "widgets/SxLookAndFeels.h"
 
 namespace
 {
-void deleteChildren(juce::Component& component)
-{
-    while (component.getNumChildComponents() > 0)
-    {
-        auto* child = component.getChildComponent(component.getNumChildComponents() - 1);
-        child->setPositioner(nullptr);
-        component.removeChildComponent(child);
-        delete child;
-    }
-}
 
 // The centred caption of a drawn button; clicks go through it to the button.
-juce::Label* addCaptionLabel(juce::Button& button, const juce::String& caption)
+std::unique_ptr<juce::Label> addCaptionLabel(juce::Button& button, const juce::String& caption)
 {
     if (caption.isEmpty())
         return nullptr;
-    auto* label = new juce::Label("label", caption);
-    label->setFont(juce::Font(12.0f, juce::Font::plain));
-    label->setColour(juce::Label::textColourId, juce::Colour(250, 250, 250));
-    button.addAndMakeVisible(label, -1);
+    auto label = std::make_unique<juce::Label>("label", caption);
+    sxStyleCaption(*label);
+    button.addAndMakeVisible(label.get(), -1);
     sx::setBounds(*label, "0, 0, left + parent.width, top + parent.height");
     label->setJustificationType(juce::Justification::centred);
     label->setInterceptsMouseClicks(false, false);
@@ -66,10 +56,7 @@ SxRoundRectangleButton::SxRoundRectangleButton(const juce::String& name, const j
     mCaptionLabel = addCaptionLabel(*this, caption);
 }
 
-SxRoundRectangleButton::~SxRoundRectangleButton()
-{
-    deleteChildren(*this);
-}
+SxRoundRectangleButton::~SxRoundRectangleButton() = default;
 
 void SxRoundRectangleButton::paintButton(juce::Graphics& g, bool, bool buttonDown)
 {
@@ -92,10 +79,7 @@ SxThreeImageButton::SxThreeImageButton(const juce::String& name, const juce::Str
     repaint();
 }
 
-SxThreeImageButton::~SxThreeImageButton()
-{
-    deleteChildren(*this);
-}
+SxThreeImageButton::~SxThreeImageButton() = default;
 
 void SxThreeImageButton::loadImages()
 {
@@ -152,10 +136,7 @@ SxColorButton::SxColorButton(const juce::String& name, juce::Colour colour, juce
     repaint();
 }
 
-SxColorButton::~SxColorButton()
-{
-    deleteChildren(*this);
-}
+SxColorButton::~SxColorButton() = default;
 
 juce::Colour SxColorButton::highlightColour(bool pressed) const
 {

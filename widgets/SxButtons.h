@@ -5,6 +5,8 @@
 
 #include "foundation/SxPixel.h"
 
+#include <memory>
+
 /** A flat rounded rectangle with a centred caption, in four colours given at construction. */
 class SxRoundRectangleButton : public juce::Button, public SxUpdateComponent
 {
@@ -16,7 +18,8 @@ public:
     ~SxRoundRectangleButton() override;
 
     /** The caption, a child named "label" that lets clicks through; null without a caption. */
-    juce::Label* mCaptionLabel = nullptr;
+    juce::Label* getCaptionLabel() const noexcept { return mCaptionLabel.get(); }
+
     juce::String mCaption;
     int mCornerSize;
     SxPixel mOutlineColour;
@@ -25,6 +28,9 @@ public:
     SxPixel mFillColourDown;
 
     void paintButton(juce::Graphics& g, bool mouseOver, bool buttonDown) override;
+
+private:
+    std::unique_ptr<juce::Label> mCaptionLabel;
 };
 
 /** A caption button drawn from a left cap, a centre and a right cap of the "Button_Cyan" art, each
@@ -42,7 +48,8 @@ public:
     bool mSelected = false;
     bool mUseActiveImages;
     juce::String mCaption;
-    juce::Label* mCaptionLabel = nullptr;
+    /** The caption, a child named "label" that lets clicks through; null without a caption. */
+    juce::Label* getCaptionLabel() const noexcept { return mCaptionLabel.get(); }
 
     /** Enables or disables the button, then picks its pictures again (the active art as the
         normal look only while enabled with mUseActiveImages). */
@@ -52,6 +59,8 @@ public:
 
 private:
     void loadImages();
+
+    std::unique_ptr<juce::Label> mCaptionLabel;
 };
 
 /** A flat colour swatch, optionally framed; hovered and pressed it shows a lighter colour. */

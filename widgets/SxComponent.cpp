@@ -57,6 +57,17 @@ JUCE_IMPLEMENT_SINGLETON(ModalReleaseWatcher)
 
 namespace sx
 {
+void deleteChildren(juce::Component& component)
+{
+    while (component.getNumChildComponents() > 0)
+    {
+        auto* child = component.getChildComponent(component.getNumChildComponents() - 1);
+        child->setPositioner(nullptr);
+        component.removeChildComponent(child);
+        delete child;
+    }
+}
+
 void setBounds(juce::Component& component, const juce::String& expression)
 {
     component.getProperties().set(boundsExpressionKey, expression);
@@ -122,14 +133,7 @@ SxComponent::SxComponent(const juce::String& name)
 
 SxComponent::~SxComponent()
 {
-    while (getNumChildComponents() > 0)
-    {
-        auto* child = getChildComponent(getNumChildComponents() - 1);
-        // A child placed by expression would re-evaluate it against a parent it no longer has.
-        child->setPositioner(nullptr);
-        removeChildComponent(child);
-        delete child;
-    }
+    sx::deleteChildren(*this);
 }
 
 void SxComponent::setBounds(const juce::String& expression)

@@ -58,13 +58,20 @@ void setPositioner(juce::Component& component, juce::Component::Positioner* posi
     collected the same way. */
 void getAllDescendants(const juce::Component& component, juce::Array<juce::Component*>& list);
 
+/** Deletes every child the component still has, last first, each with its positioner removed
+    first (a child placed by expression would re-evaluate it against a parent it no longer has).
+    For containers that own what callers add to them; children a widget makes itself it holds in
+    std::unique_ptr members, which are gone before this runs in a base-class destructor. */
+void deleteChildren(juce::Component& component);
+
 /** Runs `hook` once no mouse button is down any more (at once when none is down now, as for a
     drop), provided `modal` still exists and is then the topmost modal component. Used to tell a
     modal component about a click that was released on a component it blocks. */
 void whenMouseReleased(juce::Component& modal, std::function<void()> hook);
 } // namespace sx
 
-/** Base of nearly every widget: a framework component that owns and deletes its children. */
+/** Base of nearly every widget: a framework component that owns and deletes the children callers
+    add to it (sx::deleteChildren); the ones a subclass makes it holds in std::unique_ptr members. */
 class SxComponent : public juce::Component, public SxUpdateComponent, public SxModelInputCallback
 {
 public:

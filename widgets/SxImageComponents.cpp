@@ -22,16 +22,6 @@ DecodedImage decodeNamed(const juce::String& name)
     return DecodedImage(loadRgbaImageByName(embeddedArtName(name)));
 }
 
-void deleteChildren(juce::Component& component)
-{
-    while (component.getNumChildComponents() > 0)
-    {
-        auto* child = component.getChildComponent(component.getNumChildComponents() - 1);
-        child->setPositioner(nullptr);
-        component.removeChildComponent(child);
-        delete child;
-    }
-}
 } // namespace
 
 juce::String embeddedArtName(const juce::String& name)
@@ -55,7 +45,7 @@ SxImageComponent::SxImageComponent(const juce::String& name) : juce::ImageCompon
 
 SxImageComponent::~SxImageComponent()
 {
-    deleteChildren(*this);
+    sx::deleteChildren(*this);
 }
 
 void SxImageComponent::setImageName(const juce::String& name)
@@ -74,7 +64,7 @@ SxImageButton::SxImageButton(const juce::String& name) : juce::ImageButton(juce:
 
 SxImageButton::~SxImageButton()
 {
-    deleteChildren(*this);
+    sx::deleteChildren(*this);
 }
 
 void SxImageButton::setNormalImageName(const juce::String& name)

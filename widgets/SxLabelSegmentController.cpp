@@ -1,22 +1,23 @@
 #include "widgets/SxLabelSegmentController.h"
 
+#include "widgets/SxLookAndFeels.h"
+
 SxLabelSegmentController::SxLabelSegmentController(const juce::String& name, const juce::String& caption, int* value,
                                                    bool inlineCaption, bool compact)
     : mInlineCaption(inlineCaption), mValue(value)
 {
     setName(name);
 
-    mLabel = new SxLabel("SxLabelSegmentControllerLabel", caption);
-    mLabel->setFont(juce::Font(12.0f, juce::Font::plain));
-    mLabel->setColour(juce::Label::textColourId, juce::Colour(250, 250, 250));
-    addAndMakeVisible(mLabel, -1);
+    mLabel = std::make_unique<SxLabel>("SxLabelSegmentControllerLabel", caption);
+    sxStyleCaption(*mLabel);
+    addAndMakeVisible(mLabel.get(), -1);
     mLabel->setSize(190, 20);
     mLabel->setTopLeftPosition(0, 0);
     mLabel->setJustificationType(juce::Justification::left);
     mLabel->setInterceptsMouseClicks(false, false);
 
-    mSegmentController = new SegmentController(true);
-    addAndMakeVisible(mSegmentController, -1);
+    mSegmentController = std::make_unique<SegmentController>(true);
+    addAndMakeVisible(mSegmentController.get(), -1);
     mSegmentController->setName("presetSegmentController");
     sx::setBounds(*mSegmentController,
                   compact ? "8, 20, left + parent.width - 8, top + 22" : "8, 20, left + parent.width - 8, top + 27");

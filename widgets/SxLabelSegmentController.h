@@ -5,6 +5,8 @@
 #include "widgets/SegmentController.h"
 #include "widgets/SxLabel.h"
 
+#include <memory>
+
 class SxLabelSegmentController : public SxComponent, public SegmentControllerCallback
 {
 public:
@@ -14,7 +16,7 @@ public:
                              bool compact);
 
     /** The segments, a child named "presetSegmentController". */
-    SegmentController* mSegmentController = nullptr;
+    SegmentController* getSegmentController() const noexcept { return mSegmentController.get(); }
     /** Told after every choice; not owned, may be null. */
     SxControlChangedCallback* mCallback = nullptr;
     bool mInlineCaption;
@@ -22,7 +24,7 @@ public:
     /** The index last chosen or read back. */
     int mSelectedIndex = 0;
     /** The caption, a child named "SxLabelSegmentControllerLabel". */
-    SxLabel* mLabel = nullptr;
+    SxLabel* getLabel() const noexcept { return mLabel.get(); }
 
     void setSize(int width, int height) override;
 
@@ -51,4 +53,8 @@ public:
     void update() override;
     /** Writes the chosen index to the bound field, then tells mCallback. */
     void segmentChanged(int index, juce::Component* controller) override;
+
+private:
+    std::unique_ptr<SxLabel> mLabel;
+    std::unique_ptr<SegmentController> mSegmentController;
 };

@@ -9,6 +9,16 @@ SxLayoutComponent::SxLayoutComponent(bool fullWidth, bool scrollable)
 SxLayoutComponent::~SxLayoutComponent()
 {
     mAnimator.cancelAllAnimations(false);
+    deleteParts();
+}
+
+void SxLayoutComponent::deleteParts()
+{
+    mController.reset();
+    if (mScroller != nullptr)
+        mScroller->setViewedComponent(nullptr, false);
+    mInside.reset();
+    mScroller.reset();
 }
 
 void SxLayoutComponent::registerForUpdate(juce::Component* component)
@@ -33,17 +43,13 @@ void SxLayoutComponent::update()
 void SxLayoutComponent::rebuild(int spacing, int topMargin)
 {
     mAnimator.cancelAllAnimations(false);
-    delete mController;
-    mController = nullptr;
-    delete mScroller; // deletes the inner component with it
-    mScroller = nullptr;
-    mInside = nullptr;
+    deleteParts();
     mUpdateChildren.clear();
 
-    mScroller = new SxScroller("SxLayoutComponentScroller");
+    mScroller = std::make_unique<SxScroller>("SxLayoutComponentScroller");
     mScroller->addMouseListener(this, true);
     mScroller->setInterceptsMouseClicks(true, true);
-    addAndMakeVisible(mScroller, -1);
+    addAndMakeVisible(mScroller.get(), -1);
     sx::setBounds(*mScroller, "0, 0, left + parent.width, top +parent.height");
     mScroller->setScrollBarsShown(true, false);
     mScroller->setScrollBarThickness(10);
@@ -54,13 +60,13 @@ void SxLayoutComponent::rebuild(int spacing, int topMargin)
         mScroller->mDragScrollEnabled = false;
     }
 
-    mInside = new SxComponent("SxLayoutComponentScrollerInsideComponent");
-    mScroller->setViewedComponent(mInside, true);
-    mInside->addMouseListener(mScroller, true);
+    mInside = std::make_unique<SxComponent>("SxLayoutComponentScrollerInsideComponent");
+    mScroller->setViewedComponent(mInside.get(), false);
+    mInside->addMouseListener(mScroller.get(), true);
 
-    mController = new SxLayoutController(spacing);
+    mController = std::make_unique<SxLayoutController>(spacing);
     mController->mTopMargin = topMargin;
-    mInside->addAndMakeVisible(mController, -1);
+    mInside->addAndMakeVisible(mController.get(), -1);
 
     refreshSize();
 }
@@ -125,10 +131,11 @@ void SxLayoutComponent::applyVisibilityChanges(int milliseconds, bool restackWhe
         mController->setBounds(5, 0, mInside->getWidth() - 13, mController->getHeight());
     }
     const int duration = milliseconds + 400;
-    mAnimator.animateComponent(mInside, {mInside->getX(), mInside->getY(), mInside->getWidth(), height}, 1.0f, duration,
-                               false, 0.5, 0.5, 9);
-    mAnimator.animateComponent(mController, {mController->getX(), mController->getY(), mController->getWidth(), height},
-                               1.0f, duration, false, 0.5, 0.5, 9);
+    mAnimator.animateComponent(mInside.get(), {mInside->getX(), mInside->getY(), mInside->getWidth(), height}, 1.0f,
+                               duration, false, 0.5, 0.5, 9);
+    mAnimator.animateComponent(mController.get(),
+                               {mController->getX(), mController->getY(), mController->getWidth(), height}, 1.0f,
+                               duration, false, 0.5, 0.5, 9);
 }
 
 //==============================================================================

@@ -5,6 +5,8 @@
 #include "widgets/SxLayoutController.h"
 #include "widgets/SxScroller.h"
 
+#include <memory>
+
 class SxLayoutComponent : public SxComponent
 {
 public:
@@ -21,12 +23,12 @@ public:
     /** Every row or child given to this component that is an SxUpdateComponent, in the order
         given (duplicates stay). Not owned. */
     juce::Array<SxUpdateComponent*> mUpdateChildren;
-    /** The column, a child of mInside. */
-    SxLayoutController* mController = nullptr;
+    /** The column, a child of the inner component. */
+    SxLayoutController* getController() const noexcept { return mController.get(); }
     /** The viewport, a child of this component. */
-    SxScroller* mScroller = nullptr;
-    /** What the scroller shows; owned by the scroller. */
-    SxComponent* mInside = nullptr;
+    SxScroller* getScroller() const noexcept { return mScroller.get(); }
+    /** What the scroller shows. */
+    SxComponent* getInside() const noexcept { return mInside.get(); }
     bool mScrollable;
 
     using SxComponent::addAndMakeVisible;
@@ -68,4 +70,13 @@ public:
 
 protected:
     void registerForUpdate(juce::Component* component);
+
+private:
+    /** The parts, inside out: the column leaves the inner component, the inner component the
+        scroller, and the scroller this component. */
+    void deleteParts();
+
+    std::unique_ptr<SxScroller> mScroller;
+    std::unique_ptr<SxComponent> mInside;
+    std::unique_ptr<SxLayoutController> mController;
 };

@@ -69,13 +69,10 @@ SxLayoutController::~SxLayoutController()
     for (int id : {showTimerId, restackShowingTimerId, fadeInTimerId, restackTimerId, clearTimerId})
         stopTimer(id);
     mAnimator.cancelAllAnimations(true);
-    while (getNumChildComponents() > 0)
-    {
-        auto* child = getChildComponent(getNumChildComponents() - 1);
-        child->setPositioner(nullptr);
-        removeChildComponent(child);
-        delete child;
-    }
+    for (auto& holder : mHolders)
+        holder->setPositioner(nullptr);
+    mHolders.clear(); // with the controls inside them
+    sx::deleteChildren(*this);
 }
 
 //==============================================================================
@@ -128,7 +125,8 @@ void SxLayoutController::addSizedRow(juce::Component* component, bool keepOwnExp
 
 juce::Component* SxLayoutController::addHolder(const juce::Array<juce::Component*>& controls)
 {
-    auto* holder = new SxLayoutControllerCombinedComponent();
+    mHolders.push_back(std::make_unique<SxLayoutControllerCombinedComponent>());
+    auto* holder = mHolders.back().get();
     int height = 0;
     for (auto* control : controls)
         height = juce::jmax(height, control->getHeight());
@@ -275,10 +273,10 @@ void SxLayoutController::measureRows(bool skipPendingHides)
         h += getExtraSpaceBefore(row);
         if (auto* layout = dynamic_cast<SxLayoutComponent*>(row))
         {
-            if (layout->mController != nullptr && !layout->mController->mRows.isEmpty())
+            if (layout->getController() != nullptr && !layout->getController()->mRows.isEmpty())
             {
                 layout->refreshSize();
-                h += layout->mController->mContentHeight;
+                h += layout->getController()->mContentHeight;
             }
             else
             {

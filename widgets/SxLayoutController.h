@@ -5,6 +5,9 @@
 #include "widgets/EaseComponentAnimator.h"
 #include "widgets/SxComponent.h"
 
+#include <memory>
+#include <vector>
+
 #include <vector>
 
 class SxSlider;
@@ -118,8 +121,12 @@ public:
 
 private:
     void addKeepOwn(juce::Component* component, bool keepOwnExpression);
+    /** A new holder row of the controls' height, kept in mHolders. */
     juce::Component* addHolder(const juce::Array<juce::Component*>& controls);
     int phase() const;
+
+    /** The holder rows of pair and triple rows, which the column made itself. */
+    std::vector<std::unique_ptr<SxLayoutControllerCombinedComponent>> mHolders;
 };
 
 /** True when the component is visible with an alpha above 0. */

@@ -406,3 +406,19 @@ SxSliderLookAndFeel* getSharedSliderLookAndFeel()
         sharedSliderLook = new SharedSliderLookAndFeel();
     return sharedSliderLook;
 }
+
+juce::Font sxCaptionFont()
+{
+    return juce::Font(12.0f, juce::Font::plain);
+}
+
+juce::Colour sxCaptionColour()
+{
+    return juce::Colour(250, 250, 250);
+}
+
+void sxStyleCaption(juce::Label& label)
+{
+    label.setFont(sxCaptionFont());
+    label.setColour(juce::Label::textColourId, sxCaptionColour());
+}

@@ -6,6 +6,14 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 /** Sliders: a thin teal-and-grey track with a round grey thumb; no text box. */
+/** The kit's caption text: 12-point plain, near white. Button captions, slider and segment-row
+    captions and the tab-name bubble all use it. */
+juce::Font sxCaptionFont();
+juce::Colour sxCaptionColour();
+
+/** Gives the label the caption font and colour. */
+void sxStyleCaption(juce::Label& label);
+
 class SxSliderLookAndFeel : public juce::LookAndFeel_V2
 {
 public:

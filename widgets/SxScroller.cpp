@@ -1,6 +1,7 @@
 #include "widgets/SxScroller.h"
 
 #include "widgets/EaseComponentAnimator.h"
+#include "widgets/SxComponent.h"
 
 #include <cmath>
 
@@ -23,7 +24,7 @@ SxScroller::~SxScroller()
     stopTimer(glideTimerId);
     stopTimer(easeTimerId);
     if (auto* viewed = getViewedComponent())
-        viewed->deleteAllChildren();
+        sx::deleteChildren(*viewed);
     setLookAndFeel(nullptr);
 }
 

@@ -1,6 +1,7 @@
 #include "widgets/SxSlider.h"
 
 #include "widgets/SxAppHost.h"
+#include "widgets/SxLookAndFeels.h"
 
 #include <cmath>
 
@@ -9,16 +10,6 @@ namespace
 // Ranges narrower than this are shown and typed as percentages.
 constexpr double percentRangeLimit = 3.0;
 
-void deleteChildren(juce::Component& component)
-{
-    while (component.getNumChildComponents() > 0)
-    {
-        auto* child = component.getChildComponent(component.getNumChildComponents() - 1);
-        child->setPositioner(nullptr);
-        component.removeChildComponent(child);
-        delete child;
-    }
-}
 } // namespace
 
 //==============================================================================
@@ -102,8 +93,8 @@ double SxSliderBase::getValueFromText(const juce::String& text)
 SxSlider::SxSlider(const juce::String& name, juce::Component* popupParent)
 {
     setName(name);
-    mSlider = new SxSliderBase(name);
-    addAndMakeVisible(mSlider, -1);
+    mSlider = std::make_unique<SxSliderBase>(name);
+    addAndMakeVisible(mSlider.get(), -1);
     mSlider->setSize(getWidth(), getHeight());
     sx::setBounds(*mSlider, "0, 0, left + parent.width - 5, top + 20");
 
@@ -122,7 +113,7 @@ SxSlider::SxSlider(const juce::String& name, juce::Component* popupParent)
 SxSlider::~SxSlider()
 {
     // The inner slider goes while this listener is still whole.
-    deleteChildren(*this);
+    mSlider.reset();
 }
 
 void SxSlider::setValuePointer(float* value)
@@ -155,10 +146,9 @@ SxLabelSlider::SxLabelSlider(const juce::String& name, juce::Component* popupPar
     if (mInlineCaption)
         setBounds("0, 0, left + parent.width, top + 34");
 
-    mLabel = new SxLabel("SxLabelSliderLabel", caption);
-    mLabel->setFont(juce::Font(12.0f, juce::Font::plain));
-    mLabel->setColour(juce::Label::textColourId, juce::Colour(250, 250, 250));
-    addAndMakeVisible(mLabel, -1);
+    mLabel = std::make_unique<SxLabel>("SxLabelSliderLabel", caption);
+    sxStyleCaption(*mLabel);
+    addAndMakeVisible(mLabel.get(), -1);
     mLabel->setSize(190, 23);
     mLabel->setTopLeftPosition(0, mInlineCaption ? 5 : 0);
     mLabel->setJustificationType(juce::Justification::left);
@@ -177,7 +167,7 @@ void SxLabelSlider::setInlineCaption(bool inlineCaption)
 void SxLabelSlider::placeParts()
 {
     if (mInlineCaption)
-        sx::setBounds(*mSlider, juce::String(mLabel->getTextWidth()) + ", 2, left + parent.width - left, top + 34");
+        sx::setBounds(*getSlider(), juce::String(mLabel->getTextWidth()) + ", 2, left + parent.width - left, top + 34");
     else
-        sx::setBounds(*mSlider, "5, 10, left + parent.width - 5, top + 34");
+        sx::setBounds(*getSlider(), "5, 10, left + parent.width - 5, top + 34");
 }

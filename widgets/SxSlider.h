@@ -6,6 +6,8 @@
 #include "widgets/SxLabel.h"
 #include "widgets/SxLookAndFeels.h"
 
+#include <memory>
+
 #include <cstdint>
 
 /** A framework slider that writes its value into a bound float or byte whenever it sends a change
@@ -59,7 +61,7 @@ public:
     ~SxSlider() override;
 
     /** The inner slider, a child; owners reach it for range, tooltip and the like. */
-    SxSliderBase* mSlider = nullptr;
+    SxSliderBase* getSlider() const noexcept { return mSlider.get(); }
 
     /** Binds the float; does not refresh the display (call update()). */
     void setValuePointer(float* value);
@@ -74,6 +76,9 @@ public:
     void sliderValueChanged(juce::Slider*) override {}
     void sliderDragStarted(juce::Slider*) override {}
     void sliderDragEnded(juce::Slider*) override {}
+
+private:
+    std::unique_ptr<SxSliderBase> mSlider;
 };
 
 /** An SxSlider row with a caption above the slider (44 high) or beside it (34 high). */
@@ -84,7 +89,7 @@ public:
                   bool inlineCaption);
 
     /** The caption, a child named "SxLabelSliderLabel"; clicks pass through it. */
-    SxLabel* mLabel = nullptr;
+    SxLabel* getLabel() const noexcept { return mLabel.get(); }
     bool mInlineCaption = false;
 
     /** Moves the caption and the slider; the row's own height stays. */
@@ -92,4 +97,6 @@ public:
 
 private:
     void placeParts();
+
+    std::unique_ptr<SxLabel> mLabel;
 };

@@ -3,6 +3,9 @@
 #include "widgets/SxAppHost.h"
 #include "widgets/SxButtons.h"
 #include "widgets/SxInterfaceArt.h"
+#include "widgets/SxLookAndFeels.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -26,14 +29,14 @@ SxTabSegmentController::~SxTabSegmentController()
     clearTabs();
 }
 
-void SxTabSegmentController::addTab(SxTabSegmentButton* tab)
+void SxTabSegmentController::addTab(std::unique_ptr<SxTabSegmentButton> tab)
 {
     if (tab == nullptr)
         return;
     tab->addListener(this);
     tab->setName(juce::String(mTabs.size()));
-    tab->mHeldByStrip = true;
-    mTabs.add(tab);
+    mTabs.add(tab.get());
+    mOwnedTabs.push_back(std::move(tab));
 }
 
 void SxTabSegmentController::selectTab(int index, bool notify, bool remember)
@@ -58,16 +61,10 @@ void SxTabSegmentController::selectTab(int index, bool notify, bool remember)
 
 void SxTabSegmentController::clearTabs()
 {
-    if (mTabHolder != nullptr)
-    {
-        mTabHolder->removeAllChildren();
-        delete mTabHolder;
-        mTabHolder = nullptr;
-    }
-    for (auto* tab : mTabs)
-        delete tab;
     mTabs.clear();
     mSelectedTab = nullptr;
+    mOwnedTabs.clear();
+    mTabHolder.reset();
 }
 
 void SxTabSegmentController::layoutTabs()
@@ -78,8 +75,8 @@ void SxTabSegmentController::layoutTabs()
     const int pitch = mTabs.getFirst()->mSelectedImage.getWidth() / 2;
     const int w = count * mTabGap + count * pitch;
 
-    mTabHolder = new SxComponent();
-    addAndMakeVisible(mTabHolder, -1);
+    mTabHolder = std::make_unique<SxComponent>();
+    addAndMakeVisible(mTabHolder.get(), -1);
     if (mCentred)
         mTabHolder->setBounds(
             juce::String::formatted("(parent.width / 2) - (%d), 0, left + %d, top + parent.height", w / 2, w));
@@ -116,7 +113,11 @@ void SxTabSegmentController::buttonClicked(juce::Button* button)
     const int index = button->getName().getIntValue();
     if (index < 0 || index >= mTabs.size())
         return;
-    auto* bubble = new SxTabTextAnimationComponent(); // deletes itself when done
+    mNameBubbles.erase(std::remove_if(mNameBubbles.begin(), mNameBubbles.end(),
+                                      [](const auto& bubble) { return bubble->isFinished(); }),
+                       mNameBubbles.end());
+    mNameBubbles.push_back(std::make_unique<SxTabTextAnimationComponent>());
+    auto* bubble = mNameBubbles.back().get();
     bubble->setText(mTabs.getUnchecked(index)->mCaption);
     bubble->positionAbove(button, -5);
     bubble->show(300);
@@ -126,41 +127,57 @@ void SxTabSegmentController::buttonClicked(juce::Button* button)
 //==============================================================================
 SxTabTextAnimationComponent::SxTabTextAnimationComponent() : SxComponent()
 {
-    auto* bubble = new SxImageComponent(juce::String());
+    // The picture lives in the application component, which may go first: it is held through a
+    // SafePointer and handed over to the application component (an SxComponent deletes its
+    // children); deletePicture takes it back out.
+    auto bubble = std::make_unique<SxImageComponent>(juce::String());
     bubble->setSize(150, 20);
     bubble->setImage(getInterfaceArt("activity-window_small"), juce::RectanglePlacement::stretchToFit);
     bubble->setAlpha(0.0f);
     bubble->setInterceptsMouseClicks(false, false);
-    if (auto* host = SxAppHost::getInstance())
-        sx::addAndMakeVisible(host->getAppComponent(), bubble, -1);
-    mBubble = bubble;
 
-    mMessageLabel = new SxLabel("SxTabControllerMessageLabel", {});
-    mMessageLabel->setFont(juce::Font(12.0f, juce::Font::plain));
-    mMessageLabel->setColour(juce::Label::textColourId, juce::Colour(250, 250, 250));
-    bubble->addAndMakeVisible(mMessageLabel, -1);
+    auto label = std::make_unique<SxLabel>("SxTabControllerMessageLabel", juce::String());
+    sxStyleCaption(*label);
+    mMessageLabel = label.get();
+    bubble->addAndMakeVisible(label.release(), -1); // the picture deletes its children
     mMessageLabel->setSize(190, 40);
     mMessageLabel->setCentreRelative(0.5f, 0.5f);
     mMessageLabel->setJustificationType(juce::Justification::centred);
+
+    mBubble = bubble.get();
+    if (auto* host = SxAppHost::getInstance())
+        sx::addAndMakeVisible(host->getAppComponent(), bubble.release(), -1);
+    else
+        mPictureWithoutHost = std::move(bubble);
+}
+
+void SxTabTextAnimationComponent::deletePicture()
+{
+    if (mPictureWithoutHost != nullptr)
+        mPictureWithoutHost.reset();
+    else
+        std::unique_ptr<SxImageComponent>(mBubble.getComponent()).reset(); // leaves the application component
+    mBubble = nullptr;
 }
 
 SxTabTextAnimationComponent::~SxTabTextAnimationComponent()
 {
-    for (int id : {unusedTimerId, hideTimerId, deleteTimerId})
+    for (int id : {unusedTimerId, hideTimerId, finishTimerId})
         stopTimer(id);
     mAnimator.cancelAllAnimations(false);
-    delete mBubble.getComponent(); // leaves the application component with the bubble
+    deletePicture();
 }
 
 void SxTabTextAnimationComponent::setText(const juce::String& text)
 {
-    mMessageLabel->setText(text, juce::dontSendNotification);
+    if (mMessageLabel != nullptr)
+        mMessageLabel->setText(text, juce::dontSendNotification);
 }
 
 void SxTabTextAnimationComponent::positionAbove(juce::Component* target, int yOffset)
 {
     auto* host = SxAppHost::getInstance();
-    if (target == nullptr || mBubble == nullptr || host == nullptr)
+    if (target == nullptr || mBubble == nullptr || mMessageLabel == nullptr || host == nullptr)
         return;
     auto& app = host->getAppComponent();
     const int textWidth = mMessageLabel->getTextWidth();
@@ -179,7 +196,7 @@ void SxTabTextAnimationComponent::positionAbove(juce::Component* target, int yOf
 void SxTabTextAnimationComponent::show(int milliseconds)
 {
     mAnimator.cancelAllAnimations(false);
-    for (int id : {unusedTimerId, hideTimerId, deleteTimerId})
+    for (int id : {unusedTimerId, hideTimerId, finishTimerId})
         stopTimer(id);
     mHiding = false;
     if (mBubble != nullptr)
@@ -191,7 +208,7 @@ void SxTabTextAnimationComponent::hide(int milliseconds)
 {
     mHiding = true;
     mAnimator.fadeOut(mBubble, milliseconds);
-    startTimer(deleteTimerId, milliseconds + 50);
+    startTimer(finishTimerId, milliseconds + 50);
 }
 
 void SxTabTextAnimationComponent::timerCallback(int timerId)
@@ -201,10 +218,11 @@ void SxTabTextAnimationComponent::timerCallback(int timerId)
     {
         hide(300);
     }
-    else if (timerId == deleteTimerId)
+    else if (timerId == finishTimerId)
     {
         mHiding = false;
-        delete this;
+        mAnimator.cancelAllAnimations(false);
+        deletePicture();
     }
 }
 
@@ -213,7 +231,7 @@ SxMainTabComponent::SxMainTabComponent(bool fullWidth, bool scrollable) : SxLayo
 {
     const auto home = getInterfaceArt("icon_tab_home");
     const auto homeDown = getInterfaceArt("icon_tab_home_down");
-    auto* tab = new SxTabSegmentButton();
+    auto tab = std::make_unique<SxTabSegmentButton>();
     tab->setSize(home.getWidth() / 2, home.getHeight() / 2);
     tab->setName("SxHomeTabButton");
     showPictures(*tab, home, 1.0f, home, homeDown);
@@ -221,48 +239,42 @@ SxMainTabComponent::SxMainTabComponent(bool fullWidth, bool scrollable) : SxLayo
     tab->mDownImage = homeDown;
     tab->mSelectedImage = homeDown;
     tab->mCaption = mTitle;
-    replaceTabButton(tab);
+    replaceTabButton(std::move(tab));
 }
 
-SxMainTabComponent::~SxMainTabComponent()
-{
-    replaceTabButton(nullptr);
-}
+SxMainTabComponent::~SxMainTabComponent() = default;
 
-void SxMainTabComponent::replaceTabButton(SxTabSegmentButton* button)
+void SxMainTabComponent::replaceTabButton(std::unique_ptr<SxTabSegmentButton> button)
 {
-    if (auto* old = mOwnTab.getComponent())
-        if (!old->mHeldByStrip)
-            delete old;
-    mTabButton = button;
-    mOwnTab = button;
+    mTab = button.get();
+    mOwnTab = std::move(button); // an old tab the page still holds goes; a strip's stays the strip's
 }
 
 void SxMainTabComponent::setName(const juce::String& name)
 {
     SxLayoutComponent::setName(name);
-    if (mTabButton != nullptr && mOwnTab != nullptr)
-        mTabButton->mCaption = name;
+    if (auto* tab = getTabButton())
+        tab->mCaption = name;
     mTitle = name;
 }
 
 void SxMainTabComponent::setTabImages(const juce::Image& normal, const juce::Image& down, const juce::Image& selected)
 {
-    auto* tab = new SxTabSegmentButton();
+    auto tab = std::make_unique<SxTabSegmentButton>();
     tab->setSize(normal.getWidth() / 2, normal.getHeight() / 2);
     tab->setName("SxHomeTabButton");
     showPictures(*tab, normal, 0.9f, normal, down);
     tab->mNormalImage = normal;
     tab->mDownImage = down;
     tab->mSelectedImage = selected;
-    replaceTabButton(tab);
+    replaceTabButton(std::move(tab));
     mTitle = {};
 }
 
 void SxMainTabComponent::append(juce::Component* component)
 {
     registerForUpdate(component);
-    mController->append(component);
+    getController()->append(component);
 }
 
 void SxMainTabComponent::addTripleRow(juce::Component* first, juce::Component* second, juce::Component* third,
@@ -271,12 +283,12 @@ void SxMainTabComponent::addTripleRow(juce::Component* first, juce::Component* s
     registerForUpdate(first);
     registerForUpdate(second);
     registerForUpdate(third);
-    mController->addTripleRow(first, second, third, keepOwnExpression);
+    getController()->addTripleRow(first, second, third, keepOwnExpression);
 }
 
 SxSlider* SxMainTabComponent::findSlider(const juce::String& name)
 {
-    return mController->findSlider(name);
+    return getController()->findSlider(name);
 }
 
 void SxMainTabComponent::notifyShown()
@@ -317,7 +329,7 @@ void SxMainTabController::addPage(SxMainTabComponent* page)
     page->setAlpha(0.0f);
     page->setInterceptsMouseClicks(false, false);
     if (mTabStrip != nullptr)
-        mTabStrip->addTab(page->mTabButton);
+        mTabStrip->addTab(page->releaseTabButton());
 }
 
 void SxMainTabController::layoutTabs()

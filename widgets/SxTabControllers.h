@@ -12,7 +12,11 @@
 
 #include "foundation/SxPixel.h"
 
+#include <memory>
+#include <vector>
+
 class SxMainTabController;
+class SxTabTextAnimationComponent;
 
 /** The image button of one tab. Owners size it, set its pictures and fill the fields. */
 class SxTabSegmentButton : public juce::ImageButton
@@ -27,8 +31,6 @@ public:
     juce::Image mSelectedImage;
     /** The tab's name, shown in the bubble. */
     juce::String mCaption;
-    /** Set once a strip has taken the button over; the strip then deletes it. */
-    bool mHeldByStrip = false;
 };
 
 /** The strip of tab buttons: centred or left-aligned, the selected tab on a highlight. Owns the
@@ -49,14 +51,15 @@ public:
     SxPixel mBackgroundColour = SxPixel::fromPacked(sxPackColour(0, 255, 255, 255));
     /** Told of selections; not owned. */
     SxMainTabController* mOwner = nullptr;
-    /** The row holding the tab buttons, a child; null until layoutTabs. */
-    SxComponent* mTabHolder = nullptr;
     SxTabSegmentButton* mSelectedTab = nullptr;
-    /** The tabs in order; owned. */
+    /** The tabs in order (owned by the strip). */
     juce::Array<SxTabSegmentButton*> mTabs;
 
+    /** The row holding the tab buttons, a child; null until layoutTabs. */
+    SxComponent* getTabHolder() const noexcept { return mTabHolder.get(); }
+
     /** Takes the tab over, listens to it and names it by its position ("0", "1", ...). */
-    virtual void addTab(SxTabSegmentButton* tab);
+    virtual void addTab(std::unique_ptr<SxTabSegmentButton> tab);
     /** Shows the tab at index as selected (it then ignores clicks) and, with notify, asks the
         owner to show its page. An index out of range changes nothing. */
     virtual void selectTab(int index, bool notify, bool remember);
@@ -69,10 +72,18 @@ public:
     void paint(juce::Graphics& g) override;
     /** A click on an unselected tab: the name bubble, then selectTab (index, true, true). */
     void buttonClicked(juce::Button* button) override;
+
+private:
+    // Declared holder first: the tabs inside it go before it.
+    std::unique_ptr<SxComponent> mTabHolder;
+    std::vector<std::unique_ptr<SxTabSegmentButton>> mOwnedTabs;
+    /** The name bubbles of recent clicks; finished ones are dropped at the next click. */
+    std::vector<std::unique_ptr<SxTabTextAnimationComponent>> mNameBubbles;
 };
 
-/** The tab-name bubble: fades in above a tab, stays, fades out, then deletes itself together with
-    its picture, which lives in the application component. Nobody keeps a pointer to it. */
+/** The tab-name bubble: fades in above a tab, stays, fades out, then removes its picture from the
+    application component and is finished. Its owner (the tab strip) deletes it; deleting it early
+    removes the picture at once, so a timer that never fires leaves nothing behind. */
 class SxTabTextAnimationComponent : public SxComponent, public juce::MultiTimer
 {
 public:
@@ -80,7 +91,7 @@ public:
     {
         unusedTimerId = 100,
         hideTimerId = 101,
-        deleteTimerId = 103
+        finishTimerId = 103
     };
 
     /** Adds the (still transparent) bubble picture to the application component. */
@@ -88,10 +99,9 @@ public:
     /** Removes and deletes the bubble picture. */
     ~SxTabTextAnimationComponent() override;
 
-    /** The bubble, a child of the application component; deleted with this component. */
+    /** The bubble, a child of the application component; deleted with this component (or with the
+        application component, if that goes first). */
     juce::Component::SafePointer<SxImageComponent> mBubble;
-    /** The text, a child of the bubble. */
-    SxLabel* mMessageLabel = nullptr;
     bool mHiding = false;
     int mShowTime = 1000;
     juce::ComponentAnimator mAnimator;
@@ -99,12 +109,22 @@ public:
     virtual void setText(const juce::String& text);
     /** Fades in over `milliseconds`, stays mShowTime, then hides over 300 ms. */
     virtual void show(int milliseconds);
-    /** Fades out, then deletes this component 50 ms after the fade. */
+    /** Fades out, then removes the picture 50 ms after the fade: the bubble is finished. */
     virtual void hide(int milliseconds);
     /** Centres the bubble above `target` (kept inside the application component's width). */
     virtual void positionAbove(juce::Component* target, int yOffset);
+    /** The picture is gone; the owner may delete the bubble. */
+    bool isFinished() const noexcept { return mBubble == nullptr; }
 
     void timerCallback(int timerId) override;
+
+private:
+    void deletePicture();
+
+    /** The text, a child of the bubble picture. */
+    juce::Component::SafePointer<SxLabel> mMessageLabel;
+    /** The picture, while there is no application component to hold it. */
+    std::unique_ptr<SxImageComponent> mPictureWithoutHost;
 };
 
 /** One page of a panel: a stacking layout that carries its tab button and title. */
@@ -117,9 +137,12 @@ public:
 
     /** Told when the page is shown; not owned, may be null. */
     SxMainTabComponentCallback* mOwnerCallback = nullptr;
-    /** The page's tab; a strip deletes it once it has been added there. */
-    SxTabSegmentButton* mTabButton = nullptr;
     juce::String mTitle;
+
+    /** The page's tab while it exists (the page's own, or held by the strip it was handed to). */
+    SxTabSegmentButton* getTabButton() const noexcept { return mTab.getComponent(); }
+    /** Hands the tab over to a strip; null when it was handed over already. */
+    std::unique_ptr<SxTabSegmentButton> releaseTabButton() { return std::move(mOwnTab); }
 
     /** Also the tab's caption and the title. */
     void setName(const juce::String& name) override;
@@ -137,8 +160,11 @@ public:
     void notifyShown();
 
 private:
-    void replaceTabButton(SxTabSegmentButton* button);
-    juce::Component::SafePointer<SxTabSegmentButton> mOwnTab;
+    void replaceTabButton(std::unique_ptr<SxTabSegmentButton> button);
+
+    /** The tab until a strip takes it. */
+    std::unique_ptr<SxTabSegmentButton> mOwnTab;
+    juce::Component::SafePointer<SxTabSegmentButton> mTab;
 };
 
 /** The stack of pages, one opaque at a time. Does not own the pages (their layer does). */

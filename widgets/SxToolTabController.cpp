@@ -35,12 +35,11 @@ void SxToolTabController::releaseBorrowedChildren()
 
 void SxToolTabController::setEnabled(bool shouldBeEnabled)
 {
-    delete mBlockingComponent;
-    mBlockingComponent = nullptr;
+    mBlockingComponent.reset();
     if (!shouldBeEnabled)
     {
-        mBlockingComponent = new SxComponent("blockingComponent");
-        addAndMakeVisible(mBlockingComponent, -1);
+        mBlockingComponent = std::make_unique<SxComponent>("blockingComponent");
+        addAndMakeVisible(mBlockingComponent.get(), -1);
         mBlockingComponent->setBounds("0, 0, left + parent.width, top + parent.height");
     }
     SxComponent::setEnabled(shouldBeEnabled);
@@ -65,16 +64,8 @@ void SxToolTabController::rebuildTools(bool includeLayerTools, bool showToolPane
     releaseBorrowedChildren();
     // Everything else the strip made itself goes: the divider and the old panel area. The cover
     // of a disabled strip stays.
-    juce::Array<juce::Component*> own;
-    for (auto* child : getChildren())
-        if (child != mBlockingComponent)
-            own.add(child);
-    removeAllChildren();
-    for (auto* child : own)
-        delete child;
-    mToolPanel = nullptr;
-    if (mBlockingComponent != nullptr)
-        addAndMakeVisible(mBlockingComponent, -1);
+    mDivider.reset();
+    mToolPanel.reset();
 
     const auto appTools = host != nullptr ? host->getAppTools() : juce::Array<SxKitTool*>();
     SxKitLayer* layer = nullptr;
@@ -116,15 +107,15 @@ void SxToolTabController::rebuildTools(bool includeLayerTools, bool showToolPane
             place(tool);
 
     x += 3;
-    auto* divider = new SxImageComponent(juce::String());
-    divider->setImage(getInterfaceArt("icon_vert_divider"), juce::RectanglePlacement::stretchToFit);
-    addAndMakeVisible(divider, -1);
-    sx::setBounds(*divider, juce::String::formatted("%d, 3, left + 2, top + 23", x));
+    mDivider = std::make_unique<SxImageComponent>(juce::String());
+    mDivider->setImage(getInterfaceArt("icon_vert_divider"), juce::RectanglePlacement::stretchToFit);
+    addAndMakeVisible(mDivider.get(), -1);
+    sx::setBounds(*mDivider, juce::String::formatted("%d, 3, left + 2, top + 23", x));
 
     x += 20;
-    mToolPanel = new SxComponent("toolInsideUIComponent");
+    mToolPanel = std::make_unique<SxComponent>("toolInsideUIComponent");
     // Added first: its expression names the parent.
-    addAndMakeVisible(mToolPanel, -1);
+    addAndMakeVisible(mToolPanel.get(), -1);
     mToolPanel->setBounds(juce::String::formatted("%d, 0, left + parent.width, top + 24 + 3", x));
     mToolPanel->setVisible(showToolPanel);
 

@@ -5,6 +5,10 @@
 #include "widgets/SxComponent.h"
 #include "widgets/SxKitInterfaces.h"
 
+#include <memory>
+
+class SxImageComponent;
+
 class SxToolTabController : public SxComponent,
                             public SxToolCallback,
                             public SxControlChangedCallback,
@@ -17,9 +21,9 @@ public:
     ~SxToolTabController() override;
 
     /** Covers the strip while it is disabled; a child, or null. */
-    SxComponent* mBlockingComponent = nullptr;
+    SxComponent* getBlockingComponent() const noexcept { return mBlockingComponent.get(); }
     /** "toolInsideUIComponent": holds the current tool's option panel; a child, or null. */
-    SxComponent* mToolPanel = nullptr;
+    SxComponent* getToolPanel() const noexcept { return mToolPanel.get(); }
     SxKitLayerManager* mLayerManager;
     /** The remembered tool; not owned. */
     SxKitTool* mCurrentTool = nullptr;
@@ -38,4 +42,8 @@ public:
 private:
     void releaseBorrowedChildren();
     juce::Array<SxKitTool*> mPlacedTools;
+
+    std::unique_ptr<SxComponent> mBlockingComponent;
+    std::unique_ptr<SxImageComponent> mDivider;
+    std::unique_ptr<SxComponent> mToolPanel;
 };

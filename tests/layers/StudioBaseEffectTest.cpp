@@ -152,12 +152,12 @@ TEST(StudioBaseEffect, MaskButtonsLinksAndBrushSlidersActAsTheirControls)
     ASSERT_FALSE(chalk.tabPages.isEmpty());
 
     // The size slider of one brush moves the others.
-    chalk.brushSizeSliderOn->mSlider->setValue(77.0, juce::dontSendNotification);
-    chalk.controlChanged(chalk.brushSizeSliderOn->mSlider);
+    chalk.brushSizeSliderOn->getSlider()->setValue(77.0, juce::dontSendNotification);
+    chalk.controlChanged(chalk.brushSizeSliderOn->getSlider());
     EXPECT_FLOAT_EQ(StudioBaseEffect::shared().brushSize, 77.0f);
     for (auto* slider : {chalk.brushSizeSliderOff.getComponent(), chalk.smudgeSizeSliderOn.getComponent(),
                          chalk.smudgeSizeSliderOff.getComponent()})
-        EXPECT_FLOAT_EQ(float(slider->mSlider->getValue()), 77.0f);
+        EXPECT_FLOAT_EQ(float(slider->getSlider()->getValue()), 77.0f);
     EXPECT_FLOAT_EQ(chalk.brushOffTool->getBrushSize(), 77.0f);
 
     // Fill, then Invert: an empty mask with no strokes.

@@ -301,11 +301,11 @@ TEST(SxScrollingSegmentController, CentresANarrowStripAndHidesTheArrows)
 {
     StripScene scene(300);
     auto& strip = scene.strip;
-    EXPECT_EQ(strip.mScroller->getBounds(), juce::Rectangle<int>(50, 0, 200, 44));
-    EXPECT_FALSE(strip.mLeftArrow->isVisible());
-    EXPECT_FALSE(strip.mRightArrow->isVisible());
-    EXPECT_EQ(strip.mScroller->getName(), "SxScrollingSegementControllerScroller");
-    EXPECT_EQ(strip.mScroller->getComponentID(), "PresetScrollerComponent");
+    EXPECT_EQ(strip.getScroller()->getBounds(), juce::Rectangle<int>(50, 0, 200, 44));
+    EXPECT_FALSE(strip.getLeftArrow()->isVisible());
+    EXPECT_FALSE(strip.getRightArrow()->isVisible());
+    EXPECT_EQ(strip.getScroller()->getName(), "SxScrollingSegementControllerScroller");
+    EXPECT_EQ(strip.getScroller()->getComponentID(), "PresetScrollerComponent");
     ASSERT_EQ(strip.mButtons.size(), 2);
     EXPECT_EQ(strip.mButtons[1]->getBounds(), juce::Rectangle<int>(100, 0, 100, 44));
     EXPECT_NE(dynamic_cast<SxSegmentRightButton*>(strip.mButtons[1]), nullptr);
@@ -316,13 +316,13 @@ TEST(SxScrollingSegmentController, ShowsArrowsWhereMoreSegmentsLie)
 {
     StripScene scene(200);
     auto& strip = scene.strip;
-    EXPECT_EQ(strip.mScroller->getBounds(), juce::Rectangle<int>(30, 0, 140, 44));
-    EXPECT_TRUE(strip.mRightArrow->isVisible());
-    EXPECT_FALSE(strip.mLeftArrow->isVisible());
+    EXPECT_EQ(strip.getScroller()->getBounds(), juce::Rectangle<int>(30, 0, 140, 44));
+    EXPECT_TRUE(strip.getRightArrow()->isVisible());
+    EXPECT_FALSE(strip.getLeftArrow()->isVisible());
 
-    strip.mScroller->setViewPosition(60, 0);
-    EXPECT_TRUE(strip.mLeftArrow->isVisible());
-    EXPECT_FALSE(strip.mRightArrow->isVisible()) << "the end of the strip is in view";
+    strip.getScroller()->setViewPosition(60, 0);
+    EXPECT_TRUE(strip.getLeftArrow()->isVisible());
+    EXPECT_FALSE(strip.getRightArrow()->isVisible()) << "the end of the strip is in view";
 }
 
 TEST(SxScrollingSegmentController, AnArrowScrollsAndSelectsNothing)
@@ -331,14 +331,14 @@ TEST(SxScrollingSegmentController, AnArrowScrollsAndSelectsNothing)
     auto& strip = scene.strip;
     strip.setSelectedIndex(1);
 
-    scene.window.click(centreInWindow(scene.window, *strip.mRightArrow));
+    scene.window.click(centreInWindow(scene.window, *strip.getRightArrow()));
     EXPECT_TRUE(scene.log.indices.isEmpty()) << "an arrow is no segment";
     EXPECT_EQ(strip.mSelectedButton, strip.mButtons[1]);
-    ASSERT_TRUE(pumpUntil([&] { return strip.mScroller->getViewPositionX() == 60; }));
-    ASSERT_TRUE(pumpUntil([&] { return strip.mLeftArrow->isVisible(); }));
+    ASSERT_TRUE(pumpUntil([&] { return strip.getScroller()->getViewPositionX() == 60; }));
+    ASSERT_TRUE(pumpUntil([&] { return strip.getLeftArrow()->isVisible(); }));
 
-    scene.window.click(centreInWindow(scene.window, *strip.mLeftArrow));
-    ASSERT_TRUE(pumpUntil([&] { return strip.mScroller->getViewPositionX() == 0; }));
+    scene.window.click(centreInWindow(scene.window, *strip.getLeftArrow()));
+    ASSERT_TRUE(pumpUntil([&] { return strip.getScroller()->getViewPositionX() == 0; }));
     EXPECT_TRUE(scene.log.indices.isEmpty());
     EXPECT_EQ(strip.mSelectedButton, strip.mButtons[1]);
 }
@@ -373,11 +373,11 @@ TEST(SxScrollingSegmentController, RebuildingReplacesTheStrip)
     strip.addSegment("Wide");
     strip.buildSegments();
     EXPECT_EQ(strip.mButtons.size(), 3);
-    EXPECT_EQ(strip.mContent->getWidth(), 300);
-    EXPECT_EQ(strip.mContainer->getNumChildComponents(), 6) << "scroller, three decorations, two arrows";
+    EXPECT_EQ(strip.getContent()->getWidth(), 300);
+    EXPECT_EQ(strip.getContainer()->getNumChildComponents(), 6) << "scroller, three decorations, two arrows";
     strip.clearSegments();
     EXPECT_TRUE(strip.mButtons.isEmpty());
-    EXPECT_EQ(strip.mContent->getNumChildComponents(), 0);
+    EXPECT_EQ(strip.getContent()->getNumChildComponents(), 0);
 }
 
 //==============================================================================
@@ -394,10 +394,10 @@ TEST(SxLabelSegmentController, WritesTheChoiceThenTellsTheOwner)
     row.addSegments("Detail", 1);
     row.buildSegments();
 
-    auto& segments = *row.mSegmentController;
+    auto& segments = *row.getSegmentController();
     EXPECT_EQ(segments.getName(), "presetSegmentController");
     EXPECT_EQ(segments.getBounds(), juce::Rectangle<int>(8, 20, 248, 27));
-    EXPECT_EQ(row.mLabel->getName(), "SxLabelSegmentControllerLabel");
+    EXPECT_EQ(row.getLabel()->getName(), "SxLabelSegmentControllerLabel");
 
     window.click(centreInWindow(window, *segments.mButtons[0]));
     EXPECT_TRUE(log.controls.isEmpty()) << "the selected segment neither writes nor notifies";
@@ -428,15 +428,15 @@ TEST(SxLabelSegmentController, WithoutABindingStillNotifiesAndUpdateOnlyResetsTh
     row.addSegments("Custom", 1);
     row.addSegments("Square", 1);
     row.buildSegments();
-    EXPECT_EQ(row.mSegmentController->getHeight(), 22) << "compact";
+    EXPECT_EQ(row.getSegmentController()->getHeight(), 22) << "compact";
 
-    row.segmentChanged(1, row.mSegmentController);
-    row.mSegmentController->setSelectedIndex(1);
+    row.segmentChanged(1, row.getSegmentController());
+    row.getSegmentController()->setSelectedIndex(1);
     EXPECT_EQ(log.controls.size(), 1);
     EXPECT_EQ(row.mSelectedIndex, 1);
     row.update();
     EXPECT_EQ(row.mSelectedIndex, 0);
-    EXPECT_EQ(row.mSegmentController->getSelectedIndex(), 1) << "the buttons stay";
+    EXPECT_EQ(row.getSegmentController()->getSelectedIndex(), 1) << "the buttons stay";
 }
 
 TEST(SxLabelSegmentController, PutsAnInlineCaptionBeforeTheSegments)
@@ -446,9 +446,9 @@ TEST(SxLabelSegmentController, PutsAnInlineCaptionBeforeTheSegments)
     SxLabelSegmentController row("colors", "Colors", nullptr, true, false);
     panel.addAndMakeVisible(row);
     row.setBounds(0, 0, 300, 30);
-    const int textWidth = row.mLabel->getTextWidth();
-    EXPECT_EQ(row.mLabel->getPosition(), juce::Point<int>(0, 3));
-    EXPECT_EQ(row.mSegmentController->getBounds(), juce::Rectangle<int>(textWidth + 5, 0, 300 - textWidth - 5, 27));
+    const int textWidth = row.getLabel()->getTextWidth();
+    EXPECT_EQ(row.getLabel()->getPosition(), juce::Point<int>(0, 3));
+    EXPECT_EQ(row.getSegmentController()->getBounds(), juce::Rectangle<int>(textWidth + 5, 0, 300 - textWidth - 5, 27));
 }
 
 TEST(SxLabelSegmentController, ReadsAndWritesCommaSeparatedTitles)
@@ -474,8 +474,8 @@ TEST(SxLabelSegmentController, ReadsAndWritesCommaSeparatedTitles)
         for (int i = 0; i < expected.size(); ++i)
             if (expected[i].isEmpty())
                 expected.set(i, juce::String(i + 1)); // an empty title is its position
-        EXPECT_EQ(row.mSegmentController->mTitles, expected) << '"' << c.text << '"';
-        EXPECT_EQ(row.mSegmentController->mButtons.size(), expected.size());
+        EXPECT_EQ(row.getSegmentController()->mTitles, expected) << '"' << c.text << '"';
+        EXPECT_EQ(row.getSegmentController()->mButtons.size(), expected.size());
     }
 
     SxLabelSegmentController row("list", "List", nullptr, false, false);
@@ -483,7 +483,7 @@ TEST(SxLabelSegmentController, ReadsAndWritesCommaSeparatedTitles)
     row.addSegments("Detail", 1);
     EXPECT_EQ(row.getSegmentsAsList(), "Fill,Detail");
     row.clearSegments();
-    row.mSegmentController->mTitles.add("");
-    row.mSegmentController->mTitles.add("Second");
+    row.getSegmentController()->mTitles.add("");
+    row.getSegmentController()->mTitles.add("Second");
     EXPECT_EQ(row.getSegmentsAsList(), "Second") << "after an empty first title no comma comes first";
 }

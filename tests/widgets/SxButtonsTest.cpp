@@ -130,12 +130,12 @@ TEST(SxRoundRectangleButton, FillsAndOutlinesInItsFourColoursWithTheCaptionOnTop
     EXPECT_EQ(button.getComponentID(), "applyButton");
     EXPECT_EQ(button.getName(), "applyButton");
     EXPECT_EQ(button.getTooltip(), "Applies the effect");
-    ASSERT_NE(button.mCaptionLabel, nullptr);
-    EXPECT_EQ(button.mCaptionLabel->getName(), "label");
-    EXPECT_EQ(button.mCaptionLabel->getText(), "Apply to Photo");
-    EXPECT_EQ(button.mCaptionLabel->getBounds(), button.getLocalBounds());
+    ASSERT_NE(button.getCaptionLabel(), nullptr);
+    EXPECT_EQ(button.getCaptionLabel()->getName(), "label");
+    EXPECT_EQ(button.getCaptionLabel()->getText(), "Apply to Photo");
+    EXPECT_EQ(button.getCaptionLabel()->getBounds(), button.getLocalBounds());
     bool clicks = true, childClicks = true;
-    button.mCaptionLabel->getInterceptsMouseClicks(clicks, childClicks);
+    button.getCaptionLabel()->getInterceptsMouseClicks(clicks, childClicks);
     EXPECT_FALSE(clicks);
 
     const auto normal = renderButton(button, true, false);
@@ -147,7 +147,7 @@ TEST(SxRoundRectangleButton, FillsAndOutlinesInItsFourColoursWithTheCaptionOnTop
     EXPECT_EQ(down.getPixelAt(60, 15), juce::Colour(49, 49, 49));
 
     SxRoundRectangleButton bare("bare", "", "", 4, pixel(1, 1, 1), pixel(1, 1, 1), pixel(1, 1, 1), pixel(1, 1, 1));
-    EXPECT_EQ(bare.mCaptionLabel, nullptr);
+    EXPECT_EQ(bare.getCaptionLabel(), nullptr);
     EXPECT_EQ(bare.getNumChildComponents(), 0);
 }
 
@@ -181,12 +181,12 @@ TEST(SxThreeImageButton, ChoosesTheActiveArtByStateAndEnablement)
     ASSERT_FALSE(samePixels(plainLeft, activeLeft));
 
     SxThreeImageButton plain("plain", "", false);
-    EXPECT_EQ(plain.mCaptionLabel, nullptr);
+    EXPECT_EQ(plain.getCaptionLabel(), nullptr);
     EXPECT_TRUE(samePixels(plain.mLeftImage, plainLeft));
     EXPECT_TRUE(samePixels(plain.mLeftImageAlt, activeLeft));
 
     SxThreeImageButton active("active", "Edit", true);
-    ASSERT_NE(active.mCaptionLabel, nullptr);
+    ASSERT_NE(active.getCaptionLabel(), nullptr);
     EXPECT_TRUE(samePixels(active.mLeftImage, activeLeft)) << "enabled: the active art in every state";
     active.setEnabled(false);
     EXPECT_TRUE(samePixels(active.mLeftImage, plainLeft));

@@ -252,16 +252,16 @@ TEST(SxLayoutComponent, AnEmptyColumnIsItsMarginAndTheInnerComponentFiveMore)
     SxLayoutComponent layout(false, true);
     layout.setSize(256, 300);
     layout.relayout();
-    EXPECT_EQ(layout.mController->mContentHeight, 10);
-    EXPECT_EQ(layout.mInside->getHeight(), 15);
-    EXPECT_EQ(layout.mInside->getWidth(), 256 - 8);
-    EXPECT_EQ(layout.mController->getBounds(), juce::Rectangle<int>(5, 0, 256 - 8 - 13, 15));
+    EXPECT_EQ(layout.getController()->mContentHeight, 10);
+    EXPECT_EQ(layout.getInside()->getHeight(), 15);
+    EXPECT_EQ(layout.getInside()->getWidth(), 256 - 8);
+    EXPECT_EQ(layout.getController()->getBounds(), juce::Rectangle<int>(5, 0, 256 - 8 - 13, 15));
 
     SxLayoutComponent full(true, false);
     full.setSize(256, 300);
     full.relayout();
-    EXPECT_EQ(full.mController->getBounds(), juce::Rectangle<int>(0, 0, 256, 15));
-    EXPECT_FALSE(full.mScroller->mDragScrollEnabled);
+    EXPECT_EQ(full.getController()->getBounds(), juce::Rectangle<int>(0, 0, 256, 15));
+    EXPECT_FALSE(full.getScroller()->mDragScrollEnabled);
 }
 
 TEST(SxLayoutComponent, ApplyingNothingWithoutAnimationOnlyResizesTheInnerComponent)
@@ -271,14 +271,14 @@ TEST(SxLayoutComponent, ApplyingNothingWithoutAnimationOnlyResizesTheInnerCompon
     auto* row = makeRow("row", 40);
     layout.addRow(row, false);
     layout.relayout();
-    ASSERT_EQ(layout.mInside->getHeight(), 55);
+    ASSERT_EQ(layout.getInside()->getHeight(), 55);
 
     sx::setPositioner(*row, nullptr);
     row->setSize(row->getWidth(), 60); // grown behind the column's back
     layout.applyVisibilityChanges(0, false);
-    EXPECT_EQ(layout.mInside->getHeight(), 75);
+    EXPECT_EQ(layout.getInside()->getHeight(), 75);
     EXPECT_EQ(row->getY(), 10);
-    EXPECT_FALSE(layout.mController->isTimerRunning(SxLayoutController::restackTimerId));
+    EXPECT_FALSE(layout.getController()->isTimerRunning(SxLayoutController::restackTimerId));
 }
 
 TEST(SxLayoutComponent, UpdateReachesTheRowsGivenToItInOrder)
@@ -324,13 +324,13 @@ TEST(SxLayoutComponent, ARowShownAgainWithoutAnimationIsVisible)
     layout.relayout();
 
     // Faded out in an animation: hidden and transparent.
-    layout.mController->clearPendingVisibility();
-    layout.mController->queueVisibility(first, false);
+    layout.getController()->clearPendingVisibility();
+    layout.getController()->queueVisibility(first, false);
     layout.applyVisibilityChanges(100, false);
-    ASSERT_TRUE(pumpUntil([&] { return layout.mController->mPendingVisibility.empty() && second->getY() == 10; }));
+    ASSERT_TRUE(pumpUntil([&] { return layout.getController()->mPendingVisibility.empty() && second->getY() == 10; }));
     ASSERT_FALSE(first->isVisible());
 
-    layout.mController->queueVisibility(first, true);
+    layout.getController()->queueVisibility(first, true);
     layout.applyVisibilityChanges(0, false);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->getAlpha(), 1.0f);
@@ -350,10 +350,10 @@ struct VisibilityScene
         for (auto* row : {a, b, c, d})
             layout.addRow(row, false);
         layout.relayout();
-        layout.mController->clearPendingVisibility();
-        layout.mController->queueVisibility(d, false);
+        layout.getController()->clearPendingVisibility();
+        layout.getController()->queueVisibility(d, false);
         layout.applyVisibilityChanges(0, false);
-        layout.mController->clearPendingVisibility();
+        layout.getController()->clearPendingVisibility();
     }
 
     TestWindow window{300, 520};
@@ -373,7 +373,7 @@ int elapsedSince(juce::uint32 start)
 TEST(SxLayoutComponent, HidingAndShowingRowsRunFadeRestackFadeInAndClearInOrder)
 {
     VisibilityScene scene;
-    auto& column = *scene.layout.mController;
+    auto& column = *scene.layout.getController();
     ASSERT_EQ(scene.c->getY(), 109);
     ASSERT_EQ(scene.d->getAlpha(), 0.0f);
 
@@ -411,14 +411,14 @@ TEST(SxLayoutComponent, HidingAndShowingRowsRunFadeRestackFadeInAndClearInOrder)
     EXPECT_EQ(scene.d->getAlpha(), 1.0f);
     EXPECT_EQ(scene.b->getAlpha(), 0.0f);
     // Measured without the hidden row: a, c, d with two spacings, plus 5.
-    EXPECT_EQ(scene.layout.mInside->getHeight(), 10 + 34 + 10 + 34 + 10 + 34 + 5);
+    EXPECT_EQ(scene.layout.getInside()->getHeight(), 10 + 34 + 10 + 34 + 10 + 34 + 5);
 }
 
 TEST(SxLayoutComponent, HidingOnlyRestacksFromAbout155AndClearsAt305)
 {
     VisibilityScene scene;
-    auto& column = *scene.layout.mController;
-    const int innerBefore = scene.layout.mInside->getHeight();
+    auto& column = *scene.layout.getController();
+    const int innerBefore = scene.layout.getInside()->getHeight();
 
     column.queueVisibility(scene.a, false);
     const auto start = juce::Time::getMillisecondCounter();
@@ -436,7 +436,7 @@ TEST(SxLayoutComponent, HidingOnlyRestacksFromAbout155AndClearsAt305)
     ASSERT_TRUE(pumpUntil([&] { return !scene.layout.mAnimator.isAnimating() && !column.mAnimator.isAnimating(); }));
     EXPECT_EQ(scene.b->getY(), 10);
     EXPECT_EQ(scene.c->getY(), 65);
-    EXPECT_LT(scene.layout.mInside->getHeight(), innerBefore);
+    EXPECT_LT(scene.layout.getInside()->getHeight(), innerBefore);
     // The transparent last row still counts in the measure; only the hidden one is left out.
-    EXPECT_EQ(scene.layout.mInside->getHeight(), 10 + 45 + 10 + 34 + 10 + 34 + 5);
+    EXPECT_EQ(scene.layout.getInside()->getHeight(), 10 + 45 + 10 + 34 + 10 + 34 + 5);
 }

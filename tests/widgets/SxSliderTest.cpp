@@ -34,7 +34,7 @@ struct SliderScene
     // The window position of a value on the inner slider's track.
     juce::Point<float> at(double value)
     {
-        return {slider.mSlider->getX() + slider.mSlider->getPositionOfValue(value), 10.0f};
+        return {slider.getSlider()->getX() + slider.getSlider()->getPositionOfValue(value), 10.0f};
     }
 
     TestWindow window{400, 100};
@@ -48,7 +48,7 @@ struct SliderScene
 TEST(SxSlider, StartsAtHalfWithTheKitsSettings)
 {
     SxSlider slider("seedSlider", nullptr);
-    auto& inner = *slider.mSlider;
+    auto& inner = *slider.getSlider();
     EXPECT_EQ(inner.getValue(), 0.5);
     EXPECT_EQ(inner.getTextFromValue(inner.getValue()), "50");
     EXPECT_EQ(inner.getName(), "seedSlider");
@@ -64,7 +64,7 @@ TEST(SxSlider, DraggingWritesTheBoundFloatOnceAtReleaseBeforeListenersHear)
 {
     SliderScene scene;
     scene.slider.update();
-    ASSERT_NEAR(scene.slider.mSlider->getValue(), 0.2, 1e-6);
+    ASSERT_NEAR(scene.slider.getSlider()->getValue(), 0.2, 1e-6);
 
     scene.window.press(scene.at(0.2));
     for (double v : {0.3, 0.45, 0.6, 0.7})
@@ -72,7 +72,7 @@ TEST(SxSlider, DraggingWritesTheBoundFloatOnceAtReleaseBeforeListenersHear)
         scene.window.drag(scene.at(v));
         EXPECT_EQ(scene.bound, 0.2f) << "nothing is written while dragging";
     }
-    EXPECT_NEAR(scene.slider.mSlider->getValue(), 0.7, 1e-9) << "the slider itself follows the mouse";
+    EXPECT_NEAR(scene.slider.getSlider()->getValue(), 0.7, 1e-9) << "the slider itself follows the mouse";
     pump(50);
     EXPECT_TRUE(scene.log.values.isEmpty());
 
@@ -104,13 +104,13 @@ TEST(SxSlider, UpdateShowsTheFieldWithoutNotifyingAnybody)
     SliderScene scene;
     scene.bound = 0.83f;
     scene.slider.update();
-    EXPECT_NEAR(scene.slider.mSlider->getValue(), 0.83, 1e-6);
+    EXPECT_NEAR(scene.slider.getSlider()->getValue(), 0.83, 1e-6);
     pump(100);
     EXPECT_TRUE(scene.log.values.isEmpty());
 
     scene.bound = 7.0f; // outside the range: shown clamped, the field keeps its value
     scene.slider.update();
-    EXPECT_EQ(scene.slider.mSlider->getValue(), 1.0);
+    EXPECT_EQ(scene.slider.getSlider()->getValue(), 1.0);
     EXPECT_EQ(scene.bound, 7.0f);
 }
 
@@ -204,22 +204,22 @@ TEST(SxLabelSlider, PlacesCaptionAndSliderAboveOrInline)
     SxLabelSlider above("brushSizeSlider", nullptr, "Brush Size", false);
     panel.addAndMakeVisible(above);
     EXPECT_EQ(above.getBounds(), juce::Rectangle<int>(0, 0, 256, 44));
-    EXPECT_EQ(above.mSlider->getBounds(), juce::Rectangle<int>(5, 10, 251, 34));
-    EXPECT_EQ(above.mLabel->getName(), "SxLabelSliderLabel");
-    EXPECT_EQ(above.mLabel->getBounds(), juce::Rectangle<int>(0, 0, 190, 23));
+    EXPECT_EQ(above.getSlider()->getBounds(), juce::Rectangle<int>(5, 10, 251, 34));
+    EXPECT_EQ(above.getLabel()->getName(), "SxLabelSliderLabel");
+    EXPECT_EQ(above.getLabel()->getBounds(), juce::Rectangle<int>(0, 0, 190, 23));
     bool clicks = true, childClicks = true;
-    above.mLabel->getInterceptsMouseClicks(clicks, childClicks);
+    above.getLabel()->getInterceptsMouseClicks(clicks, childClicks);
     EXPECT_FALSE(clicks) << "clicks pass through the caption";
 
     SxLabelSlider beside("seedSlider", nullptr, "Seed", true);
     panel.addAndMakeVisible(beside);
-    const int textWidth = beside.mLabel->getTextWidth();
+    const int textWidth = beside.getLabel()->getTextWidth();
     EXPECT_EQ(beside.getHeight(), 34);
-    EXPECT_EQ(beside.mLabel->getPosition(), juce::Point<int>(0, 5));
-    EXPECT_EQ(beside.mSlider->getBounds(), juce::Rectangle<int>(textWidth, 2, 256 - textWidth, 34));
+    EXPECT_EQ(beside.getLabel()->getPosition(), juce::Point<int>(0, 5));
+    EXPECT_EQ(beside.getSlider()->getBounds(), juce::Rectangle<int>(textWidth, 2, 256 - textWidth, 34));
 
     beside.setInlineCaption(false);
     EXPECT_EQ(beside.getHeight(), 34) << "the row keeps its height";
-    EXPECT_EQ(beside.mSlider->getBounds(), juce::Rectangle<int>(5, 10, 251, 34));
-    EXPECT_EQ(beside.mLabel->getPosition(), juce::Point<int>(0, 0));
+    EXPECT_EQ(beside.getSlider()->getBounds(), juce::Rectangle<int>(5, 10, 251, 34));
+    EXPECT_EQ(beside.getLabel()->getPosition(), juce::Point<int>(0, 0));
 }

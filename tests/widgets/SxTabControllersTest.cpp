@@ -91,7 +91,7 @@ struct TabScene
     SxTabSegmentButton& tab(int index) { return *strip.mTabs[index]; }
     juce::Point<float> tabCentre(int index)
     {
-        return window.root.getLocalArea(&strip, tab(index).getBoundsInParent() + strip.mTabHolder->getPosition())
+        return window.root.getLocalArea(&strip, tab(index).getBoundsInParent() + strip.getTabHolder()->getPosition())
             .getCentre()
             .toFloat();
     }
@@ -119,9 +119,9 @@ TEST(SxTabControllers, LayingOutTheTabsShowsTheFirstPageWithoutRememberingIt)
     EXPECT_EQ(scene.strip.mSelectedTab, &scene.tab(0));
 
     // Three 24-pixel tabs 14 apart, centred: the holder is 3 * 14 + 3 * 24 = 114 wide.
-    ASSERT_NE(scene.strip.mTabHolder, nullptr);
-    EXPECT_EQ(scene.strip.mTabHolder->getBounds(), juce::Rectangle<int>(128 - 57, 0, 114, 40));
-    EXPECT_TRUE(scene.strip.mTabHolder->isVisible());
+    ASSERT_NE(scene.strip.getTabHolder(), nullptr);
+    EXPECT_EQ(scene.strip.getTabHolder()->getBounds(), juce::Rectangle<int>(128 - 57, 0, 114, 40));
+    EXPECT_TRUE(scene.strip.getTabHolder()->isVisible());
     for (int i = 0; i < 3; ++i)
     {
         EXPECT_EQ(scene.tab(i).getName(), juce::String(i));
@@ -213,9 +213,11 @@ TEST(SxTabControllers, TheBubbleStaysInsideTheApplicationsWidth)
     left.setBounds(0, 100, 10, 10);
     right.setBounds(290, 100, 10, 10);
 
+    std::vector<std::unique_ptr<SxTabTextAnimationComponent>> bubbles;
     for (auto* target : {&left, &right})
     {
-        auto* bubble = new SxTabTextAnimationComponent();
+        bubbles.push_back(std::make_unique<SxTabTextAnimationComponent>());
+        auto* bubble = bubbles.back().get();
         bubble->setText("A longer tab name");
         bubble->positionAbove(target, -5);
         auto* picture = bubble->mBubble.getComponent();
@@ -228,13 +230,22 @@ TEST(SxTabControllers, TheBubbleStaysInsideTheApplicationsWidth)
         bubble->show(10);
     }
     ASSERT_TRUE(pumpUntil([&] { return bubblesIn(window.root) == 0; }, 4000));
+    for (auto& bubble : bubbles)
+        EXPECT_TRUE(bubble->isFinished());
+
+    // A bubble deleted before its timers fire takes its picture with it.
+    auto early = std::make_unique<SxTabTextAnimationComponent>();
+    early->show(1000);
+    EXPECT_EQ(bubblesIn(window.root), 1);
+    early.reset();
+    EXPECT_EQ(bubblesIn(window.root), 0);
 }
 
 TEST(SxTabControllers, OneTabShowsNoRowAndNoHighlight)
 {
     TabScene scene(1);
-    ASSERT_NE(scene.strip.mTabHolder, nullptr);
-    EXPECT_FALSE(scene.strip.mTabHolder->isVisible());
+    ASSERT_NE(scene.strip.getTabHolder(), nullptr);
+    EXPECT_FALSE(scene.strip.getTabHolder()->isVisible());
     EXPECT_EQ(scene.owned[0]->getAlpha(), 1.0f);
 
     juce::Image image(juce::Image::ARGB, 256, 40, true);
@@ -252,7 +263,7 @@ TEST(SxTabControllers, OneTabShowsNoRowAndNoHighlight)
         juce::Graphics g(highlighted);
         two.strip.paint(g);
     }
-    const int left = two.strip.mTabHolder->getX() + two.tab(0).getX() - 7;
+    const int left = two.strip.getTabHolder()->getX() + two.tab(0).getX() - 7;
     EXPECT_EQ(highlighted.getPixelAt(left, 2), juce::Colour(52, 52, 52));
     EXPECT_EQ(highlighted.getPixelAt(left - 1, 2).getAlpha(), 0);
     EXPECT_EQ(highlighted.getPixelAt(left + 24 + 14 - 1, 2), juce::Colour(52, 52, 52));
@@ -284,22 +295,25 @@ TEST(SxTabControllers, TheShownPageTakesClicksThroughTransparentPagesAboveIt)
 TEST(SxTabControllers, TabButtonsAreDeletedByTheirStripOrElseByTheirPage)
 {
     auto page = std::make_unique<SxMainTabComponent>(true, true);
-    EXPECT_EQ(page->mTabButton->getName(), "SxHomeTabButton");
-    EXPECT_EQ(page->mTabButton->getWidth(), 24);
-    juce::Component::SafePointer<SxTabSegmentButton> home(page->mTabButton);
+    EXPECT_EQ(page->getTabButton()->getName(), "SxHomeTabButton");
+    EXPECT_EQ(page->getTabButton()->getWidth(), 24);
+    juce::Component::SafePointer<SxTabSegmentButton> home(page->getTabButton());
     page->setTabImages(getInterfaceArt("icon_tab_adjust"), getInterfaceArt("icon_tab_adjust_active"),
                        getInterfaceArt("icon_tab_adjust_active"));
     EXPECT_EQ(home.getComponent(), nullptr) << "a replaced tab no strip holds is deleted";
     EXPECT_TRUE(page->mTitle.isEmpty());
-    juce::Component::SafePointer<SxTabSegmentButton> adjust(page->mTabButton);
+    juce::Component::SafePointer<SxTabSegmentButton> adjust(page->getTabButton());
     page.reset();
     EXPECT_EQ(adjust.getComponent(), nullptr) << "the page deletes a tab no strip holds";
 
-    // Held by a strip: the strip deletes it, also after the page has gone.
+    // Held by a strip: the strip deletes it, also after the page has gone; the page still names it.
     SxTabSegmentController strip;
     auto held = std::make_unique<SxMainTabComponent>(true, true);
-    juce::Component::SafePointer<SxTabSegmentButton> tab(held->mTabButton);
-    strip.addTab(held->mTabButton);
+    juce::Component::SafePointer<SxTabSegmentButton> tab(held->getTabButton());
+    strip.addTab(held->releaseTabButton());
+    EXPECT_EQ(held->releaseTabButton(), nullptr) << "handed over once";
+    held->setName("Renamed");
+    EXPECT_EQ(tab->mCaption, "Renamed");
     held.reset();
     EXPECT_NE(tab.getComponent(), nullptr);
     strip.clearTabs();
@@ -383,29 +397,29 @@ TEST(SxToolTabController, PlacesAppAndLayerToolsThenTheDividerAndTheCurrentTools
             EXPECT_EQ(tools[i]->button.getBounds(), juce::Rectangle<int>(xs[i], 3, 24, 24));
             EXPECT_EQ(tools[i]->callback, &strip);
         }
-        ASSERT_NE(strip.mToolPanel, nullptr);
-        EXPECT_EQ(strip.mToolPanel->getName(), "toolInsideUIComponent");
-        EXPECT_EQ(strip.mToolPanel->getX(), 156 + 3 + 20);
+        ASSERT_NE(strip.getToolPanel(), nullptr);
+        EXPECT_EQ(strip.getToolPanel()->getName(), "toolInsideUIComponent");
+        EXPECT_EQ(strip.getToolPanel()->getX(), 156 + 3 + 20);
         EXPECT_EQ(strip.mCurrentTool, &pan) << "the application's default tool";
         EXPECT_EQ(host.activated, juce::Array<SxKitTool*>({&pan}));
-        EXPECT_EQ(pan.panel.getParentComponent(), strip.mToolPanel);
+        EXPECT_EQ(pan.panel.getParentComponent(), strip.getToolPanel());
 
         // Switching a tool on shows its panel; an application tool becomes the remembered tool.
         strip.toolActiveChanged(&brush, true);
-        EXPECT_EQ(brush.panel.getParentComponent(), strip.mToolPanel);
+        EXPECT_EQ(brush.panel.getParentComponent(), strip.getToolPanel());
         EXPECT_EQ(pan.panel.getParentComponent(), nullptr);
         EXPECT_EQ(strip.mCurrentTool, &pan);
         strip.toolActiveChanged(&zoom, true);
         EXPECT_EQ(strip.mCurrentTool, &zoom);
         strip.toolActiveChanged(&zoom, false);
-        EXPECT_EQ(strip.mToolPanel->getNumChildComponents(), 0);
+        EXPECT_EQ(strip.getToolPanel()->getNumChildComponents(), 0);
 
         // The layer's current tool wins over a remembered tool that is not active.
         layers.layer.current = &eraser;
         strip.rebuildTools(false, false);
         EXPECT_EQ(strip.mCurrentTool, &eraser);
         EXPECT_EQ(brush.button.getParentComponent(), nullptr) << "layer tools left out";
-        EXPECT_FALSE(strip.mToolPanel->isVisible());
+        EXPECT_FALSE(strip.getToolPanel()->isVisible());
     }
     // The strip has gone; the tools' buttons and panels are their own.
     EXPECT_EQ(pan.button.getParentComponent(), nullptr);
@@ -424,16 +438,16 @@ TEST(SxToolTabController, ADisabledStripIsCovered)
     strip.rebuildTools(true, true);
 
     strip.setEnabled(false);
-    ASSERT_NE(strip.mBlockingComponent, nullptr);
-    EXPECT_EQ(strip.mBlockingComponent->getName(), "blockingComponent");
-    EXPECT_EQ(strip.mBlockingComponent->getBounds(), strip.getLocalBounds());
+    ASSERT_NE(strip.getBlockingComponent(), nullptr);
+    EXPECT_EQ(strip.getBlockingComponent()->getName(), "blockingComponent");
+    EXPECT_EQ(strip.getBlockingComponent()->getBounds(), strip.getLocalBounds());
     EXPECT_FALSE(strip.isEnabled());
 
     strip.rebuildTools(true, true);
-    EXPECT_EQ(strip.mBlockingComponent->getParentComponent(), &strip) << "still covered after a rebuild";
-    EXPECT_EQ(strip.getIndexOfChildComponent(strip.mBlockingComponent), strip.getNumChildComponents() - 1);
+    EXPECT_EQ(strip.getBlockingComponent()->getParentComponent(), &strip) << "still covered after a rebuild";
+    EXPECT_EQ(strip.getIndexOfChildComponent(strip.getBlockingComponent()), strip.getNumChildComponents() - 1);
 
     strip.setEnabled(true);
-    EXPECT_EQ(strip.mBlockingComponent, nullptr);
+    EXPECT_EQ(strip.getBlockingComponent(), nullptr);
     EXPECT_TRUE(strip.isEnabled());
 }

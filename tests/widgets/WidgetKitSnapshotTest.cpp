@@ -56,7 +56,7 @@ TEST(WidgetKitSnapshot, ThreeRowPanel)
     panel.setSize(256, 190);
     panel.refreshSize(); // the column takes the panel's width
 
-    const int width = panel.mController->getWidth();
+    const int width = panel.getController()->getWidth();
     ASSERT_EQ(width, 256 - 8 - 13);
     auto* first = slider("strokeLengthSlider", "Stroke Length", strokeLength);
     auto* second = slider("paperGrainSlider", "Paper Grain", paperGrain);
@@ -69,17 +69,17 @@ TEST(WidgetKitSnapshot, ThreeRowPanel)
     EXPECT_EQ(first->getBounds(), juce::Rectangle<int>(0, 10, width, 44));
     EXPECT_EQ(second->getBounds(), juce::Rectangle<int>(0, 64, width, 44));
     EXPECT_EQ(third->getBounds(), juce::Rectangle<int>(0, 118, width, 53));
-    EXPECT_EQ(panel.mController->mContentHeight, 171);
-    EXPECT_EQ(panel.mInside->getHeight(), 176);
+    EXPECT_EQ(panel.getController()->mContentHeight, 171);
+    EXPECT_EQ(panel.getInside()->getHeight(), 176);
 
     const auto image = render(panel);
     // The selected "Detail" segment is filled teal; the first shows only its outline.
-    const auto segments = third->mSegmentController->getBounds() + third->getPosition() + juce::Point<int>(5, 0);
+    const auto segments = third->getSegmentController()->getBounds() + third->getPosition() + juce::Point<int>(5, 0);
     const int segmentMiddleY = segments.getCentreY() + 6;
     EXPECT_EQ(image.getPixelAt(segments.getX() + segments.getWidth() * 3 / 4, segmentMiddleY), teal);
     EXPECT_EQ(image.getPixelAt(segments.getX() + segments.getWidth() / 4, segmentMiddleY), column);
     // The first slider's track is teal left of the thumb and grey right of it.
-    const auto track = first->mSlider->getBounds() + first->getPosition() + juce::Point<int>(5, 0);
+    const auto track = first->getSlider()->getBounds() + first->getPosition() + juce::Point<int>(5, 0);
     const int trackY = track.getCentreY() - 1;
     EXPECT_EQ(image.getPixelAt(track.getX() + 10, trackY), juce::Colour(0xff4fc3d4));
     EXPECT_EQ(image.getPixelAt(track.getRight() - 10, trackY), juce::Colour(0xffa8adb0));
@@ -168,7 +168,7 @@ struct EffectPanel : public SxComponent
 
     void fillFirstPage(SxMainTabComponent& page)
     {
-        const int width = page.mController->getWidth();
+        const int width = page.getController()->getWidth();
         page.addSizedRow(slider("strokeLengthSlider", "Stroke Length", strokeLength), false);
         page.addSizedRow(slider("strokeWidthSlider", "Stroke Width", strokeWidth), false);
         auto* grain = slider("paperGrainSlider", "Paper Grain", paperGrain);
@@ -221,10 +221,10 @@ TEST(WidgetKitSnapshot, EffectPanelWithTabsSlidersAndSegments)
     EXPECT_EQ(panel.pages.mCurrentIndex, 0);
     const auto* tab = panel.strip.mSelectedTab;
     ASSERT_NE(tab, nullptr);
-    const int tabX = panel.strip.mTabHolder->getX() + tab->getX();
+    const int tabX = panel.strip.getTabHolder()->getX() + tab->getX();
     EXPECT_EQ(image.getPixelAt(tabX - 3, 8 + 4), column) << "the highlight is the column's grey";
-    EXPECT_TRUE(panel.scrollingStrip->mRightArrow->isVisible());
-    EXPECT_FALSE(panel.scrollingStrip->mLeftArrow->isVisible());
+    EXPECT_TRUE(panel.scrollingStrip->getRightArrow()->isVisible());
+    EXPECT_FALSE(panel.scrollingStrip->getLeftArrow()->isVisible());
 
     ASSERT_TRUE(test_support::writeSnapshot(image, "widgets_effect_panel.png"));
 }
