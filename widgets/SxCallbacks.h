@@ -57,6 +57,15 @@ public:
     virtual void nameEntered(juce::String text, SxNamingDialog* dialog) {}
 };
 
+class SxTextEditSimpleDialog;
+
+class SxTextEditSimpleDialogCallback
+{
+public:
+    /** The user confirmed the edited text (the dialog is still sliding away). */
+    virtual void textEdited(juce::String text, SxTextEditSimpleDialog* dialog) {}
+};
+
 class SxComboBoxCallback
 {
 public:

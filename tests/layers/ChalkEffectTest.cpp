@@ -530,3 +530,73 @@ TEST_P(ChalkLikeness, DrawingFollowsTonesAndStructureOfThePhoto)
 
 INSTANTIATE_TEST_SUITE_P(SamplePhotos, ChalkLikeness,
                          ::testing::Values("animal-bee-2mp.jpg", "portrait-astronaut.png", "stilllife-citrus-1mp.jpg"));
+
+TEST(ChalkEffect, ThumbnailAndSingleColourRenders)
+{
+    // A preset thumbnail: the quarter-size atlas at twice the scale, colours from the photo itself.
+    ImageRef photo = makeTestPhoto(240, 180);
+    RecordingChalk small;
+    small.resetToDefaults();
+    small.overlayStrength = 0.0f;
+    RenderContext context = contextFor(*photo);
+    context.renderScale = 0.25f;
+    context.smallBrushes = true;
+    SxImageRgbaBytes* thumbnail = small.renderIfNeeded(&context);
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_GT(small.spriteCount, 100);
+    EXPECT_GT(thumbnail->findAlphaBoundsAbove(64).right, 200.0f);
+
+    // The single-colour look: strokes in tints of the stroke colour, not the photo's colours.
+    ImageRef bee = loadPhoto("animal-bee-2mp.jpg");
+    ASSERT_NE(bee, nullptr);
+    auto chalk = makeChalk(8.0f);
+    chalk->effectStyleType = 1;
+    chalk->charcoalColor = sxPackColour(255, 40, 30, 90);
+    chalk->backgroundStrength = 0.7f;
+    RenderContext beeContext = contextFor(*bee);
+    SxImageRgbaBytes* drawing = chalk->renderIfNeeded(&beeContext);
+    ASSERT_NE(drawing, nullptr);
+    writePicturePng(*onPaper(*drawing), outputFolder.getChildFile("chalk_animal-bee-2mp_single_colour.png"), false);
+    // Every well-covered stroke pixel leans to the stroke colour's hue: more blue than green.
+    size_t covered = 0, bluish = 0;
+    for (int y = 0; y < drawing->height; y += 7)
+        for (int x = 0; x < drawing->width; x += 7)
+        {
+            const SxPixel p = drawing->getPixel(x, y);
+            if (p.a < 128)
+                continue;
+            ++covered;
+            bluish += p.b >= p.g ? 1 : 0;
+        }
+    ASSERT_GT(covered, 1000u);
+    EXPECT_GT(double(bluish) / double(covered), 0.9);
+}
+
+TEST(ChalkEffect, ArtisticFinishChangesTheColoursOnlyWithANameAndStrength)
+{
+    ImageRef photo = makeTestPhoto(200, 150);
+    ChalkEffect chalk;
+    RenderContext context = contextFor(*photo);
+    std::lock_guard<std::recursive_mutex> gpu(gpuRenderLock);
+    struct Case
+    {
+        const char* name;
+        float strength;
+        bool smallBrushes;
+        bool changes;
+    } cases[] = {{"Artistic_01", 0.5f, false, true},
+                 {"Artistic_01", 0.5f, true, true},
+                 {"Artistic_01", 0.0f, false, false},
+                 {"", 0.5f, false, false},
+                 {"NoSuchOverlay", 0.5f, false, false}};
+    for (const Case& c : cases)
+    {
+        chalk.overlayTextureFileName = c.name;
+        chalk.overlayStrength = c.strength;
+        context.smallBrushes = c.smallBrushes;
+        ImageRef image(photo->clone());
+        chalk.applyArtisticOverlay(image.get(), &context);
+        EXPECT_EQ(!image->equals(*photo), c.changes) << c.name << " " << c.strength;
+    }
+    GfxOpenGLESContext::releaseAll();
+}
