@@ -22,9 +22,9 @@ SxColorChipSelectionSlider::SxColorChipSelectionSlider(const juce::String& name,
     mLabel = caption("SxLabelSliderLabel", captionText);
     addAndMakeVisible(mLabel.get(), -1);
     mLabel->setBounds(0, 0, 190, 23);
-    sx::setBounds(*mSlider, "5, 10, left + parent.width - 5 - 50, top + 34");
+    sx::setBounds(*getSlider(), "5, 10, left + parent.width - 5 - 50, top + 34");
 
-    mColourPicker = std::make_unique<SxColorPicker>(mSlider->getName() + "Color", juce::Colours::white,
+    mColourPicker = std::make_unique<SxColorPicker>(getSlider()->getName() + "Color", juce::Colours::white,
                                                     juce::Colours::white, false, dialogPicker);
     addAndMakeVisible(mColourPicker.get(), -1);
     sx::setBounds(*mColourPicker, "parent.width - 1 - 44, 16, left + 44, top + 23");
@@ -34,7 +34,7 @@ SxColorChipSelectionSlider::SxColorChipSelectionSlider(const juce::String& name,
     if (inlineCaption)
     {
         mLabel->setTopLeftPosition(0, 5);
-        sx::setBounds(*mSlider, "60, 0, parent.width - 5 - 55, top + 34");
+        sx::setBounds(*getSlider(), "60, 0, parent.width - 5 - 55, top + 34");
         sx::setBounds(*mColourPicker, "parent.width - 1 - 44, 6, left + 44, top + 23");
     }
 }
@@ -117,8 +117,8 @@ void SxLabelImageListSlider::build(const juce::String& captionText, const juce::
     mImageList->rebuild();
     sx::setBounds(*mImageList, compact ? "parent.width - 50 - 1, 0, left + 50, top + 50"
                                        : "parent.width - 50 - 1, 10, left + 50, top + 50");
-    sx::setBounds(*mSlider, compact ? "100, 8, parent.width - 50 - 10, top + 34"
-                                    : "5, 18, left + parent.width - 50 - 10, top + 34");
+    sx::setBounds(*getSlider(), compact ? "100, 8, parent.width - 50 - 10, top + 34"
+                                        : "5, 18, left + parent.width - 50 - 10, top + 34");
 }
 
 void SxLabelImageListSlider::setSelectedImage(const juce::String& name)

@@ -53,13 +53,13 @@ TEST(SxColorChipSelectionSlider, ShowsSkyBlueUntilUpdatedAndWritesThePickedColou
     row.panel.addAndMakeVisible(slider);
     slider.setValuePointer(&tint);
     EXPECT_EQ(slider.getHeight(), 44);
-    EXPECT_EQ(slider.getColourPicker().getName(), slider.mSlider->getName() + "Color");
+    EXPECT_EQ(slider.getColourPicker().getName(), slider.getSlider()->getName() + "Color");
     EXPECT_EQ(slider.getColourPicker().getBounds(), juce::Rectangle<int>(211, 16, 44, 23));
     EXPECT_EQ(slider.getColourPicker().getColour(), 0xface87ffu) << "light sky blue";
 
     slider.update();
     EXPECT_EQ(slider.getColourPicker().getColour(), paperColour);
-    EXPECT_NEAR(slider.mSlider->getValue(), 0.25, 1e-9);
+    EXPECT_NEAR(slider.getSlider()->getValue(), 0.25, 1e-9);
 
     slider.colourPicked(&slider.getColourPicker(), 0x556677ffu);
     EXPECT_TRUE(owner.told.isEmpty()) << "no owner yet: only the field and the chip change";
@@ -76,7 +76,7 @@ TEST(SxColorChipSelectionSlider, ShowsSkyBlueUntilUpdatedAndWritesThePickedColou
     EXPECT_EQ(inlineRow.getHeight(), 44);
     EXPECT_EQ(inlineRow.getLabel().getPosition(), juce::Point<int>(0, 5));
     EXPECT_EQ(inlineRow.getColourPicker().getY(), 6);
-    EXPECT_EQ(inlineRow.mSlider->getX(), 60);
+    EXPECT_EQ(inlineRow.getSlider()->getX(), 60);
 }
 
 TEST(SxLabelImageListSlider, NormalAndCompactArrangements)
