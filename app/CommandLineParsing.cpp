@@ -10,14 +10,47 @@ juce::String unquoteCommandLinePath(const juce::String& text, const juce::String
     return path;
 }
 
+namespace
+{
+/** The command line without its "-r" flags: only a "-r" that stands alone outside double quotes
+    is the flag, so paths holding "-r" ("/photos/my-run.jpg") survive. Empty when it has none. */
+juce::String withoutAutomationFlags(const juce::String& commandLine, bool& found)
+{
+    found = false;
+    juce::String result;
+    bool quoted = false;
+    const int length = commandLine.length();
+    for (int i = 0; i < length; ++i)
+    {
+        const auto c = commandLine[i];
+        if (c == '"')
+            quoted = !quoted;
+        const bool standsAlone = !quoted && c == '-' && i + 1 < length && commandLine[i + 1] == 'r' &&
+                                 (i == 0 || juce::CharacterFunctions::isWhitespace(commandLine[i - 1])) &&
+                                 (i + 2 >= length || juce::CharacterFunctions::isWhitespace(commandLine[i + 2]));
+        if (standsAlone)
+        {
+            found = true;
+            ++i;
+            continue;
+        }
+        result += c;
+    }
+    return result;
+}
+} // namespace
+
 bool isAutomationCommandLine(const juce::String& commandLine)
 {
-    return commandLine.contains("-r");
+    bool found = false;
+    withoutAutomationFlags(commandLine, found);
+    return found;
 }
 
 SxAutomationPaths parseAutomationCommandLine(const juce::String& commandLine)
 {
-    auto text = commandLine.replace("-r", "").trim();
+    bool found = false;
+    auto text = withoutAutomationFlags(commandLine, found).trim();
     text = unquoteCommandLinePath(text);
     SxAutomationPaths paths;
     const int comma = text.indexOfChar(',');

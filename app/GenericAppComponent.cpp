@@ -1,6 +1,7 @@
 #include "app/GenericAppComponent.h"
 
 #include "app/GenericApplication.h"
+#include "app/RenderThreads.h"
 #include "canvas/GenericAppDocument.h"
 #include "canvas/SxTool.h"
 #include "foundation/SxCatalogues.h"
@@ -28,6 +29,8 @@ GenericAppComponent::GenericAppComponent()
 {
     instance = this;
     SxAppHost::setInstance(this);
+    // The foundation keeps its files (raw copies, swap files, the blob store) under our names.
+    SxAppDelegate::setInstance(this);
     mLookAndFeel = std::make_unique<SxMainLookAndFeel>();
     setLookAndFeel(mLookAndFeel.get());
     addMouseListener(this, true);
@@ -35,10 +38,13 @@ GenericAppComponent::GenericAppComponent()
 
 GenericAppComponent::~GenericAppComponent()
 {
+    // A render thread uses the stack and the images: it ends before any of them goes.
+    stopPreviewRenderThread();
     mAnimator.cancelAllAnimations(false);
     stopTimer(completeStartUpTimer);
     for (int id : {hideControlColumnTimer, showControlColumnTimer, dismissPopoverTimer, dismissSecondPopoverTimer,
-                   presetPreviewTimer, focusDocumentTimer, fitPictureTimer})
+                   presetPreviewTimer, focusDocumentTimer, fitPictureTimer, loadPresetTimer, switchEffectTimer,
+                   defaultSettingsSavedTimer})
         stopTimer(id);
     removeMouseListener(this);
     if (mEffectControlColumn != nullptr)
@@ -48,7 +54,18 @@ GenericAppComponent::~GenericAppComponent()
     if (mDocumentView != nullptr)
         mDocumentView->activeTool = nullptr;
     mCurrentTool = mToolBeforeSpace = nullptr;
+    if (mDocumentView != nullptr)
+        mDocumentView->setDisplayImage(nullptr);
+    // The tool strip borrows the layers' tool buttons: it goes before the layers delete them. It sits
+    // in a plain component, which does not delete its children.
+    delete mToolTabController;
+    mToolTabController = nullptr;
     mLayerManager.reset();
+    mLastComposite = nullptr;
+    releaseDocumentImages();
+    if (mHostMask != nullptr)
+        mHostMask->release();
+    mHostMask = nullptr;
     // The children (panels and controls) go before the look they are drawn with.
     hideActivityIndicator();
     // The pan tool outlives the view it points to when the strip only borrowed it.
@@ -60,9 +77,6 @@ GenericAppComponent::~GenericAppComponent()
     sx::getAllDescendants(*this, descendants);
     for (auto* component : descendants)
         sx::setPositioner(*component, nullptr);
-    // The tool strip sits in a plain component, which does not delete its children.
-    delete mToolTabController;
-    mToolTabController = nullptr;
     deleteAllChildren();
     if (!mPanToolOwnedByChildren)
         delete mPanTool;
@@ -70,6 +84,10 @@ GenericAppComponent::~GenericAppComponent()
     setLookAndFeel(nullptr);
     if (SxAppHost::getInstance() == this)
         SxAppHost::setInstance(nullptr);
+    if (SxAppDelegate::getInstance() == this)
+        SxAppDelegate::setInstance(nullptr);
+    GenericAppComponent* self = this;
+    instance.compare_exchange_strong(self, nullptr);
 }
 
 GenericAppComponent* GenericAppComponent::getInstance()
@@ -190,6 +208,9 @@ void GenericAppComponent::initializeComplete()
     if (mAutomation)
     {
         runAutomation();
+        // Whoever started the run learns from the exit status whether the picture was written.
+        if (auto* app = juce::JUCEApplicationBase::getInstance(); app != nullptr && !mLastWrittenPicture.existsAsFile())
+            app->setApplicationReturnValue(automationFailedExitCode);
         juce::JUCEApplicationBase::quit();
         return;
     }
@@ -347,7 +368,10 @@ void GenericAppComponent::showSourceImage(bool on)
     }
     mShowingSource = false;
     if (mLayerManager != nullptr && mWorkingImage != nullptr)
-        mDocumentView->setDisplayImage(mLayerManager->renderStack(nullptr, false, false));
+    {
+        mLastComposite = mLayerManager->renderStack(nullptr, false, false);
+        showResult(mLastComposite);
+    }
 }
 
 bool GenericAppComponent::keyPressed(const juce::KeyPress& key)
@@ -454,6 +478,8 @@ void GenericAppComponent::hideActivityIndicator()
 {
     if (mActivityIndicator == nullptr)
         return;
+    if (mModalChildren.contains(mActivityIndicator) || mActivityIndicator->isCurrentlyModal(false))
+        removeModalChild(mActivityIndicator);
     if (auto* parent = mActivityIndicator->getParentComponent())
         parent->removeChildComponent(mActivityIndicator);
     delete mActivityIndicator; // it deletes its own parts
@@ -548,6 +574,11 @@ void GenericAppComponent::timerCallback(int timerId)
     case focusDocumentTimer:
         focusDocumentView();
         break;
+    case defaultSettingsSavedTimer:
+        juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::NoIcon, "Default Settings",
+                                          "Your current layers and effects have been saved as a default setting. The "
+                                          "next time you open an image these settings will be applied automatically");
+        break;
     case fitPictureTimer:
         if (mDocumentView != nullptr)
             mDocumentView->zoomToFit(false);
@@ -555,15 +586,6 @@ void GenericAppComponent::timerCallback(int timerId)
     default:
         break;
     }
-}
-
-void GenericAppComponent::buttonClicked(juce::Button* button)
-{
-    const auto name = button->getName();
-    if (name == "arrowRightButton")
-        hideControlColumn();
-    else if (name == "leftArrowButton")
-        showControlColumn();
 }
 
 void GenericAppComponent::hideControlColumn()

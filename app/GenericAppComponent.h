@@ -5,6 +5,8 @@
 // Everything here runs on the message thread; getInstance may be read from any thread once set.
 #include "app/HostDetection.h"
 #include "app/SxShellLookAndFeels.h"
+#include "app/SxUndo.h"
+#include "foundation/SxAppDelegate.h"
 #include "foundation/SxPropertySet.h"
 #include "foundation/SxRect.h"
 #include "layers/LayerCallbacks.h"
@@ -29,6 +31,9 @@ class SxTool;
 class SxLabel;
 class SxMainTabController;
 class SxRoundRectangleButton;
+class RenderThread;
+class SxImageAlphaByte;
+class SxImageRgbaBytes;
 class SxTabSegmentController;
 class SxToolTabController;
 
@@ -57,7 +62,9 @@ class GenericAppComponent : public juce::ImageComponent,
                             public SxControlChangedCallback,
                             public SxModelInputCallback,
                             public juce::ComponentListener,
-                            public SxAppHost
+                            public juce::FileDragAndDropTarget,
+                            public SxAppHost,
+                            public SxAppDelegate
 {
 public:
     /** Timer ids of the one-shot steps this component sequences. */
@@ -70,11 +77,17 @@ public:
         completeStartUpTimer = 1000,
         fitPictureTimer = 8200,
         presetPreviewTimer = 3005,
+        loadPresetTimer = 300,
+        switchEffectTimer = 302,
+        defaultSettingsSavedTimer = 4001,
         focusDocumentTimer = 9000,
     };
 
     /** Exit code of a start by an image editor whose exchange files are missing. */
     static constexpr int exitCodeExchangeMissing = 174;
+
+    /** Exit code of an automated run that wrote no picture. */
+    static constexpr int automationFailedExitCode = 3;
 
     /** The current version stored as "lastVersionNumber": 1.1.7, one byte per number. */
     static constexpr int currentVersionNumber = 65799;
@@ -111,7 +124,7 @@ public:
     virtual int getPresetRefreshVersion() const { return -1; }
     virtual int getDataClearVersion() const { return -1; }
     virtual bool presetPanelLeavesControlColumn() const { return false; }
-    virtual juce::String getDataFolderName() const { return getAppName(); }
+    juce::String getDataFolderName() const override { return getAppName(); }
     virtual bool supportsPluginHosts() const { return false; }
     virtual void registerEffects() {}
     virtual bool isLayerBased() const { return false; }
@@ -120,7 +133,7 @@ public:
     virtual bool supportsNewProject() const { return false; }
     virtual void setUpPresetFolders(bool copyAgain) {}
     virtual bool usesPresetCategories() const { return true; }
-    virtual juce::String getAppName() const { return "GenericApp"; }
+    juce::String getAppName() const override { return "GenericApp"; }
     virtual juce::String getMakerName() const { return "Halvane"; }
     virtual juce::String getBundleId() const { return {}; }
     virtual bool hasSaveMenu() const { return true; }
@@ -151,17 +164,134 @@ public:
     /** The lines of a text file that is not XML; empty for an XML file or an empty one. */
     virtual juce::StringArray readTextFileLines(const juce::File& file);
 
-    // ---- documents: opening pictures and projects comes with the image and project files -------
-    /** Opens a picture; `fitLater` fits the view to it 1500 ms later. Nothing here yet. */
-    virtual void openImage(const juce::File& file, bool fitLater) {}
-    /** Reads a project file. Nothing here yet. */
+    // ---- documents ------------------------------------------------------------------------------
+    /** Replaces the document with the picture in the file: decoded (TIFF through libtiff, the rest
+        by content, JPEGs turned upright), its resolution and metadata kept, the raw copy
+        "origBeforeEdit.tmp" written, then the document set-up. The new picture is decoded before
+        anything is released, so a file that cannot be read leaves the document as it was and
+        tells the user. `fitLater` fits the view to it 1500 ms later. False when it could not be
+        opened. */
+    virtual bool openImage(const juce::File& file, bool fitLater);
+    /** Reads a project file. Projects come with the project files; nothing here yet. */
     virtual void openProject(const juce::File& file) {}
     /** Files handed over by the system: nothing to do in this program. */
     virtual void openFiles(const juce::StringArray& paths) {}
+    /** The document set-up after an open: the working image fitted into the thumbnail limit, the
+        stack rebuilt on it with the stored default layers or the default effect, the undo store
+        seeded; the first time also the interface is readied. */
+    virtual void updateProjectState(bool markFresh);
+    /** The open-file dialog, then openImage; stores the chosen path under "ImagePath" when
+        "useImageLocation" is set. */
+    virtual void getPhoto();
+    /** The open dialog's choice: an empty file when cancelled. Tests replace it. */
+    virtual juce::File chooseImageToOpen();
+    /** The default layers of a fresh document: effect 0 of the current category. */
+    virtual void resetToDefaultEffect();
+    /** Readies the interface after the first document set-up: controls enabled, focus taken. */
+    virtual void showInfoPage();
 
-    /** The "-r" run: open the automation image, render, save. It comes with the automated run;
-        nothing here yet. */
-    virtual void runAutomation() {}
+    /** Renders the stack at full resolution and writes it: to the automation path (made unique
+        with " (n)"), else to the file the save dialog gives. JPEG, PNG or TIFF by the name's
+        ending, with the photo's resolution (and metadata for framework-decoded photos). */
+    virtual void saveImage();
+    /** The save dialog's choice for `defaultFile`: an empty file when cancelled. Tests replace it. */
+    virtual juce::File chooseSaveTarget(const juce::File& defaultFile);
+    /** Writes `result` to `target` in the format its name ends with ("png", "tiff"/"tif",
+        "jpg"/"jpeg", any case), with the document's resolution; a JPEG is put on white first.
+        False when nothing was written. */
+    bool writePicture(const SxImageRgbaBytes& result, const juce::File& target);
+    /** `path` itself when nothing exists there, else the first free "<base> (n)<ext>", n from 1. */
+    static juce::File findFreeSavePath(const juce::File& path);
+    /** The file the last save wrote, or an empty file when it wrote nothing. */
+    juce::File getLastWrittenPicture() const { return mLastWrittenPicture; }
+
+    /** The picture as opened (full size), the scaled one the stack renders from, and the crop
+        panel's copy; null before the first open. Owned by the component. */
+    SxImageRgbaBytes* getWorkingImage() { return mWorkingImage; }
+    juce::File getCurrentImageFile() const { return mCurrentImageFile; }
+    juce::Point<float> getResolution() const { return {mResolutionX, mResolutionY}; }
+    const juce::NamedValueSet& getImageMetadata() const { return mImageMetadata; }
+    /** "origBeforeEdit.tmp", the full-size raw copy of the opened photo in the data folder. */
+    juce::File getRawCopyFile() const;
+
+    // ---- rendering ------------------------------------------------------------------------------
+    /** Starts a preview render of the region (null: the whole picture) on a RenderThread, the busy
+        box modal over the view (on screen only with `showIndicator`). Dropped while renders are
+        suppressed, while a render thread exists, and while no picture is open. */
+    virtual void requestPreviewRender(bool showIndicator, const SxRect* region);
+    /** A full preview with the busy box shown. */
+    virtual void invalidatePreview();
+    /** Renders the whole stack (reusing clean layers) and shows it. */
+    virtual void previewRenderFinished();
+    /** Finishes a preview thread on the message thread: shows the result, drops the busy box,
+        joins and deletes the thread. Ignores a thread that is not the current one. */
+    void finishPreviewRender(RenderThread* thread);
+    /** Logs the render time. */
+    virtual void renderComplete();
+    /** Hands the image to the document view (null shows nothing). */
+    virtual void showResult(SxImageRgbaBytes* image);
+    /** The whole stack at the source picture's full size, rendered modally behind "Rendering...".
+        The caller owns the result (one reference); null without a picture. */
+    virtual SxImageRgbaBytes* renderFullResolution(bool);
+    /** Stops a running preview thread, waiting for it, and deletes it. */
+    void stopPreviewRenderThread();
+    /** The one preview render thread, or null. */
+    RenderThread* getPreviewRenderThread() const { return mPreviewThread.get(); }
+    bool isRenderInProgress() const { return mRenderInProgress; }
+    /** Set by the automated run: no preview render starts for the rest of the process. */
+    void suppressRenders() { mRendersSuppressed = true; }
+    bool areRendersSuppressed() const { return mRendersSuppressed; }
+    /** The last preview composite (owned by the stack's layers), or null. */
+    SxImageRgbaBytes* getLastComposite() const { return mLastComposite; }
+    /** Set by the full-resolution worker after it re-rendered the preview. */
+    void setLastComposite(SxImageRgbaBytes* composite) { mLastComposite = composite; }
+
+    // ---- effects --------------------------------------------------------------------------------
+    /** Adds a new layer of effect `index` of the current category on top, selects it and shows its
+        controls. Nothing until a picture is open. */
+    virtual void selectEffect(int index, bool renderNow);
+    /** Adds a clone of `prototype` (random starting values, wired to this component and the
+        picture) on top, marks it dirty and invalidates the stack from it. Returns the new layer. */
+    virtual Layer* installEffectLayer(Layer* prototype, bool renderNow);
+    /** A new layer cloned from `prototype`, wired and dirty, not in the stack. Owned by the caller. */
+    Layer* createLayer(Layer* prototype);
+    /** Shows the controls of `layer` (null: none) in the right column and its tools in the strip. */
+    void layerSelected(Layer* layer);
+    /** The type names of the first category's effects, in order. */
+    juce::StringArray getAddLayerNames() const;
+    /** Adds effect `index` of the first category above the selection. */
+    void addLayerChosen(int index);
+    juce::String getCurrentEffectName() const;
+    int getCurrentEffectIndex() const { return mEffectList.currentIndex; }
+
+    /** Fills the right column with the layer's control pages and the strip with its tools. */
+    void showLayerControls(Layer* layer);
+    /** Takes every layer's controls and tools out of the column and the strip (before layers go). */
+    void detachLayerControls();
+
+    // ---- undo -----------------------------------------------------------------------------------
+    /** Steps the stack back to the previous snapshot and shows it; nothing at the oldest. */
+    virtual void undo();
+    /** Steps it forward again; nothing at the newest. */
+    virtual void redo();
+    /** Empties the undo store and records the current stack as its first snapshot. */
+    void resetUndoStore();
+    const SxUndo& getUndoStore() const { return mUndo; }
+
+    // ---- drops ----------------------------------------------------------------------------------
+    bool isInterestedInFileDrag(const juce::StringArray& files) override;
+    /** Only the first path counts; it is opened as a picture. */
+    void filesDropped(const juce::StringArray& files, int x, int y) override;
+
+    /** The "-r" run: no preview renders from now on, open the automation image, save the drawing
+        to the automation path. The completion of start-up quits afterwards. */
+    virtual void runAutomation();
+    /** A random effect index of the current category (0 for an empty one). */
+    virtual int chooseRandomEffectIndex();
+    /** A random effect on top, every layer randomised, rendered and recorded for undo. */
+    virtual void applyRandomEffect();
+    /** Stores the current stack as "startupLayerSettings", which every later open applies. */
+    virtual void saveStartupLayerSettings();
 
     /** The image exchange file the filter plug-in writes (".HalvImg.dat" in the root of the local
         application-data folder). */
@@ -227,15 +357,30 @@ public:
         current; other key states go to the selected layer, then to the active tool. */
     bool keyStateChanged(bool isKeyDown) override;
     void timerCallback(int timerId) override;
+    /** Buttons report as controls (controlChanged); the compare button reports its own presses. */
     void buttonClicked(juce::Button* button) override;
+    /** What the main window's buttons do, by component name. */
+    void controlChanged(juce::Component* control) override;
+    /** The rendering-mode box: flips "manualRedraw"; the Render button shows while it is on, and
+        switching it off renders at once. */
+    void toggleManualRedraw();
     void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
 
     // ---- LayerManagerCallback and LayerCallback --------------------------------------------------
-    /** The stack changed: the preview render that follows comes with the preview rendering. */
-    void layerStackChanged(bool renderNow, const SxRect* region) override {}
+    /** The stack changed: a preview render of the region. */
+    void layerStackChanged(bool renderNow, const SxRect* region) override { requestPreviewRender(renderNow, region); }
+    /** The same (the manual-redraw setting has no effect in this program). */
+    void previewInvalidated(bool renderNow, const SxRect* region) override { requestPreviewRender(renderNow, region); }
+    /** 1.0 without a picture, else max(width, height) / 1024 of the image layer's picture (so a
+        full-resolution render draws at its own scale). Render thread. */
+    float getRenderScale() override;
+    /** Renders the region at once on the calling thread and refreshes it in the view; nothing
+        while a preview thread runs. */
+    void renderRegionNow(const SxRect& region, bool regionRequestFlag) override;
     SxImageRgbaBytes* getSourceImage() override { return mSourceImage; }
-    /** The undo store comes with undo and redo; until then nothing is recorded. */
-    void recordUndoSnapshot() override {}
+    /** Pushes the whole stack (nested sets, "ActiveUndoLayer" when one layer is selected) into the
+        undo store; nothing without a picture. */
+    void recordUndoSnapshot() override;
     /** Makes `tool` the current canvas tool unless it already is or the selected layer refuses:
         the old tool is switched off, the new one becomes the view's active tool; none gives the
         view the normal cursor. */
@@ -291,13 +436,33 @@ protected:
     int mStoredVersion = 0;
     int mCurrentVersion = currentVersionNumber;
     bool mRenderInProgress = false;
+    bool mRendersSuppressed = false;
+    std::unique_ptr<RenderThread> mPreviewThread;
+    juce::uint32 mRenderStartTime = 0;
+    /** The last preview composite; it belongs to the stack's layers. */
+    SxImageRgbaBytes* mLastComposite = nullptr;
+    juce::File mCurrentImageFile;
+    float mResolutionX = 72.0f, mResolutionY = 72.0f;
+    juce::NamedValueSet mImageMetadata;
+    /** The full-size copy the crop panel works on; owned. */
+    SxImageRgbaBytes* mCropImage = nullptr;
+    SxRect mCropRect{0.0f, 0.0f, 0.0f, 0.0f};
+    int mCropMode = 0;
+    /** The host's selection at full size and at the working size; owned. */
+    SxImageAlphaByte* mHostMask = nullptr;
+    SxImageAlphaByte* mScaledHostMask = nullptr;
+    bool mFirstOpenDone = false;
+    juce::File mLastWrittenPicture;
+    /** Set while a recorded host action is replayed: effects are added without their controls. */
+    bool mReplayingHostAction = false;
+    SxUndo mUndo;
     bool mControlsEnabled = false;
     bool mQuitRequested = false;
     int mLastNotifyValue = 0;
     std::unique_ptr<juce::ApplicationProperties> mSettings;
-    /** The scaled picture the stack renders from; null until a picture is opened. Not owned here. */
-    class SxImageRgbaBytes* mWorkingImage = nullptr;
-    /** The picture as opened, at full size; null until a picture is opened. */
+    /** The scaled picture the stack renders from; null until a picture is opened. Owned. */
+    SxImageRgbaBytes* mWorkingImage = nullptr;
+    /** The picture as opened, at full size; null until a picture is opened. Owned. */
     SxImageRgbaBytes* mSourceImage = nullptr;
     std::unique_ptr<LayerManager> mLayerManager;
     SxTool* mCurrentTool = nullptr;
@@ -340,6 +505,16 @@ protected:
     juce::Component* mSubToolInside = nullptr;
     SxToolTabController* mToolTabController = nullptr;
     juce::Component* mCurrentPopover = nullptr;
+
+    /** Host types whose preview is masked by the host's selection (they hand over pixels). */
+    bool masksPreviewForHost() const;
+    /** Composites the working image over `composite` through the scaled host mask inside `region`. */
+    void maskCompositeForHost(SxImageRgbaBytes& composite, const SxRect& region);
+    /** The region clipped to the working image; unset or all-zero becomes the whole picture. */
+    SxRect clipToWorkingImage(const SxRect* region) const;
+    /** Releases the source, working and crop images. */
+    void releaseDocumentImages();
+    void stepUndo(bool forward);
 
 private:
     void addChild(juce::Component* child, const juce::String& expression);

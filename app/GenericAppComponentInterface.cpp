@@ -272,6 +272,7 @@ void GenericAppComponent::buildInterface()
             mRandomizeEffectButton->setVisible(false);
 
         mMainTabController = new SxMainTabController();
+        mMainTabController->mTabStrip = mTabSegmentController;
         mEffectControlPanel->addAndMakeVisible(mMainTabController);
         sx::setBounds(*mMainTabController, "0, 35, left + parent.width, parent.height");
 
@@ -301,6 +302,7 @@ void GenericAppComponent::buildInterface()
         sx::setBounds(*mTabSegmentController, "40, 0, parent.width, parent.height");
         mEffectControlColumn->setComponentID("effectControlComponent");
         mMainTabController = new SxMainTabController();
+        mMainTabController->mTabStrip = mTabSegmentController;
         sx::addAndMakeVisible(*mEffectControlColumn, mMainTabController);
         sx::setBounds(*mMainTabController, "0, 30, left + parent.width, parent.height");
     }

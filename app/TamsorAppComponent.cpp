@@ -6,6 +6,7 @@
 #include "layers/ChalkEffect.h"
 #include "layers/LayerRegistry.h"
 #include "platform/ShellFolders.h"
+#include "widgets/SxAlerts.h"
 
 TamsorAppComponent::TamsorAppComponent() = default;
 
@@ -34,6 +35,34 @@ void TamsorAppComponent::registerEffects()
             addEffectToList(prototype);
     };
     add(new ChalkEffect(), true);
+}
+
+void TamsorAppComponent::resetToDefaultEffect()
+{
+    // The paper goes first; until its class is registered the drawing has no paper layer.
+    for (auto* prototype : getLayerPrototypes())
+    {
+        if (layerClassName(*prototype) == "CanvasEffectV2")
+        {
+            installEffectLayer(prototype, false);
+            break;
+        }
+    }
+    selectEffect(0, false);
+    if (mLayerManager != nullptr)
+        mLayerManager->markAllDirty();
+    invalidatePreview();
+}
+
+void TamsorAppComponent::saveImage()
+{
+    if (mLayerManager == nullptr || !hasVisibleEffectLayer(mLayerManager->getLayers()))
+    {
+        new SxAlertComponent("NoLayerAlert", "No Effect Layer", "You must have an effect layer in order to save.",
+                             this);
+        return;
+    }
+    GenericAppComponentLayers::saveImage();
 }
 
 bool TamsorAppComponent::hasVisibleEffectLayer(const juce::Array<Layer*>& layers)

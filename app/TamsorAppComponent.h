@@ -35,6 +35,11 @@ public:
     /** The layered tooltips, then the tool strip placed 10 pixels in from the left. */
     void setTooltipTexts() override;
 
+    /** The paper (when registered) under effect 0 of the list, rendered. */
+    void resetToDefaultEffect() override;
+    /** Refuses with the "No Effect Layer" alert when no effect layer is visible; else saves. */
+    void saveImage() override;
+
     /** A picture may be saved when some layer other than the image layer and the paper is visible
         (type names compared ignoring case). */
     static bool hasVisibleEffectLayer(const juce::Array<Layer*>& layers);

@@ -67,7 +67,23 @@ private:
 class RecordingComponent : public TamsorAppComponent
 {
 public:
-    void openImage(const juce::File& file, bool fitLater) override { openedImages.add(file.getFullPathName()); }
+    bool openImage(const juce::File& file, bool fitLater) override
+    {
+        openedImages.add(file.getFullPathName());
+        return opensForReal ? TamsorAppComponent::openImage(file, fitLater) : true;
+    }
+    /** Dialogs answer with these instead of asking. */
+    juce::File chooseImageToOpen() override { return fileToOpen; }
+    juce::File chooseSaveTarget(const juce::File& defaultFile) override
+    {
+        proposedSaveFiles.add(defaultFile.getFullPathName());
+        return saveTarget;
+    }
+
+    /** Set before the application starts: opens really open. */
+    static inline bool opensForReal = false;
+    juce::File fileToOpen, saveTarget;
+    juce::StringArray proposedSaveFiles;
     void openProject(const juce::File& file) override { openedProjects.add(file.getFullPathName()); }
 
     juce::StringArray openedImages, openedProjects;

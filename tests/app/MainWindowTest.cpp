@@ -39,6 +39,14 @@ TEST(MainWindow, AutomationAndPathCommandLines)
     EXPECT_EQ(paths.imagePath, "/photos/in.jpg");
     EXPECT_EQ(paths.savePath, "");
 
+    // "-r" is the flag only where it stands alone: paths holding it survive, and do not start a run.
+    paths = parseAutomationCommandLine("-r \"/tmp/my-run/in -r.jpg,/out-r/drawing -r.png\"");
+    EXPECT_EQ(paths.imagePath, "/tmp/my-run/in -r.jpg");
+    EXPECT_EQ(paths.savePath, "/out-r/drawing -r.png");
+    EXPECT_FALSE(isAutomationCommandLine("/photos/my-run.jpg"));
+    EXPECT_FALSE(isAutomationCommandLine("\"/photos/a -r b.jpg\""));
+    EXPECT_TRUE(isAutomationCommandLine("-r /a.jpg,/b.png"));
+
     EXPECT_EQ(unquoteCommandLinePath("\"/home/me/my photos/cat.jpg\""), "/home/me/my photos/cat.jpg");
     EXPECT_EQ(unquoteCommandLinePath("/plain/path.png"), "/plain/path.png");
 

@@ -1,0 +1,119 @@
+// What the main window's buttons do, the automated run, the random effect and the default layers.
+#include "app/GenericAppComponent.h"
+
+#include "canvas/GenericAppDocument.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "layers/Layer.h"
+#include "widgets/SxButtons.h"
+#include "widgets/SxMenuButtons.h"
+
+void GenericAppComponent::buttonClicked(juce::Button* button)
+{
+    // The compare button reports its press and release itself.
+    if (button->getName() == "originalButton")
+        return;
+    controlChanged(button);
+}
+
+void GenericAppComponent::controlChanged(juce::Component* control)
+{
+    if (control == nullptr)
+        return;
+    const auto name = control->getName();
+    if (name == "getPhotoButton")
+        getPhoto();
+    else if (name == "arrowRightButton")
+        hideControlColumn();
+    else if (name == "leftArrowButton")
+        showControlColumn();
+    else if (name == "savePhotoButton")
+        saveImage();
+    else if (name == "renderingModeCheckbox")
+        toggleManualRedraw();
+    else if (name == "renderButton")
+        previewRenderFinished();
+    else if (name == "originalButton")
+    {
+        if (mSourceImage != nullptr && (mSourceImage->width != 0 || mSourceImage->height != 0))
+        {
+            auto* button = dynamic_cast<juce::Button*>(control);
+            showSourceImage(button != nullptr && button->isDown());
+        }
+    }
+    else if (name == "randomizeButton")
+        applyRandomEffect();
+    else if (name == "undoButton")
+        undo();
+    else if (name == "redoButton")
+        redo();
+    else if (name == "infoButton")
+    {
+        if (hasTipsPage())
+            showTipsPage();
+        else
+            openProductInfoPage();
+    }
+    else if (isHostType(hostAnyEditor) && name == "pluginQuitAlertApplyButton")
+        saveImage();
+    else if (isHostType(hostAnyEditor) && name == "pluginQuitAlertQuitButton")
+        juce::JUCEApplicationBase::quit();
+}
+
+void GenericAppComponent::toggleManualRedraw()
+{
+    auto* settings = getSettings();
+    const bool manual = !(settings != nullptr && settings->getBoolValue("manualRedraw", false));
+    if (settings != nullptr)
+        settings->setValue("manualRedraw", manual);
+    if (mRenderButton != nullptr)
+        mRenderButton->setVisible(manual);
+    if (!manual)
+        previewRenderFinished();
+}
+
+// ---- the automated run, the random effect and the default layers ----------------------------------
+
+void GenericAppComponent::runAutomation()
+{
+    mRendersSuppressed = true;
+    openImage(juce::File(mAutomationImagePath), false);
+    saveImage();
+}
+
+int GenericAppComponent::chooseRandomEffectIndex()
+{
+    auto* category = mEffectList.current();
+    const int count = category != nullptr ? category->effects.size() : 0;
+    if (count <= 0)
+        return 0;
+    juce::Random random;
+    return random.nextInt(count);
+}
+
+void GenericAppComponent::applyRandomEffect()
+{
+    selectEffect(chooseRandomEffectIndex(), false);
+    if (mLayerManager != nullptr)
+    {
+        mLayerManager->randomizeAllLayers();
+        mLayerManager->markAllDirty();
+    }
+    invalidatePreview();
+    recordUndoSnapshot();
+    startTimer(presetPreviewTimer, 2000);
+}
+
+void GenericAppComponent::saveStartupLayerSettings()
+{
+    if (mLayerManager == nullptr || getSettings() == nullptr)
+        return;
+    SxPropertySet set;
+    if (isLayerBased())
+        mLayerManager->saveLayerStack(set, LayerPersistOptions{});
+    else if (auto* first = mLayerManager->firstEffectLayer())
+        first->saveToPropertySet(set, LayerPersistOptions{});
+    if (auto xml = set.createXml())
+        getSettings()->setValue("startupLayerSettings", xml->toString());
+    getSettings()->saveIfNeeded();
+    startTimer(defaultSettingsSavedTimer, 200);
+}

@@ -1,0 +1,415 @@
+// Opening a picture into the document, the document set-up that rebuilds the layer stack on it,
+// drops on the window, and saving the full-resolution picture.
+#include "app/GenericAppComponent.h"
+
+#include "app/FileDialogTypes.h"
+#include "canvas/GenericAppDocument.h"
+#include "foundation/SxExif.h"
+#include "foundation/SxImageAlphaByte.h"
+#include "foundation/SxImageFormats.h"
+#include "foundation/SxImageLoading.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxJpegSections.h"
+#include "layers/Layer.h"
+#include "layers/StaticImageLayer.h"
+#include "platform/ShellFolders.h"
+#include "widgets/SxAlerts.h"
+
+#include <mutex>
+
+namespace
+{
+/** The framework image and its properties with the photo's pixels, or nothing. */
+struct DecodedPhoto
+{
+    SxImageRgbaBytes* image = nullptr; ///< one reference, for the caller
+    juce::NamedValueSet metadata;
+    juce::Point<float> resolution{72.0f, 72.0f};
+};
+
+DecodedPhoto decodePhoto(const juce::File& file)
+{
+    DecodedPhoto photo;
+    const auto kind = getPhotoFileKind(file);
+    if (kind == SxPhotoFileKind::tiff)
+    {
+        photo.image = loadImageFile(file);
+        if (photo.image != nullptr)
+            photo.resolution = getPhotoResolution(file, {});
+        return photo;
+    }
+    const juce::Image decoded = SxImageFormatList::loadFrom(file);
+    if (!decoded.isValid())
+        return photo;
+    auto* image = new SxImageRgbaBytes(decoded);
+    if (image->data == nullptr)
+    {
+        image->release();
+        return photo;
+    }
+    if (auto* properties = decoded.getProperties())
+        photo.metadata = *properties;
+    int orientation = 0;
+    {
+        const std::lock_guard<std::recursive_mutex> lock(jpegSectionsLock());
+        if (kind == SxPhotoFileKind::jpeg)
+        {
+            discardJpegSections();
+            readJpegFileSections(file.getFullPathName().toRawUTF8(), jpegReadMetadata | jpegReadAnyFile);
+            orientation = getJpegMetadata().orientation;
+        }
+        photo.resolution = getPhotoResolution(file, decoded);
+    }
+    photo.image = turnPhotoUpright(image, orientation);
+    return photo;
+}
+
+bool endsWithIgnoringCase(const juce::String& text, const char* ending)
+{
+    return text.endsWithIgnoreCase(ending);
+}
+} // namespace
+
+juce::File GenericAppComponent::getRawCopyFile() const
+{
+    return platform::roamingAppDataFolder().getChildFile(getDataFolderName()).getChildFile("origBeforeEdit.tmp");
+}
+
+void GenericAppComponent::releaseDocumentImages()
+{
+    for (auto** image : {&mCropImage, &mSourceImage, &mWorkingImage})
+    {
+        if (*image != nullptr)
+            (*image)->release();
+        *image = nullptr;
+    }
+    if (mScaledHostMask != nullptr)
+        mScaledHostMask->release();
+    mScaledHostMask = nullptr;
+}
+
+bool GenericAppComponent::openImage(const juce::File& file, bool fitLater)
+{
+    stopPreviewRenderThread();
+
+    // Decode first: a file that cannot be read must leave the document, its layers and the images
+    // they point to exactly as they were.
+    DecodedPhoto photo = decodePhoto(file);
+    if (photo.image == nullptr)
+    {
+        new SxAlertComponent("openFailedAlert", "Cannot Open Image",
+                             "\"" + file.getFileName() + "\" could not be read as a picture.", this);
+        return false;
+    }
+
+    mCropRect = SxRect(0.0f, 0.0f, 0.0f, 0.0f);
+    mCropMode = 0;
+    // The stack still points at the old working image until the set-up rebuilds it.
+    detachLayerControls();
+    if (mLayerManager != nullptr)
+        mLayerManager->removeAllLayers(true, true);
+    mLastComposite = nullptr;
+    if (mDocumentView != nullptr)
+        mDocumentView->setDisplayImage(nullptr);
+    releaseDocumentImages();
+    mSourceImage = photo.image;
+
+    if (auto* settings = getSettings())
+    {
+        settings->setValue("ImagePath", file.getFullPathName());
+        settings->setValue("freshProject", true);
+        settings->removeValue("freshProjectUndoCount");
+        settings->setValue("NeedsToLoadImagePath", juce::String());
+    }
+    mCurrentImageFile = file;
+    mImageMetadata = photo.metadata;
+    if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
+        window->setName(file.getFileName());
+    mResolutionX = photo.resolution.x;
+    mResolutionY = photo.resolution.y;
+
+    if (limitsOpenedImageSize())
+    {
+        const float limit = (float)getMaxRenderDimension();
+        if (mSourceImage->width > limit || mSourceImage->height > limit)
+        {
+            SxRect fitted(0.0f, 0.0f, (float)mSourceImage->width - 1.0f, (float)mSourceImage->height - 1.0f);
+            fitted.fitAspectInside(0.0f, 0.0f, limit, limit);
+            auto* resized = new SxImageRgbaBytes((int)(fitted.right - fitted.left + 1.0f),
+                                                 (int)(fitted.bottom - fitted.top + 1.0f));
+            resized->drawScaled(
+                *mSourceImage, SxRect(0.0f, 0.0f, (float)mSourceImage->width, (float)mSourceImage->height),
+                SxRect(0.0f, 0.0f, (float)resized->width, (float)resized->height), SxInterpolationMethod::automatic);
+            mSourceImage->release();
+            mSourceImage = resized;
+        }
+    }
+
+    const auto rawCopy = getRawCopyFile();
+    rawCopy.getParentDirectory().createDirectory();
+    mSourceImage->saveRawFile(rawCopy.getFileName());
+
+    updateProjectState(false);
+    if (fitLater)
+        startTimer(fitPictureTimer, 1500);
+    return true;
+}
+
+void GenericAppComponent::updateProjectState(bool markFresh)
+{
+    if (mSourceImage == nullptr)
+        return;
+    auto* settings = getSettings();
+    if (markFresh && settings != nullptr)
+        settings->setValue("freshProject", true);
+
+    stopPreviewRenderThread();
+    detachLayerControls();
+    if (mLayerManager != nullptr)
+        mLayerManager->removeAllLayers(true, true);
+    mLastComposite = nullptr;
+    if (mDocumentView != nullptr)
+        mDocumentView->setDisplayImage(nullptr);
+    if (mWorkingImage != nullptr)
+        mWorkingImage->release();
+
+    SxRect fitted(0.0f, 0.0f, (float)mSourceImage->width - 1.0f, (float)mSourceImage->height - 1.0f);
+    const SxRect limit = getThumbnailSizeLimit();
+    fitted.fitAspectInside(limit.left, limit.top, limit.right, limit.bottom);
+    mWorkingImage =
+        new SxImageRgbaBytes((int)(fitted.right - fitted.left + 1.0f), (int)(fitted.bottom - fitted.top + 1.0f));
+    mWorkingImage->drawScaled(
+        *mSourceImage, SxRect(0.0f, 0.0f, (float)mSourceImage->width, (float)mSourceImage->height),
+        SxRect(0.0f, 0.0f, (float)mWorkingImage->width, (float)mWorkingImage->height),
+        smoothsWorkingImage() ? SxInterpolationMethod::areaAverage : SxInterpolationMethod::bilinear);
+
+    if (isHostType(hostAnyEditor) && mHostMask != nullptr)
+    {
+        if (mScaledHostMask != nullptr)
+            mScaledHostMask->release();
+        mScaledHostMask = new SxImageAlphaByte(mWorkingImage->width, mWorkingImage->height);
+        mScaledHostMask->drawScaled(*mHostMask, SxRect(0.0f, 0.0f, (float)mHostMask->width, (float)mHostMask->height),
+                                    SxRect(0.0f, 0.0f, (float)mWorkingImage->width, (float)mWorkingImage->height),
+                                    SxInterpolationMethod::bilinear);
+    }
+
+    if (mLayerManager != nullptr)
+    {
+        auto* imageLayer = new StaticImageLayer();
+        mLayerManager->appendLayer(imageLayer);
+        imageLayer->picture = mWorkingImage;
+        for (auto* category : mEffectList.categories)
+            for (auto* prototype : category->effects)
+                prototype->layerCallback = this;
+    }
+    showResult(mWorkingImage);
+    if (mDocumentView != nullptr)
+        mDocumentView->zoomToFit(false);
+
+    const juce::String stored = settings != nullptr ? settings->getValue("startupLayerSettings") : juce::String();
+    bool applied = false;
+    if (stored.isNotEmpty() && supportsDefaultSettings() && mLayerManager != nullptr)
+    {
+        if (auto xml = juce::parseXML(stored))
+        {
+            SxPropertySet set;
+            set.restoreFromXml(*xml);
+            if (set.getAllProperties().size() > 0)
+            {
+                mLayerManager->loadLayerStack(set, this, LayerPersistOptions{}, false);
+                for (auto* layer : mLayerManager->getLayers())
+                    if (layer != mLayerManager->getLayer(0))
+                        layer->sourceImageChanged(mWorkingImage, 0);
+                if (auto* selected = mLayerManager->getSelectedLayer();
+                    selected != nullptr && selected != mLayerManager->getLayer(0))
+                    layerSelected(selected);
+                mLayerManager->markAllDirty();
+                invalidatePreview();
+                applied = true;
+            }
+        }
+    }
+    if (!applied)
+        resetToDefaultEffect();
+
+    resetUndoStore();
+
+    if (!mFirstOpenDone)
+    {
+        showInfoPage();
+        mFirstOpenDone = true;
+    }
+    startTimer(presetPreviewTimer, 100);
+}
+
+void GenericAppComponent::resetToDefaultEffect()
+{
+    selectEffect(0, false);
+    invalidatePreview();
+}
+
+void GenericAppComponent::showInfoPage()
+{
+    enableTopBarButtons();
+    if (isShowing())
+        grabKeyboardFocus();
+    if (mPresetPanel != nullptr)
+        sx::setEnabled(*mPresetPanel, true);
+    if (mDocumentView != nullptr)
+        mDocumentView->repaint();
+}
+
+juce::File GenericAppComponent::chooseImageToOpen()
+{
+    return browseForImageFile();
+}
+
+void GenericAppComponent::getPhoto()
+{
+    const juce::File chosen = chooseImageToOpen();
+    if (chosen.existsAsFile())
+        openImage(chosen, false);
+    if (mUseImageLocation && getSettings() != nullptr)
+        getSettings()->setValue("ImagePath", chosen.getFullPathName());
+}
+
+bool GenericAppComponent::isInterestedInFileDrag(const juce::StringArray& files)
+{
+    if (isHostType(hostAnyEditor))
+        return false;
+    for (const auto& path : files)
+        for (const char* ending : {"hhp", "JPG", "PNG", "JPEG", "TIF", "TIFF"})
+            if (endsWithIgnoringCase(path, ending))
+                return true;
+    return false;
+}
+
+void GenericAppComponent::filesDropped(const juce::StringArray& files, int, int)
+{
+    if (files.isEmpty())
+        return;
+    const juce::File file(files[0]);
+    if (supportsProjects() && files[0].endsWithIgnoreCase(getProjectExtension()))
+    {
+        if (file.existsAsFile())
+            openProject(file);
+        return;
+    }
+    openImage(file, false);
+}
+
+// ---- saving ---------------------------------------------------------------------------------------
+
+juce::File GenericAppComponent::findFreeSavePath(const juce::File& path)
+{
+    if (!path.exists())
+        return path;
+    const juce::String full = path.getFullPathName();
+    const juce::String extension = path.getFileExtension();
+    const juce::String base = full.dropLastCharacters(extension.length());
+    for (int counter = 1;; ++counter)
+    {
+        const juce::File candidate(base + " (" + juce::String(counter) + ")" + extension);
+        if (!candidate.exists())
+            return candidate;
+    }
+}
+
+juce::File GenericAppComponent::chooseSaveTarget(const juce::File& defaultFile)
+{
+    return browseForImageSaveFile(defaultFile);
+}
+
+bool GenericAppComponent::writePicture(const SxImageRgbaBytes& result, const juce::File& target)
+{
+    const juce::String name = target.getFullPathName();
+    const bool jpeg = name.endsWithIgnoreCase("jpg") || name.endsWithIgnoreCase("jpeg");
+    const bool png = name.endsWithIgnoreCase("png");
+    const bool tiff = name.endsWithIgnoreCase("tiff") || name.endsWithIgnoreCase("tif");
+    if (!jpeg && !png && !tiff)
+        return false;
+    if (!mUseImageLocation && getSettings() != nullptr)
+        getSettings()->setValue("ImagePath", name);
+
+    if (tiff)
+        return saveTiffFile(result, target, mResolutionX, mResolutionY);
+
+    SxImageRgbaBytes* flattened = nullptr;
+    if (jpeg)
+    {
+        flattened = result.clone();
+        flattened->flattenOntoColour(0xffffffffu);
+    }
+    juce::Image picture = (flattened != nullptr ? *flattened : result).createJuceImage();
+    if (flattened != nullptr)
+        flattened->release();
+    if (auto* properties = picture.getProperties())
+    {
+        if (mImageMetadata.size() > 0)
+            *properties = mImageMetadata;
+        properties->set("resX", (double)mResolutionX);
+        properties->set("resY", (double)mResolutionY);
+    }
+
+    target.deleteFile();
+    juce::FileOutputStream stream(target, 16384);
+    if (!stream.openedOk())
+        return false;
+    bool written = false;
+    if (png)
+    {
+        SxPNGImageFormat format;
+        written = format.writeImageToStream(picture, stream);
+    }
+    else
+    {
+        SxJPEGImageFormat format;
+        written = format.writeImageToStream(picture, stream);
+    }
+    stream.flush();
+    return written && !stream.getStatus().failed();
+}
+
+void GenericAppComponent::saveImage()
+{
+    if (isHostType(hostAnyEditor))
+        stopPreviewRenderThread();
+    const bool fileHost = isHostType(hostLightroom) || isHostType(hostAperture) || isHostType(hostPhotos);
+    if (fileHost)
+    {
+        if (auto* result = renderFullResolution(true))
+        {
+            writePicture(*result, mCurrentImageFile);
+            result->release();
+        }
+        juce::JUCEApplicationBase::quit();
+        return;
+    }
+
+    mLastWrittenPicture = juce::File();
+    SxImageRgbaBytes* result = renderFullResolution(true);
+    juce::File target;
+    if (mAutomation)
+    {
+        target = findFreeSavePath(juce::File(mAutomationSavePath));
+    }
+    else
+    {
+        const juce::String lastPath = getSettings() != nullptr ? getSettings()->getValue("ImagePath") : juce::String();
+        juce::File defaultFile;
+        if (juce::File::isAbsolutePath(lastPath))
+        {
+            defaultFile = juce::File(lastPath);
+            const auto extension = defaultFile.getFileExtension().toLowerCase();
+            if (!juce::StringArray{".tiff", ".tif", ".jpg", ".jpeg", ".png"}.contains(extension))
+                defaultFile = defaultFile.withFileExtension(".png");
+        }
+        target = chooseSaveTarget(defaultFile);
+        if (target != juce::File() && !target.getFileName().containsChar('.') && juce::File::isAbsolutePath(lastPath))
+            target = juce::File(target.getFullPathName() + juce::File(lastPath).getFileExtension());
+    }
+    if (result != nullptr && target != juce::File() && writePicture(*result, target))
+        mLastWrittenPicture = target;
+    if (result != nullptr)
+        result->release();
+}

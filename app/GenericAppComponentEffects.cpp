@@ -1,0 +1,247 @@
+// Choosing an effect: a clone of its registered prototype joins the stack, and the selected layer's
+// controls fill the right column and its tools the strip. Also the undo snapshots of the stack.
+#include "app/GenericAppComponent.h"
+
+#include "canvas/SxTool.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "layers/Layer.h"
+#include "layers/StaticImageLayer.h"
+#include "widgets/SxLabel.h"
+#include "widgets/SxTabControllers.h"
+#include "widgets/SxToolTabController.h"
+
+juce::String GenericAppComponent::getCurrentEffectName() const
+{
+    if (auto* category = mEffectList.current())
+        return category->name;
+    return {};
+}
+
+Layer* GenericAppComponent::createLayer(Layer* prototype)
+{
+    if (prototype == nullptr)
+        return nullptr;
+    Layer* layer = prototype->createInstance();
+    layer->randomizeDefaults();
+    layer->manager = mLayerManager.get();
+    layer->layerCallback = this;
+    layer->sourceImageChanged(mWorkingImage, 0);
+    layer->setDirty(true);
+    return layer;
+}
+
+Layer* GenericAppComponent::installEffectLayer(Layer* prototype, bool renderNow)
+{
+    if (mLayerManager == nullptr || prototype == nullptr)
+        return nullptr;
+    Layer* layer = nullptr;
+    if (isLayerBased())
+    {
+        layer = prototype->createInstance();
+        layer->randomizeDefaults();
+        layer->layerCallback = this;
+        mLayerManager->appendLayer(layer);
+        layer->sourceImageChanged(mWorkingImage, 0);
+    }
+    else
+    {
+        layer = prototype;
+        layer->layerCallback = this;
+        mLayerManager->replaceFirstEffectLayer(layer, false);
+        mLayerManager->selectLayer(layer, true);
+    }
+    layer->setDirty(true);
+    mLayerManager->invalidateFrom(layer, renderNow);
+    return layer;
+}
+
+void GenericAppComponent::selectEffect(int index, bool renderNow)
+{
+    if (mLayerManager == nullptr || mLayerManager->getImageLayer() == nullptr)
+        return;
+    auto* category = mEffectList.current();
+    if (category == nullptr || !juce::isPositiveAndBelow(index, category->effects.size()))
+        return;
+    Layer* prototype = category->effects[index];
+    if (!isLayerBased() && mLayerManager->firstEffectLayer() == prototype)
+        return;
+
+    if (auto* current = selectedOrFirstLayer())
+        current->clearControls();
+    for (auto* each : mEffectList.categories)
+        for (auto* effect : each->effects)
+            effect->releaseCachedImages();
+    activateTool(nullptr);
+
+    Layer* layer = nullptr;
+    if (isLayerBased())
+    {
+        layer = prototype->createInstance();
+        layer->randomizeDefaults();
+        layer->layerCallback = this;
+        mLayerManager->appendLayer(layer);
+        layer->sourceImageChanged(mWorkingImage, 0);
+    }
+    else
+    {
+        layer = prototype;
+        layer->layerCallback = this;
+        mLayerManager->replaceFirstEffectLayer(layer, false);
+        layer->sourceImageChanged(mWorkingImage, 0);
+    }
+    mLayerManager->selectLayer(layer, true);
+    layer->setDirty(true);
+    mLayerManager->invalidateFrom(layer, renderNow);
+
+    if (mReplayingHostAction)
+        return;
+    showLayerControls(layer);
+}
+
+void GenericAppComponent::layerSelected(Layer* layer)
+{
+    if (mLayerManager != nullptr)
+        for (int i = 1; i < mLayerManager->getNumLayers(); ++i)
+            mLayerManager->getLayer(i)->clearControls();
+    if (mMainTabController != nullptr)
+        mMainTabController->clearPages();
+    if (layer == nullptr)
+        return;
+    showLayerControls(layer);
+}
+
+void GenericAppComponent::showLayerControls(Layer* layer)
+{
+    if (mMainTabController != nullptr)
+    {
+        mMainTabController->mTabIndexTarget = layer;
+        mMainTabController->clearPages();
+    }
+    if (mAdjustLabel != nullptr)
+        mAdjustLabel->setText(isLayerBased() ? "ADJUST : " + layer->getTypeName() : layer->getTypeName(),
+                              juce::dontSendNotification);
+
+    layer->buildControlPanel();
+    if (mMainTabController != nullptr)
+    {
+        for (auto* page : layer->getControlComponents())
+            mMainTabController->addPage(page);
+        mMainTabController->layoutTabs();
+        mMainTabController->selectPage(layer->getCurrentTabIndex(), false);
+    }
+
+    if (centresToolButtons())
+    {
+        layer->buildToolPanel();
+        if (mSubToolBar != nullptr)
+        {
+            sx::setBounds(*mSubToolBar, "0, " + juce::String(mTopBar != nullptr ? mTopBar->getHeight() : 33) +
+                                            ", effectControlComponent.left, top+30");
+            mSubToolBar->setVisible(true);
+        }
+        if (mSubToolInside != nullptr)
+            mSubToolInside->setVisible(true);
+        if (mToolTabController != nullptr)
+            mToolTabController->rebuildTools(true, true);
+    }
+    layer->controlPanelShown();
+}
+
+void GenericAppComponent::detachLayerControls()
+{
+    if (mLayerManager == nullptr)
+        return;
+    for (int i = 1; i < mLayerManager->getNumLayers(); ++i)
+        mLayerManager->getLayer(i)->clearControls();
+    if (mMainTabController != nullptr)
+    {
+        mMainTabController->clearPages();
+        mMainTabController->mTabIndexTarget = nullptr;
+    }
+    // With nothing selected the strip keeps only the application's tools, none of a layer's.
+    mLayerManager->selectLayer(nullptr, true);
+    if (mToolTabController != nullptr)
+        mToolTabController->rebuildTools(false, false);
+}
+
+juce::StringArray GenericAppComponent::getAddLayerNames() const
+{
+    juce::StringArray names;
+    if (auto* category = mEffectList.categories.getFirst())
+        for (auto* effect : category->effects)
+            names.add(effect->getTypeName());
+    return names;
+}
+
+void GenericAppComponent::addLayerChosen(int index)
+{
+    auto* category = mEffectList.categories.getFirst();
+    if (category == nullptr || mLayerManager == nullptr || !juce::isPositiveAndBelow(index, category->effects.size()))
+        return;
+    Layer* layer = createLayer(category->effects[index]);
+    mLayerManager->addLayer(layer);
+    mLayerManager->selectLayer(layer, true);
+    layer->invalidate(nullptr);
+    layerSelected(layer);
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
+// ---- undo -----------------------------------------------------------------------------------------
+
+void GenericAppComponent::resetUndoStore()
+{
+    mUndo.reset();
+    recordUndoSnapshot();
+}
+
+void GenericAppComponent::recordUndoSnapshot()
+{
+    if (mWorkingImage == nullptr || mLayerManager == nullptr)
+        return;
+    SxPropertySet snapshot;
+    LayerPersistOptions options;
+    options.nestedSets = true;
+    mLayerManager->saveLayerStack(snapshot, options);
+    if (mLayerManager->getSelectedLayers().size() == 1)
+        snapshot.setInt("ActiveUndoLayer", mLayerManager->findLayer(mLayerManager->getSelectedLayers()[0]));
+    mUndo.push(snapshot);
+
+    if (auto* settings = getSettings())
+    {
+        const int count = settings->getIntValue("freshProjectUndoCount", 0);
+        settings->setValue("freshProjectUndoCount", count + 1);
+        if (count > 0)
+            settings->removeValue("freshProject");
+    }
+}
+
+void GenericAppComponent::stepUndo(bool forward)
+{
+    if (mWorkingImage == nullptr || mLayerManager == nullptr)
+        return;
+    SxPropertySet snapshot = forward ? mUndo.redo() : mUndo.undo();
+    if (snapshot.getAllProperties().size() == 0)
+        return;
+    activateTool(nullptr);
+    detachLayerControls();
+    LayerPersistOptions options;
+    options.nestedSets = true;
+    mLayerManager->loadLayerStack(snapshot, this, options, false);
+    for (int i = 1; i < mLayerManager->getNumLayers(); ++i)
+        mLayerManager->getLayer(i)->sourceImageChanged(mWorkingImage, 0);
+    if (auto* selected = mLayerManager->getSelectedLayer();
+        selected != nullptr && selected != mLayerManager->getLayer(0))
+        layerSelected(selected);
+    mLayerManager->notifyListener(nullptr);
+}
+
+void GenericAppComponent::undo()
+{
+    stepUndo(false);
+}
+
+void GenericAppComponent::redo()
+{
+    stepUndo(true);
+}

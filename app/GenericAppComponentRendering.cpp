@@ -1,0 +1,202 @@
+// The preview render on its worker thread, the region render while the user paints, and the modal
+// full-resolution render.
+#include "app/GenericAppComponent.h"
+
+#include "app/RenderThreads.h"
+#include "canvas/GenericAppDocument.h"
+#include "foundation/SxImageAlphaByte.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxUtilities.h"
+#include "layers/Layer.h"
+#include "layers/StaticImageLayer.h"
+#include "widgets/SxMenuButtons.h"
+
+float GenericAppComponent::getRenderScale()
+{
+    if (mSourceImage == nullptr || mLayerManager == nullptr)
+        return 1.0f;
+    auto* imageLayer = mLayerManager->getImageLayer();
+    if (imageLayer == nullptr || imageLayer->picture == nullptr)
+        return 1.0f;
+    return (float)std::max(imageLayer->picture->width, imageLayer->picture->height) / 1024.0f;
+}
+
+SxRect GenericAppComponent::clipToWorkingImage(const SxRect* region) const
+{
+    const float maxX = mWorkingImage != nullptr ? (float)mWorkingImage->width - 1.0f : 0.0f;
+    const float maxY = mWorkingImage != nullptr ? (float)mWorkingImage->height - 1.0f : 0.0f;
+    SxRect clipped(0.0f, 0.0f, 0.0f, 0.0f);
+    if (region != nullptr)
+        clipped = *region;
+    if (clipped.isEmpty())
+        return SxRect(0.0f, 0.0f, maxX, maxY);
+    clipped.left = juce::jlimit(0.0f, maxX, clipped.left);
+    clipped.right = juce::jlimit(0.0f, maxX, clipped.right);
+    clipped.top = juce::jlimit(0.0f, maxY, clipped.top);
+    clipped.bottom = juce::jlimit(0.0f, maxY, clipped.bottom);
+    return clipped;
+}
+
+bool GenericAppComponent::masksPreviewForHost() const
+{
+    return (isHostType(hostPhotoshop) || isHostType(hostPaintShop) || isHostType(hostPhotoApp)) &&
+           mScaledHostMask != nullptr && mWorkingImage != nullptr;
+}
+
+void GenericAppComponent::maskCompositeForHost(SxImageRgbaBytes& composite, const SxRect& region)
+{
+    // The mask is 255 outside the host's selection: there the photo shows instead of the effect.
+    composite.compositeThroughMask(*mWorkingImage, *mScaledHostMask, &region);
+}
+
+void GenericAppComponent::requestPreviewRender(bool showIndicator, const SxRect* region)
+{
+    startStopwatchA();
+    stopTimer(switchEffectTimer);
+    stopTimer(loadPresetTimer);
+    // Without a picture there is nothing to render, and no size to clip the region to.
+    if (mWorkingImage == nullptr || mLayerManager == nullptr)
+        return;
+    const SxRect clipped = clipToWorkingImage(region);
+    if (mRendersSuppressed || mPreviewThread != nullptr)
+        return;
+
+    mRenderInProgress = true;
+    if (mDocumentView != nullptr)
+        mDocumentView->repaint();
+    showActivityIndicator("Rendering...", true, showIndicator && consumeFirstRenderFlag());
+    if (mActivityIndicator != nullptr && juce::Component::getCurrentlyModalComponent() != mActivityIndicator)
+        showModalChild(*mActivityIndicator, 0);
+    mLayerManager->lowMemory = false;
+
+    mPreviewThread = std::make_unique<RenderThread>(*this, clipped);
+    mPreviewThread->startThread();
+}
+
+void GenericAppComponent::invalidatePreview()
+{
+    requestPreviewRender(true, nullptr);
+}
+
+void GenericAppComponent::previewRenderFinished()
+{
+    if (mLayerManager == nullptr || mWorkingImage == nullptr)
+        return;
+    mLayerManager->lowMemory = false;
+    mLastComposite = mLayerManager->renderStack(nullptr, false, false);
+    if (mLastComposite != nullptr && masksPreviewForHost())
+        maskCompositeForHost(*mLastComposite, clipToWorkingImage(nullptr));
+    showResult(mLastComposite);
+}
+
+void GenericAppComponent::finishPreviewRender(RenderThread* thread)
+{
+    if (thread == nullptr || thread != mPreviewThread.get())
+        return;
+    // The worker has posted its last act; wait for it before the stack is touched here.
+    mPreviewThread->stopThread(-1);
+    previewRenderFinished();
+    if (mActivityIndicator != nullptr)
+        removeModalChild(mActivityIndicator);
+    hideActivityIndicator();
+    mRenderInProgress = false;
+    mPreviewThread.reset();
+    renderComplete();
+}
+
+void GenericAppComponent::stopPreviewRenderThread()
+{
+    if (mPreviewThread == nullptr)
+        return;
+    mPreviewThread->stopThread(-1);
+    mPreviewThread.reset();
+    if (mActivityIndicator != nullptr)
+        removeModalChild(mActivityIndicator);
+    hideActivityIndicator();
+    mRenderInProgress = false;
+}
+
+void GenericAppComponent::renderComplete()
+{
+    logStopwatchA("Render Complete");
+}
+
+void GenericAppComponent::showResult(SxImageRgbaBytes* image)
+{
+    if (mDocumentView != nullptr)
+        mDocumentView->setDisplayImage(image);
+}
+
+void GenericAppComponent::renderRegionNow(const SxRect& region, bool regionRequestFlag)
+{
+    if (mPreviewThread != nullptr || mLayerManager == nullptr || mWorkingImage == nullptr)
+        return;
+    mLayerManager->lowMemory = false;
+    SxRect requested = region;
+    mLastComposite = mLayerManager->renderStack(&requested, regionRequestFlag, false);
+    const SxRect clipped = clipToWorkingImage(&region);
+    if (mLastComposite != nullptr && masksPreviewForHost())
+        maskCompositeForHost(*mLastComposite, clipped);
+    if (mDocumentView != nullptr)
+    {
+        if (mDocumentView->getDocumentImage() != mLastComposite)
+            mDocumentView->setDisplayImage(mLastComposite);
+        else
+            mDocumentView->updateRegion(clipped);
+    }
+}
+
+SxImageRgbaBytes* GenericAppComponent::renderFullResolution(bool)
+{
+    if (mLayerManager == nullptr || mSourceImage == nullptr || mWorkingImage == nullptr)
+        return nullptr;
+    stopPreviewRenderThread();
+    mRenderInProgress = true;
+
+    // The shown picture belongs to a layer whose output the render replaces: the view gets its own
+    // copy meanwhile.
+    SxImageRgbaBytes* privateCopy = nullptr;
+    if (mDocumentView != nullptr)
+    {
+        mDocumentView->suppressToolPainting = true;
+        if (auto* shown = mDocumentView->getDocumentImage())
+        {
+            privateCopy = shown->clone();
+            mDocumentView->setDisplayImage(privateCopy);
+        }
+        mDocumentView->repaint();
+    }
+    mLayerManager->lowMemory = true;
+
+    SxImageRgbaBytes* fullInput = mSourceImage;
+    if (auto* first = mLayerManager->firstEffectLayer())
+        if (auto* prepared = first->prepareFullResolutionSource(mSourceImage))
+            fullInput = prepared;
+    if (auto* imageLayer = mLayerManager->getImageLayer())
+        imageLayer->picture = fullInput;
+    mLayerManager->broadcastImages(mWorkingImage, fullInput);
+
+    SxImageRgbaBytes* result = nullptr;
+    {
+        RenderHiResActivityThread worker(*mLayerManager, *this);
+        worker.rerenderPreview = isLayerBased();
+        worker.setStatusTextNow("Saving...");
+        worker.runActivity(5);
+        result = worker.result;
+    }
+    // Whatever happened to the worker, the stack renders from the working image again.
+    if (auto* imageLayer = mLayerManager->getImageLayer())
+        imageLayer->picture = mWorkingImage;
+    mLayerManager->lowMemory = false;
+    if (fullInput != mSourceImage)
+        fullInput->release();
+
+    if (mDocumentView != nullptr)
+        mDocumentView->suppressToolPainting = false;
+    showResult(mLastComposite);
+    if (privateCopy != nullptr)
+        privateCopy->release();
+    mRenderInProgress = false;
+    renderComplete();
+    return result;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The workers that render the layer stack: the preview's RenderThread, which posts its completion
+// back to the message thread, and the modal full-resolution render.
+#include "app/ThreadedActivityWindow.h"
+#include "foundation/SxRect.h"
+
+#include <juce_events/juce_events.h>
+
+class GenericAppComponent;
+class LayerManager;
+class SxImageRgbaBytes;
+
+/** Renders the requested region of the stack once ("Rendering..."), then posts a
+    RenderPreviewCompleteMessage. The component creates, starts, joins and deletes it; at most one
+    exists at a time. */
+class RenderThread : public juce::Thread
+{
+public:
+    RenderThread(GenericAppComponent& owner, const SxRect& region);
+    ~RenderThread() override;
+
+    void run() override;
+
+    const SxRect& getRegion() const { return mRegion; }
+
+private:
+    GenericAppComponent& mOwner;
+    SxRect mRegion;
+};
+
+/** Brings a finished preview to the message thread. Dropped when the component has gone or no
+    longer waits for that thread. */
+class RenderPreviewCompleteMessage : public juce::CallbackMessage
+{
+public:
+    RenderPreviewCompleteMessage(GenericAppComponent& owner, RenderThread& thread);
+    void messageCallback() override;
+
+private:
+    juce::Component::SafePointer<juce::Component> mOwner;
+    RenderThread* mThread;
+};
+
+/** The full-resolution render behind the "Rendering..." overlay: renders the whole stack at the
+    size the image layer now holds, hands the caller the result, restores the preview-size inputs
+    and, with rerenderPreview, renders the preview once more. */
+class RenderHiResActivityThread : public ThreadedActivityWindow
+{
+public:
+    RenderHiResActivityThread(LayerManager& manager, GenericAppComponent& owner);
+    ~RenderHiResActivityThread() override;
+
+    void run() override;
+
+    bool rerenderPreview = true;
+    /** The full-size result; the caller takes it (one reference). */
+    SxImageRgbaBytes* result = nullptr;
+
+private:
+    LayerManager& mManager;
+    GenericAppComponent& mOwner;
+};

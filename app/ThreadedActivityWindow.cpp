@@ -1,0 +1,108 @@
+#include "app/ThreadedActivityWindow.h"
+
+#include "app/GenericAppComponent.h"
+#include "canvas/GenericAppDocument.h"
+#include "widgets/SxMenuButtons.h"
+
+namespace
+{
+juce::Thread::Priority priorityFromLevel(int level)
+{
+    if (level <= 2)
+        return juce::Thread::Priority::background;
+    if (level <= 4)
+        return juce::Thread::Priority::low;
+    if (level <= 6)
+        return juce::Thread::Priority::normal;
+    return juce::Thread::Priority::high;
+}
+} // namespace
+
+ThreadedActivityWindow::ThreadedActivityWindow(const juce::String& message, int stopTimeoutMs)
+    : juce::Thread("Activity Window"), mStopTimeoutMs(stopTimeoutMs)
+{
+    mOverlay = std::make_unique<SxActivityContainer>();
+    auto* component = GenericAppComponent::getInstance();
+    if (component != nullptr)
+        component->hideActivityIndicator();
+    if (component != nullptr && component->getDocumentView() != nullptr)
+        component->getDocumentView()->addAndMakeVisible(mOverlay.get());
+    mOverlay->setCentreRelative(0.5f, 0.5f);
+    mStatusText = message;
+    mOverlay->setTitle(message);
+    if (component != nullptr)
+        component->showModalChild(*mOverlay, 0);
+}
+
+ThreadedActivityWindow::~ThreadedActivityWindow()
+{
+    stopTimer();
+    stopThread(mStopTimeoutMs);
+    if (auto* component = GenericAppComponent::getInstance())
+        component->removeModalChild(mOverlay.get());
+    if (auto* parent = mOverlay->getParentComponent())
+        parent->removeChildComponent(mOverlay.get());
+}
+
+void ThreadedActivityWindow::startActivityThread(int priority)
+{
+    startThread(priorityFromLevel(priority));
+}
+
+bool ThreadedActivityWindow::runActivity(int priority)
+{
+    startActivityThread(priority);
+    startTimer(50);
+    mOverlay->startIndicator();
+    {
+        const juce::ScopedLock lock(mLock);
+        mOverlay->setTitle(mStatusText);
+    }
+    // A worker that ends before the loop starts is closed by the first tick inside it.
+    const int result = mOverlay->runModalLoop();
+    stopTimer();
+    stopThread(mStopTimeoutMs);
+    mOverlay->stopIndicator();
+    mOverlay->setVisible(false);
+    if (auto* component = GenericAppComponent::getInstance())
+        component->removeModalChild(mOverlay.get());
+    return result != 0;
+}
+
+void ThreadedActivityWindow::setStatusText(const juce::String& text)
+{
+    const juce::ScopedLock lock(mLock);
+    mStatusText = text;
+}
+
+void ThreadedActivityWindow::setStatusTextNow(const juce::String& text)
+{
+    {
+        const juce::ScopedLock lock(mLock);
+        mStatusText = text;
+    }
+    mOverlay->setTitle(text);
+}
+
+juce::String ThreadedActivityWindow::getStatusText() const
+{
+    const juce::ScopedLock lock(mLock);
+    return mStatusText;
+}
+
+void ThreadedActivityWindow::timerCallback()
+{
+    if (isActivityRunning())
+    {
+        const juce::ScopedLock lock(mLock);
+        mOverlay->setTitle(mStatusText);
+        return;
+    }
+    mOverlay->stopIndicator();
+    stopTimer();
+    if (mOverlay->isCurrentlyModal(false))
+        mOverlay->exitModalState(1);
+    if (auto* component = GenericAppComponent::getInstance())
+        component->removeModalChild(mOverlay.get());
+    mOverlay->setVisible(false);
+}

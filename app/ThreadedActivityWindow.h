@@ -1,0 +1,48 @@
+#pragma once
+// A worker thread behind a modal busy overlay on the document view: the caller blocks in the
+// overlay's modal loop while the message loop keeps running, and returns once the work has ended.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class SxActivityContainer;
+
+/** Subclasses supply run() (the work, on the worker thread). Construction, runActivity, the timer
+    and destruction belong to the message thread. The status text is the one value both threads
+    touch; it is guarded by the window's own lock. */
+class ThreadedActivityWindow : public juce::Thread, public juce::Timer
+{
+public:
+    /** Puts the overlay titled `message` over the document view as the modal child (removing the
+        shared activity indicator a preview may have left). `stopTimeoutMs` bounds every wait for
+        the thread's exit. */
+    ThreadedActivityWindow(const juce::String& message, int stopTimeoutMs);
+    /** Stops the thread (within the time-out) and deletes the overlay. */
+    ~ThreadedActivityWindow() override;
+
+    /** Starts the work at `priority` (0..10, 5 = normal) and blocks in the overlay's modal loop
+        until it has ended. True when the loop ended with a non-zero result, as it does when the
+        thread's end closed it. */
+    bool runActivity(int priority);
+
+    /** Stores the text for the next tick (within 50 ms); any thread. */
+    void setStatusText(const juce::String& text);
+    /** Stores and shows the text at once; message thread only, before the work starts. */
+    void setStatusTextNow(const juce::String& text);
+    juce::String getStatusText() const;
+
+    virtual void startActivityThread(int priority);
+    virtual bool isActivityRunning() const { return isThreadRunning(); }
+
+    /** While the work runs, shows the status text; once it has ended, releases the overlay from the
+        modal slot, which ends runActivity's loop. */
+    void timerCallback() override;
+
+    SxActivityContainer* getOverlay() const { return mOverlay.get(); }
+
+private:
+    std::unique_ptr<SxActivityContainer> mOverlay;
+    juce::CriticalSection mLock;
+    juce::String mStatusText;
+    int mStopTimeoutMs;
+};

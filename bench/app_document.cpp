@@ -1,0 +1,138 @@
+// The application's main road for a 12-megapixel photo, step by step as the document does it:
+// open (decode, turn upright, the working image fitted into 1350 x 1350), the first preview of the
+// default stack at the working size, the full-resolution render of the stack, and the save as JPEG.
+// The steps are counters; G'MIC's pencil sketch of the same photo is BM_GmicPencilSketch12Megapixels.
+#include "foundation/SxAppDelegate.h"
+#include "foundation/SxImageFormats.h"
+#include "foundation/SxImageLoading.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "layers/ChalkEffect.h"
+#include "layers/LayerManager.h"
+#include "layers/StaticImageLayer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace
+{
+class ProductNames : public SxAppDelegate
+{
+public:
+    ProductNames() { SxAppDelegate::setInstance(this); }
+    ~ProductNames() override { SxAppDelegate::setInstance(nullptr); }
+    juce::String getAppName() const override { return "Tamsor"; }
+};
+
+/** The render scale the application gives: the image layer's longer side over 1024. */
+class ScaleListener : public LayerManagerCallback
+{
+public:
+    explicit ScaleListener(LayerManager& manager) : mManager(manager) {}
+    void layerStackChanged(bool, const SxRect*) override {}
+    float getRenderScale() override
+    {
+        auto* picture = mManager.getImageLayer()->picture;
+        return (float)std::max(picture->width, picture->height) / 1024.0f;
+    }
+
+private:
+    LayerManager& mManager;
+};
+
+double millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+/** The bee photo at 4272 x 2848 as a JPEG file (a generated picture when the photos are missing). */
+juce::File writeTwelveMegapixelJpeg(const juce::File& folder)
+{
+    const juce::Image bee =
+        juce::ImageFileFormat::loadFrom(juce::File(TAMSOR_PHOTOS_DIR).getChildFile("animal-bee-2mp.jpg"));
+    juce::Image photo(juce::Image::RGB, 4272, 2848, true);
+    {
+        juce::Graphics g(photo);
+        if (bee.isValid())
+            g.drawImage(bee, photo.getBounds().toFloat());
+        else
+            g.fillCheckerBoard(photo.getBounds().toFloat(), 64, 64, juce::Colours::orange, juce::Colours::navy);
+    }
+    const auto file = folder.getChildFile("photo12mp.jpg");
+    juce::FileOutputStream stream(file);
+    SxJPEGImageFormat jpeg;
+    jpeg.setQuality(0.92f);
+    jpeg.writeImageToStream(photo, stream);
+    return file;
+}
+} // namespace
+
+static void BM_OpenRenderSave12Megapixels(benchmark::State& state)
+{
+    ProductNames names;
+    const juce::File folder = juce::File::createTempFile("tamsor-road");
+    folder.createDirectory();
+    const juce::File photoFile = writeTwelveMegapixelJpeg(folder);
+
+    double openMs = 0, previewMs = 0, fullMs = 0, saveMs = 0;
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        SxImageRgbaBytes* source = loadImageFile(photoFile);
+        SxRect fitted(0, 0, (float)source->width - 1, (float)source->height - 1);
+        fitted.fitAspectInside(0, 0, 1350, 1350);
+        auto* working = new SxImageRgbaBytes((int)fitted.right + 1, (int)fitted.bottom + 1);
+        working->drawScaled(*source, SxRect(0, 0, (float)source->width, (float)source->height),
+                            SxRect(0, 0, (float)working->width, (float)working->height),
+                            SxInterpolationMethod::areaAverage);
+        openMs += millisecondsSince(start);
+
+        LayerManager manager;
+        ScaleListener listener(manager);
+        manager.listener = &listener;
+        auto* imageLayer = new StaticImageLayer();
+        manager.appendLayer(imageLayer);
+        imageLayer->picture = working;
+        auto* chalk = new ChalkEffect();
+        chalk->randomizeDefaults();
+        chalk->seed = 30.0f;
+        manager.appendLayer(chalk);
+        chalk->sourceImageChanged(working, 0);
+
+        start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(manager.renderStack(nullptr, false, false));
+        previewMs += millisecondsSince(start);
+
+        start = std::chrono::steady_clock::now();
+        manager.lowMemory = true;
+        imageLayer->picture = source;
+        manager.broadcastImages(working, source);
+        SxImageRgbaBytes* result = manager.renderStack(nullptr, false, true);
+        manager.broadcastImagesRestored(working, source);
+        imageLayer->picture = working;
+        fullMs += millisecondsSince(start);
+
+        start = std::chrono::steady_clock::now();
+        {
+            result->flattenOntoColour(0xffffffffu);
+            juce::Image picture = result->createJuceImage();
+            const auto target = folder.getChildFile("drawing.jpg");
+            target.deleteFile();
+            juce::FileOutputStream stream(target, 16384);
+            SxJPEGImageFormat jpeg;
+            jpeg.writeImageToStream(picture, stream);
+        }
+        saveMs += millisecondsSince(start);
+        result->release();
+        manager.removeAllLayers(true, true);
+        working->release();
+        source->release();
+    }
+    const double n = (double)state.iterations();
+    state.counters["open_ms"] = openMs / n;
+    state.counters["preview_ms"] = previewMs / n;
+    state.counters["fullRender_ms"] = fullMs / n;
+    state.counters["save_ms"] = saveMs / n;
+    folder.deleteRecursively();
+}
+BENCHMARK(BM_OpenRenderSave12Megapixels)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Runs Tamsor. Installs what is missing and builds the release program when needed.
+#   ./run.sh                    opens the program (without a display: draws the sample photo)
+#   ./run.sh PHOTO OUTPUT       draws PHOTO and saves the drawing as OUTPUT (.png, .jpg or .tif)
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+
+if [[ $# -ne 0 && $# -ne 2 ]]; then
+  echo "usage: ./run.sh [PHOTO OUTPUT]" >&2
+  exit 2
+fi
+
+./scripts/install-deps.sh >&2
+build_dir=build/release
+if [[ ! -f "$build_dir/build.ninja" ]]; then
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMSOR_BUILD_TESTS=OFF >/dev/null
+fi
+cmake --build "$build_dir" --target Tamsor -j "${TAMSOR_JOBS:-$(nproc)}" >&2
+program="$root/$build_dir/app/Tamsor"
+
+if [[ $# -eq 0 && -n "${DISPLAY:-}" ]]; then
+  exec "$program"
+fi
+
+if [[ $# -eq 0 ]]; then
+  photo="$root/samples/citrus.jpg"
+  output="$root/drawing.png"
+  echo "No display to open the program on: drawing the sample photo instead."
+else
+  photo=$(realpath -m -- "$1")
+  output=$(realpath -m -- "$2")
+fi
+
+if [[ ! -f "$photo" ]]; then
+  echo "run.sh: no photo at $photo" >&2
+  exit 1
+fi
+case "${output,,}" in
+  *.png | *.jpg | *.jpeg | *.tif | *.tiff) ;;
+  *)
+    echo "run.sh: the output must end in .png, .jpg, .jpeg, .tif or .tiff: $output" >&2
+    exit 1
+    ;;
+esac
+if [[ "$photo" == *,* || "$output" == *,* ]]; then
+  echo "run.sh: the program separates the two paths with a comma; paths may not contain one" >&2
+  exit 1
+fi
+mkdir -p "$(dirname "$output")"
+# The program never overwrites a picture: an existing output is replaced here, on request.
+rm -f -- "$output"
+
+# The program needs an X display for its window: a private Xvfb when there is none.
+xvfb_pid=""
+cleanup() { [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+if [[ -z "${DISPLAY:-}" ]]; then
+  for n in $(seq 150 250); do
+    if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
+      Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+      xvfb_pid=$!
+      export DISPLAY=":$n"
+      for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
+      break
+    fi
+  done
+fi
+
+echo "Drawing $photo ..."
+start=$(date +%s%N)
+status=0
+"$program" -r "\"$photo,$output\"" >/dev/null 2>&1 || status=$?
+elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+if [[ $status -ne 0 || ! -f "$output" ]]; then
+  echo "run.sh: no drawing was written to $output (the program ended with status $status)" >&2
+  exit 1
+fi
+printf 'Wrote %s in %d.%d s\n' "$output" $((elapsed_ms / 1000)) $((elapsed_ms % 1000 / 100))

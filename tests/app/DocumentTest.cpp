@@ -1,0 +1,338 @@
+// The document's main road: a photo opens into an upright working image and a rebuilt stack, each
+// effect previews on the render thread, and the full-resolution drawing is saved as JPEG, PNG or
+// TIFF with the photo's resolution.
+#include "AppTestSupport.h"
+
+#include "app/RenderThreads.h"
+#include "canvas/GenericAppDocument.h"
+#include "foundation/SxImageFormats.h"
+#include "foundation/SxImageLoading.h"
+#include "layers/StaticImageLayer.h"
+#include "tests/support/ImageRefs.h"
+#include "tests/support/SnapshotFiles.h"
+#include "widgets/SxAlerts.h"
+#include "widgets/SxMenuButtons.h"
+
+using app_test::RunningApp;
+using app_test::ScratchUserFolders;
+
+namespace
+{
+/** Quadrants: top-left red, top-right green, bottom-left blue, bottom-right white. */
+juce::Colour quadrant(int x, int y, int width, int height)
+{
+    const bool right = x >= width / 2, bottom = y >= height / 2;
+    if (!right && !bottom)
+        return juce::Colours::red;
+    if (right && !bottom)
+        return juce::Colours::lime;
+    if (!right)
+        return juce::Colours::blue;
+    return juce::Colours::white;
+}
+
+juce::Image quadrantPicture(int width, int height)
+{
+    juce::Image picture(juce::Image::RGB, width, height, false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixelAt(x, y, quadrant(x, y, width, height));
+    return picture;
+}
+
+juce::MemoryBlock encode(juce::ImageFileFormat& format, const juce::Image& picture)
+{
+    juce::MemoryOutputStream out;
+    format.writeImageToStream(picture, out);
+    return out.getMemoryBlock();
+}
+
+/** A JPEG of the quadrant picture carrying an Exif block with the given orientation. */
+void writeJpegWithOrientation(const juce::File& file, int width, int height, int orientation)
+{
+    SxJPEGImageFormat format;
+    format.setQuality(0.95f);
+    const auto plain = encode(format, quadrantPicture(width, height));
+    // "Exif\0\0", a big-endian TIFF header, one directory with the Orientation short.
+    const uint8_t exif[] = {'E', 'x', 'i', 'f',  0,    0, 'M', 'M', 0, 42, 0, 0, 0,
+                            8,   0,   1,   0x01, 0x12, 0, 3,   0,   0, 0,  1, 0, (uint8_t)orientation,
+                            0,   0,   0,   0,    0,    0};
+    juce::MemoryOutputStream out;
+    out.write(plain.getData(), 2); // SOI
+    const int length = (int)sizeof(exif) + 2;
+    const uint8_t header[] = {0xFF, 0xE1, (uint8_t)(length >> 8), (uint8_t)length};
+    out.write(header, sizeof(header));
+    out.write(exif, sizeof(exif));
+    out.write(static_cast<const char*>(plain.getData()) + 2, plain.getSize() - 2);
+    file.replaceWithData(out.getData(), out.getDataSize());
+}
+
+juce::Colour pixelOf(const SxImageRgbaBytes& image, int x, int y)
+{
+    return image.createJuceImage().getPixelAt(x, y);
+}
+
+bool near(juce::Colour a, juce::Colour b, int tolerance = 24)
+{
+    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
+           std::abs(a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+/** Opens for real (the recording component otherwise only notes what it was asked to open). */
+struct RealOpens
+{
+    RealOpens() { app_test::RecordingComponent::opensForReal = true; }
+    ~RealOpens() { app_test::RecordingComponent::opensForReal = false; }
+};
+
+/** Waits for the preview thread to hand its result back. */
+bool waitForPreview(GenericAppComponent& component, int maxMs = 120000)
+{
+    return widgets_test::pumpUntil([&] { return component.getPreviewRenderThread() == nullptr; }, maxMs);
+}
+
+juce::Component* findAlert(GenericAppComponent& component, const juce::String& identifier)
+{
+    juce::Array<juce::Component*> all;
+    sx::getAllDescendants(component, all);
+    for (auto* child : all)
+        if (dynamic_cast<SxAlertComponent*>(child) != nullptr && child->getName() == identifier)
+            return child;
+    return nullptr;
+}
+} // namespace
+
+TEST(Document, RotatedJpegOpensUprightAndFittedToTheWorkingSize)
+{
+    ScratchUserFolders folders;
+    RealOpens real;
+    RunningApp running;
+    auto& component = running.component();
+    const auto photo = folders.scratch.file("turned.jpg");
+    writeJpegWithOrientation(photo, 40, 20, 6);
+
+    ASSERT_TRUE(component.openImage(photo, false));
+    ASSERT_TRUE(waitForPreview(component));
+    auto* source = component.getSourceImage();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->width, 20); // turned a quarter clockwise: the sides swap
+    EXPECT_EQ(source->height, 40);
+    // The stored bottom-left (blue) is now the top-left, the top-left (red) the top-right.
+    EXPECT_TRUE(near(pixelOf(*source, 2, 2), juce::Colours::blue));
+    EXPECT_TRUE(near(pixelOf(*source, 17, 2), juce::Colours::red));
+
+    // The inclusive rectangle (0, 0, 19, 39) fitted into 1350 x 1350, truncated, plus one.
+    auto* working = component.getWorkingImage();
+    ASSERT_NE(working, nullptr);
+    EXPECT_EQ(working->width, 658);
+    EXPECT_EQ(working->height, 1351);
+    EXPECT_EQ(component.getLayerManager()->getImageLayer()->picture, working);
+    EXPECT_EQ(running.window().getName(), "turned.jpg");
+    EXPECT_EQ(component.getSettings()->getValue("ImagePath"), photo.getFullPathName());
+    EXPECT_TRUE(component.getRawCopyFile().existsAsFile());
+    EXPECT_TRUE(component.areControlsEnabled());
+}
+
+TEST(Document, TiffAndPngOpenAndAnUnreadableFileLeavesTheDocumentAsItWas)
+{
+    ScratchUserFolders folders;
+    RealOpens real;
+    RunningApp running;
+    auto& component = running.component();
+
+    // A TIFF opens top-down in its own colours, with its resolution.
+    ImageRef tiffPicture(new SxImageRgbaBytes(quadrantPicture(30, 24)));
+    const auto tiff = folders.scratch.file("scan.TIFF");
+    ASSERT_TRUE(saveTiffFile(*tiffPicture, tiff, 300.0f, 150.0f));
+    ASSERT_TRUE(component.openImage(tiff, false));
+    ASSERT_TRUE(waitForPreview(component));
+    EXPECT_EQ(component.getSourceImage()->width, 30);
+    EXPECT_TRUE(near(pixelOf(*component.getSourceImage(), 1, 1), juce::Colours::red, 2));
+    EXPECT_TRUE(near(pixelOf(*component.getSourceImage(), 1, 22), juce::Colours::blue, 2));
+    EXPECT_EQ(component.getResolution(), juce::Point<float>(300.0f, 150.0f));
+
+    // A PNG without a density says 72.
+    SxPNGImageFormat pngFormat;
+    const auto png = folders.scratch.file("drawing.png");
+    const auto pngBytes = encode(pngFormat, quadrantPicture(16, 12));
+    png.replaceWithData(pngBytes.getData(), pngBytes.getSize());
+    ASSERT_TRUE(component.openImage(png, false));
+    ASSERT_TRUE(waitForPreview(component));
+    EXPECT_EQ(component.getSourceImage()->width, 16);
+    const auto* working = component.getWorkingImage();
+    const int layers = component.getLayerManager()->getNumLayers();
+
+    // A file that is not a picture: the document, its stack and its images stay; the user is told.
+    const auto broken = folders.scratch.file("broken.jpg");
+    broken.replaceWithText("this is no photo");
+    EXPECT_FALSE(component.openImage(broken, false));
+    EXPECT_EQ(component.getWorkingImage(), working);
+    EXPECT_EQ(component.getSourceImage()->width, 16);
+    EXPECT_EQ(component.getLayerManager()->getNumLayers(), layers);
+    EXPECT_EQ(component.getLayerManager()->getImageLayer()->picture, working);
+    EXPECT_EQ(component.getCurrentImageFile(), png);
+    EXPECT_NE(findAlert(component, "openFailedAlert"), nullptr);
+}
+
+TEST(Document, EachRegisteredEffectAddsItsLayerAndPreviews)
+{
+    ScratchUserFolders folders;
+    RealOpens real;
+    RunningApp running;
+    auto& component = running.component();
+
+    // Before a picture is open there is nothing to render.
+    component.requestPreviewRender(true, nullptr);
+    EXPECT_EQ(component.getPreviewRenderThread(), nullptr);
+    EXPECT_FALSE(component.isRenderInProgress());
+
+    const auto photo = folders.scratch.file("photo.jpg");
+    writeJpegWithOrientation(photo, 64, 48, 1);
+    ASSERT_TRUE(component.openImage(photo, false));
+    ASSERT_TRUE(waitForPreview(component));
+    // The default stack: effect 0 of the list on top of the picture.
+    auto& manager = *component.getLayerManager();
+    auto* category = component.getEffectList().current();
+    ASSERT_NE(category, nullptr);
+    ASSERT_GE(manager.getNumLayers(), 2);
+    EXPECT_EQ(manager.getLayers().getLast()->getClassName(), category->effects[0]->getClassName());
+    EXPECT_NE(component.getLastComposite(), nullptr);
+    EXPECT_EQ(component.getDocumentView()->getDocumentImage(), component.getLastComposite());
+
+    for (int index = 0; index < category->effects.size(); ++index)
+    {
+        const int before = manager.getNumLayers();
+        component.selectEffect(index, true);
+        ASSERT_EQ(manager.getNumLayers(), before + 1);
+        auto* added = manager.getLayers().getLast();
+        EXPECT_EQ(manager.getSelectedLayer(), added);
+        EXPECT_EQ(added->getClassName(), category->effects[index]->getClassName());
+        EXPECT_NE(component.getPreviewRenderThread(), nullptr) << "the change starts a preview";
+        EXPECT_TRUE(component.isRenderInProgress());
+        ASSERT_TRUE(waitForPreview(component));
+        EXPECT_FALSE(component.isRenderInProgress());
+        EXPECT_EQ(component.getActivityIndicator(), nullptr);
+        EXPECT_FALSE(added->isDirty());
+        EXPECT_NE(component.getLastComposite(), nullptr);
+    }
+    EXPECT_TRUE(test_support::writeSnapshot(running.window().createComponentSnapshot(running.window().getLocalBounds()),
+                                            "app_document_preview.png"));
+}
+
+TEST(Document, PreviewRequestsClipTheirRegionAndAreDroppedWhileOneRenders)
+{
+    ScratchUserFolders folders;
+    RealOpens real;
+    RunningApp running;
+    auto& component = running.component();
+    const auto photo = folders.scratch.file("wide.jpg");
+    writeJpegWithOrientation(photo, 100, 80, 1); // working image 1351 x 1078
+    ASSERT_TRUE(component.openImage(photo, false));
+    ASSERT_TRUE(waitForPreview(component));
+    ASSERT_EQ(component.getWorkingImage()->width, 1351);
+    ASSERT_EQ(component.getWorkingImage()->height, 1078);
+
+    const SxRect partial(-20.0f, -20.0f, 50.0f, 50.0f);
+    component.getLayerManager()->getLayers().getLast()->setDirty(true);
+    component.requestPreviewRender(false, &partial);
+    auto* thread = component.getPreviewRenderThread();
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(thread->getRegion().left, 0.0f);
+    EXPECT_EQ(thread->getRegion().top, 0.0f);
+    EXPECT_EQ(thread->getRegion().right, 50.0f);
+    EXPECT_EQ(thread->getRegion().bottom, 50.0f);
+    // The busy box is modal even when it is not on screen.
+    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(),
+              static_cast<juce::Component*>(component.getActivityIndicator()));
+    component.requestPreviewRender(true, nullptr); // dropped, not queued
+    EXPECT_EQ(component.getPreviewRenderThread(), thread);
+    ASSERT_TRUE(waitForPreview(component));
+
+    component.requestPreviewRender(false, nullptr);
+    ASSERT_NE(component.getPreviewRenderThread(), nullptr);
+    EXPECT_EQ(component.getPreviewRenderThread()->getRegion().right, 1350.0f);
+    EXPECT_EQ(component.getPreviewRenderThread()->getRegion().bottom, 1077.0f);
+    // Closing while the worker runs joins it before the stack and the images go (the sanitizers
+    // would catch a worker touching freed layers).
+}
+
+TEST(Document, SavesTheFullResolutionDrawingInEachFormatWithTheResolution)
+{
+    ScratchUserFolders folders;
+    RealOpens real;
+    RunningApp running;
+    auto& component = running.component();
+
+    // A photo of 300 dpi (its JFIF density), bigger than the working size.
+    SxJPEGImageFormat format;
+    juce::Image picture = quadrantPicture(480, 360);
+    picture.getProperties()->set("resX", 300.0);
+    picture.getProperties()->set("resY", 300.0);
+    const auto bytes = encode(format, picture);
+    const auto photo = folders.scratch.file("big.jpg");
+    photo.replaceWithData(bytes.getData(), bytes.getSize());
+    ASSERT_TRUE(component.openImage(photo, false));
+    ASSERT_TRUE(waitForPreview(component));
+    EXPECT_EQ(component.getResolution(), juce::Point<float>(300.0f, 300.0f));
+
+    struct Case
+    {
+        const char* name;
+    };
+    for (const Case c : {Case{"out.jpg"}, Case{"out.png"}, Case{"out.tif"}})
+    {
+        const auto target = folders.scratch.file(c.name);
+        component.saveTarget = target;
+        component.saveImage();
+        ASSERT_TRUE(target.existsAsFile()) << c.name;
+        EXPECT_EQ(component.getLastWrittenPicture(), target);
+        ImageRef saved(loadImageFile(target));
+        ASSERT_NE(saved, nullptr) << c.name;
+        EXPECT_EQ(saved->width, 480) << c.name;
+        EXPECT_EQ(saved->height, 360) << c.name;
+        const juce::Image decoded = SxImageFormatList::loadFrom(target);
+        const auto resolution = getPhotoResolution(target, decoded);
+        EXPECT_NEAR(resolution.x, 300.0f, 0.01f) << c.name; // TIFF keeps it as a rational
+        EXPECT_NEAR(resolution.y, 300.0f, 0.01f) << c.name;
+    }
+    // The dialog was proposed the opened photo.
+    EXPECT_EQ(component.proposedSaveFiles[0], photo.getFullPathName());
+    // After the save the preview is back at the working size.
+    EXPECT_EQ(component.getLayerManager()->getImageLayer()->picture, component.getWorkingImage());
+    EXPECT_EQ(component.getDocumentView()->getDocumentImage(), component.getLastComposite());
+
+    // The automated run never overwrites: out.jpg exists, so it writes "out (1).jpg".
+    component.setAutomation(photo.getFullPathName(), folders.scratch.file("out.jpg").getFullPathName());
+    component.saveImage();
+    EXPECT_TRUE(folders.scratch.file("out (1).jpg").existsAsFile());
+    EXPECT_EQ(component.getLastWrittenPicture(), folders.scratch.file("out (1).jpg"));
+    EXPECT_EQ(GenericAppComponent::findFreeSavePath(folders.scratch.file("out.jpg")),
+              folders.scratch.file("out (2).jpg"));
+    EXPECT_EQ(GenericAppComponent::findFreeSavePath(folders.scratch.file("new.png")), folders.scratch.file("new.png"));
+
+    ImageRef drawing(loadImageFile(folders.scratch.file("out.png")));
+    ImageRef small(new SxImageRgbaBytes(600, 450));
+    small->drawScaled(*drawing, SxRect(0, 0, 480, 360), SxRect(0, 0, 600, 450), 1);
+    EXPECT_TRUE(test_support::writeSnapshot(small->createJuceImage(), "app_saved_drawing.png"));
+}
+
+TEST(Document, APictureWithoutAVisibleEffectLayerIsNotSaved)
+{
+    ScratchUserFolders folders;
+    RealOpens real;
+    RunningApp running;
+    auto& component = running.component();
+    const auto photo = folders.scratch.file("photo.jpg");
+    writeJpegWithOrientation(photo, 32, 24, 1);
+    ASSERT_TRUE(component.openImage(photo, false));
+    ASSERT_TRUE(waitForPreview(component));
+
+    for (auto* layer : component.getLayerManager()->getLayers())
+        if (layer != component.getLayerManager()->getLayer(0))
+            layer->setVisible(false);
+    const auto target = folders.scratch.file("never.png");
+    component.saveTarget = target;
+    component.saveImage();
+    EXPECT_FALSE(target.exists());
+    EXPECT_NE(findAlert(component, "NoLayerAlert"), nullptr);
+}

@@ -1,0 +1,167 @@
+// The five-deep undo store, the dialogs' type lists and path helpers, and the automated run of the
+// real program: a photo in, a full-size drawing out, and an exit status that says whether it was
+// written.
+#include "AppTestSupport.h"
+
+#include "app/FileDialogTypes.h"
+#include "app/SxUndo.h"
+#include "foundation/SxImageFormats.h"
+#include "foundation/SxImageLoading.h"
+#include "tests/support/ImageRefs.h"
+
+namespace
+{
+SxPropertySet state(int value)
+{
+    SxPropertySet set;
+    set.setInt("state", value);
+    return set;
+}
+
+int valueOf(const SxPropertySet& set)
+{
+    return set.containsKey("state") ? set.getIntValue("state") : -1;
+}
+} // namespace
+
+TEST(Undo, FiveSnapshotsWithAPositionAndARedoLimit)
+{
+    SxUndo store;
+    EXPECT_EQ(valueOf(store.undo()), -1); // empty store
+    store.reset();
+
+    store.push(state(0)); // the set-up snapshot alone: nothing to undo or redo
+    EXPECT_EQ(valueOf(store.undo()), -1);
+    EXPECT_EQ(store.getCurrent(), 0);
+    EXPECT_EQ(valueOf(store.redo()), -1);
+
+    // Five changes after the set-up: the set-up state falls out; four undos reach change 1.
+    for (int change = 1; change <= 5; ++change)
+        store.push(state(change));
+    for (int expected : {4, 3, 2, 1})
+        EXPECT_EQ(valueOf(store.undo()), expected);
+    EXPECT_EQ(valueOf(store.undo()), -1);
+    EXPECT_EQ(store.getCurrent(), 0);
+    for (int expected : {2, 3})
+        EXPECT_EQ(valueOf(store.redo()), expected);
+
+    // A new change after undos drops what redo could reach.
+    store.push(state(9));
+    EXPECT_EQ(valueOf(store.redo()), -1);
+    EXPECT_EQ(valueOf(store.undo()), 3);
+    EXPECT_EQ(valueOf(store.redo()), 9);
+}
+
+TEST(Undo, TheComponentStepsTheStackBackAndForth)
+{
+    app_test::ScratchUserFolders folders;
+    app_test::RecordingComponent::opensForReal = true;
+    {
+        app_test::RunningApp running;
+        auto& component = running.component();
+        SxJPEGImageFormat format;
+        juce::Image picture(juce::Image::RGB, 32, 24, true);
+        juce::MemoryOutputStream out;
+        format.writeImageToStream(picture, out);
+        const auto photo = folders.scratch.file("p.jpg");
+        photo.replaceWithData(out.getData(), out.getDataSize());
+        ASSERT_TRUE(component.openImage(photo, false));
+        const auto idle = [&] { return component.getPreviewRenderThread() == nullptr; };
+        ASSERT_TRUE(widgets_test::pumpUntil(idle, 120000));
+        auto& manager = *component.getLayerManager();
+        const int opened = manager.getNumLayers();
+        EXPECT_EQ(component.getUndoStore().getCurrent(), 0);
+
+        component.selectEffect(0, false);
+        component.recordUndoSnapshot();
+        ASSERT_TRUE(widgets_test::pumpUntil(idle, 120000));
+        EXPECT_EQ(manager.getNumLayers(), opened + 1);
+
+        component.undo();
+        ASSERT_TRUE(widgets_test::pumpUntil(idle, 120000));
+        EXPECT_EQ(manager.getNumLayers(), opened);
+        component.redo();
+        ASSERT_TRUE(widgets_test::pumpUntil(idle, 120000));
+        EXPECT_EQ(manager.getNumLayers(), opened + 1);
+        EXPECT_EQ(manager.getSelectedLayer(), manager.getLayers().getLast());
+    }
+    app_test::RecordingComponent::opensForReal = false;
+}
+
+TEST(FileDialogs, TypeListsPreselectionAndDefaultExtension)
+{
+    struct Case
+    {
+        bool save;
+        const char* current;
+        const char* pattern;
+        const char* firstType;
+        int index;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {true, "/a/photo.TIF", "*.jpg;*.jpeg;*.png;*.tif", "JPG", 3, "png"},
+        {true, "/a/photo.tiff", "*.jpg;*.png", "JPG", 3, "png"},
+        {true, "/a/photo.JPEG", "*.jpg", "JPG", 1, "jpg"},
+        {true, "/a/photo", "*.jpg;*.png", "JPG", 2, "png"},
+        {true, "/a/photo.gif", "", "JPG", 2, "png"},
+        {true, "/a/work.hhp", "*.hhp;", "Project", 1, "hhp"},
+        {false, "/a/photo.png", "*.jpg;*.png", "All", 1, "png"},
+        {false, "/a/x", "*.*", "Anything", 1, "png"},
+    };
+    for (const auto& c : cases)
+    {
+        const auto types = chooseFileDialogTypes(c.save, juce::File(c.current), c.pattern);
+        EXPECT_EQ(types.types[0].description, c.firstType) << c.current << " " << c.pattern;
+        EXPECT_EQ(types.typeIndex, c.index) << c.current << " " << c.pattern;
+        EXPECT_EQ(types.defaultExtension, c.extension) << c.current << " " << c.pattern;
+    }
+    EXPECT_EQ(chooseFileDialogTypes(true, {}, "*.hhp;").types.size(), 1);
+    EXPECT_EQ(imageOpenFileTypes().size(), 4);
+
+    EXPECT_EQ(removeLastPathComponent("a/b/c/"), "a/b");
+    EXPECT_EQ(removeLastPathComponent("/a"), "/a");
+    EXPECT_EQ(joinRelativePath("..\\x\\y.png", "/base/dir"), "/base/x/y.png");
+    EXPECT_EQ(joinRelativePath("./y.png", "/base/"), "/base/y.png");
+    EXPECT_EQ(joinRelativePath("y.png", "/base"), "/base/y.png");
+}
+
+TEST(AutomatedRun, TheProgramDrawsThePhotoSavesItAndExits)
+{
+    app_test::ScratchUserFolders folders;
+    juce::Image picture(juce::Image::RGB, 900, 600, true);
+    {
+        juce::Graphics g(picture);
+        g.setGradientFill(juce::ColourGradient(juce::Colours::orange, 0, 0, juce::Colours::darkblue, 900, 600, false));
+        g.fillAll();
+        g.setColour(juce::Colours::white);
+        g.fillEllipse(300, 150, 300, 300);
+    }
+    SxJPEGImageFormat format;
+    juce::MemoryOutputStream out;
+    format.writeImageToStream(picture, out);
+    const auto photo = folders.scratch.file("in photo.jpg");
+    photo.replaceWithData(out.getData(), out.getDataSize());
+    const auto drawing = folders.scratch.file("drawing out.png");
+
+    juce::ChildProcess program;
+    ASSERT_TRUE(program.start(
+        juce::StringArray{TAMSOR_EXE, "-r", "\"" + photo.getFullPathName() + "," + drawing.getFullPathName() + "\""}));
+    ASSERT_TRUE(program.waitForProcessToFinish(300000));
+    EXPECT_EQ(program.getExitCode(), 0u) << program.readAllProcessOutput();
+    ASSERT_TRUE(drawing.existsAsFile());
+    ImageRef saved(loadImageFile(drawing));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->width, 900);
+    EXPECT_EQ(saved->height, 600);
+
+    // A photo that cannot be read leaves nothing to write: the status says so.
+    const auto broken = folders.scratch.file("broken.jpg");
+    broken.replaceWithText("not a photo");
+    juce::ChildProcess failing;
+    ASSERT_TRUE(failing.start(juce::StringArray{
+        TAMSOR_EXE, "-r", broken.getFullPathName() + "," + folders.scratch.file("none.png").getFullPathName()}));
+    ASSERT_TRUE(failing.waitForProcessToFinish(120000));
+    EXPECT_NE(failing.getExitCode(), 0u);
+    EXPECT_FALSE(folders.scratch.file("none.png").exists());
+}
