@@ -266,7 +266,8 @@ public:
 
     /** Fills the right column with the layer's control pages and the strip with its tools. */
     void showLayerControls(Layer* layer);
-    /** Takes every layer's controls and tools out of the column and the strip (before layers go). */
+    /** Takes every layer's controls and tools out of the column and the strip, and shows the photo
+        in place of the composite a layer owns (before layers go). */
     void detachLayerControls();
 
     // ---- undo -----------------------------------------------------------------------------------

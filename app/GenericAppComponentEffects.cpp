@@ -2,6 +2,7 @@
 // controls fill the right column and its tools the strip. Also the undo snapshots of the stack.
 #include "app/GenericAppComponent.h"
 
+#include "canvas/GenericAppDocument.h"
 #include "canvas/SxTool.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/Layer.h"
@@ -151,6 +152,10 @@ void GenericAppComponent::detachLayerControls()
 {
     if (mLayerManager == nullptr)
         return;
+    // The shown composite belongs to the top layer, which may be about to go: show the photo.
+    if (mDocumentView != nullptr && mLastComposite != nullptr && mDocumentView->getDocumentImage() == mLastComposite)
+        showResult(mWorkingImage);
+    mLastComposite = nullptr;
     for (int i = 1; i < mLayerManager->getNumLayers(); ++i)
         mLayerManager->getLayer(i)->clearControls();
     if (mMainTabController != nullptr)

@@ -374,9 +374,13 @@ TEST(MainWindow, TopBarButtonsSitAroundTheCentre)
     for (auto* child : running.component().getChildren())
     {
         if (child->getName() == "renderButton")
+        {
             EXPECT_TRUE(child->isVisible());
+        }
         if (auto* checkbox = dynamic_cast<SxCheckbox*>(child))
+        {
             EXPECT_TRUE(checkbox->isChecked());
+        }
     }
 }
 
