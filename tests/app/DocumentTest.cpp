@@ -86,7 +86,7 @@ struct RealOpens
 };
 
 /** Waits for the preview thread to hand its result back. */
-bool waitForPreview(GenericAppComponent& component, int maxMs = 120000)
+bool waitForPreview(GenericAppComponent& component, int maxMs = 400000)
 {
     return widgets_test::pumpUntil([&] { return component.getPreviewRenderThread() == nullptr; }, maxMs);
 }

@@ -3,6 +3,7 @@
 #include "app/CommandLineParsing.h"
 #include "canvas/GenericAppDocument.h"
 #include "gpu/GfxProcessSettings.h"
+#include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
 #include "widgets/SxButtons.h"
 #include "widgets/SxMenuButtons.h"
@@ -123,6 +124,7 @@ TEST(MainWindow, LaysOutTheInterfaceAndWritesAScreenshot)
 
     const auto shot = running.window().createComponentSnapshot(running.window().getLocalBounds());
     EXPECT_TRUE(test_support::writeSnapshot(shot, "app_main_window.png"));
+    EXPECT_TRUE(test_support::matchesGolden(shot, "app/main_window", test_support::golden::textRendering));
     const auto at = [&](int x, int y) { return shot.getPixelAt(x, y).withAlpha((juce::uint8)255); };
     const int top = running.window().getContentComponent()->getY();
     EXPECT_EQ(at(5, top + 5), juce::Colour(65, 65, 65));             // the top bar

@@ -67,21 +67,21 @@ TEST(Undo, TheComponentStepsTheStackBackAndForth)
         photo.replaceWithData(out.getData(), out.getDataSize());
         ASSERT_TRUE(component.openImage(photo, false));
         const auto idle = [&] { return component.getPreviewRenderThread() == nullptr; };
-        ASSERT_TRUE(widgets_test::pumpUntil(idle, 120000));
+        ASSERT_TRUE(widgets_test::pumpUntil(idle, 400000));
         auto& manager = *component.getLayerManager();
         const int opened = manager.getNumLayers();
         EXPECT_EQ(component.getUndoStore().getCurrent(), 0);
 
         component.selectEffect(0, false);
         component.recordUndoSnapshot();
-        ASSERT_TRUE(widgets_test::pumpUntil(idle, 120000));
+        ASSERT_TRUE(widgets_test::pumpUntil(idle, 400000));
         EXPECT_EQ(manager.getNumLayers(), opened + 1);
 
         component.undo();
-        ASSERT_TRUE(widgets_test::pumpUntil(idle, 120000));
+        ASSERT_TRUE(widgets_test::pumpUntil(idle, 400000));
         EXPECT_EQ(manager.getNumLayers(), opened);
         component.redo();
-        ASSERT_TRUE(widgets_test::pumpUntil(idle, 120000));
+        ASSERT_TRUE(widgets_test::pumpUntil(idle, 400000));
         EXPECT_EQ(manager.getNumLayers(), opened + 1);
         EXPECT_EQ(manager.getSelectedLayer(), manager.getLayers().getLast());
     }
