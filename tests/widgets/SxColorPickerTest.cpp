@@ -1,5 +1,6 @@
 // The colour picker in a real window: its modal pop-over, what it writes and whom it tells, its
 // dialog panel, and the rows built on it.
+#include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
 #include "tests/support/WidgetTestWindow.h"
 
@@ -108,9 +109,11 @@ TEST(SxColorPicker, PlainPopOverWritesTheBoundColourBeforeTellingTheOwnerAndIsFr
               },
               [&]
               {
-                  snapshotWritten = test_support::writeSnapshot(
-                      scene.window.root.createComponentSnapshot(scene.window.root.getLocalBounds(), true, 2.0f),
-                      "widgets_colour_popover.png");
+                  const auto image =
+                      scene.window.root.createComponentSnapshot(scene.window.root.getLocalBounds(), true, 1.0f);
+                  snapshotWritten = test_support::writeSnapshot(image, "widgets_colour_popover.png");
+                  EXPECT_TRUE(test_support::matchesGolden(image, "widgets/colour_popover",
+                                                          test_support::golden::textRendering));
                   scene.picker.getCallOutBox()->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
               }});
     scene.window.click({50, 50});
