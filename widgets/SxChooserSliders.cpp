@@ -40,9 +40,11 @@ void SxColorChipSelectionSlider::colourPicked(SxColorPicker*, std::uint32_t colo
 {
     if (mColourValue != nullptr)
         *mColourValue = colour;
+    juce::Component::SafePointer<juce::Component> self(this);
     if (mControlChangedCallback != nullptr)
         mControlChangedCallback->controlChanged(this);
-    update();
+    if (self != nullptr) // the owner may have deleted the row when told
+        update();
 }
 
 //==============================================================================

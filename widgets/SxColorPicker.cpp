@@ -383,9 +383,11 @@ void SxLabelColorPicker::colourPicked(SxColorPicker*, std::uint32_t colour)
 {
     if (!takePickedColour(mColourValue, colour))
         return;
+    juce::Component::SafePointer<juce::Component> self(this);
     if (mControlChangedCallback != nullptr)
         mControlChangedCallback->controlChanged(this);
-    update();
+    if (self != nullptr) // the owner may have deleted the row when told
+        update();
 }
 
 void SxLabelColorPicker::update()
@@ -422,9 +424,11 @@ void SxColorPickerStandAlone::colourPicked(SxColorPicker*, std::uint32_t colour)
 {
     if (!takePickedColour(mColourValue, colour))
         return;
+    juce::Component::SafePointer<juce::Component> self(this);
     if (mControlChangedCallback != nullptr)
         mControlChangedCallback->controlChanged(this);
-    update();
+    if (self != nullptr) // the owner may have deleted the row when told
+        update();
 }
 
 void SxColorPickerStandAlone::update()

@@ -296,3 +296,37 @@ TEST(SxLabelColorPicker, WritesAndReportsOnlyADifferentColour)
     EXPECT_EQ(bound, packed(7, 7, 7));
     EXPECT_EQ(owner.changed.size(), 2);
 }
+
+TEST(SxLabelColorPicker, AnOwnerMayDeleteTheRowWhenTold)
+{
+    class Deleter : public SxControlChangedCallback
+    {
+    public:
+        void controlChanged(juce::Component*) override { row.reset(); }
+        std::unique_ptr<juce::Component> row;
+    };
+    std::uint32_t bound = packed(1, 1, 1);
+    for (int kind = 0; kind < 2; ++kind)
+    {
+        Deleter owner;
+        SxColorPickerCallback* callback = nullptr;
+        if (kind == 0)
+        {
+            auto row = std::make_unique<SxLabelColorPicker>("row", "Row", &bound, false, false);
+            row->setControlChangedCallback(&owner);
+            callback = row.get();
+            owner.row = std::move(row);
+        }
+        else
+        {
+            auto row = std::make_unique<SxColorPickerStandAlone>("alone", "unused", &bound, false);
+            row->setControlChangedCallback(&owner);
+            callback = row.get();
+            owner.row = std::move(row);
+        }
+        bound = packed(1, 1, 1);
+        callback->colourPicked(nullptr, packed(2, 2, 2));
+        EXPECT_EQ(owner.row, nullptr) << kind;
+        EXPECT_EQ(bound, packed(2, 2, 2)) << kind;
+    }
+}
