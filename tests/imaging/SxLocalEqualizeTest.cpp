@@ -240,6 +240,27 @@ TEST(LocalEqualize, OptionsTheEntryDoesNotReach)
         EXPECT_FALSE(c.closeToStandard == 255 && worst == 0) << c.name << " changed nothing";
     }
 
+    // Coefficients and window sizes given from a list are kept (the pass-through share is still
+    // taken off the coefficients).
+    SxImageRgbaBytes listed(40, 30);
+    auto listJob = createLocalEqualizeJob(listed, picture);
+    LocalEqualizeSettings& ls = *listJob->settings;
+    ls.terms = 2;
+    ls.coefficientMode = 1;
+    ls.dimensionsFromList = true;
+    ls.passThrough = 0.0;
+    ls.coefficients = {0.0, 0.9, 0.2};
+    ls.cosineWidth = ls.cosineHeight = ls.sineWidth = ls.sineHeight = {0, 4, 2};
+    computeLuminancePlane(*listJob);
+    computeSeriesCoefficients(*listJob);
+    EXPECT_DOUBLE_EQ(ls.coefficients[1], 0.9);
+    EXPECT_DOUBLE_EQ(ls.coefficients[2], 0.2);
+    EXPECT_EQ(ls.sineHeight[2], 2u);
+    computeAddbackCoefficients(*listJob);
+    countActiveTerms(*listJob);
+    runJob(*listJob);
+    EXPECT_NE(listed.getPixel(20, 15).g, 0);
+
     // Grey output and two-byte grey output.
     SxImageRgbaBytes greyOut(40, 30);
     auto greyJob = preparedJob(greyOut, picture,

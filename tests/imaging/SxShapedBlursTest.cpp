@@ -181,6 +181,12 @@ TEST(RunGaussian, MatchesAPlainConvolutionAndKeepsFlatMasks)
     gaussianBlurAlphaRuns(flat, 9.0);
     for (int i = 0; i < 600; ++i)
         ASSERT_EQ(flat.data[i], 173);
+    // Totals pass 2^31 at large radii: 64-bit sums keep a flat mask flat.
+    SxImageAlphaByte wideFlat(30, 20);
+    wideFlat.fill(200);
+    gaussianBlurAlphaRuns(wideFlat, 1.0e5);
+    for (int i = 0; i < 600; ++i)
+        ASSERT_EQ(wideFlat.data[i], 200);
     SxImageAlphaByte untouched = blockyMask(8, 8, 1), before(untouched);
     gaussianBlurAlphaRuns(untouched, 0.0);
     gaussianBlurAlphaRuns(untouched, -3.0);
