@@ -196,6 +196,21 @@ void SxImageAlphaByte::invert(const SxRect* rect) noexcept
     mapSpan(*this, clippedSpan(rect, width, height), [](uint8_t v) { return uint8_t(255 - v); });
 }
 
+void SxImageAlphaByte::blendTowardWhite(float amount) noexcept
+{
+    if (data == nullptr)
+        return;
+    uint8_t table[256];
+    for (int v = 0; v < 256; ++v)
+    {
+        const float blended = float(v) * (1.0f - amount) + amount * 255.0f;
+        // Clamp in float first: a huge amount must not overflow the int conversion.
+        table[v] =
+            std::isfinite(blended) ? uint8_t(std::clamp(int(std::clamp(blended, -1.0f, 256.0f)), 0, 255)) : uint8_t(v);
+    }
+    mapSpan(*this, clippedSpan(nullptr, width, height), [&table](uint8_t v) { return table[v]; });
+}
+
 void SxImageAlphaByte::screenWith(const SxImageAlphaByte& other, const SxRect* rect) noexcept
 {
     if (data == nullptr || other.data == nullptr)

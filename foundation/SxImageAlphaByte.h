@@ -79,6 +79,10 @@ public:
     /** v = 255 - v over the rectangle (clipped). */
     void invert(const SxRect* rect = nullptr) noexcept;
 
+    /** Every value v = trunc(v * (1 - amount) + amount * 255) clamped to 0..255: amount 0 keeps
+        the mask, 1 makes it white, a negative amount darkens it. */
+    void blendTowardWhite(float amount) noexcept;
+
     /** Screen with a mask of this size: v += trunc((255 - v) * s / 255). Rectangle not clipped. */
     void screenWith(const SxImageAlphaByte& other, const SxRect* rect = nullptr) noexcept;
 
