@@ -149,7 +149,7 @@ private:
     void releaseWorkingImages();
     /** Fills the target with the ground (colour or tinted paper picture) and lights it; used by
         render and by the low-memory finishing pass. */
-    void makePaper(SxImageRgbaBytes& target, RenderContext* context, bool fromCache, float charcoalLightFactor);
+    void makePaper(SxImageRgbaBytes& target, RenderContext* context, bool fromCache);
 };
 
 /** The paper relief of one style: its texture in the "Canvas" bundle, scale factor f and depth

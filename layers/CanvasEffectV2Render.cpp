@@ -61,8 +61,10 @@ const PaperTextureStyle textureStyles[5] = {{"Canvas_2_Large_t", 0.5f, 0.5f, fal
                                             {"Canvas_Small_t", 0.75f, 0.5f, true}};
 
 constexpr float defaultLightFactor = 2.4f;
-constexpr float charcoalRenderLightFactor = 0.4f;
-constexpr float charcoalFinishingLightFactor = 15.25f;
+// The charcoal paper also gets its tiled grain, so its relief is shallow. The low-memory finishing
+// pass remakes the paper with the same depth: a deeper relief there would make the saved picture
+// differ from the preview.
+constexpr float charcoalLightFactor = 0.4f;
 
 /** The whole image as an inclusive rectangle. */
 SxRect wholeImage(int width, int height)
@@ -79,8 +81,7 @@ const PaperTextureStyle* paperTextureStyle(int canvasStyle)
 //==================================================================================================
 // The paper
 
-void CanvasEffectV2::makePaper(SxImageRgbaBytes& target, RenderContext* context, bool fromCache,
-                               float charcoalLightFactor)
+void CanvasEffectV2::makePaper(SxImageRgbaBytes& target, RenderContext* context, bool fromCache)
 {
     const float s = context != nullptr ? context->renderScale : 1.0f;
     if (imageStyleMode == 1)
@@ -162,7 +163,7 @@ void CanvasEffectV2::render(RenderContext* context)
     buildEdgeMask(context);
     auto* paper = new SxImageRgbaBytes(outputImage->width, outputImage->height);
     outputImage->clear();
-    makePaper(*paper, context, true, charcoalRenderLightFactor);
+    makePaper(*paper, context, true);
     {
         std::lock_guard<std::mutex> guard(previewLock);
         releaseAndClear(paperImage);
@@ -271,9 +272,10 @@ void CanvasEffectV2::buildEdgeMask(RenderContext* context)
 
     Held<SxImageAlphaByte> grain(loadBundleAlphaImage("Canvas", "Charcoal_Uneven_t"));
     SpriteRendererVBOTextured renderer(&sheet, grain.image, s * 0.25f);
-    SxImageRgbaBytes strokes(W, H);
-    strokes.fill(sxPackColour(255, 0, 0, 0));
-    const juce::Result drawn = renderer.render(strokes, sprites, W, H, true, nullptr, true, true, 0.0f, 1.0f);
+    // The strokes go over opaque black, so a faint stroke darkens the edge instead of lighting it.
+    SxImageRgbaBytes black(W, H), strokes(W, H);
+    black.fill(sxPackColour(255, 0, 0, 0));
+    const juce::Result drawn = renderer.render(strokes, sprites, W, H, true, &black, true, true, 0.0f, 1.0f);
     if (drawn.failed())
     {
         // Keep the softened edge rather than a broken one.
@@ -317,8 +319,7 @@ SxImageRgbaBytes* CanvasEffectV2::renderFinishingPass(RenderContext* context)
     else
     {
         // A reused finishing image still holds the last result: the paper must start clean.
-        const bool direct = context->lowMemory;
-        makePaper(target, context, !direct, direct ? charcoalFinishingLightFactor : charcoalRenderLightFactor);
+        makePaper(target, context, !context->lowMemory);
         rect = wholeImage(target.width, target.height);
     }
 

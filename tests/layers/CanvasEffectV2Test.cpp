@@ -435,6 +435,31 @@ TEST(CanvasEffectV2, PaperPictureAndColourGrounds)
     }
 }
 
+TEST(CanvasEffectV2, LowMemoryFinishingPassLaysTheSamePaper)
+{
+    // The full-resolution render remakes the paper in the finishing pass: every style must come out
+    // as the preview's cached paper does.
+    ImageRef drawing = makeDrawing(200, 150);
+    for (int style = 0; style < 5; ++style)
+    {
+        auto paper = makePaper(style, 0.5f);
+        RenderContext context = contextFor(*drawing, 0.8f);
+        paper->renderIfNeeded(&context);
+        ImageRef cached(paper->renderFinishingPass(&context)->clone());
+        context.lowMemory = true;
+        ImageRef direct(paper->renderFinishingPass(&context)->clone());
+        int differing = 0;
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x)
+            {
+                const SxPixel a = cached->getPixel(x, y), b = direct->getPixel(x, y);
+                differing +=
+                    std::abs(a.r - b.r) > 2 || std::abs(a.g - b.g) > 2 || std::abs(a.b - b.b) > 2 || a.a != b.a;
+            }
+        EXPECT_EQ(differing, 0) << "style " << style;
+    }
+}
+
 TEST(CanvasEffectV2, FinishingPassTakesTheGpuLock)
 {
     ImageRef drawing = makeDrawing(64, 48);
@@ -585,6 +610,14 @@ TEST(CanvasEffectV2, FullSizeEdgeIsDrawnInStrokes)
         }
     EXPECT_GT(middle / 400, 150);
     EXPECT_LT(corner / 400, 80);
+    ImageRef view(new SxImageRgbaBytes(400, 300));
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+        {
+            const uint8_t v = paper->edgeMask->data[y * 400 + x];
+            view->setPixel(sxPackColour(255, v, v, v), x, y);
+        }
+    writePicturePng(*view, outputFolder.getChildFile("paper_edge_mask.png"), false);
 }
 
 //==================================================================================================
