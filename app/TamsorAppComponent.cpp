@@ -6,6 +6,7 @@
 #include "layers/CanvasEffectV2.h"
 #include "layers/ChalkEffect.h"
 #include "layers/LayerRegistry.h"
+#include "layers/PastelEffect.h"
 #include "platform/ShellFolders.h"
 
 TamsorAppComponent::TamsorAppComponent() = default;
@@ -35,6 +36,7 @@ void TamsorAppComponent::registerEffects()
             addEffectToList(prototype);
     };
     add(new CanvasEffectV2(), false);
+    add(new PastelEffect(), true);
     add(new ChalkEffect(), true);
 }
 

@@ -196,21 +196,6 @@ void SxImageAlphaByte::invert(const SxRect* rect) noexcept
     mapSpan(*this, clippedSpan(rect, width, height), [](uint8_t v) { return uint8_t(255 - v); });
 }
 
-void SxImageAlphaByte::blendTowardWhite(float amount) noexcept
-{
-    if (data == nullptr)
-        return;
-    uint8_t table[256];
-    for (int v = 0; v < 256; ++v)
-    {
-        const float blended = float(v) * (1.0f - amount) + amount * 255.0f;
-        // Clamp in float first: a huge amount must not overflow the int conversion.
-        table[v] =
-            std::isfinite(blended) ? uint8_t(std::clamp(int(std::clamp(blended, -1.0f, 256.0f)), 0, 255)) : uint8_t(v);
-    }
-    mapSpan(*this, clippedSpan(nullptr, width, height), [&table](uint8_t v) { return table[v]; });
-}
-
 void SxImageAlphaByte::screenWith(const SxImageAlphaByte& other, const SxRect* rect) noexcept
 {
     if (data == nullptr || other.data == nullptr)
@@ -225,6 +210,26 @@ void SxImageAlphaByte::multiplyBy(const SxImageAlphaByte& other, const SxRect* r
         return;
     combineSpan(*this, other, givenSpan(rect, width, height),
                 [](uint8_t v, uint8_t o) { return uint8_t(float(o) / 255.0f * float(v)); });
+}
+
+void SxImageAlphaByte::blendTowardWhite(float amount) noexcept
+{
+    if (data == nullptr)
+        return;
+    const float t = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
+    uint8_t table[256];
+    for (int v = 0; v < 256; ++v)
+        table[v] = uint8_t(v + int(float(255 - v) * t));
+    sxParallelBands(height, sxMinRowsPerBand(width),
+                    [this, &table](int y0, int y1)
+                    {
+                        for (int y = y0; y < y1; ++y)
+                        {
+                            uint8_t* row = getLinePointer(y);
+                            for (int x = 0; x < width; ++x)
+                                row[x] = table[row[x]];
+                        }
+                    });
 }
 
 void SxImageAlphaByte::scaleValues(float factor) noexcept

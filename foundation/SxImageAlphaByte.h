@@ -79,10 +79,6 @@ public:
     /** v = 255 - v over the rectangle (clipped). */
     void invert(const SxRect* rect = nullptr) noexcept;
 
-    /** Every value v = trunc(v * (1 - amount) + amount * 255) clamped to 0..255: amount 0 keeps
-        the mask, 1 makes it white, a negative amount darkens it. */
-    void blendTowardWhite(float amount) noexcept;
-
     /** Screen with a mask of this size: v += trunc((255 - v) * s / 255). Rectangle not clipped. */
     void screenWith(const SxImageAlphaByte& other, const SxRect* rect = nullptr) noexcept;
 
@@ -93,6 +89,10 @@ public:
         v = ((256 - e) v + e o + 127) >> 8, over the overlap of the two masks. f = 0.5 takes 0 and
         255 both to 127. */
     void mixWith(const SxImageAlphaByte& other, float f) noexcept;
+
+    /** Moves every value toward white: v += trunc((255 - v) * amount), amount clamped to 0..1 (0
+        leaves the mask, 1 makes it all 255). Rows run on all cores. */
+    void blendTowardWhite(float amount) noexcept;
 
     /** Every value that is not 0 becomes trunc(v * factor) clamped to 0..255; zeros stay 0. */
     void scaleValues(float factor) noexcept;
