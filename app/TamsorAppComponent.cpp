@@ -3,8 +3,10 @@
 #include "app/FactoryPresets.h"
 #include "foundation/SxUtilities.h"
 #include "gpu/GfxProcessSettings.h"
+#include "layers/CanvasEffectV2.h"
 #include "layers/ChalkEffect.h"
 #include "layers/LayerRegistry.h"
+#include "layers/PastelEffect.h"
 #include "platform/ShellFolders.h"
 #include "widgets/SxAlerts.h"
 
@@ -34,6 +36,8 @@ void TamsorAppComponent::registerEffects()
         if (listed)
             addEffectToList(prototype);
     };
+    add(new CanvasEffectV2(), false);
+    add(new PastelEffect(), true);
     add(new ChalkEffect(), true);
 }
 
