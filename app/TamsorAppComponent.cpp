@@ -77,6 +77,6 @@ void TamsorAppComponent::setTooltipTexts()
 {
     GenericAppComponentLayers::setTooltipTexts();
     if (auto* strip = findChildById("subToolInsideControlComponent"))
-        sx::setBounds(*strip, "10, " + juce::String(mTopBar != nullptr ? mTopBar->getHeight() : 33) +
+        sx::setBounds(*strip, "10, " + juce::String(getTopBar() != nullptr ? getTopBar()->getHeight() : 33) +
                                   ", left + effectControlComponent.left - left, top+30");
 }
