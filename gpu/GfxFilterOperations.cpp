@@ -162,8 +162,8 @@ juce::Result edgeFlowOnGpu(SxImageRgbaBytes& image, const SxImageRgbaBytes& tens
             auto* flow = chain.add(std::make_unique<GfxEdgeFlow>());
             flow->useProgramCache = true;
             flow->replaceCachedProgram = true;
-            flow->setTensorWindow(w[0], w[1], w[2], w[3]);
             const bool linked = flow->initWithTensors(chain.keep(std::move(field)), radius, count, scale);
+            flow->setTensorWindow(w[0], w[1], w[2], w[3]);
             linkChain(source, {flow});
             return linked;
         });
@@ -317,8 +317,10 @@ juce::Result boxBlurOnGpu(SxImageRgbaBytes& image, float radius, float spread, i
     if (gfxIsEmpty(image))
         return juce::Result::ok();
     const float boxRadius = radius < 1.0f ? radius * spread : radius;
-    // Each run reaches the box radius (at most 12) times the spread along both axes.
-    const double perRun = std::ceil(double(std::clamp(boxRadius, 0.0f, 12.0f)) * std::abs(double(spread))) + 2.0;
+    // Each run's outer taps sit (2 ceil(r / 2) - 0.5) texels times the spread out (r at most 12),
+    // plus half a texel of linear filtering, along both axes.
+    const double taps = 2.0 * std::ceil(double(std::clamp(boxRadius, 0.0f, 12.0f)) * 0.5) + 1.0;
+    const double perRun = std::ceil(taps * std::abs(double(spread))) + 1.0;
     const int reach = int(perRun) * std::max(passes, 1);
     const int margin = std::max(int(radius), reach);
     return gfxRunTiledOperation("boxBlurOnGpu", image, image, boxBlurTileSize(), margin,
