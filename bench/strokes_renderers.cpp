@@ -1,12 +1,17 @@
 // Stroke sprites: the charcoal renderer drawing 20,000 and 100,000 strokes into a 12-megapixel
-// canvas (one 4000 x 3000 tile), with paper grain and a source photo, as the chalk effects do.
-// Items per second are sprites per second.
+// canvas (one 4000 x 3000 tile), with paper grain and a source photo, as the chalk effects do; the
+// colour-brush, relief and spill renderers drawing 20,000 of the same strokes; and 10,000 round
+// stamps drawn one by one through renderStrokesOnGpu. Items per second are sprites per second.
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxPixel.h"
 #include "foundation/SxPropertySet.h"
 #include "gpu/GfxOpenGLESContext.h"
+#include "gpu/library/GfxStrokeRendering.h"
+#include "imaging/SxStroke.h"
 #include "strokes/SpriteRendererCharcoal.h"
+#include "strokes/SpriteRendererColorBrush.h"
+#include "strokes/SpriteRendererRelief.h"
 
 #include <benchmark/benchmark.h>
 
@@ -78,7 +83,16 @@ std::vector<std::unique_ptr<Sprite>> makeStrokes(const SpriteSheet& sheet, int c
 }
 } // namespace
 
-static void BM_CharcoalSprites(benchmark::State& state)
+/** Which batch renderer a benchmark draws with. */
+enum class BatchRenderer
+{
+    charcoal,
+    colourBrush,
+    relief,
+    spill
+};
+
+static void drawStrokesWith(benchmark::State& state, BatchRenderer kind)
 {
     std::lock_guard<std::recursive_mutex> lock(gpuRenderLock);
     const GfxContextScope context;
@@ -97,13 +111,86 @@ static void BM_CharcoalSprites(benchmark::State& state)
     SxImageRgbaBytes* canvas = new SxImageRgbaBytes(canvasWidth, canvasHeight);
 
     {
-        SpriteRendererCharcoal renderer(sheet.get(), paper, 1.0f, 0.0f, 0.0f, photo, 0.5f);
+        std::unique_ptr<SpriteRendererVBOTextured> renderer;
+        const uint32_t white = sxPackColour(255, 255, 255, 255);
+        switch (kind)
+        {
+        case BatchRenderer::charcoal:
+            renderer = std::make_unique<SpriteRendererCharcoal>(sheet.get(), paper, 1.0f, 0.0f, 0.0f, photo, 0.5f);
+            break;
+        case BatchRenderer::colourBrush:
+            renderer = std::make_unique<SpriteRendererColorBrush>(sheet.get(), 0.5f, paper, 1.0f);
+            break;
+        case BatchRenderer::relief:
+            renderer =
+                std::make_unique<SpriteRendererVBOTextured_Depth>(sheet.get(), paper, 1.0f, 135.0f, 45.0f, 0.7f, white);
+            break;
+        case BatchRenderer::spill:
+            renderer = std::make_unique<SpriteRendererVBOTextured_Spill>(sheet.get(), paper, 1.0f, photo, 0.5f, 135.0f,
+                                                                         45.0f, 0.7f, white);
+            break;
+        }
         for (auto _ : state)
-            renderer.render(*canvas, list, canvasWidth, canvasHeight, true, nullptr, true, true, 0.0f, 1.0f);
+            renderer->render(*canvas, list, canvasWidth, canvasHeight, true, nullptr, true, true, 0.0f, 1.0f);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
     canvas->release();
     photo->release();
     paper->release();
 }
+
+static void BM_CharcoalSprites(benchmark::State& state)
+{
+    drawStrokesWith(state, BatchRenderer::charcoal);
+}
 BENCHMARK(BM_CharcoalSprites)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+static void BM_ColourBrushSprites(benchmark::State& state)
+{
+    drawStrokesWith(state, BatchRenderer::colourBrush);
+}
+BENCHMARK(BM_ColourBrushSprites)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+static void BM_ReliefSprites(benchmark::State& state)
+{
+    drawStrokesWith(state, BatchRenderer::relief);
+}
+BENCHMARK(BM_ReliefSprites)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+static void BM_SpillSprites(benchmark::State& state)
+{
+    drawStrokesWith(state, BatchRenderer::spill);
+}
+BENCHMARK(BM_SpillSprites)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+/** Round stamps one draw call each: 100 strokes of 100 points, 8 to 60 pixels wide, over a
+    4000 x 3000 picture. */
+static void BM_StrokesOnGpu(benchmark::State& state)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<SxStroke> strokes;
+    const int perStroke = 100;
+    for (int i = 0; i < int(state.range(0)) / perStroke; ++i)
+    {
+        SxStroke stroke;
+        stroke.mColor = SxPixel::fromPacked(sxPackColour(200, uint8_t(random() % 256), uint8_t(random() % 256), 90));
+        stroke.mOpacity = 0.5f + unit(random) * 0.5f;
+        stroke.mDiameter = 8.0f + unit(random) * 52.0f;
+        float x = unit(random) * canvasWidth, y = unit(random) * canvasHeight;
+        for (int k = 0; k < perStroke; ++k)
+        {
+            stroke.mLine.add({x, y});
+            x += (unit(random) - 0.5f) * 20.0f;
+            y += (unit(random) - 0.5f) * 20.0f;
+        }
+        strokes.push_back(stroke);
+    }
+    SxImageRgbaBytes* image = new SxImageRgbaBytes(canvasWidth, canvasHeight);
+    image->fill(sxPackColour(255, 240, 236, 228));
+    for (auto _ : state)
+        renderStrokesOnGpu(*image, strokes, true, nullptr);
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+    image->release();
+}
+BENCHMARK(BM_StrokesOnGpu)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

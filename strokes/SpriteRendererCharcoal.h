@@ -1,9 +1,8 @@
 #pragma once
 // The renderer of every dry-medium stroke: batched and tiled, with paper grain anchored to the
 // canvas and "spill" fading against the source photograph.
+#include "strokes/SpritePhotoSource.h"
 #include "strokes/SpriteRendererVBOTextured.h"
-
-#include <memory>
 
 /** A SpriteRendererVBOTextured whose stamps take the paper grain at their canvas position plus a
     fixed canvas offset, and fade where the photo's brightness under the stamp differs from the
@@ -35,23 +34,10 @@ public:
     juce::Result renderTiled(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,
                              const SxImageRgbaBytes* background) override;
 
-    const SxImageRgbaBytes* getSourcePhoto() const noexcept { return sourcePhoto; }
+    const SxImageRgbaBytes* getSourcePhoto() const noexcept { return photoSource.getPhoto(); }
 
 private:
-    bool hasUsablePhoto() const noexcept;
-    void choosePhotoFor(float canvasWidth, float canvasHeight, const SxRect* tileBounds);
-
     SxPoint canvasOffset;
-    const SxImageRgbaBytes* sourcePhoto = nullptr;
-    int photoTextureId = 0;
+    SpritePhotoSource photoSource;
     float spill = 0.0f;
-
-    // The photo of the pass being drawn: the caller's, or a crop of it for one tile.
-    bool photoChosen = false;
-    const SxImageRgbaBytes* passPhoto = nullptr;
-    SxPoint passPhotoOrigin;
-    SxPoint passPhotoScale;
-    std::unique_ptr<uint8_t[]> cropPixels;
-    size_t cropCapacity = 0;
-    std::unique_ptr<SxImageRgbaBytes> crop;
 };

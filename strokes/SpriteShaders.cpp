@@ -243,28 +243,52 @@ const char* const colorBrushCanvasFragmentShader =
                                                 "    gl_FragColor = colour;\n"
                                                 "}\n";
 
-const char* const depthFragmentShader =
-    SWIZZLE_PREFIX CONTRAST_FUNCTIONS BATCH_FRAGMENT_DECLARATIONS CANVAS_FRAGMENT_DECLARATIONS
-    "varying vec2 u_pos;\n"
-    "uniform vec3 lightNormal;\n"
-    "uniform vec4 lightColor;\n"
-    "uniform float normalizedHeight;\n"
-    "uniform float lightAdjuster;\n"
-    "uniform float shadowAdjuster;\n"
-    "float alphaAt(vec2 step, float i, float j)\n"
-    "{\n"
-    "    return texture2D(u_texture, tex_coord + vec2(step.x * (i - 1.0), step.y * (j - 1.0))).a;\n"
-    "}\n" BATCH_CANVAS_BODY "    vec2 d = vec2(1.5, 1.5) / u_brush_tex_resolution;\n"
-    "    float a00 = alphaAt(d, 0.0, 0.0), a01 = alphaAt(d, 0.0, 1.0), a02 = alphaAt(d, 0.0, 2.0);\n"
-    "    float a10 = alphaAt(d, 1.0, 0.0), a12 = alphaAt(d, 1.0, 2.0);\n"
-    "    float a20 = alphaAt(d, 2.0, 0.0), a21 = alphaAt(d, 2.0, 1.0), a22 = alphaAt(d, 2.0, 2.0);\n"
-    "    vec3 normal = normalize(vec3((a00 + a01 + a02) - (a20 + a21 + a22),\n"
-    "                                 (a00 + a10 + a20) - (a02 + a12 + a22), normalizedHeight));\n"
-    "    float l = dot(lightNormal, normal) / length(normal);\n"
-    "    if (l > lightNormal.z)\n"
-    "        colour.rgb += lightColor.rgb * (l - lightNormal.z) * lightColor.a * lightAdjuster;\n"
-    "    else\n"
+#define RELIEF_DECLARATIONS                                                                                            \
+    "varying vec2 u_pos;\n"                                                                                            \
+    "uniform vec3 lightNormal;\n"                                                                                      \
+    "uniform vec4 lightColor;\n"                                                                                       \
+    "uniform float normalizedHeight;\n"                                                                                \
+    "uniform float lightAdjuster;\n"                                                                                   \
+    "uniform float shadowAdjuster;\n"                                                                                  \
+    "float alphaAt(vec2 step, float i, float j)\n"                                                                     \
+    "{\n"                                                                                                              \
+    "    return texture2D(u_texture, tex_coord + vec2(step.x * (i - 1.0), step.y * (j - 1.0))).a;\n"                   \
+    "}\n"
+
+// The stamp's alpha read as a height field: a normal from the eight neighbours 1.5 atlas texels
+// away, brightened where it faces the light more than a flat surface would, darkened where less.
+#define RELIEF_LIGHTING                                                                                                \
+    "    vec2 d = vec2(1.5, 1.5) / u_brush_tex_resolution;\n"                                                          \
+    "    float a00 = alphaAt(d, 0.0, 0.0), a01 = alphaAt(d, 0.0, 1.0), a02 = alphaAt(d, 0.0, 2.0);\n"                  \
+    "    float a10 = alphaAt(d, 1.0, 0.0), a12 = alphaAt(d, 1.0, 2.0);\n"                                              \
+    "    float a20 = alphaAt(d, 2.0, 0.0), a21 = alphaAt(d, 2.0, 1.0), a22 = alphaAt(d, 2.0, 2.0);\n"                  \
+    "    vec3 normal = normalize(vec3((a00 + a01 + a02) - (a20 + a21 + a22),\n"                                        \
+    "                                 (a00 + a10 + a20) - (a02 + a12 + a22), normalizedHeight));\n"                    \
+    "    float l = dot(lightNormal, normal) / length(normal);\n"                                                       \
+    "    if (l > lightNormal.z)\n"                                                                                     \
+    "        colour.rgb += lightColor.rgb * (l - lightNormal.z) * lightColor.a * lightAdjuster;\n"                     \
+    "    else\n"                                                                                                       \
     "        colour.rgb -= lightColor.rgb * (lightNormal.z - l) * lightColor.a * shadowAdjuster;\n"
+
+const char* const depthFragmentShader = SWIZZLE_PREFIX CONTRAST_FUNCTIONS BATCH_FRAGMENT_DECLARATIONS
+    CANVAS_FRAGMENT_DECLARATIONS RELIEF_DECLARATIONS BATCH_CANVAS_BODY RELIEF_LIGHTING "    gl_FragColor = colour;\n"
+                                                                                       "}\n";
+
+const char* const spillFragmentShader =
+    SWIZZLE_PREFIX CONTRAST_FUNCTIONS BATCH_FRAGMENT_DECLARATIONS CANVAS_FRAGMENT_DECLARATIONS RELIEF_DECLARATIONS
+    "uniform sampler2D u_origImage;\n"
+    "uniform vec2 u_origImageTextureResolution;\n"
+    "uniform vec2 u_photoScale;\n"
+    "uniform vec2 u_photoOrigin;\n"
+    "uniform float u_spill;\n" BATCH_CANVAS_BODY RELIEF_LIGHTING "    if (u_spill > 0.0)\n"
+    "    {\n"
+    "        vec2 canvasPosition = gl_FragCoord.xy + u_tileOrigin;\n"
+    "        vec2 photoPosition = (canvasPosition * u_photoScale - u_photoOrigin) / u_origImageTextureResolution;\n"
+    "        vec3 photo = swizzleIn(texture2D(u_origImage, photoPosition)).rgb;\n"
+    "        float k1 = sqrt(0.241 * photo.r * photo.r + 0.691 * photo.g * photo.g + 0.068 * photo.b * photo.b);\n"
+    "        float k2 = _options.r;\n"
+    "        colour.a *= 1.0 - min(abs(k2 - k1) * 1.65 * u_spill, 1.0);\n"
+    "    }\n"
     "    gl_FragColor = colour;\n"
     "}\n";
 

@@ -55,7 +55,13 @@ extern const char* const spriteBatchCanvasFragmentShader;
 extern const char* const charcoalFragmentShader;
 extern const char* const colorBrushFragmentShader;
 extern const char* const colorBrushCanvasFragmentShader;
+/** The batch canvas stamp lit as a relief: the brush alpha is a height field whose normal (z =
+    "normalizedHeight") is compared with "lightNormal"; the side facing the light gains "lightColor"
+    x "lightAdjuster", the other loses it x "shadowAdjuster". Alpha is not changed. */
 extern const char* const depthFragmentShader;
+/** depthFragmentShader's relief, then the charcoal text's spill fade against the photo at the
+    fragment's canvas position ("u_origImage", "u_photoScale", "u_photoOrigin", "u_spill"). */
+extern const char* const spillFragmentShader;
 
 // Texts of the per-sprite paths: "a_position", "a_tex_coords"; "u_projection_mat", "u_model_mat".
 extern const char* const spriteVertexShader;

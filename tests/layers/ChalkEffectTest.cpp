@@ -9,6 +9,7 @@
 #include "strokes/SpriteSheet.h"
 #include "tests/foundation/TestAppDelegate.h"
 #include "tests/strokes/StrokesTestSupport.h"
+#include "tests/support/GoldenImages.h"
 #include "tests/support/ImageRefs.h"
 #include "widgets/SxSlider.h"
 
@@ -192,7 +193,14 @@ TEST(ChalkEffect, RendersAChalkDrawingOfTheGeneratedPhotoRepeatably)
     ASSERT_EQ(first->height, 480);
     EXPECT_TRUE(first->equals(*again));
     EXPECT_FALSE(first->equals(*other));
-    writePicturePng(*onPaper(*first), outputFolder.getChildFile("chalk_generated_photo.png"), false);
+    ImageRef picture = onPaper(*first);
+    writePicturePng(*picture, outputFolder.getChildFile("chalk_generated_photo.png"), false);
+    // The middle of the drawing as it was looked at. A chalk drawing passes through the GPU several
+    // times (direction field, strokes, paper), so a rounding step there can move a stroke's edge
+    // by a pixel: more pixels may differ than in a single GPU pass.
+    constexpr test_support::GoldenTolerance chalkRendering{"chalkRendering", 6, 0.01};
+    const juce::Image middle = picture->createJuceImage().getClippedImage({160, 120, 320, 240});
+    EXPECT_TRUE(test_support::matchesGolden(middle, "layers/chalk_generated_photo", chalkRendering));
 
     // Strokes cover most of the picture, with paper showing between them, in the photo's colours.
     size_t covered = 0;

@@ -7,6 +7,7 @@
 #include "layers/ChalkEffect.h"
 #include "layers/LayerRegistry.h"
 #include "tests/foundation/TestAppDelegate.h"
+#include "tests/support/GoldenImages.h"
 #include "tests/support/ImageRefs.h"
 #include "tests/support/SnapshotFiles.h"
 #include "widgets/SxSlider.h"
@@ -256,6 +257,7 @@ TEST(StudioBaseEffect, ChalkPanelPicture)
         page.paintEntireComponent(g, true);
     }
     EXPECT_TRUE(test_support::writeSnapshot(picture, "chalk_panel.png"));
+    EXPECT_TRUE(test_support::matchesGolden(picture, "layers/chalk_panel", test_support::golden::textRendering));
     for (const char* id : {"layerOpacitySlider", "drawTypeSegmentController", "brushSizeSlider", "seedSlider",
                            "spillSlider", "colorEnhanceSlider", "strokeColorVariationSlider", "bristleStrengthSlider",
                            "backgroundStrengthSlider", "artisticFinishStrengthSlider"})

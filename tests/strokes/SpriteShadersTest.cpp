@@ -29,6 +29,7 @@ TEST_F(SpriteShaders, EveryTextCompilesAndLinksWithItsPartner)
         {"colour brush", colorBrushVertexShader, colorBrushFragmentShader, batch},
         {"colour brush canvas", colorBrushCanvasVertexShader, colorBrushCanvasFragmentShader, canvas},
         {"depth", spriteBatchCanvasVertexShader, depthFragmentShader, canvas},
+        {"spill", spriteBatchCanvasVertexShader, spillFragmentShader, canvas},
         {"sprite", spriteVertexShader, spriteFragmentShader, perSprite},
         {"sprite textured", spriteVertexShader, spriteTexturedFragmentShader, perSprite},
         {"sprite source copy", spriteVertexShader, spriteSourceCopyFragmentShader, perSprite},
