@@ -87,6 +87,24 @@ void GenericImageList::setMemorySource(int count, const void* const* data, const
     mEntryNames = names;
 }
 
+void GenericImageList::setMemorySource(const SxImageListEntries& entries)
+{
+    juce::StringArray names;
+    for (int i = 0; entries.names != nullptr && i < entries.count; ++i)
+        names.add(entries.names[i] != nullptr ? juce::String(entries.names[i]) : juce::String());
+    setMemorySource(entries.count, entries.data, entries.sizes, names);
+}
+
+void GenericImageList::setUpAsRowChooser(const juce::String& title)
+{
+    mColumns = 3;
+    mCellSize = 65;
+    mBuildsPanel = true;
+    mTitle = title;
+    setSize(50, 50);
+    rebuild();
+}
+
 void GenericImageList::setSource(const juce::String& sourceName, const juce::String& storeName)
 {
     mSourceName = sourceName;

@@ -13,6 +13,16 @@
 
 class GenericImageList;
 
+/** Entries from memory for a chooser: encoded pictures with their byte sizes and names (none of
+    them owned; they must outlive the chooser). Null names leave the entries unnamed. */
+struct SxImageListEntries
+{
+    int count = 0;
+    const void* const* data = nullptr;
+    const char* const* names = nullptr;
+    const int* sizes = nullptr;
+};
+
 /** The slide-out panel while it is modal: a click released outside it dismisses the list. */
 class ImageListModalContainer : public SxComponent
 {
@@ -80,6 +90,8 @@ public:
     /** Entries from memory: `count` encoded pictures (not owned; they must outlive the list) with
         their byte sizes, and optional names. Clears the bundle and store names. */
     void setMemorySource(int count, const void* const* data, const int* sizes, const juce::StringArray& names);
+    /** The same from an entries record (its names are copied). */
+    void setMemorySource(const SxImageListEntries& entries);
 
     const juce::StringArray& getEntryNames() const { return mEntryNames; }
     int getEntryCount() const { return mEntryCount; }
@@ -110,6 +122,10 @@ public:
     virtual void closePanel();
     virtual void buildPanel(bool withoutEntries);
     virtual void destroyPanel();
+
+    /** Sets the list up as the 50 x 50 chooser of a control-panel row: 3 columns of 65-pixel cells
+        in a panel of its own titled `title`, then builds it. Entries must be set first. */
+    void setUpAsRowChooser(const juce::String& title);
 
     /** Every "*.JPG" file under that folder beside the executable, searched recursively. */
     static juce::Array<juce::File> findJpegFiles(const juce::String& folderName);
@@ -160,7 +176,7 @@ protected:
     int mGap = 0;
     juce::Point<int> mSavedViewPosition;
 
-private:
+    // The parts, for the variants that build or handle them their own way.
     GenericImageListCallback* mCallback = nullptr;
     SxControlChangedCallback* mCancelCallback = nullptr;
     const void* const* mEntryData = nullptr;
@@ -184,6 +200,7 @@ private:
     std::unique_ptr<SxCheckbox> mAutoCloseCheckbox;
     std::unique_ptr<SxCallOutBox> mCallOutBox;
 
+private:
     JUCE_DECLARE_WEAK_REFERENCEABLE(GenericImageList)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GenericImageList)
 };

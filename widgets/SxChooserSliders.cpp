@@ -1,25 +1,12 @@
 #include "widgets/SxChooserSliders.h"
 
-namespace
-{
-std::unique_ptr<juce::Label> caption(const juce::String& name, const juce::String& text)
-{
-    auto label = std::make_unique<juce::Label>(name, text);
-    label->setFont(juce::Font(12.0f, juce::Font::plain));
-    label->setColour(juce::Label::textColourId, juce::Colour(250, 250, 250));
-    label->setJustificationType(juce::Justification::centredLeft);
-    label->setInterceptsMouseClicks(false, false);
-    return label;
-}
-} // namespace
-
 SxColorChipSelectionSlider::SxColorChipSelectionSlider(const juce::String& name, juce::Component* popupParent,
                                                        const juce::String& captionText, std::uint32_t* colourValue,
                                                        bool dialogPicker, bool inlineCaption)
     : SxSlider(name, popupParent), mColourValue(colourValue)
 {
     setBounds("0, 0, left + parent.width, top + 44");
-    mLabel = caption("SxLabelSliderLabel", captionText);
+    mLabel = sxMakeCaptionLabel("SxLabelSliderLabel", captionText);
     addAndMakeVisible(mLabel.get(), -1);
     mLabel->setBounds(0, 0, 190, 23);
     sx::setBounds(*getSlider(), "5, 10, left + parent.width - 5 - 50, top + 34");
@@ -53,9 +40,11 @@ void SxColorChipSelectionSlider::colourPicked(SxColorPicker*, std::uint32_t colo
 {
     if (mColourValue != nullptr)
         *mColourValue = colour;
+    juce::Component::SafePointer<juce::Component> self(this);
     if (mControlChangedCallback != nullptr)
         mControlChangedCallback->controlChanged(this);
-    update();
+    if (self != nullptr) // the owner may have deleted the row when told
+        update();
 }
 
 //==============================================================================
@@ -73,22 +62,16 @@ SxLabelImageListSlider::SxLabelImageListSlider(const juce::String& name, juce::C
 }
 
 SxLabelImageListSlider::SxLabelImageListSlider(const juce::String& name, juce::Component* popupParent,
-                                               const juce::String& captionText, int count, const void* const* data,
-                                               const char* const* names, const int* sizes, const juce::String& title,
-                                               bool fullScreen, bool useCallOut, const juce::String& callOutBounds,
-                                               bool showNumbers, bool showSelectionFrame)
+                                               const juce::String& captionText, const SxImageListEntries& entries,
+                                               const juce::String& title, bool fullScreen, bool useCallOut,
+                                               const juce::String& callOutBounds, bool showNumbers,
+                                               bool showSelectionFrame)
     : SxSlider(name, popupParent)
 {
     if (captionText.isEmpty())
         return;
     build(captionText, title, fullScreen, useCallOut, callOutBounds, showNumbers, showSelectionFrame, false,
-          [&](GenericImageList& list)
-          {
-              juce::StringArray entryNames;
-              for (int i = 0; names != nullptr && i < count; ++i)
-                  entryNames.add(names[i] != nullptr ? juce::String(names[i]) : juce::String());
-              list.setMemorySource(count, data, sizes, entryNames);
-          });
+          [&](GenericImageList& list) { list.setMemorySource(entries); });
 }
 
 SxLabelImageListSlider::~SxLabelImageListSlider() = default;
@@ -99,7 +82,7 @@ void SxLabelImageListSlider::build(const juce::String& captionText, const juce::
                                    const std::function<void(GenericImageList&)>& setEntries)
 {
     setBounds(compact ? "0, 3, left + parent.width, top + 50" : "0, 0, left + parent.width, top + 60");
-    mLabel = caption("SxLabelImageListSliderLabel", captionText);
+    mLabel = sxMakeCaptionLabel("SxLabelImageListSliderLabel", captionText);
     addAndMakeVisible(mLabel.get(), -1);
     mLabel->setBounds(compact ? juce::Rectangle<int>(0, 10, 95, 23) : juce::Rectangle<int>(0, 5, 190, 23));
 
@@ -107,14 +90,9 @@ void SxLabelImageListSlider::build(const juce::String& captionText, const juce::
     addAndMakeVisible(mImageList.get(), -1);
     mImageList->setName(getName());
     setEntries(*mImageList);
-    mImageList->mColumns = 3;
-    mImageList->mCellSize = 65;
-    mImageList->mBuildsPanel = true;
     mImageList->mShowNumbers = showNumbers;
     mImageList->mShowSelectionFrame = showSelectionFrame;
-    mImageList->mTitle = title;
-    mImageList->setSize(50, 50);
-    mImageList->rebuild();
+    mImageList->setUpAsRowChooser(title);
     sx::setBounds(*mImageList, compact ? "parent.width - 50 - 1, 0, left + 50, top + 50"
                                        : "parent.width - 50 - 1, 10, left + 50, top + 50");
     sx::setBounds(*getSlider(), compact ? "100, 8, parent.width - 50 - 10, top + 34"

@@ -44,11 +44,11 @@ public:
     SxLabelImageListSlider(const juce::String& name, juce::Component* popupParent, const juce::String& caption,
                            const juce::String& sourceName, const juce::String& title, bool fullScreen, bool useCallOut,
                            const juce::String& callOutBounds, bool showNumbers, bool showSelectionFrame, bool compact);
-    /** Entries from memory: `count` encoded pictures with their sizes and names (not owned). */
+    /** Entries from memory (not owned; they must outlive the row). */
     SxLabelImageListSlider(const juce::String& name, juce::Component* popupParent, const juce::String& caption,
-                           int count, const void* const* data, const char* const* names, const int* sizes,
-                           const juce::String& title, bool fullScreen, bool useCallOut,
-                           const juce::String& callOutBounds, bool showNumbers, bool showSelectionFrame);
+                           const SxImageListEntries& entries, const juce::String& title, bool fullScreen,
+                           bool useCallOut, const juce::String& callOutBounds, bool showNumbers,
+                           bool showSelectionFrame);
     ~SxLabelImageListSlider() override;
 
     /** When set (not owned), update() selects the picture of that name. */

@@ -42,6 +42,14 @@ SxColorPicker::~SxColorPicker()
 {
     // The panels delete their children: take the selector out before they go.
     detach(*mColourSelector);
+    mColourSelector->removeChangeListener(this);
+    if (mInSelectorChange)
+    {
+        // Deleted by an owner told of the selector's change: the selector is still walking its
+        // listeners and must outlive that walk.
+        auto* selector = mColourSelector.release();
+        juce::MessageManager::callAsync([selector] { delete selector; });
+    }
     if (mCallOutBox != nullptr && mCallOutBox->isCurrentlyModal(false))
         if (auto* host = SxAppHost::getInstance())
             host->removeModalChild(mCallOutBox.get());
@@ -63,6 +71,11 @@ void SxColorPicker::makeSelector(int flags)
     mColourSelector = std::make_unique<SxColorSelector>(flags, 4, 7);
     mColourSelector->setLookAndFeel(getSharedSliderLookAndFeel());
     mColourSelector->setCurrentColour(current, juce::dontSendNotification);
+}
+
+void SxColorPicker::detachSelector()
+{
+    detach(*mColourSelector);
 }
 
 void SxColorPicker::setColour(std::uint32_t packedColour)
@@ -280,6 +293,15 @@ bool SxColorPicker::keyPressed(const juce::KeyPress& key, juce::Component*)
     return true;
 }
 
+void SxColorPicker::tellOwnerOfSelectorChange(const std::function<void()>& tellOwner)
+{
+    juce::WeakReference<SxColorPicker> self(this);
+    mInSelectorChange = true;
+    tellOwner();
+    if (self != nullptr)
+        mInSelectorChange = false;
+}
+
 void SxColorPicker::changeListenerCallback(juce::ChangeBroadcaster*)
 {
     if (!mActive)
@@ -290,7 +312,7 @@ void SxColorPicker::changeListenerCallback(juce::ChangeBroadcaster*)
     if (mColourValue != nullptr)
         *mColourValue = packColour(colour);
     if (mNotifyOnChange)
-        report(colour);
+        tellOwnerOfSelectorChange([this, colour] { report(colour); });
 }
 
 void SxColorPicker::paintButton(juce::Graphics& g, bool mouseOver, bool buttonDown)
@@ -361,9 +383,11 @@ void SxLabelColorPicker::colourPicked(SxColorPicker*, std::uint32_t colour)
 {
     if (!takePickedColour(mColourValue, colour))
         return;
+    juce::Component::SafePointer<juce::Component> self(this);
     if (mControlChangedCallback != nullptr)
         mControlChangedCallback->controlChanged(this);
-    update();
+    if (self != nullptr) // the owner may have deleted the row when told
+        update();
 }
 
 void SxLabelColorPicker::update()
@@ -400,9 +424,11 @@ void SxColorPickerStandAlone::colourPicked(SxColorPicker*, std::uint32_t colour)
 {
     if (!takePickedColour(mColourValue, colour))
         return;
+    juce::Component::SafePointer<juce::Component> self(this);
     if (mControlChangedCallback != nullptr)
         mControlChangedCallback->controlChanged(this);
-    update();
+    if (self != nullptr) // the owner may have deleted the row when told
+        update();
 }
 
 void SxColorPickerStandAlone::update()

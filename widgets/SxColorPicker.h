@@ -8,6 +8,7 @@
 #include "widgets/SxPanelComponent.h"
 
 #include <cstdint>
+#include <functional>
 
 /** The swatch and its pop-over. Plain mode: the bare selector in a call-out box pointing at the
     swatch, run modally (the click returns once the box has closed; changes reach the owner from
@@ -68,13 +69,20 @@ public:
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
     using juce::Button::keyPressed;
 
-private:
+protected:
+    // The transparent picker reuses these with its own opening and reporting.
     void open();
     void openDialogPanel();
     void closeDialog();
     void report(juce::Colour colour);
     juce::Rectangle<int> targetAreaIn(juce::Component& space) const;
+    /** Replaces the selector with one made with these framework flags, keeping its colour. */
     void makeSelector(int flags);
+    /** Takes the selector out of whatever pop-over holds it (the selector outlives them). */
+    void detachSelector();
+    /** Runs `tellOwner` for a change that came from the selector. The owner may delete this picker
+        there: the selector is then still broadcasting, so its deletion waits for the message loop. */
+    void tellOwnerOfSelectorChange(const std::function<void()>& tellOwner);
 
     SxColorPickerCallback* mColourPickerCallback = nullptr;
     std::uint32_t* mColourValue = nullptr;
@@ -85,6 +93,7 @@ private:
     bool mPanelInCallOut = false;
     bool mUnusedFlag;
     bool mAlphaAllowed = false;
+    bool mInSelectorChange = false;
     juce::Colour mColour;
     juce::Colour mFrameColour;
     // Lives as long as the picker; each opening moves it into the new pop-over. Declared first

@@ -268,6 +268,19 @@ juce::Image drawVerticalDivider()
     return image;
 }
 
+// The centre mark under a slider that runs from -1 to 1: a light tick fading out at both ends.
+juce::Image drawSliderCentreMark()
+{
+    juce::Image image(juce::Image::ARGB, 2, 35, true);
+    for (int y = 0; y < 35; ++y)
+    {
+        const float fade = juce::jmin(1.0f, (float)juce::jmin(y + 1, 35 - y) / 6.0f);
+        image.setPixelAt(0, y, juce::Colour(0xffa0a0a0).withMultipliedAlpha(fade));
+        image.setPixelAt(1, y, juce::Colour(0xff202020).withMultipliedAlpha(fade));
+    }
+    return image;
+}
+
 juce::Image drawArt(const juce::String& name)
 {
     static const std::map<juce::String, std::function<juce::Image()>> painters = {
@@ -299,6 +312,7 @@ juce::Image drawArt(const juce::String& name)
         {"icon_tab_adjust_active", [] { return drawTabIcon(adjustGlyph(), true); }},
         {"activity-window_small", drawActivityWindowSmall},
         {"icon_vert_divider", drawVerticalDivider},
+        {"slider_centre_mark", drawSliderCentreMark},
     };
     const auto found = painters.find(name);
     if (found != painters.end())

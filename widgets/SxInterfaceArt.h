@@ -23,5 +23,6 @@
     - Tab icons, 48 x 48: "icon_tab_home" / "icon_tab_home_down", "icon_tab_brush" /
       "icon_tab_brush-down", "icon_tab_adjust" / "icon_tab_adjust_active".
     - "activity-window_small": 190 x 104 dark bubble; "icon_vert_divider": 4 x 46 divider.
+    - "slider_centre_mark": 2 x 35 light tick with a dark edge, the middle of a -1..1 slider.
     - The panels' and small controls' pictures listed in SxControlArt.h. */
 juce::Image getInterfaceArt(const juce::String& name);

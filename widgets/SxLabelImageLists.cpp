@@ -9,36 +9,32 @@ void styleCaption(juce::Label& label)
     label.setInterceptsMouseClicks(false, false);
 }
 
-void setMemoryEntries(GenericImageList& list, const SxImageListEntries& entries)
+// Sets a new chooser up as every labelled row does, up to its placing.
+template <typename List>
+std::unique_ptr<List> setUpChooser(SxComponent& row, std::unique_ptr<List> list, const juce::String& name,
+                                   const juce::String& title, const std::function<void(GenericImageList&)>& setEntries,
+                                   std::optional<std::pair<bool, bool>> displayFlags)
 {
-    juce::StringArray names;
-    for (int i = 0; entries.names != nullptr && i < entries.count; ++i)
-        names.add(entries.names[i] != nullptr ? juce::String(entries.names[i]) : juce::String());
-    list.setMemorySource(entries.count, entries.data, entries.sizes, names);
-}
-
-// Makes a chooser and sets it up as every labelled row does, up to its placing.
-std::unique_ptr<GenericImageList> makeChooser(SxComponent& row, const juce::String& name, const juce::String& title,
-                                              bool fullScreen, bool useCallOut, const juce::String& callOutBounds,
-                                              const std::function<void(GenericImageList&)>& setEntries,
-                                              std::optional<std::pair<bool, bool>> displayFlags)
-{
-    auto list = std::make_unique<GenericImageList>(fullScreen, useCallOut, callOutBounds, false);
-    list->setName(name);
+    if (name.isNotEmpty())
+        list->setName(name);
     row.addAndMakeVisible(list.get(), -1);
     setEntries(*list);
-    list->mColumns = 3;
-    list->mCellSize = 65;
-    list->mBuildsPanel = true;
     if (displayFlags)
     {
         list->mShowNumbers = displayFlags->first;
         list->mShowSelectionFrame = displayFlags->second;
     }
-    list->mTitle = title;
-    list->setSize(50, 50);
-    list->rebuild();
+    list->setUpAsRowChooser(title);
     return list;
+}
+
+std::unique_ptr<GenericImageList> makeChooser(SxComponent& row, const juce::String& name, const juce::String& title,
+                                              bool fullScreen, bool useCallOut, const juce::String& callOutBounds,
+                                              const std::function<void(GenericImageList&)>& setEntries,
+                                              std::optional<std::pair<bool, bool>> displayFlags)
+{
+    return setUpChooser(row, std::make_unique<GenericImageList>(fullScreen, useCallOut, callOutBounds, false), name,
+                        title, setEntries, displayFlags);
 }
 } // namespace
 
@@ -70,7 +66,7 @@ SxLabelImageList::SxLabelImageList(const juce::String& name, const juce::String&
 
     mImageList = makeChooser(
         *this, name, title, fullScreen, useCallOut, callOutBounds,
-        [&](GenericImageList& list) { setMemoryEntries(list, entries); },
+        [&](GenericImageList& list) { list.setMemorySource(entries); },
         std::make_pair(showNumbers, showSelectionFrame));
     sx::setBounds(*mImageList, "parent.width - 50 - 5, 10, left + 50, top + 50");
 }
@@ -87,7 +83,7 @@ SxLabelDualImageList::SxLabelDualImageList(const juce::String& name, const juce:
 {
     setName(name);
     build(firstCaption, firstTitle, secondCaption, secondTitle, fullScreen, useCallOut, callOutBounds,
-          [&](GenericImageList& list, bool first) { list.setSource(first ? firstSource : secondSource, {}); });
+          [&](GenericImageList& list, bool first) { list.setSource(first ? firstSource : secondSource, {}); }, {});
 }
 
 SxLabelDualImageList::SxLabelDualImageList(const juce::String& name, const juce::String& firstCaption,
@@ -99,14 +95,27 @@ SxLabelDualImageList::SxLabelDualImageList(const juce::String& name, const juce:
 {
     setName(name);
     build(firstCaption, firstTitle, secondCaption, secondTitle, fullScreen, useCallOut, callOutBounds,
-          [&](GenericImageList& list, bool first) { setMemoryEntries(list, first ? firstEntries : secondEntries); });
+          [&](GenericImageList& list, bool first) { list.setMemorySource(first ? firstEntries : secondEntries); }, {});
+}
+
+SxLabelDualImageList::SxLabelDualImageList(const juce::String& name, const juce::String& firstCaption,
+                                           const juce::String& firstTitle, const juce::String& secondCaption,
+                                           const juce::String& secondTitle, bool fullScreen, bool useCallOut,
+                                           const juce::String& callOutBounds, const SetEntries& setEntries,
+                                           SecondChooser secondChooser)
+    : SxComponent(juce::String())
+{
+    setName(name);
+    build(firstCaption, firstTitle, secondCaption, secondTitle, fullScreen, useCallOut, callOutBounds, setEntries,
+          std::move(secondChooser));
 }
 
 SxLabelDualImageList::~SxLabelDualImageList() = default;
 
 void SxLabelDualImageList::build(const juce::String& firstCaption, const juce::String& firstTitle,
                                  const juce::String& secondCaption, const juce::String& secondTitle, bool fullScreen,
-                                 bool useCallOut, const juce::String& callOutBounds, const SetEntries& setEntries)
+                                 bool useCallOut, const juce::String& callOutBounds, const SetEntries& setEntries,
+                                 SecondChooser secondChooser)
 {
     setBounds("0, 0, left + parent.width, top + 60");
 
@@ -127,8 +136,95 @@ void SxLabelDualImageList::build(const juce::String& firstCaption, const juce::S
     mSecondLabel->setJustificationType(juce::Justification::right);
     addAndMakeVisible(mSecondLabel.get(), -1);
     sx::setBounds(*mSecondLabel, "parent.width - 50 - 80, (parent.height / 2) - 5, left + 68, top + 23");
-    mSecondImageList = makeChooser(
-        *this, firstTitle, secondTitle, fullScreen, useCallOut, callOutBounds,
+    if (secondChooser.list == nullptr)
+        secondChooser = {std::make_unique<GenericImageList>(fullScreen, useCallOut, callOutBounds, false), firstTitle,
+                         "parent.width - 50 - 1, 10, left + 50, top + 50"};
+    mSecondImageList = setUpChooser(
+        *this, std::move(secondChooser.list), secondChooser.name, secondTitle,
         [&](GenericImageList& list) { setEntries(list, false); }, std::nullopt);
-    sx::setBounds(*mSecondImageList, "parent.width - 50 - 1, 10, left + 50, top + 50");
+    sx::setBounds(*mSecondImageList, secondChooser.bounds);
+}
+
+//==============================================================================
+SxLabelImageListWithColorPickerInImageList::SxLabelImageListWithColorPickerInImageList(
+    const juce::String& name, const juce::String& caption, const juce::String& pickerCaption,
+    std::uint32_t* colourValue, const juce::String& sourceName, const juce::String& title, bool fullScreen,
+    bool useCallOut, const juce::String& callOutBounds)
+    : SxComponent(juce::String())
+{
+    setName(name);
+    mImageList = std::make_unique<SxColorPickerImageList>(title, pickerCaption, colourValue, fullScreen, useCallOut,
+                                                          callOutBounds);
+    build(caption, title, [&](GenericImageList& list) { list.setSource(sourceName, {}); });
+}
+
+SxLabelImageListWithColorPickerInImageList::SxLabelImageListWithColorPickerInImageList(
+    const juce::String& name, const juce::String& caption, const juce::String& pickerCaption,
+    std::uint32_t* colourValue, const SxImageListEntries& entries, const juce::String& title, bool fullScreen,
+    bool useCallOut, const juce::String& callOutBounds)
+    : SxComponent(juce::String())
+{
+    setName(name);
+    mImageList = std::make_unique<SxColorPickerImageList>(title, pickerCaption, colourValue, fullScreen, useCallOut,
+                                                          callOutBounds);
+    build(caption, title, [&](GenericImageList& list) { list.setMemorySource(entries); });
+}
+
+SxLabelImageListWithColorPickerInImageList::~SxLabelImageListWithColorPickerInImageList() = default;
+
+void SxLabelImageListWithColorPickerInImageList::build(const juce::String& caption, const juce::String& title,
+                                                       const std::function<void(GenericImageList&)>& setEntries)
+{
+    setBounds("0, 0, left + parent.width, top + 60");
+    mLabel = std::make_unique<juce::Label>("SxLabelSliderLabel", caption);
+    styleCaption(*mLabel);
+    mLabel->setJustificationType(juce::Justification::right);
+    addAndMakeVisible(mLabel.get(), -1);
+    sx::setBounds(*mLabel, "parent.width - 50 - 20 - 150, (parent.height / 2) - 5, left + 150, top + 23");
+    // The chooser keeps its own name and its default display options.
+    mImageList = setUpChooser(*this, std::move(mImageList), {}, title, setEntries, std::nullopt);
+    sx::setBounds(*mImageList, "parent.width - 50 - 5, 10, left + 50, top + 50");
+}
+
+void SxLabelImageListWithColorPickerInImageList::setAlphaAllowed(bool allowed)
+{
+    if (auto* row = mImageList->getColourPicker())
+        row->getColourPicker().setAlphaAllowed(allowed);
+}
+
+//==============================================================================
+SxMobileLabelDualImageListColorPicker::SxMobileLabelDualImageListColorPicker(
+    const juce::String& name, const juce::String& firstCaption, const juce::String& firstSource,
+    const juce::String& firstTitle, const juce::String& secondCaption, const juce::String& secondSource,
+    const juce::String& secondTitle, const juce::String& pickerCaption, std::uint32_t* colourValue, bool fullScreen,
+    bool useCallOut, const juce::String& callOutBounds)
+    : SxLabelDualImageList(
+          name, firstCaption, firstTitle, secondCaption, secondTitle, fullScreen, useCallOut, callOutBounds,
+          [&](GenericImageList& list, bool first) { list.setSource(first ? firstSource : secondSource, {}); },
+          {std::make_unique<SxColorPickerImageList>(secondTitle, pickerCaption, colourValue, fullScreen, useCallOut,
+                                                    callOutBounds),
+           secondTitle, "parent.width - 50 - 5, 10, left + 50, top + 50"})
+{
+}
+
+SxMobileLabelDualImageListColorPicker::SxMobileLabelDualImageListColorPicker(
+    const juce::String& name, const juce::String& firstCaption, const SxImageListEntries& firstEntries,
+    const juce::String& firstTitle, const juce::String& secondCaption, const SxImageListEntries& secondEntries,
+    const juce::String& secondTitle, const juce::String& pickerCaption, std::uint32_t* colourValue, bool fullScreen,
+    bool useCallOut, const juce::String& callOutBounds)
+    : SxLabelDualImageList(
+          name, firstCaption, firstTitle, secondCaption, secondTitle, fullScreen, useCallOut, callOutBounds,
+          [&](GenericImageList& list, bool first) { list.setMemorySource(first ? firstEntries : secondEntries); },
+          {std::make_unique<SxColorPickerImageList>(secondTitle, pickerCaption, colourValue, fullScreen, useCallOut,
+                                                    callOutBounds),
+           secondTitle, "parent.width - 50 - 5, 10, left + 50, top + 50"})
+{
+}
+
+SxMobileLabelDualImageListColorPicker::~SxMobileLabelDualImageListColorPicker() = default;
+
+void SxMobileLabelDualImageListColorPicker::update()
+{
+    if (auto* row = getColourImageList().getColourPicker())
+        row->update();
 }

@@ -38,6 +38,39 @@ void SxSliderLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int 
     drawLinearSliderThumb(g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
 }
 
+void SxSliderLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height,
+                                           float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
+                                           juce::Slider& slider)
+{
+    const auto bounds = juce::Rectangle<int>(x, y, width, height).toFloat().reduced(3.0f);
+    const float radius = juce::jmin(bounds.getWidth(), bounds.getHeight()) / 2.0f;
+    if (radius <= 3.0f)
+        return;
+    const auto centre = bounds.getCentre();
+    const float angle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
+    const bool enabled = slider.isEnabled();
+
+    juce::Path track, value;
+    track.addCentredArc(centre.x, centre.y, radius - 1.5f, radius - 1.5f, 0.0f, rotaryStartAngle, rotaryEndAngle, true);
+    value.addCentredArc(centre.x, centre.y, radius - 1.5f, radius - 1.5f, 0.0f, rotaryStartAngle, angle, true);
+    const juce::PathStrokeType stroke(2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    g.setColour(juce::Colour(enabled ? 0xffa8adb0 : 0xff73787a));
+    g.strokePath(track, stroke);
+    g.setColour(juce::Colour(enabled ? 0xff4fc3d4 : 0xff1c7083));
+    g.strokePath(value, stroke);
+
+    const float knob = radius - 6.0f;
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff6a6d70), centre.x, centre.y - knob,
+                                           juce::Colour(0xff45484b), centre.x, centre.y + knob, false));
+    g.fillEllipse(juce::Rectangle<float>(knob * 2.0f, knob * 2.0f).withCentre(centre));
+    g.setColour(juce::Colour(0xff2a2c2e));
+    g.drawEllipse(juce::Rectangle<float>(knob * 2.0f, knob * 2.0f).withCentre(centre), 1.0f);
+    const auto tip = centre.getPointOnCircumference(knob - 2.0f, angle);
+    const auto base = centre.getPointOnCircumference(knob * 0.35f, angle);
+    g.setColour(juce::Colour(0xfffafafa));
+    g.drawLine({base, tip}, 2.0f);
+}
+
 void SxSliderLookAndFeel::drawLinearSliderBackground(juce::Graphics& g, int x, int y, int width, int height,
                                                      float sliderPos, float, float, juce::Slider::SliderStyle style,
                                                      juce::Slider& slider)
@@ -421,4 +454,13 @@ void sxStyleCaption(juce::Label& label)
 {
     label.setFont(sxCaptionFont());
     label.setColour(juce::Label::textColourId, sxCaptionColour());
+}
+
+std::unique_ptr<juce::Label> sxMakeCaptionLabel(const juce::String& name, const juce::String& text)
+{
+    auto label = std::make_unique<juce::Label>(name, text);
+    sxStyleCaption(*label);
+    label->setJustificationType(juce::Justification::centredLeft);
+    label->setInterceptsMouseClicks(false, false);
+    return label;
 }

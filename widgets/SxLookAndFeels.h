@@ -14,6 +14,10 @@ juce::Colour sxCaptionColour();
 /** Gives the label the caption font and colour. */
 void sxStyleCaption(juce::Label& label);
 
+/** A row's caption: a label in the caption font and colour, left-justified, letting clicks through
+    to the control beneath. */
+std::unique_ptr<juce::Label> sxMakeCaptionLabel(const juce::String& name, const juce::String& text);
+
 class SxSliderLookAndFeel : public juce::LookAndFeel_V2
 {
 public:
@@ -27,6 +31,10 @@ public:
     void drawLinearSliderThumb(juce::Graphics&, int x, int y, int width, int height, float sliderPos,
                                float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
                                juce::Slider&) override;
+    /** Rotary sliders in the kit's colours: a grey ring with the value arc in teal and a grey knob
+        with a light pointer. */
+    void drawRotarySlider(juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                          float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
     juce::Label* createSliderTextBox(juce::Slider&) override;
     /** Above, below, left or right of the thumb. */
     int getSliderPopupPlacement(juce::Slider&) override;

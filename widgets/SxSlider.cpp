@@ -93,21 +93,26 @@ double SxSliderBase::getValueFromText(const juce::String& text)
 SxSlider::SxSlider(const juce::String& name, juce::Component* popupParent)
 {
     setName(name);
-    mSlider = std::make_unique<SxSliderBase>(name);
-    addAndMakeVisible(mSlider.get(), -1);
-    mSlider->setSize(getWidth(), getHeight());
-    sx::setBounds(*mSlider, "0, 0, left + parent.width - 5, top + 20");
-
-    mSlider->setRange(0.0, 1.0, 0.01);
-    mSlider->setScrollWheelEnabled(false);
-    mSlider->setValue(0.5, juce::dontSendNotification);
-    mSlider->setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
     if (popupParent == nullptr)
         if (auto* host = SxAppHost::getInstance())
             popupParent = &host->getAppComponent();
-    mSlider->setPopupDisplayEnabled(true, false, popupParent);
-    mSlider->setChangeNotificationOnlyOnRelease(true);
+    mSlider = makeKitSlider(name, popupParent);
+    addAndMakeVisible(mSlider.get(), -1);
+    mSlider->setSize(getWidth(), getHeight());
+    sx::setBounds(*mSlider, "0, 0, left + parent.width - 5, top + 20");
     mSlider->addListener(this);
+}
+
+std::unique_ptr<SxSliderBase> SxSlider::makeKitSlider(const juce::String& name, juce::Component* popupParent)
+{
+    auto slider = std::make_unique<SxSliderBase>(name);
+    slider->setRange(0.0, 1.0, 0.01);
+    slider->setScrollWheelEnabled(false);
+    slider->setValue(0.5, juce::dontSendNotification);
+    slider->setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+    slider->setPopupDisplayEnabled(true, false, popupParent);
+    slider->setChangeNotificationOnlyOnRelease(true);
+    return slider;
 }
 
 SxSlider::~SxSlider()

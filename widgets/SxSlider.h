@@ -60,6 +60,11 @@ public:
     SxSlider(const juce::String& name, juce::Component* popupParent);
     ~SxSlider() override;
 
+    /** A slider set up as the kit's are: `name`, range 0..1 in steps of 0.01, value 0.5, no text box,
+        no scroll wheel, a value bubble in `popupParent` (taken as given, null included), change
+        notification only at mouse release. Rows with several sliders make their extra ones so. */
+    static std::unique_ptr<SxSliderBase> makeKitSlider(const juce::String& name, juce::Component* popupParent);
+
     /** The inner slider, a child; owners reach it for range, tooltip and the like. */
     SxSliderBase* getSlider() const noexcept { return mSlider.get(); }
 

@@ -2,14 +2,19 @@
 // hears of it, selection by name, the auto-close setting, and what a rebuilt or destroyed panel
 // leaves behind.
 #include "tests/foundation/TestAppDelegate.h"
+#include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
 #include "tests/support/WidgetTestWindow.h"
+#include "tests/widgets/ImageListFixtures.h"
 
 #include "widgets/GenericImageList.h"
 #include "widgets/SxColorComponents.h"
 
 #include <gtest/gtest.h>
 
+using widgets_test::Chooser;
+using widgets_test::ListHost;
+using widgets_test::MemoryPictures;
 using widgets_test::pump;
 using widgets_test::pumpUntil;
 using widgets_test::TestAppHost;
@@ -17,72 +22,6 @@ using widgets_test::TestWindow;
 
 namespace
 {
-// The application component's layout: a picture on the left, the 256-wide effect column on the
-// right, and the preset column the lists' expressions name.
-class ListHost : public TestAppHost
-{
-public:
-    explicit ListHost(TestWindow& window) : TestAppHost(window.root)
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "ImageListTest";
-        options.filenameSuffix = ".settings";
-        options.folderName = "ImageListTest-" + juce::Uuid().toString(); // tests run side by side
-        options.osxLibrarySubFolder = "Application Support";
-        properties.setStorageParameters(options);
-        properties.getUserSettings()->clear();
-
-        column.setComponentID("effectControlComponent");
-        column.mColour = juce::Colour(52, 52, 52);
-        presets.setComponentID("presetControlComponent");
-        window.root.addAndMakeVisible(column);
-        window.root.addAndMakeVisible(presets);
-        const int w = window.root.getWidth(), h = window.root.getHeight();
-        column.setBounds(w - 256, 33, 256, h - 33);
-        presets.setBounds(0, 0, w, 33);
-    }
-    juce::Component* getEffectControlComponent() override { return &column; }
-
-    ColorComponent column;
-    juce::Component presets;
-};
-
-class Chooser : public GenericImageListCallback
-{
-public:
-    void imageChosen(GenericImageList* list, int index) override
-    {
-        chosen.add(index);
-        fromList = list;
-    }
-    juce::Array<int> chosen;
-    GenericImageList* fromList = nullptr;
-};
-
-// Encoded pictures in memory, one flat colour each.
-struct MemoryPictures
-{
-    explicit MemoryPictures(int count)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            juce::Image image(juce::Image::RGB, 40, 40, true);
-            image.clear(image.getBounds(), juce::Colour::fromHSV((float)i / (float)count, 0.6f, 0.8f, 1.0f));
-            juce::MemoryOutputStream out;
-            juce::PNGImageFormat().writeImageToStream(image, out);
-            blocks.add(out.getMemoryBlock());
-        }
-        for (auto& block : blocks)
-        {
-            data.push_back(block.getData());
-            sizes.push_back((int)block.getSize());
-        }
-    }
-    juce::Array<juce::MemoryBlock> blocks;
-    std::vector<const void*> data;
-    std::vector<int> sizes;
-};
-
 struct ListScene
 {
     explicit ListScene(int entries, juce::StringArray names = {}) : window(900, 600), host(window), pictures(entries)
@@ -351,8 +290,9 @@ TEST(GenericImageList, SnapshotOfTheOpenPaperChooser)
     pump(200);
     EXPECT_TRUE(list.isOpen());
     const auto image =
-        window.root.createComponentSnapshot(window.root.getLocalBounds().withTrimmedLeft(380), true, 2.0f);
+        window.root.createComponentSnapshot(window.root.getLocalBounds().withTrimmedLeft(380), true, 1.0f);
     EXPECT_TRUE(test_support::writeSnapshot(image, "widgets_paper_chooser.png"));
+    EXPECT_TRUE(test_support::matchesGolden(image, "widgets/paper_chooser", test_support::golden::textRendering));
     list.closePanel();
     pump(500);
 }

@@ -1,5 +1,6 @@
 // The drop-down alerts and the fade message: timing of the answer, presses during the animations,
 // self-deletion, and the wrapped message text.
+#include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
 #include "tests/support/WidgetTestWindow.h"
 
@@ -85,6 +86,7 @@ TEST(SxAlertComponent, StaysCentredWhenTheWindowIsResized)
 
     const auto image = alert->createComponentSnapshot(alert->getLocalBounds().withTrimmedTop(25), true, 1.0f);
     EXPECT_TRUE(test_support::writeSnapshot(image, "widgets_alert.png"));
+    EXPECT_TRUE(test_support::matchesGolden(image, "widgets/alert", test_support::golden::textRendering));
 
     // Without an owner the alert still leaves and deletes itself.
     pumpUntil([&] { return !alert->getAnimator().isAnimating(); });

@@ -149,3 +149,41 @@ TEST(SxLabelImageList, SelectionNeverReportsAndTheDualRowFollowsItsCaption)
     longCaption.setSecondSelectedImage(longCaption.getSecondImageList().getEntryNames()[1]);
     EXPECT_EQ(longCaption.getSecondImageList().getSelectedIndex(), 1);
 }
+
+TEST(SxLabelImageList, TheColourVariantsCarryAPickerInTheSecondChoosersPanelAndOnlyTheMobileRowRefreshesIt)
+{
+    TestAppDelegate app("Tamsor");
+    Row row;
+    std::uint32_t tint = 0x112233ffu;
+    SxLabelImageListWithColorPickerInImageList single(
+        "tintedPaper", "Paper", "Tint", &tint, "Corbenstudio_Thumbnail_CanvasPapers", "Papers", false, false, {});
+    SxMobileLabelDualImageListColorPicker mobile("mobile", "Edge", "Thumbnail_Edges", "Edges", "Overlay",
+                                                 "Thumbnail_Artistic_Overlay", "Overlays", "Tint", &tint, false, false,
+                                                 {});
+    row.panel.addAndMakeVisible(single);
+    row.panel.addAndMakeVisible(mobile);
+    mobile.setTopLeftPosition(0, 70);
+
+    auto& list = single.getImageList();
+    EXPECT_EQ(list.getName(), "ImageListMainComponent") << "the chooser keeps its own name";
+    EXPECT_EQ(list.getBounds(), juce::Rectangle<int>(201, 10, 50, 50));
+    ASSERT_NE(list.getColourPicker(), nullptr);
+    EXPECT_EQ(list.getColourPicker()->getColourPicker().getColour(), tint);
+    single.setSelectedImage(list.getEntryNames()[2]);
+    EXPECT_EQ(list.getSelectedIndex(), 2);
+    single.setSelectedIndex(0);
+    EXPECT_EQ(list.getSelectedIndex(), 0);
+    single.setAlphaAllowed(true);
+    EXPECT_TRUE(list.getColourPicker()->getColourPicker().isAlphaAllowed());
+
+    auto& colourList = mobile.getColourImageList();
+    EXPECT_EQ(colourList.getName(), "Overlays");
+    EXPECT_EQ(colourList.getRight(), 256 - 5);
+    EXPECT_EQ(mobile.getImageList().getName(), "mobile");
+
+    tint = 0x445566ffu;
+    single.update();
+    EXPECT_EQ(list.getColourPicker()->getColourPicker().getColour(), 0x112233ffu) << "not refreshed";
+    mobile.update();
+    EXPECT_EQ(colourList.getColourPicker()->getColourPicker().getColour(), 0x445566ffu) << "refreshed";
+}

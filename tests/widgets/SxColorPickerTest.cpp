@@ -1,5 +1,6 @@
 // The colour picker in a real window: its modal pop-over, what it writes and whom it tells, its
 // dialog panel, and the rows built on it.
+#include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
 #include "tests/support/WidgetTestWindow.h"
 
@@ -108,9 +109,11 @@ TEST(SxColorPicker, PlainPopOverWritesTheBoundColourBeforeTellingTheOwnerAndIsFr
               },
               [&]
               {
-                  snapshotWritten = test_support::writeSnapshot(
-                      scene.window.root.createComponentSnapshot(scene.window.root.getLocalBounds(), true, 2.0f),
-                      "widgets_colour_popover.png");
+                  const auto image =
+                      scene.window.root.createComponentSnapshot(scene.window.root.getLocalBounds(), true, 1.0f);
+                  snapshotWritten = test_support::writeSnapshot(image, "widgets_colour_popover.png");
+                  EXPECT_TRUE(test_support::matchesGolden(image, "widgets/colour_popover",
+                                                          test_support::golden::textRendering));
                   scene.picker.getCallOutBox()->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
               }});
     scene.window.click({50, 50});
@@ -292,4 +295,38 @@ TEST(SxLabelColorPicker, WritesAndReportsOnlyADifferentColour)
     alone.colourPicked(&alone.getColourPicker(), packed(7, 7, 7));
     EXPECT_EQ(bound, packed(7, 7, 7));
     EXPECT_EQ(owner.changed.size(), 2);
+}
+
+TEST(SxLabelColorPicker, AnOwnerMayDeleteTheRowWhenTold)
+{
+    class Deleter : public SxControlChangedCallback
+    {
+    public:
+        void controlChanged(juce::Component*) override { row.reset(); }
+        std::unique_ptr<juce::Component> row;
+    };
+    std::uint32_t bound = packed(1, 1, 1);
+    for (int kind = 0; kind < 2; ++kind)
+    {
+        Deleter owner;
+        SxColorPickerCallback* callback = nullptr;
+        if (kind == 0)
+        {
+            auto row = std::make_unique<SxLabelColorPicker>("row", "Row", &bound, false, false);
+            row->setControlChangedCallback(&owner);
+            callback = row.get();
+            owner.row = std::move(row);
+        }
+        else
+        {
+            auto row = std::make_unique<SxColorPickerStandAlone>("alone", "unused", &bound, false);
+            row->setControlChangedCallback(&owner);
+            callback = row.get();
+            owner.row = std::move(row);
+        }
+        bound = packed(1, 1, 1);
+        callback->colourPicked(nullptr, packed(2, 2, 2));
+        EXPECT_EQ(owner.row, nullptr) << kind;
+        EXPECT_EQ(bound, packed(2, 2, 2)) << kind;
+    }
 }

@@ -1,7 +1,10 @@
 // The naming and text dialogs: what the name field accepts, how Return and Escape close them, and
 // when (and from where) the owner hears the text.
+#include "tests/support/GoldenImages.h"
+#include "tests/support/SnapshotFiles.h"
 #include "tests/support/WidgetTestWindow.h"
 
+#include "widgets/SxColorComponents.h"
 #include "widgets/SxDialogs.h"
 
 #include <gtest/gtest.h>
@@ -137,4 +140,20 @@ TEST(SxTextEditSimpleDialog, CancelCallsNothing)
     dialog->buttonClicked(&dialog->getCancelButton());
     EXPECT_TRUE(pumpUntil([&] { return dialog == nullptr; }));
     EXPECT_TRUE(scene.owner.texts.isEmpty());
+}
+
+TEST(SxNamingDialog, SnapshotOfTheDroppedInDialog)
+{
+    DialogScene scene;
+    ColorComponent background;
+    background.mColour = juce::Colour(52, 52, 52);
+    scene.window.root.addAndMakeVisible(background, 0);
+    background.setBounds(scene.window.root.getLocalBounds());
+    juce::Component::SafePointer<SxNamingDialog> dialog = new SxNamingDialog("savePresetDialog", &scene.owner, "Name");
+    waitForDropIn(*dialog);
+    dialog->getTextEditor().insertTextAtCaret("Soft Chalk");
+    const auto image = scene.window.root.createComponentSnapshot({150, 0, 500, 170}, true, 1.0f);
+    EXPECT_TRUE(test_support::writeSnapshot(image, "widgets_naming_dialog.png"));
+    EXPECT_TRUE(test_support::matchesGolden(image, "widgets/naming_dialog", test_support::golden::textRendering));
+    delete dialog.getComponent();
 }

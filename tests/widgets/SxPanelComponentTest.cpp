@@ -1,4 +1,5 @@
 // The framed panel: where its bars, well and title go, and how it looks.
+#include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
 
 #include "widgets/SxPanelComponent.h"
@@ -103,6 +104,7 @@ TEST(SxPanelComponent, SnapshotOfADialogPanel)
     panel.setSize(320, 220);
     panel.setTitle("Name Your Preset");
     panel.buildPanel();
-    const auto image = panel.createComponentSnapshot(panel.getLocalBounds(), false, 2.0f);
+    const auto image = panel.createComponentSnapshot(panel.getLocalBounds(), false, 1.0f);
     EXPECT_TRUE(test_support::writeSnapshot(image, "widgets_dialog_panel.png"));
+    EXPECT_TRUE(test_support::matchesGolden(image, "widgets/dialog_panel", test_support::golden::textRendering));
 }

@@ -1,4 +1,6 @@
 // The pop-over list of choices: its height, what a press reports, disabled rows and dismissal.
+#include "tests/support/GoldenImages.h"
+#include "tests/support/SnapshotFiles.h"
 #include "tests/support/WidgetTestWindow.h"
 
 #include "widgets/SxPopoverComboBox.h"
@@ -107,4 +109,17 @@ TEST(SxPopoverComboBox, DisabledRowsReportNothingAndDismissalTellsTheOwner)
     scene.combo.getCallOutBox()->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
     EXPECT_EQ(scene.owner.dismissed, 1);
     EXPECT_TRUE(scene.owner.chosen.isEmpty());
+}
+
+TEST(SxPopoverComboBox, SnapshotOfTheOpenList)
+{
+    PopoverScene scene(0, 150);
+    for (auto* title : {"Save Image", "Save Project"})
+        scene.combo.addItem(title);
+    scene.combo.show(&scene.button);
+    pump(50);
+    const auto image = scene.window.root.createComponentSnapshot({0, 0, 260, 200}, true, 1.0f);
+    EXPECT_TRUE(test_support::writeSnapshot(image, "widgets_popover_list.png"));
+    EXPECT_TRUE(test_support::matchesGolden(image, "widgets/popover_list", test_support::golden::textRendering));
+    scene.combo.getCallOutBox()->dismiss();
 }

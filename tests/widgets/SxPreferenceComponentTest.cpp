@@ -1,5 +1,6 @@
 // The preferences page against a settings file of its own: defaults, the radio pair of location
 // boxes, tooltips, the colour keys, and the buttons that reach the application.
+#include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
 #include "tests/support/WidgetTestWindow.h"
 
@@ -74,8 +75,9 @@ TEST(SxPreferenceComponent, AnEmptySettingsFileShowsTheDefaults)
     EXPECT_EQ(scene.page->getColourChip().getColourPicker().getColour(), 0xffffff00u);
     EXPECT_EQ(scene.page->getRebuildButton().getBounds(), juce::Rectangle<int>(128, 163, 194, 31));
 
-    const auto image = scene.window.root.createComponentSnapshot(scene.window.root.getLocalBounds(), true, 2.0f);
+    const auto image = scene.window.root.createComponentSnapshot(scene.window.root.getLocalBounds(), true, 1.0f);
     EXPECT_TRUE(test_support::writeSnapshot(image, "widgets_preferences.png"));
+    EXPECT_TRUE(test_support::matchesGolden(image, "widgets/preferences", test_support::golden::textRendering));
 }
 
 TEST(SxPreferenceComponent, LocationBoxesActAsARadioPairAndAreWrittenAtOnce)
