@@ -4,7 +4,9 @@
 #include "canvas/GenericAppDocument.h"
 #include "canvas/SxTool.h"
 #include "foundation/SxCatalogues.h"
+#include "foundation/SxCheckedInput.h"
 #include "foundation/SxUtilities.h"
+#include "foundation/SxXmlReader.h"
 #include "gpu/GfxProcessSettings.h"
 #include "layers/Layer.h"
 #include "platform/ProcessInfo.h"
@@ -18,6 +20,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -249,17 +252,25 @@ void GenericAppComponent::clearApplicationData()
 SxPropertySet GenericAppComponent::readPropertySetFile(const juce::File& file)
 {
     SxPropertySet set;
-    if (auto xml = juce::parseXML(file))
+    if (auto xml = parseXmlFile(file))
         set.restoreFromXml(*xml);
     return set;
 }
 
 juce::StringArray GenericAppComponent::readTextFileLines(const juce::File& file)
 {
-    if (juce::parseXML(file) != nullptr)
+    if (parseXmlFile(file) != nullptr)
         return {};
-    const auto text = file.loadFileAsString();
-    if (text.isEmpty())
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+        return {};
+    const auto* start = static_cast<const char*>(bytes.getData());
+    size_t length = bytes.getSize();
+    if (length >= 3 && std::memcmp(start, "\xef\xbb\xbf", 3) == 0)
+        start += 3, length -= 3;
+    juce::String text;
+    // Bytes that are not UTF-8 give no lines rather than reaching the framework's string code.
+    if (!stringFromUtf8(start, length, text) || text.isEmpty())
         return {};
     return juce::StringArray::fromLines(text);
 }

@@ -148,7 +148,8 @@ public:
     // ---- files ----------------------------------------------------------------------------------
     /** A file parsed as XML into a property-set dictionary; an empty set when it does not parse. */
     virtual SxPropertySet readPropertySetFile(const juce::File& file);
-    /** The lines of a text file that is not XML; empty for an XML file or an empty one. */
+    /** The lines of a text file that is not XML; empty for an XML file, an empty one or one that is not
+        UTF-8 text. */
     virtual juce::StringArray readTextFileLines(const juce::File& file);
 
     // ---- documents: opening pictures and projects comes with the image and project files -------

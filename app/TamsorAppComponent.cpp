@@ -5,6 +5,7 @@
 #include "gpu/GfxProcessSettings.h"
 #include "layers/ChalkEffect.h"
 #include "layers/LayerRegistry.h"
+#include "layers/PastelEffect.h"
 #include "platform/ShellFolders.h"
 
 TamsorAppComponent::TamsorAppComponent() = default;
@@ -33,6 +34,7 @@ void TamsorAppComponent::registerEffects()
         if (listed)
             addEffectToList(prototype);
     };
+    add(new PastelEffect(), true);
     add(new ChalkEffect(), true);
 }
 

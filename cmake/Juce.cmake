@@ -37,6 +37,11 @@ foreach(module ${TAMSOR_JUCE_MODULES})
 endforeach()
 target_compile_definitions(juce PUBLIC ${juce_definitions})
 target_compile_options(juce PRIVATE -w)
+if(TAMSOR_FUZZ)
+  # The framework code our readers call is fuzzed with them (coverage and address checks).
+  target_compile_options(juce PRIVATE -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  target_link_options(juce PUBLIC -fsanitize=fuzzer-no-link,address)
+endif()
 
 pkg_check_modules(JUCE_DEPS REQUIRED IMPORTED_TARGET freetype2 fontconfig libcurl libpng libjpeg zlib x11 xext xrandr xinerama xcursor)
 target_link_libraries(juce PUBLIC PkgConfig::JUCE_DEPS Threads::Threads ${CMAKE_DL_LIBS} rt)

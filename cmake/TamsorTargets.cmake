@@ -2,6 +2,11 @@
 
 set(TAMSOR_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 set(TAMSOR_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+if(TAMSOR_FUZZ)
+  # Coverage for the fuzzing engine in every library the targets link; the targets add the engine.
+  set(TAMSOR_SANITIZE ON)
+  list(APPEND TAMSOR_SANITIZER_FLAGS -fsanitize=fuzzer-no-link)
+endif()
 
 # Settings for code we write (libraries, tests, tools, benchmarks).
 function(tamsor_own_code target)

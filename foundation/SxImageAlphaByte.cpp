@@ -212,6 +212,26 @@ void SxImageAlphaByte::multiplyBy(const SxImageAlphaByte& other, const SxRect* r
                 [](uint8_t v, uint8_t o) { return uint8_t(float(o) / 255.0f * float(v)); });
 }
 
+void SxImageAlphaByte::blendTowardWhite(float amount) noexcept
+{
+    if (data == nullptr)
+        return;
+    const float t = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
+    uint8_t table[256];
+    for (int v = 0; v < 256; ++v)
+        table[v] = uint8_t(v + int(float(255 - v) * t));
+    sxParallelBands(height, sxMinRowsPerBand(width),
+                    [this, &table](int y0, int y1)
+                    {
+                        for (int y = y0; y < y1; ++y)
+                        {
+                            uint8_t* row = getLinePointer(y);
+                            for (int x = 0; x < width; ++x)
+                                row[x] = table[row[x]];
+                        }
+                    });
+}
+
 void SxImageAlphaByte::scaleValues(float factor) noexcept
 {
     if (data == nullptr)

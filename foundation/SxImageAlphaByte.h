@@ -90,6 +90,10 @@ public:
         255 both to 127. */
     void mixWith(const SxImageAlphaByte& other, float f) noexcept;
 
+    /** Moves every value toward white: v += trunc((255 - v) * amount), amount clamped to 0..1 (0
+        leaves the mask, 1 makes it all 255). Rows run on all cores. */
+    void blendTowardWhite(float amount) noexcept;
+
     /** Every value that is not 0 becomes trunc(v * factor) clamped to 0..255; zeros stay 0. */
     void scaleValues(float factor) noexcept;
 

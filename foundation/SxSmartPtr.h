@@ -1,6 +1,7 @@
 #pragma once
 // Intrusive reference counting shared by the image types.
 #include <atomic>
+#include <memory>
 
 /** Base of every reference-counted image.
 
@@ -33,3 +34,16 @@ public:
 private:
     std::atomic<int> referenceCount{1};
 };
+
+/** Ends the reference a std::unique_ptr holds: SxOwned<SxImageRgbaBytes> owns one reference and
+    releases it when it goes. */
+struct SxReleaseReference
+{
+    void operator()(SxSmartPtr* object) const noexcept
+    {
+        if (object != nullptr)
+            object->release();
+    }
+};
+
+template <typename T> using SxOwned = std::unique_ptr<T, SxReleaseReference>;

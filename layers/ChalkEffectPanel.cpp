@@ -8,20 +8,6 @@
 #include "widgets/SxSlider.h"
 #include "widgets/SxTabControllers.h"
 
-namespace
-{
-SxLabelSlider* makeSlider(const juce::String& id, const juce::String& caption, float* value, const juce::String& tip,
-                          juce::Slider::Listener* listener)
-{
-    auto* slider = new SxLabelSlider(id, nullptr, caption, false);
-    slider->setComponentID(id);
-    slider->setValuePointer(value);
-    slider->getSlider()->setTooltip(tip);
-    slider->addSliderListener(listener);
-    return slider;
-}
-} // namespace
-
 void ChalkEffect::colourPicked(SxColorPicker* picker, std::uint32_t)
 {
     controlChanged(mediaColorPicker != nullptr ? mediaColorPicker.getComponent() : nullptr);
@@ -42,20 +28,16 @@ void ChalkEffect::clearControls()
 void ChalkEffect::buildControlPanel()
 {
     StudioBaseEffect::buildControlPanel();
-    if (tabPages.isEmpty())
+    SxMainTabComponent* adjustPage = beginAdjustPage();
+    if (adjustPage == nullptr)
         return;
-    SxMainTabComponent& page = *tabPages[0];
-    page.rebuild(5, 3);
-    page.setName("Adjust");
-    page.mOwnerCallback = this;
-    const juce::Image tab = getInterfaceArt("tab_adjust"), tabDown = getInterfaceArt("tab_adjust_active");
-    page.setTabImages(tab, tabDown, tabDown);
-    page.rebuild(-3, 3);
+    SxMainTabComponent& page = *adjustPage;
 
-    auto* layerOpacity = makeSlider("layerOpacitySlider", "Layer Opacity", &opacity,
-                                    "The overall strength of the layer. Move this to the left to make this layer more "
-                                    "transparent and show the layers below. Great for blending layers together.",
-                                    this);
+    auto* layerOpacity =
+        makeMediaSlider("layerOpacitySlider", "Layer Opacity", &opacity,
+                        "The overall strength of the layer. Move this to the left to make this layer more "
+                        "transparent and show the layers below. Great for blending layers together.",
+                        this);
     layerOpacity->setSize(page.getWidth(), 44);
     page.addSizedRow(layerOpacity, false);
     page.setExtraSpaceAfter(layerOpacity, -10);
@@ -96,43 +78,45 @@ void ChalkEffect::buildControlPanel()
         page.setExtraSpaceAfter(style, 7);
     }
 
-    page.addPairRow(makeSlider("brushSizeSlider", "Stroke Size", &brushSize,
-                               "Move left for small detailed strokes and right for large thick strokes. The smaller "
-                               "the strokes the more accurate the drawing.",
-                               this),
-                    makeSlider("brushThicknessSlider", "Stroke Volume", &brushThickness,
-                               "Adjusts the overall thickness of the strokes.", this),
-                    false);
-    auto* seedSlider = makeSlider("seedSlider", "Stroke Variation", &seed,
-                                  "Move left to give the strokes an overall different look.", this);
+    page.addPairRow(
+        makeMediaSlider("brushSizeSlider", "Stroke Size", &brushSize,
+                        "Move left for small detailed strokes and right for large thick strokes. The smaller "
+                        "the strokes the more accurate the drawing.",
+                        this),
+        makeMediaSlider("brushThicknessSlider", "Stroke Volume", &brushThickness,
+                        "Adjusts the overall thickness of the strokes.", this),
+        false);
+    auto* seedSlider = makeMediaSlider("seedSlider", "Stroke Variation", &seed,
+                                       "Move left to give the strokes an overall different look.", this);
     seedSlider->getSlider()->setRange(0.0, 100.0, 0.0);
-    page.addPairRow(makeSlider("spillSlider", "Conform Strokes", &spill,
-                               "Conforms the brush strokes on the edges of the image. Higher values will keep the "
-                               "strokes looking more realistic and lower values will be more abstract",
-                               this),
+    page.addPairRow(makeMediaSlider("spillSlider", "Conform Strokes", &spill,
+                                    "Conforms the brush strokes on the edges of the image. Higher values will keep the "
+                                    "strokes looking more realistic and lower values will be more abstract",
+                                    this),
                     seedSlider, false);
-    auto* outline = makeSlider("outlineSizeSlider", "Outline Size", &outlineSize,
-                               "Controls the overal amount of detail in the drawing.", this);
+    auto* outline = makeMediaSlider("outlineSizeSlider", "Outline Size", &outlineSize,
+                                    "Controls the overal amount of detail in the drawing.", this);
     outline->setSize(page.getWidth(), 44);
     page.addSizedRow(outline, false);
     outlineSizeSlider = outline;
 
     addColorEnhanceGroup(page);
 
-    auto* shift = makeSlider("strokeColorVariationSlider", "Stroke Color Shift", &strokeColorShift,
-                             "Controls how much the strokes will vary their overall hue.", this);
+    auto* shift = makeMediaSlider("strokeColorVariationSlider", "Stroke Color Shift", &strokeColorShift,
+                                  "Controls how much the strokes will vary their overall hue.", this);
     shift->setSize(page.getWidth(), 44);
     page.addSizedRow(shift, false);
 
-    auto* pressure = makeSlider("bristleStrengthSlider", "Pressure", &bristleStrength,
-                                "Controls the amount of pressure put into each stroke. More pressure shows less "
-                                "texture and less pressure shows less texture. Similar to pushing down hard with a "
-                                "pencil or very lightly.",
-                                this);
+    auto* pressure =
+        makeMediaSlider("bristleStrengthSlider", "Pressure", &bristleStrength,
+                        "Controls the amount of pressure put into each stroke. More pressure shows less "
+                        "texture and less pressure shows less texture. Similar to pushing down hard with a "
+                        "pencil or very lightly.",
+                        this);
     page.addPairRow(pressure,
-                    makeSlider("backgroundStrengthSlider", "Background Fill", &backgroundStrength,
-                               "Add shaded areas into the drawing. Helps to fill in space and give a softer look.",
-                               this),
+                    makeMediaSlider("backgroundStrengthSlider", "Background Fill", &backgroundStrength,
+                                    "Add shaded areas into the drawing. Helps to fill in space and give a softer look.",
+                                    this),
                     false);
     page.setExtraSpaceBefore(pressure, 5);
 

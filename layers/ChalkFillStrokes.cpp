@@ -1,6 +1,7 @@
 #include "layers/ChalkFillStrokes.h"
 
 #include "imaging/SxRandom.h"
+#include "imaging/SystemRandom.h"
 #include "layers/ChalkStrokeSteps.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ void generateChalkFillSprites(const SpriteSheet& sheet, const SxImageRgbaBytes& 
 
     const float size = settings.strokeSize;
     const float minExtent = sheet.getSmallestFittedExtent(size, size);
-    const float k = settings.pressure * 0.25f + 1.0f;
+    const float k = settings.pressure * 0.25f + settings.gridBase;
     int nx = gridCells(width, minExtent, k, settings.density);
     int ny = gridCells(height, minExtent, k, settings.density);
     // Keep the store within bounds: a degenerate atlas (a sliver of an entry) must not ask for
@@ -44,8 +45,10 @@ void generateChalkFillSprites(const SpriteSheet& sheet, const SxImageRgbaBytes& 
     const float stepY = float(height) / float(ny);
     batch.store.reserve(size_t(nx + 2) * size_t(ny + 2));
 
-    batch.paperOffsetX = sharedRandomFloat() * float(width);
-    batch.paperOffsetY = sharedRandomFloat() * float(height);
+    float (*const paperRandom)() =
+        settings.unseededPaper ? static_cast<float (*)()>(systemRandomFloat) : sharedRandomFloat;
+    batch.paperOffsetX = paperRandom() * float(width);
+    batch.paperOffsetY = paperRandom() * float(height);
 
     const bool hasDirections = directionImage.data != nullptr;
     for (int row = 0; row <= ny + 1; ++row)
@@ -69,7 +72,10 @@ void generateChalkFillSprites(const SpriteSheet& sheet, const SxImageRgbaBytes& 
             sprite.setSheetIndex(sheet, index);
             sprite.setSize(fittedWidth * sizeVariation, fittedHeight * sizeVariation);
             sprite.setTranslation(float(x) - sprite.size.x / 2.0f, float(y) - sprite.size.y / 2.0f);
-            sprite.setTextureStrength(sharedRandomFloat() * settings.pressure * 0.85f + 0.15f);
+            sprite.setTextureStrength(paperRandom() * settings.pressure * 0.85f + 0.15f);
+            if (settings.anchorRotationToPaper)
+                sprite.setRotationCentre(batch.paperOffsetX - sprite.translation.x,
+                                         batch.paperOffsetY - sprite.translation.y);
 
             float brightness = 0.0f;
             SxPixel colour =

@@ -17,6 +17,12 @@ struct ChalkFillSettings
     float density = 1.0f;     ///< stroke thickness factor: more strokes per row and column
     float variation = 0.0f;   ///< random size spread: sizes grow by up to 20 % times this
     float widthFactor = 1.0f; ///< stretches every stroke's width
+    float gridBase = 1.0f;    ///< k = pressure * 0.25 + gridBase (the pastel grid is a fifth denser)
+    /** The paper offset and each stroke's texture strength come from the system generator (not
+        repeatable, and not drawn from the shared one), for the looser abstract look. */
+    bool unseededPaper = false;
+    /** Each stroke records the paper offset relative to its corner as its rotation centre. */
+    bool anchorRotationToPaper = false;
 };
 
 /** Sprites of one render in one contiguous store, with the draw list pointing into it. */
@@ -42,10 +48,11 @@ constexpr int maxChalkGridSprites = 1 << 22;
 
 /** Lays the Fill grid over a width x height canvas into batch (cleared first), drawing from the
     shared random generator, which the caller has seeded: first the paper offset (two values), then
-    five values per grid cell in row order, plus what the colour shift draws.
+    five values per grid cell in row order, plus what the colour shift draws (with unseededPaper,
+    the offset and the texture strengths come from the system generator instead).
 
     The grid has nx = int(width / e * k * density) columns and ny rows likewise (e the smallest
-    fitted atlas extent, k = pressure * 0.25 + 1), and runs one step past each far edge, so it
+    fitted atlas extent, k = pressure * 0.25 + gridBase), and runs one step past each far edge, so it
     covers (nx + 2) x (ny + 2) cells; each cell's stroke sits within half a stroke of its corner.
     A canvas smaller than one step still gets one column or row. Directions are read from the
     direction image at the clamped position times (dirScaleX, dirScaleY); colours from the sampling

@@ -16,6 +16,7 @@ class SxImageAlphaByte;
 class SxImageRgbaBytes;
 class SxLabelSlider;
 class SxLayoutComponent;
+class SxMainTabComponent;
 class SxSlider;
 class PointList;
 
@@ -36,6 +37,11 @@ struct MediaEffectShared
     bool lastSmudgeActive = false;
     bool lastUnsmudgeActive = true;
 };
+
+/** A labelled slider for a media panel, bound to the float (written at mouse release), named and
+    identified by id, with its tooltip and the listener (the layer). Owned by the caller. */
+SxLabelSlider* makeMediaSlider(const juce::String& id, const juce::String& caption, float* value,
+                               const juce::String& tooltip, juce::Slider::Listener* listener);
 
 /** A media effect layer. It is never created by itself ("BaseEffect"): a subclass draws its strokes
     into effectImage (and, with smudge tools, a softened copy into smudgedImage) in its render after
@@ -169,6 +175,10 @@ public:
     void strokeFinished(SxBrushLineTool* tool, PointList& points) override;
     /** The layer composes the touched region itself while a stroke is painted. */
     bool wantsImmediateRender() override { return false; }
+
+    /** Starts the first tab page of a media panel: the stacked layout, the title "Adjust", the
+        layer as its owner and the tab icon; null when the layer has no page. */
+    SxMainTabComponent* beginAdjustPage();
 
     /** Adds the colour enhance and artistic finish parts of the finish group to a panel page. */
     void addColorEnhanceGroup(SxLayoutComponent& page);

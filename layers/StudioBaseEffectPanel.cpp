@@ -10,9 +10,11 @@
 #include "widgets/SxButtons.h"
 #include "widgets/SxComponent.h"
 #include "widgets/SxImageComponents.h"
+#include "widgets/SxInterfaceArt.h"
 #include "widgets/SxLayoutComponent.h"
 #include "widgets/SxLookAndFeels.h"
 #include "widgets/SxSlider.h"
+#include "widgets/SxTabControllers.h"
 
 namespace
 {
@@ -274,6 +276,31 @@ void StudioBaseEffect::applyBrushSettings()
 
 //==================================================================================================
 // Finish group
+
+SxLabelSlider* makeMediaSlider(const juce::String& id, const juce::String& caption, float* value,
+                               const juce::String& tooltip, juce::Slider::Listener* listener)
+{
+    auto* slider = new SxLabelSlider(id, nullptr, caption, false);
+    slider->setComponentID(id);
+    slider->setValuePointer(value);
+    slider->getSlider()->setTooltip(tooltip);
+    slider->addSliderListener(listener);
+    return slider;
+}
+
+SxMainTabComponent* StudioBaseEffect::beginAdjustPage()
+{
+    if (tabPages.isEmpty())
+        return nullptr;
+    SxMainTabComponent& page = *tabPages[0];
+    page.rebuild(5, 3);
+    page.setName("Adjust");
+    page.mOwnerCallback = this;
+    const juce::Image tab = getInterfaceArt("tab_adjust"), tabDown = getInterfaceArt("tab_adjust_active");
+    page.setTabImages(tab, tabDown, tabDown);
+    page.rebuild(-3, 3);
+    return &page;
+}
 
 void StudioBaseEffect::addColorEnhanceGroup(SxLayoutComponent& page)
 {

@@ -1,4 +1,5 @@
 #include "foundation/SxPropertySet.h"
+#include "tests/support/FuzzSeeds.h"
 #include "tests/support/PropertySetPairs.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +261,8 @@ TEST(PropertyPairStream, TextThatIsNotUtf8StopsTheReadCleanly)
             appendText(bytes, asKey ? std::string("2") : text);
             appendText(bytes, "c");
             appendText(bytes, "3");
+            test_support::keepAsFuzzSeed("property_stream", std::string(what) + (asKey ? " in a key" : " in a value"),
+                                         bytes.data(), bytes.size());
 
             SxPropertySet set;
             juce::MemoryInputStream input(bytes.data(), bytes.size(), false);

@@ -4,6 +4,7 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxPropertySet.h"
 #include "tests/support/AllocationProbe.h"
+#include "tests/support/FuzzSeeds.h"
 #include "tests/support/ImageRefs.h"
 #include "tests/support/TempFolder.h"
 
@@ -366,6 +367,8 @@ TEST(ContentBundle, AnIndexWithTextThatIsNotUtf8IsRefused)
         file.push_back(0);
         const size_t indexPosition = 8;
         putInt64(file, indexPosition, (int64_t)(file.size() - indexPosition - 8));
+        test_support::keepAsFuzzSeed("content_bundle", "index not utf8 " + std::to_string(record.size()), file.data(),
+                                     file.size());
 
         BundleFile fixture(file);
         SxContentBundle bundle(fixture.file);

@@ -6,6 +6,7 @@
 #include "foundation/SxRawImageFormat.h"
 
 #include "tests/support/AllocationProbe.h"
+#include "tests/support/FuzzSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -621,6 +622,7 @@ TEST(SxGIFImageFormat, CraftedStreamsFailOrStopCleanly)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
+        test_support::keepAsFuzzSeed("image_gif", std::string("gif ") + c.what, c.bytes.data(), c.bytes.size());
         LargestAllocationProbe probe;
         const juce::Image image = SxImageFormatList::loadFrom(c.bytes.data(), c.bytes.size());
         if (LargestAllocationProbe::isAvailable())
@@ -656,6 +658,8 @@ TEST(SxJPEGImageFormat, ASizeTheFileCannotHoldIsRefusedBeforeAllocating)
                 patched = true;
             }
         ASSERT_TRUE(patched);
+        test_support::keepAsFuzzSeed("image_jpeg", progressive ? "progressive size bomb" : "baseline size bomb",
+                                     jpeg.data(), jpeg.size());
         LargestAllocationProbe probe;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(SxImageFormatList::loadFrom(jpeg.data(), jpeg.size()).isValid());

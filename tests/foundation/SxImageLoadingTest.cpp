@@ -9,6 +9,7 @@
 #include "foundation/SxJpegSections.h"
 
 #include "tests/support/AllocationProbe.h"
+#include "tests/support/FuzzSeeds.h"
 #include "tests/support/ImageRefs.h"
 
 #include <gtest/gtest.h>
@@ -376,6 +377,8 @@ TEST(LoadImageFile, TiffHeaderAskingForAHugeImageIsRefused)
         }
         ASSERT_EQ(patched, 2);
         ASSERT_TRUE(fixtures::writeFile(file, bytes));
+        test_support::keepAsFuzzSeed("image_tiff", "uncompressed size bomb " + std::to_string(side), bytes.data(),
+                                     bytes.size());
 
         testing::internal::CaptureStderr();
         LargestAllocationProbe probe;
@@ -421,6 +424,8 @@ TEST(LoadImageFile, CompressedTiffDeclaringMoreThanItsFileCanHoldIsRefused)
             }
         }
         ASSERT_TRUE(fixtures::writeFile(file, bytes));
+        test_support::keepAsFuzzSeed("image_tiff", "size bomb compression " + std::to_string(compression), bytes.data(),
+                                     bytes.size());
 
         testing::internal::CaptureStderr();
         LargestAllocationProbe probe;

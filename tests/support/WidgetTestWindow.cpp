@@ -8,9 +8,19 @@ void ensureWindowManagerAtoms()
 {
     // Without a window manager the test X server lacks atoms the framework only looks up (never
     // creates) and then uses when it makes a window; X rejects them and ends the program. Creating
-    // them here is what a window manager would have done. The connection stays open: the server
-    // forgets its atoms when its last client leaves.
-    static Display* display = []
+    // them here is what a window manager would have done. The connection stays open until the
+    // program ends: the server forgets its atoms when its last client leaves.
+    struct KeptConnection
+    {
+        Display* display = nullptr;
+        ~KeptConnection()
+        {
+            if (display != nullptr)
+                XCloseDisplay(display);
+        }
+    };
+    static KeptConnection connection;
+    static const bool opened = []
     {
         // The framework installs its forgiving X error handler only in a real application. Test
         // programs share the X server with others whose windows come and go, so a query about a
@@ -43,9 +53,10 @@ void ensureWindowManagerAtoms()
                 XInternAtom(d, name, False);
             XSync(d, False);
         }
-        return d;
+        connection.display = d;
+        return true;
     }();
-    (void)display;
+    (void)opened;
 }
 } // namespace widgets_test
 

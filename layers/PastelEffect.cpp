@@ -1,0 +1,315 @@
+#include "layers/PastelEffect.h"
+
+#include "foundation/SxContentBundle.h"
+#include "foundation/SxImageAlphaByte.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxPropertySet.h"
+#include "gpu/GfxOpenGLESContext.h"
+#include "gpu/GfxTensorAngles.h"
+#include "imaging/SxCImgBridge.h"
+#include "imaging/SxRandom.h"
+#include "imaging/SxTint.h"
+#include "imaging/SystemRandom.h"
+#include "layers/ChalkStrokeSteps.h"
+#include "layers/LayerManager.h"
+#include "layers/PastelSteps.h"
+#include "strokes/SpriteRendererCharcoal.h"
+#include "strokes/SpriteSheet.h"
+
+#include <cmath>
+#include <utility>
+
+PastelEffect::PastelEffect()
+{
+    PastelEffect::resetToDefaults();
+}
+
+PastelEffect::~PastelEffect() = default;
+
+void PastelEffect::resetToDefaults()
+{
+    opacity = 1.0f;
+    brushSize = 0.25f;
+    brushThickness = 0.75f;
+    brushStyle = 1;
+    variation = 0.125f;
+    seed = 0.0f;
+    strokeColorShift = 0.0f;
+    overlayStrength = 0.0f;
+    overlayTextureFileName = "Artistic_01";
+    // The base's random finish, not this class's random stroke parameters.
+    StudioBaseEffect::randomizeDefaults();
+}
+
+void PastelEffect::randomizeDefaults()
+{
+    brushSize = 0.35f * systemRandomFloat() + 0.25f;
+    brushThickness = 0.5f * systemRandomFloat() + 0.5f;
+    variation = 0.35f * systemRandomFloat() + 0.25f;
+    seed = 100.0f * systemRandomFloat();
+    StudioBaseEffect::randomizeDefaults();
+}
+
+//==================================================================================================
+// Persistence
+
+void PastelEffect::saveToPropertySet(SxPropertySet& set, const LayerPersistOptions& options)
+{
+    StudioBaseEffect::saveToPropertySet(set, options);
+    set.setFloat("seed", seed);
+    set.setFloat("mBrushSize", brushSize);
+    set.setFloat("brushThickness", brushThickness);
+    set.setInt("brushStyle", brushStyle);
+    set.setFloat("mVariation", variation);
+    set.setFloat("strokeColorShift", strokeColorShift);
+}
+
+void PastelEffect::loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& options)
+{
+    seed = set.getFloatValue("seed", 0.0f);
+    brushSize = set.getFloatValue("mBrushSize", 0.0f);
+    brushThickness = set.getFloatValue("brushThickness", 0.0f);
+    brushStyle = set.getIntValue("brushStyle", 0);
+    variation = set.getFloatValue("mVariation", 0.0f);
+    strokeColorShift = set.getFloatValue("strokeColorShift", 0.0f);
+    StudioBaseEffect::loadFromPropertySet(set, options);
+}
+
+//==================================================================================================
+// The medium's own operations
+
+SxImageRgbaBytes* PastelEffect::loadBrushAtlas(float& density, float& sizeFactor, float& pressureFactor,
+                                               juce::String& atlasDescription, RenderContext* context,
+                                               float& atlasScale)
+{
+    const bool small = context != nullptr && context->smallBrushes;
+    const char* bundle = small ? "Charcoal_Small" : "Charcoal";
+    if (small)
+        atlasScale = 0.25f;
+    switch (brushStyle)
+    {
+    case 0:
+        break;
+    case 1:
+        density *= 1.15f;
+        sizeFactor = 0.85f;
+        break;
+    case 2:
+        density *= 1.5f;
+        sizeFactor = 0.7f;
+        pressureFactor = 0.65f;
+        break;
+    default:
+        return nullptr;
+    }
+    juce::MemoryBlock block;
+    loadBundleEntryData(bundle, "Charcoal_brushes_atlas", block);
+    atlasDescription = block.toString();
+    if (atlasDescription.isEmpty())
+        return nullptr;
+    return loadBundleRgbaImage(bundle, "charcoal_brushes");
+}
+
+float PastelEffect::strokeThicknessFactor()
+{
+    return brushThickness * 0.4f + 0.8f;
+}
+
+float PastelEffect::strokePressure(float x)
+{
+    return sharedRandomFloat() * (x * 0.85f) + 0.15f;
+}
+
+SxImageAlphaByte* PastelEffect::getPaperGrain(float& grainScale, float&)
+{
+    grainScale = 0.25f;
+    const SxImageAlphaByte* cached = loadBundleAlphaImageCached("Canvas", "Charcoal_Uneven_t");
+    return cached != nullptr ? cached->createCopy() : nullptr;
+}
+
+PastelPaperSettings PastelEffect::readPaperSettings(float grainScale) const
+{
+    PastelPaperSettings paper;
+    paper.grainScale = grainScale;
+    if (manager == nullptr)
+        return paper;
+    const SxPropertySet& shared = manager->sharedSettings;
+    paper.style = shared.getIntValue(PastelPaperKeys::style, 0);
+    paper.depth = shared.getFloatValue(PastelPaperKeys::depth, 0.0f);
+    paper.grainScale = shared.getFloatValue(PastelPaperKeys::scale, 0.0f);
+    return paper;
+}
+
+juce::Result PastelEffect::drawStrokeSprites(SpriteSheet& sheet, const SxImageAlphaByte& grain, float textureScale,
+                                             float offsetX, float offsetY, const SxImageRgbaBytes& photo, float spill,
+                                             SpriteList& sprites, SxImageRgbaBytes& target,
+                                             const SxImageRgbaBytes* background)
+{
+    SpriteRendererCharcoal renderer(&sheet, &grain, textureScale, offsetX, offsetY, &photo, spill);
+    return renderer.render(target, sprites, target.width, target.height, true, background, true, true, 0.0f, 1.0f);
+}
+
+void PastelEffect::noteFailure(const juce::Result& result)
+{
+    if (lastRenderResult.wasOk())
+        lastRenderResult = result;
+    juce::Logger::writeToLog(getTypeName() + " render: " + result.getErrorMessage());
+}
+
+SxRect PastelEffect::getSamplingLimit() const
+{
+    if (layerCallback != nullptr)
+        return layerCallback->getThumbnailSizeLimit();
+    return {0.0f, 0.0f, 1350.0f, 1350.0f};
+}
+
+void PastelEffect::adoptEffectImage(SxImageRgbaBytes* image)
+{
+    std::lock_guard<std::recursive_mutex> guard(maskLock());
+    if (effectImage != nullptr)
+        effectImage->release();
+    effectImage = image;
+}
+
+//==================================================================================================
+// Render
+
+void PastelEffect::Sources::release()
+{
+    for (SxImageRgbaBytes** image : {&colour, &direction})
+    {
+        if (*image != nullptr)
+            (*image)->release();
+        *image = nullptr;
+    }
+}
+
+PastelEffect::Sources PastelEffect::prepareSources(RenderContext* context, float limitFraction)
+{
+    const SxImageRgbaBytes& input = *context->inputImage;
+    const SxImageRgbaBytes& base = context->baseImage != nullptr ? *context->baseImage : input;
+    Sources sources;
+    {
+        PastelStepClock clock(lastReport.colourSource);
+        sources.colour = makeChalkColourImage(input, base, strokeColorShift * 0.25f + getEffectiveColorEnhance());
+    }
+    {
+        PastelStepClock clock(lastReport.directionField);
+        sources.direction = base.clone();
+        const juce::Result directions = computeTensorAngles(*sources.direction, 1.0f, 12.0f, false);
+        if (directions.failed())
+        {
+            // The copy still holds colours, not directions: the strokes lie unturned instead.
+            noteFailure(directions);
+            sources.direction->release();
+            sources.direction = new SxImageRgbaBytes();
+        }
+        sources.directionScaleX = float(sources.direction->width) / float(std::max(1, base.width));
+        sources.directionScaleY = float(sources.direction->height) / float(std::max(1, base.height));
+    }
+    PastelStepClock clock(lastReport.colourSource);
+    applyArtisticOverlay(sources.colour, context);
+    sources.colour->multiplyAlphaByAlphaOf(base);
+    SxRect limit = getSamplingLimit();
+    limit.right *= limitFraction;
+    limit.bottom *= limitFraction;
+    sources.colour = makeChalkSamplingImage(sources.colour, context->smallBrushes, limit, sources.sampleScale);
+    lastReport.sampleScale = sources.sampleScale;
+    return sources;
+}
+
+void PastelEffect::layStrokes(SpriteSheet& sheet, const Sources& sources, int width, int height,
+                              const ChalkFillSettings& settings, ChalkSpriteBatch& batch)
+{
+    PastelStepClock clock(lastReport.spriteGeneration);
+    seedSharedRandom(int(std::lround(seed)));
+    ChalkColourShift shift;
+    if (strokeColorShift != 0.0f)
+        shift = [this](SxPixel& pixel) { shiftHue(pixel, (sharedRandomFloat() - 0.5f) * strokeColorShift); };
+    generateChalkFillSprites(sheet, *sources.direction, sources.directionScaleX, sources.directionScaleY,
+                             *sources.colour, sources.sampleScale, width, height, settings, shift, batch);
+    shuffleSprites(batch.list);
+    lastReport.spriteCount = int(batch.list.size());
+    lastReport.strokeSize = settings.strokeSize;
+    lastReport.pressure = settings.pressure;
+    lastReport.density = settings.density;
+}
+
+void PastelEffect::render(RenderContext* context)
+{
+    StudioBaseEffect::render(context);
+    if (context == nullptr || context->inputImage == nullptr || outputImage == nullptr)
+        return;
+    lastReport = {};
+    lastRenderResult = juce::Result::ok();
+    const SxImageRgbaBytes& input = *context->inputImage;
+    const SxImageRgbaBytes& base = context->baseImage != nullptr ? *context->baseImage : input;
+    const float s = context->renderScale;
+    std::lock_guard<std::recursive_mutex> gpu(gpuRenderLock);
+
+    Sources sources = prepareSources(context, 0.75f);
+
+    float grainScale = 0.5f, grainStrength = 0.9f;
+    SxOwned<SxImageAlphaByte> grain(getPaperGrain(grainScale, grainStrength));
+    if (grain == nullptr)
+        grain.reset(new SxImageAlphaByte(1, 1)); // no paper: unbroken strokes
+
+    // The picture is built apart and replaces effectImage at the end, so that a stroke painted
+    // meanwhile on the message thread composes from a whole picture.
+    SxOwned<SxImageRgbaBytes> picture;
+    {
+        PastelStepClock clock(lastReport.underpainting);
+        picture.reset(makePastelUnderpainting(*sources.colour, outputImage->width, outputImage->height));
+    }
+    const PastelPaperSettings paper = readPaperSettings(grainScale);
+    grainScale = paper.grainScale;
+    lastReport.paper = paper;
+    lastReport.grainScale = grainScale;
+
+    float density = strokeThicknessFactor(), sizeFactor = 1.0f, pressureFactor = 1.0f, atlasScale = 1.0f;
+    juce::String description;
+    SxImageRgbaBytes* atlas = loadBrushAtlas(density, sizeFactor, pressureFactor, description, context, atlasScale);
+    // Drawn before the seed: the density follows the generator's state when the render starts.
+    const float pressure = strokePressure(0.95f) * pressureFactor * grainStrength;
+    lastReport.pressureFactor = pressureFactor;
+    SpriteSheet sheet;
+    if (atlas != nullptr)
+        sheet.load(atlas, description, atlasScale);
+
+    ChalkFillSettings settings;
+    settings.strokeSize = (brushSize * 20.0f + 20.0f) * s * sizeFactor;
+    settings.pressure = pressure;
+    settings.density = density;
+    settings.variation = variation;
+    settings.widthFactor = strokeWidthFactor();
+    settings.gridBase = 1.2f;
+    settings.anchorRotationToPaper = true;
+    ChalkSpriteBatch batch;
+    layStrokes(sheet, sources, picture->width, picture->height, settings, batch);
+    picture->multiplyAlphaByAlphaOf(base);
+    if (!batch.list.empty())
+    {
+        PastelStepClock clock(lastReport.spriteDrawing);
+        // Drawn into a new image over the underpainting, so a failed pass leaves the underpainting.
+        SxOwned<SxImageRgbaBytes> drawing(new SxImageRgbaBytes(picture->width, picture->height));
+        const juce::Result drawn =
+            drawStrokeSprites(sheet, *grain, (grainScale + 0.05f) * s, batch.paperOffsetX, batch.paperOffsetY,
+                              *sources.colour, 1.0f, batch.list, *drawing, picture.get());
+        if (drawn.wasOk())
+            picture = std::move(drawing);
+        else
+            noteFailure(drawn);
+    }
+    sources.release();
+    seedSharedRandom(int(std::lround(seed)) + 1000);
+    batch.clear();
+
+    {
+        PastelStepClock clock(lastReport.relief);
+        const juce::Result relief = applyPastelRelief(*picture, paper, s, &lastReport.reliefPass);
+        if (relief.failed())
+            noteFailure(relief);
+    }
+    adoptEffectImage(picture.release());
+    GfxOpenGLESContext::releaseAll();
+}

@@ -1,0 +1,49 @@
+// The pastel control panel: opacity, stroke sliders and the finish group.
+#include "layers/PastelEffect.h"
+
+#include "widgets/SxLayoutComponent.h"
+#include "widgets/SxSlider.h"
+#include "widgets/SxTabControllers.h"
+
+void PastelEffect::buildControlPanel()
+{
+    StudioBaseEffect::buildControlPanel();
+    SxMainTabComponent* adjustPage = beginAdjustPage();
+    if (adjustPage == nullptr)
+        return;
+    SxMainTabComponent& page = *adjustPage;
+
+    auto* layerOpacity = makeMediaSlider("layerOpacitySlider", "Layer Opacity", &opacity,
+                                         "The overall strength of the layer. Move this to the left to make this layer "
+                                         "more transparent and show the layers below. Great for blending layers "
+                                         "together.",
+                                         this);
+    layerOpacity->setSize(page.getWidth(), 44);
+    page.addSizedRow(layerOpacity, false);
+
+    page.addPairRow(makeMediaSlider("brushSizeSlider", "Stroke Size", &brushSize,
+                                    "Move left for small detailed strokes and right for large thick strokes. The "
+                                    "smaller the strokes the more accurate the drawing.",
+                                    this),
+                    makeMediaSlider("brushThicknessSlider", "Stroke Volume", &brushThickness,
+                                    "Adjusts the overall thickness of the strokes.", this),
+                    false);
+
+    auto* seedSlider = makeMediaSlider("seedSlider", "Stroke Variation", &seed,
+                                       "Move left to give the strokes an overall different look.", this);
+    seedSlider->getSlider()->setRange(0.0, 100.0, 0.0);
+    seedSlider->setSize(page.getWidth(), 44);
+    page.addSizedRow(seedSlider, false);
+
+    addColorEnhanceGroup(page);
+
+    auto* shift = makeMediaSlider("strokeColorVariationSlider", "Stroke Color Shift", &strokeColorShift,
+                                  "Controls how much the strokes will vary their overall hue.", this);
+    shift->setSize(page.getWidth(), 44);
+    page.addSizedRow(shift, false);
+
+    addArtisticFinishGroup(page);
+
+    page.relayout();
+    updateControls();
+}

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of tests/fuzz with clang and runs them.
+#   scripts/fuzz.sh [TARGET] [SECONDS]    every target (or one) for SECONDS each, 60 by default
+# Each run starts from the stored corpus (tests/fuzz/corpus/TARGET) and grows a working corpus in
+# build/fuzz/work/TARGET; inputs that crash, leak, hang or run out of memory are kept in
+# build/fuzz/findings/TARGET/. Add a finding to the stored corpus once its fault is mended, so the
+# test build replays it. FUZZ_JOBS runs that many targets side by side (1 by default).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+target=${1:-all}
+seconds=${2:-60}
+jobs=${FUZZ_JOBS:-1}
+
+./scripts/install-deps.sh
+missing=()
+for p in clang libclang-rt-14-dev; do
+  [[ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)" == "install ok installed" ]] || missing+=("$p")
+done
+if [[ ${#missing[@]} -gt 0 ]]; then
+  sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+build_dir=build/fuzz
+# The tools that run during the build are instrumented too; their leaks are not what is fuzzed.
+ASAN_OPTIONS=detect_leaks=0 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DTAMSOR_FUZZ=ON -DTAMSOR_BUILD_TESTS=OFF -DTAMSOR_SANITIZE=ON >/dev/null
+ASAN_OPTIONS=detect_leaks=0 cmake --build "$build_dir" -j "${TAMSOR_JOBS:-$(nproc)}" --target fuzz_targets
+
+if [[ "$target" == all ]]; then
+  targets=()
+  for f in tests/fuzz/targets/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
+else
+  [[ -f "tests/fuzz/targets/$target.cpp" ]] || { echo "no fuzz target '$target'" >&2; exit 2; }
+  targets=("$target")
+fi
+
+# The targets write scratch files and an application folder: keep them out of the real home.
+scratch=$(mktemp -d /tmp/tamsor-fuzz.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+export HOME="$scratch" XDG_CONFIG_HOME="$scratch/.config" XDG_DATA_HOME="$scratch/.local/share"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+run_target() {
+  local name=$1
+  local work="$build_dir/work/$name" findings="$build_dir/findings/$name"
+  mkdir -p "$work" "$findings"
+  local log="$build_dir/logs/$name.log"
+  mkdir -p "$(dirname "$log")"
+  local status=0
+  # Readers report damaged files on standard error: -close_fd_mask keeps that out of the log, while
+  # the engine and the sanitizers still write there.
+  "$build_dir/tests/fuzz/fuzz_$name" "$work" "tests/fuzz/corpus/$name" \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -max_len=65536 \
+    -artifact_prefix="$findings/" -print_final_stats=1 -close_fd_mask=3 >"$log" 2>&1 || status=$?
+  local line
+  line=$(grep -E '^#[0-9]+.*(DONE|cov:)' "$log" | tail -1 || true)
+  if [[ $status -eq 0 ]]; then
+    echo "$name: no finding; ${line:-no stats}"
+  else
+    echo "$name: FINDING (exit $status), see $log and $findings/"
+  fi
+  return $status
+}
+
+failed=0
+pids=()
+for name in "${targets[@]}"; do
+  run_target "$name" &
+  pids+=($!)
+  if [[ ${#pids[@]} -ge $jobs ]]; then
+    wait "${pids[0]}" || failed=1
+    pids=("${pids[@]:1}")
+  fi
+done
+for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+exit $failed

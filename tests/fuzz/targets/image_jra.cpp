@@ -1,0 +1,8 @@
+// A raw "JRA" file opened as the program opens a photo.
+#include "tests/fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::openPhotoBytes(data, size, {"JRA"}, "photo.jra");
+    return 0;
+}

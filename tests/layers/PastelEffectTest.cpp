@@ -1,0 +1,784 @@
+// The pastel effects: defaults and keys, the brush styles, the paper settings read from the
+// manager (and the path without them), the relief of each paper style, repeatable renders, the
+// abstract variant, the panel, and the measured likeness of the drawings to the sample photos.
+#include "layers/PastelEffect.h"
+#include "layers/PastelAbstract.h"
+
+#include "LayerTestSupport.h"
+
+#include "foundation/SxContentBundle.h"
+#include "foundation/SxResampling.h"
+#include "gpu/GfxBumpMapLighting.h"
+#include "imaging/SxBoxBlur.h"
+#include "imaging/SxMaskMultiply.h"
+#include "imaging/SxRandom.h"
+#include "strokes/SpriteSheet.h"
+#include "tests/foundation/TestAppDelegate.h"
+#include "tests/strokes/StrokesTestSupport.h"
+#include "tests/support/GoldenImages.h"
+#include "widgets/SxSlider.h"
+#include "widgets/SxTabControllers.h"
+
+#include <cmath>
+
+namespace
+{
+const TestAppDelegate productNames{"Tamsor"};
+const juce::File outputFolder(TAMSOR_TEST_OUTPUT_DIR);
+const juce::File photosFolder(TAMSOR_PHOTOS_DIR);
+
+/** A pastel layer that keeps what it hands the renderer. */
+template <typename Base> class Recording : public Base
+{
+public:
+    struct Stroke
+    {
+        float x, y, orientation, textureStrength;
+        uint32_t colour;
+    };
+    std::vector<Stroke> strokes;
+    float textureScale = -1.0f, offsetX = 0.0f, offsetY = 0.0f, spill = -1.0f;
+    bool hadBackground = false;
+    int entryCount = 0;
+    bool draw = true;
+
+    juce::Result drawStrokeSprites(SpriteSheet& sheet, const SxImageAlphaByte& grain, float scale, float x, float y,
+                                   const SxImageRgbaBytes& photo, float spillAmount, SpriteList& sprites,
+                                   SxImageRgbaBytes& target, const SxImageRgbaBytes* background) override
+    {
+        textureScale = scale;
+        offsetX = x;
+        offsetY = y;
+        spill = spillAmount;
+        hadBackground = background != nullptr;
+        entryCount = sheet.getNumEntries();
+        strokes.clear();
+        for (const Sprite* s : sprites)
+            strokes.push_back({s->translation.x + s->size.x / 2, s->translation.y + s->size.y / 2, s->orientation,
+                               s->textureStrength, s->colour});
+        if (!draw)
+            return juce::Result::ok();
+        return Base::drawStrokeSprites(sheet, grain, scale, x, y, photo, spillAmount, sprites, target, background);
+    }
+};
+using RecordingPastel = Recording<PastelEffect>;
+using RecordingAbstract = Recording<PastelAbstract>;
+
+/** Fixed parameters: the defaults, no colour enhance or artistic finish, a given seed. */
+template <typename Effect> void fixParameters(Effect& effect, float seed)
+{
+    effect.resetToDefaults();
+    effect.overlayStrength = 0.0f;
+    effect.saturation = 0.0f;
+    effect.seed = seed;
+}
+
+RenderContext contextFor(SxImageRgbaBytes& photo)
+{
+    RenderContext context;
+    context.inputImage = &photo;
+    context.baseImage = &photo;
+    context.renderScale = float(std::max(photo.width, photo.height)) / 1024.0f;
+    return context;
+}
+
+/** A photo-like picture: a warm gradient, a dark disc and a bright diagonal band. */
+ImageRef makeTestPhoto(int width, int height)
+{
+    ImageRef photo(new SxImageRgbaBytes(width, height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const float u = float(x) / float(width), v = float(y) / float(height);
+            int r = int(200 - 80 * v), g = int(170 - 60 * v), b = int(120 + 90 * u);
+            const float dx = u - 0.35f, dy = v - 0.55f;
+            if (dx * dx + dy * dy < 0.04f)
+                r = 60, g = 40, b = 30;
+            if (std::fabs((u - v) - 0.2f) < 0.06f)
+                r = 240, g = 230, b = 90;
+            photo->setPixel(sxPackColour(255, uint8_t(r), uint8_t(g), uint8_t(b)), x, y);
+        }
+    return photo;
+}
+
+ImageRef loadPhoto(const juce::String& name)
+{
+    const juce::Image image = juce::ImageFileFormat::loadFrom(photosFolder.getChildFile(name));
+    return image.isValid() ? ImageRef(new SxImageRgbaBytes(image)) : nullptr;
+}
+
+/** A manager whose shared settings hold the given paper keys (none when style is negative). */
+struct PaperSettingsStack
+{
+    LayerManager manager;
+    explicit PaperSettingsStack(int style, float depth = 0.0f, float scale = 0.0f)
+    {
+        if (style < 0)
+            return;
+        manager.sharedSettings.setInt("canvasStyle", style);
+        manager.sharedSettings.setFloat("canvasDepth", depth);
+        manager.sharedSettings.setFloat("canvasScale", scale);
+    }
+};
+
+ImageRef render(PastelEffect& effect, SxImageRgbaBytes& photo, int sharedSeed = 77)
+{
+    RenderContext context = contextFor(photo);
+    seedSharedRandom(sharedSeed);
+    effect.markDirty();
+    SxImageRgbaBytes* output = effect.renderIfNeeded(&context);
+    EXPECT_NE(output, nullptr);
+    EXPECT_TRUE(effect.lastRenderResult.wasOk()) << effect.lastRenderResult.getErrorMessage();
+    return ImageRef(output != nullptr ? output->clone() : new SxImageRgbaBytes());
+}
+
+std::vector<float> luminance(const SxImageRgbaBytes& image)
+{
+    std::vector<float> values(size_t(image.width) * size_t(image.height));
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+        {
+            const SxPixel p = image.getPixel(x, y);
+            values[size_t(y) * size_t(image.width) + size_t(x)] = 0.299f * p.r + 0.587f * p.g + 0.114f * p.b;
+        }
+    return values;
+}
+
+double correlation(const std::vector<float>& a, const std::vector<float>& b)
+{
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        ma += a[i], mb += b[i];
+    ma /= double(a.size());
+    mb /= double(b.size());
+    double sab = 0, saa = 0, sbb = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        sab += (a[i] - ma) * (b[i] - mb);
+        saa += (a[i] - ma) * (a[i] - ma);
+        sbb += (b[i] - mb) * (b[i] - mb);
+    }
+    return sab / std::sqrt(saa * sbb + 1e-12);
+}
+
+/** The drawing laid on plain off-white paper. */
+ImageRef onPaper(const SxImageRgbaBytes& drawing)
+{
+    ImageRef paper(new SxImageRgbaBytes(drawing.width, drawing.height));
+    paper->fill(sxPackColour(255, 246, 243, 236));
+    paper->compositeOver(drawing);
+    return paper;
+}
+} // namespace
+
+//==================================================================================================
+// Parameters and keys
+
+TEST(PastelEffect, ResetSaveAndLoadKeepTheKeysAndMissingKeysReadZero)
+{
+    PastelEffect pastel;
+    pastel.brushSize = 0.9f;
+    pastel.brushStyle = 2;
+    pastel.seed = 55.0f;
+    pastel.resetToDefaults();
+    SxPropertySet saved;
+    pastel.saveToPropertySet(saved, {});
+    EXPECT_EQ(saved.getIntValue("brushStyle", -1), 1);
+    EXPECT_FLOAT_EQ(saved.getFloatValue("seed", -1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(saved.getFloatValue("mBrushSize", -1.0f), 0.25f);
+    EXPECT_FLOAT_EQ(saved.getFloatValue("brushThickness", -1.0f), 0.75f);
+    EXPECT_FLOAT_EQ(saved.getFloatValue("mVariation", -1.0f), 0.125f);
+    EXPECT_FLOAT_EQ(saved.getFloatValue("strokeColorShift", -1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(saved.getFloatValue("overlayStrength", -1.0f), pastel.overlayStrength);
+
+    PastelEffect changed;
+    changed.brushSize = 0.6f;
+    changed.brushThickness = 0.3f;
+    changed.brushStyle = 2;
+    changed.variation = 0.4f;
+    changed.seed = 61.0f;
+    changed.strokeColorShift = 0.7f;
+    SxPropertySet set;
+    changed.saveToPropertySet(set, {});
+    PastelEffect loaded;
+    loaded.loadFromPropertySet(set, {});
+    EXPECT_FLOAT_EQ(loaded.brushSize, 0.6f);
+    EXPECT_FLOAT_EQ(loaded.brushThickness, 0.3f);
+    EXPECT_EQ(loaded.brushStyle, 2);
+    EXPECT_FLOAT_EQ(loaded.variation, 0.4f);
+    EXPECT_FLOAT_EQ(loaded.seed, 61.0f);
+    EXPECT_FLOAT_EQ(loaded.strokeColorShift, 0.7f);
+
+    SxPropertySet bare;
+    loaded.loadFromPropertySet(bare, {});
+    EXPECT_EQ(loaded.brushStyle, 0);
+    for (float value :
+         {loaded.brushSize, loaded.brushThickness, loaded.variation, loaded.seed, loaded.strokeColorShift})
+        EXPECT_FLOAT_EQ(value, 0.0f);
+}
+
+TEST(PastelEffect, RandomStartsStayInTheirRangesAndPressureNeverFallsBelowTheFloor)
+{
+    for (int i = 0; i < 50; ++i)
+    {
+        PastelEffect pastel;
+        pastel.randomizeDefaults();
+        EXPECT_GE(pastel.brushSize, 0.25f);
+        EXPECT_LE(pastel.brushSize, 0.6f);
+        EXPECT_GE(pastel.brushThickness, 0.5f);
+        EXPECT_LE(pastel.brushThickness, 1.0f);
+        EXPECT_GE(pastel.variation, 0.25f);
+        EXPECT_LE(pastel.variation, 0.6f);
+        EXPECT_GE(pastel.seed, 0.0f);
+        EXPECT_LE(pastel.seed, 100.0f);
+        EXPECT_EQ(pastel.brushStyle, 1); // only presets and files change it
+        for (float x : {0.0f, 0.5f, 0.95f, 1.0f})
+        {
+            const float pressure = pastel.strokePressure(x);
+            EXPECT_GE(pressure, 0.15f);
+            EXPECT_LE(pressure, x * 0.85f + 0.15f);
+        }
+    }
+    PastelEffect pastel;
+    pastel.brushThickness = 0.5f;
+    EXPECT_FLOAT_EQ(pastel.strokeThicknessFactor(), 1.0f);
+    float grainScale = 0.5f, grainStrength = 0.9f;
+    MaskRef grain(pastel.getPaperGrain(grainScale, grainStrength));
+    ASSERT_NE(grain, nullptr);
+    EXPECT_FLOAT_EQ(grainScale, 0.25f);
+    EXPECT_FLOAT_EQ(grainStrength, 0.9f);
+    EXPECT_EQ(PastelEffect().getTypeName(), "Pastel");
+    EXPECT_EQ(layerClassName(PastelEffect()), "PastelEffect");
+}
+
+TEST(PastelEffect, BrushStylesScaleDensitySizeAndPressure)
+{
+    ImageRef photo = makeTestPhoto(400, 300);
+    struct Case
+    {
+        int style;
+        float density, size, pressure;
+    } cases[] = {{0, 1.0f, 1.0f, 1.0f}, {1, 1.15f, 0.85f, 1.0f}, {2, 1.5f, 0.7f, 0.65f}};
+    RenderContext context = contextFor(*photo);
+    for (const Case& c : cases)
+    {
+        PastelEffect pastel;
+        fixParameters(pastel, 4.0f);
+        pastel.brushStyle = c.style;
+        float density = 2.0f, size = 1.0f, pressure = 1.0f, scale = 1.0f;
+        juce::String description;
+        ImageRef atlas(pastel.loadBrushAtlas(density, size, pressure, description, &context, scale));
+        ASSERT_NE(atlas, nullptr) << c.style;
+        EXPECT_FALSE(description.isEmpty());
+        EXPECT_FLOAT_EQ(density, 2.0f * c.density) << c.style;
+        EXPECT_FLOAT_EQ(size, c.size) << c.style;
+        EXPECT_FLOAT_EQ(pressure, c.pressure) << c.style;
+        EXPECT_FLOAT_EQ(scale, 1.0f);
+
+        // The render uses them: stroke size (brushSize * 20 + 20) * s * size factor.
+        render(pastel, *photo);
+        EXPECT_FLOAT_EQ(pastel.lastReport.strokeSize, 25.0f * context.renderScale * c.size) << c.style;
+        EXPECT_FLOAT_EQ(pastel.lastReport.density, pastel.strokeThicknessFactor() * c.density) << c.style;
+        EXPECT_FLOAT_EQ(pastel.lastReport.pressureFactor, c.pressure) << c.style;
+    }
+    // Small brushes: the quarter-size atlas at a quarter scale.
+    PastelEffect small;
+    context.smallBrushes = true;
+    float density = 1, size = 1, pressure = 1, scale = 1;
+    juce::String description;
+    ImageRef atlas(small.loadBrushAtlas(density, size, pressure, description, &context, scale));
+    EXPECT_NE(atlas, nullptr);
+    EXPECT_FLOAT_EQ(scale, 0.25f);
+    // Any other style has no atlas: no strokes, the underpainting alone, no failure.
+    RecordingPastel other;
+    fixParameters(other, 4.0f);
+    other.brushStyle = 3;
+    ImageRef drawn = render(other, *photo);
+    EXPECT_FLOAT_EQ(other.textureScale, -1.0f) << "the renderer was not called";
+    EXPECT_EQ(other.lastReport.spriteCount, 0);
+    EXPECT_GT(drawn->getPixel(200, 150).a, 200);
+}
+
+//==================================================================================================
+// Paper settings and relief
+
+TEST(PastelEffect, WithoutPaperKeysTheFallbackPathIsTaken)
+{
+    ImageRef photo = makeTestPhoto(400, 300);
+    const float s = 400.0f / 1024.0f;
+
+    // In a manager whose shared settings hold no paper keys: canvas style 0, depth 0, scale 0.
+    PaperSettingsStack stack(-1);
+    auto* pastel = new RecordingPastel();
+    fixParameters(*pastel, 9.0f);
+    pastel->draw = false;
+    stack.manager.appendLayer(pastel);
+    render(*pastel, *photo);
+    EXPECT_EQ(pastel->lastReport.paper.style, 0);
+    EXPECT_FLOAT_EQ(pastel->lastReport.paper.depth, 0.0f);
+    EXPECT_FLOAT_EQ(pastel->lastReport.grainScale, 0.0f);
+    EXPECT_FLOAT_EQ(pastel->textureScale, 0.05f * s);
+    EXPECT_FLOAT_EQ(pastel->spill, 1.0f);
+    EXPECT_TRUE(pastel->hadBackground) << "strokes are drawn over the underpainting";
+    const PastelReliefReport& relief = pastel->lastReport.reliefPass;
+    EXPECT_EQ(relief.texture, "Canvas_2_Large_t");
+    EXPECT_NEAR(relief.depth, 0.3, 1e-6);
+    EXPECT_FLOAT_EQ(relief.scale, 0.4375f * s);
+    EXPECT_FALSE(relief.multiplied);
+
+    // Without a manager the grain keeps its own scale.
+    RecordingPastel alone;
+    fixParameters(alone, 9.0f);
+    alone.draw = false;
+    render(alone, *photo);
+    EXPECT_FLOAT_EQ(alone.lastReport.grainScale, 0.25f);
+    EXPECT_FLOAT_EQ(alone.textureScale, 0.3f * s);
+    EXPECT_EQ(alone.lastReport.reliefPass.texture, "Canvas_2_Large_t");
+    EXPECT_FLOAT_EQ(alone.lastReport.reliefPass.scale, (0.25f * 0.25f - 0.125f + 1.0f) * 0.5f * s);
+}
+
+TEST(PastelEffect, EachPaperStyleRaisesItsOwnTexture)
+{
+    // Depth 0.5 and canvas scale 0.4: I = (0.4 * 0.25 - 0.125 + 1) * f.
+    struct Case
+    {
+        int style;
+        const char* texture;
+        float scaleFactor;
+        double depth;
+        bool multiplied;
+    } cases[] = {{0, "Canvas_2_Large_t", 0.5f, (0.5 * 2.25 + 0.15) * 0.5 * 4, false},
+                 {1, "Parchment_t", 0.25f, (0.5 * 2.25 + 0.15) * 0.75 * 4, false},
+                 {2, "Charcoal_Course_t", 0.5f, (0.5 * 0.25 + 0.15) * 0.75 * 4, true},
+                 {3, "Watercolor_Large_t", 0.2f, (0.5 * 2.25 + 0.15) * 1.0 * 4, false},
+                 {4, "Canvas_Small_t", 0.75f, (0.5 * 2.25 + 0.15) * 0.5 * 4, false}};
+    ImageRef photo = makeTestPhoto(300, 200);
+    for (const Case& c : cases)
+    {
+        PaperSettingsStack stack(c.style, 0.5f, 0.4f);
+        auto* pastel = new RecordingPastel();
+        fixParameters(*pastel, 2.0f);
+        pastel->draw = false;
+        stack.manager.appendLayer(pastel);
+        render(*pastel, *photo);
+        const PastelReliefReport& relief = pastel->lastReport.reliefPass;
+        const float s = 300.0f / 1024.0f;
+        EXPECT_EQ(relief.texture, c.texture) << c.style;
+        EXPECT_FLOAT_EQ(relief.scale, 0.975f * c.scaleFactor * s) << c.style;
+        EXPECT_NEAR(relief.depth, c.depth, 1e-5) << c.style;
+        EXPECT_EQ(relief.multiplied, c.multiplied) << c.style;
+        EXPECT_FLOAT_EQ(pastel->textureScale, 0.45f * s) << "the canvas scale replaces the grain scale";
+    }
+    // A style outside 0..4 names no texture: the drawing stays unlit.
+    ImageRef flat(new SxImageRgbaBytes(64, 64));
+    flat->fill(sxPackColour(255, 120, 130, 140));
+    ImageRef before(flat->clone());
+    PastelReliefReport report;
+    report.texture = "stale";
+    EXPECT_TRUE(applyPastelRelief(*flat, {7, 0.5f, 0.4f}, 1.0f, &report).wasOk());
+    EXPECT_TRUE(flat->equals(*before));
+    EXPECT_EQ(pastelReliefFor(7).name, nullptr);
+    EXPECT_EQ(abstractPastelReliefFor(-1).name, nullptr);
+}
+
+TEST(PastelEffect, CharcoalPaperLightsShallowlyThenDarkensThroughTheTextureTwice)
+{
+    // The relief against the same steps done by hand, for two depths: with depth 1 the texture
+    // darkens at full strength, with depth 0 it is moved 95 % toward white.
+    ImageRef picture = makeTestPhoto(240, 160);
+    MaskRef texture(loadBundleAlphaImage("Canvas", "Charcoal_Course_t"));
+    ASSERT_NE(texture, nullptr);
+    for (float depth : {0.0f, 1.0f})
+    {
+        const PastelPaperSettings paper{2, depth, 0.5f};
+        const float s = 1.5f;
+        const float factor = (0.5f * 0.25f - 0.125f + 1.0f) * 0.5f;
+        ImageRef expected(picture->clone());
+        ASSERT_TRUE(applyBumpMapLighting(*expected, *texture, factor * s, -45.0f, 55.0f,
+                                         float((depth * 0.25 + 0.15) * 0.75 * 4.0), 1.0f, 1.0f)
+                        .wasOk());
+        SxImageAlphaByte tooth(240, 160);
+        tileScaledAlphaTexture(tooth, *texture, factor, 0.0f, 0.0f);
+        tooth.blendTowardWhite((1.0f - depth) * 0.95f);
+        multiplyByMask(*expected, *expected, tooth, 1.0f);
+        multiplyByMask(*expected, *expected, tooth, 1.0f);
+
+        ImageRef actual(picture->clone());
+        PastelReliefReport report;
+        ASSERT_TRUE(applyPastelRelief(*actual, paper, s, &report).wasOk());
+        EXPECT_TRUE(actual->equals(*expected)) << depth;
+        EXPECT_TRUE(report.multiplied);
+        EXPECT_FLOAT_EQ(report.whiteAmount, (1.0f - depth) * 0.95f);
+        EXPECT_FLOAT_EQ(report.multiplyFactor, factor);
+        // Darker on average than the picture: the tooth only takes light away.
+        double before = 0, after = 0;
+        for (float v : luminance(*picture))
+            before += v;
+        for (float v : luminance(*actual))
+            after += v;
+        EXPECT_LT(after, before) << depth;
+    }
+}
+
+TEST(PastelEffect, SmoothCanvasLightsTheInvertedTexture)
+{
+    ImageRef picture(new SxImageRgbaBytes(200, 150));
+    picture->fill(sxPackColour(255, 150, 140, 130));
+    MaskRef texture(loadBundleAlphaImage("Canvas", "Canvas_Small_t"));
+    ASSERT_NE(texture, nullptr);
+    texture->invert();
+    const float factor = (0.25f * 0.25f - 0.125f + 1.0f) * 0.75f;
+    ImageRef expected(picture->clone());
+    ASSERT_TRUE(applyBumpMapLighting(*expected, *texture, factor * 2.0f, -45.0f, 55.0f,
+                                     float((0.6 * 2.25 + 0.15) * 0.5 * 4.0), 1.0f, 1.0f)
+                    .wasOk());
+    ImageRef actual(picture->clone());
+    ASSERT_TRUE(applyPastelRelief(*actual, {4, 0.6f, 0.25f}, 2.0f).wasOk());
+    EXPECT_TRUE(actual->equals(*expected));
+    // The file's own texture lights the other way round.
+    texture->invert();
+    ImageRef unflipped(picture->clone());
+    ASSERT_TRUE(applyBumpMapLighting(*unflipped, *texture, factor * 2.0f, -45.0f, 55.0f,
+                                     float((0.6 * 2.25 + 0.15) * 0.5 * 4.0), 1.0f, 1.0f)
+                    .wasOk());
+    EXPECT_FALSE(actual->equals(*unflipped));
+}
+
+//==================================================================================================
+// Renders
+
+TEST(PastelEffect, RendersRepeatWhenTheSharedGeneratorStartsTheSame)
+{
+    ImageRef photo = makeTestPhoto(480, 360);
+    PaperSettingsStack stack(1, 0.4f, 0.3f);
+    auto* pastel = new RecordingPastel();
+    fixParameters(*pastel, 12.0f);
+    stack.manager.appendLayer(pastel);
+
+    ImageRef first = render(*pastel, *photo, 5);
+    const auto firstStrokes = pastel->strokes;
+    const float firstPressure = pastel->lastReport.pressure;
+    ImageRef again = render(*pastel, *photo, 5);
+    EXPECT_TRUE(first->equals(*again));
+    ASSERT_EQ(pastel->strokes.size(), firstStrokes.size());
+    for (size_t i = 0; i < firstStrokes.size(); i += 97)
+    {
+        EXPECT_EQ(pastel->strokes[i].x, firstStrokes[i].x);
+        EXPECT_EQ(pastel->strokes[i].textureStrength, firstStrokes[i].textureStrength);
+    }
+    // The pressure is drawn before the seed: another starting state changes it, and the picture.
+    ImageRef other = render(*pastel, *photo, 6);
+    EXPECT_NE(pastel->lastReport.pressure, firstPressure);
+    EXPECT_FALSE(first->equals(*other));
+    // The generator continues from seed + 1000 after the render.
+    seedSharedRandom(12 + 1000);
+    const float expectedNext = sharedRandomFloat();
+    render(*pastel, *photo, 5);
+    EXPECT_EQ(sharedRandomFloat(), expectedNext);
+
+    writePicturePng(*onPaper(*first), outputFolder.getChildFile("pastel_generated_photo.png"), false);
+}
+
+TEST(PastelEffect, StrokesCoverTheGridInThePhotosColoursOverTheUnderpainting)
+{
+    ImageRef photo = makeTestPhoto(640, 480);
+    RecordingPastel pastel;
+    fixParameters(pastel, 3.0f);
+    ImageRef drawn = render(pastel, *photo);
+    ASSERT_EQ(drawn->width, 640);
+
+    // The grid: c = P * 0.25 + 1.2 cells per smallest extent, one more row and column each side.
+    RenderContext context = contextFor(*photo);
+    float density = pastel.strokeThicknessFactor(), size = 1, pressure = 1, scale = 1;
+    juce::String description;
+    SpriteSheet sheet;
+    sheet.load(pastel.loadBrushAtlas(density, size, pressure, description, &context, scale), description, scale);
+    const float strokeSize = (pastel.brushSize * 20.0f + 20.0f) * context.renderScale * size;
+    const float extent = sheet.getSmallestFittedExtent(strokeSize, strokeSize);
+    const float c = pastel.lastReport.pressure * 0.25f + 1.2f;
+    const int cols = int(640.0f / extent * c * density), rows = int(480.0f / extent * c * density);
+    EXPECT_EQ(int(pastel.strokes.size()), (cols + 2) * (rows + 2));
+    EXPECT_EQ(pastel.entryCount, sheet.getNumEntries());
+    for (const auto& stroke : pastel.strokes)
+    {
+        EXPECT_GE(stroke.textureStrength, 0.15f);
+        EXPECT_LE(stroke.textureStrength, pastel.lastReport.pressure * 0.85f + 0.15f + 1e-5f);
+    }
+
+    // Opaque everywhere (the underpainting fills what the strokes leave), close to the photo.
+    double difference = 0;
+    int samples = 0;
+    for (int y = 0; y < 480; y += 5)
+        for (int x = 0; x < 640; x += 5)
+        {
+            const SxPixel d = drawn->getPixel(x, y), p = photo->getPixel(x, y);
+            EXPECT_EQ(d.a, 255) << x << "," << y;
+            difference += std::abs(int(d.r) - int(p.r)) + std::abs(int(d.g) - int(p.g)) + std::abs(int(d.b) - int(p.b));
+            ++samples;
+        }
+    EXPECT_LT(difference / samples / 3.0, 30.0);
+    // A photo with transparent parts keeps them transparent.
+    ImageRef holed(photo->clone());
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 100; ++x)
+            holed->setPixel(0, x, y);
+    PastelEffect clipped;
+    fixParameters(clipped, 3.0f);
+    ImageRef clippedDrawing = render(clipped, *holed);
+    EXPECT_EQ(clippedDrawing->getPixel(30, 240).a, 0);
+}
+
+TEST(PastelEffect, GoldenPastelOfTheGeneratedPhoto)
+{
+    ImageRef photo = makeTestPhoto(320, 240);
+    PaperSettingsStack stack(0, 0.5f, 0.25f);
+    auto* pastel = new PastelEffect();
+    fixParameters(*pastel, 21.0f);
+    stack.manager.appendLayer(pastel);
+    ImageRef drawn = render(*pastel, *photo, 11);
+    EXPECT_TRUE(test_support::matchesGolden(drawn->createJuceImage(), "layers/pastel_generated",
+                                            test_support::golden::gpuRounding));
+}
+
+TEST(PastelEffect, StrokeColourShiftSpreadsTheHuesOfOneColour)
+{
+    // Strokes well inside the test photo's flat dark disc all take its colour; a colour shift
+    // spreads their hues (up to half of 2.56 turns either way).
+    ImageRef photo = makeTestPhoto(300, 200);
+    auto hueSpread = [&](float shift)
+    {
+        RecordingPastel pastel;
+        fixParameters(pastel, 7.0f);
+        pastel.strokeColorShift = shift;
+        pastel.draw = false;
+        render(pastel, *photo);
+        float lo = 1.0f, hi = 0.0f;
+        int inside = 0;
+        for (const auto& stroke : pastel.strokes)
+        {
+            const float dx = stroke.x / 300.0f - 0.35f, dy = stroke.y / 200.0f - 0.55f;
+            if (dx * dx + dy * dy > 0.01f)
+                continue;
+            const SxPixel p = SxPixel::fromPacked(stroke.colour);
+            const float hue = juce::Colour(p.r, p.g, p.b).getHue();
+            lo = std::min(lo, hue);
+            hi = std::max(hi, hue);
+            ++inside;
+        }
+        EXPECT_GT(inside, 100);
+        return hi - lo;
+    };
+    EXPECT_LT(hueSpread(0.0f), 0.02f);
+    EXPECT_GT(hueSpread(1.0f), 0.3f);
+}
+
+//==================================================================================================
+// The abstract variant
+
+TEST(PastelAbstract, RendersThroughItsOwnPath)
+{
+    ImageRef photo = makeTestPhoto(400, 300);
+    const float s = 400.0f / 1024.0f;
+    PaperSettingsStack stack(0, 0.0f, 0.0f);
+    auto* abstract = new RecordingAbstract();
+    fixParameters(*abstract, 14.0f);
+    stack.manager.appendLayer(abstract);
+    EXPECT_EQ(abstract->getTypeName(), "Pastel Abstract");
+    EXPECT_EQ(layerClassName(*abstract), "PastelAbstract");
+    std::unique_ptr<Layer> made(abstract->createInstance());
+    EXPECT_NE(dynamic_cast<PastelAbstract*>(made.get()), nullptr);
+
+    ImageRef first = render(*abstract, *photo, 3);
+    const auto firstStrokes = abstract->strokes;
+    const float firstOffset = abstract->offsetX;
+    // Its own relief: the newsprint, depth 3 at scale 0.25 x s; spill off; no background pass.
+    const PastelReliefReport& relief = abstract->lastReport.reliefPass;
+    EXPECT_EQ(relief.texture, "Newsprint_t");
+    EXPECT_NEAR(relief.depth, 3.0, 1e-6);
+    EXPECT_FLOAT_EQ(relief.scale, 0.25f * s);
+    EXPECT_FLOAT_EQ(abstract->spill, 0.0f);
+    EXPECT_FALSE(abstract->hadBackground);
+    EXPECT_FLOAT_EQ(abstract->textureScale, 0.0f);
+    // Colours come from a copy fitted into the whole limit, sizes from brushSize * 25 + 15.
+    EXPECT_NEAR(abstract->lastReport.sampleScale, 1350.0f / 400.0f, 0.01f);
+    EXPECT_FLOAT_EQ(abstract->lastReport.strokeSize, (0.25f * 25.0f + 15.0f) * s * 0.85f);
+
+    // Same places, new texture strengths and paper offset: those come from the system generator.
+    render(*abstract, *photo, 3);
+    ASSERT_EQ(abstract->strokes.size(), firstStrokes.size());
+    int sameTexture = 0;
+    for (size_t i = 0; i < firstStrokes.size(); ++i)
+    {
+        EXPECT_EQ(abstract->strokes[i].x, firstStrokes[i].x);
+        EXPECT_EQ(abstract->strokes[i].orientation, firstStrokes[i].orientation);
+        sameTexture += abstract->strokes[i].textureStrength == firstStrokes[i].textureStrength ? 1 : 0;
+    }
+    EXPECT_LT(sameTexture, int(firstStrokes.size()) / 10);
+    EXPECT_NE(abstract->offsetX, firstOffset);
+
+    // Not the plain pastel's picture: no smoothing, another relief, denser strokes.
+    auto* pastel = new PastelEffect();
+    fixParameters(*pastel, 14.0f);
+    stack.manager.appendLayer(pastel);
+    ImageRef plain = render(*pastel, *photo, 3);
+    EXPECT_FALSE(plain->equals(*first));
+    writePicturePng(*onPaper(*first), outputFolder.getChildFile("pastel_abstract_generated_photo.png"), false);
+}
+
+//==================================================================================================
+// Panel and registry
+
+TEST(PastelEffect, PanelHoldsItsControlsBoundToTheParameters)
+{
+    PastelEffect pastel;
+    pastel.buildControlPanel();
+    ASSERT_FALSE(pastel.tabPages.isEmpty());
+    SxMainTabComponent& page = *pastel.tabPages[0];
+    EXPECT_EQ(page.getName(), "Adjust");
+    page.setBounds(0, 0, 256, 520);
+    page.resizeParts();
+    std::function<juce::Component*(juce::Component&, const juce::String&)> find =
+        [&find](juce::Component& root, const juce::String& id) -> juce::Component*
+    {
+        if (root.getComponentID() == id)
+            return &root;
+        for (auto* child : root.getChildren())
+            if (auto* found = find(*child, id))
+                return found;
+        return nullptr;
+    };
+    struct Row
+    {
+        const char* id;
+        const char* caption;
+    } rows[] = {{"layerOpacitySlider", "Layer Opacity"},
+                {"brushSizeSlider", "Stroke Size"},
+                {"brushThicknessSlider", "Stroke Volume"},
+                {"seedSlider", "Stroke Variation"},
+                {"colorEnhanceSlider", "Color Enhance"},
+                {"strokeColorVariationSlider", "Stroke Color Shift"},
+                {"artisticFinishStrengthSlider", "Artistic Finish"}};
+    int lastTop = -1;
+    for (const Row& row : rows)
+    {
+        auto* slider = dynamic_cast<SxLabelSlider*>(find(page, row.id));
+        ASSERT_NE(slider, nullptr) << row.id;
+        EXPECT_EQ(slider->getLabel()->getText(), row.caption);
+        const int top = slider->getScreenBounds().getY();
+        EXPECT_GE(top, lastTop) << row.id << " lies below the row before it";
+        lastTop = top;
+    }
+    // Size and volume share one row; the seed slider runs to 100.
+    EXPECT_EQ(find(page, "brushSizeSlider")->getScreenY(), find(page, "brushThicknessSlider")->getScreenY());
+    auto* seed = dynamic_cast<SxLabelSlider*>(find(page, "seedSlider"));
+    EXPECT_DOUBLE_EQ(seed->getSlider()->getMaximum(), 100.0);
+    EXPECT_EQ(find(page, "brushStyle"), nullptr);
+
+    juce::Image picture(juce::Image::ARGB, 256, 520, true);
+    {
+        juce::Graphics g(picture);
+        g.fillAll(juce::Colour(58, 58, 62));
+        page.paintEntireComponent(g, true);
+    }
+    writePicturePng(SxImageRgbaBytes(picture), outputFolder.getChildFile("pastel_panel.png"), false);
+    pastel.clearControls();
+}
+
+TEST(PastelEffect, ARegisteredPrototypeMakesPastelLayersByClassName)
+{
+    clearLayerRegistries();
+    PastelEffect prototype;
+    registerLayerPrototype(&prototype);
+    std::unique_ptr<Layer> made(createLayerByClassName("PastelEffect"));
+    EXPECT_NE(dynamic_cast<PastelEffect*>(made.get()), nullptr);
+    EXPECT_EQ(createLayerByClassName("PastelAbstract"), nullptr) << "the abstract variant is not registered";
+    clearLayerRegistries();
+}
+
+//==================================================================================================
+// The sample photos
+
+class PastelLikeness : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(PastelLikeness, DrawingFollowsTonesAndStructureOfThePhoto)
+{
+    ImageRef photo = loadPhoto(GetParam());
+    ASSERT_NE(photo, nullptr) << photosFolder.getChildFile(GetParam()).getFullPathName();
+    PaperSettingsStack stack(0, 0.35f, 0.3f);
+    auto* pastel = new RecordingPastel();
+    fixParameters(*pastel, 30.0f);
+    stack.manager.appendLayer(pastel);
+    ImageRef output = render(*pastel, *photo);
+    ImageRef picture = onPaper(*output);
+    const juce::String stem = juce::File(GetParam()).getFileNameWithoutExtension();
+    writePicturePng(*picture, outputFolder.getChildFile("pastel_" + stem + ".png"), false);
+
+    // Tones: the drawing's luminance, blurred past the strokes, against the photo's.
+    const float radius = float(std::max(photo->width, photo->height)) / 60.0f;
+    ImageRef blurredDrawing(picture->clone()), blurredPhoto(photo->clone());
+    boxBlurRgbaFractional(*picture, *blurredDrawing, radius);
+    boxBlurRgbaFractional(*photo, *blurredPhoto, radius);
+    const double r = correlation(luminance(*blurredDrawing), luminance(*blurredPhoto));
+    std::printf("%s: luminance correlation %.3f\n", GetParam(), r);
+    EXPECT_GT(r, 0.95);
+
+    // Structure: on the photo's strongest edges, the nearest strokes run along the edge.
+    const std::vector<float> lum = luminance(*blurredPhoto);
+    const int w = photo->width, h = photo->height;
+    std::vector<std::pair<float, int>> edges;
+    for (int y = 2; y < h - 2; y += 2)
+        for (int x = 2; x < w - 2; x += 2)
+        {
+            const float gx = lum[size_t(y) * w + x + 1] - lum[size_t(y) * w + x - 1];
+            const float gy = lum[size_t(y + 1) * w + x] - lum[size_t(y - 1) * w + x];
+            edges.push_back({gx * gx + gy * gy, y * w + x});
+        }
+    std::sort(edges.begin(), edges.end(), std::greater<>());
+    edges.resize(edges.size() / 50);
+    const float cell = 40.0f;
+    const int cols = int(w / cell) + 1, rows = int(h / cell) + 1;
+    std::vector<std::vector<int>> grid(size_t(cols * rows));
+    for (int i = 0; i < int(pastel->strokes.size()); ++i)
+    {
+        const auto& s = pastel->strokes[size_t(i)];
+        const int cx = int(s.x / cell), cy = int(s.y / cell);
+        if (cx >= 0 && cy >= 0 && cx < cols && cy < rows)
+            grid[size_t(cy * cols + cx)].push_back(i);
+    }
+    double totalDifference = 0;
+    int measured = 0;
+    for (const auto& edge : edges)
+    {
+        const int x = edge.second % w, y = edge.second / w;
+        const float gx = lum[size_t(y) * w + x + 1] - lum[size_t(y) * w + x - 1];
+        const float gy = lum[size_t(y + 1) * w + x] - lum[size_t(y - 1) * w + x];
+        const double along = std::atan2(gy, gx) + M_PI / 2.0;
+        int nearest = -1;
+        float best = cell * cell;
+        const int cx = int(x / cell), cy = int(y / cell);
+        for (int j = std::max(0, cy - 1); j <= std::min(rows - 1, cy + 1); ++j)
+            for (int i = std::max(0, cx - 1); i <= std::min(cols - 1, cx + 1); ++i)
+                for (int index : grid[size_t(j * cols + i)])
+                {
+                    const auto& s = pastel->strokes[size_t(index)];
+                    const float d = (s.x - x) * (s.x - x) + (s.y - y) * (s.y - y);
+                    if (d < best)
+                        best = d, nearest = index;
+                }
+        if (nearest < 0)
+            continue;
+        double difference = std::fmod(std::fabs(double(pastel->strokes[size_t(nearest)].orientation) - along), M_PI);
+        difference = std::min(difference, M_PI - difference);
+        totalDifference += difference;
+        ++measured;
+    }
+    ASSERT_GT(measured, 100);
+    const double meanDegrees = totalDifference / measured * 180.0 / M_PI;
+    std::printf("%s: mean stroke angle difference on edges %.1f degrees\n", GetParam(), meanDegrees);
+    EXPECT_LT(meanDegrees, 12.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SamplePhotos, PastelLikeness,
+                         ::testing::Values("animal-bee-2mp.jpg", "portrait-astronaut.png", "stilllife-citrus-1mp.jpg"));
