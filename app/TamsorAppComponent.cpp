@@ -3,6 +3,7 @@
 #include "app/FactoryPresets.h"
 #include "foundation/SxUtilities.h"
 #include "gpu/GfxProcessSettings.h"
+#include "layers/CanvasEffectV2.h"
 #include "layers/ChalkEffect.h"
 #include "layers/LayerRegistry.h"
 #include "layers/PastelEffect.h"
@@ -34,6 +35,7 @@ void TamsorAppComponent::registerEffects()
         if (listed)
             addEffectToList(prototype);
     };
+    add(new CanvasEffectV2(), false);
     add(new PastelEffect(), true);
     add(new ChalkEffect(), true);
 }
