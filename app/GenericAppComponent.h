@@ -339,7 +339,7 @@ public:
     virtual void showActivityIndicator(const juce::String& text, bool spinning, bool show);
     /** Removes and deletes the busy box. */
     virtual void hideActivityIndicator();
-    SxActivityContainer* getActivityIndicator() const { return mActivityIndicator; }
+    SxActivityContainer* getActivityIndicator() const { return mActivityIndicator.get(); }
 
     /** Slides the effect control column out to the right (the "arrowRightButton"). */
     void hideControlColumn();
@@ -429,7 +429,10 @@ protected:
     void openSettings();
     /** The controls the top bar enables and disables together. */
     juce::Array<juce::Component*> topBarControls() const;
+    /** The bar along the top of the window; null before the interface is built. */
+    juce::Component* getTopBar() const noexcept;
 
+private:
     int mHostType = hostNone;
     juce::String mCommandLine;
     bool mAutomation = false;
@@ -472,9 +475,8 @@ protected:
     SxTool* mToolBeforeSpace = nullptr;
     bool mShowingSource = false;
     GenericAppDocument* mDocumentView = nullptr;
-    SxPanTool* mPanTool = nullptr;
-    /** The pan tool was added as a child (deleted with the children) rather than kept here. */
-    bool mPanToolOwnedByChildren = false;
+    /** Held here whether it sits in the top bar or in the tool strip. */
+    std::unique_ptr<SxPanTool> mPanTool;
     SxEffectList mEffectList;
     std::unique_ptr<SxMainLookAndFeel> mLookAndFeel;
     std::unique_ptr<juce::TooltipWindow> mTooltipWindow;
@@ -488,7 +490,7 @@ protected:
     juce::Component* mSavePhotoButton = nullptr;
     SxCheckbox* mRenderingModeCheckbox = nullptr;
     SxRoundRectangleButton* mRenderButton = nullptr;
-    SxActivityContainer* mActivityIndicator = nullptr;
+    std::unique_ptr<SxActivityContainer> mActivityIndicator;
     juce::Component* mPresetPanel = nullptr;
     SxColorComponent* mEffectControlColumn = nullptr;
     SxColorComponent* mColumnTitleBar = nullptr;
@@ -505,8 +507,9 @@ protected:
     juce::ImageButton* mLeftArrowButton = nullptr;
     SxColorComponent* mSubToolBar = nullptr;
     juce::Component* mSubToolInside = nullptr;
-    SxToolTabController* mToolTabController = nullptr;
-    juce::Component* mCurrentPopover = nullptr;
+    /** Its parent is a plain component, which does not delete its children. */
+    std::unique_ptr<SxToolTabController> mToolTabController;
+    std::unique_ptr<juce::Component> mCurrentPopover;
 
     /** Host types whose preview is masked by the host's selection (they hand over pixels). */
     bool masksPreviewForHost() const;

@@ -65,7 +65,7 @@ void GenericAppComponent::requestPreviewRender(bool showIndicator, const SxRect*
     if (mDocumentView != nullptr)
         mDocumentView->repaint();
     showActivityIndicator("Rendering...", true, showIndicator && consumeFirstRenderFlag());
-    if (mActivityIndicator != nullptr && juce::Component::getCurrentlyModalComponent() != mActivityIndicator)
+    if (mActivityIndicator != nullptr && juce::Component::getCurrentlyModalComponent() != mActivityIndicator.get())
         showModalChild(*mActivityIndicator, 0);
     mLayerManager->lowMemory = false;
 
@@ -97,7 +97,7 @@ void GenericAppComponent::finishPreviewRender(RenderThread* thread)
     mPreviewThread->stopThread(-1);
     previewRenderFinished();
     if (mActivityIndicator != nullptr)
-        removeModalChild(mActivityIndicator);
+        removeModalChild(mActivityIndicator.get());
     hideActivityIndicator();
     mRenderInProgress = false;
     mPreviewThread.reset();
@@ -111,7 +111,7 @@ void GenericAppComponent::stopPreviewRenderThread()
     mPreviewThread->stopThread(-1);
     mPreviewThread.reset();
     if (mActivityIndicator != nullptr)
-        removeModalChild(mActivityIndicator);
+        removeModalChild(mActivityIndicator.get());
     hideActivityIndicator();
     mRenderInProgress = false;
 }

@@ -53,14 +53,14 @@ void TamsorAppComponent::resetToDefaultEffect()
         }
     }
     selectEffect(0, false);
-    if (mLayerManager != nullptr)
-        mLayerManager->markAllDirty();
+    if (getLayerManager() != nullptr)
+        getLayerManager()->markAllDirty();
     invalidatePreview();
 }
 
 void TamsorAppComponent::saveImage()
 {
-    if (mLayerManager == nullptr || !hasVisibleEffectLayer(mLayerManager->getLayers()))
+    if (getLayerManager() == nullptr || !hasVisibleEffectLayer(getLayerManager()->getLayers()))
     {
         new SxAlertComponent("NoLayerAlert", "No Effect Layer", "You must have an effect layer in order to save.",
                              this);
@@ -110,6 +110,6 @@ void TamsorAppComponent::setTooltipTexts()
 {
     GenericAppComponentLayers::setTooltipTexts();
     if (auto* strip = findChildById("subToolInsideControlComponent"))
-        sx::setBounds(*strip, "10, " + juce::String(mTopBar != nullptr ? mTopBar->getHeight() : 33) +
+        sx::setBounds(*strip, "10, " + juce::String(getTopBar() != nullptr ? getTopBar()->getHeight() : 33) +
                                   ", left + effectControlComponent.left - left, top+30");
 }
