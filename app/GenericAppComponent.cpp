@@ -63,13 +63,11 @@ GenericAppComponent::~GenericAppComponent()
     sx::getAllDescendants(*this, descendants);
     for (auto* component : descendants)
         sx::setPositioner(*component, nullptr);
-    // The tool strip sits in a plain component, which does not delete its children.
-    delete mToolTabController;
-    mToolTabController = nullptr;
+    mToolTabController.reset();
+    if (mPanTool != nullptr)
+        removeChildComponent(mPanTool.get());
     deleteAllChildren();
-    if (!mPanToolOwnedByChildren)
-        delete mPanTool;
-    mPanTool = nullptr;
+    mPanTool.reset();
     setLookAndFeel(nullptr);
     if (SxAppHost::getInstance() == this)
         SxAppHost::setInstance(nullptr);
@@ -333,7 +331,7 @@ void GenericAppComponent::forgetCurrentTool()
 
 SxKitTool* GenericAppComponent::getPanTool()
 {
-    return mPanTool;
+    return mPanTool.get();
 }
 
 Layer* GenericAppComponent::selectedOrFirstLayer() const
@@ -418,7 +416,7 @@ bool GenericAppComponent::keyStateChanged(bool isKeyDown)
         if (mPanTool != nullptr && !mPanTool->isActive())
         {
             mToolBeforeSpace = mCurrentTool;
-            activateTool(mPanTool);
+            activateTool(mPanTool.get());
         }
         return true;
     }
@@ -442,12 +440,12 @@ bool GenericAppComponent::keyStateChanged(bool isKeyDown)
 void GenericAppComponent::showActivityIndicator(const juce::String& text, bool spinning, bool show)
 {
     if (mActivityIndicator == nullptr)
-        mActivityIndicator = new SxActivityContainer();
+        mActivityIndicator = std::make_unique<SxActivityContainer>();
     if (!show)
         return;
     // One made earlier without showing it has no parent yet: it joins the view now.
     if (mActivityIndicator->getParentComponent() == nullptr && mDocumentView != nullptr)
-        sx::addAndMakeVisible(*mDocumentView, mActivityIndicator);
+        sx::addAndMakeVisible(*mDocumentView, mActivityIndicator.get());
     mActivityIndicator->setCentreRelative(0.5f, 0.5f);
     mActivityIndicator->setTitle(text);
     if (spinning)
@@ -466,9 +464,8 @@ void GenericAppComponent::hideActivityIndicator()
     if (mActivityIndicator == nullptr)
         return;
     if (auto* parent = mActivityIndicator->getParentComponent())
-        parent->removeChildComponent(mActivityIndicator);
-    delete mActivityIndicator; // it deletes its own parts
-    mActivityIndicator = nullptr;
+        parent->removeChildComponent(mActivityIndicator.get());
+    mActivityIndicator.reset(); // it deletes its own parts
 }
 
 void GenericAppComponent::paint(juce::Graphics& g)
@@ -545,9 +542,8 @@ void GenericAppComponent::timerCallback(int timerId)
     case dismissSecondPopoverTimer:
         if (mCurrentPopover != nullptr)
         {
-            removeModalChild(mCurrentPopover);
-            delete mCurrentPopover;
-            mCurrentPopover = nullptr;
+            removeModalChild(mCurrentPopover.get());
+            mCurrentPopover.reset();
         }
         break;
     case completeStartUpTimer:

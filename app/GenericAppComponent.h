@@ -208,7 +208,7 @@ public:
     virtual void showActivityIndicator(const juce::String& text, bool spinning, bool show);
     /** Removes and deletes the busy box. */
     virtual void hideActivityIndicator();
-    SxActivityContainer* getActivityIndicator() const { return mActivityIndicator; }
+    SxActivityContainer* getActivityIndicator() const { return mActivityIndicator.get(); }
 
     /** Slides the effect control column out to the right (the "arrowRightButton"). */
     void hideControlColumn();
@@ -283,7 +283,10 @@ protected:
     void openSettings();
     /** The controls the top bar enables and disables together. */
     juce::Array<juce::Component*> topBarControls() const;
+    /** The bar along the top of the window; null before the interface is built. */
+    juce::Component* getTopBar() const noexcept;
 
+private:
     int mHostType = hostNone;
     juce::String mCommandLine;
     bool mAutomation = false;
@@ -306,9 +309,8 @@ protected:
     SxTool* mToolBeforeSpace = nullptr;
     bool mShowingSource = false;
     GenericAppDocument* mDocumentView = nullptr;
-    SxPanTool* mPanTool = nullptr;
-    /** The pan tool was added as a child (deleted with the children) rather than kept here. */
-    bool mPanToolOwnedByChildren = false;
+    /** Held here whether it sits in the top bar or in the tool strip. */
+    std::unique_ptr<SxPanTool> mPanTool;
     SxEffectList mEffectList;
     std::unique_ptr<SxMainLookAndFeel> mLookAndFeel;
     std::unique_ptr<juce::TooltipWindow> mTooltipWindow;
@@ -322,7 +324,7 @@ protected:
     juce::Component* mSavePhotoButton = nullptr;
     SxCheckbox* mRenderingModeCheckbox = nullptr;
     SxRoundRectangleButton* mRenderButton = nullptr;
-    SxActivityContainer* mActivityIndicator = nullptr;
+    std::unique_ptr<SxActivityContainer> mActivityIndicator;
     juce::Component* mPresetPanel = nullptr;
     SxColorComponent* mEffectControlColumn = nullptr;
     SxColorComponent* mColumnTitleBar = nullptr;
@@ -339,10 +341,10 @@ protected:
     juce::ImageButton* mLeftArrowButton = nullptr;
     SxColorComponent* mSubToolBar = nullptr;
     juce::Component* mSubToolInside = nullptr;
-    SxToolTabController* mToolTabController = nullptr;
-    juce::Component* mCurrentPopover = nullptr;
+    /** Its parent is a plain component, which does not delete its children. */
+    std::unique_ptr<SxToolTabController> mToolTabController;
+    std::unique_ptr<juce::Component> mCurrentPopover;
 
-private:
     void addChild(juce::Component* child, const juce::String& expression);
     JUCE_DECLARE_NON_COPYABLE(GenericAppComponent)
 };

@@ -339,8 +339,8 @@ void GenericAppComponent::buildInterface()
         sx::setBounds(*mSubToolInside, "50, " + topBarHeight + ", left + effectControlComponent.left - left, top+30");
     }
 
-    mToolTabController = new SxToolTabController(mLayerManager.get());
-    sx::addAndMakeVisible(*mSubToolInside, mToolTabController);
+    mToolTabController = std::make_unique<SxToolTabController>(mLayerManager.get());
+    sx::addAndMakeVisible(*mSubToolInside, mToolTabController.get());
     sx::setBounds(*mToolTabController, "4, 0, left + parent.width, top + parent.height");
 
     if (mDocumentView != nullptr)
@@ -350,21 +350,20 @@ void GenericAppComponent::buildInterface()
     toFront(false);
 
     // The hand tool: in the tool strip when the tools are centred, else a top-bar button.
-    mPanTool = new SxPanTool("panTool", getInterfaceArt("tool_pan-clear"), getInterfaceArt("tool_pan-hover"),
-                             getInterfaceArt("tool_pan-down"));
+    mPanTool = std::make_unique<SxPanTool>("panTool", getInterfaceArt("tool_pan-clear"),
+                                           getInterfaceArt("tool_pan-hover"), getInterfaceArt("tool_pan-down"));
     mPanTool->setTooltip("Use this to move the image within the app.");
     if (centresToolButtons())
     {
-        mAppTools.add(mPanTool);
+        mAppTools.add(mPanTool.get());
     }
     else
     {
-        addChild(mPanTool, "(parent.width - 256 - 130)/2 - 62 + 165 + 60, 1, left + 50, top + 30");
-        mPanToolOwnedByChildren = true;
+        addChild(mPanTool.get(), "(parent.width - 256 - 130)/2 - 62 + 165 + 60, 1, left + 50, top + 30");
     }
     if (mToolTabController != nullptr)
         mToolTabController->rebuildTools(true, true);
-    activateTool(mPanTool);
+    activateTool(mPanTool.get());
 
     disableTopBarButtons();
     if (isShowing())
@@ -374,6 +373,11 @@ void GenericAppComponent::buildInterface()
 
 void GenericAppComponent::setTooltipTexts()
 {
+}
+
+juce::Component* GenericAppComponent::getTopBar() const noexcept
+{
+    return mTopBar;
 }
 
 juce::Array<juce::Component*> GenericAppComponent::topBarControls() const
@@ -393,7 +397,7 @@ juce::Array<juce::Component*> GenericAppComponent::topBarControls() const
     if (mPresetPanel != nullptr)
         controls.add(mPresetPanel);
     if (mToolTabController != nullptr)
-        controls.add(mToolTabController);
+        controls.add(mToolTabController.get());
     return controls;
 }
 

@@ -3,6 +3,7 @@
 #include "app/FactoryPresets.h"
 #include "foundation/SxUtilities.h"
 #include "gpu/GfxProcessSettings.h"
+#include "layers/CanvasEffectV2.h"
 #include "layers/ChalkEffect.h"
 #include "layers/LayerRegistry.h"
 #include "layers/PastelEffect.h"
@@ -34,6 +35,7 @@ void TamsorAppComponent::registerEffects()
         if (listed)
             addEffectToList(prototype);
     };
+    add(new CanvasEffectV2(), false);
     add(new PastelEffect(), true);
     add(new ChalkEffect(), true);
 }
@@ -79,6 +81,6 @@ void TamsorAppComponent::setTooltipTexts()
 {
     GenericAppComponentLayers::setTooltipTexts();
     if (auto* strip = findChildById("subToolInsideControlComponent"))
-        sx::setBounds(*strip, "10, " + juce::String(mTopBar != nullptr ? mTopBar->getHeight() : 33) +
+        sx::setBounds(*strip, "10, " + juce::String(getTopBar() != nullptr ? getTopBar()->getHeight() : 33) +
                                   ", left + effectControlComponent.left - left, top+30");
 }

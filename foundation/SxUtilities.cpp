@@ -1,5 +1,7 @@
 #include "foundation/SxUtilities.h"
 
+#include "foundation/SxNumCpusOverride.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -123,8 +125,24 @@ void stopFileLog(const juce::String& label)
     closeFileLog(log);
 }
 
+namespace
+{
+std::atomic<int> numCpusOverride{0};
+}
+
+SxNumCpusOverride::SxNumCpusOverride(int count) : previous(numCpusOverride.exchange(count))
+{
+}
+
+SxNumCpusOverride::~SxNumCpusOverride()
+{
+    numCpusOverride.store(previous);
+}
+
 int getCachedNumCpus() noexcept
 {
+    if (const int forced = numCpusOverride.load(std::memory_order_relaxed); forced > 0)
+        return forced;
     int n = cachedNumCpus.load(std::memory_order_relaxed);
     if (n == -1)
     {

@@ -10,6 +10,7 @@
 #include "gpu/GfxFailures.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxOperationBatch.h"
+#include "gpu/GfxProcessSettings.h"
 #include "gpu/GfxRawDataInput.h"
 #include "gpu/GfxTiledRunner.h"
 
@@ -22,10 +23,7 @@ namespace
 {
 int queryMaxTextureSize()
 {
-    const GfxContextScope contextScope;
-    GLint limit = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
-    return int(limit);
+    return gfxMaxTextureSize();
 }
 
 bool isEmpty(const SxImageRgbaBytes& image)

@@ -2,24 +2,16 @@
 
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxShaderSources.h"
+#include "gpu/GfxShaderText.h"
 
 #include <algorithm>
 #include <cmath>
-#include <locale>
-#include <sstream>
 
 namespace
 {
-// "%f" without the process locale: shader texts must carry a decimal point whatever the user's
-// locale is.
 juce::String fixed6(double value)
 {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out.setf(std::ios::fixed);
-    out.precision(6);
-    out << value;
-    return juce::String(out.str());
+    return gfxShaderNumber(value, 6);
 }
 
 // Weighting by alpha divides by it; a fully transparent sample has no colour to give.
@@ -300,6 +292,20 @@ bool GfxGaussianBlur::setSigma(float sigma, int passes, bool newDeMultiply)
         createOutputTexture();
     deMultiply = newDeMultiply;
     return buildStages(sigma, passes);
+}
+
+int GfxGaussianBlur::reachFor(float sigma, int passes) noexcept
+{
+    const double r = std::abs(double(sigma)) * 0.5;
+    const double runs = double(std::max(passes, 1));
+    double reach = 0.0;
+    if (r <= 12.0)
+        reach = runs * (r + 2.0); // one box (or the fractional one) per run, both axes
+    else if (r <= 87.5)
+        reach = runs * (2.0 * (7.5 * r / 10.0 + 1.0)) + 2.0; // two box-8 stages at spread r / 10
+    else
+        reach = 4.0 * (7.5 * r * 0.07 + 1.0) + 3.0 * 12.5; // box 8 four times, box 12 three times
+    return int(std::ceil(reach)) + 1;
 }
 
 bool GfxGaussianBlur::buildStages(float sigma, int passes)

@@ -142,6 +142,10 @@ public:
 
     float getRadius() const noexcept { return radius; }
 
+    /** How far, in pixels, the stages setSigma(sigma, passes, ...) builds reach from a pixel
+        (taps plus one pixel of linear filtering per run): the margin a tiled run needs. */
+    static int reachFor(float sigma, int passes) noexcept;
+
 protected:
     float radius = 0.0f;
     bool deMultiply = false;

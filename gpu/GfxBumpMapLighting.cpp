@@ -9,6 +9,7 @@
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxOperationBatch.h"
 #include "gpu/GfxOutput.h"
+#include "gpu/GfxProcessSettings.h"
 #include "gpu/GfxTiledRunner.h"
 #include "gpu/SxLight.h"
 
@@ -240,8 +241,7 @@ juce::Result applyBumpMapLighting(SxImageRgbaBytes& image, const SxImageAlphaByt
                           shadowAdjuster,
                           bumpMap.width != image.width || bumpMap.height != image.height};
 
-    GLint limit = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    const int limit = gfxMaxTextureSize();
     const int tileSize = int(std::min(2000.0f, float(limit)));
     int columns = 0, rows = 0;
     if (tileSize > 0)

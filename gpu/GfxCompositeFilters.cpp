@@ -4,6 +4,7 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxShaderSources.h"
+#include "gpu/GfxTextures.h"
 
 namespace
 {
@@ -32,38 +33,20 @@ juce::String blendShader(const char* functions, const char* body)
     return text;
 }
 
-// Uploads 4-byte pixels into a new linear, clamped texture bound on the given unit.
-GLuint uploadTexture(GLenum unit, const uint8_t* pixels, int width, int height)
-{
-    glActiveTexture(unit);
-    GLuint texture = gfxCreateLinearClampedTexture();
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    return texture;
-}
-
 void bindNoTexture(GLenum unit)
 {
     glActiveTexture(unit);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-void deleteTexture(GLuint& texture)
-{
-    if (texture != 0)
-        glDeleteTextures(1, &texture);
-    texture = 0;
-}
-
 // Deletes the texture, points the sampler at the unit and uploads the pixels there into a new
 // texture; without pixels the unit is left without a texture (it samples as black).
 void replaceTexture(GLuint& texture, int samplerUniform, int unit, const uint8_t* pixels, int width, int height)
 {
-    deleteTexture(texture);
+    gfxDeleteTexture(texture);
     glUniform1i(samplerUniform, unit);
     if (pixels != nullptr)
-        texture = uploadTexture(GLenum(GL_TEXTURE0 + unit), pixels, width, height);
+        texture = gfxUploadTexture(unit, pixels, width, height);
     else
         bindNoTexture(GLenum(GL_TEXTURE0 + unit));
 }
@@ -149,8 +132,8 @@ void GfxComposite::renderToTexture(const float* vertices, const float* textureCo
 void GfxComposite::deleteOutputTexture()
 {
     const GfxContextScope contextScope;
-    deleteTexture(outputTexture);
-    deleteTexture(sourceTexture);
+    gfxDeleteTexture(outputTexture);
+    gfxDeleteTexture(sourceTexture);
 }
 
 //==================================================================================================
@@ -222,13 +205,13 @@ bool GfxMaskBlend::initialise()
 
 void GfxMaskBlend::uploadExtraTextures()
 {
-    deleteTexture(maskTexture);
+    gfxDeleteTexture(maskTexture);
     glUniform1i(maskImageTextureUniform, 4);
     if (mask != nullptr && mask->data != nullptr)
     {
         SxImageRgbaBytes grey(mask->width, mask->height);
         grey.setGreyFromAlpha(*mask);
-        maskTexture = uploadTexture(GL_TEXTURE4, grey.data, grey.width, grey.height);
+        maskTexture = gfxUploadTexture(4, grey.data, grey.width, grey.height);
     }
     else
     {
@@ -239,7 +222,7 @@ void GfxMaskBlend::uploadExtraTextures()
 void GfxMaskBlend::deleteOutputTexture()
 {
     GfxComposite::deleteOutputTexture();
-    deleteTexture(maskTexture);
+    gfxDeleteTexture(maskTexture);
 }
 
 //==================================================================================================
@@ -318,6 +301,6 @@ void GfxContrast::renderToTexture(const float* vertices, const float* textureCoo
 void GfxContrast::deleteOutputTexture()
 {
     const GfxContextScope contextScope;
-    deleteTexture(outputTexture);
-    deleteTexture(sourceTexture);
+    gfxDeleteTexture(outputTexture);
+    gfxDeleteTexture(sourceTexture);
 }

@@ -131,6 +131,7 @@ void GfxMultiPassTextureSamplingFilter::renderToTexture(const float* vertices, c
     if (!beginRender())
         return;
     glUniform1i(filterPassUniform, currentPass);
+    beforePass(currentPass);
     clearToBackground();
     bindInputTexture(2, texture);
     setStripAttributes(vertices, textureCoordinates);
@@ -150,6 +151,7 @@ void GfxMultiPassTextureSamplingFilter::renderToTexture(const float* vertices, c
         bindInputTexture(2, source);
         glUniform1f(texelWidthUniform, texelWidth);
         glUniform1f(texelHeightUniform, texelHeight);
+        beforePass(currentPass);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         glFinish();
     }

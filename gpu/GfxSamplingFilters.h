@@ -63,6 +63,10 @@ public:
 protected:
     bool lastPassInSecondFramebuffer() const noexcept;
 
+    /** Called in every pass after its program is in use and before it draws, for filters whose
+        uniforms change from pass to pass. */
+    virtual void beforePass(int pass) {}
+
     int filterPassUniform = -1;
     GLuint secondTexture = 0;
     GLuint secondFramebuffer = 0;

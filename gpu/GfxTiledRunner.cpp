@@ -5,6 +5,7 @@
 #include "gpu/GfxFilter.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxOperationBatch.h"
+#include "gpu/GfxProcessSettings.h"
 #include "gpu/GfxRawDataInput.h"
 #include "gpu/GfxShaderSources.h"
 
@@ -118,9 +119,7 @@ void copyRectIntoTile(uint8_t* tile, const uint8_t* pixels, size_t stride, const
 
 int chooseTileSize(int requestedTileSize)
 {
-    GLint limit = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
-
+    const int limit = gfxMaxTextureSize();
     const int cap = int(std::min(2000.0f, float(limit) * 0.95f));
     if (requestedTileSize < 1)
         return cap; // no preference (a size of 0 would never end)

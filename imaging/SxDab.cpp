@@ -272,18 +272,18 @@ void stampDabErase(SxImageAlphaByte& mask, const SxImageAlphaByte* limiter, floa
                    });
 }
 
-void stampDabFloat(float* plane, int width, int height, const SxImageAlphaByte* limiter, float x, float y,
-                   float opacity, const SxImageAlphaByte& dab)
+void stampDabFloat(SxFloatGrid& grid, const SxImageAlphaByte* limiter, float x, float y, float opacity,
+                   const SxImageAlphaByte& dab)
 {
-    if (plane == nullptr)
+    if (grid.data == nullptr)
         return;
-    const DabSpan s = maskSpan(width, height, limiter, dab, x, y);
+    const DabSpan s = maskSpan(grid.width, grid.height, limiter, dab, x, y);
     if (s.isEmpty())
         return;
     forEachCovered(s, dab, limiter,
                    [&](int px, int py, int c)
                    {
-                       float& p = plane[static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px)];
+                       float& p = grid.getLinePointer(py)[px];
                        p = p + (static_cast<float>(c) / 255.0f) * opacity * (1.0f - p);
                    });
 }

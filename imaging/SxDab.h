@@ -19,6 +19,7 @@
 // (column * ratio, row * ratio), ratio = limiter width / target width.
 //
 // Stamps write only their target, allocate nothing and report nothing; one thread per target.
+#include "foundation/SxGrids.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxPixel.h"
@@ -50,10 +51,9 @@ void stampDabPaint(SxImageAlphaByte& mask, const SxImageAlphaByte* limiter, floa
 void stampDabErase(SxImageAlphaByte& mask, const SxImageAlphaByte* limiter, float x, float y,
                    const SxImageAlphaByte& dab, float strength);
 
-/** Moves a row-major float plane of width x height toward 1: p += c / 255 * opacity * (1 - p);
-    not clamped. */
-void stampDabFloat(float* plane, int width, int height, const SxImageAlphaByte* limiter, float x, float y,
-                   float opacity, const SxImageAlphaByte& dab);
+/** Moves the grid's values toward 1: p += c / 255 * opacity * (1 - p); not clamped. */
+void stampDabFloat(SxFloatGrid& grid, const SxImageAlphaByte* limiter, float x, float y, float opacity,
+                   const SxImageAlphaByte& dab);
 
 /** Composites the colour over the image through the dab: SxPixel::blendPixelOver(colour, c). */
 void stampColorDab(SxImageRgbaBytes& image, const SxImageAlphaByte* limiter, float x, float y, SxPixel colour,

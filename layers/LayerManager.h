@@ -32,7 +32,9 @@ public:
         frees outputs it no longer needs. */
     bool lowMemory = false;
     /** Settings layers publish for the layers above them (the paper layer's canvas settings); the
-        manager neither reads nor saves it. */
+        manager neither reads nor saves it. The message thread and the render thread both touch it:
+        a group of keys is written and read under the set's own lock (getLock), as
+        publishCanvasSettings and readCanvasSettings (CanvasSettings.h) do. */
     SxPropertySet sharedSettings;
 
     //==============================================================================================

@@ -246,7 +246,16 @@ void argbPixelToLab(uint32_t packedColour, float record[4])
 
 void srgbToXyz(float r, float g, float b, float& x, float& y, float& z)
 {
-    const double lr = linearised(r), lg = linearised(g), lb = linearised(b);
+    linearRgbToXyz(linearised(r), linearised(g), linearised(b), x, y, z);
+}
+
+float srgbToLinear(float encoded)
+{
+    return linearised(encoded);
+}
+
+void linearRgbToXyz(double lr, double lg, double lb, float& x, float& y, float& z)
+{
     x = float(0.41239558896741424 * lr + 0.3575834307637148 * lg + 0.18049264738170157 * lb);
     y = float(0.21258623078559555 * lr + 0.7151703037034108 * lg + 0.07220049864333623 * lb);
     z = float(0.019297215491746945 * lr + 0.11918386458084854 * lg + 0.9504971251315798 * lb);

@@ -110,5 +110,12 @@ void argbPixelToLab(uint32_t packedColour, float record[4]);
 /** Linear-light CIE XYZ of sRGB values in 0..1. */
 void srgbToXyz(float r, float g, float b, float& x, float& y, float& z);
 
+/** The sRGB curve undone: the linear light of one encoded value in 0..1 (the first step of
+    srgbToXyz, for callers that tabulate it). */
+float srgbToLinear(float encoded);
+
+/** CIE XYZ of linear-light red, green and blue (the second step of srgbToXyz). */
+void linearRgbToXyz(double r, double g, double b, float& x, float& y, float& z);
+
 /** CIE L*a*b* of XYZ under the D65 white (0.950456, 1, 1.088754). */
 void xyzToLab(float x, float y, float z, float& l, float& a, float& bStar);

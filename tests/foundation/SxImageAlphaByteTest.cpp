@@ -320,3 +320,30 @@ TEST(SxImageAlphaByte, ThickLinesCoverABandAroundTheLine)
     const PixelSet row = setPixels(clipped);
     EXPECT_TRUE(row.count({0, 5}) && row.count({9, 5}));
 }
+
+TEST(SxImageAlphaByte, BlendTowardWhiteByCase)
+{
+    struct Case
+    {
+        float amount;
+        uint8_t in[4];
+        uint8_t out[4];
+    } cases[] = {
+        {0.0f, {0, 17, 128, 255}, {0, 17, 128, 255}},
+        {1.0f, {0, 17, 128, 255}, {255, 255, 255, 255}},
+        {0.5f, {0, 17, 128, 255}, {127, 136, 191, 255}},
+        {0.95f, {0, 100, 200, 255}, {242, 247, 252, 255}},
+        {-0.5f, {0, 100, 200, 255}, {0, 100, 200, 255}},
+        {2.0f, {0, 100, 200, 255}, {255, 255, 255, 255}},
+        {std::nanf(""), {0, 100, 200, 255}, {0, 100, 200, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        SxImageAlphaByte mask = maskOf(2, 2, {c.in[0], c.in[1], c.in[2], c.in[3]});
+        mask.blendTowardWhite(c.amount);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(mask.data[i], c.out[i]) << "amount " << c.amount << " value " << int(c.in[i]);
+    }
+    SxImageAlphaByte empty;
+    empty.blendTowardWhite(0.5f); // nothing to do, nothing to crash
+}

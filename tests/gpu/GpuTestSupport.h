@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <random>
@@ -82,4 +84,14 @@ inline size_t countDifferentBytes(const SxImageRgbaBytes& a, const SxImageRgbaBy
     for (size_t i = 0; i < count; ++i)
         different += a.data[i] != b.data[i] ? 1 : 0;
     return different;
+}
+
+/** The largest difference of any byte between two images of the same size. */
+inline int maxByteDifference(const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
+{
+    int largest = 0;
+    const size_t count = size_t(a.width) * size_t(a.height) * 4;
+    for (size_t i = 0; i < count; ++i)
+        largest = std::max(largest, std::abs(int(a.data[i]) - int(b.data[i])));
+    return largest;
 }

@@ -197,11 +197,12 @@ TEST(DabStamps, FloatColourAndImageStamps)
     const Dab half = flatDab(2, 2, 128);
 
     std::vector<float> plane(16, 0.5f);
-    stampDabFloat(plane.data(), 4, 4, nullptr, 1.0f, 1.0f, 1.0f, *full);
+    SxFloatGrid grid(plane.data(), 4, 4);
+    stampDabFloat(grid, nullptr, 1.0f, 1.0f, 1.0f, *full);
     EXPECT_FLOAT_EQ(plane[0], 1.0f);
     EXPECT_FLOAT_EQ(plane[5], 1.0f);
     EXPECT_FLOAT_EQ(plane[2], 0.5f);
-    stampDabFloat(plane.data(), 4, 4, nullptr, 3.0f, 3.0f, 0.5f, *half);
+    stampDabFloat(grid, nullptr, 3.0f, 3.0f, 0.5f, *half);
     EXPECT_NEAR(plane[15], 0.5f + 128.0f / 255.0f * 0.5f * 0.5f, 1e-6f);
 
     // Colour over transparent at full coverage is the colour; at half coverage half its alpha.

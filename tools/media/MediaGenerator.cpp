@@ -43,18 +43,21 @@ struct GeneratedPaper
     const char* name;
     PaperKind kind;
     uint32_t seed;
+    /** Papers raised in relief under a light are stored softened (reliefTexture); the grains that
+        break strokes keep their full range. */
+    bool relief;
 };
 
 const GeneratedPaper papers[] = {
-    {"Canvas", "Charcoal_Uneven_t", PaperKind::unevenCharcoal, 2001},
-    {"Canvas", "SketchPaper_t", PaperKind::sketch, 2002},
-    {"Canvas", "Canvas_2_Large_t", PaperKind::canvasLarge, 2003},
-    {"Canvas", "Parchment_t", PaperKind::parchment, 2004},
-    {"Canvas", "Charcoal_Course_t", PaperKind::coarseCharcoal, 2005},
-    {"Canvas", "Watercolor_Large_t", PaperKind::watercolour, 2006},
-    {"Canvas", "Canvas_Small_t", PaperKind::canvasSmall, 2007},
-    {"Canvas", "Newsprint_t", PaperKind::newsprint, 2008},
-    {"General_Quessel_Studio_Content", "GrainF_t", PaperKind::fineGrain, 2009},
+    {"Canvas", "Charcoal_Uneven_t", PaperKind::unevenCharcoal, 2001, false},
+    {"Canvas", "SketchPaper_t", PaperKind::sketch, 2002, false},
+    {"Canvas", "Canvas_2_Large_t", PaperKind::canvasLarge, 2003, true},
+    {"Canvas", "Parchment_t", PaperKind::parchment, 2004, true},
+    {"Canvas", "Charcoal_Course_t", PaperKind::coarseCharcoal, 2005, true},
+    {"Canvas", "Watercolor_Large_t", PaperKind::watercolour, 2006, true},
+    {"Canvas", "Canvas_Small_t", PaperKind::canvasSmall, 2007, true},
+    {"Canvas", "Newsprint_t", PaperKind::newsprint, 2008, false},
+    {"General_Quessel_Studio_Content", "GrainF_t", PaperKind::fineGrain, 2009, false},
 };
 
 constexpr int paperSize = 1024;
@@ -118,7 +121,7 @@ void writePaper(const fs::path& root, const GeneratedPaper& spec, const fs::path
 {
     const Plane height = makePaperHeight(spec.kind, paperSize, spec.seed);
     const fs::path file = bundleDir(root, spec.bundle) / (std::string(spec.name) + ".png");
-    check(writeGreyPng(file.string(), paperTexture(height)), file);
+    check(writeGreyPng(file.string(), spec.relief ? reliefTexture(height) : paperTexture(height)), file);
     if (!sheets.empty())
     {
         // Raking light over two by two tiles shows the grain and any seam.

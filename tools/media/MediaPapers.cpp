@@ -167,4 +167,29 @@ Plane paperTexture(const Plane& height)
         out.v[i] = 1.0f - height.v[i];
     return out;
 }
+
+Plane reliefTexture(const Plane& height)
+{
+    constexpr float contrast = 0.4f;
+    const Plane t = paperTexture(height);
+    const int w = t.width, h = t.height;
+    Plane out(w, h);
+    double sum = 0.0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            float v = 0.0f;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    v += t.at((x + dx + w) % w, (y + dy + h) % h) * (dx == 0 && dy == 0   ? 4.0f
+                                                                     : dx == 0 || dy == 0 ? 2.0f
+                                                                                          : 1.0f);
+            out.at(x, y) = v / 16.0f;
+            sum += out.at(x, y);
+        }
+    const float mean = float(sum / double(out.v.size()));
+    for (float& v : out.v)
+        v = mean + (v - mean) * contrast;
+    return out;
+}
 } // namespace media

@@ -25,4 +25,9 @@ Plane makePaperHeight(PaperKind kind, int size, uint32_t seed);
 
 /** The stored texture: 1 - height. */
 Plane paperTexture(const Plane& height);
+
+/** paperTexture for a paper that is lit as a relief: the light turns every grey step into a slope,
+    so the relief is rounded (a small blur that wraps, keeping the tile seamless) and held to a
+    band around its mean, as a scanned sheet's gentle tooth is, instead of cliffs of full range. */
+Plane reliefTexture(const Plane& height);
 } // namespace media

@@ -1,0 +1,50 @@
+#include "gpu/GfxShaderText.h"
+
+#include <cmath>
+#include <locale>
+#include <sstream>
+
+juce::String gfxShaderNumber(double value, int decimals)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.setf(std::ios::fixed);
+    out.precision(std::max(decimals, 1));
+    out << (std::isfinite(value) ? value : 0.0);
+    return juce::String(out.str());
+}
+
+const char* const gfxColourSpaceLibrary =
+    "vec3 rgb2hsv(vec3 c)\n"
+    "{\n"
+    "    vec4 K = vec4(0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0);\n"
+    "    vec4 p = mix(vec4(c.bg, K.wz), vec4(c.gb, K.xy), step(c.b, c.g));\n"
+    "    vec4 q = mix(vec4(p.xyw, c.r), vec4(c.r, p.yzx), step(p.x, c.r));\n"
+    "    float d = q.x - min(q.w, q.y);\n"
+    "    float e = 1.0e-10;\n"
+    "    return vec3(abs(q.z + (q.w - q.y) / (6.0 * d + e)), d / (q.x + e), q.x);\n"
+    "}\n"
+    "vec3 hsv2rgb(vec3 c)\n"
+    "{\n"
+    "    vec4 K = vec4(1.0, 2.0 / 3.0, 1.0 / 3.0, 3.0);\n"
+    "    vec3 p = abs(fract(c.xxx + K.xyz) * 6.0 - K.www);\n"
+    "    return c.z * mix(K.xxx, clamp(p - K.xxx, 0.0, 1.0), c.y);\n"
+    "}\n"
+    "vec3 rgb2hsl(vec3 c)\n"
+    "{\n"
+    "    vec3 hsv = rgb2hsv(c);\n"
+    "    float maxC = max(max(c.r, c.g), c.b);\n"
+    "    float minC = min(min(c.r, c.g), c.b);\n"
+    "    float l = (maxC + minC) * 0.5;\n"
+    "    float s = (maxC - minC) / (1.0 - abs(maxC + minC - 1.0) + 1.0e-10);\n"
+    "    return vec3(hsv.x, s, l);\n"
+    "}\n"
+    "vec3 hsl2rgb(vec3 c)\n"
+    "{\n"
+    "    vec3 rgb = clamp(abs(mod(c.x * 6.0 + vec3(0.0, 4.0, 2.0), 6.0) - 3.0) - 1.0, 0.0, 1.0);\n"
+    "    return c.z + c.y * (rgb - 0.5) * (1.0 - abs(2.0 * c.z - 1.0));\n"
+    "}\n"
+    "const mat4 rgbToYuv = mat4(0.701, -0.587, -0.114, 0.0,\n"
+    "                           -0.299, 0.413, -0.144, 0.0,\n"
+    "                           -0.299, -0.587, 0.886, 0.0,\n"
+    "                           0.0, 0.0, 0.0, 1.0);\n";

@@ -1,0 +1,360 @@
+#include "layers/CanvasEffectV2.h"
+
+#include "layers/LayerManager.h"
+
+#include "canvas/GenericAppDocument.h"
+#include "foundation/SxContentBundle.h"
+#include "foundation/SxImageAlphaByte.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxPropertySet.h"
+#include "imaging/SystemRandom.h"
+#include "widgets/SxChooserSliders.h"
+#include "widgets/SxLabelImageLists.h"
+
+#include <cmath>
+
+namespace
+{
+template <typename Image> void releaseAndClear(Image*& image)
+{
+    if (image != nullptr)
+        image->release();
+    image = nullptr;
+}
+
+const char* const colourSuffixes[4] = {".red", ".green", ".blue", ".alpha"};
+
+void saveColour(SxPropertySet& set, const juce::String& key, uint32_t packed)
+{
+    const SxPixel colour = SxPixel::fromPacked(packed);
+    const int components[4] = {colour.r, colour.g, colour.b, colour.a};
+    for (int i = 0; i < 4; ++i)
+        set.setInt(key + colourSuffixes[i], components[i]);
+}
+
+uint32_t loadColour(const SxPropertySet& set, const juce::String& key)
+{
+    uint8_t c[4];
+    for (int i = 0; i < 4; ++i)
+        c[i] = uint8_t(juce::jlimit(0, 255, set.getIntValue(key + colourSuffixes[i], 0)));
+    return sxPackColour(c[3], c[0], c[1], c[2]);
+}
+
+/** The entry at index of the bundle's names without extensions; empty when out of range. */
+juce::String bundleEntryAt(const juce::String& bundle, int index)
+{
+    juce::StringArray names;
+    getBundleEntryNames(names, bundle, false);
+    return juce::isPositiveAndBelow(index, names.size()) ? names[index] : juce::String();
+}
+
+/** Inner framework controls carry no ID; their kit control (the parent) does. */
+juce::String controlId(juce::Component* control)
+{
+    if (control == nullptr)
+        return {};
+    juce::String id = control->getComponentID();
+    if (id.isEmpty())
+        id = control->getName();
+    if (id.isEmpty() && control->getParentComponent() != nullptr)
+        id = control->getParentComponent()->getComponentID();
+    return id;
+}
+} // namespace
+
+CanvasEffectV2::CanvasEffectV2()
+{
+    edgePlacement = SxPlacement(0.0f, 0.0f, 1.0f, 1.0f);
+    edgeImageName = "aNone";
+    canvasImageName = "Tamsor_01";
+    CanvasEffectV2::resetToDefaults();
+}
+
+CanvasEffectV2::~CanvasEffectV2()
+{
+    releaseWorkingImages();
+}
+
+void CanvasEffectV2::releaseWorkingImages()
+{
+    std::lock_guard<std::mutex> guard(previewLock);
+    releaseAndClear(edgeImage);
+    releaseAndClear(edgeMask);
+    releaseAndClear(paperImage);
+    releaseAndClear(edgePreview);
+}
+
+//==================================================================================================
+// Defaults
+
+void CanvasEffectV2::resetToDefaults()
+{
+    canvasColor = sxPackColour(255, 255, 255, 255);
+    tintColor = sxPackColour(255, 255, 255, 255);
+    imageStyleMode = 0;
+    canvasColorStrength = 1.0f;
+    tintColorStrength = 0.15f;
+    canvasScale = 0.75f;
+    directionDistance = 0.0f;
+    CanvasEffectV2::randomizeDefaults();
+}
+
+void CanvasEffectV2::randomizeDefaults()
+{
+    strokeSizeStrength = 0.25f + 0.75f * systemRandomFloat();
+    canvasBlendStrength = 0.25f + 0.75f * systemRandomFloat();
+    paintedEdgeStrength = 0.25f + 0.75f * systemRandomFloat();
+    artisticEdge = 0.15f + 0.25f * systemRandomFloat();
+    canvasDepth = 0.2f + 0.3f * systemRandomFloat();
+    direction = 0.7853982f;
+    canvasStyle = juce::jlimit(0, 3, int(4.0f * systemRandomFloat()));
+    publishCanvasSettings();
+    updateControls();
+    if (manager != nullptr)
+        manager->markAllDirty();
+}
+
+void CanvasEffectV2::publishCanvasSettings()
+{
+    if (manager != nullptr)
+        ::publishCanvasSettings(*manager, getCanvasSettings());
+}
+
+void CanvasEffectV2::resetEdgePlacement(int pictureWidth, int pictureHeight)
+{
+    edgePlacement.centreX = float(pictureWidth) / 2.0f;
+    edgePlacement.centreY = float(pictureHeight) / 2.0f;
+    edgePlacement.width = float(pictureWidth);
+    edgePlacement.height = float(pictureHeight);
+    edgePlacement.orientation = 0.0;
+    edgePlacement.updateCorners();
+}
+
+//==================================================================================================
+// Persistence
+
+void CanvasEffectV2::saveToPropertySet(SxPropertySet& set, const LayerPersistOptions& options)
+{
+    Layer::saveToPropertySet(set, options);
+    set.setInt("canvasStyle", canvasStyle);
+    set.setFloat("canvasDepth", canvasDepth);
+    set.setFloat("canvasScale", canvasScale);
+    saveColour(set, "canvasColor", canvasColor);
+    set.setFloat("canvasColorStrength", canvasColorStrength);
+    saveColour(set, "tintColor", tintColor);
+    set.setFloat("artisticEdge", artisticEdge);
+    set.setFloat("tintColorStrength", tintColorStrength);
+    set.setString("edgeImageName", edgeImageName);
+    set.setString("canvasImageName", canvasImageName);
+    set.setFloat("paintedEdgeStrength", paintedEdgeStrength);
+    set.setFloat("strokeSizeStrength", strokeSizeStrength);
+    set.setFloat("canvasBlendStrength", canvasBlendStrength);
+    set.setFloat("imageStyleMode", float(imageStyleMode));
+    set.setFloat("direction", direction);
+    SxImageRgbaBytes* source = layerCallback != nullptr ? layerCallback->getSourceImage() : nullptr;
+    // Without a picture the placement is stored in the normalised frame itself.
+    const float w = source != nullptr && source->width > 0 ? float(source->width) : 1000.0f;
+    const float h = source != nullptr && source->height > 0 ? float(source->height) : 1000.0f;
+    edgePlacement.saveToPropertySet(set, "edgePlacement", w, h, 1);
+}
+
+void CanvasEffectV2::loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& options)
+{
+    {
+        std::lock_guard<std::mutex> guard(previewLock);
+        releaseAndClear(edgeImage);
+        releaseAndClear(paperImage);
+    }
+    edgeImageName = set.containsKey("edgeImageName") ? set.getValue("edgeImageName") : juce::String("aNone");
+    canvasImageName = set.getValue("canvasImageName", {});
+
+    // No control makes a style outside 0-4, and only those have a texture.
+    canvasStyle = juce::jlimit(0, 4, set.getIntValue("canvasStyle", 0));
+    canvasDepth = set.getFloatValue("canvasDepth", 0.0f);
+    canvasScale = set.getFloatValue("canvasScale", 0.75f);
+    publishCanvasSettings();
+
+    canvasColor = loadColour(set, "canvasColor");
+    canvasColorStrength = set.getFloatValue("canvasColorStrength", 1.0f);
+    tintColor = loadColour(set, "tintColor");
+    artisticEdge = set.getFloatValue("artisticEdge", 0.0f);
+    tintColorStrength = set.getFloatValue("tintColorStrength", 0.0f);
+
+    for (auto [key, field] : {std::pair<const char*, float*>{"paintedEdgeStrength", &paintedEdgeStrength},
+                              {"strokeSizeStrength", &strokeSizeStrength},
+                              {"canvasBlendStrength", &canvasBlendStrength}})
+        if (set.containsKey(key))
+            *field = set.getFloatValue(key, 0.0f);
+
+    const float mode = set.getFloatValue("imageStyleMode", 0.0f);
+    imageStyleMode = std::isfinite(mode) ? int(juce::jlimit(-1.0e6f, 1.0e6f, mode)) : 0;
+    direction = set.getFloatValue("direction", 0.0f);
+
+    SxImageRgbaBytes* source = layerCallback != nullptr ? layerCallback->getSourceImage() : nullptr;
+    const int w = source != nullptr ? source->width : 1000, h = source != nullptr ? source->height : 1000;
+    if (set.containsKey("edgePlacement"))
+    {
+        edgePlacement.loadFromPropertySet(set, "edgePlacement", float(w), float(h), 1);
+        edgePlacement.updateCorners();
+    }
+    else
+    {
+        resetEdgePlacement(w, h);
+    }
+
+    Layer::loadFromPropertySet(set, options);
+    updateControls();
+}
+
+//==================================================================================================
+// Source pictures
+
+void CanvasEffectV2::sourceImageChanged(SxImageRgbaBytes* image, int value)
+{
+    {
+        std::lock_guard<std::mutex> guard(previewLock);
+        releaseAndClear(edgeImage);
+        releaseAndClear(paperImage);
+    }
+    Layer::sourceImageChanged(image, value);
+    if (image != nullptr)
+        resetEdgePlacement(image->width, image->height);
+}
+
+void CanvasEffectV2::sourceImagesSwapped(SxImageRgbaBytes* first, SxImageRgbaBytes* second)
+{
+    Layer::sourceImagesSwapped(first, second);
+    if (first != nullptr && second != nullptr)
+        edgePlacement.rescale(float(second->width), float(second->height), float(first->width), float(first->height),
+                              SxFitStretch);
+    edgePlacement.updateCorners();
+}
+
+void CanvasEffectV2::sourceImagesRestored(SxImageRgbaBytes* first, SxImageRgbaBytes* second)
+{
+    Layer::sourceImagesRestored(first, second);
+    if (first != nullptr && second != nullptr)
+        edgePlacement.rescale(float(first->width), float(first->height), float(second->width), float(second->height),
+                              SxFitStretch);
+    edgePlacement.updateCorners();
+}
+
+//==================================================================================================
+// Controls
+
+void CanvasEffectV2::imageChosen(GenericImageList* list, int index)
+{
+    if (list == nullptr)
+        return;
+    if (edgeImageList != nullptr && list == edgeImageList->getImageList())
+    {
+        {
+            std::lock_guard<std::mutex> guard(previewLock);
+            releaseAndClear(edgeImage);
+        }
+        edgeImageName = bundleEntryAt("Thumbnail_Edges", index);
+    }
+    else if (canvasImageList != nullptr && list == &canvasImageList->getImageList())
+    {
+        canvasImageName = bundleEntryAt("Corbenstudio_Thumbnail_CanvasPapers", index);
+    }
+    else
+    {
+        return;
+    }
+    updateControls();
+    notifyOwner();
+    invalidate(nullptr);
+}
+
+void CanvasEffectV2::controlChanged(juce::Component* control)
+{
+    Layer::controlChanged(control);
+    const juce::String id = controlId(control);
+    if (id == "resetImageToolButton")
+    {
+        if (SxImageRgbaBytes* source = layerCallback != nullptr ? layerCallback->getSourceImage() : nullptr)
+            resetEdgePlacement(source->width, source->height);
+    }
+    else if (id == "canvasStyleSegment" || id == "canvasSlider" || id == "canvasScaleSlider")
+    {
+        // The media effects read the paper's texture settings.
+        if (manager != nullptr)
+            manager->markAllDirty();
+    }
+    publishCanvasSettings();
+    updateControls();
+    notifyOwner();
+    invalidate(nullptr);
+}
+
+//==================================================================================================
+// The edge placement
+
+SxPlacementList CanvasEffectV2::getPlacements(SxPlacementTool*)
+{
+    SxPlacementList list;
+    list.add(&edgePlacement);
+    return list;
+}
+
+void CanvasEffectV2::placementChanged(SxPlacementTool* tool, SxPlacement*, SxPlacement, bool finished)
+{
+    GenericAppDocument* document = tool != nullptr ? tool->document.getComponent() : nullptr;
+    if (finished)
+    {
+        if (document != nullptr)
+            document->setSecondOverlayImage(nullptr, nullptr);
+        updateControls();
+        notifyOwner();
+        invalidate(nullptr);
+        return;
+    }
+    if (tool == nullptr || tool != placementTool.getComponent())
+        return;
+    std::lock_guard<std::mutex> guard(previewLock);
+    if (edgeImage == nullptr || edgePreview == nullptr)
+        return;
+    drawEdgePreview();
+    if (document != nullptr)
+        document->setSecondOverlayImage(edgePreview, nullptr);
+}
+
+void CanvasEffectV2::drawEdgePreview()
+{
+    if (edgePreview == nullptr || edgeImage == nullptr || edgePreview->data == nullptr)
+        return;
+    edgePreview->clear();
+    const int pw = edgePreview->width, ph = edgePreview->height;
+    const int ew = edgeImage->width, eh = edgeImage->height;
+    if (pw <= 0 || ph <= 0 || ew <= 0 || eh <= 0)
+        return;
+    SxPlacement half = edgePlacement;
+    half.centreX *= 0.5f;
+    half.centreY *= 0.5f;
+    half.width *= 0.5f;
+    half.height *= 0.5f;
+    half.updateCorners();
+    if (half.width <= 0.0f || half.height <= 0.0f)
+        return;
+    SxRect box = half.getBoundingBox();
+    const int x0 = juce::jmax(0, int(box.left)), y0 = juce::jmax(0, int(box.top));
+    const int x1 = juce::jmin(pw - 1, int(box.right)), y1 = juce::jmin(ph - 1, int(box.bottom));
+    for (int y = y0; y <= y1; ++y)
+    {
+        uint8_t* row = edgePreview->data + (size_t(y) * size_t(pw)) * 4;
+        for (int x = x0; x <= x1; ++x)
+        {
+            float u = float(x), v = float(y);
+            half.canvasToUnit(u, v);
+            if (!(u >= 0.0f && u < 1.0f && v >= 0.0f && v < 1.0f))
+                continue;
+            const int ex = juce::jlimit(0, ew - 1, int(u * float(ew)));
+            const int ey = juce::jlimit(0, eh - 1, int(v * float(eh)));
+            const int w = int(edgeImage->data[size_t(ey) * size_t(ew) + size_t(ex)]) * 100;
+            uint8_t* p = row + size_t(x) * 4;
+            p[0] = uint8_t((w + 128 + ((w + 128) >> 8)) >> 8);
+            p[1] = p[2] = p[3] = 0;
+        }
+    }
+}
