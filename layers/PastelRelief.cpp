@@ -83,7 +83,9 @@ juce::Result applyPastelRelief(SxImageRgbaBytes& image, const PastelPaperSetting
         report->scale = factor * renderScale;
         report->depth = depth;
     }
-    const juce::Result lit = applyBumpMapLighting(image, *texture, factor * renderScale, lightAzimuth, lightElevation,
+    SxImageAlphaByte softened(*texture);
+    softened.blendTowardWhite(pastelReliefSoftening);
+    const juce::Result lit = applyBumpMapLighting(image, softened, factor * renderScale, lightAzimuth, lightElevation,
                                                   float(depth), 1.0f, 1.0f);
     if (lit.failed() || !relief.multiplyThrough)
         return lit;

@@ -49,15 +49,21 @@ struct PastelReliefReport
     float whiteAmount = 0.0f;    ///< how far the darkening texture was moved toward white
 };
 
+/** How far the lighting's copy of the texture is moved toward white before it is lit. The canvas
+    grains span the whole grey range over a few pixels; lit at full contrast the weave buries the
+    strokes, so the drawing is lit through a tenth of the texture's contrast and the paper shows
+    as a grain under the strokes. The charcoal paper's darkening uses the texture as it is. */
+inline constexpr float pastelReliefSoftening = 0.9f;
+
 /** Loads the style's texture from bundle "Canvas" (a new copy, inverted where the style asks), or
     null for a style without one or a missing entry. */
 SxImageAlphaByte* loadPastelReliefTexture(const PastelReliefTexture& relief);
 
 /** Raises the paper of the given settings through the drawing, in place: the texture tiled at
-    I * renderScale (I = (grainScale * 0.25 - 0.125 + 1) * scale factor) and lit from the upper
-    left (azimuth -45, elevation 55) with depth (depth * 2.25 + 0.15) * depth factor * 4. The
-    charcoal paper is lit shallower ((depth * 0.25 + 0.15) * depth factor * 4) and the drawing is then
-    multiplied twice by the texture tiled at factor I and moved (1 - depth) * 0.95 toward white.
+    I * renderScale, softened by pastelReliefSoftening (I = (grainScale * 0.25 - 0.125 + 1) * scale factor) and lit from
+   the upper left (azimuth -45, elevation 55) with depth (depth * 2.25 + 0.15) * depth factor * 4. The charcoal paper is
+   lit shallower ((depth * 0.25 + 0.15) * depth factor * 4) and the drawing is then multiplied twice by the texture
+   tiled at factor I and moved (1 - depth) * 0.95 toward white.
 
     A style without a texture changes nothing. Holds gpuRenderLock while it lights (any thread). A
     GPU failure is returned; the image must not be used then. */

@@ -394,7 +394,9 @@ TEST(PastelEffect, CharcoalPaperLightsShallowlyThenDarkensThroughTheTextureTwice
         const float s = 1.5f;
         const float factor = (0.5f * 0.25f - 0.125f + 1.0f) * 0.5f;
         ImageRef expected(picture->clone());
-        ASSERT_TRUE(applyBumpMapLighting(*expected, *texture, factor * s, -45.0f, 55.0f,
+        SxImageAlphaByte softened(*texture);
+        softened.blendTowardWhite(pastelReliefSoftening);
+        ASSERT_TRUE(applyBumpMapLighting(*expected, softened, factor * s, -45.0f, 55.0f,
                                          float((depth * 0.25 + 0.15) * 0.75 * 4.0), 1.0f, 1.0f)
                         .wasOk());
         SxImageAlphaByte tooth(240, 160);
@@ -429,7 +431,9 @@ TEST(PastelEffect, SmoothCanvasLightsTheInvertedTexture)
     texture->invert();
     const float factor = (0.25f * 0.25f - 0.125f + 1.0f) * 0.75f;
     ImageRef expected(picture->clone());
-    ASSERT_TRUE(applyBumpMapLighting(*expected, *texture, factor * 2.0f, -45.0f, 55.0f,
+    SxImageAlphaByte softened(*texture);
+    softened.blendTowardWhite(pastelReliefSoftening);
+    ASSERT_TRUE(applyBumpMapLighting(*expected, softened, factor * 2.0f, -45.0f, 55.0f,
                                      float((0.6 * 2.25 + 0.15) * 0.5 * 4.0), 1.0f, 1.0f)
                     .wasOk());
     ImageRef actual(picture->clone());
@@ -437,8 +441,10 @@ TEST(PastelEffect, SmoothCanvasLightsTheInvertedTexture)
     EXPECT_TRUE(actual->equals(*expected));
     // The file's own texture lights the other way round.
     texture->invert();
+    SxImageAlphaByte softenedFile(*texture);
+    softenedFile.blendTowardWhite(pastelReliefSoftening);
     ImageRef unflipped(picture->clone());
-    ASSERT_TRUE(applyBumpMapLighting(*unflipped, *texture, factor * 2.0f, -45.0f, 55.0f,
+    ASSERT_TRUE(applyBumpMapLighting(*unflipped, softenedFile, factor * 2.0f, -45.0f, 55.0f,
                                      float((0.6 * 2.25 + 0.15) * 0.5 * 4.0), 1.0f, 1.0f)
                     .wasOk());
     EXPECT_FALSE(actual->equals(*unflipped));
