@@ -116,7 +116,7 @@ juce::String StudioBaseEffect::getEffectiveOverlayName() const
 
 void StudioBaseEffect::imageChosen(GenericImageList* list, int index)
 {
-    if (list != nullptr && static_cast<void*>(list) == static_cast<void*>(artisticFinishImageList))
+    if (list != nullptr && list == artisticFinishImageList.getComponent())
     {
         juce::StringArray names;
         getBundleEntryNames(names, overlayBundle, false);

@@ -5,6 +5,7 @@
 #include "canvas/SxBrushLineTool.h"
 #include "layers/Layer.h"
 #include "layers/MediaMasks.h"
+#include "widgets/GenericImageList.h"
 
 #include "strokes/Sprite.h"
 
@@ -70,7 +71,7 @@ public:
     juce::Component::SafePointer<SxLayoutComponent> artisticFinishHolder;
     juce::Component::SafePointer<SxLabelSlider> artisticFinishStrengthSlider;
     juce::Component::SafePointer<juce::Component> artisticFinishLinkButton;
-    juce::Component* artisticFinishImageList = nullptr; ///< the overlay chooser, when the kit has one
+    juce::Component::SafePointer<GenericImageList> artisticFinishImageList; ///< chooser of the overlay texture
 
     bool strokeInProgress = false;
     SxBrush* strokeBrush = nullptr;          ///< owned; the dab of the stroke being painted

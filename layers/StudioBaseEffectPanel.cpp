@@ -7,6 +7,7 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "imaging/SxDab.h"
 #include "layers/LayerManager.h"
+#include "widgets/GenericImageList.h"
 #include "widgets/SxButtons.h"
 #include "widgets/SxComponent.h"
 #include "widgets/SxImageComponents.h"
@@ -346,6 +347,24 @@ void StudioBaseEffect::addArtisticFinishGroup(SxLayoutComponent& page)
     link->addListener(this);
     holder->addAndMakeVisible(link);
     artisticFinishLinkButton = link;
+    auto* chooser = new GenericImageList(false, false, {}, false);
+    chooser->setName("artisticFinishImageList");
+    chooser->setCallback(this);
+    chooser->setSource("Thumbnail_Artistic_Overlay", {});
+    chooser->mTitle = "Artistic Finish";
+    chooser->mColumns = 3;
+    chooser->mCellSize = 65;
+    chooser->mBuildsPanel = true;
+    chooser->mShowNumbers = false;
+    chooser->mInsetThumbnails = true;
+    sx::setBounds(*chooser, "parent.width - 82, 2, left + 50, top + 50");
+    holder->addAndMakeVisible(chooser);
+    const MediaEffectShared& s = shared();
+    chooser->selectByName(s.artisticFinishLinked ? s.linkedArtisticFinishFilename : overlayTextureFileName);
+    chooser->rebuild();
+    if (auto* button = chooser->getMainButton())
+        button->setTooltip("Choose an image for the mottle light and color.");
+    artisticFinishImageList = chooser;
     page.addSizedRow(holder, false);
 }
 
@@ -361,6 +380,9 @@ void StudioBaseEffect::updateControls()
             image->loadNamedImages();
         }
     };
+    if (artisticFinishImageList != nullptr)
+        artisticFinishImageList->selectByName(s.artisticFinishLinked ? s.linkedArtisticFinishFilename
+                                                                     : overlayTextureFileName);
     showLink(colorEnhanceLinkButton.getComponent(), s.colorEnhanceLinked);
     showLink(artisticFinishLinkButton.getComponent(), s.artisticFinishLinked);
     if (colorEnhanceSlider != nullptr)

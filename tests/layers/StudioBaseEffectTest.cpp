@@ -245,6 +245,10 @@ TEST(StudioBaseEffect, ChalkPanelPicture)
     Owner owner;
     ChalkEffect chalk;
     chalk.layerCallback = &owner;
+    // Fixed finish values: a new layer starts with random ones.
+    chalk.saturation = 0.2f;
+    chalk.overlayStrength = 0.3f;
+    chalk.overlayTextureFileName = "Artistic_01";
     chalk.buildControlPanel();
     ASSERT_FALSE(chalk.tabPages.isEmpty());
     SxMainTabComponent& page = *chalk.tabPages[0];
@@ -263,6 +267,12 @@ TEST(StudioBaseEffect, ChalkPanelPicture)
                            "backgroundStrengthSlider", "artisticFinishStrengthSlider"})
         EXPECT_NE(findById(page, id), nullptr) << id;
     EXPECT_EQ(chalk.mediaColorPicker, nullptr); // many colours: no stroke colour to pick
+    // The overlay chooser shows the layer's overlay and hands a choice to the layer.
+    ASSERT_NE(chalk.artisticFinishImageList, nullptr);
+    const juce::StringArray overlays = chalk.artisticFinishImageList->getEntryNames();
+    ASSERT_GT(overlays.size(), 1);
+    chalk.imageChosen(chalk.artisticFinishImageList, 1);
+    EXPECT_TRUE(overlays[1].startsWithIgnoreCase(chalk.overlayTextureFileName)) << overlays[1];
     // The outline size shows only for the Detail style.
     EXPECT_TRUE(!chalk.outlineSizeSlider->isVisible() || chalk.outlineSizeSlider->getAlpha() == 0.0f);
     chalk.drawType = 1;
