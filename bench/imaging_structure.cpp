@@ -1,69 +1,61 @@
 // Structure filters of the image library on a 12-megapixel made-up photo: the automatic strokes'
 // edge mask, the explicit tensor diffusion, thinning, bevel ramps and the streamline smoothing.
+#include "ImagingBenchPhotos.h"
 #include "imaging/SxBevelProfiles.h"
 #include "imaging/SxEdgeMasks.h"
+#include "imaging/SxFilterSupport.h"
 #include "imaging/SxMaskThinning.h"
 #include "imaging/SxTensorSmoothing.h"
 #include "imaging/SxTensorStreamlines.h"
 #include "imaging/SxTint.h"
-#include "tests/gpu/SyntheticPhoto.h"
 
 #include <benchmark/benchmark.h>
 
+using namespace imaging_bench;
+
 namespace
 {
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
-
-const SxImageRgbaBytes& photo()
-{
-    static const SxImageRgbaBytes* image = synthetic::makePhoto(kWidth, kHeight);
-    return *image;
-}
-
-const SxImageAlphaByte& grey()
-{
-    static const SxImageAlphaByte mask(photo());
-    return mask;
-}
-
 /** The photo's dark shapes as 255 on 0. */
 const SxImageAlphaByte& darkShapes()
 {
     static const SxImageAlphaByte mask = []
     {
-        SxImageAlphaByte m(grey());
+        SxImageAlphaByte m(photoMask());
         thresholdBand(m, 0, 100, 255);
         return m;
     }();
     return mask;
 }
 
-/** Times filter(mask) on a fresh copy of the source each iteration (the copy is not timed). */
-template <typename Filter> void timeOnCopy(benchmark::State& state, const SxImageAlphaByte& source, Filter&& filter)
+/** Times filter(image) on a fresh copy of the source each iteration (the copy is not timed), with
+    the thread limit of the first argument (1: one thread, 0: all cores). */
+template <typename Image, typename Filter>
+void timeOnCopy(benchmark::State& state, const Image& source, Filter&& filter)
 {
-    SxImageAlphaByte mask(source);
+    setImagingThreadLimit(int(state.range(0)));
+    Image image(source);
     for (auto _ : state)
     {
         state.PauseTiming();
-        mask.copyFrom(source);
+        image.copyFrom(source);
         state.ResumeTiming();
-        filter(mask);
-        benchmark::DoNotOptimize(mask.data);
+        filter(image);
+        benchmark::DoNotOptimize(image.data);
     }
+    setImagingThreadLimit(0);
     state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
 }
 
 void EdgeStrokeMask(benchmark::State& state)
 {
     SxImageAlphaByte edges(kWidth, kHeight);
-    timeOnCopy(state, grey(),
+    timeOnCopy(state, photoMask(),
                [&](SxImageAlphaByte& m) { buildEdgeStrokeMask(m, edges, 1.0f, 0.3f, 0.0f, false, 4000.0f / 1400.0f); });
 }
 
 void DiffuseMaskAlongTensors(benchmark::State& state)
 {
-    timeOnCopy(state, grey(), [](SxImageAlphaByte& m) { diffuseMaskAlongTensors(m, 1.0f, 0, nullptr); });
+    timeOnCopy(state, photoMask(), [](SxImageAlphaByte& m) { diffuseMaskAlongTensors(m, 1.0f, 0, nullptr); });
 }
 
 void ThinThresholdedPhoto(benchmark::State& state)
@@ -73,28 +65,28 @@ void ThinThresholdedPhoto(benchmark::State& state)
 
 void BevelHeightProfile(benchmark::State& state)
 {
-    const int radius = int(state.range(0));
+    const int radius = int(state.range(1));
     SxImageAlphaByte out(kWidth, kHeight);
     timeOnCopy(state, darkShapes(), [&](SxImageAlphaByte& m) { bevelHeightProfile(m, out, radius, true, nullptr); });
 }
 
 void StreamlineSmoothing(benchmark::State& state)
 {
-    static const SxCImgFloat field = computeDiffusionTensorsFitted(grey(), 1.0f, 1.0f, false, false);
-    SxImageRgbaBytes image(photo());
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        image.copyFrom(photo());
-        state.ResumeTiming();
-        smoothAlongTensorsRgba(image, 20.0f, 1.0f, 30.0f, 1.0f, &field, nullptr);
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
+    static const SxCImgFloat field = computeDiffusionTensorsFitted(photoMask(), 1.0f, 1.0f, false, false);
+    timeOnCopy(state, photo(),
+               [](SxImageRgbaBytes& image)
+               { smoothAlongTensorsRgba(image, 20.0f, 1.0f, 30.0f, 1.0f, &field, nullptr); });
 }
 } // namespace
 
-BENCHMARK(EdgeStrokeMask)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(DiffuseMaskAlongTensors)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ThinThresholdedPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BevelHeightProfile)->ArgName("radius")->Arg(8)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(StreamlineSmoothing)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EdgeStrokeMask)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DiffuseMaskAlongTensors)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ThinThresholdedPhoto)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BevelHeightProfile)
+    ->ArgNames({"threads", "radius"})
+    ->Args({1, 8})
+    ->Args({0, 8})
+    ->Args({0, 40})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(StreamlineSmoothing)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -10,7 +10,8 @@
 // Source and destination have the same size (a destination of another size is left unchanged)
 // and may be the same mask; the caller's source is never changed otherwise. Working memory stays
 // within a few image-sized buffers whatever the radius. Pure functions; any thread, one call per
-// mask at a time; the rows are split over the cores with the same result.
+// mask at a time; the rows are split over the cores with the same result, so a callback is called
+// from several threads at once (the profiles of SxBevelCallback.h only read their state).
 #include "foundation/SxImageAlphaByte.h"
 
 class SxBevelCallback;

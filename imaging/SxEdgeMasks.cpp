@@ -84,38 +84,34 @@ void sobelPlanes(const uint8_t* in, uint8_t* out, int w, int h, int channels, in
                    }
                });
 }
+
+/** Sobel of the listed channels of a same-sized image; in place it reads a copy. */
+template <typename Image>
+void sobelInto(const Image& source, Image& destination, int channels, int firstChannel, int lastChannel)
+{
+    if (!sameSize(source, destination))
+        return;
+    std::unique_ptr<Image> copy;
+    const Image* in = &source;
+    if (&source == &destination)
+    {
+        copy = std::make_unique<Image>(source);
+        if (copy->data == nullptr)
+            return;
+        in = copy.get();
+    }
+    sobelPlanes(in->data, destination.data, source.width, source.height, channels, firstChannel, lastChannel);
+}
 } // namespace
 
 void sobelEdgesAlpha(const SxImageAlphaByte& source, SxImageAlphaByte& destination)
 {
-    if (!sameSize(source, destination))
-        return;
-    std::unique_ptr<SxImageAlphaByte> copy;
-    const SxImageAlphaByte* in = &source;
-    if (&source == &destination)
-    {
-        copy = std::make_unique<SxImageAlphaByte>(source);
-        if (copy->data == nullptr)
-            return;
-        in = copy.get();
-    }
-    sobelPlanes(in->data, destination.data, source.width, source.height, 1, 0, 0);
+    sobelInto(source, destination, 1, 0, 0);
 }
 
 void sobelEdgesRgba(const SxImageRgbaBytes& source, SxImageRgbaBytes& destination)
 {
-    if (!sameSize(source, destination))
-        return;
-    std::unique_ptr<SxImageRgbaBytes> copy;
-    const SxImageRgbaBytes* in = &source;
-    if (&source == &destination)
-    {
-        copy = std::make_unique<SxImageRgbaBytes>(source);
-        if (copy->data == nullptr)
-            return;
-        in = copy.get();
-    }
-    sobelPlanes(in->data, destination.data, source.width, source.height, 4, 1, 3);
+    sobelInto(source, destination, 4, 1, 3);
 }
 
 void edgeGlowMask(const SxImageAlphaByte& source, SxImageAlphaByte& destination, float gain, float size)

@@ -65,9 +65,10 @@ void thinMask(SxImageAlphaByte& mask)
     const uint8_t* table = thinningDeletionTable();
     try
     {
-        // Only pixels with a side neighbour that is not set can ever be deleted, and a pixel
-        // becomes one only when a side neighbour is deleted: the work follows that border instead
-        // of rescanning the whole mask four times a pass.
+        // Only pixels with a side neighbour that is not set can ever be deleted. A pixel's fate in
+        // a sub-pass depends only on its 3 x 3 neighbourhood, so once it has come through all four
+        // directions with an unchanged neighbourhood it stays until a neighbour is deleted: the
+        // work follows the moving border instead of rescanning the whole mask four times a pass.
         std::vector<uint8_t> plane(stride * (static_cast<size_t>(h) + 2), 0);
         for (int y = 0; y < h; ++y)
         {
@@ -76,72 +77,86 @@ void thinMask(SxImageAlphaByte& mask)
             for (int x = 0; x < w; ++x)
                 out[x] = row[x] >= kSetThreshold ? 1 : 0;
         }
-        const ptrdiff_t sides[4] = {-static_cast<ptrdiff_t>(stride), static_cast<ptrdiff_t>(stride), -1, 1};
+        const ptrdiff_t s = static_cast<ptrdiff_t>(stride);
+        const ptrdiff_t sides[4] = {-s, s, -1, 1};
+        const ptrdiff_t around[8] = {-s - 1, -s, -s + 1, -1, 1, s - 1, s, s + 1};
+        auto onBorder = [&](size_t i)
+        {
+            for (const ptrdiff_t side : sides)
+                if (plane[i + static_cast<size_t>(side)] == 0)
+                    return true;
+            return false;
+        };
+
+        // listed: 0 not in the list, 1 listed, 2 listed and a neighbour was just deleted.
         std::vector<uint8_t> listed(plane.size(), 0);
-        std::vector<size_t> border;
+        std::vector<size_t> border, next;
+        std::vector<uint8_t> quiet, nextQuiet, doomed;
         for (size_t i = stride; i < plane.size() - stride; ++i)
-            if (plane[i] != 0)
-                for (const ptrdiff_t side : sides)
-                    if (plane[i + static_cast<size_t>(side)] == 0)
-                    {
-                        border.push_back(i);
-                        listed[i] = 1;
-                        break;
-                    }
+            if (plane[i] != 0 && onBorder(i))
+            {
+                border.push_back(i);
+                listed[i] = 1;
+            }
+        quiet.assign(border.size(), 0);
 
         const unsigned directions[4] = {SxThinningBits::north, SxThinningBits::south, SxThinningBits::west,
                                         SxThinningBits::east};
-        std::vector<uint8_t> doomed;
-        std::vector<size_t> next;
-        bool deletedInPass = true;
-        while (deletedInPass)
+        for (int subPass = 0; !border.empty(); subPass = (subPass + 1) % 4)
         {
-            deletedInPass = false;
-            for (const unsigned direction : directions)
-            {
-                doomed.assign(border.size(), 0);
-                runInBands(static_cast<int>(border.size()), 1 << 14,
-                           [&](int b0, int b1)
+            const unsigned direction = directions[subPass];
+            doomed.assign(border.size(), 0);
+            runInBands(static_cast<int>(border.size()), 1 << 14,
+                       [&](int b0, int b1)
+                       {
+                           for (int k = b0; k < b1; ++k)
                            {
-                               for (int k = b0; k < b1; ++k)
-                               {
-                                   const unsigned code = codeAt(plane.data(), border[static_cast<size_t>(k)], stride);
-                                   doomed[static_cast<size_t>(k)] = (code & direction) == 0 && table[code] != 0;
-                               }
-                           });
-                bool deleted = false;
-                for (size_t k = 0; k < border.size(); ++k)
-                    if (doomed[k])
-                    {
-                        const size_t i = border[k];
-                        plane[i] = 0;
-                        listed[i] = 0;
-                        const size_t y = i / stride - 1, x = i % stride - 1;
-                        mask.data[y * static_cast<size_t>(w) + x] = 0;
-                        deleted = true;
-                    }
-                if (!deleted)
-                    continue;
-                deletedInPass = true;
-                next.clear();
-                for (size_t k = 0; k < border.size(); ++k)
+                               const unsigned code = codeAt(plane.data(), border[static_cast<size_t>(k)], stride);
+                               doomed[static_cast<size_t>(k)] = (code & direction) == 0 && table[code] != 0;
+                           }
+                       });
+            for (size_t k = 0; k < border.size(); ++k)
+                if (doomed[k])
                 {
                     const size_t i = border[k];
-                    if (!doomed[k])
-                        next.push_back(i);
-                    else
-                        for (const ptrdiff_t side : sides)
-                        {
-                            const size_t j = i + static_cast<size_t>(side);
-                            if (plane[j] != 0 && listed[j] == 0)
-                            {
-                                listed[j] = 1;
-                                next.push_back(j);
-                            }
-                        }
+                    plane[i] = 0;
+                    listed[i] = 0;
+                    const size_t y = i / stride - 1, x = i % stride - 1;
+                    mask.data[y * static_cast<size_t>(w) + x] = 0;
                 }
-                border.swap(next);
+            next.clear();
+            nextQuiet.clear();
+            for (size_t k = 0; k < border.size(); ++k)
+                if (doomed[k])
+                    for (const ptrdiff_t offset : around)
+                    {
+                        const size_t j = border[k] + static_cast<size_t>(offset);
+                        if (plane[j] == 0)
+                            continue;
+                        if (listed[j] != 0)
+                            listed[j] = 2;
+                        else if (onBorder(j))
+                        {
+                            listed[j] = 1;
+                            next.push_back(j);
+                            nextQuiet.push_back(0);
+                        }
+                    }
+            for (size_t k = 0; k < border.size(); ++k)
+            {
+                const size_t i = border[k];
+                if (doomed[k])
+                    continue;
+                const uint8_t q = listed[i] == 2 ? 0 : static_cast<uint8_t>(quiet[k] + 1);
+                listed[i] = q < 4 ? 1 : 0;
+                if (q < 4)
+                {
+                    next.push_back(i);
+                    nextQuiet.push_back(q);
+                }
             }
+            border.swap(next);
+            quiet.swap(nextQuiet);
         }
     }
     catch (const std::bad_alloc&)

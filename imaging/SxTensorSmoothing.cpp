@@ -7,9 +7,7 @@
 #include "imaging/SxPhotocopy.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 namespace
@@ -70,10 +68,13 @@ inline uint16_t diffusedValue(const uint16_t* up, const uint16_t* row, const uin
     return v >= 65535.0f ? 65535 : static_cast<uint16_t>(static_cast<int>(v));
 }
 
-/** sweeps in-place sweeps over the grid in reading order. A pixel needs its left neighbour and the
-    row above up to one column to its right already updated, and the row below not yet: rows go
-    to the workers in order and each waits, chunk by chunk, until the row above is two columns
-    ahead. A row is always finished by the worker that took it, so waiting always ends. */
+/** sweeps in-place sweeps over the grid in reading order, with the same bytes as one thread.
+
+    A pixel (x, y) reads its left neighbour and the row above up to x + 1 as already updated and
+    the row below as not yet: every pixel it depends on has a smaller u = x + 2y, every pixel that
+    must wait for it a larger one. So the sweep is cut into tiles of rows r (kTileRows each) by
+    ranges c of u (kTileSpan each); tile (r, c) needs only tiles (r, c - 1), (r - 1, c) and
+    (r - 1, c - 1), and the tiles with one r + c run side by side, level after level. */
 void diffusionSweeps(SxUShortGrid& grid, const SxCImgFloat& field, int sweeps)
 {
     const int w = grid.width, h = grid.height;
@@ -81,54 +82,59 @@ void diffusionSweeps(SxUShortGrid& grid, const SxCImgFloat& field, int sweeps)
     const float* gxx = field.data(0, 0, 0, 0);
     const float* gxy = field.data(0, 0, 0, 1);
     const float* gyy = field.data(0, 0, 0, 2);
-    constexpr int kChunk = 512;
-    const bool small = static_cast<long long>(w) * h < (1 << 16);
-    const int workers = small ? 1 : std::min(imagingThreadLimit(), std::max(1, h / 4));
-    std::vector<std::atomic<int>> progress(static_cast<size_t>(h));
 
-    auto runRow = [&](int y)
+    // Updates row y from column x0 up to x1.
+    auto runSpan = [&](int y, int x0, int x1)
     {
         uint16_t* row = grid.getLinePointer(y);
         const uint16_t* up = y > 0 ? row - stride : row;
         const uint16_t* down = y < h - 1 ? row + stride : row;
         const size_t base = static_cast<size_t>(y) * stride;
-        for (int x0 = 0; x0 < w; x0 += kChunk)
+        for (int x = x0; x < x1; ++x)
         {
-            const int x1 = std::min(x0 + kChunk, w);
-            if (y > 0 && workers > 1)
-            {
-                const int need = std::min(x1 + 1, w);
-                while (progress[static_cast<size_t>(y) - 1].load(std::memory_order_acquire) < need)
-                    std::this_thread::yield();
-            }
-            for (int x = x0; x < x1; ++x)
-            {
-                const int xm = x > 0 ? x - 1 : 0, xp = x < w - 1 ? x + 1 : w - 1;
-                const size_t i = base + static_cast<size_t>(x);
-                row[x] = diffusedValue(up, row, down, x, xm, xp, gxx[i], gxy[i], gyy[i]);
-            }
-            progress[static_cast<size_t>(y)].store(x1, std::memory_order_release);
+            const int xm = x > 0 ? x - 1 : 0, xp = x < w - 1 ? x + 1 : w - 1;
+            const size_t i = base + static_cast<size_t>(x);
+            row[x] = diffusedValue(up, row, down, x, xm, xp, gxx[i], gxy[i], gyy[i]);
+        }
+    };
+
+    constexpr int kTileRows = 128;
+    constexpr int kTileSpan = 1024;
+    const long long spanEnd = static_cast<long long>(w - 1) + 2LL * (h - 1) + 1;
+    const int tileRows = (h + kTileRows - 1) / kTileRows;
+    const int tileSpans = static_cast<int>((spanEnd + kTileSpan - 1) / kTileSpan);
+    const bool serial = imagingThreadLimit() <= 1 || static_cast<long long>(w) * h < (1 << 16);
+    auto runTile = [&](int r, int c)
+    {
+        for (int y = r * kTileRows; y < std::min(h, (r + 1) * kTileRows); ++y)
+        {
+            const long long x0 = static_cast<long long>(c) * kTileSpan - 2LL * y;
+            const int from = static_cast<int>(std::max(0LL, x0));
+            const int to = static_cast<int>(std::min(static_cast<long long>(w), x0 + kTileSpan));
+            if (from < to)
+                runSpan(y, from, to);
         }
     };
 
     for (int s = 0; s < sweeps; ++s)
     {
-        if (workers <= 1)
+        if (serial)
         {
             for (int y = 0; y < h; ++y)
-                runRow(y);
+                runSpan(y, 0, w);
             continue;
         }
-        for (auto& p : progress)
-            p.store(0, std::memory_order_relaxed);
-        std::atomic<int> nextRow{0};
-        runInBands(workers, 1,
-                   [&](int b0, int b1)
-                   {
-                       for (int band = b0; band < b1; ++band)
-                           for (int y = nextRow.fetch_add(1); y < h; y = nextRow.fetch_add(1))
-                               runRow(y);
-                   });
+        for (int level = 0; level < tileRows + tileSpans - 1; ++level)
+        {
+            const int firstRow = std::max(0, level - (tileSpans - 1));
+            const int lastRow = std::min(tileRows - 1, level);
+            runInBands(lastRow - firstRow + 1, 1,
+                       [&](int b0, int b1)
+                       {
+                           for (int k = b0; k < b1; ++k)
+                               runTile(firstRow + k, level - firstRow - k);
+                       });
+        }
     }
 }
 } // namespace

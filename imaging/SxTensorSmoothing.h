@@ -40,7 +40,8 @@ void smoothMaskAlongTensorsPreset(SxImageAlphaByte& mask, float sigma, float cle
 void sharpenAndSmoothMaskAlongTensors(SxImageAlphaByte& mask, float sigma, float unused, bool equalize);
 
 /** Explicit diffusion along a tensor field on 16-bit values (v * 256 + 255): int(amount * 12 * s)
-    + 1 sweeps (none when that count is below 0), each visiting the pixels in reading order and
+    + 1 sweeps (none when that count is below 0, and none for an amount that is not a number or
+    would ask for a million sweeps or more), each visiting the pixels in reading order and
     updating in place, u += 0.3 * (2 Gxy Ixy + Gxx Ixx + Gyy Iyy) with the second differences of u
     (edges repeated), truncated and clamped to 0..65535; the high bytes go back into the mask.
     A constant mask stays as it is. Without a field, the mask's own is used: CImg's tensors

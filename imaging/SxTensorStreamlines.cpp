@@ -103,7 +103,7 @@ void smoothAlongTensorStreamlines(SxCImgBytes& image, const SxCImgFloat& field, 
     for (int b = 0; b < 256; ++b)
         stepOf[b] = static_cast<float>(b - 128) / 64.0f;
 
-    const float reach = std::sqrt(2.0f * amplitude) * lengthFactor;
+    const float reach = std::sqrt(2.0f * amplitude);
     const bool walks = stepLength > 0.0f;
     const float directionsPerTurn = 360.0f / angleStep;
     const float degreesToRadians = 3.14159265358979f / 180.0f;
@@ -126,7 +126,7 @@ void smoothAlongTensorStreamlines(SxCImgBytes& image, const SxCImgFloat& field, 
                         const uint8_t* cell =
                             steps.data() + (fieldRow + static_cast<size_t>(cellColumn[static_cast<size_t>(x)])) * 2;
                         const float fx = stepOf[cell[0]], fy = stepOf[cell[1]];
-                        float length = std::sqrt(fx * fx + 1e-5f + fy * fy) * reach;
+                        float length = std::sqrt(fx * fx + 1e-5f + fy * fy) * reach * lengthFactor;
                         if (maskRow != nullptr)
                             length *= static_cast<float>(maskRow[x]) / 255.0f;
                         float val0 = 0.0f, val1 = 0.0f, val2 = 0.0f;

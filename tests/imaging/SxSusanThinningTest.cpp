@@ -242,7 +242,14 @@ TEST(MaskThinning, ShapesBecomeSkeletons)
                 blobs.data[y * 57 + x] = uint8_t(std::clamp(v, 0.0, 255.0));
             }
         const SxImageAlphaByte noise = noiseMask(33, 29, seed);
-        const SxImageAlphaByte* const masks[] = {&blobs, &noise};
+        SxImageAlphaByte thick(150, 110); // discs and rings that take many passes
+        for (int y = 0; y < 110; ++y)
+            for (int x = 0; x < 150; ++x)
+            {
+                const double a = std::hypot(x - 45.0, y - 55.0), b = std::hypot(x - 110.0 - seed, y - 50.0);
+                thick.data[y * 150 + x] = a < 40 || (b < 35 && b > 12) ? uint8_t(200 + seed) : 30;
+            }
+        const SxImageAlphaByte* const masks[] = {&blobs, &noise, &thick};
         for (const SxImageAlphaByte* m : masks)
         {
             SxImageAlphaByte fast(*m), slow(*m);

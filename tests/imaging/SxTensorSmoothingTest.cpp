@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace imagingtest;
@@ -84,7 +85,9 @@ TEST(TensorSmoothing, DiffusionSweepCount)
         float amount;
         int sweeps;
     };
-    const Case cases[] = {{0.0f, 1}, {1.0f, 1}, {4.0f, 4}, {-1.0f, 1}, {-2.0f, 0}, {-100.0f, 0}};
+    // Amounts that would sweep a million times or more, or are not numbers, run none rather than hang.
+    const Case cases[] = {{0.0f, 1},  {1.0f, 1},    {4.0f, 4},   {-1.0f, 1},
+                          {-2.0f, 0}, {-100.0f, 0}, {1.0e9f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const Case& c : cases)
     {
         SxImageAlphaByte mask(noise);
@@ -130,14 +133,14 @@ TEST(TensorSmoothing, DiffusionEdgeCases)
 
 TEST(TensorSmoothing, DiffusionWavefrontGivesOneThreadsBytes)
 {
-    // Large enough for the rows to be shared out, with an own field.
-    const SxImageAlphaByte input = noisyStripes(700, 300);
+    // Large enough for several tiles in each direction, with an own field.
+    const SxImageAlphaByte input = noisyStripes(1100, 600);
     SxImageAlphaByte oneThread(input), allCores(input);
     {
         ThreadLimit limit(1);
-        diffuseMaskAlongTensors(oneThread, 2.0f, 0, nullptr);
+        diffuseMaskAlongTensors(oneThread, 1.0f, 0, nullptr);
     }
-    diffuseMaskAlongTensors(allCores, 2.0f, 0, nullptr);
+    diffuseMaskAlongTensors(allCores, 1.0f, 0, nullptr);
     EXPECT_TRUE(sameBytes(oneThread, allCores));
     EXPECT_FALSE(sameBytes(oneThread, input));
 }
