@@ -10,6 +10,10 @@
 
 namespace
 {
+/** A path stops after this many samples: where the field is zero a path stands still, and an
+    endless length (or a step length near 0) would otherwise never end. */
+constexpr int kMaxSamples = 4096;
+
 /** Quantised step of one field cell: byte = int(component * 64 + 128), so b stands for
     (b - 128) / 64 pixels. A component that is not a number stands still. */
 inline uint8_t quantiseStep(float component) noexcept
@@ -153,7 +157,7 @@ void smoothAlongTensorStreamlines(SxCImgBytes& image, const SxCImgFloat& field, 
                                 val2 += s[2];
                                 px += stepOf[at[0]];
                                 py += stepOf[at[1]];
-                                if (walked >= length)
+                                if (walked >= length || samples >= kMaxSamples)
                                     break;
                             }
                         }
