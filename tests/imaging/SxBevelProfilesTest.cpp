@@ -136,6 +136,21 @@ TEST(BevelProfiles, MatchesTheDefinitionOnEveryPath)
     }
 }
 
+TEST(BevelProfiles, BandsStartingMidwayAgreeWithOneThread)
+{
+    // Tall enough for several bands: a band's first row finds each column's nearest border
+    // directly, which must match what one thread carries down from the top.
+    SxImageAlphaByte mask = noiseMask(500, 1400, 21);
+    for (int i = 0; i < 500 * 1400; ++i)
+        mask.data[i] = mask.data[i] > 250 || (i / 500) % 300 < 40 ? 255 : 0;
+    for (int n : {3, 9})
+        for (bool outward : {true, false})
+            expectEveryPathAgrees(
+                mask,
+                [&](const SxImageAlphaByte& s, SxImageAlphaByte& d) { bevelHeightProfile(s, d, n, outward, nullptr); },
+                "n " + std::to_string(n) + (outward ? " outward" : " inward"));
+}
+
 TEST(BevelProfiles, EdgeCasesOfTheThreeForms)
 {
     const SxImageAlphaByte mask = blobs(33, 21);

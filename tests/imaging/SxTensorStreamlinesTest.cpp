@@ -226,6 +226,20 @@ TEST(TensorStreamlines, RgbaSmoothsAlongStripesAndKeepsAlpha)
     EXPECT_TRUE(sameBytes(withField, smoothed));
 }
 
+TEST(TensorStreamlines, SplitRowsGiveOneThreadsBytes)
+{
+    const SxImageRgbaBytes noise = noiseImage(700, 800, 13);
+    SxImageRgbaBytes oneThread(noise), allCores(noise);
+    const SxCImgFloat field = uniformField(350, 400, 0.8f, 0.6f);
+    {
+        ThreadLimit limit(1);
+        smoothAlongTensorsRgba(oneThread, 3.0f, 1.0f, 90.0f, 1.0f, &field, nullptr);
+    }
+    smoothAlongTensorsRgba(allCores, 3.0f, 1.0f, 90.0f, 1.0f, &field, nullptr);
+    EXPECT_TRUE(sameBytes(oneThread, allCores));
+    EXPECT_FALSE(sameBytes(oneThread, noise));
+}
+
 TEST(TensorStreamlines, EndlessPathsEnd)
 {
     // A zero field stands every path still; an endless length, or a tiny step length, would
