@@ -265,17 +265,17 @@ void diffuseMaskAlongTensors(SxImageAlphaByte& mask, float amount, int, const Sx
         return;
     SxCImgFloat own;
     const SxCImgFloat* g = field;
-    const bool ready =
-        cimgGuarded("tensor diffusion",
-                    [&]
-                    {
-                        if (field == nullptr)
-                            own = diffusionOwnField(mask);
-                        else if (field->width() != w || field->height() != h || field->depth() != 1)
-                            own = cimgResizeNearest(field->depth() == 1 ? *field : field->get_slice(0), w, h);
-                        if (!own.is_empty())
-                            g = &own;
-                    });
+    const bool ready = cimgGuarded("tensor diffusion",
+                                   [&]
+                                   {
+                                       if (field == nullptr)
+                                           own = diffusionOwnField(mask);
+                                       else if (field->width() != w || field->height() != h || field->depth() != 1)
+                                           own = field->depth() == 1 ? cimgResizeNearest(*field, w, h)
+                                                                     : cimgResizeNearest(field->get_slice(0), w, h);
+                                       if (!own.is_empty())
+                                           g = &own;
+                                   });
     if (!ready || g == nullptr || g->spectrum() < 3 || g->width() != w || g->height() != h)
         return;
     SxUShortGrid grid(w, h);
