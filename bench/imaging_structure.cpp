@@ -1,10 +1,13 @@
 // Structure filters of the image library on a 12-megapixel made-up photo: the automatic strokes'
-// edge mask, the explicit tensor diffusion, thinning, bevel ramps and the streamline smoothing.
+// edge mask, the explicit tensor diffusion, thinning, bevel ramps, SUSAN edges, the watershed and
+// the streamline smoothing.
 #include "ImagingBenchPhotos.h"
 #include "imaging/SxBevelProfiles.h"
 #include "imaging/SxEdgeMasks.h"
 #include "imaging/SxFilterSupport.h"
+#include "imaging/SxGradientWatershed.h"
 #include "imaging/SxMaskThinning.h"
+#include "imaging/SxSusanEdges.h"
 #include "imaging/SxTensorSmoothing.h"
 #include "imaging/SxTensorStreamlines.h"
 #include "imaging/SxTint.h"
@@ -77,6 +80,15 @@ void StreamlineSmoothing(benchmark::State& state)
                [](SxImageRgbaBytes& image)
                { smoothAlongTensorsRgba(image, 20.0f, 1.0f, 30.0f, 1.0f, &field, nullptr); });
 }
+void SusanEdgeMask(benchmark::State& state)
+{
+    timeOnCopy(state, photoMask(), [](SxImageAlphaByte& m) { susanEdgeMask(m); });
+}
+
+void WatershedSegment(benchmark::State& state)
+{
+    timeOnCopy(state, photo(), [](SxImageRgbaBytes& image) { watershedSegmentRgba(image, 0.05f, 2.0f); });
+}
 } // namespace
 
 BENCHMARK(EdgeStrokeMask)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -89,4 +101,6 @@ BENCHMARK(BevelHeightProfile)
     ->Args({0, 40})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(SusanEdgeMask)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WatershedSegment)->ArgName("threads")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StreamlineSmoothing)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -52,23 +53,35 @@ SxCImgFloat findSeeds(const SxCImgFloat& gradient, float threshold)
     return seeds;
 }
 
-/** Spreads the seed values over the image by the watershed of the negated gradient. Values are
-    lifted by one first: CImg floods each channel from its non-zero pixels, so a seed whose channel
-    is 0 would otherwise not spread in that channel. Unreached pixels end at 0. */
+/** Spreads the seed values over every channel of the image by the watershed of the negated
+    gradient: pixels of the lowest gradient first, each taking the value of its nearest labelled
+    neighbour's seed. CImg floods each channel alone from its non-zero pixels, so the flood runs
+    once on seed numbers (never 0, so a seed whose value is 0 still spreads), and every pixel then
+    takes its seed's value in each channel: the same as flooding each channel with all seeds, at a
+    third of the cost for colour. Unreached pixels end at 0. Throws as CImg does. */
 template <typename T>
 void floodFromSeeds(cimg_library::CImg<T>& values, const SxCImgFloat& seeds, SxCImgFloat& gradient)
 {
     const size_t plane = seeds.size();
+    cimg_library::CImg<int> labels(seeds.width(), seeds.height(), 1, 1, 0);
+    std::vector<size_t> seedAt;
+    for (size_t i = 0; i < plane; ++i)
+        if (seeds[i] != 0.0f)
+        {
+            seedAt.push_back(i);
+            labels[i] = static_cast<int>(seedAt.size());
+        }
+    gradient *= -1.0f;
+    labels.watershed(gradient, false);
     for (int c = 0; c < values.spectrum(); ++c)
     {
         T* v = values.data(0, 0, 0, c);
+        std::vector<T> valueOf(seedAt.size());
+        for (size_t k = 0; k < seedAt.size(); ++k)
+            valueOf[k] = v[seedAt[k]];
         for (size_t i = 0; i < plane; ++i)
-            v[i] = seeds[i] != 0.0f ? v[i] + T(1) : T(0);
+            v[i] = labels[i] > 0 ? valueOf[static_cast<size_t>(labels[i] - 1)] : T(0);
     }
-    gradient *= -1.0f;
-    values.watershed(gradient, false);
-    for (T* v = values.data(); v < values.end(); ++v)
-        *v = *v > T(1) ? *v - T(1) : T(0);
 }
 } // namespace
 
@@ -121,7 +134,6 @@ void watershedSegmentRgba(SxImageRgbaBytes& image, float threshold, float sigma)
     SxCImgFloat colours = rgbaToCImgFloatRgb(image);
     if (gradient.is_empty() || colours.is_empty())
         return;
-    cimg_library::CImg<int> flooded;
     SxCImgBytes planes;
     const bool done = cimgGuarded("watershed",
                                   [&]
@@ -131,13 +143,10 @@ void watershedSegmentRgba(SxImageRgbaBytes& image, float threshold, float sigma)
                                       colours *= 255.0f;
                                       if (sigma != 0.0f)
                                           colours.blur(sigma, sigma, 0.0f, 1u, false);
-                                      flooded.assign(colours.width(), colours.height(), 1, 3);
-                                      cimg_foroff(colours, i) flooded[i] = sxTruncToByte(colours[i]);
+                                      planes.assign(colours.width(), colours.height(), 1, 3);
+                                      cimg_foroff(colours, i) planes[i] = sxTruncToByte(colours[i]);
                                       colours.assign();
-                                      floodFromSeeds(flooded, seeds, gradient);
-                                      planes.assign(flooded.width(), flooded.height(), 1, 3);
-                                      cimg_foroff(flooded, i) planes[i] =
-                                          static_cast<unsigned char>(std::clamp(flooded[i], 0, 255));
+                                      floodFromSeeds(planes, seeds, gradient);
                                   });
     if (done)
         rgbaFromCImgRgb(planes, image);
