@@ -1,11 +1,17 @@
 // Edge maps, the stroke edge mask and its fitted form, the edge glow, the GPU mask refinement on
-// the software renderer, and jittered seed grids.
+// the software renderer, jittered seed grids, and empty images through every structure filter.
 #include "imaging/SxEdgeMasks.h"
 #include "ImagingTestImages.h"
 #include "gpu/GfxOpenGLESContext.h"
+#include "imaging/SxBevelProfiles.h"
+#include "imaging/SxGradientWatershed.h"
 #include "imaging/SxMaskRefinement.h"
+#include "imaging/SxMaskThinning.h"
 #include "imaging/SxMedianFilters.h"
 #include "imaging/SxSeedGrid.h"
+#include "imaging/SxSusanEdges.h"
+#include "imaging/SxTensorSmoothing.h"
+#include "imaging/SxTensorStreamlines.h"
 
 #include <gtest/gtest.h>
 
@@ -188,4 +194,34 @@ TEST(EdgeMasks, JitteredGridPoints)
     for (const Case& c : cases)
         EXPECT_EQ(jitteredGridPoints(c.width, c.height, c.spacing, 1).size(), c.count)
             << c.width << " x " << c.height << " / " << c.spacing;
+}
+
+TEST(EdgeMasks, EveryStructureFilterLeavesEmptyImagesAlone)
+{
+    // Empty images (no pixels at all) go through every filter of this family without a read.
+    SxImageAlphaByte mask, other;
+    SxImageRgbaBytes image, otherImage;
+    sobelEdgesAlpha(mask, other);
+    sobelEdgesRgba(image, otherImage);
+    edgeGlowMask(mask, other, 1.0f, 50.0f);
+    buildEdgeStrokeMask(mask, other, 1.0f, 0.5f, 1.0f, false, 1.0f);
+    buildEdgeStrokeMaskFitted(mask, 1.0f, 0.5f, 50.0f);
+    bevelHeightProfile(mask, other, 5, true, nullptr);
+    bevelBandProfile(mask, other, 5, false, nullptr);
+    bevelHeightProfileBlurred(mask, other, 5, nullptr);
+    susanEdgeMask(mask);
+    thinMask(mask);
+    gradientMagnitudeAlpha(mask, 1.0f, 1.0f, true);
+    gradientMagnitudeRgba(image, 1.0f, 1.0f, true);
+    watershedSegmentAlpha(mask, 10.0f, 1.0f);
+    watershedSegmentRgba(image, 0.1f, 1.0f);
+    smoothMaskAlongOwnTensors(mask, 1.0f, 0.6f, 1);
+    smoothRgbaAlongOwnTensors(image, 1.0f, 0.6f, 1);
+    smoothMaskAlongTensorsPreset(mask, 1.0f, 1.0f, true, 1, 1);
+    sharpenAndSmoothMaskAlongTensors(mask, 1.0f, 0.0f, true);
+    diffuseMaskAlongTensors(mask, 1.0f, 0, nullptr);
+    diffuseRgbaAlongTensors(image, 1.0f, 0);
+    smoothAlongTensorsRgba(image, 10.0f, 1.0f, 30.0f, 1.0f, nullptr, nullptr);
+    EXPECT_EQ(mask.data, nullptr);
+    EXPECT_EQ(image.data, nullptr);
 }
