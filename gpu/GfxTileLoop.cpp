@@ -1,5 +1,6 @@
 #include "gpu/GfxTileLoop.h"
 
+#include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxResampling.h"
 #include "gpu/GfxFailures.h"
@@ -106,7 +107,8 @@ bool gfxFieldFitsImage(const SxImageRgbaBytes& field, const SxImageRgbaBytes& im
     return std::abs(double(field.height) - double(image.height) * ratio) <= 1.0 + 1.0e-6;
 }
 
-GfxFieldTile gfxCutFieldTile(const SxImageRgbaBytes& field, int imageWidth, int imageHeight, const GfxTile& tile)
+GfxFieldTile gfxCutFieldTile(const SxImageRgbaBytes& field, int imageWidth, int imageHeight, const GfxTile& tile,
+                             int border)
 {
     const double ratioX = double(field.width) / double(imageWidth);
     const double ratioY = double(field.height) / double(imageHeight);
@@ -114,10 +116,11 @@ GfxFieldTile gfxCutFieldTile(const SxImageRgbaBytes& field, int imageWidth, int 
     const double x1 = (double(tile.enlarged.right) + 1.0) * ratioX;
     const double y0 = double(tile.enlarged.top) * ratioY;
     const double y1 = (double(tile.enlarged.bottom) + 1.0) * ratioY;
-    const int left = std::max(0, int(std::floor(x0)) - 2);
-    const int right = std::min(field.width - 1, int(std::ceil(x1)) + 1);
-    const int top = std::max(0, int(std::floor(y0)) - 2);
-    const int bottom = std::min(field.height - 1, int(std::ceil(y1)) + 1);
+    border = std::max(border, 0);
+    const int left = std::max(0, int(std::floor(x0)) - border);
+    const int right = std::min(field.width - 1, std::max(int(std::ceil(x1)) - 1 + border, int(std::floor(x0))));
+    const int top = std::max(0, int(std::floor(y0)) - border);
+    const int bottom = std::min(field.height - 1, std::max(int(std::ceil(y1)) - 1 + border, int(std::floor(y0))));
     const int cutWidth = right - left + 1;
     const int cutHeight = bottom - top + 1;
 
@@ -128,5 +131,19 @@ GfxFieldTile gfxCutFieldTile(const SxImageRgbaBytes& field, int imageWidth, int 
     result.window[1] = float((y0 - top) / cutHeight);
     result.window[2] = float(double(tile.width) * ratioX / cutWidth);
     result.window[3] = float(double(tile.height) * ratioY / cutHeight);
+    return result;
+}
+
+juce::Result gfxRunOnGreyPicture(SxImageAlphaByte& mask, const std::function<juce::Result(SxImageRgbaBytes&)>& run)
+{
+    if (mask.data == nullptr || mask.width <= 0 || mask.height <= 0)
+        return juce::Result::ok();
+    SxOwned<SxImageRgbaBytes> work(new SxImageRgbaBytes(mask.width, mask.height));
+    if (work->data == nullptr)
+        return juce::Result::fail("out of memory for a mask's grey copy");
+    work->setGreyFromAlpha(mask);
+    const juce::Result result = run(*work);
+    if (result.wasOk())
+        mask.setFromRgbaGrey(*work);
     return result;
 }
