@@ -138,7 +138,8 @@ const char* const noiseMapThresholdBody =
                          "{\n"
                          "    highp float b = maskAt(textureCoordinate);\n"
                          "    highp float n = noiseAt(textureCoordinate).g;\n"
-                         "    highp float v = b + ((n - 0.5) * 0.8 + grain() * 0.1) * scale;\n"
+                         "    highp float edge = 4.0 * b * (1.0 - b);\n"
+                         "    highp float v = b + ((n - 0.5) * 0.8 + grain() * 0.1) * edge * scale;\n"
                          "    writeMask(smoothstep(0.4, 0.6, v));\n"
                          "}\n";
 #undef GFX_NOISE_MAP_COMMON
