@@ -62,41 +62,52 @@ juce::Result gfxRunTiledOperation(const char* operation, const SxImageRgbaBytes&
         return juce::Result::fail(name + ": out of memory");
 
     for (int column = 0; column < columns; ++column)
-    {
         for (int row = 0; row < rows; ++row)
         {
-            GfxTile tile;
-            getTileBoundsWithMargin(width, height, tileSize, column, row, margin, tile.enlarged, tile.margins);
-            tile.width = int(tile.enlarged.right - tile.enlarged.left) + 1;
-            tile.height = int(tile.enlarged.bottom - tile.enlarged.top) + 1;
-
-            GfxRawDataInput sourceNode;
-            {
-                SxImageRgbaBytes cut(tile.width, tile.height);
-                copyImageRect(cut, source, tile.enlarged.left, tile.enlarged.top, tile.enlarged.right,
-                              tile.enlarged.bottom, 0.0f, 0.0f);
-                sourceNode.uploadBytes(cut.data, float(tile.width), float(tile.height));
-            }
-            GfxTileChain chain;
-            const bool built = build(sourceNode, tile, chain) && chain.last() != nullptr;
-            if (built)
-                sourceNode.processData();
-
-            unsigned int rowBytes = 0;
-            const uint8_t* pixels = built ? chain.last()->readPixels(rowBytes) : nullptr;
-            const bool done = pixels != nullptr && !watch.anyFailed();
-            if (done)
-                copyTileInterior(output, pixels, rowBytes, tile.enlarged, tile.margins);
-            if (built)
-                chain.last()->freeReadPixels();
-            sourceNode.releaseResources();
-            if (!done)
+            const GfxTile tile = gfxMakeTile(source.width, source.height, tileSize, column, row, margin);
+            if (!gfxRenderTile(source, output, tile, build) || watch.anyFailed())
                 return watch.anyFailed() ? watch.result(name)
                                          : juce::Result::fail(name + ": a tile's chain could not be built or read");
         }
-    }
     std::memcpy(destination.data, output.data, size_t(output.width) * size_t(output.height) * 4);
     return juce::Result::ok();
+}
+
+GfxTile gfxMakeTile(int width, int height, int tileSize, int column, int row, int margin)
+{
+    GfxTile tile;
+    getTileBoundsWithMargin(float(width), float(height), tileSize, column, row, margin, tile.enlarged, tile.margins);
+    tile.width = int(tile.enlarged.right - tile.enlarged.left) + 1;
+    tile.height = int(tile.enlarged.bottom - tile.enlarged.top) + 1;
+    return tile;
+}
+
+bool gfxRenderTile(const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, const GfxTile& tile,
+                   const GfxTileBuilder& build)
+{
+    const GfxFailureWatch watch;
+    GfxRawDataInput sourceNode;
+    {
+        SxImageRgbaBytes cut(tile.width, tile.height);
+        copyImageRect(cut, source, tile.enlarged.left, tile.enlarged.top, tile.enlarged.right, tile.enlarged.bottom,
+                      0.0f, 0.0f);
+        sourceNode.uploadBytes(cut.data, float(tile.width), float(tile.height));
+    }
+    GfxTileChain chain;
+    const bool built = build(sourceNode, tile, chain) && chain.last() != nullptr;
+    if (built)
+        sourceNode.processData();
+
+    unsigned int rowBytes = 0;
+    const uint8_t* pixels = built ? chain.last()->readPixels(rowBytes) : nullptr;
+    // A tile the GPU failed on is never copied: its framebuffer holds nothing of ours.
+    const bool done = pixels != nullptr && !watch.anyFailed();
+    if (done)
+        copyTileInterior(destination, pixels, rowBytes, tile.enlarged, tile.margins);
+    if (built)
+        chain.last()->freeReadPixels();
+    sourceNode.releaseResources();
+    return done;
 }
 
 bool gfxFieldFitsImage(const SxImageRgbaBytes& field, const SxImageRgbaBytes& image)

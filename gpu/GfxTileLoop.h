@@ -89,6 +89,16 @@ juce::Result gfxRunTiledOperation(const char* operation, const SxImageRgbaBytes&
     margin alone is too wide. */
 int gfxFitTileSize(int requested, int margin);
 
+/** Tile (column, row) of a width x height picture cut into tiles of tileSize, enlarged by margin. */
+GfxTile gfxMakeTile(int width, int height, int tileSize, int column, int row, int margin);
+
+/** One tile of gfxRunTiledOperation: cut from the source, uploaded, built, rendered, and its
+    interior written into destination (which may be the source). False, the destination left as it
+    was, when the chain could not be built or read back; GPU failures are reported as they happen.
+    The caller holds a GfxOperationBatch. */
+bool gfxRenderTile(const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, const GfxTile& tile,
+                   const GfxTileBuilder& build);
+
 /** The field's part under the tile (each axis scaled by the field's own ratio to the image), with
     `border` more field pixels on every side (clipped to the field). A border of 2 keeps linear
     filtering exact up to the tile's edge; with 0 the cut is the tile's own part, so a field of half

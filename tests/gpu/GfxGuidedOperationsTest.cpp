@@ -132,10 +132,7 @@ TEST(GfxGuidedSettings, AHalfSizeFieldGivesHalfTilesAndMargins)
     };
     for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 1}})
     {
-        GfxTile tile;
-        getTileBoundsWithMargin(300.0f, 200.0f, 100, c.column, c.row, 10, tile.enlarged, tile.margins);
-        tile.width = int(tile.enlarged.right - tile.enlarged.left) + 1;
-        tile.height = int(tile.enlarged.bottom - tile.enlarged.top) + 1;
+        const GfxTile tile = gfxMakeTile(300, 200, 100, c.column, c.row, 10);
         const GfxFieldTile part = gfxCutFieldTile(*field, 300, 200, tile, 0);
         SCOPED_TRACE(testing::Message() << "tile " << c.column << ", " << c.row);
         EXPECT_EQ(part.image->width * 2, tile.width) << "tensorWidth";
