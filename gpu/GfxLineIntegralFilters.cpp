@@ -17,80 +17,71 @@ constexpr float maximumWalkBound = 256.0f;
 
 // A direction texel holds x in A and y in R, 128 meaning 0 and a unit of 64; after swizzleIn the
 // direction is ((a - 0.5) * 4, (r - 0.5) * 4), so a unit direction arrives about 1.1 long.
-const char* const multiPassBody =
-    "varying highp vec2 textureCoordinate;\n"
-    "uniform sampler2D inputImageTexture;\n"
-    "uniform sampler2D srcImageTexture;\n"
-    "uniform sampler2D tensorImageTexture;\n"
-    "uniform highp float texelWidth;\n"
-    "uniform highp float texelHeight;\n"
-    "uniform int totalPasses;\n"
-    "uniform highp float gauss_prec;\n"
+#define GFX_DIRECTION_TEXEL                                                                                            \
+    "uniform sampler2D tensorImageTexture;\n"                                                                          \
+    "highp vec2 directionTexel(highp vec2 p)\n"                                                                        \
+    "{\n"                                                                                                              \
+    "    highp vec4 t = swizzleIn(texture2D(tensorImageTexture, p));\n"                                                \
+    "    return vec2((t.a - 0.5) * 4.0, (t.r - 0.5) * 4.0);\n"                                                         \
+    "}\n"
+
+// The streamline from the pixel: as many steps as the mask-scaled length allows within the loop
+// bound, averaging the colours it passes. Each filter defines directionAt before it.
+#define GFX_STREAMLINE_WALK                                                                                            \
+    "varying highp vec2 textureCoordinate;\n"                                                                          \
+    "uniform highp float texelWidth;\n"                                                                                \
+    "uniform highp float texelHeight;\n"                                                                               \
+    "uniform highp float gauss_prec;\n"                                                                                \
+    "highp vec3 walkAverage(sampler2D colours)\n"                                                                      \
+    "{\n"                                                                                                              \
+    "    highp vec2 here = directionAt(textureCoordinate);\n"                                                          \
+    "    highp float n = sqrt(0.000001 + dot(here, here));\n"                                                          \
+    "    highp float mask = swizzleIn(texture2D(colours, textureCoordinate)).a;\n"                                     \
+    "    highp float walkLength = max(gauss_prec * n * mask, 1.0);\n"                                                  \
+    "    highp vec2 texel = vec2(texelWidth, texelHeight);\n"                                                          \
+    "    highp vec2 p = textureCoordinate;\n"                                                                          \
+    "    highp vec3 sum = vec3(0.0);\n"                                                                                \
+    "    highp float count = 0.0;\n"                                                                                   \
+    "    for (highp float l = 0.0; l < HARD_CODED_LENGTH; l += 1.0)\n"                                                 \
+    "    {\n"                                                                                                          \
+    "        if (l >= walkLength)\n"                                                                                   \
+    "            break;\n"                                                                                             \
+    "        highp vec2 d = directionAt(p);\n"                                                                         \
+    "        sum += swizzleIn(texture2D(colours, p)).rgb;\n"                                                           \
+    "        count += 1.0;\n"                                                                                          \
+    "        p += d * texel;\n"                                                                                        \
+    "    }\n"                                                                                                          \
+    "    return sum / count;\n"                                                                                        \
+    "}\n"
+
+const char* const multiPassBody = GFX_DIRECTION_TEXEL
     "highp vec2 directionAt(highp vec2 p)\n"
     "{\n"
-    "    highp vec4 t = swizzleIn(texture2D(tensorImageTexture, p));\n"
-    "    return vec2((t.a - 0.5) * 4.0, (t.r - 0.5) * 4.0);\n"
-    "}\n"
+    "    return directionTexel(p);\n"
+    "}\n" GFX_STREAMLINE_WALK "uniform sampler2D inputImageTexture;\n"
+    "uniform sampler2D srcImageTexture;\n"
+    "uniform int totalPasses;\n"
     "void main()\n"
     "{\n"
-    "    highp vec2 here = directionAt(textureCoordinate);\n"
-    "    highp float n = sqrt(0.000001 + dot(here, here));\n"
-    "    highp float mask = swizzleIn(texture2D(srcImageTexture, textureCoordinate)).a;\n"
-    "    highp float walkLength = max(gauss_prec * n * mask, 1.0);\n"
-    "    highp vec2 texel = vec2(texelWidth, texelHeight);\n"
-    "    highp vec2 p = textureCoordinate;\n"
-    "    highp vec3 sum = vec3(0.0);\n"
-    "    highp float count = 0.0;\n"
-    "    for (highp float l = 0.0; l < HARD_CODED_LENGTH; l += 1.0)\n"
-    "    {\n"
-    "        if (l >= walkLength)\n"
-    "            break;\n"
-    "        highp vec2 d = directionAt(p);\n"
-    "        sum += swizzleIn(texture2D(srcImageTexture, p)).rgb;\n"
-    "        count += 1.0;\n"
-    "        p += d * texel;\n"
-    "    }\n"
     "    highp vec4 previous = swizzleIn(texture2D(inputImageTexture, textureCoordinate));\n"
-    "    gl_FragColor = swizzleOut(previous + vec4(sum / count / float(totalPasses), 1.0));\n"
+    "    gl_FragColor = swizzleOut(previous + vec4(walkAverage(srcImageTexture) / float(totalPasses), 1.0));\n"
     "}\n";
 
 const char* const singlePassBody =
-    "varying highp vec2 textureCoordinate;\n"
-    "uniform sampler2D inputImageTexture;\n"
-    "uniform sampler2D tensorImageTexture;\n"
-    "uniform highp float texelWidth;\n"
-    "uniform highp float texelHeight;\n"
-    "uniform highp float gauss_prec;\n"
-    "uniform highp float startAngle;\n"
-    "highp vec2 directionAt(highp vec2 p)\n"
-    "{\n"
-    "    highp vec4 t = swizzleIn(texture2D(tensorImageTexture, p));\n"
-    "    highp vec2 d = vec2((t.a - 0.5) * 4.0, (t.r - 0.5) * 4.0);\n"
-    "    highp float c = cos(startAngle);\n"
-    "    highp float s = sin(startAngle);\n"
-    "    return vec2(d.x * c + d.y * s, -d.x * s + d.y * c);\n"
-    "}\n"
-    "void main()\n"
-    "{\n"
-    "    highp vec2 here = directionAt(textureCoordinate);\n"
-    "    highp float n = sqrt(0.000001 + dot(here, here));\n"
-    "    highp float mask = swizzleIn(texture2D(inputImageTexture, textureCoordinate)).a;\n"
-    "    highp float walkLength = max(gauss_prec * n * mask, 1.0);\n"
-    "    highp vec2 texel = vec2(texelWidth, texelHeight);\n"
-    "    highp vec2 p = textureCoordinate;\n"
-    "    highp vec3 sum = vec3(0.0);\n"
-    "    highp float count = 0.0;\n"
-    "    for (highp float l = 0.0; l < HARD_CODED_LENGTH; l += 1.0)\n"
-    "    {\n"
-    "        if (l >= walkLength)\n"
-    "            break;\n"
-    "        highp vec2 d = directionAt(p);\n"
-    "        sum += swizzleIn(texture2D(inputImageTexture, p)).rgb;\n"
-    "        count += 1.0;\n"
-    "        p += d * texel;\n"
-    "    }\n"
-    "    gl_FragColor = swizzleOut(vec4(sum / count, 1.0));\n"
-    "}\n";
+    GFX_DIRECTION_TEXEL "uniform highp float startAngle;\n"
+                        "highp vec2 directionAt(highp vec2 p)\n"
+                        "{\n"
+                        "    highp vec2 d = directionTexel(p);\n"
+                        "    highp float c = cos(startAngle);\n"
+                        "    highp float s = sin(startAngle);\n"
+                        "    return vec2(d.x * c + d.y * s, -d.x * s + d.y * c);\n"
+                        "}\n" GFX_STREAMLINE_WALK "uniform sampler2D inputImageTexture;\n"
+                        "void main()\n"
+                        "{\n"
+                        "    gl_FragColor = swizzleOut(vec4(walkAverage(inputImageTexture), 1.0));\n"
+                        "}\n";
+#undef GFX_STREAMLINE_WALK
+#undef GFX_DIRECTION_TEXEL
 
 float usableSigma(float sigma)
 {

@@ -110,6 +110,22 @@ GfxTileBuilder multiPassBuilder(const SxImageRgbaBytes& image, const SxImageRgba
     };
 }
 
+// The tensor image of the chosen field, then the tiled run of the builder made for it.
+juce::Result runOverTensorImage(const juce::String& name, SxImageRgbaBytes& image, const SxCImgFloat* field,
+                                float sigma, float lengthFactor,
+                                const std::function<GfxTileBuilder(const SxImageRgbaFloat&)>& makeBuilder)
+{
+    FieldChoice choice;
+    const juce::Result chosen = chooseField(name, image, field, choice);
+    if (chosen.failed())
+        return chosen;
+    SxOwned<SxImageRgbaFloat> tensors(makeTensorImage(*choice.field));
+    if (tensors == nullptr || tensors->data == nullptr)
+        return juce::Result::fail(name + ": out of memory for the tensor image");
+    const GfxTensorDiffusionTiling tiling = tensorDiffusionTiling(image.width, image.height, sigma, lengthFactor);
+    return gfxRunTiledOperation(name.toRawUTF8(), image, image, tiling.tileSize, tiling.margin, makeBuilder(*tensors));
+}
+
 bool textureLimitTooSmall()
 {
     return gfxMaxTextureSize() < 2000;
@@ -169,17 +185,10 @@ juce::Result anisotropicDiffusionOnGpu(SxImageRgbaBytes& image, float sigma, flo
     if (textureLimitTooSmall())
         return juce::Result::fail(name + ": the GPU's texture limit is below 2000 and the CPU smoothing is missing");
 
-    FieldChoice choice;
-    const juce::Result chosen = chooseField(name, image, field, choice);
-    if (chosen.failed())
-        return chosen;
-    SxOwned<SxImageRgbaFloat> tensors(makeTensorImage(*choice.field));
-    if (tensors == nullptr || tensors->data == nullptr)
-        return juce::Result::fail(name + ": out of memory for the tensor image");
-
-    const GfxTensorDiffusionTiling tiling = tensorDiffusionTiling(image.width, image.height, sigma, lengthFactor);
-    return gfxRunTiledOperation("anisotropicDiffusionOnGpu", image, image, tiling.tileSize, tiling.margin,
-                                multiPassBuilder(image, *tensors, mask, sigma, stepLength, angleStep, lengthFactor));
+    return runOverTensorImage(
+        name, image, field, sigma, lengthFactor,
+        [&](const SxImageRgbaFloat& tensors)
+        { return multiPassBuilder(image, tensors, mask, sigma, stepLength, angleStep, lengthFactor); });
 }
 
 juce::Result anisotropicSinglePassOnGpu(SxImageRgbaBytes& image, float sigma, float unused, float lengthFactor,
@@ -190,30 +199,24 @@ juce::Result anisotropicSinglePassOnGpu(SxImageRgbaBytes& image, float sigma, fl
         return juce::Result::ok();
     if (!maskFits(mask, image))
         return juce::Result::fail(name + ": the mask is not the picture's size");
-    FieldChoice choice;
-    const juce::Result chosen = chooseField(name, image, field, choice);
-    if (chosen.failed())
-        return chosen;
-    SxOwned<SxImageRgbaFloat> tensors(makeTensorImage(*choice.field));
-    if (tensors == nullptr || tensors->data == nullptr)
-        return juce::Result::fail(name + ": out of memory for the tensor image");
-
-    const GfxTensorDiffusionTiling tiling = tensorDiffusionTiling(image.width, image.height, sigma, lengthFactor);
-    return gfxRunTiledOperation("anisotropicSinglePassOnGpu", image, image, tiling.tileSize, tiling.margin,
-                                [&](GfxRawDataInput& source, const GfxTile& tile, GfxTileChain& chain)
-                                {
-                                    if (mask != nullptr)
-                                    {
-                                        const SxImageRgbaBytes* colours = chain.hold(cutImageTile(image, mask, tile));
-                                        source.uploadBytes(colours->data, float(tile.width), float(tile.height));
-                                    }
-                                    const SxImageRgbaFloat* tensorTile = chain.hold(cutTensorTile(*tensors, tile));
-                                    auto* filter = chain.add(std::make_unique<GfxAnisotropicSinglePass>());
-                                    const bool linked =
-                                        filter->setup(tensorTile, sigma, unused, lengthFactor, startAngle);
-                                    source.addTarget(filter);
-                                    return linked;
-                                });
+    return runOverTensorImage(name, image, field, sigma, lengthFactor,
+                              [&](const SxImageRgbaFloat& tensors) -> GfxTileBuilder
+                              {
+                                  return [&](GfxRawDataInput& source, const GfxTile& tile, GfxTileChain& chain)
+                                  {
+                                      if (mask != nullptr)
+                                      {
+                                          const SxImageRgbaBytes* colours = chain.hold(cutImageTile(image, mask, tile));
+                                          source.uploadBytes(colours->data, float(tile.width), float(tile.height));
+                                      }
+                                      const SxImageRgbaFloat* tensorTile = chain.hold(cutTensorTile(tensors, tile));
+                                      auto* filter = chain.add(std::make_unique<GfxAnisotropicSinglePass>());
+                                      const bool linked =
+                                          filter->setup(tensorTile, sigma, unused, lengthFactor, startAngle);
+                                      source.addTarget(filter);
+                                      return linked;
+                                  };
+                              });
 }
 
 juce::Result anisotropicDiffusionTile(SxImageRgbaBytes& image, float sigma, float stepLength, float angleStep,
