@@ -35,47 +35,6 @@ ImagePtr constantField(int width, int height, int dx, int dy)
     return field;
 }
 
-ImagePtr stripes(int width, int height, bool rows)
-{
-    ImagePtr image(new SxImageRgbaBytes(width, height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const uint8_t v = ((rows ? y : x) / 3) % 2 == 0 ? 0 : 255;
-            image->setPixel(sxPackColour(255, v, v, v), x, y);
-        }
-    return image;
-}
-
-int largestGrey(const SxImageRgbaBytes& image)
-{
-    int largest = 0;
-    for (int y = 4; y < image.height - 4; ++y)
-        for (int x = 4; x < image.width - 4; ++x)
-        {
-            const int r = image.getLinePointer(y)[x * 4 + 1];
-            largest = std::max(largest, std::min(r, 255 - r));
-        }
-    return largest;
-}
-
-ImagePtr directionField(const SxImageRgbaBytes& image, int width, int height)
-{
-    ImagePtr field(image.clone());
-    field->resize(width, height, SxInterpolation(1));
-    EXPECT_TRUE(computeTensorAngles(*field, 1.0f, 4.0f, true).wasOk());
-    return field;
-}
-
-MaskPtr discMask(int width, int height)
-{
-    MaskPtr mask(new SxImageAlphaByte(width, height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            mask->getLinePointer(y)[x] = std::hypot(x - width * 0.5, y - height * 0.5) < height * 0.33 ? 255 : 0;
-    return mask;
-}
-
 MaskPtr randomMap(int width, int height, uint32_t seed)
 {
     MaskPtr map(new SxImageAlphaByte(width, height));
@@ -146,8 +105,8 @@ using GfxGuidedOperations = GpuTest;
 
 TEST_F(GfxGuidedOperations, SmoothingFollowsTheFieldAtAnySize)
 {
-    const ImagePtr rows = stripes(96, 64, true);
-    const ImagePtr columns = stripes(96, 64, false);
+    const ImagePtr rows = makeStripes(96, 64, true, 3);
+    const ImagePtr columns = makeStripes(96, 64, false, 3);
     for (const int divisor : {1, 2})
     {
         SCOPED_TRACE(divisor);
@@ -155,21 +114,21 @@ TEST_F(GfxGuidedOperations, SmoothingFollowsTheFieldAtAnySize)
         ImagePtr smoothRows(rows->clone()), smoothColumns(columns->clone());
         ASSERT_TRUE(smoothAlongTensorsOnGpu(*smoothRows, *alongX, 5.0f, 3.0f, 1.0f, 2.0f, 2).wasOk());
         ASSERT_TRUE(smoothAlongTensorsOnGpu(*smoothColumns, *alongX, 5.0f, 3.0f, 1.0f, 2.0f, 2).wasOk());
-        EXPECT_LE(largestGrey(*smoothRows), 2) << "smoothed across the field";
-        EXPECT_GT(largestGrey(*smoothColumns), 80) << "not smoothed along the field";
+        EXPECT_LE(largestGrey(*smoothRows, 4), 2) << "smoothed across the field";
+        EXPECT_GT(largestGrey(*smoothColumns, 4), 80) << "not smoothed along the field";
     }
     const ImagePtr downward = constantField(96, 64, 0, 1);
     ImagePtr smoothColumns(columns->clone());
     ASSERT_TRUE(smoothAlongTensorsOnGpu(*smoothColumns, *downward, 5.0f, 3.0f, 1.0f, 2.0f, 1).wasOk());
-    EXPECT_LE(largestGrey(*smoothColumns), 2);
+    EXPECT_LE(largestGrey(*smoothColumns, 4), 2);
 }
 
 TEST_F(GfxGuidedOperations, EveryOperationGivesTheSamePictureInTilesAsInOnePiece)
 {
     const ImagePtr image(synthetic::makePhoto(300, 220));
-    const ImagePtr fullField = directionField(*image, 300, 220);
-    const ImagePtr halfField = directionField(*image, 150, 110);
-    const MaskPtr disc = discMask(300, 220);
+    const ImagePtr fullField = makeDirectionField(*image, 300, 220);
+    const ImagePtr halfField = makeDirectionField(*image, 150, 110);
+    const MaskPtr disc = makeDiscMask(300, 220, 0.33, 255, 0);
     const MaskPtr map1 = randomMap(300, 220, 1), map2 = randomMap(310, 230, 2);
 
     struct Colour
@@ -216,7 +175,7 @@ TEST_F(GfxGuidedOperations, EveryOperationGivesTheSamePictureInTilesAsInOnePiece
 
 TEST_F(GfxGuidedOperations, RougheningChangesOnlyTheEdges)
 {
-    const MaskPtr disc = discMask(200, 150);
+    const MaskPtr disc = makeDiscMask(200, 150, 0.33, 255, 0);
     const MaskPtr map1 = randomMap(200, 150, 5), map2 = randomMap(200, 150, 6);
     struct Case
     {
@@ -263,7 +222,7 @@ TEST_F(GfxGuidedOperations, BadSidePicturesAndGpuFailuresChangeNothing)
 {
     const ImagePtr image(synthetic::makePhoto(90, 60));
     const ImagePtr field = constantField(45, 30, 1, 0);
-    const MaskPtr disc = discMask(90, 60);
+    const MaskPtr disc = makeDiscMask(90, 60, 0.33, 255, 0);
     const MaskPtr map = randomMap(90, 60, 3), smallMap = randomMap(90, 59, 3);
 
     ImagePtr picture(image->clone());
@@ -288,11 +247,11 @@ TEST_F(GfxGuidedOperations, BadSidePicturesAndGpuFailuresChangeNothing)
 TEST_F(GfxGuidedOperations, SmoothedPhotoAndRoughenedMaskPictures)
 {
     const ImagePtr image(synthetic::makePhoto(300, 200));
-    const ImagePtr field = directionField(*image, 150, 100);
+    const ImagePtr field = makeDirectionField(*image, 150, 100);
     ImagePtr smoothed(image->clone());
     ASSERT_TRUE(smoothAlongTensorsOnGpu(*smoothed, *field, 8.0f, 4.0f, 1.5f, 1.0f, 2).wasOk());
 
-    MaskPtr mask = discMask(300, 200);
+    MaskPtr mask = makeDiscMask(300, 200, 0.33, 255, 0);
     const MaskPtr map1 = randomMap(300, 200, 8), map2 = randomMap(300, 200, 9);
     // Coarse blotches for the first stage, fine grain for the second.
     ASSERT_TRUE(gaussianBlurAlphaOnGpu(*map1, 6.0f, 0).wasOk());

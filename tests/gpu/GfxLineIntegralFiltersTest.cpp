@@ -24,33 +24,6 @@ FloatPtr uniformTensors(int width, int height, float xx, float xy, float yy)
     return tensors;
 }
 
-// Opaque stripes of black and white, `period` pixels each, across x (vertical) or y (horizontal).
-ImagePtr stripes(int width, int height, bool alongX, int period, uint8_t alpha = 255)
-{
-    ImagePtr image(new SxImageRgbaBytes(width, height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const int band = (alongX ? y : x) / period;
-            const uint8_t v = band % 2 == 0 ? 0 : 255;
-            image->setPixel(sxPackColour(alpha, v, v, v), x, y);
-        }
-    return image;
-}
-
-// How far a picture strays from stripes: the largest distance of a red byte from 0 or 255.
-int largestGrey(const SxImageRgbaBytes& image)
-{
-    int largest = 0;
-    for (int y = 2; y < image.height - 2; ++y)
-        for (int x = 2; x < image.width - 2; ++x)
-        {
-            const int r = image.getLinePointer(y)[x * 4 + 1];
-            largest = std::max(largest, std::min(r, 255 - r));
-        }
-    return largest;
-}
-
 ImagePtr runMultiPass(const SxImageRgbaBytes& source, const SxImageRgbaFloat& tensors, float sigma, float step,
                       float lengthFactor)
 {
@@ -150,8 +123,8 @@ TEST_F(GfxLineIntegralFilters, WalksFollowTheFieldAlongStripesAndNotAcrossThem)
     // A field along x: the walks run along rows, so horizontal stripes stay crisp and vertical
     // ones blur. 90 degree steps: the 90 and 270 degree walks meet zero directions and stay put.
     const FloatPtr alongX = uniformTensors(64, 48, 1.0f, 0.0f, 0.0f);
-    const ImagePtr rows = stripes(64, 48, true, 3);
-    const ImagePtr columns = stripes(64, 48, false, 3);
+    const ImagePtr rows = makeStripes(64, 48, true, 3);
+    const ImagePtr columns = makeStripes(64, 48, false, 3);
     struct Case
     {
         const char* name;
@@ -165,25 +138,25 @@ TEST_F(GfxLineIntegralFilters, WalksFollowTheFieldAlongStripesAndNotAcrossThem)
     {
         SCOPED_TRACE(c.name);
         const ImagePtr smoothedRows = c.run(*rows);
-        EXPECT_LE(largestGrey(*smoothedRows), 8) << "walks crossed the rows";
-        EXPECT_GT(largestGrey(*c.run(*columns)), 60) << "walks did not run along the rows";
+        EXPECT_LE(largestGrey(*smoothedRows, 2), 8) << "walks crossed the rows";
+        EXPECT_GT(largestGrey(*c.run(*columns), 2), 60) << "walks did not run along the rows";
         EXPECT_EQ(smoothedRows->getLinePointer(10)[20 * 4], 255) << "alpha becomes opaque";
     }
 
     // Turned by a quarter turn the single walk runs down the columns instead.
-    EXPECT_LE(largestGrey(*runSinglePass(*columns, *alongX, 8.0f, 1.0f, float(M_PI / 2.0))), 8);
-    EXPECT_GT(largestGrey(*runSinglePass(*rows, *alongX, 8.0f, 1.0f, float(M_PI / 2.0))), 60);
+    EXPECT_LE(largestGrey(*runSinglePass(*columns, *alongX, 8.0f, 1.0f, float(M_PI / 2.0)), 2), 8);
+    EXPECT_GT(largestGrey(*runSinglePass(*rows, *alongX, 8.0f, 1.0f, float(M_PI / 2.0)), 2), 60);
 }
 
 TEST_F(GfxLineIntegralFilters, ZeroMaskOrZeroTensorsKeepEveryPixelToItself)
 {
     const FloatPtr alongX = uniformTensors(40, 30, 1.0f, 0.0f, 0.0f);
     const FloatPtr zero = uniformTensors(40, 30, 0.0f, 0.0f, 0.0f);
-    const ImagePtr masked = stripes(40, 30, false, 2, 0);
-    const ImagePtr opaque = stripes(40, 30, false, 2, 255);
+    const ImagePtr masked = makeStripes(40, 30, false, 2, 0);
+    const ImagePtr opaque = makeStripes(40, 30, false, 2, 255);
     // Four passes each add a quarter of the pixel's own colour: at most two steps of rounding.
-    EXPECT_LE(largestGrey(*runMultiPass(*masked, *alongX, 8.0f, 90.0f, 1.0f)), 2) << "alpha 0 walks one step";
-    EXPECT_LE(largestGrey(*runMultiPass(*opaque, *zero, 8.0f, 90.0f, 1.0f)), 2) << "zero tensors move 0.0078 a step";
-    EXPECT_EQ(largestGrey(*runSinglePass(*masked, *alongX, 8.0f, 1.0f, 0.0f)), 0);
-    EXPECT_EQ(largestGrey(*runSinglePass(*opaque, *zero, 8.0f, 1.0f, 0.0f)), 0);
+    EXPECT_LE(largestGrey(*runMultiPass(*masked, *alongX, 8.0f, 90.0f, 1.0f), 2), 2) << "alpha 0 walks one step";
+    EXPECT_LE(largestGrey(*runMultiPass(*opaque, *zero, 8.0f, 90.0f, 1.0f), 2), 2) << "zero tensors move 0.0078 a step";
+    EXPECT_EQ(largestGrey(*runSinglePass(*masked, *alongX, 8.0f, 1.0f, 0.0f), 2), 0);
+    EXPECT_EQ(largestGrey(*runSinglePass(*opaque, *zero, 8.0f, 1.0f, 0.0f), 2), 0);
 }

@@ -20,19 +20,6 @@ namespace
 {
 using MaskPtr = SxOwned<SxImageAlphaByte>;
 
-// A mask bright inside a disc and dark outside: the edges the guided passes work on.
-MaskPtr discMask(int width, int height)
-{
-    MaskPtr mask(new SxImageAlphaByte(width, height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const double dx = x - width * 0.5, dy = y - height * 0.5;
-            mask->getLinePointer(y)[x] = std::hypot(dx, dy) < height * 0.35 ? 230 : 20;
-        }
-    return mask;
-}
-
 MaskPtr filledMask(int width, int height, uint8_t value)
 {
     MaskPtr mask(new SxImageAlphaByte(width, height));
@@ -124,7 +111,7 @@ TEST_F(GfxMultiPassOperations, EveryOperationGivesTheSamePictureInTilesAsInOnePi
     // On a picture this small the margins of the tile rule alone (a fraction of max(w, h) / 1024)
     // would be a pixel or two: the passes' reach must widen them.
     const ImagePtr image(synthetic::makePhoto(300, 200));
-    const MaskPtr edges = discMask(300, 200);
+    const MaskPtr edges = makeDiscMask(300, 200, 0.35, 230, 20);
     for (const auto& operation : everyOperation(*edges))
     {
         SCOPED_TRACE(operation.name);
@@ -210,7 +197,7 @@ TEST_F(GfxMultiPassOperations, EdgeGuidedPassesUseTheSeedPlusOne)
     EXPECT_TRUE(still->equals(*image));
 
     // Across a disc's outline only pixels near the outline move.
-    const MaskPtr disc = discMask(160, 120);
+    const MaskPtr disc = makeDiscMask(160, 120, 0.35, 230, 20);
     ImagePtr frayed(image->clone());
     ASSERT_TRUE(jitterEdgesOnGpu(*frayed, *disc, 3.0f, 0.5f, 5.0f, 1).wasOk());
     EXPECT_EQ(frayed->getPixel(80, 60).toPacked(), image->getPixel(80, 60).toPacked()) << "the centre";
@@ -236,7 +223,7 @@ TEST_F(GfxMultiPassOperations, MedianAndWideningPassesMatchTheCpu)
 
 TEST_F(GfxMultiPassOperations, MaskTwinsReturnTheGreyAverageOfTheColourResult)
 {
-    const MaskPtr edges = discMask(90, 70);
+    const MaskPtr edges = makeDiscMask(90, 70, 0.35, 230, 20);
     MaskPtr source(new SxImageAlphaByte(90, 70));
     for (int y = 0; y < 70; ++y)
         for (int x = 0; x < 90; ++x)
@@ -291,7 +278,7 @@ TEST_F(GfxMultiPassOperations, BadEdgeMapsAndGpuFailuresChangeNothing)
 {
     const ImagePtr image(synthetic::makePhoto(100, 80));
     const MaskPtr small = filledMask(99, 80, 200);
-    const MaskPtr larger = discMask(140, 120);
+    const MaskPtr larger = makeDiscMask(140, 120, 0.35, 230, 20);
     ImagePtr picture(image->clone());
     EXPECT_TRUE(jitterEdgesOnGpu(*picture, *small, 3.0f, 0.1f, 1.0f, 1).failed());
     EXPECT_TRUE(diffuseEdgesOnGpu(*picture, SxImageAlphaByte(), 3.0f, 1.0f, 1).failed());
@@ -302,7 +289,7 @@ TEST_F(GfxMultiPassOperations, BadEdgeMapsAndGpuFailuresChangeNothing)
     SxImageRgbaBytes empty;
     EXPECT_TRUE(diffuseOnGpu(empty, 3.0f, 2, 1.0f).wasOk());
 
-    const MaskPtr edges = discMask(100, 80);
+    const MaskPtr edges = makeDiscMask(100, 80, 0.35, 230, 20);
     for (const GfxForcedFailure failure : {GfxForcedFailure::shaderLink, GfxForcedFailure::framebuffer})
         for (const auto& operation : everyOperation(*edges))
         {
@@ -318,7 +305,7 @@ TEST_F(GfxMultiPassOperations, JitteredEdgesPicture)
 {
     // A photo's disc frayed by jitter across the disc's outline, and diffusion where it is bright.
     const ImagePtr image(synthetic::makePhoto(240, 160));
-    const MaskPtr disc = discMask(240, 160);
+    const MaskPtr disc = makeDiscMask(240, 160, 0.35, 230, 20);
     ImagePtr jittered(image->clone()), diffused(image->clone());
     ASSERT_TRUE(jitterEdgesOnGpu(*jittered, *disc, 5.0f, 0.5f, 3.0f, 3).wasOk());
     ASSERT_TRUE(diffuseEdgesOnGpu(*diffused, *disc, 3.0f, 3.0f, 2).wasOk());
