@@ -12,6 +12,7 @@
 #include "gpu/GfxProcessSettings.h"
 #include "gpu/GfxRawDataInput.h"
 #include "gpu/GfxTileLoop.h"
+#include "imaging/SxTensorStreamlines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -183,7 +184,12 @@ juce::Result anisotropicDiffusionOnGpu(SxImageRgbaBytes& image, float sigma, flo
         return juce::Result::fail(name + ": the tensor field is empty");
 
     if (textureLimitTooSmall())
-        return juce::Result::fail(name + ": the GPU's texture limit is below 2000 and the CPU smoothing is missing");
+    {
+        // The CPU reads a field of another size by nearest neighbour, makes the picture's own field
+        // when none is given, and lets the mask scale the walks as the GPU's tiles do.
+        smoothAlongTensorsRgba(image, sigma, stepLength, angleStep, lengthFactor, field, mask);
+        return juce::Result::ok();
+    }
 
     return runOverTensorImage(
         name, image, field, sigma, lengthFactor,

@@ -1,6 +1,7 @@
 // Smoothing along diffusion tensors on the GPU: the tiling rules, what changes nothing, masks and
 // fields of other sizes, tiles against one piece, single tiles, and pictures of a smoothed photo.
 #include "gpu/library/GfxTensorDiffusion.h"
+#include "imaging/SxTensorStreamlines.h"
 
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaFloat.h"
@@ -135,6 +136,38 @@ TEST_F(GfxTensorDiffusion, NothingChangesForSigmaZeroBadMasksOrEmptyFields)
         EXPECT_TRUE(anisotropicDiffusionOnGpu(*image, 8.0f, 1.0f, 90.0f, 1.0f, nullptr, nullptr).failed());
         EXPECT_TRUE(anisotropicSinglePassOnGpu(*image, 8.0f, 0.0f, 1.0f, nullptr, nullptr, 0.3f).failed());
         EXPECT_TRUE(leftAlone(*image, *original));
+    }
+}
+
+TEST_F(GfxTensorDiffusion, BelowATextureLimitOf2000TheCpuSmooths)
+{
+    const ImagePtr image = photo(160, 120);
+    const SxCImgFloat field = fieldOf(*image);
+    const SxCImgFloat half = field.get_resize(80, 60, 1, 3, 1);
+    MaskPtr mask(new SxImageAlphaByte(160, 120));
+    for (int y = 0; y < 120; ++y)
+        std::fill(mask->getLinePointer(y), mask->getLinePointer(y) + 160, uint8_t(y < 60 ? 255 : 40));
+    struct Case
+    {
+        const char* name;
+        const SxCImgFloat* field;
+        const SxImageAlphaByte* mask;
+    };
+    for (const Case c : {Case{"the picture's own field", nullptr, nullptr}, Case{"a given field", &field, nullptr},
+                         Case{"a field of half the size", &half, nullptr}, Case{"with a mask", &field, mask.get()}})
+    {
+        SCOPED_TRACE(c.name);
+        ImagePtr expected(image->clone());
+        smoothAlongTensorsRgba(*expected, 10.0f, 1.0f, 45.0f, 1.0f, c.field, c.mask);
+        ImagePtr smoothed(image->clone());
+        {
+            // No GPU work at all: a GPU that cannot make a framebuffer does not matter.
+            const GfxMaxTextureSizeOverride smallGpu(1024);
+            const GfxForcedFailureScope noGpu(GfxForcedFailure::framebuffer);
+            ASSERT_TRUE(anisotropicDiffusionOnGpu(*smoothed, 10.0f, 1.0f, 45.0f, 1.0f, c.field, c.mask).wasOk());
+        }
+        EXPECT_GT(countDifferentBytes(*smoothed, *image), 0u);
+        EXPECT_TRUE(smoothed->equals(*expected));
     }
 }
 
