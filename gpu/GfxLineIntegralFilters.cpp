@@ -83,6 +83,12 @@ const char* const singlePassBody =
 #undef GFX_STREAMLINE_WALK
 #undef GFX_DIRECTION_TEXEL
 
+// Without a tensor image a filter has no directions to walk: its set-up fails.
+bool hasTensors(const SxImageRgbaFloat* tensors)
+{
+    return tensors != nullptr && tensors->data != nullptr;
+}
+
 float usableSigma(float sigma)
 {
     return std::isfinite(sigma) ? std::max(sigma, 0.0f) : 0.0f;
@@ -195,7 +201,7 @@ bool GfxAnisotropic::setup(const SxImageRgbaFloat* tensorImage, float newSigma, 
     setIntegerUniform(4, "tensorImageTexture");
     setIntegerUniform(passes, "totalPasses");
     setFloatUniform(walkPrecision(sigma, lengthFactor), "gauss_prec");
-    return linked;
+    return linked && hasTensors(tensors);
 }
 
 void GfxAnisotropic::setSource(const uint8_t* pixels, int width, int height)
@@ -256,7 +262,7 @@ bool GfxAnisotropicSinglePass::setup(const SxImageRgbaFloat* tensorImage, float 
     setIntegerUniform(3, "tensorImageTexture");
     setFloatUniform(walkPrecision(sigma, lengthFactor), "gauss_prec");
     setFloatUniform(gfxFiniteOr(startAngle, 0.0f), "startAngle");
-    return linked;
+    return linked && hasTensors(tensors);
 }
 
 SxImageRgbaBytes* GfxAnisotropicSinglePass::buildDirectionImage(float angleDegrees) const

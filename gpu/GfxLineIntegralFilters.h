@@ -45,7 +45,7 @@ public:
     const char* getClassName() const override { return "GfxAnisotropic"; }
 
     /** Stores the settings (the second float is not used), builds the shader with the walk bound and
-        sets its uniforms. False when the program does not link. */
+        sets its uniforms. False when the program does not link or there is no tensor image. */
     virtual bool setup(const SxImageRgbaFloat* tensorImage, float sigma, float unused, float angleStep,
                        float lengthFactor);
 
@@ -91,7 +91,7 @@ public:
     const char* getClassName() const override { return "GfxAnisotropicSinglePass"; }
 
     /** Stores the settings (the second float is not used), builds the shader and sets its
-        uniforms. False when the program does not link. */
+        uniforms. False when the program does not link or there is no tensor image. */
     virtual bool setup(const SxImageRgbaFloat* tensorImage, float sigma, float unused, float lengthFactor,
                        float startAngle);
 

@@ -148,6 +148,17 @@ TEST_F(GfxLineIntegralFilters, WalksFollowTheFieldAlongStripesAndNotAcrossThem)
     EXPECT_GT(largestGrey(*runSinglePass(*rows, *alongX, 8.0f, 1.0f, float(M_PI / 2.0)), 2), 60);
 }
 
+TEST_F(GfxLineIntegralFilters, WithoutATensorImageTheSetUpFails)
+{
+    GfxAnisotropic multiPass;
+    EXPECT_FALSE(multiPass.setup(nullptr, 8.0f, 0.0f, 90.0f, 1.0f));
+    multiPass.releaseResources();
+    GfxAnisotropicSinglePass singlePass;
+    const SxImageRgbaFloat empty;
+    EXPECT_FALSE(singlePass.setup(&empty, 8.0f, 0.0f, 1.0f, 0.0f));
+    singlePass.releaseResources();
+}
+
 TEST_F(GfxLineIntegralFilters, ZeroMaskOrZeroTensorsKeepEveryPixelToItself)
 {
     const FloatPtr alongX = uniformTensors(40, 30, 1.0f, 0.0f, 0.0f);
