@@ -8,16 +8,6 @@ namespace crash
 {
 namespace
 {
-std::uint32_t readU32(const std::uint8_t* p)
-{
-    return (std::uint32_t)p[0] | ((std::uint32_t)p[1] << 8) | ((std::uint32_t)p[2] << 16) | ((std::uint32_t)p[3] << 24);
-}
-
-std::uint64_t readU64(const std::uint8_t* p)
-{
-    return (std::uint64_t)readU32(p) | ((std::uint64_t)readU32(p + 4) << 32);
-}
-
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -195,14 +185,14 @@ CrashDumpReader::CrashDumpReader(std::vector<std::uint8_t> bytes) : mBytes(std::
         mError = "not a crash dump";
         return;
     }
-    if (readU32(data + 4) != dumpFormatVersion)
+    if (loadU32(data + 4) != dumpFormatVersion)
     {
         mError = "unknown format version";
         return;
     }
-    mDumpType = readU32(data + 8);
-    const std::uint64_t count = readU32(data + 12);
-    const std::uint64_t directory = readU64(data + 16);
+    mDumpType = loadU32(data + 8);
+    const std::uint64_t count = loadU32(data + 12);
+    const std::uint64_t directory = loadU64(data + 16);
     // Compared in this order so that no sum can wrap around.
     if (directory > size || count > (size - directory) / dumpDirectoryEntrySize)
     {
@@ -213,7 +203,7 @@ CrashDumpReader::CrashDumpReader(std::vector<std::uint8_t> bytes) : mBytes(std::
     for (std::uint64_t i = 0; i < count; ++i)
     {
         const std::uint8_t* entry = data + directory + i * dumpDirectoryEntrySize;
-        CrashDumpStream stream{readU32(entry), readU32(entry + 4), readU64(entry + 8)};
+        CrashDumpStream stream{loadU32(entry), loadU32(entry + 4), loadU64(entry + 8)};
         if (stream.offset > size || stream.size > size - stream.offset)
         {
             mError = "stream outside the file";
@@ -269,13 +259,13 @@ bool readCountedValues(const std::vector<std::uint8_t>& bytes, std::size_t maxCo
 {
     if (bytes.size() < 8)
         return false;
-    header = readU32(bytes.data());
-    const std::uint64_t count = readU32(bytes.data() + 4);
+    header = loadU32(bytes.data());
+    const std::uint64_t count = loadU32(bytes.data() + 4);
     if (count > maxCount || bytes.size() != 8 + count * 8)
         return false;
     values.resize(count);
     for (std::size_t i = 0; i < count; ++i)
-        values[i] = readU64(bytes.data() + 8 + i * 8);
+        values[i] = loadU64(bytes.data() + 8 + i * 8);
     return true;
 }
 } // namespace
@@ -315,7 +305,7 @@ bool CrashDumpReader::readCodeBytes(std::uint64_t& startAddress, std::vector<std
     const auto stream = streamBytes(codeBytesStream);
     if (stream.size() < 8 || stream.size() > 8 + codeBytesAroundPc)
         return false;
-    startAddress = readU64(stream.data());
+    startAddress = loadU64(stream.data());
     bytes.assign(stream.begin() + 8, stream.end());
     return true;
 }

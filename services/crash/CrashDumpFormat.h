@@ -15,6 +15,26 @@
 
 namespace crash
 {
+/** Little-endian stores and loads, for the dump and the crash server's messages. */
+inline void storeU32(std::uint8_t* p, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = (std::uint8_t)(value >> (8 * i));
+}
+inline void storeU64(std::uint8_t* p, std::uint64_t value)
+{
+    storeU32(p, (std::uint32_t)value);
+    storeU32(p + 4, (std::uint32_t)(value >> 32));
+}
+inline std::uint32_t loadU32(const std::uint8_t* p)
+{
+    return (std::uint32_t)p[0] | ((std::uint32_t)p[1] << 8) | ((std::uint32_t)p[2] << 16) | ((std::uint32_t)p[3] << 24);
+}
+inline std::uint64_t loadU64(const std::uint8_t* p)
+{
+    return (std::uint64_t)loadU32(p) | ((std::uint64_t)loadU32(p + 4) << 32);
+}
+
 inline constexpr char dumpMagic[4] = {'H', 'C', 'D', 'P'};
 inline constexpr std::uint32_t dumpFormatVersion = 1;
 inline constexpr std::size_t dumpHeaderSize = 24;

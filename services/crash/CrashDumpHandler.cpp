@@ -185,32 +185,21 @@ public:
         for (int i = 0; i < mCount; ++i)
         {
             std::uint8_t entry[dumpDirectoryEntrySize];
-            putU32(entry, mEntries[i].type);
-            putU32(entry + 4, mEntries[i].size);
-            putU64(entry + 8, mEntries[i].offset);
+            storeU32(entry, mEntries[i].type);
+            storeU32(entry + 4, mEntries[i].size);
+            storeU64(entry + 8, mEntries[i].offset);
             append(entry, sizeof(entry));
         }
         std::uint8_t header[dumpHeaderSize];
         std::memcpy(header, dumpMagic, 4);
-        putU32(header + 4, dumpFormatVersion);
-        putU32(header + 8, dumpType);
-        putU32(header + 12, (std::uint32_t)mCount);
-        putU64(header + 16, directory);
+        storeU32(header + 4, dumpFormatVersion);
+        storeU32(header + 8, dumpType);
+        storeU32(header + 12, (std::uint32_t)mCount);
+        storeU64(header + 16, directory);
         return mOk && pwrite(mFd, header, sizeof(header), 0) == (ssize_t)sizeof(header);
     }
 
 private:
-    static void putU32(std::uint8_t* p, std::uint32_t value)
-    {
-        for (int i = 0; i < 4; ++i)
-            p[i] = (std::uint8_t)(value >> (8 * i));
-    }
-    static void putU64(std::uint8_t* p, std::uint64_t value)
-    {
-        putU32(p, (std::uint32_t)value);
-        putU32(p + 4, (std::uint32_t)(value >> 32));
-    }
-
     static constexpr int maxStreams = 16;
     int mFd;
     bool mOk = true;

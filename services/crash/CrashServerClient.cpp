@@ -15,28 +15,6 @@ namespace crash
 {
 namespace
 {
-void putU32(std::uint8_t* p, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = (std::uint8_t)(value >> (8 * i));
-}
-
-void putU64(std::uint8_t* p, std::uint64_t value)
-{
-    putU32(p, (std::uint32_t)value);
-    putU32(p + 4, (std::uint32_t)(value >> 32));
-}
-
-std::uint32_t getU32(const std::uint8_t* p)
-{
-    return (std::uint32_t)p[0] | ((std::uint32_t)p[1] << 8) | ((std::uint32_t)p[2] << 16) | ((std::uint32_t)p[3] << 24);
-}
-
-std::uint64_t getU64(const std::uint8_t* p)
-{
-    return (std::uint64_t)getU32(p) | ((std::uint64_t)getU32(p + 4) << 32);
-}
-
 void closeIfOpen(int& fd)
 {
     if (fd >= 0)
@@ -50,27 +28,27 @@ constexpr int dumpTimeoutMs = 15000;
 
 void encodeCrashServerMessage(const CrashServerMessage& message, std::uint8_t (&bytes)[crashServerMessageSize])
 {
-    putU32(bytes, message.tag);
-    putU32(bytes + 4, message.processId);
-    putU32(bytes + 8, message.dumpType);
-    putU32(bytes + 12, message.clientInfoCount);
-    putU64(bytes + 16, message.requestingThreadIdAddress);
-    putU64(bytes + 24, message.exceptionInfoAddress);
-    putU64(bytes + 32, message.assertionAddress);
-    putU64(bytes + 40, message.clientInfoAddress);
+    storeU32(bytes, message.tag);
+    storeU32(bytes + 4, message.processId);
+    storeU32(bytes + 8, message.dumpType);
+    storeU32(bytes + 12, message.clientInfoCount);
+    storeU64(bytes + 16, message.requestingThreadIdAddress);
+    storeU64(bytes + 24, message.exceptionInfoAddress);
+    storeU64(bytes + 32, message.assertionAddress);
+    storeU64(bytes + 40, message.clientInfoAddress);
 }
 
 CrashServerMessage decodeCrashServerMessage(const std::uint8_t (&bytes)[crashServerMessageSize])
 {
     CrashServerMessage message;
-    message.tag = getU32(bytes);
-    message.processId = getU32(bytes + 4);
-    message.dumpType = getU32(bytes + 8);
-    message.clientInfoCount = getU32(bytes + 12);
-    message.requestingThreadIdAddress = getU64(bytes + 16);
-    message.exceptionInfoAddress = getU64(bytes + 24);
-    message.assertionAddress = getU64(bytes + 32);
-    message.clientInfoAddress = getU64(bytes + 40);
+    message.tag = loadU32(bytes);
+    message.processId = loadU32(bytes + 4);
+    message.dumpType = loadU32(bytes + 8);
+    message.clientInfoCount = loadU32(bytes + 12);
+    message.requestingThreadIdAddress = loadU64(bytes + 16);
+    message.exceptionInfoAddress = loadU64(bytes + 24);
+    message.assertionAddress = loadU64(bytes + 32);
+    message.clientInfoAddress = loadU64(bytes + 40);
     return message;
 }
 

@@ -75,6 +75,11 @@ struct CrashCase
     std::uint32_t assertionType;
 };
 
+void PrintTo(const CrashCase& crashCase, std::ostream* out)
+{
+    *out << crashCase.how;
+}
+
 class CrashHelperTest : public ::testing::TestWithParam<CrashCase>
 {
 };
@@ -210,6 +215,20 @@ TEST(CrashHandler, SecondCrashAfterAResumingPreviousHandlerFindsTheNameTaken)
     EXPECT_TRUE(run.callbacks()[0].startsWith("1 "));
     EXPECT_TRUE(run.callbacks()[1].startsWith("0 "));
     EXPECT_EQ(dumpsIn(scratch.folder).size(), 1);
+}
+
+TEST(CrashHandler, NewerHandlerThatFailsPassesTheCrashToTheOlderOne)
+{
+    test_support::TempFolder scratch;
+    const auto run = runHelper({"stacked", scratch.folder.getFullPathName()});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.signal, SIGSEGV);
+    ASSERT_EQ(run.callbacks().size(), 2) << run.lines.joinIntoString("\n");
+    EXPECT_TRUE(run.callbacks()[0].startsWith("0 "));
+    EXPECT_TRUE(run.callbacks()[1].startsWith("1 "));
+    const auto dumps = dumpsIn(scratch.folder);
+    ASSERT_EQ(dumps.size(), 1);
+    EXPECT_EQ(dumps[0].getFileNameWithoutExtension(), run.callbacks()[1].fromFirstOccurrenceOf(" ", false, false));
 }
 
 TEST(CrashHandler, TwoThreadsCrashingAtOnceGiveOneDumpAndNoHang)

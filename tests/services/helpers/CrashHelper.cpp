@@ -170,6 +170,15 @@ int main(int argc, char** argv)
         crashTwiceResuming();
 
     static const crash::CrashClientInfoEntry info[1] = {{u"prod", u"CrashHelper"}};
+    if (how == "stacked")
+    {
+        // An older handler that can write, under a newer one whose folder is missing: the newer
+        // one fails and passes the crash on to the older one.
+        new crash::CrashDumpHandler(argv[2], nullptr, &reportDump, nullptr, crash::handleEverything, 0);
+        new crash::CrashDumpHandler(juce::String(argv[2]) + "/missing", nullptr, &reportDump, nullptr,
+                                    crash::handleEverything, 0);
+        crashByBadWrite();
+    }
     const juce::String pipeName = argc > 3 ? juce::String(argv[3]) : juce::String();
     // Never deleted, as in the application.
     auto* handler = new crash::CrashDumpHandler(argv[2], nullptr, &reportDump, nullptr, crash::handleEverything, 0,
