@@ -52,6 +52,69 @@ CrashServerMessage decodeCrashServerMessage(const std::uint8_t (&bytes)[crashSer
     return message;
 }
 
+bool sendCrashServerMessage(int socket, const CrashServerMessage& message, const int* descriptors, int descriptorCount)
+{
+    std::uint8_t bytes[crashServerMessageSize];
+    encodeCrashServerMessage(message, bytes);
+    iovec part{bytes, sizeof(bytes)};
+    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
+    msghdr header{};
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    if (descriptors != nullptr && descriptorCount > 0 && descriptorCount <= 3)
+    {
+        header.msg_control = control;
+        header.msg_controllen = CMSG_SPACE((std::size_t)descriptorCount * sizeof(int));
+        cmsghdr* rights = CMSG_FIRSTHDR(&header);
+        rights->cmsg_level = SOL_SOCKET;
+        rights->cmsg_type = SCM_RIGHTS;
+        rights->cmsg_len = CMSG_LEN((std::size_t)descriptorCount * sizeof(int));
+        std::memcpy(CMSG_DATA(rights), descriptors, (std::size_t)descriptorCount * sizeof(int));
+    }
+    return sendmsg(socket, &header, MSG_NOSIGNAL) == (ssize_t)sizeof(bytes);
+}
+
+bool receiveCrashServerMessage(int socket, CrashServerMessage& message, int* descriptors, int maxDescriptors,
+                               int* descriptorCount)
+{
+    std::uint8_t bytes[crashServerMessageSize] = {};
+    iovec part{bytes, sizeof(bytes)};
+    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
+    msghdr header{};
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof(control);
+    const ssize_t received = recvmsg(socket, &header, MSG_CMSG_CLOEXEC);
+    int kept = 0;
+    for (cmsghdr* c = received >= 0 ? CMSG_FIRSTHDR(&header) : nullptr; c != nullptr; c = CMSG_NXTHDR(&header, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
+        {
+            const int count = (int)((c->cmsg_len - CMSG_LEN(0)) / sizeof(int));
+            for (int i = 0; i < count; ++i)
+            {
+                int fd;
+                std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
+                if (descriptors != nullptr && kept < maxDescriptors)
+                    descriptors[kept++] = fd;
+                else
+                    close(fd);
+            }
+        }
+    const bool whole = received == (ssize_t)sizeof(bytes) && (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0;
+    if (!whole)
+    {
+        for (int i = 0; i < kept; ++i)
+            closeIfOpen(descriptors[i]);
+        kept = 0;
+    }
+    if (descriptorCount != nullptr)
+        *descriptorCount = kept;
+    if (whole)
+        message = decodeCrashServerMessage(bytes);
+    return whole;
+}
+
 juce::File crashServerSocketFile(const juce::String& pipeName)
 {
     const auto name = pipeName.fromLastOccurrenceOf("\\", false, false).fromLastOccurrenceOf("/", false, false);
@@ -119,58 +182,20 @@ bool CrashServerClient::announce(int socket)
     request.exceptionInfoAddress = (std::uint64_t)(std::uintptr_t)&mExceptionInfo;
     request.assertionAddress = (std::uint64_t)(std::uintptr_t)&mAssertion;
     request.clientInfoAddress = (std::uint64_t)(std::uintptr_t)mClientInfo;
-    std::uint8_t bytes[crashServerMessageSize];
-    encodeCrashServerMessage(request, bytes);
-    if (send(socket, bytes, sizeof(bytes), MSG_NOSIGNAL) != (ssize_t)sizeof(bytes))
+    if (!sendCrashServerMessage(socket, request))
         return false;
 
-    std::uint8_t answer[crashServerMessageSize] = {};
-    iovec part{answer, sizeof(answer)};
-    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
-    msghdr header{};
-    header.msg_iov = &part;
-    header.msg_iovlen = 1;
-    header.msg_control = control;
-    header.msg_controllen = sizeof(control);
-    const ssize_t received = recvmsg(socket, &header, MSG_CMSG_CLOEXEC);
+    CrashServerMessage response;
     int handles[3] = {-1, -1, -1};
     int handleCount = 0;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c))
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
-        {
-            const int count = (int)((c->cmsg_len - CMSG_LEN(0)) / sizeof(int));
-            for (int i = 0; i < count; ++i)
-            {
-                int fd;
-                std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
-                if (handleCount < 3)
-                    handles[handleCount++] = fd;
-                else
-                    close(fd);
-            }
-        }
-    auto dropHandles = [&]
+    const bool received = receiveCrashServerMessage(socket, response, handles, 3, &handleCount);
+    CrashServerMessage acknowledgement;
+    acknowledgement.tag = registrationAcknowledgement;
+    if (!received || handleCount != 3 || response.tag != registrationResponse || response.processId == 0 ||
+        !sendCrashServerMessage(socket, acknowledgement))
     {
         for (int& fd : handles)
             closeIfOpen(fd);
-    };
-    if (received != (ssize_t)sizeof(answer) || (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0 || handleCount != 3)
-    {
-        dropHandles();
-        return false;
-    }
-    const auto response = decodeCrashServerMessage(answer);
-    if (response.tag != registrationResponse || response.processId == 0)
-    {
-        dropHandles();
-        return false;
-    }
-    CrashServerMessage acknowledgement;
-    acknowledgement.tag = registrationAcknowledgement;
-    encodeCrashServerMessage(acknowledgement, bytes);
-    if (send(socket, bytes, sizeof(bytes), MSG_NOSIGNAL) != (ssize_t)sizeof(bytes))
-    {
-        dropHandles();
         return false;
     }
     closeIfOpen(mDumpRequestEvent);

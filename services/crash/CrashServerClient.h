@@ -55,6 +55,15 @@ struct CrashServerMessage
 void encodeCrashServerMessage(const CrashServerMessage& message, std::uint8_t (&bytes)[crashServerMessageSize]);
 CrashServerMessage decodeCrashServerMessage(const std::uint8_t (&bytes)[crashServerMessageSize]);
 
+/** Sends one message with up to 3 descriptors attached (SCM_RIGHTS). */
+bool sendCrashServerMessage(int socket, const CrashServerMessage& message, const int* descriptors = nullptr,
+                            int descriptorCount = 0);
+/** Receives one whole message (up to the socket's receive time-out) and the descriptors attached
+    to it; descriptors beyond `maxDescriptors` are closed. False for a short, cut or failed
+    message, in which case no descriptor stays open. */
+bool receiveCrashServerMessage(int socket, CrashServerMessage& message, int* descriptors = nullptr,
+                               int maxDescriptors = 0, int* descriptorCount = nullptr);
+
 /** The socket a crash server with this pipe name listens on. */
 juce::File crashServerSocketFile(const juce::String& pipeName);
 

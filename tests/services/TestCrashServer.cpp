@@ -77,12 +77,9 @@ void TestCrashServer::run()
 
 bool TestCrashServer::serveOneClient(int connection)
 {
-    std::uint8_t bytes[crash::crashServerMessageSize];
-    if (!waitReadable(connection, 5000, mStopping) ||
-        recv(connection, bytes, sizeof(bytes), 0) != (ssize_t)sizeof(bytes))
-        return false;
-    const auto request = crash::decodeCrashServerMessage(bytes);
-    if (request.tag != crash::registrationRequest)
+    crash::CrashServerMessage request;
+    if (!waitReadable(connection, 5000, mStopping) || !crash::receiveCrashServerMessage(connection, request) ||
+        request.tag != crash::registrationRequest)
         return false;
 
     const int dumpRequest = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -94,27 +91,14 @@ bool TestCrashServer::serveOneClient(int connection)
     crash::CrashServerMessage response;
     response.tag = crash::registrationResponse;
     response.processId = (std::uint32_t)getpid();
-    crash::encodeCrashServerMessage(response, bytes);
-    iovec part{bytes, sizeof(bytes)};
-    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
-    msghdr header{};
-    header.msg_iov = &part;
-    header.msg_iovlen = 1;
-    header.msg_control = control;
-    header.msg_controllen = sizeof(control);
-    cmsghdr* rights = CMSG_FIRSTHDR(&header);
-    rights->cmsg_level = SOL_SOCKET;
-    rights->cmsg_type = SCM_RIGHTS;
-    rights->cmsg_len = CMSG_LEN(3 * sizeof(int));
     const int handed[3] = {dumpRequest, dumpDone, alive[0]};
-    std::memcpy(CMSG_DATA(rights), handed, sizeof(handed));
-    const bool sent = sendmsg(connection, &header, MSG_NOSIGNAL) == (ssize_t)sizeof(bytes);
+    const bool sent = crash::sendCrashServerMessage(connection, response, handed, 3);
     close(alive[0]);
 
-    bool acknowledged = false;
-    if (sent && waitReadable(connection, 5000, mStopping) &&
-        recv(connection, bytes, sizeof(bytes), 0) == (ssize_t)sizeof(bytes))
-        acknowledged = crash::decodeCrashServerMessage(bytes).tag == crash::registrationAcknowledgement;
+    crash::CrashServerMessage acknowledgement;
+    const bool acknowledged = sent && waitReadable(connection, 5000, mStopping) &&
+                              crash::receiveCrashServerMessage(connection, acknowledgement) &&
+                              acknowledgement.tag == crash::registrationAcknowledgement;
     mClientProcessId = (pid_t)request.processId;
     mRegistered = acknowledged;
 
