@@ -22,6 +22,26 @@
 extern "C" char __start_crashing_functions[];
 extern "C" char __stop_crashing_functions[];
 
+// Outside the anonymous namespace: with the whole hierarchy in view the optimiser would call the
+// one overrider instead of the pure function.
+struct PureBase
+{
+    __attribute__((noinline)) PureBase() { callFromConstructor(); }
+    virtual ~PureBase() = default;
+    void callFromConstructor();
+    virtual void pureOperation() = 0;
+};
+
+CRASHING void PureBase::callFromConstructor()
+{
+    pureOperation();
+}
+
+struct PureDerived : PureBase
+{
+    void pureOperation() override {}
+};
+
 namespace
 {
 volatile int sink = 0;
@@ -101,19 +121,6 @@ CRASHING void crashByBusError()
     (void)!ftruncate(fd, 0);
     sink = mapped[16];
 }
-
-struct PureBase
-{
-    CRASHING PureBase() { callFromConstructor(); }
-    virtual ~PureBase() = default;
-    CRASHING void callFromConstructor() { pureOperation(); }
-    virtual void pureOperation() = 0;
-};
-
-struct PureDerived : PureBase
-{
-    void pureOperation() override {}
-};
 
 CRASHING void crashByPureCall()
 {
