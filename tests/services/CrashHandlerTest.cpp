@@ -205,6 +205,17 @@ TEST(CrashHandler, MissingFolderTellsTheCallbackFalseAndTheCrashGoesOn)
     EXPECT_FALSE(scratch.file("not-there").exists());
 }
 
+TEST(CrashHandler, FilterThatRefusesMeansNoDumpAndNoCallback)
+{
+    test_support::TempFolder scratch;
+    const auto run = runHelper({"filtered", scratch.folder.getFullPathName()});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.signal, SIGSEGV);
+    EXPECT_TRUE(run.lines.contains("filter asked"));
+    EXPECT_TRUE(run.callbacks().isEmpty());
+    EXPECT_TRUE(dumpsIn(scratch.folder).isEmpty());
+}
+
 TEST(CrashHandler, SecondCrashAfterAResumingPreviousHandlerFindsTheNameTaken)
 {
     test_support::TempFolder scratch;

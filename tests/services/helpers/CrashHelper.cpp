@@ -61,6 +61,12 @@ bool reportDump(const char*, const char* dumpId, void*, const crash::CrashExcept
     return callbackAnswersFalse ? false : succeeded;
 }
 
+bool refuseEveryDump(void*, const crash::CrashExceptionInfo*, const crash::CrashAssertionRecord*)
+{
+    say("filter asked\n");
+    return false;
+}
+
 CRASHING void crashByBadWrite()
 {
     void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -188,15 +194,15 @@ int main(int argc, char** argv)
     }
     const juce::String pipeName = argc > 3 ? juce::String(argv[3]) : juce::String();
     // Never deleted, as in the application.
-    auto* handler = new crash::CrashDumpHandler(argv[2], nullptr, &reportDump, nullptr, crash::handleEverything, 0,
-                                                pipeName, info, 1);
+    auto* handler = new crash::CrashDumpHandler(argv[2], how == "filtered" ? &refuseEveryDump : nullptr, &reportDump,
+                                                nullptr, crash::handleEverything, 0, pipeName, info, 1);
     char line[128];
     std::snprintf(line, sizeof(line), "range %" PRIxPTR " %" PRIxPTR "\nserver %d\n",
                   (std::uintptr_t)__start_crashing_functions, (std::uintptr_t)__stop_crashing_functions,
                   handler->hasCrashServer() ? 1 : 0);
     say(line);
 
-    if (how == "bad-write")
+    if (how == "bad-write" || how == "filtered")
         crashByBadWrite();
     else if (how == "stack-overflow")
         sink = crashByStackOverflow(0);
