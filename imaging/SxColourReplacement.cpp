@@ -16,18 +16,6 @@ namespace
 {
 constexpr int startingDistance = 16581375; // beyond any real distance
 
-inline uint32_t loadPixel(const uint8_t* p) noexcept
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-inline void storePixel(uint8_t* p, uint32_t v) noexcept
-{
-    std::memcpy(p, &v, 4);
-}
-
 double luma(uint32_t packed) noexcept
 {
     const SxPixel p = SxPixel::fromPacked(packed);
@@ -42,6 +30,33 @@ void sortByLuma(SxPalette& palette)
                 std::swap(palette[i], palette[j]);
 }
 
+/** The answers of the nearest-colour search for recently met colours: photos repeat their colours,
+    and a lookup costs far less than a search through the palette. Direct-mapped on the 24-bit RGB. */
+class NearestColourCache
+{
+public:
+    explicit NearestColourCache(const SxPalette& colours) : palette(colours), slots(size_t(1) << bits) {}
+    uint32_t nearest(uint32_t rgb) noexcept
+    {
+        Slot& slot = slots[(rgb ^ (rgb >> bits)) & ((1u << bits) - 1u)];
+        if (slot.key != rgb + 1u) // 0 marks an empty slot
+        {
+            slot.key = rgb + 1u;
+            slot.colour = palette[static_cast<size_t>(nearestPaletteIndex(palette, rgb << 8))];
+        }
+        return slot.colour;
+    }
+
+private:
+    static constexpr unsigned bits = 14;
+    struct Slot
+    {
+        uint32_t key = 0, colour = 0;
+    };
+    const SxPalette& palette;
+    std::vector<Slot> slots;
+};
+
 void replaceWithNearest(SxImageRgbaBytes& image, const SxPalette& palette)
 {
     if (image.data == nullptr || palette.empty())
@@ -49,24 +64,14 @@ void replaceWithNearest(SxImageRgbaBytes& image, const SxPalette& palette)
     runInBands(image.height, sxMinRowsPerBand(image.width),
                [&](int y0, int y1)
                {
-                   // Neighbouring pixels often repeat a colour; the last answer is kept.
-                   uint32_t lastRgb = 0;
-                   uint32_t lastColour = 0;
-                   bool haveLast = false;
+                   NearestColourCache cache(palette);
                    for (int y = y0; y < y1; ++y)
                    {
                        uint8_t* row = image.getLinePointer(y);
                        for (int x = 0; x < image.width; ++x)
                        {
                            uint8_t* p = row + size_t(x) * 4;
-                           const uint32_t rgb = loadPixel(p) >> 8;
-                           if (!haveLast || rgb != lastRgb)
-                           {
-                               lastRgb = rgb;
-                               lastColour = palette[static_cast<size_t>(nearestPaletteIndex(palette, rgb << 8))];
-                               haveLast = true;
-                           }
-                           storePixel(p, lastColour);
+                           sxStorePacked(p, cache.nearest(sxLoadPacked(p) >> 8));
                        }
                    }
                });
@@ -93,7 +98,7 @@ SxPalette collectUniqueColours(const SxImageRgbaBytes& image)
     const size_t count = size_t(image.width) * size_t(image.height);
     for (size_t i = 0; i < count; ++i)
     {
-        const uint32_t c = loadPixel(image.data + i * 4);
+        const uint32_t c = sxLoadPacked(image.data + i * 4);
         if (seen.insert(c).second)
             colours.push_back(c);
     }
@@ -191,7 +196,7 @@ void mapToPalettePath(SxImageRgbaBytes& image, const SxPalette& palette)
     for (size_t i = 0; i < count; ++i)
     {
         uint8_t* p = image.data + i * 4;
-        uint32_t projected = loadPixel(p);
+        uint32_t projected = sxLoadPacked(p);
         projectOntoPalettePath(palette, projected);
         const SxPixel q = SxPixel::fromPacked(projected);
         auto dither = [](uint8_t channel)

@@ -136,6 +136,24 @@ void fillGrain(SxImageAlphaByte& mask, float size, float zoom, int seed, float c
         });
 }
 
+/** The given grain, or else a new threaded grain of width x height (box-blurred when blurRadius is
+    above 0) held by made; null when there is no usable grain. */
+const SxImageAlphaByte* givenOrNewGrain(const SxImageAlphaByte* grain, std::unique_ptr<SxImageAlphaByte>& made,
+                                        int width, int height, float size, float zoom, int seed, float blurRadius)
+{
+    if (grain == nullptr)
+    {
+        if (!validGrainScale(size, zoom))
+            return nullptr;
+        made = std::make_unique<SxImageAlphaByte>(width, height);
+        generateGrainThreaded(*made, size, zoom, seed);
+        if (blurRadius > 0.0f)
+            boxBlurAlphaBlended(*made, *made, blurRadius);
+        grain = made.get();
+    }
+    return grain->data != nullptr ? grain : nullptr;
+}
+
 /** v + (grain - 127) per channel, clamped, then mixed back toward the old pixel by 1 - x. */
 void addOffsetsAndMixBack(SxPixel& pixel, int dr, int dg, int db, float x) noexcept
 {
@@ -249,15 +267,8 @@ void applyGrainToImage(SxImageRgbaBytes& image, const SxImageAlphaByte* grain, f
     if (image.data == nullptr)
         return;
     std::unique_ptr<SxImageAlphaByte> made;
+    grain = givenOrNewGrain(grain, made, image.width, image.height, size, zoom, seed, 0.0f);
     if (grain == nullptr)
-    {
-        if (!validGrainScale(size, zoom))
-            return;
-        made = std::make_unique<SxImageAlphaByte>(image.width, image.height);
-        generateGrainThreaded(*made, size, zoom, seed);
-        grain = made.get();
-    }
-    if (grain->data == nullptr)
         return;
     const SxPixelSpan span =
         intersectWithImage(rect != nullptr && !rect->isEmpty() ? rect : nullptr, std::min(image.width, grain->width),
@@ -289,16 +300,8 @@ void applyGrainToMask(SxImageAlphaByte& mask, const SxImageAlphaByte* grain, flo
     if (mask.data == nullptr)
         return;
     std::unique_ptr<SxImageAlphaByte> made;
+    grain = givenOrNewGrain(grain, made, mask.width, mask.height, size, zoom, seed, zoom * 1.5f);
     if (grain == nullptr)
-    {
-        if (!validGrainScale(size, zoom))
-            return;
-        made = std::make_unique<SxImageAlphaByte>(mask.width, mask.height);
-        generateGrainThreaded(*made, size, zoom, seed);
-        boxBlurAlphaBlended(*made, *made, zoom * 1.5f);
-        grain = made.get();
-    }
-    if (grain->data == nullptr)
         return;
     const float mix = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
     const int m = static_cast<int>((1.0f - mix) * 256.0f);
@@ -338,11 +341,7 @@ void scatterPixels(const SxImageRgbaBytes& source, SxImageRgbaBytes& destination
         destination.copyFrom(source);
     scatterWalk(source.width, source.height, destination.width, destination.height, spread, seed,
                 [&](int x, int y, int tx, int ty)
-                {
-                    uint32_t value;
-                    std::memcpy(&value, source.getLinePointer(y) + size_t(x) * 4, 4);
-                    destination.setPixel(value, tx, ty);
-                });
+                { destination.setPixel(sxLoadPacked(source.getLinePointer(y) + size_t(x) * 4), tx, ty); });
 }
 
 void scatterMask(const SxImageAlphaByte& source, SxImageAlphaByte& destination, float spread, int seed)

@@ -55,6 +55,9 @@ TEST(SxColourSelection, ColourDistanceSelectsWithinTheTolerance)
         selectByColourDistance(image, mask, rgb(100, 100, 100), c.tolerance, 200);
         EXPECT_EQ(valuesOf(mask), c.expected) << c.tolerance;
     }
+    SxImageAlphaByte smaller = filledMask(2, 1, 9); // worked over the overlap
+    selectByColourDistance(image, smaller, rgb(100, 100, 100), 5, 200);
+    EXPECT_EQ(valuesOf(smaller), (std::vector<uint8_t>{200, 200}));
 }
 
 TEST(SxColourSelection, HueSelectsSaturatedPixelsNearTheHue)

@@ -242,16 +242,15 @@ TEST(SxGrain, GrainOnOnePixelByCase)
 TEST(SxGrain, ScatterMovesPixelsWithinTheSpreadRepeatably)
 {
     const SxImageRgbaBytes source = positionImage(40, 30);
-    SxImageRgbaBytes still(40, 30);
-    scatterPixels(source, still, 0.0f, 1);
-    EXPECT_TRUE(sameBytes(still, source));
-
-    SxImageRgbaBytes once(40, 30), again(40, 30), otherSeed(40, 30);
+    imagingtest::expectRepeatableScatter(source, 6.0f,
+                                         [](const SxImageRgbaBytes& in, float spread, int seed)
+                                         {
+                                             SxImageRgbaBytes out(in.width, in.height);
+                                             scatterPixels(in, out, spread, seed);
+                                             return out;
+                                         });
+    SxImageRgbaBytes once(40, 30);
     scatterPixels(source, once, 6.0f, 21);
-    scatterPixels(source, again, 6.0f, 21);
-    scatterPixels(source, otherSeed, 6.0f, 22);
-    EXPECT_TRUE(sameBytes(once, again));
-    EXPECT_FALSE(sameBytes(once, otherSeed));
     int moved = 0;
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x)
@@ -270,12 +269,11 @@ TEST(SxGrain, ScatterMovesPixelsWithinTheSpreadRepeatably)
         for (int x = 0; x < 10; ++x)
             EXPECT_EQ(once.getPixel(x, y).toPacked(), small.getPixel(x, y).toPacked());
 
-    const SxImageAlphaByte mask = imagingtest::noiseMask(40, 30, 3);
-    SxImageAlphaByte maskStill(40, 30), maskOnce(40, 30), maskAgain(40, 30);
-    scatterMask(mask, maskStill, 0.0f, 1);
-    scatterMask(mask, maskOnce, 6.0f, 21);
-    scatterMask(mask, maskAgain, 6.0f, 21);
-    EXPECT_TRUE(sameBytes(maskStill, mask));
-    EXPECT_TRUE(sameBytes(maskOnce, maskAgain));
-    EXPECT_FALSE(sameBytes(maskOnce, mask));
+    imagingtest::expectRepeatableScatter(imagingtest::noiseMask(40, 30, 3), 6.0f,
+                                         [](const SxImageAlphaByte& in, float spread, int seed)
+                                         {
+                                             SxImageAlphaByte out(in.width, in.height);
+                                             scatterMask(in, out, spread, seed);
+                                             return out;
+                                         });
 }

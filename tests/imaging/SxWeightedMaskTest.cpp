@@ -194,20 +194,16 @@ TEST(SxWeightedMask, ThreadedBandsEqualTheWholeImage)
         }
 }
 
-TEST(SxWeightedMask, ScattersMoveWithinTheRadiusRepeatably)
+TEST(SxWeightedMask, ScattersRepeatPerSeedAndKeepTheValues)
 {
     const SxImageRgbaBytes photo = imagingtest::noiseImage(30, 20, 2);
-    SxImageRgbaBytes still(photo);
-    scatterRgba(still, 0.0f, 3);
-    EXPECT_TRUE(sameBytes(still, photo));
-
-    SxImageRgbaBytes once(photo), again(photo), other(photo);
-    scatterRgba(once, 4.0f, 3);
-    scatterRgba(again, 4.0f, 3);
-    scatterRgba(other, 4.0f, 4);
-    EXPECT_TRUE(sameBytes(once, again));
-    EXPECT_FALSE(sameBytes(once, other));
-    EXPECT_FALSE(sameBytes(once, photo));
+    imagingtest::expectRepeatableScatter(photo, 4.0f,
+                                         [](const SxImageRgbaBytes& in, float radius, int seed)
+                                         {
+                                             SxImageRgbaBytes out(in);
+                                             scatterRgba(out, radius, seed);
+                                             return out;
+                                         });
 
     // A radius far beyond the image moves nothing: every offset leaves it.
     SxImageRgbaBytes far(photo);
@@ -216,13 +212,15 @@ TEST(SxWeightedMask, ScattersMoveWithinTheRadiusRepeatably)
 
     // Every scattered value is one that was in the image.
     const SxImageAlphaByte mask = imagingtest::noiseMask(30, 20, 6);
-    SxImageAlphaByte scattered(mask), scatteredAgain(mask), maskStill(mask);
+    imagingtest::expectRepeatableScatter(mask, 3.0f,
+                                         [](const SxImageAlphaByte& in, float radius, int seed)
+                                         {
+                                             SxImageAlphaByte out(in);
+                                             scatterAlpha(out, radius, seed);
+                                             return out;
+                                         });
+    SxImageAlphaByte scattered(mask);
     scatterAlpha(scattered, 3.0f, 8);
-    scatterAlpha(scatteredAgain, 3.0f, 8);
-    scatterAlpha(maskStill, 0.0f, 8);
-    EXPECT_TRUE(sameBytes(scattered, scatteredAgain));
-    EXPECT_TRUE(sameBytes(maskStill, mask));
-    EXPECT_FALSE(sameBytes(scattered, mask));
     const std::set<uint8_t> before(mask.data, mask.data + 600);
     for (int i = 0; i < 600; ++i)
         ASSERT_TRUE(before.count(scattered.data[i]) == 1);
