@@ -164,29 +164,29 @@ void addOffsetsAndMixBack(SxPixel& pixel, int dr, int dg, int db, float x) noexc
     pixel.mixTowards(before.toPacked(), 1.0f - x);
 }
 
-/** The shared walk of the two scatters: for each source position in row order two shared draws
-    pick the target, and write(x, y, tx, ty) stores there when it lies inside the destination. */
-template <typename Write>
-void scatterWalk(int sourceWidth, int sourceHeight, int destinationWidth, int destinationHeight, float spread, int seed,
-                 Write write)
+/** The shared walk of the two scatters: the destination starts as a copy of the source (unless
+    they are one image); for each source position in row order two shared draws pick the target,
+    and write(x, y, tx, ty) stores there when it lies inside the destination. */
+template <typename Image, typename Write>
+void scatterWalk(const Image& source, Image& destination, float spread, int seed, Write write)
 {
+    if (source.data == nullptr || destination.data == nullptr || std::isnan(spread))
+        return;
+    if (source.data != destination.data)
+        destination.copyFrom(source);
     seedSharedRandom(seed);
     const float half = spread * 0.5f;
-    for (int y = 0; y < sourceHeight; ++y)
-        for (int x = 0; x < sourceWidth; ++x)
+    for (int y = 0; y < source.height; ++y)
+        for (int x = 0; x < source.width; ++x)
         {
             const float r1 = sharedRandomFloat();
             const float r2 = sharedRandomFloat();
             const float fx = r1 * spread + static_cast<float>(x) - half;
             const float fy = r2 * spread + static_cast<float>(y) - half;
             // Compared before truncating, so a huge spread cannot overflow the int conversion.
-            if (fx > -1.0f && fy > -1.0f && fx < static_cast<float>(destinationWidth) &&
-                fy < static_cast<float>(destinationHeight))
-            {
-                const int tx = static_cast<int>(fx), ty = static_cast<int>(fy);
-                if (tx < destinationWidth && ty < destinationHeight)
-                    write(x, y, tx, ty);
-            }
+            if (fx > -1.0f && fy > -1.0f && fx < static_cast<float>(destination.width) &&
+                fy < static_cast<float>(destination.height))
+                write(x, y, static_cast<int>(fx), static_cast<int>(fy));
         }
 }
 } // namespace
@@ -335,22 +335,14 @@ void addGrainToPixelRgb(SxPixel& pixel, uint8_t grainRed, uint8_t grainGreen, ui
 
 void scatterPixels(const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, float spread, int seed)
 {
-    if (source.data == nullptr || destination.data == nullptr || std::isnan(spread))
-        return;
-    if (source.data != destination.data)
-        destination.copyFrom(source);
-    scatterWalk(source.width, source.height, destination.width, destination.height, spread, seed,
+    scatterWalk(source, destination, spread, seed,
                 [&](int x, int y, int tx, int ty)
                 { destination.setPixel(sxLoadPacked(source.getLinePointer(y) + size_t(x) * 4), tx, ty); });
 }
 
 void scatterMask(const SxImageAlphaByte& source, SxImageAlphaByte& destination, float spread, int seed)
 {
-    if (source.data == nullptr || destination.data == nullptr || std::isnan(spread))
-        return;
-    if (source.data != destination.data)
-        destination.copyFrom(source);
-    scatterWalk(source.width, source.height, destination.width, destination.height, spread, seed,
+    scatterWalk(source, destination, spread, seed,
                 [&](int x, int y, int tx, int ty)
                 { destination.getLinePointer(ty)[tx] = source.getLinePointer(y)[x]; });
 }

@@ -23,6 +23,14 @@ inline SxImageAlphaByte noiseMask(int w, int h, unsigned seed)
     return mask;
 }
 
+/** A mask of one value. */
+inline SxImageAlphaByte filledMask(int w, int h, uint8_t v)
+{
+    SxImageAlphaByte mask(w, h);
+    mask.fill(v);
+    return mask;
+}
+
 /** A colour image of noise (every byte, alpha included) from a fixed seed. */
 inline SxImageRgbaBytes noiseImage(int w, int h, unsigned seed)
 {

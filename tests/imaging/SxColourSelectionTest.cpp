@@ -26,13 +26,6 @@ std::vector<uint8_t> valuesOf(const SxImageAlphaByte& mask)
     return {mask.data, mask.data + size_t(mask.width) * size_t(mask.height)};
 }
 
-SxImageAlphaByte filledMask(int w, int h, uint8_t v)
-{
-    SxImageAlphaByte mask(w, h);
-    mask.fill(v);
-    return mask;
-}
-
 uint32_t rgb(uint8_t r, uint8_t g, uint8_t b)
 {
     return sxPackColour(255, r, g, b);
@@ -51,11 +44,11 @@ TEST(SxColourSelection, ColourDistanceSelectsWithinTheTolerance)
         {0, {55, 55, 55, 55}}, {1, {200, 55, 55, 55}}, {5, {200, 200, 55, 55}}, {6, {200, 200, 200, 55}}};
     for (const Case& c : cases)
     {
-        SxImageAlphaByte mask = filledMask(4, 1, 9);
+        SxImageAlphaByte mask = imagingtest::filledMask(4, 1, 9);
         selectByColourDistance(image, mask, rgb(100, 100, 100), c.tolerance, 200);
         EXPECT_EQ(valuesOf(mask), c.expected) << c.tolerance;
     }
-    SxImageAlphaByte smaller = filledMask(2, 1, 9); // worked over the overlap
+    SxImageAlphaByte smaller = imagingtest::filledMask(2, 1, 9); // worked over the overlap
     selectByColourDistance(image, smaller, rgb(100, 100, 100), 5, 200);
     EXPECT_EQ(valuesOf(smaller), (std::vector<uint8_t>{200, 200}));
 }
@@ -78,7 +71,7 @@ TEST(SxColourSelection, HueSelectsSaturatedPixelsNearTheHue)
     };
     for (const Case& c : cases)
     {
-        SxImageAlphaByte mask = filledMask(6, 1, 7); // not cleared first
+        SxImageAlphaByte mask = imagingtest::filledMask(6, 1, 7); // not cleared first
         selectByHue(image, mask, c.hue, c.tolerance, 255);
         EXPECT_EQ(valuesOf(mask), c.expected) << c.hue << " +- " << c.tolerance;
     }
@@ -87,7 +80,7 @@ TEST(SxColourSelection, HueSelectsSaturatedPixelsNearTheHue)
 TEST(SxColourSelection, LabDistanceSelectsNearAnyListedColour)
 {
     const SxImageRgbaBytes image = rowOf({rgb(200, 30, 30), rgb(205, 32, 28), rgb(30, 30, 200), rgb(128, 128, 128)});
-    SxImageAlphaByte mask = filledMask(4, 1, 3);
+    SxImageAlphaByte mask = imagingtest::filledMask(4, 1, 3);
     selectByLabDistance(image, mask, {rgb(200, 30, 30), rgb(128, 128, 130)}, 5.0f);
     EXPECT_EQ(valuesOf(mask), (std::vector<uint8_t>{255, 255, 3, 255}));
 
@@ -95,11 +88,11 @@ TEST(SxColourSelection, LabDistanceSelectsNearAnyListedColour)
     SxImageRgbaFloat lab(4, 1);
     for (int x = 0; x < 4; ++x)
         argbPixelToLab(image.getPixel(x, 0).toPacked(), lab.getLinePointer(0) + x * 4);
-    SxImageAlphaByte fromLab = filledMask(4, 1, 3);
+    SxImageAlphaByte fromLab = imagingtest::filledMask(4, 1, 3);
     selectByLabDistanceFromLab(lab, fromLab, {rgb(200, 30, 30), rgb(128, 128, 130)}, 5.0f);
     EXPECT_TRUE(sameBytes(fromLab, mask));
 
-    SxImageAlphaByte untouched = filledMask(4, 1, 3);
+    SxImageAlphaByte untouched = imagingtest::filledMask(4, 1, 3);
     selectByLabDistance(image, untouched, {}, 500.0f);
     selectByLabDistanceFromLab(lab, untouched, {}, 500.0f);
     EXPECT_EQ(valuesOf(untouched), (std::vector<uint8_t>{3, 3, 3, 3}));
@@ -122,7 +115,7 @@ TEST(SxColourSelection, HueAndDarknessNeedBoth)
     };
     for (const Case& c : cases)
     {
-        SxImageAlphaByte mask = filledMask(4, 1, 99);
+        SxImageAlphaByte mask = imagingtest::filledMask(4, 1, 99);
         selectByHueAndDarkness(image, mask, c.colours, 10, c.limit, 250);
         EXPECT_EQ(valuesOf(mask), c.expected);
     }

@@ -22,13 +22,6 @@ SxImageAlphaByte grainRows(int w, int h, float size, float zoom, int seed)
     return mask;
 }
 
-SxImageAlphaByte filled(int w, int h, uint8_t v)
-{
-    SxImageAlphaByte mask(w, h);
-    mask.fill(v);
-    return mask;
-}
-
 /** A colour image whose pixel at (x, y) encodes its own position, so moved pixels can be traced. */
 SxImageRgbaBytes positionImage(int w, int h)
 {
@@ -120,14 +113,14 @@ TEST(SxGrain, NonPositiveSizesChangeNothing)
     for (const auto& s : sizes)
     {
         SCOPED_TRACE(std::to_string(s[0]) + " " + std::to_string(s[1]));
-        SxImageAlphaByte mask = filled(9, 7, 77);
+        SxImageAlphaByte mask = imagingtest::filledMask(9, 7, 77);
         generateGrainRows(mask, s[0], s[1], 1, 0.0f, 0.0f);
         generateGrainThreaded(mask, s[0], s[1], 1);
         generateGrainMask(mask, s[0], s[1], 4, 0.5f, 1);
         generateGrainMaskFourOctaves(mask, s[0], s[1], 1);
         valueNoiseMask(mask, 1, s[0], 10.0f, 4.0f, s[1]);
         applyGrainToMask(mask, nullptr, s[0], s[1], 1, 1.0f);
-        EXPECT_TRUE(sameBytes(mask, filled(9, 7, 77)));
+        EXPECT_TRUE(sameBytes(mask, imagingtest::filledMask(9, 7, 77)));
         SxImageRgbaBytes image(photo);
         applyGrainToImage(image, nullptr, s[0], s[1], 1, 1.0f);
         EXPECT_TRUE(sameBytes(image, photo));
@@ -154,7 +147,7 @@ TEST(SxGrain, GrainOnImagesByCase)
         SCOPED_TRACE(c.name);
         SxImageRgbaBytes image(2, 2);
         image.fill(c.before.toPacked());
-        const SxImageAlphaByte grain = filled(2, 2, c.grain);
+        const SxImageAlphaByte grain = imagingtest::filledMask(2, 2, c.grain);
         applyGrainToImage(image, &grain, 0.0f, 0.0f, 0, c.strength);
         EXPECT_EQ(image.getPixel(1, 1).toPacked(), c.after.toPacked());
     }
@@ -162,7 +155,7 @@ TEST(SxGrain, GrainOnImagesByCase)
     // The rectangle and a smaller grain mask both limit the work.
     SxImageRgbaBytes image(4, 3);
     image.fill(sxPackColour(255, 100, 100, 100));
-    const SxImageAlphaByte grain = filled(3, 3, 137);
+    const SxImageAlphaByte grain = imagingtest::filledMask(3, 3, 137);
     const SxRect rect(1.0f, 0.0f, 10.0f, 1.0f);
     applyGrainToImage(image, &grain, 0.0f, 0.0f, 0, 1.0f, &rect);
     for (int y = 0; y < 3; ++y)

@@ -11,13 +11,6 @@ using imagingtest::sameBytes;
 
 namespace
 {
-SxImageAlphaByte filledMask(int w, int h, uint8_t v)
-{
-    SxImageAlphaByte mask(w, h);
-    mask.fill(v);
-    return mask;
-}
-
 /** 0 with a white rectangle from (x0, y0) to (x1, y1) inclusive. */
 SxImageAlphaByte rectangleMask(int w, int h, int x0, int y0, int x1, int y1)
 {
@@ -42,9 +35,9 @@ TEST(SxMaskEdges, DetailMaskMarksTheBrightSideOfEdges)
 {
     for (const uint8_t v : {0, 90, 255})
     {
-        SxImageAlphaByte detail = filledMask(20, 12, 7);
-        detailMaskFromBlurs(filledMask(20, 12, v), detail, 3.0f);
-        EXPECT_TRUE(sameBytes(detail, filledMask(20, 12, 0))) << int(v);
+        SxImageAlphaByte detail = imagingtest::filledMask(20, 12, 7);
+        detailMaskFromBlurs(imagingtest::filledMask(20, 12, v), detail, 3.0f);
+        EXPECT_TRUE(sameBytes(detail, imagingtest::filledMask(20, 12, 0))) << int(v);
     }
 
     const SxImageAlphaByte step = rectangleMask(60, 10, 30, 0, 59, 9);
@@ -76,7 +69,7 @@ TEST(SxMaskEdges, TearingLeavesTheMaskByCase)
     };
     const Case cases[] = {
         {"strength 0", rectangleMask(40, 30, 10, 8, 30, 22), 6, 0.0},
-        {"no value of 255", filledMask(40, 30, 254), 6, 30.0},
+        {"no value of 255", imagingtest::filledMask(40, 30, 254), 6, 30.0},
         {"scale 0", rectangleMask(40, 30, 10, 8, 30, 22), 0, 30.0},
         {"negative strength", rectangleMask(40, 30, 10, 8, 30, 22), 6, -30.0},
     };
@@ -149,9 +142,9 @@ TEST(SxMaskEdges, ADestinationLargerThanTheSourceReadsOutsideAsNotWhite)
 {
     // The white region reaches the source's right and bottom borders: beyond them nothing is white.
     const SxImageAlphaByte source = rectangleMask(30, 20, 10, 5, 29, 19);
-    SxImageAlphaByte destination = filledMask(50, 40, 255);
+    SxImageAlphaByte destination = imagingtest::filledMask(50, 40, 255);
     tearMaskEdges(source, destination, 5, 1, 10.0);
-    EXPECT_GT(countCleared(filledMask(50, 40, 255), destination, 10, 5, 29, 19), 0);
+    EXPECT_GT(countCleared(imagingtest::filledMask(50, 40, 255), destination, 10, 5, 29, 19), 0);
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 50; ++x)
             if (x >= 36 || y >= 26 || x < 10 || y < 5)
