@@ -148,8 +148,10 @@ void replaceColorsThreaded(SxImageRgbaBytes& image, SxPalette& palette, bool sor
     // Declared after the views, so both are joined and gone before the views are.
     ReplaceColorsInImageThread topWorker(top.view, palette);
     ReplaceColorsInImageThread bottomWorker(bottom.view, palette);
-    topWorker.startThread();
-    bottomWorker.startThread();
+    // Without a thread to be had, the caller replaces that band itself.
+    for (ReplaceColorsInImageThread* worker : {&topWorker, &bottomWorker})
+        if (!worker->startThread())
+            worker->run();
     topWorker.waitForThreadToExit(-1);
     bottomWorker.waitForThreadToExit(-1);
 }

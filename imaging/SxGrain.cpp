@@ -230,7 +230,8 @@ void generateGrainThreaded(SxImageAlphaByte& mask, float size, float zoom, int s
     if (half > 0)
     {
         worker = std::make_unique<GenerateGrainThread>(top.view, size, zoom, seed);
-        worker->startThread();
+        if (!worker->startThread())
+            worker->run(); // no thread to be had: the caller fills the band itself
     }
     generateGrainRows(bottom.view, size, zoom, seed, 0.0f, static_cast<float>(half));
     if (worker)

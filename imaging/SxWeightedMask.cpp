@@ -326,7 +326,8 @@ void weightedMaskThreaded(SxImageRgbaBytes& image, const SxImageAlphaByte& brush
     if (top)
     {
         worker = std::make_unique<WeightedMaskThread>(*top, brushCopy, size);
-        worker->startThread();
+        if (!worker->startThread())
+            worker->run(); // no thread to be had: the caller filters the band itself
     }
     weightedMask(*bottom, brush, size);
     if (worker)
