@@ -4,8 +4,9 @@
 //
 // Grain masks hold one octave sum of hashed-lattice value noise per pixel (noiseHash16 of
 // SxValueNoise.h), computed row by row with the lattice values carried from cell to cell; the
-// lattice length is size / 15 * zoom pixels. A size or zoom of 0 or less (or NaN) leaves every
-// image untouched. Grain is offset about 127: a grain value of 127 changes nothing.
+// lattice length is size / 15 * zoom pixels. Where grain is to be made, a size or zoom of 0 or less
+// (or NaN) leaves the image untouched. Grain is offset about 127: a grain value of 127 changes
+// nothing.
 //
 // Images and masks of different sizes are worked over their overlap. The whole-image operations
 // split their rows over the cores with the same result as one thread, except the scatters, which
