@@ -96,6 +96,19 @@ void sortEdgesByWeight(GraphEdge* edges, int edgeCount)
         std::copy(from, from + edgeCount, edges);
 }
 
+/** The edges come in weight order, so their nodes are scattered over the forest: asking for the
+    nodes of an edge a little ahead hides most of the memory latency of the walk. */
+constexpr int prefetchDistance = 16;
+
+inline void prefetchEdgeNodes(const SegmentForest& forest, const GraphEdge* edges, int index, int edgeCount)
+{
+    if (index < edgeCount)
+    {
+        __builtin_prefetch(&forest.nodes[size_t(edges[index].a)]);
+        __builtin_prefetch(&forest.nodes[size_t(edges[index].b)]);
+    }
+}
+
 /** Steps shared by every segmentation: smoothed planes, the edge graph, threshold merging and the
     small-component pass. */
 std::unique_ptr<SegmentForest> buildForest(const RgbImage& image, float sigma, float k, int minSize,
@@ -145,8 +158,10 @@ std::unique_ptr<SegmentForest> buildForest(const RgbImage& image, float sigma, f
         plane.reset();
 
     auto forest = mergeGraphEdges(width * height, int(edges.size()), edges.data(), k);
-    for (const GraphEdge& edge : edges)
+    for (size_t i = 0; i < edges.size(); ++i)
     {
+        prefetchEdgeNodes(*forest, edges.data(), int(i) + prefetchDistance, int(edges.size()));
+        const GraphEdge& edge = edges[i];
         const int a = forest->find(edge.a), b = forest->find(edge.b);
         if (a != b && (forest->size(a) < minSize || forest->size(b) < minSize))
             forest->join(a, b);
@@ -246,6 +261,7 @@ std::unique_ptr<SegmentForest> mergeGraphEdges(int vertexCount, int edgeCount, G
     std::vector<float> threshold(size_t(std::max(vertexCount, 0)), k);
     for (int i = 0; i < edgeCount; ++i)
     {
+        prefetchEdgeNodes(*forest, edges, i + prefetchDistance, edgeCount);
         const GraphEdge& edge = edges[i];
         int a = forest->find(edge.a);
         const int b = forest->find(edge.b);

@@ -416,14 +416,19 @@ float SEEDSRevised::blockIntersectionOther(int i, int j, int ny, int nx)
     return sum;
 }
 
-float SEEDSRevised::pixelProbabilityOwn(int i, int j, int sy, int sx)
+float SEEDSRevised::binShare(int i, int j, int sy, int sx) noexcept
 {
     return float(histogram(numberOfLevels, sy, sx)[binAt(i, j)]) / float(count(numberOfLevels, sy, sx));
 }
 
+float SEEDSRevised::pixelProbabilityOwn(int i, int j, int sy, int sx)
+{
+    return binShare(i, j, sy, sx);
+}
+
 float SEEDSRevised::pixelProbabilityOther(int i, int j, int sy, int sx)
 {
-    return float(histogram(numberOfLevels, sy, sx)[binAt(i, j)]) / float(count(numberOfLevels, sy, sx));
+    return binShare(i, j, sy, sx);
 }
 
 void SEEDSRevised::countWindowLabels(int i, int j, int ti, int tj, int& own, int& other) const

@@ -112,6 +112,8 @@ protected:
     int32_t labelAt(int row, int column) const noexcept { return labels[size_t(row) * size_t(width) + size_t(column)]; }
     int32_t* histogram(int level, int row, int column) noexcept;
     int32_t& count(int level, int row, int column) noexcept;
+    /** The share of the superpixel's pixels that fall into the pixel's colour bin. */
+    float binShare(int row, int column, int superpixelRow, int superpixelColumn) noexcept;
     int32_t binAt(int row, int column) const noexcept { return bins[size_t(row) * size_t(width) + size_t(column)]; }
 
     SxImageRgbaBytes image;

@@ -6,6 +6,7 @@
 #include "imaging/SxPhotocopy.h"
 #include "imaging/SxShapedBlurs.h"
 #include "tests/gpu/SyntheticPhoto.h"
+#include "tests/imaging/ImagingTestImages.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/ImageRefs.h"
 
@@ -68,19 +69,7 @@ TEST(FurtherFilterPictures, EveryFilterOnTheMadeUpPhoto)
     tiles.emplace_back(tileWidth, tileHeight);
     photocopyFilterRgba(*photo, tiles.back(), 8.0f, 0.7f, 0.5f);
 
-    ImageRef sheet(new SxImageRgbaBytes(tileWidth * 3, tileHeight * 3));
-    for (size_t t = 0; t < tiles.size(); ++t)
-        sheet->blitFrom(tiles[t], 0, 0, tileWidth - 1, tileHeight - 1, float(int(t % 3) * tileWidth),
-                        float(int(t / 3) * tileHeight));
-    for (int i = 0; i < sheet->width * sheet->height; ++i)
-        sheet->data[i * 4] = 255;
-
-    const juce::Image picture = sheet->createJuceImage();
-    const juce::File output(TAMSOR_TEST_OUTPUT_DIR);
-    output.createDirectory();
-    juce::FileOutputStream stream(output.getChildFile("imaging_further_filters.png"));
-    stream.setPosition(0);
-    stream.truncate();
-    juce::PNGImageFormat().writeImageToStream(picture, stream);
+    const juce::Image picture =
+        imagingtest::writeContactSheet(tiles, tileWidth, tileHeight, 3, "imaging_further_filters.png");
     EXPECT_TRUE(test_support::matchesGolden(picture, "imaging/further_filters", cpuFloatRounding));
 }
