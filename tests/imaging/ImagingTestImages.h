@@ -3,6 +3,7 @@
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "imaging/SxFilterSupport.h"
+#include "tests/support/ImageRefs.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -93,14 +94,15 @@ inline juce::Image writeContactSheet(const std::vector<SxImageRgbaBytes>& tiles,
                                      int columns, const char* fileName)
 {
     const int rows = (int(tiles.size()) + columns - 1) / columns;
-    SxImageRgbaBytes sheet(tileWidth * columns, tileHeight * rows);
+    // The framework image keeps a reference to the sheet, so the sheet lives on the heap.
+    const ImageRef sheet(new SxImageRgbaBytes(tileWidth * columns, tileHeight * rows));
     for (size_t t = 0; t < tiles.size(); ++t)
-        sheet.blitFrom(tiles[t], 0, 0, tileWidth - 1, tileHeight - 1, float(int(t) % columns * tileWidth),
-                       float(int(t) / columns * tileHeight));
-    for (int i = 0; i < sheet.width * sheet.height; ++i)
-        sheet.data[i * 4] = 255;
+        sheet->blitFrom(tiles[t], 0, 0, tileWidth - 1, tileHeight - 1, float(int(t) % columns * tileWidth),
+                        float(int(t) / columns * tileHeight));
+    for (int i = 0; i < sheet->width * sheet->height; ++i)
+        sheet->data[i * 4] = 255;
 
-    const juce::Image picture = sheet.createJuceImage();
+    const juce::Image picture = sheet->createJuceImage();
     const juce::File output(TAMSOR_TEST_OUTPUT_DIR);
     output.createDirectory();
     juce::FileOutputStream stream(output.getChildFile(fileName));

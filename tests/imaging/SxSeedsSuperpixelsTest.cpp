@@ -130,7 +130,9 @@ TEST(SeedsSuperpixels, ImagesSmallerThanATopBlock)
         const auto labels = labelsOf(seeds);
         EXPECT_EQ(countDistinctLabels(labels.data(), c.height, c.width), c.superpixels);
         if (c.superpixels == 1)
+        {
             EXPECT_EQ(std::count(labels.begin(), labels.end(), 0), c.width * c.height);
+        }
     }
 }
 
