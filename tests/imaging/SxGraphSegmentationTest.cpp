@@ -75,6 +75,12 @@ TEST(GraphSegmentation, RootsHoldTruncatedMeansAndPaintingKeepsAlpha)
     EXPECT_EQ(mean.toPacked(), sxPackColour(255, 10, 40, 201));
     EXPECT_EQ(image.getPixel(1, 0).toPacked(), sxPackColour(99, 11, 41, 203)) << "the image is not changed";
 
+    SxImageRgbaBytes single(1, 1);
+    single.setPixel(sxPackColour(5, 33, 66, 99), 0, 0);
+    const auto one = segmentGraphRgba(single, 2.0f, 300.0f, 20.0f);
+    EXPECT_EQ(one->setCount, 1);
+    EXPECT_EQ(one->nodes[0].colour.toPacked(), sxPackColour(255, 33, 66, 99)) << "a lone pixel keeps its colour";
+
     segmentAndPaintMeanRgba(image, 0.0f, 1000.0f, 1.0f);
     EXPECT_EQ(image.getPixel(0, 0).toPacked(), sxPackColour(17, 10, 40, 201));
     EXPECT_EQ(image.getPixel(1, 0).toPacked(), sxPackColour(99, 10, 40, 201));
