@@ -1,6 +1,7 @@
 #include "imaging/SxGraphSegmentation.h"
 
 #include "foundation/SxParallel.h"
+#include "imaging/SxGradientWatershed.h"
 #include "imaging/SxRandom.h"
 
 #include <algorithm>
@@ -404,4 +405,9 @@ std::unique_ptr<RgbImage> segmentAndPaintPaletteRgba(SxImageRgbaBytes& image, fl
     }
     pasteColourBytes(*painted, image);
     return painted;
+}
+
+void segmentWatershedRgba(SxImageRgbaBytes& image, float sigma)
+{
+    watershedSegmentRgba(image, 10.0f, sigma);
 }

@@ -133,3 +133,7 @@ void segmentAndPaintMeanRgba(SxImageRgbaBytes& image, float sigma, float k, floa
     and returns the painted work image. An empty palette leaves the image as it is. */
 std::unique_ptr<RgbImage> segmentAndPaintPaletteRgba(SxImageRgbaBytes& image, float sigma, float k, float minSize,
                                                      const std::vector<SxPixel>& palette);
+
+/** Watershed segmentation with fixed settings: watershedSegmentRgba(image, 10.0, sigma), so every
+    local minimum of the gradient seeds a region; alpha stays. */
+void segmentWatershedRgba(SxImageRgbaBytes& image, float sigma);

@@ -3,9 +3,6 @@
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "imaging/SxFilterSupport.h"
-#include "tests/support/ImageRefs.h"
-
-#include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +10,6 @@
 #include <cstdint>
 #include <random>
 #include <string>
-#include <vector>
 
 namespace imagingtest
 {
@@ -88,28 +84,4 @@ void expectEveryPathAgrees(const Image& input, Filter filter, const std::string&
     EXPECT_TRUE(sameBytes(oneThread, separate)) << what;
     EXPECT_TRUE(sameBytes(separate, inPlace)) << what;
 }
-/** The tiles (each tileWidth x tileHeight) laid out left to right, columns to a row, made opaque,
-    written to the test output folder as fileName and returned for a golden comparison. */
-inline juce::Image writeContactSheet(const std::vector<SxImageRgbaBytes>& tiles, int tileWidth, int tileHeight,
-                                     int columns, const char* fileName)
-{
-    const int rows = (int(tiles.size()) + columns - 1) / columns;
-    // The framework image keeps a reference to the sheet, so the sheet lives on the heap.
-    const ImageRef sheet(new SxImageRgbaBytes(tileWidth * columns, tileHeight * rows));
-    for (size_t t = 0; t < tiles.size(); ++t)
-        sheet->blitFrom(tiles[t], 0, 0, tileWidth - 1, tileHeight - 1, float(int(t) % columns * tileWidth),
-                        float(int(t) / columns * tileHeight));
-    for (int i = 0; i < sheet->width * sheet->height; ++i)
-        sheet->data[i * 4] = 255;
-
-    const juce::Image picture = sheet->createJuceImage();
-    const juce::File output(TAMSOR_TEST_OUTPUT_DIR);
-    output.createDirectory();
-    juce::FileOutputStream stream(output.getChildFile(fileName));
-    stream.setPosition(0);
-    stream.truncate();
-    juce::PNGImageFormat().writeImageToStream(picture, stream);
-    return picture;
-}
-
 } // namespace imagingtest

@@ -2,12 +2,12 @@
 // (build/test/test-output/imaging_segmentation.png), kept as a golden picture: the photo, its graph
 // segmentation in mean colours, the regions repainted from a palette, the graph segmentation with
 // palette colours drawn per component, superpixel contours and superpixels in mean colours.
+#include "ImagingPictureSheets.h"
 #include "imaging/SxGraphSegmentation.h"
 #include "imaging/SxPaletteRegions.h"
 #include "imaging/SxRandom.h"
 #include "imaging/SxSeedsSuperpixels.h"
 #include "tests/gpu/SyntheticPhoto.h"
-#include "tests/imaging/ImagingTestImages.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/ImageRefs.h"
 
@@ -60,7 +60,6 @@ TEST(SegmentationPictures, SegmentationsOfTheMadeUpPhoto)
     tiles.emplace_back(*photo);
     paintLabelsMean(seeds.getLabels(), tiles.back());
 
-    const juce::Image picture =
-        imagingtest::writeContactSheet(tiles, tileWidth, tileHeight, 3, "imaging_segmentation.png");
-    EXPECT_TRUE(test_support::matchesGolden(picture, "imaging/segmentation", superpixelBoundaries));
+    EXPECT_TRUE(imagingtest::writeSheetAndCompare(tiles, 3, "imaging_segmentation", "imaging/segmentation",
+                                                  superpixelBoundaries));
 }

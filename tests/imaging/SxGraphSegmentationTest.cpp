@@ -1,5 +1,7 @@
 #include "imaging/SxGraphSegmentation.h"
+#include "imaging/SxGradientWatershed.h"
 #include "imaging/SxRandom.h"
+#include "tests/gpu/SyntheticPhoto.h"
 #include "tests/support/ImageRefs.h"
 
 #include <gtest/gtest.h>
@@ -198,4 +200,17 @@ TEST(GraphSegmentation, PalettePaintingDrawsFromThePaletteAndAnEmptyPaletteChang
     seedSharedRandom(3);
     segmentAndPaintPaletteRgba(*again, 0.0f, 10.0f, 1.0f, palette);
     EXPECT_EQ(std::memcmp(image->data, again->data, 6 * 4 * 4), 0) << "the same seed paints the same picture";
+}
+
+TEST(GraphSegmentation, WatershedSegmentationIsTheWatershedWithItsFixedThreshold)
+{
+    const ImageRef photo(synthetic::makePhoto(64, 48));
+    ImageRef segmented(photo->clone());
+    segmentWatershedRgba(*segmented, 1.5f);
+    ImageRef expected(photo->clone());
+    watershedSegmentRgba(*expected, 10.0f, 1.5f);
+    EXPECT_EQ(std::memcmp(segmented->data, expected->data, 64 * 48 * 4), 0);
+    EXPECT_NE(std::memcmp(segmented->data, photo->data, 64 * 48 * 4), 0) << "the picture is flattened";
+    for (int i = 0; i < 64 * 48; ++i)
+        ASSERT_EQ(segmented->data[i * 4], photo->data[i * 4]) << "alpha stays";
 }
