@@ -2,12 +2,12 @@
 // (build/test/test-output/imaging_segmentation.png), kept as a golden picture: the photo, its graph
 // segmentation in mean colours, the regions repainted from a palette, the graph segmentation with
 // palette colours drawn per component, superpixel contours and superpixels in mean colours.
-#include "ImagingPictureSheets.h"
 #include "imaging/SxGraphSegmentation.h"
 #include "imaging/SxPaletteRegions.h"
 #include "imaging/SxRandom.h"
 #include "imaging/SxSeedsSuperpixels.h"
 #include "tests/gpu/SyntheticPhoto.h"
+#include "tests/imaging/ContactSheet.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/ImageRefs.h"
 
