@@ -144,6 +144,21 @@ void SxImageAlphaByte::setFromRgbaGrey(const SxImageRgbaBytes& colour)
                     });
 }
 
+void SxImageAlphaByte::setFromAlpha(const SxImageRgbaBytes& colour)
+{
+    allocate(colour.width, colour.height);
+    if (data == nullptr || colour.data == nullptr)
+        return;
+    const uint8_t* in = colour.data;
+    uint8_t* out = data;
+    sxParallelBands(width * height, 1 << 18,
+                    [in, out](int begin, int end)
+                    {
+                        for (int i = begin; i < end; ++i)
+                            out[i] = in[size_t(i) * 4];
+                    });
+}
+
 void SxImageAlphaByte::copyFrom(const SxImageAlphaByte& source) noexcept
 {
     if (data == nullptr || source.data == nullptr || data == source.data)

@@ -60,6 +60,9 @@ public:
     /** Takes the colour image's size (the old buffer is freed) and its grey values. */
     void setFromRgbaGrey(const SxImageRgbaBytes& colour);
 
+    /** Takes the colour image's size (the old buffer is freed) and every pixel's alpha byte. */
+    void setFromAlpha(const SxImageRgbaBytes& colour);
+
     /** Equal sizes: all values copied. Otherwise the overlap is copied and the rest kept. */
     void copyFrom(const SxImageAlphaByte& source) noexcept;
 

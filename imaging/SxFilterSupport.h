@@ -21,6 +21,13 @@ int imagingThreadLimit();
     Process-wide; for tests comparing split and unsplit results, and for benchmarks. */
 void setImagingThreadLimit(int n);
 
+/** Runs work(top, bottom) (inclusive rows) over row bands of an image of the given height, cut by
+    getCachedNumCpus: with maxBands 4 and three or more cores the quarters [0, q - 1], [q, 2q - 1],
+    [2q, 3q - 1] and [3q, height - 1] with q = height / 4; with two or more cores (or maxBands 2)
+    the halves at height / 2; with one core the whole height. Bands run at once on the worker pool
+    and the call returns when every band is done; empty bands are skipped. */
+void runInCoreBands(int height, int maxBands, const std::function<void(int top, int bottom)>& work);
+
 /** Integer pixel bounds of a working rectangle, inclusive. */
 struct SxPixelSpan
 {
