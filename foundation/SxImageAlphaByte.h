@@ -151,6 +151,18 @@ public:
         at the clamped truncated position, any other bicubic (a = -0.5, rounded). */
     uint8_t sample(float x, float y, SxInterpolation method) const noexcept;
 
+    /** The taps of the bilinear sample along one axis (indices and an 8-bit weight), for loops
+        that sample a whole row or column at positions they work out once. */
+    struct BilinearTap
+    {
+        int i0 = 0, i1 = 0, w = 0;
+    };
+    BilinearTap bilinearTapX(float x) const noexcept;
+    BilinearTap bilinearTapY(float y) const noexcept;
+
+    /** sample(x, y, 1) from the taps of x and y. */
+    uint8_t sampleBilinear(const BilinearTap& column, const BilinearTap& row) const noexcept;
+
     /** Draws the source rectangle scaled into the destination rectangle (clipped to this mask).
         All coordinates are truncated first; equal sizes copy unscaled. The destination range maps
         end point to end point onto the source range. 0 nearest, 1 bilinear, 2 bicubic, 3 area

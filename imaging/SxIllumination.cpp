@@ -2,6 +2,7 @@
 #include "imaging/SxShading.h"
 
 #include "foundation/SxParallel.h"
+#include "foundation/SxPixelArithmetic.h"
 #include "imaging/SxFilterSupport.h"
 
 #include <algorithm>
@@ -198,7 +199,7 @@ void shadeOnePixel(const ShadeContext& c, SxPixel& colour, const SxVec3& n, floa
     }
     const SxPixel lit{sxTruncToByte((a + A) * 255.0f), sxTruncToByte(R * 255.0f), sxTruncToByte(G * 255.0f),
                       sxTruncToByte(B * 255.0f)};
-    colour.mixTowards(lit.toPacked(), amount);
+    SxPixelArithmetic::mixPixel(&colour.a, &colour.a, &lit.a, amount);
 }
 
 // Normalises like SxVec3::normalise; the zero vector (a zero normalZ over flat ground) becomes
@@ -212,19 +213,55 @@ inline SxVec3 unitNormal(float x, float y, float z) noexcept
     return SxVec3(x * k, y * k, z * k);
 }
 
-// The height of a grid cell less the material's bump, bumps stretched over a surface of w x h.
-struct HeightReader
+// Heights of grid cells less the material's bump, bumps stretched over a surface of w x h. Rows
+// are read whole: without displacement the texture columns are worked out once.
+class HeightReader
 {
-    const SxFloatGrid& grid;
-    const SxMaterial& material;
-    float surfaceWidth, surfaceHeight;
-    bool bump;
+public:
+    HeightReader(const SxFloatGrid& g, const SxMaterial& m, float w, float h)
+        : grid(g), material(m), surfaceWidth(w), surfaceHeight(h), bump(m.hasBump())
+    {
+        if (bump && !material.displacesBump())
+        {
+            columns.resize(size_t(grid.width));
+            for (int x = 0; x < grid.width; ++x)
+                columns[size_t(x)] = material.bumpImage->bilinearTapX(material.bumpU(float(x), surfaceWidth));
+        }
+    }
 
     float operator()(int x, int y) const noexcept
     {
         const float v = grid.getLinePointer(y)[x];
         return bump ? v - material.bumpAt(float(x), float(y), surfaceWidth, surfaceHeight) : v;
     }
+
+    /** Heights of row y for columns c0..c1 into out (indexed by column). */
+    void readRow(int y, int c0, int c1, float* out) const noexcept
+    {
+        const float* row = grid.getLinePointer(y);
+        if (!bump)
+        {
+            std::copy(row + c0, row + c1 + 1, out + c0);
+            return;
+        }
+        if (columns.empty())
+        {
+            for (int x = c0; x <= c1; ++x)
+                out[x] = row[x] - material.bumpAt(float(x), float(y), surfaceWidth, surfaceHeight);
+            return;
+        }
+        const SxImageAlphaByte& texture = *material.bumpImage;
+        const SxImageAlphaByte::BilinearTap v = texture.bilinearTapY(material.bumpV(float(y), surfaceHeight));
+        for (int x = c0; x <= c1; ++x)
+            out[x] = row[x] - material.bumpFromSample(texture.sampleBilinear(columns[size_t(x)], v));
+    }
+
+private:
+    const SxFloatGrid& grid;
+    const SxMaterial& material;
+    float surfaceWidth, surfaceHeight;
+    bool bump;
+    std::vector<SxImageAlphaByte::BilinearTap> columns;
 };
 
 struct SurfaceRelease
@@ -293,16 +330,13 @@ void SxShading::illuminateBand(const SxImageRgbaBytes& surface, SxImageRgbaBytes
     const int l = span.left, t = span.top, r = span.right, b = span.bottom;
     const int c0 = std::max(l - 1, 0), c1 = std::min(r + 1, W - 1);
 
-    const HeightReader h{grid, material, float(target.width), float(target.height), material.hasBump()};
+    const HeightReader h(grid, material, float(target.width), float(target.height));
     std::vector<float> rows(size_t(W) * 3, 0.0f);
     float* previous = rows.data();
     float* current = previous + W;
     float* next = current + W;
-    for (int x = c0; x <= c1; ++x)
-    {
-        current[x] = h(x, std::max(t - 1, 0));
-        next[x] = h(x, t);
-    }
+    h.readRow(std::max(t - 1, 0), c0, c1, current);
+    h.readRow(t, c0, c1, next);
 
     const ShadeContext context(*this, material, surface);
     const float halfZ = normalZ * 0.5f;
@@ -313,9 +347,7 @@ void SxShading::illuminateBand(const SxImageRgbaBytes& surface, SxImageRgbaBytes
         previous = current;
         current = next;
         next = oldPrevious;
-        const int below = std::min(y + 1, H - 1);
-        for (int x = c0; x <= c1; ++x)
-            next[x] = h(x, below);
+        h.readRow(std::min(y + 1, H - 1), c0, c1, next);
 
         const uint8_t* maskRow = mask != nullptr ? mask->getLinePointer(y) : nullptr;
         SxPixel* row = reinterpret_cast<SxPixel*>(target.getLinePointer(y));
@@ -353,7 +385,7 @@ void SxShading::computeLightMaps(SxFloatGrid& diffuse, SxFloatGrid& specular, co
                                                 std::min({gh, diffuse.height, specular.height}));
     if (span.isEmpty())
         return;
-    const HeightReader h{grid, material, float(gw), float(gh), material.hasBump()};
+    const HeightReader h(grid, material, float(gw), float(gh));
     const SxVec3 l = lights[size_t(lightIndex)]->direction;
     const double exponent = double(material.specularExponent);
     const float specularScale = material.specularFactor * material.specularStrength * 2.0f;

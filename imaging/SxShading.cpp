@@ -33,30 +33,41 @@ void SxMaterial::prepare(const SxFloatGrid* grid, bool unitBump)
     gridScale = grid != nullptr ? float(std::max(grid->width, grid->height)) / 1024.0f : 1.0f;
 }
 
+namespace
+{
+// A texture coordinate of the tiled or stretched lookup, held to [0, size]; NaN (a zero scale or
+// surface) falls to 0.
+float bumpCoordinate(float p, float offset, float surfaceSize, float textureSize, bool tiled, float bumpScale,
+                     float gridScale) noexcept
+{
+    const float c = tiled ? float(std::fmod(double((offset + p) / bumpScale / gridScale), double(textureSize)))
+                          : textureSize / surfaceSize * p;
+    return c > 0.0f ? std::min(c, textureSize) : 0.0f;
+}
+} // namespace
+
+float SxMaterial::bumpU(float x, float surfaceWidth) const noexcept
+{
+    return bumpCoordinate(x, bumpOffsetX, surfaceWidth, float(bumpImage->width), tileBump, bumpScale, gridScale);
+}
+
+float SxMaterial::bumpV(float y, float surfaceHeight) const noexcept
+{
+    return bumpCoordinate(y, bumpOffsetY, surfaceHeight, float(bumpImage->height), tileBump, bumpScale, gridScale);
+}
+
+float SxMaterial::bumpFromTexture(float u, float v) const noexcept
+{
+    return bumpFromSample(bumpImage->sample(u, v, SxInterpolationMethod::bilinear));
+}
+
 float SxMaterial::bumpAt(float x, float y, float surfaceWidth, float surfaceHeight) const noexcept
 {
     if (bumpImage == nullptr || bumpImage->data == nullptr)
         return 0.0f;
-    if (displacementStrength != 0.0f && heightGrid != nullptr)
+    if (displacesBump())
         radialDisplace(x, y, *heightGrid, displacementStrength);
-    const float bw = float(bumpImage->width);
-    const float bh = float(bumpImage->height);
-    float u, v;
-    if (tileBump)
-    {
-        u = float(std::fmod(double((bumpOffsetX + x) / bumpScale / gridScale), double(bw)));
-        v = float(std::fmod(double((bumpOffsetY + y) / bumpScale / gridScale), double(bh)));
-    }
-    else
-    {
-        u = bw / surfaceWidth * x;
-        v = bh / surfaceHeight * y;
-    }
-    // NaN (a zero scale or surface) falls to 0 here.
-    u = u > 0.0f ? std::min(u, bw) : 0.0f;
-    v = v > 0.0f ? std::min(v, bh) : 0.0f;
-    const float s = float(bumpImage->sample(u, v, SxInterpolationMethod::bilinear));
-    return (unitBumpFactor ? 1.0f : 1.35f) * 0.03f * s * bumpStrength * 0.1f;
+    return bumpFromTexture(bumpU(x, surfaceWidth), bumpV(y, surfaceHeight));
 }
 
 void radialDisplace(float& x, float& y, const SxFloatGrid& grid, float strength) noexcept

@@ -46,6 +46,21 @@ public:
         0.03 * bumpStrength * 0.1 and by 1 or 1.35 (unitBumpFactor set or clear). */
     float bumpAt(float x, float y, float surfaceWidth, float surfaceHeight) const noexcept;
 
+    /** The pieces of bumpAt, for callers that walk whole rows: the texture column of x (across
+        a surface surfaceWidth wide) and row of y, and the height of the texture at (u, v). With no
+        displacement, bumpAt(x, y, w, h) = bumpFromTexture(bumpU(x, w), bumpV(y, h)). */
+    float bumpU(float x, float surfaceWidth) const noexcept;
+    float bumpV(float y, float surfaceHeight) const noexcept;
+    float bumpFromTexture(float u, float v) const noexcept;
+    /** The bump height of a texture value. */
+    float bumpFromSample(uint8_t s) const noexcept
+    {
+        return (unitBumpFactor ? 1.0f : 1.35f) * 0.03f * float(s) * bumpStrength * 0.1f;
+    }
+
+    /** True when bumpAt moves its positions by the height grid first. */
+    bool displacesBump() const noexcept { return displacementStrength != 0.0f && heightGrid != nullptr; }
+
     /** True when heights take the bump: a bump image and a bump strength other than 0. */
     bool hasBump() const noexcept { return bumpImage != nullptr && bumpImage->data != nullptr && bumpStrength != 0.0f; }
 
