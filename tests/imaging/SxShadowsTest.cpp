@@ -4,6 +4,7 @@
 
 #include "ImagingTestImages.h"
 #include "foundation/SxNumCpusOverride.h"
+#include "gpu/GfxFailures.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,31 @@ TEST(SxShadows, MarchedShadowsFollowTheRelief)
     const SxFloatGrid relief = bumps(50, 30, 0.0f);
     shading.marchShadowsTolerant(tolerant, nullptr, relief, 60.0f);
     EXPECT_GT(imagingtest::countDiffering(tolerant, original), 0);
+}
+
+TEST(SxShadows, MarchedShadowsAreSoftOnTheGpuAndWithoutIt)
+{
+    const Block block(80, 40, 40, 5, 47, 34);
+    // The blur's sigma is shadowRadius / 4 scaled by the picture's size / 1024: 3 pixels here.
+    SxShading shading = oneLight(0.5f, 150.0f);
+    const SxImageRgbaBytes original = paper(80, 40);
+    SxImageRgbaBytes onGpu(original), onCpu(original);
+    shading.marchShadows(onGpu, nullptr, block.grid, 50.0f);
+    {
+        const GfxForcedFailureScope noGpu(GfxForcedFailure::shaderLink);
+        shading.marchShadows(onCpu, nullptr, block.grid, 50.0f);
+    }
+    // The shadow's far edge fades over several pixels either way, and the two blurs agree closely.
+    int softPixels = 0, worst = 0;
+    for (int x = 0; x < 40; ++x)
+    {
+        const int gpu = onGpu.getPixel(x, 20).r, cpu = onCpu.getPixel(x, 20).r;
+        softPixels += gpu > 20 && gpu < 210 ? 1 : 0;
+        worst = std::max(worst, std::abs(gpu - cpu));
+    }
+    EXPECT_GE(softPixels, 4);
+    EXPECT_LT(onGpu.getPixel(37, 20).r, 120);
+    EXPECT_LE(worst, 30);
 }
 
 TEST(SxShadows, RaysThatDoNotMoveCastNoShadow)
