@@ -182,5 +182,7 @@ public:
 
 private:
     void allocate(int w, int h);
+    // Takes the colour image's size and one value of each pixel (its four bytes A, R, G, B).
+    template <typename ValueOf> void setFromPixels(const SxImageRgbaBytes& colour, ValueOf valueOf);
     void adopt(uint8_t* buffer, int w, int h) noexcept;
 };

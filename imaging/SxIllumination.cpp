@@ -268,6 +268,27 @@ struct SurfaceRelease
 {
     void operator()(SxImageRgbaBytes* image) const { image->release(); }
 };
+
+// For every cell of the span of a w x h height field (rows split over the cores): the unit normal
+// from the four neighbours' heights (clamped at the edges) and the given z, and its dot with the
+// light. work(x, y, d).
+template <typename Heights, typename Work>
+void forEachLitCell(const SxPixelSpan& span, int w, int h, const Heights& height, float z, const SxVec3& light,
+                    Work&& work)
+{
+    runInBands(span.bottom - span.top + 1, sxMinRowsPerBand(span.right - span.left + 1),
+               [&](int begin, int end)
+               {
+                   for (int y = span.top + begin; y < span.top + end; ++y)
+                       for (int x = span.left; x <= span.right; ++x)
+                       {
+                           const SxVec3 n =
+                               unitNormal(height(std::max(x - 1, 0), y) - height(std::min(x + 1, w - 1), y),
+                                          height(x, std::max(y - 1, 0)) - height(x, std::min(y + 1, h - 1)), z);
+                           work(x, y, light.x * n.x + light.y * n.y + light.z * n.z);
+                       }
+               });
+}
 } // namespace
 
 void SxShading::shadePixel(const SxImageRgbaBytes& surface, SxPixel& colour, const SxVec3& normal,
@@ -389,23 +410,15 @@ void SxShading::computeLightMaps(SxFloatGrid& diffuse, SxFloatGrid& specular, co
     const SxVec3 l = lights[size_t(lightIndex)]->direction;
     const double exponent = double(material.specularExponent);
     const float specularScale = material.specularFactor * material.specularStrength * 2.0f;
-    const float halfZ = normalZ * 0.5f;
-    runInBands(span.bottom - span.top + 1, sxMinRowsPerBand(span.right - span.left + 1),
-               [&](int begin, int end)
-               {
-                   for (int y = span.top + begin; y < span.top + end; ++y)
-                       for (int x = span.left; x <= span.right; ++x)
-                       {
-                           const SxVec3 n = unitNormal(h(std::max(x - 1, 0), y) - h(std::min(x + 1, gw - 1), y),
-                                                       h(x, std::max(y - 1, 0)) - h(x, std::min(y + 1, gh - 1)), halfZ);
-                           const float d = l.x * n.x + l.y * n.y + l.z * n.z;
-                           diffuse.getLinePointer(y)[x] = d;
-                           // Where the light does not reach there is no highlight (the power of a
-                           // negative number would be NaN).
-                           specular.getLinePointer(y)[x] =
-                               d > 0.0f ? float(std::pow(double(d), exponent)) * specularScale : 0.0f;
-                       }
-               });
+    forEachLitCell(span, gw, gh, h, normalZ * 0.5f, l,
+                   [&](int x, int y, float d)
+                   {
+                       diffuse.getLinePointer(y)[x] = d;
+                       // Where the light does not reach there is no highlight (the power of a
+                       // negative number would be NaN).
+                       specular.getLinePointer(y)[x] =
+                           d > 0.0f ? float(std::pow(double(d), exponent)) * specularScale : 0.0f;
+                   });
 }
 
 void SxShading::applyLightMaps(SxImageRgbaBytes& image, const SxFloatGrid& diffuse, const SxFloatGrid& specular,
@@ -478,20 +491,12 @@ void SxShading::reliefToGrey(SxImageAlphaByte& output, const SxFloatGrid* grid, 
     const SxVec3 l = SxLight().direction;
     const double exponent = double(material.specularExponent);
     const float specularScale = material.specularFactor * material.specularStrength * 2.0f;
-    const float halfZ = normalZ * 0.5f;
-    runInBands(span.bottom - span.top + 1, sxMinRowsPerBand(span.right - span.left + 1),
-               [&](int begin, int end)
-               {
-                   for (int y = span.top + begin; y < span.top + end; ++y)
-                       for (int x = span.left; x <= span.right; ++x)
-                       {
-                           const SxVec3 n = unitNormal(h(std::max(x - 1, 0), y) - h(std::min(x + 1, W - 1), y),
-                                                       h(x, std::max(y - 1, 0)) - h(x, std::min(y + 1, H - 1)), halfZ);
-                           const float d = l.x * n.x + l.y * n.y + l.z * n.z;
-                           const float v = d == 0.0f ? 0.125f
-                                                     : float(std::pow(double(d), exponent)) * specularScale * 0.5f +
-                                                           d * 0.5f + 0.125f;
-                           output.getLinePointer(y)[x] = sxTruncToByte(exposure * v * 255.0f);
-                       }
-               });
+    forEachLitCell(span, W, H, h, normalZ * 0.5f, l,
+                   [&](int x, int y, float d)
+                   {
+                       const float v =
+                           d == 0.0f ? 0.125f
+                                     : float(std::pow(double(d), exponent)) * specularScale * 0.5f + d * 0.5f + 0.125f;
+                       output.getLinePointer(y)[x] = sxTruncToByte(exposure * v * 255.0f);
+                   });
 }

@@ -135,6 +135,31 @@ void blurShadowMask(SxImageAlphaByte& mask, float sigma)
     gaussianBlurAlphaRuns(mask, std::max(reach - 1.0, 0.0) / double(1.35f));
 }
 
+// A shadow map of gw x gh cells: 255 where inShadow(x, y), else 0; rows split over the cores.
+// Null when it cannot be allocated.
+template <typename InShadow> MaskPtr markShadowCells(int gw, int gh, InShadow inShadow)
+{
+    MaskPtr shade(new SxImageAlphaByte(gw, gh));
+    if (shade->data == nullptr)
+        return nullptr;
+    runInBands(gh, sxMinRowsPerBand(gw) / 16 + 1,
+               [&](int begin, int end)
+               {
+                   for (int y = begin; y < end; ++y)
+                   {
+                       uint8_t* out = shade->getLinePointer(y);
+                       for (int x = 0; x < gw; ++x)
+                           out[x] = inShadow(x, y) ? 255 : 0;
+                   }
+               });
+    return shade;
+}
+
+inline bool insideGrid(float px, float py, int gw, int gh) noexcept
+{
+    return px >= 0.0f && py >= 0.0f && px < float(gw) && py < float(gh);
+}
+
 // Brings a grid-sized shadow map to the image's size.
 void fitToImage(SxImageAlphaByte& shadow, const SxImageRgbaBytes& image)
 {
@@ -432,45 +457,33 @@ void SxShading::marchShadows(SxImageRgbaBytes& image, const SxImageAlphaByte* ma
         // A ray that does not move (a light overhead, no depth, a flat grid) meets nothing: only
         // cells below everything are in shadow then.
         const bool marching = (dx != 0.0f || dy != 0.0f) && step > 0.0f;
-        MaskPtr shade(new SxImageAlphaByte(gw, gh));
-        if (shade->data == nullptr)
+        const MaskPtr shade = markShadowCells(gw, gh,
+                                              [&](int x, int y)
+                                              {
+                                                  const float h = grid.getLinePointer(y)[x];
+                                                  if (h <= belowEverything)
+                                                      return true;
+                                                  if (!marching)
+                                                      return false;
+                                                  float px = float(x), py = float(y), ph = h, t = belowEverything;
+                                                  // The height climbs by range / 50 a step, so 50 steps reach the top;
+                                                  // the cap only guards against rounding that stalls the climb.
+                                                  for (int i = 0; i < 4096; ++i)
+                                                  {
+                                                      if (ph > hi || !insideGrid(px, py, gw, gh))
+                                                          break;
+                                                      px += dx;
+                                                      py += dy;
+                                                      ph += step;
+                                                      if (insideGrid(px, py, gw, gh))
+                                                          t = grid.getLinePointer(int(py))[int(px)];
+                                                      if (!(ph > t))
+                                                          break;
+                                                  }
+                                                  return t >= ph;
+                                              });
+        if (shade == nullptr)
             return;
-        runInBands(gh, sxMinRowsPerBand(gw) / 16 + 1,
-                   [&](int begin, int end)
-                   {
-                       for (int y = begin; y < end; ++y)
-                       {
-                           uint8_t* out = shade->getLinePointer(y);
-                           for (int x = 0; x < gw; ++x)
-                           {
-                               const float h = grid.getLinePointer(y)[x];
-                               if (h <= belowEverything)
-                               {
-                                   out[x] = 255;
-                                   continue;
-                               }
-                               if (!marching)
-                                   continue;
-                               float px = float(x), py = float(y), ph = h, t = belowEverything;
-                               // The height climbs by range / 50 a step, so 50 steps reach the top;
-                               // the cap only guards against rounding that stalls the climb.
-                               for (int i = 0; i < 4096; ++i)
-                               {
-                                   if (ph > hi || px < 0.0f || py < 0.0f || px >= float(gw) || py >= float(gh))
-                                       break;
-                                   px += dx;
-                                   py += dy;
-                                   ph += step;
-                                   if (px >= 0.0f && py >= 0.0f && px < float(gw) && py < float(gh))
-                                       t = grid.getLinePointer(int(py))[int(px)];
-                                   if (!(ph > t))
-                                       break;
-                               }
-                               if (t >= ph)
-                                   out[x] = 255;
-                           }
-                       }
-                   });
         fitToImage(*shade, image);
         blurShadowMask(*shade, light->shadowRadius * 0.25f * imageScale);
         paintShadow(image, mask, *shade, shadow.colour);
@@ -503,41 +516,32 @@ void SxShading::marchShadowsTolerant(SxImageRgbaBytes& image, const SxImageAlpha
         const float tol = 2.0f * dh;
         const int T = truncToInt(tol * 255.0f), T5 = truncToInt(tol * 5.0f * 255.0f);
 
-        MaskPtr shade(new SxImageAlphaByte(gw, gh));
-        if (shade->data == nullptr)
+        const MaskPtr shade = markShadowCells(
+            gw, gh,
+            [&](int x, int y)
+            {
+                const float h = grid.getLinePointer(y)[x];
+                const int qh = quantised(h);
+                float px = float(x), py = float(y), ph = h, t = belowEverything;
+                // Half a cell a step: the ray leaves the grid within 2 (gw + gh) steps.
+                for (;;)
+                {
+                    const int qph = quantised(ph);
+                    if (differenceOf(qph, quantised(t)) <= T && differenceOf(qph, qh) > T5)
+                        break;
+                    if (ph >= hi || !insideGrid(px, py, gw, gh))
+                        break;
+                    px += sx;
+                    py += sy;
+                    ph += dh;
+                    if (insideGrid(px, py, gw, gh))
+                        t = grid.getLinePointer(int(py))[int(px)];
+                }
+                const int qph = quantised(ph);
+                return differenceOf(qph, quantised(t)) <= T && differenceOf(qph, qLo) > T && differenceOf(qph, qh) > T5;
+            });
+        if (shade == nullptr)
             return;
-        runInBands(gh, sxMinRowsPerBand(gw) / 16 + 1,
-                   [&](int begin, int end)
-                   {
-                       for (int y = begin; y < end; ++y)
-                       {
-                           uint8_t* out = shade->getLinePointer(y);
-                           for (int x = 0; x < gw; ++x)
-                           {
-                               const float h = grid.getLinePointer(y)[x];
-                               const int qh = quantised(h);
-                               float px = float(x), py = float(y), ph = h, t = belowEverything;
-                               // Half a cell a step: the ray leaves the grid within 2 (gw + gh) steps.
-                               for (;;)
-                               {
-                                   const int qph = quantised(ph);
-                                   if (differenceOf(qph, quantised(t)) <= T && differenceOf(qph, qh) > T5)
-                                       break;
-                                   if (ph >= hi || px < 0.0f || py < 0.0f || px >= float(gw) || py >= float(gh))
-                                       break;
-                                   px += sx;
-                                   py += sy;
-                                   ph += dh;
-                                   if (px >= 0.0f && py >= 0.0f && px < float(gw) && py < float(gh))
-                                       t = grid.getLinePointer(int(py))[int(px)];
-                               }
-                               const int qph = quantised(ph);
-                               if (differenceOf(qph, quantised(t)) <= T && differenceOf(qph, qLo) > T &&
-                                   differenceOf(qph, qh) > T5)
-                                   out[x] = 255;
-                           }
-                       }
-                   });
         fitToImage(*shade, image);
         paintShadow(image, mask, *shade, shadow.colour);
     }
@@ -608,12 +612,12 @@ void SxShading::shadowPaperBand(SxImageRgbaBytes& image, const SxImageAlphaByte*
                     const int qph = quantised(ph);
                     if (touches(qph) && awayFromStart(qph))
                         break;
-                    if (ph >= hi || px < 0.0f || py < 0.0f || px >= float(gw) || py >= float(gh))
+                    if (ph >= hi || !insideGrid(px, py, gw, gh))
                         break;
                     px += dx;
                     py += dy;
                     ph += step;
-                    if (px >= 0.0f && py >= 0.0f && px < float(gw) && py < float(gh))
+                    if (insideGrid(px, py, gw, gh))
                     {
                         t1 = grid.getLinePointer(int(py))[int(px)];
                         t2 = grid2.getLinePointer(int(py))[int(px)];

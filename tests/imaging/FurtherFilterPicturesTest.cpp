@@ -1,5 +1,6 @@
 // The further filters of the image library on a made-up photo, side by side in one picture for a
 // person to look at (build/test/test-output/imaging_further_filters.png), kept as a golden picture.
+#include "ImagingTestImages.h"
 #include "imaging/SxColourSpaces.h"
 #include "imaging/SxLocalEqualize.h"
 #include "imaging/SxMedianFilters.h"
@@ -76,11 +77,6 @@ TEST(FurtherFilterPictures, EveryFilterOnTheMadeUpPhoto)
         sheet->data[i * 4] = 255;
 
     const juce::Image picture = sheet->createJuceImage();
-    const juce::File output(TAMSOR_TEST_OUTPUT_DIR);
-    output.createDirectory();
-    juce::FileOutputStream stream(output.getChildFile("imaging_further_filters.png"));
-    stream.setPosition(0);
-    stream.truncate();
-    juce::PNGImageFormat().writeImageToStream(picture, stream);
+    imagingtest::writeTestOutput(picture, "imaging_further_filters.png");
     EXPECT_TRUE(test_support::matchesGolden(picture, "imaging/further_filters", cpuFloatRounding));
 }

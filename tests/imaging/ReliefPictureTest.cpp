@@ -3,6 +3,7 @@
 // golden picture.
 #include "imaging/SxShading.h"
 
+#include "ImagingTestImages.h"
 #include "imaging/SxValueNoise.h"
 #include "tests/support/GoldenImages.h"
 
@@ -123,12 +124,7 @@ TEST(ReliefPicture, DomeAndRidgeUnderTwoColouredLights)
 
     ground.compositeOver(objects);
     const juce::Image picture = ground.createJuceImage();
-    const juce::File output(TAMSOR_TEST_OUTPUT_DIR);
-    output.createDirectory();
-    juce::FileOutputStream stream(output.getChildFile("imaging_relief.png"));
-    stream.setPosition(0);
-    stream.truncate();
-    juce::PNGImageFormat().writeImageToStream(picture, stream);
+    imagingtest::writeTestOutput(picture, "imaging_relief.png");
 
     // Shadows fall away from each light: down-right of the dome for the warm light, left of the
     // ridge for the cool one; the lit sides stay bright.
