@@ -40,6 +40,8 @@ MaskPtr tiledTexture(const SxImageAlphaByte& texture, int width, int height, flo
 // Two box blurs of radius / 2, as the drop shadows soften their masks.
 bool blurTwice(SxImageAlphaByte& mask, float radius, const SxRect* clip)
 {
+    if (!std::isfinite(radius))
+        radius = 0.0f;
     SxImageAlphaByte once(mask.width, mask.height);
     if (once.data == nullptr && mask.data != nullptr)
         return false;
@@ -228,11 +230,12 @@ void dropShadowFromMask(SxImageRgbaBytes& image, const SxImageAlphaByte& mask, u
     const int ox = truncToInt(dx), oy = truncToInt(dy);
     if (!r.isEmpty())
     {
-        r.expand(radius * 1.25f);
+        r.expand(std::isfinite(radius) ? radius * 1.25f : 0.0f);
         r = SxRect(r.left - float(ox), r.top - float(oy), r.right - float(ox), r.bottom - float(oy));
     }
     r.clipTo(0.0f, 0.0f, float(mask.width - 1), float(mask.height - 1));
-    const int left = int(r.left), top = int(r.top), right = int(r.right), bottom = int(r.bottom);
+    const int left = truncToInt(r.left), top = truncToInt(r.top), right = truncToInt(r.right),
+              bottom = truncToInt(r.bottom);
     if (right < left || bottom < top)
         return;
 

@@ -211,8 +211,8 @@ SxRect SxShading::shadowBounds(const SxRect& rect, const SxFloatGrid& grid, floa
         const float dHx = shadow.length * sh * shadow.ca, dHy = shadow.length * sh * shadow.sa;
         const float dKx = depth * k10 * shadow.length * shadow.ca, dKy = depth * k10 * shadow.length * shadow.sa;
         SxRect box = r;
-        for (int y = int(r.top); y <= int(r.bottom); ++y)
-            for (int x = int(r.left); x <= int(r.right); ++x)
+        for (int y = truncToInt(r.top); y <= truncToInt(r.bottom); ++y)
+            for (int x = truncToInt(r.left); x <= truncToInt(r.right); ++x)
             {
                 const float heights[3] = {grid.getLinePointer(std::max(y - 1, 0))[std::max(x - 1, 0)],
                                           grid.getLinePointer(std::max(y - 1, 0))[x], grid.getLinePointer(y)[x]};
@@ -230,7 +230,7 @@ SxRect SxShading::shadowBounds(const SxRect& rect, const SxFloatGrid& grid, floa
                 box.top = std::min(box.top, float(truncToInt(minY)));
                 box.bottom = std::max(box.bottom, float(truncToInt(maxY) + 1));
             }
-        box.expand(float(int(pad * 1.125f + 4.0f)));
+        box.expand(float(truncToInt(pad * 1.125f + 4.0f)));
         result.extendToIncludeRect(box.left, box.top, box.right, box.bottom);
     }
     result.clipTo(0.0f, 0.0f, float(gw - 1), float(gh - 1));
@@ -256,8 +256,8 @@ void SxShading::castShadows(SxImageRgbaBytes& image, const SxImageAlphaByte* mas
         return;
     SxRect bounds = region != nullptr ? *region : SxRect(0.0f, 0.0f, float(W - 1), float(H - 1));
     bounds.clipTo(0.0f, 0.0f, float(W - 1), float(H - 1));
-    bounds =
-        SxRect(float(int(bounds.left)), float(int(bounds.top)), float(int(bounds.right)), float(int(bounds.bottom)));
+    bounds = SxRect(float(truncToInt(bounds.left)), float(truncToInt(bounds.top)), float(truncToInt(bounds.right)),
+                    float(truncToInt(bounds.bottom)));
 
     const int factor = castShadowSupersampling(shadowScale, allowSupersampling);
 
@@ -315,7 +315,7 @@ void SxShading::castShadows(SxImageRgbaBytes& image, const SxImageAlphaByte* mas
 
         SxRect box = SxRect::unset();
         SxRect b2(bounds.left * ff, bounds.top * ff, bounds.right * ff, bounds.bottom * ff);
-        b2.expand(float(int((pad + 20.0f) * 3.0f * ff)));
+        b2.expand(float(truncToInt((pad + 20.0f) * 3.0f * ff)));
         b2.clipTo(0.0f, 0.0f, float(std::min(Sw, cellsW * f) - 1), float(std::min(Sh, cellsH * f) - 1));
         for (int y = int(b2.top); y <= int(b2.bottom); ++y)
             for (int x = int(b2.left); x <= int(b2.right); ++x)
@@ -357,7 +357,7 @@ void SxShading::castShadows(SxImageRgbaBytes& image, const SxImageAlphaByte* mas
         box = SxRect(box.left / ff, box.top / ff, box.right / ff, box.bottom / ff);
         if (f > 1)
             footprint->resize(maskW, maskH, SxInterpolationMethod::areaAverage);
-        box.expand(float(int(pad * 1.125f + 4.0f)));
+        box.expand(float(truncToInt(pad * 1.125f + 4.0f)));
         box.clipTo(0.0f, 0.0f, float(paintW - 1), float(paintH - 1));
         box.clipTo(bounds.left, bounds.top, bounds.right, bounds.bottom);
         total.extendToIncludeRect(box.left, box.top, box.right, box.bottom);

@@ -278,3 +278,30 @@ TEST(SxReliefLighting, DisplacementMovesTowardTheCentreAndSplitsAlike)
     radialDisplace(u, v, heights, pulled.gridScale * pulled.displacementStrength);
     EXPECT_EQ(displaced.getPixel(7, 4).toPacked(), original.sample(u, v, 1));
 }
+
+TEST(SxReliefLighting, NumbersThatAreNotFiniteNeitherCrashNorHang)
+{
+    const float nan = std::nanf(""), huge = 1.0e30f;
+    SxFloatGrid wild(24, 18);
+    for (size_t i = 0; i < wild.valueCount(); ++i)
+        wild.data[i] = i % 3 == 0 ? nan : (i % 3 == 1 ? huge : -huge);
+    const SxImageAlphaByte mask = imagingtest::noiseMask(24, 18, 2);
+    const SxRect nanRect(nan, 0.0f, nan, 10.0f);
+    SxShading shading;
+    SxMaterial material;
+    material.prepare(&wild, false);
+    SxImageRgbaBytes image = imagingtest::noiseImage(24, 18, 3);
+    shading.updateLightVectors(image, material, true);
+
+    shading.illuminate(image, image, &mask, wild, material, 1.0f, nullptr);
+    shading.castShadows(image, &mask, wild, &nanRect, 1.0f, 1.0f, true);
+    shading.shadowBounds(nanRect, wild, 1.0f, 1.0f);
+    shading.marchShadows(image, &mask, wild, 1.0f);
+    shading.marchShadowsTolerant(image, &mask, wild, 1.0f);
+    shading.shadowPaper(image, &mask, wild, wild, 1.0f);
+    dropShadowFromMask(image, mask, sxPackColour(255, 0, 0, 0), nan, nan, 3.0f, &nanRect);
+    dropShadowUnderImage(image, sxPackColour(255, 0, 0, 0), nan, huge, nan);
+    lightImageWithBumpMap(image, mask, nullptr, nan, nan, nan, nan, 0.0f, 0.0f, &nanRect);
+    perspectiveDisplace(image, wild, material, nan, huge);
+    EXPECT_EQ(image.width, 24);
+}
