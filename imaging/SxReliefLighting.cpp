@@ -62,18 +62,6 @@ inline SxPixel shadowColourAt(SxPixel colour, int value) noexcept
     return colour;
 }
 
-// Rows of an image split over the cores; work(y) for every row in [top, bottom].
-template <typename Work> void forEachRow(int top, int bottom, int width, Work&& work)
-{
-    if (bottom < top)
-        return;
-    runInBands(bottom - top + 1, sxMinRowsPerBand(width),
-               [&](int begin, int end)
-               {
-                   for (int y = top + begin; y < top + end; ++y)
-                       work(y);
-               });
-}
 } // namespace
 
 //==================================================================================================
@@ -140,31 +128,32 @@ void lightImageWithBumpMap(SxImageRgbaBytes& image, const SxImageAlphaByte& bump
 
     const float nz = 2550.0f / std::max((float(std::max(W, H)) / 1024.0f + 1.0f) * 0.5f * depth * 0.4f, 0.001f);
     const SxLight light(azimuthDegrees, elevationDegrees, sxPackColour(255, 255, 255, 255));
-    forEachRow(span.top, span.bottom, W,
-               [&](int y)
-               {
-                   const uint8_t* above = B->getLinePointer(std::max(y - 1, 0));
-                   const uint8_t* middle = B->getLinePointer(y);
-                   const uint8_t* below = B->getLinePointer(std::min(y + 1, H - 1));
-                   const uint8_t* maskRow = mask != nullptr ? mask->getLinePointer(y) : nullptr;
-                   SxPixel* row = reinterpret_cast<SxPixel*>(image.getLinePointer(y));
-                   for (int x = span.left; x <= span.right; ++x)
-                   {
-                       // The window reaches right of the pixel, narrowing at the right edge.
-                       const int c1 = x <= W - 4 ? 1 : (x == W - 3 ? 1 : 0);
-                       const int c2 = x <= W - 4 ? 2 : (x == W - 3 ? 1 : 0);
-                       const int TL = above[x], TM = above[x + c1], TR = above[x + c2];
-                       const int ML = middle[x], MR = middle[x + c2];
-                       const int BL = below[x], BM = below[x + c1], BR = below[x + c2];
-                       SxVec3 n(float((TL + ML + BL) - (TR + MR + BR)), float((TL + TM + TR) - (BL + BM + BR)), nz);
-                       if (n.x != 0.0f || n.y != 0.0f)
-                           n.normalise();
-                       else
-                           n = SxVec3(0.0f, 0.0f, 1.0f);
-                       const float k = maskRow != nullptr ? 1.0f - float(maskRow[x]) / 255.0f : 1.0f;
-                       shadeBumpPixel(row[x], n, k, light, brightness, highlight);
-                   }
-               });
+    forEachRowInBands(span.top, span.bottom, W,
+                      [&](int y)
+                      {
+                          const uint8_t* above = B->getLinePointer(std::max(y - 1, 0));
+                          const uint8_t* middle = B->getLinePointer(y);
+                          const uint8_t* below = B->getLinePointer(std::min(y + 1, H - 1));
+                          const uint8_t* maskRow = mask != nullptr ? mask->getLinePointer(y) : nullptr;
+                          SxPixel* row = reinterpret_cast<SxPixel*>(image.getLinePointer(y));
+                          for (int x = span.left; x <= span.right; ++x)
+                          {
+                              // The window reaches right of the pixel, narrowing at the right edge.
+                              const int c1 = x <= W - 4 ? 1 : (x == W - 3 ? 1 : 0);
+                              const int c2 = x <= W - 4 ? 2 : (x == W - 3 ? 1 : 0);
+                              const int TL = above[x], TM = above[x + c1], TR = above[x + c2];
+                              const int ML = middle[x], MR = middle[x + c2];
+                              const int BL = below[x], BM = below[x + c1], BR = below[x + c2];
+                              SxVec3 n(float((TL + ML + BL) - (TR + MR + BR)), float((TL + TM + TR) - (BL + BM + BR)),
+                                       nz);
+                              if (n.x != 0.0f || n.y != 0.0f)
+                                  n.normalise();
+                              else
+                                  n = SxVec3(0.0f, 0.0f, 1.0f);
+                              const float k = maskRow != nullptr ? 1.0f - float(maskRow[x]) / 255.0f : 1.0f;
+                              shadeBumpPixel(row[x], n, k, light, brightness, highlight);
+                          }
+                      });
 }
 
 void embossLight(SxImageRgbaBytes& image, const SxImageAlphaByte& texture, float textureScale, float azimuthDegrees,
@@ -189,32 +178,32 @@ void embossLight(SxImageRgbaBytes& image, const SxImageAlphaByte& texture, float
     const int64_t Nz = int64_t(std::min(nzReal, 1.0e12));
     const float divisor = sinEl * 255.0f;
     const int darkShade = truncToInt(sinEl * shadowFactor);
-    forEachRow(1, H - 3, W,
-               [&](int y)
-               {
-                   const uint8_t* r0 = B->getLinePointer(y);
-                   const uint8_t* r1 = B->getLinePointer(y + 1);
-                   const uint8_t* r2 = B->getLinePointer(y + 2);
-                   SxPixel* row = reinterpret_cast<SxPixel*>(image.getLinePointer(y));
-                   for (int x = 0; x <= W - 3; ++x)
-                   {
-                       const int64_t Nx = int64_t(r0[x] + r1[x] + r2[x]) - int64_t(r0[x + 2] + r1[x + 2] + r2[x + 2]);
-                       const int64_t Ny =
-                           int64_t(r2[x] + r2[x + 1] + r2[x + 2]) - int64_t(r0[x] + r0[x + 1] + r0[x + 2]);
-                       int64_t shade = Lz;
-                       if (Nx != 0 || Ny != 0)
-                       {
-                           const int64_t dot = Nx * Lx + Ny * Ly + Nz * Lz;
-                           shade = dot < 0 ? int64_t(darkShade)
-                                           : int64_t(double(dot) / std::sqrt(double(Nx * Nx + Ny * Ny + Nz * Nz)));
-                       }
-                       const int shade8 = int(shade & 0xff);
-                       SxPixel& p = row[x];
-                       p.r = sxTruncToByte(float(int(p.r) * shade8) / divisor);
-                       p.g = sxTruncToByte(float(int(p.g) * shade8) / divisor);
-                       p.b = sxTruncToByte(float(int(p.b) * shade8) / divisor);
-                   }
-               });
+    forEachRowInBands(
+        1, H - 3, W,
+        [&](int y)
+        {
+            const uint8_t* r0 = B->getLinePointer(y);
+            const uint8_t* r1 = B->getLinePointer(y + 1);
+            const uint8_t* r2 = B->getLinePointer(y + 2);
+            SxPixel* row = reinterpret_cast<SxPixel*>(image.getLinePointer(y));
+            for (int x = 0; x <= W - 3; ++x)
+            {
+                const int64_t Nx = int64_t(r0[x] + r1[x] + r2[x]) - int64_t(r0[x + 2] + r1[x + 2] + r2[x + 2]);
+                const int64_t Ny = int64_t(r2[x] + r2[x + 1] + r2[x + 2]) - int64_t(r0[x] + r0[x + 1] + r0[x + 2]);
+                int64_t shade = Lz;
+                if (Nx != 0 || Ny != 0)
+                {
+                    const int64_t dot = Nx * Lx + Ny * Ly + Nz * Lz;
+                    shade = dot < 0 ? int64_t(darkShade)
+                                    : int64_t(double(dot) / std::sqrt(double(Nx * Nx + Ny * Ny + Nz * Nz)));
+                }
+                const int shade8 = int(shade & 0xff);
+                SxPixel& p = row[x];
+                p.r = sxTruncToByte(float(int(p.r) * shade8) / divisor);
+                p.g = sxTruncToByte(float(int(p.g) * shade8) / divisor);
+                p.b = sxTruncToByte(float(int(p.b) * shade8) / divisor);
+            }
+        });
 }
 
 //==================================================================================================
@@ -249,21 +238,21 @@ void dropShadowFromMask(SxImageRgbaBytes& image, const SxImageAlphaByte& mask, u
 
     const SxPixel c = SxPixel::fromPacked(colour);
     // Rows of the mask part land on distinct picture rows, so bands never meet.
-    forEachRow(top, bottom, W,
-               [&](int y)
-               {
-                   const int ty = y + oy;
-                   if (ty < 0 || ty >= H)
-                       return;
-                   SxPixel* row = reinterpret_cast<SxPixel*>(image.getLinePointer(ty));
-                   const uint8_t* shadow = part.getLinePointer(y - top);
-                   for (int x = left; x <= right; ++x)
-                   {
-                       const int tx = x + ox;
-                       if (tx >= 0 && tx < W)
-                           row[tx].blendOver(shadowColourAt(c, shadow[x - left]).toPacked());
-                   }
-               });
+    forEachRowInBands(top, bottom, W,
+                      [&](int y)
+                      {
+                          const int ty = y + oy;
+                          if (ty < 0 || ty >= H)
+                              return;
+                          SxPixel* row = reinterpret_cast<SxPixel*>(image.getLinePointer(ty));
+                          const uint8_t* shadow = part.getLinePointer(y - top);
+                          for (int x = left; x <= right; ++x)
+                          {
+                              const int tx = x + ox;
+                              if (tx >= 0 && tx < W)
+                                  row[tx].blendOver(shadowColourAt(c, shadow[x - left]).toPacked());
+                          }
+                      });
 }
 
 void dropShadowUnderImage(SxImageRgbaBytes& image, uint32_t colour, float radius, float dx, float dy)
@@ -277,25 +266,25 @@ void dropShadowUnderImage(SxImageRgbaBytes& image, uint32_t colour, float radius
         return;
     const int ox = truncToInt(dx), oy = truncToInt(dy);
     const SxPixel c = SxPixel::fromPacked(colour);
-    forEachRow(0, H - 1, W,
-               [&](int y)
-               {
-                   const int ty = y + oy;
-                   if (ty < 0 || ty >= H)
-                       return;
-                   SxPixel* row = reinterpret_cast<SxPixel*>(image.getLinePointer(ty));
-                   const uint8_t* shadow = alpha.getLinePointer(y);
-                   for (int x = 0; x < W; ++x)
-                   {
-                       const int tx = x + ox;
-                       if (tx < 0 || tx >= W)
-                           continue;
-                       // The picture stays in front of its shadow.
-                       SxPixel under = shadowColourAt(c, shadow[x]);
-                       under.blendOver(row[tx].toPacked());
-                       row[tx] = under;
-                   }
-               });
+    forEachRowInBands(0, H - 1, W,
+                      [&](int y)
+                      {
+                          const int ty = y + oy;
+                          if (ty < 0 || ty >= H)
+                              return;
+                          SxPixel* row = reinterpret_cast<SxPixel*>(image.getLinePointer(ty));
+                          const uint8_t* shadow = alpha.getLinePointer(y);
+                          for (int x = 0; x < W; ++x)
+                          {
+                              const int tx = x + ox;
+                              if (tx < 0 || tx >= W)
+                                  continue;
+                              // The picture stays in front of its shadow.
+                              SxPixel under = shadowColourAt(c, shadow[x]);
+                              under.blendOver(row[tx].toPacked());
+                              row[tx] = under;
+                          }
+                      });
 }
 
 void dropShadowFromMaskAt(SxImageRgbaBytes& image, const SxImageAlphaByte& mask, uint32_t colour, float radius,
@@ -308,21 +297,21 @@ void dropShadowFromMaskAt(SxImageRgbaBytes& image, const SxImageAlphaByte& mask,
     if (blurred.data == nullptr || !blurTwice(blurred, radius, nullptr))
         return;
     const SxPixel c = SxPixel::fromPacked(colour);
-    forEachRow(0, H - 1, W,
-               [&](int y)
-               {
-                   const int v = truncToInt(float(y) + ay - py);
-                   if (v < 0 || v >= blurred.height)
-                       return;
-                   SxPixel* row = reinterpret_cast<SxPixel*>(image.getLinePointer(y));
-                   const uint8_t* shadow = blurred.getLinePointer(v);
-                   for (int x = 0; x < W; ++x)
-                   {
-                       const int u = truncToInt(float(x) + ax - px);
-                       if (inside(u, v, blurred.width, blurred.height))
-                           row[x].blendOver(shadowColourAt(c, shadow[u]).toPacked());
-                   }
-               });
+    forEachRowInBands(0, H - 1, W,
+                      [&](int y)
+                      {
+                          const int v = truncToInt(float(y) + ay - py);
+                          if (v < 0 || v >= blurred.height)
+                              return;
+                          SxPixel* row = reinterpret_cast<SxPixel*>(image.getLinePointer(y));
+                          const uint8_t* shadow = blurred.getLinePointer(v);
+                          for (int x = 0; x < W; ++x)
+                          {
+                              const int u = truncToInt(float(x) + ax - px);
+                              if (inside(u, v, blurred.width, blurred.height))
+                                  row[x].blendOver(shadowColourAt(c, shadow[u]).toPacked());
+                          }
+                      });
 }
 
 //==================================================================================================
@@ -335,18 +324,19 @@ void applyMaterialDisplacement(SxImageRgbaBytes& image, const SxFloatGrid& grid,
     if (source == nullptr || source->data == nullptr)
         return;
     const float s = material.gridScale * material.displacementStrength;
-    forEachRow(0, H - 1, W,
-               [&](int y)
-               {
-                   uint32_t* row = reinterpret_cast<uint32_t*>(image.getLinePointer(y));
-                   for (int x = 0; x < W; ++x)
-                   {
-                       float u = float(x), v = float(y);
-                       radialDisplace(u, v, grid, s);
-                       row[x] = source->sample(std::clamp(u, 0.0f, float(W - 1)), std::clamp(v, 0.0f, float(H - 1)),
-                                               SxInterpolationMethod::bilinear);
-                   }
-               });
+    forEachRowInBands(0, H - 1, W,
+                      [&](int y)
+                      {
+                          uint32_t* row = reinterpret_cast<uint32_t*>(image.getLinePointer(y));
+                          for (int x = 0; x < W; ++x)
+                          {
+                              float u = float(x), v = float(y);
+                              radialDisplace(u, v, grid, s);
+                              row[x] =
+                                  source->sample(std::clamp(u, 0.0f, float(W - 1)), std::clamp(v, 0.0f, float(H - 1)),
+                                                 SxInterpolationMethod::bilinear);
+                          }
+                      });
 }
 
 void displaceFromCentre(float& x, float& y, float cx, float cy, const SxFloatGrid& grid, float s) noexcept

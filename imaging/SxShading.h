@@ -220,8 +220,9 @@ public:
     void shadowPaperBand(SxImageRgbaBytes& image, const SxImageAlphaByte* mask, const SxFloatGrid& grid,
                          const SxFloatGrid& grid2, float k, const SxRect* band) const;
 
-    /** shadowPaperBand over the whole grid, in two bands at once with two or more processors; the
-        picture is the same either way. */
+    /** shadowPaperBand over the whole grid: in two bands (rows 0 to gh / 2 - 1 and the rest) with
+        two or more processors, each band's rows spread over the cores; the picture is the same
+        either way. */
     void shadowPaper(SxImageRgbaBytes& image, const SxImageAlphaByte* mask, const SxFloatGrid& grid,
                      const SxFloatGrid& grid2, float k) const;
 

@@ -4,6 +4,7 @@
 
 #include "foundation/SxCheckedInput.h"
 #include "foundation/SxParallel.h"
+#include "foundation/SxUtilities.h"
 #include "gpu/GfxFilterOperations.h"
 #include "imaging/SxBoxBlur.h"
 #include "imaging/SxFilterSupport.h"
@@ -516,30 +517,32 @@ void SxShading::marchShadowsTolerant(SxImageRgbaBytes& image, const SxImageAlpha
         const float tol = 2.0f * dh;
         const int T = truncToInt(tol * 255.0f), T5 = truncToInt(tol * 5.0f * 255.0f);
 
-        const MaskPtr shade = markShadowCells(
-            gw, gh,
-            [&](int x, int y)
-            {
-                const float h = grid.getLinePointer(y)[x];
-                const int qh = quantised(h);
-                float px = float(x), py = float(y), ph = h, t = belowEverything;
-                // Half a cell a step: the ray leaves the grid within 2 (gw + gh) steps.
-                for (;;)
-                {
-                    const int qph = quantised(ph);
-                    if (differenceOf(qph, quantised(t)) <= T && differenceOf(qph, qh) > T5)
-                        break;
-                    if (ph >= hi || !insideGrid(px, py, gw, gh))
-                        break;
-                    px += sx;
-                    py += sy;
-                    ph += dh;
-                    if (insideGrid(px, py, gw, gh))
-                        t = grid.getLinePointer(int(py))[int(px)];
-                }
-                const int qph = quantised(ph);
-                return differenceOf(qph, quantised(t)) <= T && differenceOf(qph, qLo) > T && differenceOf(qph, qh) > T5;
-            });
+        const MaskPtr shade = markShadowCells(gw, gh,
+                                              [&](int x, int y)
+                                              {
+                                                  const float h = grid.getLinePointer(y)[x];
+                                                  const int qh = quantised(h);
+                                                  float px = float(x), py = float(y), ph = h;
+                                                  int qt = quantised(belowEverything);
+                                                  // Half a cell a step: the ray leaves the grid within 2 (gw + gh)
+                                                  // steps.
+                                                  for (;;)
+                                                  {
+                                                      const int qph = quantised(ph);
+                                                      if (differenceOf(qph, qt) <= T && differenceOf(qph, qh) > T5)
+                                                          break;
+                                                      if (ph >= hi || !insideGrid(px, py, gw, gh))
+                                                          break;
+                                                      px += sx;
+                                                      py += sy;
+                                                      ph += dh;
+                                                      if (insideGrid(px, py, gw, gh))
+                                                          qt = quantised(grid.getLinePointer(int(py))[int(px)]);
+                                                  }
+                                                  const int qph = quantised(ph);
+                                                  return differenceOf(qph, qt) <= T && differenceOf(qph, qLo) > T &&
+                                                         differenceOf(qph, qh) > T5;
+                                              });
         if (shade == nullptr)
             return;
         fitToImage(*shade, image);
@@ -594,68 +597,79 @@ void SxShading::shadowPaperBand(SxImageRgbaBytes& image, const SxImageAlphaByte*
         MaskPtr shade(new SxImageAlphaByte(mapW, mapH));
         if (shade->data == nullptr)
             return;
-        // A cell is only marched where the image band reads it.
-        for (int y = gy0; y <= gy1; ++y)
-        {
-            uint8_t* out = shade->getLinePointer(y - gy0);
-            for (int x = gx0; x <= gx1; ++x)
-            {
-                const float h = grid.getLinePointer(y)[x], h2 = grid2.getLinePointer(y)[x];
-                const int qh = quantised(h), qh2 = quantised(h2);
-                float px = float(x), py = float(y), ph = h, t1 = belowEverything, t2 = belowEverything;
-                auto touches = [&](int qph)
-                { return differenceOf(qph, quantised(t1)) <= T || differenceOf(qph, quantised(t2)) <= T; };
-                auto awayFromStart = [&](int qph) { return differenceOf(qph, qh) > T3 && differenceOf(qph, qh2) > T3; };
-                // At least a cell a step: the ray leaves the grid within gw + gh steps.
-                for (;;)
-                {
-                    const int qph = quantised(ph);
-                    if (touches(qph) && awayFromStart(qph))
-                        break;
-                    if (ph >= hi || !insideGrid(px, py, gw, gh))
-                        break;
-                    px += dx;
-                    py += dy;
-                    ph += step;
-                    if (insideGrid(px, py, gw, gh))
-                    {
-                        t1 = grid.getLinePointer(int(py))[int(px)];
-                        t2 = grid2.getLinePointer(int(py))[int(px)];
-                    }
-                }
-                const int qph = quantised(ph);
-                if (touches(qph) && differenceOf(qph, qLo) > T && awayFromStart(qph))
-                    out[x] = 255;
-            }
-        }
+        // A cell is only marched where the image band reads it; rows of cells split over the cores.
+        runInBands(gy1 - gy0 + 1, sxMinRowsPerBand(gx1 - gx0 + 1) / 16 + 1,
+                   [&](int begin, int end)
+                   {
+                       for (int y = gy0 + begin; y < gy0 + end; ++y)
+                       {
+                           uint8_t* out = shade->getLinePointer(y - gy0);
+                           for (int x = gx0; x <= gx1; ++x)
+                           {
+                               const float h = grid.getLinePointer(y)[x], h2 = grid2.getLinePointer(y)[x];
+                               const int qh = quantised(h), qh2 = quantised(h2);
+                               float px = float(x), py = float(y), ph = h;
+                               int qt1 = quantised(belowEverything), qt2 = qt1;
+                               auto touches = [&](int qph)
+                               { return differenceOf(qph, qt1) <= T || differenceOf(qph, qt2) <= T; };
+                               auto awayFromStart = [&](int qph)
+                               { return differenceOf(qph, qh) > T3 && differenceOf(qph, qh2) > T3; };
+                               // At least a cell a step: the ray leaves the grid within gw + gh steps.
+                               for (;;)
+                               {
+                                   const int qph = quantised(ph);
+                                   if (touches(qph) && awayFromStart(qph))
+                                       break;
+                                   if (ph >= hi || !insideGrid(px, py, gw, gh))
+                                       break;
+                                   px += dx;
+                                   py += dy;
+                                   ph += step;
+                                   if (insideGrid(px, py, gw, gh))
+                                   {
+                                       qt1 = quantised(grid.getLinePointer(int(py))[int(px)]);
+                                       qt2 = quantised(grid2.getLinePointer(int(py))[int(px)]);
+                                   }
+                               }
+                               const int qph = quantised(ph);
+                               if (touches(qph) && differenceOf(qph, qLo) > T && awayFromStart(qph))
+                                   out[x] = 255;
+                           }
+                       }
+                   });
 
         const bool sameSize = W == gw && H == gh;
-        for (int y = iy0; y <= std::min(iy1, H - 1); ++y)
-        {
-            if (mask != nullptr && y >= mask->height)
-                break;
-            SxPixel* row = reinterpret_cast<SxPixel*>(image.getLinePointer(y));
-            const uint8_t* maskRow = mask != nullptr ? mask->getLinePointer(y) : nullptr;
-            const int xEnd = std::min({ix1, W - 1, mask != nullptr ? mask->width - 1 : W - 1});
-            for (int x = ix0; x <= xEnd; ++x)
-            {
-                const uint8_t s =
-                    sameSize ? shade->getLinePointer(y - gy0)[x] : areaAverageAt(*shade, gy0, gw, gh, W, H, x, y);
-                const int v = round255(int(s) * (maskRow != nullptr ? int(maskRow[x]) : 255));
-                row[x].blendOverWithOpacity(shadow.colour, float(v) / 255.0f);
-            }
-        }
+        const int yEnd = std::min({iy1, H - 1, mask != nullptr ? mask->height - 1 : H - 1});
+        forEachRowInBands(iy0, yEnd, W,
+                          [&](int y)
+                          {
+                              SxPixel* row = reinterpret_cast<SxPixel*>(image.getLinePointer(y));
+                              const uint8_t* maskRow = mask != nullptr ? mask->getLinePointer(y) : nullptr;
+                              const int xEnd = std::min({ix1, W - 1, mask != nullptr ? mask->width - 1 : W - 1});
+                              for (int x = ix0; x <= xEnd; ++x)
+                              {
+                                  const uint8_t s = sameSize ? shade->getLinePointer(y - gy0)[x]
+                                                             : areaAverageAt(*shade, gy0, gw, gh, W, H, x, y);
+                                  const int v = round255(int(s) * (maskRow != nullptr ? int(maskRow[x]) : 255));
+                                  row[x].blendOverWithOpacity(shadow.colour, float(v) / 255.0f);
+                              }
+                          });
     }
 }
 
 void SxShading::shadowPaper(SxImageRgbaBytes& image, const SxImageAlphaByte* mask, const SxFloatGrid& grid,
                             const SxFloatGrid& grid2, float k) const
 {
-    const int gw = grid.width;
-    runInCoreBands(grid.height, 2,
-                   [&](int top, int bottom)
-                   {
-                       const SxRect band(0.0f, float(top), float(gw - 1), float(bottom));
-                       shadowPaperBand(image, mask, grid, grid2, k, &band);
-                   });
+    // The two bands (one on a single core) are worked one after the other, each spreading its
+    // rows over every core: the picture is the same either way, and no core idles while the
+    // slower band finishes.
+    const int gw = grid.width, gh = grid.height;
+    const int splitAt = getCachedNumCpus() >= 2 ? gh / 2 : 0;
+    for (const auto& [top, bottom] : {std::pair{0, splitAt - 1}, std::pair{splitAt, gh - 1}})
+    {
+        if (bottom < top)
+            continue;
+        const SxRect band(0.0f, float(top), float(gw - 1), float(bottom));
+        shadowPaperBand(image, mask, grid, grid2, k, &band);
+    }
 }
