@@ -363,28 +363,38 @@ void SxShading::castShadows(SxImageRgbaBytes& image, const SxImageAlphaByte* mas
         box.clipTo(bounds.left, bounds.top, bounds.right, bounds.bottom);
         total.extendToIncludeRect(box.left, box.top, box.right, box.bottom);
 
-        MaskPtr blurred(new SxImageAlphaByte(maskW, maskH));
-        if (blurred->data == nullptr || footprint->width != maskW)
+        const int bx0 = int(box.left), bx1 = int(box.right), by0 = int(box.top), by1 = int(box.bottom);
+        if (footprint->width != maskW || bx1 < bx0 || by1 < by0)
             continue;
-        boxBlurAlphaFractional(*footprint, *blurred, pad);
+        // Only the part of the footprint whose blur reaches the box is blurred: a margin of the
+        // blur's reach (at most ceil(pad) + 1 pixels) gives the box the same values as blurring
+        // the whole footprint.
+        const int reach = std::max(0, truncToInt(pad)) + 3;
+        const int cx0 = std::max(0, bx0 - reach), cy0 = std::max(0, by0 - reach);
+        const int cx1 = std::min(maskW - 1, bx1 + reach), cy1 = std::min(maskH - 1, by1 + reach);
+        SxImageAlphaByte part(cx1 - cx0 + 1, cy1 - cy0 + 1);
+        SxImageAlphaByte blurredPart(part.width, part.height);
+        if (part.data == nullptr || blurredPart.data == nullptr)
+            continue;
+        part.blitFrom(*footprint, float(cx0), float(cy0), float(cx1), float(cy1), 0.0f, 0.0f);
         footprint.reset();
+        boxBlurAlphaFractional(part, blurredPart, pad);
 
         const SxPixel sc = SxPixel::fromPacked(shadow.colour);
-        const int bx0 = int(box.left), bx1 = int(box.right), by0 = int(box.top), by1 = int(box.bottom);
         runInBands(by1 - by0 + 1, sxMinRowsPerBand(bx1 - bx0 + 1),
                    [&](int begin, int end)
                    {
                        for (int y = by0 + begin; y < by0 + end; ++y)
                        {
                            SxPixel* row = reinterpret_cast<SxPixel*>(image.getLinePointer(y));
-                           const uint8_t* s = blurred->getLinePointer(y);
+                           const uint8_t* s = blurredPart.getLinePointer(y - cy0);
                            for (int x = bx0; x <= bx1; ++x)
                            {
                                const uint8_t m = maskAt(x, y);
                                if (m == 255)
                                    continue;
                                SxPixel col = sc;
-                               col.a = uint8_t(round255(int(s[x]) * int(sc.a)));
+                               col.a = uint8_t(round255(int(s[x - cx0]) * int(sc.a)));
                                if (!gather)
                                {
                                    SxPixel p = row[x];

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -194,6 +195,29 @@ TEST(SxShadows, TwoLightsCompositeOnceAndOpaquePixelsStay)
     EXPECT_GT(through.a, 128);
     EXPECT_LT(through.r, 200);
     EXPECT_GT(through.r, 80);
+}
+
+TEST(SxShadows, AFootprintTooLargeToAllocateIsDrawnUnsupersampled)
+{
+    // A small blur asks for a footprint three times the mask's size on each side; for this mask
+    // that is over 2^31 values, which cannot be allocated, so the shadow is drawn at factor 1.
+    const Block block(60, 40, 25, 15, 34, 24);
+    SxShading shading = oneLight(0.3f, 1.0f);
+    ASSERT_EQ(shading.castShadowSupersampling(1.0f, true), 3);
+    SxImageAlphaByte wideMask(47000, 5100); // zero pages: the memory is only reserved
+    ASSERT_NE(wideMask.data, nullptr);
+    for (int y = 15; y <= 24; ++y)
+        std::memset(wideMask.getLinePointer(y) + 25, 255, 10);
+
+    SxImageRgbaBytes image = paper(60, 40);
+    shading.castShadows(image, &wideMask, block.grid, nullptr, 1.0f, 1.0f, true);
+    SxImageRgbaBytes unsupersampled = paper(60, 40);
+    shading.castShadows(unsupersampled, &block.mask, block.grid, nullptr, 1.0f, 1.0f, false);
+    EXPECT_TRUE(imagingtest::sameBytes(image, unsupersampled));
+    EXPECT_GT(image.getPixel(22, 20).a, 100) << "the shadow was drawn";
+    SxImageRgbaBytes supersampled = paper(60, 40);
+    shading.castShadows(supersampled, &block.mask, block.grid, nullptr, 1.0f, 1.0f, true);
+    EXPECT_FALSE(imagingtest::sameBytes(supersampled, unsupersampled)) << "the factor shows in the picture";
 }
 
 TEST(SxShadows, MarchedShadowsFollowTheRelief)
