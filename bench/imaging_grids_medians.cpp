@@ -1,32 +1,20 @@
 // The image library's further filters on a 12-megapixel photo: stack blur, constant-time medians,
 // the run-length Gaussian, photocopy, L*a*b* conversion and local equalisation. The argument is
 // the thread limit (0: all cores).
+#include "ImagingBenchPhotos.h"
 #include "imaging/SxColourSpaces.h"
 #include "imaging/SxFilterSupport.h"
 #include "imaging/SxLocalEqualize.h"
 #include "imaging/SxMedianFilters.h"
 #include "imaging/SxPhotocopy.h"
 #include "imaging/SxShapedBlurs.h"
-#include "tests/gpu/SyntheticPhoto.h"
 
 #include <benchmark/benchmark.h>
 
+using namespace imaging_bench;
+
 namespace
 {
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
-
-const SxImageRgbaBytes& photo()
-{
-    static const SxImageRgbaBytes* image = synthetic::makePhoto(kWidth, kHeight);
-    return *image;
-}
-
-const SxImageAlphaByte& photoMask()
-{
-    static const SxImageAlphaByte mask(photo());
-    return mask;
-}
 
 /** A mask of large flat areas, as a selection or a layer mask is. */
 const SxImageAlphaByte& flatMask()

@@ -1,32 +1,22 @@
 // The further filters of the image library on a made-up photo, side by side in one picture for a
 // person to look at (build/test/test-output/imaging_further_filters.png), kept as a golden picture.
-#include "ImagingTestImages.h"
+#include "ImagingPictureSheets.h"
 #include "imaging/SxColourSpaces.h"
 #include "imaging/SxLocalEqualize.h"
 #include "imaging/SxMedianFilters.h"
 #include "imaging/SxPhotocopy.h"
 #include "imaging/SxShapedBlurs.h"
 #include "tests/gpu/SyntheticPhoto.h"
-#include "tests/support/GoldenImages.h"
 #include "tests/support/ImageRefs.h"
 
 #include <gtest/gtest.h>
+
+using namespace imagingtest;
 
 namespace
 {
 constexpr int tileWidth = 200;
 constexpr int tileHeight = 150;
-
-/** Filters with floating point in them: another processor's maths library may round a value the
-    other way now and then. */
-constexpr test_support::GoldenTolerance cpuFloatRounding{"cpuFloatRounding", 2, 0.002};
-
-SxImageRgbaBytes greyTile(const SxImageAlphaByte& mask)
-{
-    SxImageRgbaBytes tile(mask.width, mask.height);
-    tile.setGreyFromAlpha(mask);
-    return tile;
-}
 } // namespace
 
 TEST(FurtherFilterPictures, EveryFilterOnTheMadeUpPhoto)
@@ -69,14 +59,5 @@ TEST(FurtherFilterPictures, EveryFilterOnTheMadeUpPhoto)
     tiles.emplace_back(tileWidth, tileHeight);
     photocopyFilterRgba(*photo, tiles.back(), 8.0f, 0.7f, 0.5f);
 
-    ImageRef sheet(new SxImageRgbaBytes(tileWidth * 3, tileHeight * 3));
-    for (size_t t = 0; t < tiles.size(); ++t)
-        sheet->blitFrom(tiles[t], 0, 0, tileWidth - 1, tileHeight - 1, float(int(t % 3) * tileWidth),
-                        float(int(t / 3) * tileHeight));
-    for (int i = 0; i < sheet->width * sheet->height; ++i)
-        sheet->data[i * 4] = 255;
-
-    const juce::Image picture = sheet->createJuceImage();
-    imagingtest::writeTestOutput(picture, "imaging_further_filters.png");
-    EXPECT_TRUE(test_support::matchesGolden(picture, "imaging/further_filters", cpuFloatRounding));
+    EXPECT_TRUE(writeSheetAndCompare(tiles, 3, "imaging_further_filters", "imaging/further_filters", cpuFloatRounding));
 }

@@ -46,17 +46,6 @@ inline bool sameBytes(const SxImageAlphaByte& a, const SxImageAlphaByte& b)
            std::equal(a.data, a.data + size_t(a.width) * size_t(a.height), b.data);
 }
 
-/** Writes the picture as a PNG into the build's test-output folder for a person to look at. */
-inline void writeTestOutput(const juce::Image& picture, const juce::String& fileName)
-{
-    const juce::File output(TAMSOR_TEST_OUTPUT_DIR);
-    output.createDirectory();
-    juce::FileOutputStream stream(output.getChildFile(fileName));
-    stream.setPosition(0);
-    stream.truncate();
-    juce::PNGImageFormat().writeImageToStream(picture, stream);
-}
-
 /** How many pixels of two same-sized images differ in any byte. */
 inline int countDiffering(const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
 {

@@ -3,7 +3,7 @@
 // golden picture.
 #include "imaging/SxShading.h"
 
-#include "ImagingTestImages.h"
+#include "ImagingPictureSheets.h"
 #include "imaging/SxValueNoise.h"
 #include "tests/support/GoldenImages.h"
 
@@ -16,9 +16,6 @@ namespace
 {
 constexpr int width = 480;
 constexpr int height = 320;
-
-/** Lighting sums and powers in float: another maths library may round a pixel the other way. */
-constexpr test_support::GoldenTolerance cpuFloatRounding{"cpuFloatRounding", 2, 0.002};
 
 struct Relief
 {
@@ -123,9 +120,6 @@ TEST(ReliefPicture, DomeAndRidgeUnderTwoColouredLights)
     shading.castShadowsFromAlpha(objects, relief.heights, nullptr, 1.0f, 3.0f);
 
     ground.compositeOver(objects);
-    const juce::Image picture = ground.createJuceImage();
-    imagingtest::writeTestOutput(picture, "imaging_relief.png");
-
     // Shadows fall away from each light: down-right of the dome for the warm light, left of the
     // ridge for the cool one; the lit sides stay bright.
     auto brightness = [&](int x, int y)
@@ -135,5 +129,6 @@ TEST(ReliefPicture, DomeAndRidgeUnderTwoColouredLights)
     };
     EXPECT_LT(brightness(255, 250), brightness(130, 25) - 60);
     EXPECT_LT(brightness(248, 130), brightness(440, 130) - 60);
-    EXPECT_TRUE(test_support::matchesGolden(picture, "imaging/relief", cpuFloatRounding));
+    EXPECT_TRUE(imagingtest::writeSheetAndCompare({ground}, 1, "imaging_relief", "imaging/relief",
+                                                  imagingtest::cpuFloatRounding));
 }
