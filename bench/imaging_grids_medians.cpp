@@ -1,9 +1,8 @@
 // The image library's further filters on a 12-megapixel photo: stack blur, constant-time medians,
 // the run-length Gaussian, photocopy, L*a*b* conversion and local equalisation. The argument is
 // the thread limit (0: all cores).
-#include "ImagingBenchPhotos.h"
+#include "bench/ImagingBenchSupport.h"
 #include "imaging/SxColourSpaces.h"
-#include "imaging/SxFilterSupport.h"
 #include "imaging/SxLocalEqualize.h"
 #include "imaging/SxMedianFilters.h"
 #include "imaging/SxPhotocopy.h"
@@ -28,16 +27,6 @@ const SxImageAlphaByte& flatMask()
         return m;
     }();
     return mask;
-}
-
-template <typename Filter> void run(benchmark::State& state, Filter filter)
-{
-    setImagingThreadLimit(int(state.range(0)));
-    filter(); // inputs built and destination pages touched before timing starts
-    for (auto _ : state)
-        filter();
-    setImagingThreadLimit(0);
-    state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
 }
 
 void StackBlurRgba(benchmark::State& state, float radius)

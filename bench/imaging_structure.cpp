@@ -1,7 +1,7 @@
 // Structure filters of the image library on a 12-megapixel made-up photo: the automatic strokes'
 // edge mask, the explicit tensor diffusion, thinning, bevel ramps, SUSAN edges, the watershed and
 // the streamline smoothing.
-#include "ImagingBenchPhotos.h"
+#include "bench/ImagingBenchSupport.h"
 #include "imaging/SxBevelProfiles.h"
 #include "imaging/SxEdgeMasks.h"
 #include "imaging/SxFilterSupport.h"

@@ -1,12 +1,12 @@
 // The further filters of the image library on a made-up photo, side by side in one picture for a
 // person to look at (build/test/test-output/imaging_further_filters.png), kept as a golden picture.
-#include "ImagingPictureSheets.h"
 #include "imaging/SxColourSpaces.h"
 #include "imaging/SxLocalEqualize.h"
 #include "imaging/SxMedianFilters.h"
 #include "imaging/SxPhotocopy.h"
 #include "imaging/SxShapedBlurs.h"
 #include "tests/gpu/SyntheticPhoto.h"
+#include "tests/imaging/ContactSheet.h"
 #include "tests/support/ImageRefs.h"
 
 #include <gtest/gtest.h>
@@ -39,25 +39,26 @@ TEST(FurtherFilterPictures, EveryFilterOnTheMadeUpPhoto)
 
     SxImageAlphaByte smooth(lightness);
     gaussianBlurAlphaRuns(smooth, 4.0);
-    tiles.push_back(greyTile(smooth));
+    tiles.push_back(imagingtest::greyTile(smooth));
 
     SxFloatGrid heights(tileWidth, tileHeight), relief(tileWidth, tileHeight);
     heights.setFromAlpha(lightness);
     cosineBlurFloatGrid(heights, relief, 6.0f);
     SxImageAlphaByte reliefMask(tileWidth, tileHeight);
     reliefMask.setFromFloatPlane(relief.data, tileWidth, tileHeight);
-    tiles.push_back(greyTile(reliefMask));
+    tiles.push_back(imagingtest::greyTile(reliefMask));
 
     SxImageRgbaFloat lab(tileWidth, tileHeight);
     rgbaImageToLabFloat(*photo, lab);
     SxImageAlphaByte labLightness(tileWidth, tileHeight);
     labLightnessToAlpha(lab, labLightness);
-    tiles.push_back(greyTile(labLightness));
+    tiles.push_back(imagingtest::greyTile(labLightness));
 
     tiles.emplace_back(*photo);
     localEqualizeRgbaPreset(tiles.back());
     tiles.emplace_back(tileWidth, tileHeight);
     photocopyFilterRgba(*photo, tiles.back(), 8.0f, 0.7f, 0.5f);
 
-    EXPECT_TRUE(writeSheetAndCompare(tiles, 3, "imaging_further_filters", "imaging/further_filters", cpuFloatRounding));
+    EXPECT_TRUE(writeSheetAndCompare(tiles, 3, "imaging_further_filters", "imaging/further_filters",
+                                     test_support::golden::cpuFloatRounding));
 }

@@ -1,6 +1,5 @@
 // The structure filters on a made-up photo and a made-up shape, side by side for a person to look
 // at (build/test/test-output/imaging_structure_*.png), each sheet kept as a golden picture.
-#include "ImagingPictureSheets.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "imaging/SxBevelCallback.h"
 #include "imaging/SxBevelProfiles.h"
@@ -13,6 +12,7 @@
 #include "imaging/SxTensorStreamlines.h"
 #include "imaging/SxTint.h"
 #include "tests/gpu/SyntheticPhoto.h"
+#include "tests/imaging/ContactSheet.h"
 
 #include <gtest/gtest.h>
 
@@ -88,8 +88,8 @@ TEST(StructureFilterPictures, BevelProfiles)
     add([&](SxImageAlphaByte& d) { bevelHeightProfile(shape, d, 9, true, &straight); });
     add([&](SxImageAlphaByte& d) { bevelHeightProfile(shape, d, 12, false, &tornInside); });
     add([&](SxImageAlphaByte& d) { bevelHeightProfile(shape, d, 12, true, &tornOutside); });
-    EXPECT_TRUE(
-        writeSheetAndCompare(tiles, 3, "imaging_structure_bevels", "imaging/structure_bevels", cpuFloatRounding));
+    EXPECT_TRUE(writeSheetAndCompare(tiles, 3, "imaging_structure_bevels", "imaging/structure_bevels",
+                                     test_support::golden::cpuFloatRounding));
 }
 
 TEST(StructureFilterPictures, SusanEdgesAndSkeleton)
@@ -103,7 +103,8 @@ TEST(StructureFilterPictures, SusanEdgesAndSkeleton)
     SxImageAlphaByte skeleton(dark);
     thinMask(skeleton);
     std::vector<SxImageRgbaBytes> tiles{photo, greyTile(edges), greyTile(dark), greyTile(skeleton)};
-    EXPECT_TRUE(writeSheetAndCompare(tiles, 2, "imaging_structure_susan", "imaging/structure_susan", cpuFloatRounding));
+    EXPECT_TRUE(writeSheetAndCompare(tiles, 2, "imaging_structure_susan", "imaging/structure_susan",
+                                     test_support::golden::cpuFloatRounding));
 }
 
 TEST(StructureFilterPictures, TensorSmoothing)
@@ -126,7 +127,7 @@ TEST(StructureFilterPictures, TensorSmoothing)
     smoothMaskAlongTensorsPreset(mask, 1.0f, 1.0f, true, 2, 2);
     tiles.push_back(greyTile(mask));
     EXPECT_TRUE(writeSheetAndCompare(tiles, 3, "imaging_structure_streamlines", "imaging/structure_streamlines",
-                                     cpuFloatRounding));
+                                     test_support::golden::cpuFloatRounding));
 }
 
 TEST(StructureFilterPictures, GradientsAndWatershed)
@@ -145,8 +146,8 @@ TEST(StructureFilterPictures, GradientsAndWatershed)
     SxImageAlphaByte greyRegions(photo);
     watershedSegmentAlpha(greyRegions, 8.0f, 1.5f);
     tiles.push_back(greyTile(greyRegions));
-    EXPECT_TRUE(
-        writeSheetAndCompare(tiles, 3, "imaging_structure_watershed", "imaging/structure_watershed", cpuFloatRounding));
+    EXPECT_TRUE(writeSheetAndCompare(tiles, 3, "imaging_structure_watershed", "imaging/structure_watershed",
+                                     test_support::golden::cpuFloatRounding));
 }
 
 TEST(StructureFilterPictures, EdgeMasks)
