@@ -3,8 +3,8 @@
 // golden picture.
 #include "imaging/SxShading.h"
 
-#include "ImagingPictureSheets.h"
 #include "imaging/SxValueNoise.h"
+#include "tests/imaging/ContactSheet.h"
 #include "tests/support/GoldenImages.h"
 
 #include <gtest/gtest.h>
@@ -130,5 +130,5 @@ TEST(ReliefPicture, DomeAndRidgeUnderTwoColouredLights)
     EXPECT_LT(brightness(255, 250), brightness(130, 25) - 60);
     EXPECT_LT(brightness(248, 130), brightness(440, 130) - 60);
     EXPECT_TRUE(imagingtest::writeSheetAndCompare({ground}, 1, "imaging_relief", "imaging/relief",
-                                                  imagingtest::cpuFloatRounding));
+                                                  test_support::golden::cpuFloatRounding));
 }
