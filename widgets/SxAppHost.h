@@ -66,6 +66,9 @@ public:
     /** Gives the document view the keyboard focus. */
     virtual void focusDocumentView() = 0;
 
+    /** The document view (the picture), or null before it exists. Not owned. */
+    virtual juce::Component* getDocumentView() = 0;
+
     /** The application's own tools (the pan tool first), in order. Not owned. */
     virtual juce::Array<SxKitTool*> getAppTools() = 0;
 

@@ -1,0 +1,206 @@
+// The number fields in a real window: clicking into the field, typing through the focused editor,
+// how an edit ends (Return, focus loss, Escape) and what the owner hears, the value's clamping.
+#include "tests/support/GoldenImages.h"
+#include "tests/support/SnapshotFiles.h"
+#include "tests/support/WidgetTestWindow.h"
+
+#include "widgets/SxNumberFields.h"
+
+#include <gtest/gtest.h>
+
+using widgets_test::pump;
+using widgets_test::pumpUntil;
+using widgets_test::TestWindow;
+
+namespace
+{
+class NumberOwner : public EditableNumberCallback
+{
+public:
+    void returnPressed(juce::String text, int value) override
+    {
+        calls.add("return " + text + " " + juce::String(value));
+    }
+    void editingEnded(juce::String text, int value) override { calls.add("ended " + text + " " + juce::String(value)); }
+    juce::StringArray calls;
+};
+
+struct NumberScene
+{
+    explicit NumberScene(bool editable = true)
+    {
+        field = editable ? std::make_unique<EditableNumber>("42", &owner)
+                         : std::make_unique<NonEditableNumber>("42", &owner);
+        window.root.addAndMakeVisible(*field);
+        field->setBounds(20, 20, 40, 20);
+        window.root.addAndMakeVisible(other);
+        other.setWantsKeyboardFocus(true);
+        other.setBounds(100, 20, 40, 20);
+    }
+    juce::Point<float> fieldCentre() const { return field->getBounds().getCentre().toFloat(); }
+
+    // A click on the field, then the editor focused through the window (the test server's window
+    // takes the focus once asked).
+    bool clickIntoField()
+    {
+        window.root.toFront(true);
+        window.click(fieldCentre());
+        return pumpUntil([&] { return field->getEditor().hasKeyboardFocus(false); });
+    }
+    void type(const juce::String& text)
+    {
+        for (auto c : text)
+            window.peer().handleKeyPress(juce::KeyPress((int)c, juce::ModifierKeys(), c));
+    }
+    void press(int keyCode) { window.peer().handleKeyPress(juce::KeyPress(keyCode)); }
+
+    TestWindow window{200, 80};
+    NumberOwner owner;
+    std::unique_ptr<EditableNumber> field;
+    juce::Component other;
+};
+} // namespace
+
+TEST(NumberFields, BuildsShowingTheInitialTextOnTheDarkBox)
+{
+    NumberScene scene;
+    auto& field = *scene.field;
+    EXPECT_EQ(field.getLabel().getText(), "42");
+    EXPECT_EQ(field.getEditor().getText(), "42");
+    EXPECT_EQ(field.getEditor().getName(), "EditableNumberTextEditor");
+    EXPECT_FALSE(field.getEditor().isVisible());
+    EXPECT_FALSE(field.getHighlight().isVisible());
+    EXPECT_EQ(field.getMinimum(), -100);
+    EXPECT_EQ(field.getMaximum(), 100);
+    for (auto* child : {(juce::Component*)&field.getLabel(), (juce::Component*)&field.getEditor(),
+                        (juce::Component*)&field.getHighlight()})
+        EXPECT_EQ(child->getBounds(), field.getLocalBounds());
+
+    const auto showing = field.createComponentSnapshot(field.getLocalBounds(), true, 2.0f);
+    test_support::writeSnapshot(showing, "widgets_number_field_showing.png");
+    EXPECT_TRUE(
+        test_support::matchesGolden(showing, "widgets/number_field_showing", test_support::golden::textRendering));
+}
+
+TEST(NumberFields, AnEditEndsOnceByReturnOrFocusLossAndEscapeKeepsItOpen)
+{
+    // Every way of leaving the field, with what the owner hears. The label keeps the typed text,
+    // the owner gets the clamped value.
+    const struct
+    {
+        const char* typed;
+        const char* howItEnds;
+        juce::StringArray expected;
+    } cases[] = {
+        {"250", "return", {"return 250 100"}}, {"-7", "return", {"return -7 -7"}}, {"+", "return", {"return + 0"}},
+        {"-", "focus", {"ended - 0"}},         {"77", "focus", {"ended 77 77"}},   {"12", "escape", {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.typed) + " " + c.howItEnds);
+        NumberScene scene;
+        ASSERT_TRUE(scene.clickIntoField());
+        auto& field = *scene.field;
+        EXPECT_TRUE(field.isEditing());
+        EXPECT_TRUE(field.getHighlight().isVisible());
+        EXPECT_TRUE(field.getEditor().isVisible());
+        EXPECT_EQ(field.getEditor().getHighlightedText(), "42") << "all selected: typing replaces it";
+
+        scene.type(c.typed);
+        const juce::String how(c.howItEnds);
+        if (how == "return")
+            scene.press(juce::KeyPress::returnKey);
+        else if (how == "escape")
+            scene.press(juce::KeyPress::escapeKey);
+        else
+            scene.other.grabKeyboardFocus();
+        pump(50);
+
+        EXPECT_EQ(scene.owner.calls, c.expected);
+        if (how == "escape")
+        {
+            EXPECT_TRUE(field.getEditor().isVisible());
+            EXPECT_TRUE(field.isEditing());
+            EXPECT_EQ(field.getLabel().getText(), "42");
+            continue;
+        }
+        EXPECT_EQ(field.getLabel().getText(), juce::String(c.typed));
+        EXPECT_FALSE(field.getEditor().isVisible());
+        EXPECT_FALSE(field.getHighlight().isVisible());
+        // Focus moving on afterwards reports nothing more.
+        scene.other.grabKeyboardFocus();
+        pump(50);
+        EXPECT_EQ(scene.owner.calls.size(), c.expected.size());
+    }
+}
+
+TEST(NumberFields, TheEditorRefusesAFifthCharacterAndForeignCharacters)
+{
+    NumberScene scene;
+    ASSERT_TRUE(scene.clickIntoField());
+    scene.type("1a2.3x4+5");
+    EXPECT_EQ(scene.field->getEditor().getText(), "1234");
+    scene.press(juce::KeyPress::returnKey);
+    pump(20);
+    EXPECT_EQ(scene.owner.calls, juce::StringArray{"return 1234 100"});
+
+    const auto editing = [&]
+    {
+        EXPECT_TRUE(scene.clickIntoField());
+        scene.type("-5");
+        scene.field->getEditor().setCaretVisible(false); // it blinks
+        return scene.field->createComponentSnapshot(scene.field->getLocalBounds(), true, 2.0f);
+    }();
+    test_support::writeSnapshot(editing, "widgets_number_field_editing.png");
+    EXPECT_TRUE(
+        test_support::matchesGolden(editing, "widgets/number_field_editing", test_support::golden::textRendering));
+}
+
+TEST(NumberFields, RangeBoundsTruncateTowardZeroAndClampToTheIntRange)
+{
+    NumberScene scene;
+    auto& field = *scene.field;
+    const struct
+    {
+        double minimum, maximum;
+        int expectedMinimum, expectedMaximum;
+    } ranges[] = {
+        {0.9, 10.7, 0, 10},
+        {-5.9, -0.5, -5, 0},
+        {-1.0e12, 1.0e12, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()},
+        {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+         std::numeric_limits<int>::max(), std::numeric_limits<int>::min()},
+        {std::nan(""), 3.0, 0, 3},
+    };
+    for (const auto& r : ranges)
+    {
+        field.setRange(r.minimum, r.maximum);
+        EXPECT_EQ(field.getMinimum(), r.expectedMinimum) << r.minimum;
+        EXPECT_EQ(field.getMaximum(), r.expectedMaximum) << r.maximum;
+    }
+
+    // The value: the framework's integer reading, then below the minimum gives the minimum.
+    field.setRange(0.9, 10.7);
+    const struct
+    {
+        const char* text;
+        int value;
+    } values[] = {{"250", 10}, {"-7", 0}, {"7", 7}, {"", 0}, {"+3", 3}, {"3-", 3}};
+    for (const auto& v : values)
+    {
+        field.getEditor().setText(v.text, false);
+        EXPECT_EQ(field.getValue(), v.value) << v.text;
+    }
+}
+
+TEST(NumberFields, AClickOnANonEditableFieldChangesNothing)
+{
+    NumberScene scene(false);
+    scene.window.root.toFront(true);
+    scene.window.click(scene.fieldCentre());
+    pump(50);
+    EXPECT_FALSE(scene.field->isEditing());
+    EXPECT_FALSE(scene.field->getEditor().isVisible());
+    EXPECT_FALSE(scene.field->getHighlight().isVisible());
+    EXPECT_TRUE(scene.owner.calls.isEmpty());
+}
