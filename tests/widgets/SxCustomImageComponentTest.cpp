@@ -96,6 +96,18 @@ struct RowScene
         return window.root.getLocalPoint(&c, c.getLocalBounds().getCentre()).toFloat();
     }
     juce::Image thumbnail() { return row.getImageButton().getNormalImage(); }
+    // A drop through the window, as the desktop delivers it; answers whether the row took it.
+    bool drop(const juce::File& file)
+    {
+        juce::ComponentPeer::DragInfo info;
+        info.files.add(file.getFullPathName());
+        info.position = centreOf(row).toInt();
+        const bool taken = window.peer().handleDragDrop(info);
+        if (!taken)
+            window.peer().handleDragExit(info); // a refused drag leaves the window
+        pump(50); // the framework delivers drops asynchronously
+        return taken;
+    }
 
     TestWindow window{300, 100};
     TestAppHost host{window.root};
@@ -228,17 +240,19 @@ TEST(CustomImageComponent, FilesThatDoNotLoadLeaveTheRowAsItWas)
     for (const auto& file : files)
     {
         SCOPED_TRACE(file.getFileName());
-        scene.row.filesDropped({file.getFullPathName()}, 10, 10);
+        EXPECT_TRUE(scene.drop(file));
         EXPECT_FALSE(scene.row.hasImage());
         EXPECT_FALSE(scene.row.getCloseButton().isVisible());
         EXPECT_TRUE(loader.calls.isEmpty());
     }
 
+    EXPECT_FALSE(scene.drop(scene.folder.file("notes.txt"))) << "refused by its extension";
+
     // A picture already shown stays when the next file fails.
-    scene.row.filesDropped({writePicture(scene.folder, "tall.png", 300, 600).getFullPathName()}, 10, 10);
+    EXPECT_TRUE(scene.drop(writePicture(scene.folder, "tall.png", 300, 600)));
     EXPECT_EQ(loader.calls, juce::StringArray{"chosen 300x600 tall.png"});
     const auto shown = scene.thumbnail();
-    scene.row.filesDropped({corrupt.getFullPathName()}, 10, 10);
+    EXPECT_TRUE(scene.drop(corrupt));
     EXPECT_TRUE(scene.row.hasImage());
     EXPECT_TRUE(scene.row.getCloseButton().isVisible());
     EXPECT_EQ(scene.thumbnail(), shown);
