@@ -19,6 +19,10 @@ public:
     /** Publishes `host` (null withdraws it). The host must outlive its publication. */
     static void setInstance(SxAppHost* host);
 
+    /** Tells the published application component (its SxControlChangedCallback) about `control`;
+        nothing without a host or callback. */
+    static void tellControlChanged(juce::Component* control);
+
     /** The application component itself: the parent of the kit's window-wide overlays (added with
         z-order -1); its size sizes them. */
     virtual juce::Component& getAppComponent() = 0;

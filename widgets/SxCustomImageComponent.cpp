@@ -21,12 +21,29 @@ void setButtonPictures(juce::ImageButton& button, bool resizeToImage, const juce
                      hitThreshold);
 }
 
-// Where the whole source lands when it covers the thumbnail, centred.
-SxRect coveringRect(int width, int height)
+template <typename Image> bool hasPixels(const Image* image)
 {
-    SxRect rect(0.0f, 0.0f, (float)(width - 1), (float)(height - 1));
-    rect.fillAspectAround(0.0f, 0.0f, (float)(thumbnailSize - 1), (float)(thumbnailSize - 1));
-    return rect;
+    return image != nullptr && image->data != nullptr && image->width > 0 && image->height > 0;
+}
+
+SxRect wholeOf(const SxImageRgbaBytes& image)
+{
+    return {0.0f, 0.0f, (float)(image.width - 1), (float)(image.height - 1)};
+}
+
+SxRect wholeOf(const SxImageAlphaByte& image)
+{
+    return {0.0f, 0.0f, (float)(image.width - 1), (float)(image.height - 1)};
+}
+
+// The thumbnail square covered by the whole source, centred, with area averaging.
+template <typename Image> SxOwned<Image> coveringThumbnail(const Image& source)
+{
+    auto target = wholeOf(source);
+    target.fillAspectAround(0.0f, 0.0f, (float)(thumbnailSize - 1), (float)(thumbnailSize - 1));
+    SxOwned<Image> thumbnail(new Image(thumbnailSize, thumbnailSize));
+    thumbnail->drawScaled(source, wholeOf(source), target, SxInterpolationMethod::areaAverage);
+    return thumbnail;
 }
 } // namespace
 
@@ -84,29 +101,24 @@ void SxCustomImageComponent::showThumbnail(const juce::Image& thumbnail)
 
 void SxCustomImageComponent::setImage(const SxImageRgbaBytes* image)
 {
-    if (image == nullptr || image->data == nullptr || image->width <= 0 || image->height <= 0)
+    if (!hasPixels(image))
     {
         mHasImage = false;
         showPlaceholder();
         return;
     }
-    SxOwned<SxImageRgbaBytes> thumbnail(new SxImageRgbaBytes(thumbnailSize, thumbnailSize));
-    thumbnail->drawScaled(*image, SxRect(0.0f, 0.0f, (float)(image->width - 1), (float)(image->height - 1)),
-                          coveringRect(image->width, image->height), SxInterpolationMethod::areaAverage);
-    showThumbnail(thumbnail->createJuceImage());
+    showThumbnail(coveringThumbnail(*image)->createJuceImage());
 }
 
 void SxCustomImageComponent::setMaskImage(const SxImageAlphaByte* mask)
 {
-    if (mask == nullptr || mask->data == nullptr || mask->width <= 0 || mask->height <= 0)
+    if (!hasPixels(mask))
     {
         mHasImage = false;
         showPlaceholder();
         return;
     }
-    SxOwned<SxImageAlphaByte> grey(new SxImageAlphaByte(thumbnailSize, thumbnailSize));
-    grey->drawScaled(*mask, SxRect(0.0f, 0.0f, (float)(mask->width - 1), (float)(mask->height - 1)),
-                     coveringRect(mask->width, mask->height), SxInterpolationMethod::areaAverage);
+    const auto grey = coveringThumbnail(*mask);
     SxOwned<SxImageRgbaBytes> picture(new SxImageRgbaBytes(thumbnailSize, thumbnailSize));
     picture->setGreyFromAlpha(*grey);
     showThumbnail(picture->createJuceImage());
@@ -190,11 +202,11 @@ void SxCustomImageComponent::loadImageFile(const juce::File& file, bool notify)
         {
             // A file that does not load (corrupt, unreadable, too large) leaves the row as it was.
             SxOwned<SxImageRgbaBytes> loaded(::loadImageFile(file));
-            if (loaded == nullptr || loaded->data == nullptr || loaded->width <= 0 || loaded->height <= 0)
+            if (!hasPixels(loaded.get()))
                 continue;
             const auto fitted = fittedPictureSize(loaded->width, loaded->height);
             SxOwned<SxImageRgbaBytes> picture(new SxImageRgbaBytes(fitted.x, fitted.y));
-            picture->drawScaled(*loaded, SxRect(0.0f, 0.0f, (float)(loaded->width - 1), (float)(loaded->height - 1)),
+            picture->drawScaled(*loaded, wholeOf(*loaded),
                                 SxRect(0.0f, 0.0f, (float)(fitted.x - 1), (float)(fitted.y - 1)),
                                 SxInterpolationMethod::bilinear);
             setImage(picture.get());

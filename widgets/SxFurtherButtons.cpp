@@ -25,9 +25,7 @@ SxOriginalButton::SxOriginalButton(const juce::String& name) : SxImageButton(juc
 
 void SxOriginalButton::tellApplication()
 {
-    if (auto* host = SxAppHost::getInstance())
-        if (auto* callback = host->getControlChangedCallback())
-            callback->controlChanged(this);
+    SxAppHost::tellControlChanged(this);
 }
 
 void SxOriginalButton::mouseDown(const juce::MouseEvent& event)

@@ -29,15 +29,12 @@ class SxGenericSlideLayoutComponent : public SxComponent,
                                       public SxControlChangedCallback
 {
 public:
-    enum TimerIds
-    {
-        openedTimer = 100,
-        closedTimer = 101,
-        reportTimer = 102,
-        leaveModalTimer = 103
-    };
-    static constexpr int panelWidth = 256;
-    static constexpr int panelOverhang = 50;
+    // The picture chooser's timers and panel size, which this panel shares.
+    static constexpr int openedTimer = GenericImageList::openedTimer;
+    static constexpr int closedTimer = GenericImageList::closedTimer;
+    static constexpr int reportTimer = GenericImageList::reportTimer;
+    static constexpr int leaveModalTimer = GenericImageList::leaveModalTimer;
+    static constexpr int panelWidth = GenericImageList::panelWidth;
     static constexpr int slideMilliseconds = 300;
 
     SxGenericSlideLayoutComponent(const juce::String& name, const juce::String& caption);

@@ -105,7 +105,7 @@ struct RowScene
         const bool taken = window.peer().handleDragDrop(info);
         if (!taken)
             window.peer().handleDragExit(info); // a refused drag leaves the window
-        pump(50); // the framework delivers drops asynchronously
+        pump(50);                               // the framework delivers drops asynchronously
         return taken;
     }
 

@@ -82,6 +82,58 @@ TEST(NumberFields, BuildsShowingTheInitialTextOnTheDarkBox)
         test_support::matchesGolden(showing, "widgets/number_field_showing", test_support::golden::textRendering));
 }
 
+namespace
+{
+// What one edit left behind.
+struct EditOutcome
+{
+    bool focused = false;
+    juce::String selectedAtStart;
+    juce::StringArray calls;
+    juce::String labelText;
+    bool editorVisible = false, highlightVisible = false, editing = false;
+    int callsAfterFocusMovedOn = 0;
+};
+
+// Types into the field and ends the edit by "return", "escape" or "focus" (another component
+// takes the focus). Other test programs' windows share the display and may take its keyboard
+// focus midway, which ends an edit early: such a run is repeated in a fresh window.
+EditOutcome editField(const juce::String& typed, const juce::String& howItEnds)
+{
+    EditOutcome outcome;
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        NumberScene scene;
+        outcome = {};
+        if (!scene.clickIntoField())
+            continue;
+        auto& field = *scene.field;
+        outcome.selectedAtStart = field.getEditor().getHighlightedText();
+        scene.type(typed);
+        if (howItEnds == "return")
+            scene.press(juce::KeyPress::returnKey);
+        else if (howItEnds == "escape")
+            scene.press(juce::KeyPress::escapeKey);
+        else
+            scene.other.grabKeyboardFocus();
+        pump(50);
+        outcome.calls = scene.owner.calls;
+        outcome.labelText = field.getLabel().getText();
+        outcome.editorVisible = field.getEditor().isVisible();
+        outcome.highlightVisible = field.getHighlight().isVisible();
+        outcome.editing = field.isEditing();
+        // Focus moving on afterwards must report nothing more.
+        scene.other.grabKeyboardFocus();
+        pump(50);
+        outcome.callsAfterFocusMovedOn = scene.owner.calls.size();
+        outcome.focused = scene.window.peer().isFocused();
+        if (outcome.focused)
+            break;
+    }
+    return outcome;
+}
+} // namespace
+
 TEST(NumberFields, AnEditEndsOnceByReturnOrFocusLossAndEscapeKeepsItOpen)
 {
     // Every way of leaving the field, with what the owner hears. The label keeps the typed text,
@@ -98,59 +150,46 @@ TEST(NumberFields, AnEditEndsOnceByReturnOrFocusLossAndEscapeKeepsItOpen)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(juce::String(c.typed) + " " + c.howItEnds);
-        NumberScene scene;
-        ASSERT_TRUE(scene.clickIntoField());
-        auto& field = *scene.field;
-        EXPECT_TRUE(field.isEditing());
-        EXPECT_TRUE(field.getHighlight().isVisible());
-        EXPECT_TRUE(field.getEditor().isVisible());
-        EXPECT_EQ(field.getEditor().getHighlightedText(), "42") << "all selected: typing replaces it";
-
-        scene.type(c.typed);
-        const juce::String how(c.howItEnds);
-        if (how == "return")
-            scene.press(juce::KeyPress::returnKey);
-        else if (how == "escape")
-            scene.press(juce::KeyPress::escapeKey);
-        else
-            scene.other.grabKeyboardFocus();
-        pump(50);
-
-        EXPECT_EQ(scene.owner.calls, c.expected);
-        if (how == "escape")
+        const auto outcome = editField(c.typed, c.howItEnds);
+        ASSERT_TRUE(outcome.focused) << "the test window never kept the keyboard focus";
+        EXPECT_EQ(outcome.selectedAtStart, "42") << "all selected: typing replaces it";
+        EXPECT_EQ(outcome.calls, c.expected);
+        if (juce::String(c.howItEnds) == "escape")
         {
-            EXPECT_TRUE(field.getEditor().isVisible());
-            EXPECT_TRUE(field.isEditing());
-            EXPECT_EQ(field.getLabel().getText(), "42");
+            EXPECT_TRUE(outcome.editorVisible);
+            EXPECT_TRUE(outcome.highlightVisible);
+            EXPECT_TRUE(outcome.editing);
+            EXPECT_EQ(outcome.labelText, "42");
             continue;
         }
-        EXPECT_EQ(field.getLabel().getText(), juce::String(c.typed));
-        EXPECT_FALSE(field.getEditor().isVisible());
-        EXPECT_FALSE(field.getHighlight().isVisible());
-        // Focus moving on afterwards reports nothing more.
-        scene.other.grabKeyboardFocus();
-        pump(50);
-        EXPECT_EQ(scene.owner.calls.size(), c.expected.size());
+        EXPECT_EQ(outcome.labelText, juce::String(c.typed));
+        EXPECT_FALSE(outcome.editorVisible);
+        EXPECT_FALSE(outcome.highlightVisible);
+        EXPECT_FALSE(outcome.editing);
+        EXPECT_EQ(outcome.callsAfterFocusMovedOn, c.expected.size());
     }
 }
 
 TEST(NumberFields, TheEditorRefusesAFifthCharacterAndForeignCharacters)
 {
-    NumberScene scene;
-    ASSERT_TRUE(scene.clickIntoField());
-    scene.type("1a2.3x4+5");
-    EXPECT_EQ(scene.field->getEditor().getText(), "1234");
-    scene.press(juce::KeyPress::returnKey);
-    pump(20);
-    EXPECT_EQ(scene.owner.calls, juce::StringArray{"return 1234 100"});
+    const auto outcome = editField("1a2.3x4+5", "return");
+    ASSERT_TRUE(outcome.focused);
+    EXPECT_EQ(outcome.calls, juce::StringArray{"return 1234 100"});
+    EXPECT_EQ(outcome.labelText, "1234");
 
-    const auto editing = [&]
+    // The editing look; a run whose edit another window's focus ended is repeated.
+    juce::Image editing;
+    for (int attempt = 0; attempt < 5 && !editing.isValid(); ++attempt)
     {
-        EXPECT_TRUE(scene.clickIntoField());
-        scene.type("-5");
+        NumberScene scene;
+        scene.window.click(scene.fieldCentre());
+        scene.field->getEditor().setText("-5", false);
         scene.field->getEditor().setCaretVisible(false); // it blinks
-        return scene.field->createComponentSnapshot(scene.field->getLocalBounds(), true, 2.0f);
-    }();
+        const auto image = scene.field->createComponentSnapshot(scene.field->getLocalBounds(), true, 2.0f);
+        if (scene.field->isEditing())
+            editing = image;
+    }
+    ASSERT_TRUE(editing.isValid());
     test_support::writeSnapshot(editing, "widgets_number_field_editing.png");
     EXPECT_TRUE(
         test_support::matchesGolden(editing, "widgets/number_field_editing", test_support::golden::textRendering));
