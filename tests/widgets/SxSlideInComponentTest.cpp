@@ -104,7 +104,7 @@ TEST(SlideInComponent, SlidesInAfterTheDelayAndStaysFittedToTheColumn)
                 startedAt = juce::Time::getMillisecondCounter();
             return startedAt != 0;
         }));
-    EXPECT_GE(startedAt - shown, 90u);
+    EXPECT_GE(startedAt - shown, 80u); // a 100 ms timer, which may fire a little early
     ASSERT_TRUE(scene.settled());
     EXPECT_EQ(panel->getBounds(), juce::Rectangle<int>(0, 0, 256, height));
     EXPECT_EQ(panel->getBoundsExpression(), "parent.width - 256, 0, left + parent.width, top+parent.height");

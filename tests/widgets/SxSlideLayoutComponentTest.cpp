@@ -22,7 +22,7 @@ const int windowWidth = 900, windowHeight = 600, presetTop = 540;
 
 struct SlideScene
 {
-    SlideScene()
+    explicit SlideScene(int extraRows = 0, bool fillBody = false)
     {
         // The preset column runs along the bottom; the open panel reaches down to it.
         host.presets.setBounds(0, presetTop, windowWidth, windowHeight - presetTop);
@@ -44,6 +44,9 @@ struct SlideScene
         applyButton->setSize(100, 30);
         applyButton->addListener(slide.get());
         layout.addRow(applyButton, true);
+        for (int i = 0; i < extraRows; ++i)
+            layout.addSizedRow(new SxLabelComboBox("extra" + juce::String(i), "More", nullptr, -1), false);
+        slide->mFillBody = fillBody;
         slide->buildPanel();
     }
     ~SlideScene()
@@ -224,6 +227,27 @@ TEST(SlideLayoutComponent, DeletingTheComponentWhileOpenLeavesNoPanelAndNoModalC
             EXPECT_NE(child->getName(), "slideComponent");
         pump(500); // no timer of the deleted component fires
     }
+}
+
+TEST(SlideLayoutComponent, EveryOpeningRestoresTheScrollPositionOfTheLastChoice)
+{
+    SlideScene scene(30);
+    scene.settings().setValue("shouldCloseImageList", true);
+    scene.openAndSettle();
+    auto* scroller = scene.slide->getScroller();
+    ASSERT_GT(scene.slide->getBody()->getHeight(), scroller->getHeight()) << "the rows must scroll";
+    scroller->setViewPosition(0, 60);
+    scene.window.click(scene.centreOf(*scene.applyButton)); // remembers the position, then closes
+    EXPECT_EQ(scene.slide->getSavedViewPosition(), juce::Point<int>(0, 60));
+    ASSERT_TRUE(pumpUntil([&] { return scene.slide->getPanel()->getParentComponent() == nullptr; }));
+    scroller->setViewPosition(0, 0);
+    ASSERT_TRUE(pumpUntil([&] { return !scene.slide->getAnimator().isAnimating(); }));
+    scene.openAndSettle();
+    EXPECT_EQ(scroller->getViewPosition(), juce::Point<int>(0, 60));
+
+    // A filling body takes the scroller's size instead of the rows' height.
+    SlideScene filled(30, true);
+    EXPECT_EQ(filled.slide->getBody()->getBounds(), filled.slide->getScroller()->getLocalBounds());
 }
 
 TEST(SlideLayoutComponent, OpenPanelSnapshot)
