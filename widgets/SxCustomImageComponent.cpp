@@ -14,11 +14,10 @@ const juce::Colour none(0x00000000);
 const int thumbnailSize = 200;
 const int fitSize = 300;
 
-void setButtonPictures(juce::ImageButton& button, bool resizeToImage, const juce::Image& picture, float normalOpacity,
-                       float hitThreshold = 0.0f)
+// The same picture for all three states, rescaled with the button, proportions kept.
+void setButtonPictures(juce::ImageButton& button, const juce::Image& picture, float normalOpacity)
 {
-    button.setImages(resizeToImage, true, true, picture, normalOpacity, none, picture, 1.0f, none, picture, 1.0f, none,
-                     hitThreshold);
+    button.setImages(false, true, true, picture, normalOpacity, none, picture, 1.0f, none, picture, 1.0f, none);
 }
 
 template <typename Image> bool hasPixels(const Image* image)
@@ -26,12 +25,7 @@ template <typename Image> bool hasPixels(const Image* image)
     return image != nullptr && image->data != nullptr && image->width > 0 && image->height > 0;
 }
 
-SxRect wholeOf(const SxImageRgbaBytes& image)
-{
-    return {0.0f, 0.0f, (float)(image.width - 1), (float)(image.height - 1)};
-}
-
-SxRect wholeOf(const SxImageAlphaByte& image)
+template <typename Image> SxRect wholeOf(const Image& image)
 {
     return {0.0f, 0.0f, (float)(image.width - 1), (float)(image.height - 1)};
 }
@@ -75,7 +69,7 @@ SxCustomImageComponent::SxCustomImageComponent(const juce::String&, const juce::
 
     // In the picture button's top-right corner, above the border, shown while a picture is.
     mCloseButton = std::make_unique<SxImageButton>("SxCustomImageComponentCloseButton");
-    setButtonPictures(*mCloseButton, false, getInterfaceArt("butn_close"), 1.0f);
+    setButtonPictures(*mCloseButton, getInterfaceArt("butn_close"), 1.0f);
     addChildComponent(mCloseButton.get(), -1);
     sx::setBounds(*mCloseButton, "parent.width - 5 - 23, 10, left + 23, top + 23");
     mCloseButton->addListener(this);
@@ -89,13 +83,13 @@ SxCustomImageComponent::~SxCustomImageComponent()
 
 void SxCustomImageComponent::showPlaceholder()
 {
-    setButtonPictures(*mImageButton, false, getInterfaceArt("box_big_drag_here"), 0.9f);
+    setButtonPictures(*mImageButton, getInterfaceArt("box_big_drag_here"), 0.9f);
 }
 
 void SxCustomImageComponent::showThumbnail(const juce::Image& thumbnail)
 {
     mHasImage = true;
-    setButtonPictures(*mImageButton, false, thumbnail, 0.9f);
+    setButtonPictures(*mImageButton, thumbnail, 0.9f);
     mCloseButton->setVisible(true);
 }
 
