@@ -87,6 +87,7 @@ namespace
 // What one edit left behind.
 struct EditOutcome
 {
+    int attempts = 0;
     bool focused = false;
     juce::String selectedAtStart;
     juce::StringArray calls;
@@ -101,15 +102,20 @@ struct EditOutcome
 EditOutcome editField(const juce::String& typed, const juce::String& howItEnds)
 {
     EditOutcome outcome;
-    for (int attempt = 0; attempt < 5; ++attempt)
+    // Windows of tests running beside this one grab the focus in bursts: keep trying for a while.
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 20000;
+    while (juce::Time::getMillisecondCounter() < giveUpAt)
     {
+        if (outcome.attempts++ > 0)
+            pump(100);
         NumberScene scene;
-        outcome = {};
+        outcome = {outcome.attempts};
         if (!scene.clickIntoField())
             continue;
         auto& field = *scene.field;
         outcome.selectedAtStart = field.getEditor().getHighlightedText();
         scene.type(typed);
+        bool keptFocus = scene.window.peer().isFocused();
         if (howItEnds == "return")
             scene.press(juce::KeyPress::returnKey);
         else if (howItEnds == "escape")
@@ -117,6 +123,7 @@ EditOutcome editField(const juce::String& typed, const juce::String& howItEnds)
         else
             scene.other.grabKeyboardFocus();
         pump(50);
+        keptFocus = keptFocus && scene.window.peer().isFocused();
         outcome.calls = scene.owner.calls;
         outcome.labelText = field.getLabel().getText();
         outcome.editorVisible = field.getEditor().isVisible();
@@ -126,7 +133,8 @@ EditOutcome editField(const juce::String& typed, const juce::String& howItEnds)
         scene.other.grabKeyboardFocus();
         pump(50);
         outcome.callsAfterFocusMovedOn = scene.owner.calls.size();
-        outcome.focused = scene.window.peer().isFocused();
+        // Checked before and after each step: grabbing the focus again would hide a theft.
+        outcome.focused = keptFocus && scene.window.peer().isFocused();
         if (outcome.focused)
             break;
     }
@@ -151,7 +159,8 @@ TEST(NumberFields, AnEditEndsOnceByReturnOrFocusLossAndEscapeKeepsItOpen)
     {
         SCOPED_TRACE(juce::String(c.typed) + " " + c.howItEnds);
         const auto outcome = editField(c.typed, c.howItEnds);
-        ASSERT_TRUE(outcome.focused) << "the test window never kept the keyboard focus";
+        ASSERT_TRUE(outcome.focused) << "the test window never kept the keyboard focus in " << outcome.attempts
+                                     << " attempts";
         EXPECT_EQ(outcome.selectedAtStart, "42") << "all selected: typing replaces it";
         EXPECT_EQ(outcome.calls, c.expected);
         if (juce::String(c.howItEnds) == "escape")
