@@ -164,6 +164,24 @@ TEST(SlideInComponent, ClosesOnceWhicheverWayAndDeletesItself)
     }
 }
 
+TEST(SlideInComponent, ClosingBeforeItSlidIsNotPulledBackIn)
+{
+    SlideInScene scene;
+    auto* panel = scene.show(&scene.owner);
+    panel->close(); // before the 100 ms slide-in delay is over
+    int leftmost = panel->getX();
+    EXPECT_TRUE(pumpUntil(
+        [&]
+        {
+            if (scene.tracked != nullptr)
+                leftmost = juce::jmin(leftmost, scene.tracked->getX());
+            return scene.tracked == nullptr;
+        },
+        5000));
+    EXPECT_GE(leftmost, 256) << "it never came into view";
+    EXPECT_EQ(scene.owner.told, juce::StringArray{"closed brushHelp"});
+}
+
 TEST(SlideInComponent, ANullCallbackIsNotCalled)
 {
     SlideInScene scene;
