@@ -151,7 +151,11 @@ TEST(SlideInComponent, ClosesOnceWhicheverWayAndDeletesItself)
             else if (step == "close")
                 panel->close();
             else
+            {
+                // A click outside is told once its button is up again, from a timer.
                 scene.window.click({300.0f, 300.0f});
+                pumpUntil([&] { return scene.tracked == nullptr || scene.tracked->isClosing(); });
+            }
             pump(30);
         }
         EXPECT_EQ(scene.owner.told, c.told);
@@ -211,10 +215,12 @@ TEST(SlideInComponent, OnlyTheDocumentActivePanelLetsThePictureViewTakeTheMouse)
             EXPECT_TRUE(panel->isCurrentlyModal(false));
             // Anything else the panel blocks still dismisses it.
             scene.window.click({100.0f, 580.0f});
+            EXPECT_TRUE(pumpUntil([&] { return !scene.owner.told.isEmpty(); }));
             EXPECT_EQ(scene.owner.told, juce::StringArray{"dismissed brushHelp"});
         }
         else
         {
+            EXPECT_TRUE(pumpUntil([&] { return !scene.owner.told.isEmpty(); }));
             EXPECT_EQ(scene.document.presses, 0);
             EXPECT_EQ(scene.owner.told, juce::StringArray{"dismissed brushHelp"});
         }
