@@ -366,20 +366,9 @@ int LayerController::nearestItemIndex(LayerItem* row) const
 {
     if (row == nullptr)
         return -1;
-    const int centre = row->getY() + row->getHeight() / 2;
-    int best = -1;
-    int bestDistance = 10000;
-    int top = 0;
-    for (int i = (int)mRows.size() - 1; i >= 0; --i)
-    {
-        const auto& candidate = *mRows[(size_t)i];
-        const int distance = std::abs(top + candidate.getHeight() / 2 + 1 - centre);
-        if (distance < bestDistance)
-        {
-            bestDistance = distance;
-            best = i;
-        }
-        top += candidate.getHeight() + 1;
-    }
+    std::vector<int> heights;
+    for (const auto& each : mRows)
+        heights.push_back(each->getHeight());
+    const int best = nearestSlotIndex(heights, 1, *row);
     return best >= 0 ? best : indexOfRow(row);
 }

@@ -10,6 +10,8 @@
 #include "widgets/SxLookAndFeels.h"
 #include "widgets/SxSlider.h"
 
+#include <cstdlib>
+
 namespace
 {
 const juce::Colour clear = juce::Colours::white.withAlpha((juce::uint8)0);
@@ -146,21 +148,35 @@ void LayerItem::setCheckboxImages(const juce::String& normal, const juce::String
     mVisibilityBox->setImages(false, true, true, normalImage, 1.0f, {}, normalImage, 1.0f, {}, downImage, 1.0f, {});
 }
 
-void LayerItem::buildItem()
+void LayerItem::buildBackgroundAndName(std::unique_ptr<LayerCenterItem> nameItem, int nameCentreY)
 {
     mBackground = std::make_unique<SxImageComponent>(juce::String());
     addAndMakeVisible(mBackground.get());
     sx::setBounds(*mBackground, "0, 0, left + parent.width, top + " + juce::String(getBaseHeight()));
     mBackground->setImage(getBackgroundImage(mLayer.isSelected()), juce::RectanglePlacement::stretchToFit);
-    mBackground->setInterceptsMouseClicks(false, false);
-    mBackground->addMouseListener(this, false);
 
-    mNameItem = std::make_unique<LayerCenterItem>(mLayer.getLayerName(), this);
+    mNameItem = std::move(nameItem);
     mNameItem->ownerRow = this;
     addAndMakeVisible(mNameItem.get());
     mNameItem->setSize(100, 20);
-    mNameItem->setCentrePosition(130, 22);
+    mNameItem->setCentrePosition(130, nameCentreY);
     mNameItem->buildItem();
+}
+
+void LayerItem::buildVisibilityBox(const juce::String& bounds)
+{
+    mVisibilityBox = std::make_unique<SxImageButton>("layerVisibleCheckbox");
+    mVisibilityBox->setName("layerVisibleCheckbox");
+    mVisibilityBox->addListener(this);
+    addAndMakeVisible(mVisibilityBox.get());
+    sx::setBounds(*mVisibilityBox, bounds);
+}
+
+void LayerItem::buildItem()
+{
+    buildBackgroundAndName(std::make_unique<LayerCenterItem>(mLayer.getLayerName(), this), 22);
+    mBackground->setInterceptsMouseClicks(false, false);
+    mBackground->addMouseListener(this, false);
 
     if (mLayer.hasOpacitySlider())
     {
@@ -193,15 +209,11 @@ void LayerItem::buildItem()
         mLockIcon->setBounds(190, 10, lock.getWidth() / 2, lock.getHeight() / 2);
     }
 
-    mVisibilityBox = std::make_unique<SxImageButton>("layerVisibleCheckbox");
-    mVisibilityBox->setName("layerVisibleCheckbox");
+    buildVisibilityBox("6, 11, left + 20, top + 20");
     if (mLayer.isVisible())
         setCheckboxImages("layer_show", "layer_hide");
     else
         setCheckboxImages("layer_hide", "layer_show");
-    mVisibilityBox->addListener(this);
-    addAndMakeVisible(mVisibilityBox.get());
-    sx::setBounds(*mVisibilityBox, "6, 11, left + 20, top + 20");
     mVisibilityBox->setVisible(mShowVisibilityButton);
 
     // A row placed by a four-part expression takes its full height before the sub-rows go in.
@@ -365,25 +377,32 @@ void LayerItem::moveSubItem(int index, SubLayerItem* subRow)
     }
 }
 
-int LayerItem::nearestSubItemIndex(SubLayerItem* subRow) const
+int nearestSlotIndex(const std::vector<int>& slotHeights, int gap, const juce::Component& moving)
 {
-    if (subRow == nullptr)
-        return -1;
+    // Slots are listed lowest first; the list shows them from the top down.
+    const int centre = moving.getY() + moving.getHeight() / 2;
     int best = -1;
     int bestDistance = 10000;
     int top = 0;
-    const int centre = subRow->getY() + subRow->getHeight() / 2;
-    for (int i = (int)mSubItems.size() - 1; i >= 0; --i)
+    for (int i = (int)slotHeights.size() - 1; i >= 0; --i)
     {
-        const auto& sub = *mSubItems[(size_t)i];
-        const int distance = std::abs(top + sub.getHeight() / 2 + 1 - centre);
+        const int height = slotHeights[(size_t)i];
+        const int distance = std::abs(top + height / 2 + 1 - centre);
         if (distance < bestDistance)
         {
             bestDistance = distance;
             best = i;
         }
-        top += subItemHeight;
+        top += height + gap;
     }
+    return best;
+}
+
+int LayerItem::nearestSubItemIndex(SubLayerItem* subRow) const
+{
+    if (subRow == nullptr)
+        return -1;
+    const int best = nearestSlotIndex(std::vector<int>(mSubItems.size(), subItemHeight), 0, *subRow);
     if (best >= 0)
         return best;
     for (size_t i = 0; i < mSubItems.size(); ++i)
@@ -442,24 +461,9 @@ juce::Image SubLayerItem::getBackgroundImage(bool selected) const
 
 void SubLayerItem::buildItem()
 {
-    mBackground = std::make_unique<SxImageComponent>(juce::String());
-    addAndMakeVisible(mBackground.get());
-    sx::setBounds(*mBackground, "0, 0, left + parent.width, top + " + juce::String(getItemHeight()));
-    mBackground->setImage(getBackgroundImage(mLayer.isSelected()), juce::RectanglePlacement::stretchToFit);
-
-    mNameItem = std::make_unique<SubLayerCenterItem>(mLayer.getLayerName(), this);
-    mNameItem->ownerRow = this;
-    addAndMakeVisible(mNameItem.get());
-    mNameItem->setSize(100, 20);
-    mNameItem->setCentrePosition(130, 14);
-    mNameItem->buildItem();
-
-    mVisibilityBox = std::make_unique<SxImageButton>("layerVisibleCheckbox");
-    mVisibilityBox->setName("layerVisibleCheckbox");
+    buildBackgroundAndName(std::make_unique<SubLayerCenterItem>(mLayer.getLayerName(), this), 14);
+    buildVisibilityBox("43, 3, left + 20, top + 20");
     mVisibilityBox->setTooltip("Click to hide or show the chosen layer");
-    mVisibilityBox->addListener(this);
-    addAndMakeVisible(mVisibilityBox.get());
-    sx::setBounds(*mVisibilityBox, "43, 3, left + 20, top + 20");
     update();
 }
 

@@ -24,6 +24,11 @@ class SubLayerItem;
 /** Removes the layout expressions of every descendant (before they are deleted). */
 void dropLayoutExpressions(juce::Component& component);
 
+/** Of slots stacked from the top of a list down (`slotHeights` lowest slot first, `gap` pixels
+    between them), the index whose slot centre is nearest the centre of `moving`; ties go to the
+    higher slot; -1 when none lies within 10000 pixels. */
+int nearestSlotIndex(const std::vector<int>& slotHeights, int gap, const juce::Component& moving);
+
 /** Hears the new text of a row's name label. */
 class LayerCenterItemCallback
 {
@@ -140,6 +145,10 @@ public:
     void comboBoxChanged(juce::ComboBox* box) override { controlChanged(box); }
 
 protected:
+    /** The background picture (the base height) and the name item, centred at (130, y). */
+    void buildBackgroundAndName(std::unique_ptr<LayerCenterItem> nameItem, int nameCentreY);
+    /** The "layerVisibleCheckbox" button at `bounds`, the row its listener. */
+    void buildVisibilityBox(const juce::String& bounds);
     /** Shows `visible`'s pictures on the check box: "layer_show" or "layer_hide" (and their
         reverse while pressed); sub-rows add "layer_dim". */
     void setCheckboxImages(const juce::String& normal, const juce::String& down);

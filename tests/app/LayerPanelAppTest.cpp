@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 
 #include "app/layerpanel/LayerController.h"
+#include "canvas/GenericAppDocument.h"
 #include "foundation/SxImageFormats.h"
 #include "layers/Layer.h"
 #include "tests/support/GoldenImages.h"
@@ -181,6 +182,17 @@ TEST(LayerPanelApp, TheStackFollowsThePanelAndUndo)
             return true;
         },
         5000));
+    // Before the panel deletes layers a running preview stops, and the view lets go of the
+    // composite the top layer owns.
+    component.requestPreviewRender(false, nullptr);
+    ASSERT_NE(component.getPreviewRenderThread(), nullptr);
+    component.prepareStackChange(true);
+    EXPECT_EQ(component.getPreviewRenderThread(), nullptr);
+    EXPECT_FALSE(component.isRenderInProgress());
+    EXPECT_EQ(component.getDocumentView()->getDocumentImage(), component.getWorkingImage());
+    component.invalidatePreview();
+    ASSERT_TRUE(waitForPreview());
+
     const auto picture = panel->createComponentSnapshot(panel->getLocalBounds());
     EXPECT_TRUE(test_support::writeSnapshot(picture, "layer_panel.png"));
     EXPECT_TRUE(test_support::writeSnapshot(running.window().createComponentSnapshot(running.window().getLocalBounds()),

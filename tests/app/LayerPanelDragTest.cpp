@@ -191,6 +191,34 @@ TEST(LayerPanelDrag, AGroupDragKeepsTheSelectionTogether)
         EXPECT_EQ(scene.row(i).getY() - scene.row(i + 1).getY(), 42);
 }
 
+TEST(LayerPanelDrag, AnUnselectedRowMovesAlonePastTheSelection)
+{
+    PanelScene scene({"A", "B", "C"});
+    scene.window.click(scene.onRow(0));
+    Gesture gesture{scene, {}};
+    gesture.press({60, 20}); // C, the top row, not selected
+    ASSERT_TRUE(gesture.rest());
+    gesture.moveBy(45, 3);
+    gesture.release();
+    EXPECT_EQ(scene.stackNames(), juce::StringArray({"A", "C", "B"}));
+    EXPECT_EQ(scene.selectedNames(), juce::StringArray{"A"}) << "the selection neither moved nor changed";
+}
+
+TEST(LayerPanelDrag, TargetsOutsideTheRowsChangeNothing)
+{
+    PanelScene scene({"A", "B", "C"});
+    for (int target : {-1, 3, 1000})
+    {
+        scene.panel->arrangeForDrag(target, {&scene.row(2)}, &scene.row(2));
+        EXPECT_EQ(scene.stackNames(), juce::StringArray({"A", "B", "C"})) << target;
+        EXPECT_EQ(scene.rowNames(), scene.stackNames());
+    }
+    layer_panel_test::NamedLayer stranger("X");
+    LayerItem strangerRow(stranger, true);
+    scene.panel->arrangeForDrag(0, {&strangerRow}, &strangerRow);
+    EXPECT_EQ(scene.stackNames(), juce::StringArray({"A", "B", "C"})) << "a row not in the list is ignored";
+}
+
 TEST(LayerPanelDrag, NearestItemIndex)
 {
     // Rows 41 high, one pixel apart: the top row (index 3) at 0, then 42, 84 and 126.

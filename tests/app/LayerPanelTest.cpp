@@ -361,6 +361,21 @@ TEST(LayerPanel, StackReplacedBehindThePanelIsShownBeforeUse)
     scene.window.click(scene.centreOf(*scene.panel->getRemoveLayerButton()));
     EXPECT_EQ(scene.stackNames(), juce::StringArray{"X"});
     EXPECT_EQ(scene.rowNames(), juce::StringArray{"X"});
+
+    // Indices from outside the list are checked.
+    for (int index : {-1, 1, 99})
+        scene.panel->removeItemAt(index);
+    scene.panel->removeLayer(nullptr);
+    EXPECT_EQ(scene.stackNames(), juce::StringArray{"X"});
+    scene.panel->removeItemAt(0);
+    EXPECT_EQ(scene.stackNames(), juce::StringArray{});
+
+    // A stack filled to the limit behind the panel's back: the add button follows when asked.
+    for (int i = 0; i < 10; ++i)
+        scene.manager.appendLayer(new layer_panel_test::NamedLayer("L" + juce::String(i)));
+    scene.panel->update();
+    scene.panel->updateAddButton();
+    EXPECT_FALSE(scene.panel->getAddLayerButton()->isEnabled());
 }
 
 TEST(LayerPanel, Visibility)
