@@ -414,36 +414,50 @@ TEST(LayerPanel, Visibility)
 
 TEST(LayerPanel, RenamingThroughTheName)
 {
+    // Counts the editors the label opens: another window may take the keyboard focus from an
+    // editor (which then closes) while the message loop runs.
+    struct EditorCount : juce::Label::Listener
+    {
+        int shown = 0;
+        void labelTextChanged(juce::Label*) override {}
+        void editorShown(juce::Label*, juce::TextEditor&) override { ++shown; }
+    } editors;
+    auto rename = [](juce::Label& label, const juce::String& text)
+    {
+        label.showEditor();
+        auto* editor = label.getCurrentTextEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(text, false);
+        editor->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        pump(50);
+    };
+
     // The list is 69 high; the view starts below the middle of the top row, whose name still shows.
     PanelScene scene({"A", "B", "C"}, 100);
     scene.panel->getScroller()->setViewPosition(0, 25);
     ASSERT_EQ(scene.panel->getScroller()->getViewPositionY(), 25);
     auto& label = *scene.row(2).getNameItem()->getLabel();
+    label.addListener(&editors);
     auto onName = [&] { return scene.onRow(2, 130, 29); };
 
     scene.window.click(onName());
     EXPECT_EQ(scene.selectedNames(), juce::StringArray{"C"}) << "the first click selects";
-    EXPECT_EQ(label.getCurrentTextEditor(), nullptr);
+    EXPECT_EQ(editors.shown, 0);
     EXPECT_EQ(scene.panel->getScroller()->getViewPositionY(), 0) << "and scrolls to the row";
     EXPECT_EQ(scene.delegate.lastSelected, &scene.layer(3));
 
     scene.window.click(onName());
-    auto* editor = label.getCurrentTextEditor();
-    ASSERT_NE(editor, nullptr) << "the second click edits the name";
-    editor->setText("Dark chalk", false);
-    editor->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
-    pump(50);
+    EXPECT_EQ(editors.shown, 1) << "the second click edits the name";
+    EXPECT_EQ(scene.selectedNames(), juce::StringArray{"C"});
+
+    rename(label, "Dark chalk");
     EXPECT_EQ(scene.layer(3).name, "Dark chalk");
     EXPECT_EQ(scene.delegate.undoSnapshots, 0) << "renaming is not an undo step";
     EXPECT_EQ(scene.listener.renders, 0) << "nor a render";
 
-    scene.window.click(onName());
-    editor = label.getCurrentTextEditor();
-    ASSERT_NE(editor, nullptr);
-    editor->setText({}, false);
-    editor->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
-    pump(50);
+    rename(label, {});
     EXPECT_TRUE(scene.layer(3).name.isEmpty());
+    label.removeListener(&editors);
     scene.panel->update();
     EXPECT_EQ(scene.row(2).getNameItem()->getLabel()->getText(), "C") << "an empty name shows the type name";
 }
