@@ -143,6 +143,9 @@ private:
     void closeSubLayerList();
     void addChosenSubLayer(int registryIndex);
     void showResetQuestion();
+    /** After a reordering drag: the stack in row order, the paper back at the bottom, the
+        re-render timer started and the rows laid out. */
+    void settleAfterDrag(const juce::MouseEvent& e);
     /** The stack above the image layer made again in row order. */
     void restackInRowOrder();
     /** Reorders a group drag: unselected rows above the group, the selected rows, the rest. */

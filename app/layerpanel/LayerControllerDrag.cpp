@@ -332,9 +332,17 @@ void LayerController::mouseUp(const juce::MouseEvent& e)
     for (auto& row : mRows)
         row->beingDragged = false;
     mScroller->mouseUp(e);
-    if (!mDragging || mPressedRow == nullptr || mManager == nullptr)
-        return;
+    if (mDragging && mPressedRow != nullptr && mManager != nullptr)
+        settleAfterDrag(e);
 
+    // A sub-row's pictures take the clicks meant for the sub-row.
+    if (auto* image = dynamic_cast<juce::ImageComponent*>(e.eventComponent))
+        if (auto* subRow = dynamic_cast<SubLayerItem*>(image->getParentComponent()))
+            subRow->mouseUp(e.getEventRelativeTo(subRow));
+}
+
+void LayerController::settleAfterDrag(const juce::MouseEvent& e)
+{
     if (mDelegate != nullptr)
         mDelegate->prepareStackChange(false);
     restackInRowOrder();

@@ -41,6 +41,15 @@ public:
     Layer* createInstance() const override { return new OpacityLayer(); }
 };
 
+/** A layer that renders even when hidden: its row has no visibility box. */
+class AlwaysRenderedLayer : public NamedLayer
+{
+public:
+    AlwaysRenderedLayer() : NamedLayer("Signature") {}
+    Layer* createInstance() const override { return new AlwaysRenderedLayer(); }
+    bool alwaysRender() override { return true; }
+};
+
 /** A sub-layer that counts how often its row flipped its visibility. */
 class TestSubLayer : public SubLayer
 {

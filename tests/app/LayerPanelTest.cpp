@@ -54,6 +54,10 @@ TEST(LayerPanel, BuildsOneRowPerLayerTopFirst)
     EXPECT_EQ(scene.row(1).getLockIcon(), nullptr);
     EXPECT_TRUE(scene.row(1).getVisibilityBox()->isVisible());
     EXPECT_EQ(scene.row(1).getNameItem()->getLabel()->getText(), "Pastel");
+
+    scene.manager.appendLayer(new layer_panel_test::AlwaysRenderedLayer());
+    scene.panel->update();
+    EXPECT_FALSE(scene.row(3).getVisibilityBox()->isVisible()) << "a layer that always renders cannot be hidden";
 }
 
 TEST(LayerPanel, SelectionByClicks)
@@ -497,6 +501,55 @@ TEST(LayerPanel, SubLayerRows)
     ASSERT_EQ(parent.subLayers.size(), 1);
     EXPECT_EQ(parent.subLayers[0], subA);
     EXPECT_TRUE(subA->isSelected());
+}
+
+TEST(LayerPanel, SubRowsMoveAndFindTheirPlace)
+{
+    PanelScene scene({"A"});
+    Layer& parent = scene.layer(1);
+    parent.showsSubLayers = true;
+    for (const char* name : {"s0", "s1", "s2"})
+    {
+        auto* sub = new layer_panel_test::TestSubLayer();
+        sub->name = name;
+        sub->parentLayer = &parent;
+        parent.addSubLayer(sub);
+    }
+    scene.panel->update();
+    scene.settle();
+    auto& row = scene.row(0);
+    auto names = [&]
+    {
+        juce::StringArray list;
+        for (auto* sub : parent.subLayers)
+            list.add(sub->getLayerName());
+        return list;
+    };
+
+    // A click on a sub-row's background picture selects the sub-layer.
+    auto& lowest = *row.getSubItems()[0];
+    scene.window.click(scene.window.root.getLocalPoint(&lowest, juce::Point<int>(20, 13)).toFloat());
+    EXPECT_TRUE(lowest.getLayer().isSelected());
+
+    // Sub-rows are listed from the last sub-layer down, 26 pixels apart from y 1.
+    auto* first = row.getSubItems()[0].get();
+    const struct
+    {
+        int top, index;
+    } places[] = {{1, 2}, {27, 1}, {53, 0}, {40, 1}, {41, 0}, {400, 0}};
+    for (const auto& place : places)
+    {
+        first->setTopLeftPosition(0, place.top);
+        EXPECT_EQ(row.nearestSubItemIndex(first), place.index) << place.top;
+    }
+
+    row.moveSubItem(2, first);
+    EXPECT_EQ(names(), juce::StringArray({"s1", "s2", "s0"}));
+    EXPECT_EQ(row.getSubItems()[2].get(), first);
+    row.moveSubItem(0, first);
+    EXPECT_EQ(names(), juce::StringArray({"s0", "s1", "s2"}));
+    row.moveSubItem(7, first);
+    EXPECT_EQ(names(), juce::StringArray({"s0", "s1", "s2"})) << "an index past the list moves nothing";
 }
 
 TEST(LayerPanel, SubLayerListAddsToTheSelectedRow)
