@@ -18,7 +18,6 @@
 
 namespace
 {
-constexpr int animationMs = 150;
 
 std::unique_ptr<juce::ImageButton> makeToolButton(const juce::String& name, const juce::String& image,
                                                   bool keepProportions, const juce::String& tooltip)
@@ -291,16 +290,9 @@ void LayerController::resized()
 
 void LayerController::layoutItems()
 {
-    int y = 0;
-    for (auto it = mRows.rbegin(); it != mRows.rend(); ++it)
-    {
-        auto& row = **it;
-        row.layoutSubItems();
-        sx::setPositioner(row, nullptr);
-        mAnimator.animateComponent(&row, {0, y, row.getWidth(), row.getHeight()}, row.getAlpha(), animationMs, false,
-                                   0.0, 0.0, 0);
-        y += row.getHeight() + 1;
-    }
+    for (auto& row : mRows)
+        row->layoutSubItems();
+    animateStackFromTop(mAnimator, mRows, 0, 1, nullptr, -1.0f);
     startTimer(fadeInTimer, 175);
 }
 
@@ -906,7 +898,7 @@ void LayerController::timerCallback(int timerId)
     {
     case fadeInTimer:
         for (auto& row : mRows)
-            mAnimator.fadeIn(row.get(), animationMs);
+            mAnimator.fadeIn(row.get(), layerPanelAnimationMs);
         break;
     case reorderModeTimer:
         mReorderMode = true;

@@ -153,8 +153,6 @@ private:
     /** The row under a press: the event component or its parent row (a name item's row); only
         rows of the list count. */
     LayerItem* findPressedRow(const juce::MouseEvent& e) const;
-    /** Animates every row but `except` to its place in the list, fully opaque. */
-    void animateRowsToPlaces(const LayerItem* except);
     int totalRowsHeight() const;
 
     EaseComponentAnimator mAnimator;

@@ -12,7 +12,6 @@
 
 namespace
 {
-constexpr int animationMs = 150;
 constexpr int shadowHeight = 15;
 constexpr int untouched = 1000;
 /** A drag that starts here moves rows at once (list-container coordinates). */
@@ -195,7 +194,8 @@ void LayerController::arrangeForDrag(int targetIndex, const juce::Array<LayerIte
             const int height = row.getHeight();
             if (!row.getLayer().isSelected())
             {
-                mAnimator.animateComponent(&row, {0, y, row.getWidth(), height}, 1.0f, animationMs, false, 0.0, 0.0, 0);
+                mAnimator.animateComponent(&row, {0, y, row.getWidth(), height}, 1.0f, layerPanelAnimationMs, false,
+                                           0.0, 0.0, 0);
             }
             else if (i > pressedIndex)
             {
@@ -238,20 +238,7 @@ void LayerController::arrangeForDrag(int targetIndex, const juce::Array<LayerIte
         if (mManager->findLayer(layer) >= mManager->getNumLayers())
             mManager->appendLayer(layer);
     }
-    animateRowsToPlaces(pressedRow);
-}
-
-void LayerController::animateRowsToPlaces(const LayerItem* except)
-{
-    int y = 0;
-    for (auto it = mRows.rbegin(); it != mRows.rend(); ++it)
-    {
-        auto& row = **it;
-        if (&row != except)
-            mAnimator.animateComponent(&row, {0, y, row.getWidth(), row.getHeight()}, 1.0f, animationMs, false, 0.0,
-                                       0.0, 0);
-        y += row.getHeight() + 1;
-    }
+    animateStackFromTop(mAnimator, mRows, 0, 1, pressedRow, 1.0f);
 }
 
 void LayerController::setRowOrder(const std::vector<LayerItem*>& bottomUp)

@@ -16,7 +16,6 @@ namespace
 {
 const juce::Colour clear = juce::Colours::white.withAlpha((juce::uint8)0);
 const juce::Colour editHighlight(142, 210, 219);
-constexpr int animationMs = 150;
 constexpr int fadeInTimer = 150;
 } // namespace
 
@@ -310,7 +309,7 @@ void LayerItem::timerCallback(int timerId)
     {
     case fadeInTimer:
         for (auto& sub : mSubItems)
-            mAnimator.fadeIn(sub.get(), animationMs);
+            mAnimator.fadeIn(sub.get(), layerPanelAnimationMs);
         break;
     case 1000:
         if (mLayer.manager != nullptr)
@@ -329,14 +328,7 @@ void LayerItem::timerCallback(int timerId)
 
 void LayerItem::layoutSubItems()
 {
-    int y = 1;
-    for (auto it = mSubItems.rbegin(); it != mSubItems.rend(); ++it)
-    {
-        auto& sub = **it;
-        mAnimator.animateComponent(&sub, {0, y, sub.getWidth(), sub.getHeight()}, sub.getAlpha(), animationMs, false,
-                                   0.0, 0.0, 0);
-        y += subItemHeight;
-    }
+    animateStackFromTop(mAnimator, mSubItems, 1, 0, nullptr, -1.0f);
     if (!mSubItems.empty())
         startTimer(fadeInTimer, 175);
 }
@@ -366,15 +358,7 @@ void LayerItem::moveSubItem(int index, SubLayerItem* subRow)
         mSubItems.insert(mSubItems.begin() + index, std::move(owned));
     }
 
-    int y = 1;
-    for (auto it = mSubItems.rbegin(); it != mSubItems.rend(); ++it)
-    {
-        auto& sub = **it;
-        if (&sub != subRow)
-            mAnimator.animateComponent(&sub, {0, y, sub.getWidth(), sub.getHeight()}, 1.0f, animationMs, false, 0.0,
-                                       0.0, 0);
-        y += subItemHeight;
-    }
+    animateStackFromTop(mAnimator, mSubItems, 1, 0, subRow, 1.0f);
 }
 
 int nearestSlotIndex(const std::vector<int>& slotHeights, int gap, const juce::Component& moving)

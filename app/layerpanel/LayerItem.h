@@ -29,6 +29,28 @@ void dropLayoutExpressions(juce::Component& component);
     higher slot; -1 when none lies within 10000 pixels. */
 int nearestSlotIndex(const std::vector<int>& slotHeights, int gap, const juce::Component& moving);
 
+/** How long the panel's rows take to move or fade. */
+inline constexpr int layerPanelAnimationMs = 150;
+
+/** Animates `items` (lowest first) over layerPanelAnimationMs to their places in a list shown from the top down:
+    the last item at y `firstTop`, each next one `gap` pixels below the one above. `except` stays
+    where it is; a negative `alpha` keeps each item's own. */
+template <typename Item>
+void animateStackFromTop(EaseComponentAnimator& animator, const std::vector<std::unique_ptr<Item>>& items, int firstTop,
+                         int gap, const juce::Component* except, float alpha)
+{
+    int y = firstTop;
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+    {
+        auto& item = **it;
+        if (&item != except)
+            animator.animateComponent(&item, {0, y, item.getWidth(), item.getHeight()},
+                                      alpha < 0.0f ? item.getAlpha() : alpha, layerPanelAnimationMs, false, 0.0, 0.0,
+                                      0);
+        y += item.getHeight() + gap;
+    }
+}
+
 /** Hears the new text of a row's name label. */
 class LayerCenterItemCallback
 {

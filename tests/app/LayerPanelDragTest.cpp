@@ -93,17 +93,17 @@ TEST(LayerPanelDrag, MovingARowReordersTheStack)
     {
         SCOPED_TRACE(c.what);
         PanelScene scene(c.layers);
-        juce::Array<int> rendersBefore;
-        for (int i = 1; i < scene.manager.getNumLayers(); ++i)
-            rendersBefore.add(scene.rendersOf(i));
-
         Gesture gesture{scene, {}};
         gesture.press(c.pressAt);
         if (c.restFirst)
+        {
             ASSERT_TRUE(gesture.rest());
+        }
         gesture.moveBy(3, 1);
         if (!c.restFirst)
+        {
             EXPECT_TRUE(scene.panel->isInReorderMode()) << "the band reorders without a rest";
+        }
         gesture.moveBy(c.moveBy - 3, 3);
         EXPECT_TRUE(scene.panel->isDragging());
         EXPECT_TRUE(hasShadow(*scene.panel->getListContainer())) << "a shadow follows the dragged row";
