@@ -276,8 +276,9 @@ public:
     /** Naming and writing layer presets come with the preset files; nothing here yet. */
     void saveSelectedLayersAsPreset() override {}
     void skipNextRenderIndicator() override { mSkipNextRenderIndicator = true; }
-    /** Stops a preview render; before layers go, the view shows the photo instead of a composite
-        that belongs to one of them. */
+    /** Stops a preview render; before layers go, also takes every layer's controls and tools off
+        the screen and shows the photo in place of a composite a layer owns (detachLayerControls,
+        which selects nothing). */
     void prepareStackChange(bool layersWillBeDeleted) override;
     /** The document set up again from the photo and the start-up layers. */
     void resetLayers() override { updateProjectState(true); }

@@ -211,13 +211,10 @@ void GenericAppComponent::fillAddLayerList(SxPopoverComboBox& list)
 void GenericAppComponent::prepareStackChange(bool layersWillBeDeleted)
 {
     stopPreviewRenderThread();
-    // The shown composite belongs to the top layer, which may be about to go.
-    if (layersWillBeDeleted && mLastComposite != nullptr)
-    {
-        if (mDocumentView != nullptr && mDocumentView->getDocumentImage() == mLastComposite)
-            showResult(mWorkingImage);
-        mLastComposite = nullptr;
-    }
+    // Layers about to go take their controls, their tools in the strip and the composite they own
+    // off the screen first; the panel selects a layer again afterwards.
+    if (layersWillBeDeleted)
+        detachLayerControls();
 }
 
 void GenericAppComponent::refreshLayerPanel()

@@ -510,6 +510,8 @@ void LayerController::removeItem(LayerItem* row)
                 break;
             ++index;
         }
+        if (mDelegate != nullptr)
+            mDelegate->prepareStackChange(true);
         auto owned = parent.releaseSubItem(subRow);
         if (owned == nullptr)
             return;
@@ -518,8 +520,6 @@ void LayerController::removeItem(LayerItem* row)
             selectItem(remaining[(size_t)juce::jmin(index, (int)remaining.size() - 1)].get(), false, false);
         else
             selectItem(&parent, false, false);
-        if (mDelegate != nullptr)
-            mDelegate->prepareStackChange(true);
         // The parent lists its sub-layers without owning them; once out of the list, nobody
         // else would delete this one.
         std::unique_ptr<Layer> subLayer(&owned->getLayer());

@@ -39,8 +39,9 @@ public:
     /** The next preview render shows no busy indicator (it still blocks input while it runs). */
     virtual void skipNextRenderIndicator() = 0;
     /** Called before the panel detaches or deletes layers: a running preview render is stopped
-        and waited for, and with `layersWillBeDeleted` the view stops showing a picture that a
-        layer owns. */
+        and waited for. With `layersWillBeDeleted` the application also lets go of everything the
+        layers put on the screen (controls, tools, a composite a layer owns); it may deselect
+        every layer, and the panel selects one again afterwards. */
     virtual void prepareStackChange(bool layersWillBeDeleted) = 0;
     /** Sets the document up again from the photo and the stored start-up layers. */
     virtual void resetLayers() = 0;

@@ -182,6 +182,12 @@ TEST(LayerPanelApp, TheStackFollowsThePanelAndUndo)
             return true;
         },
         5000));
+    const auto picture = panel->createComponentSnapshot(panel->getLocalBounds());
+    EXPECT_TRUE(test_support::writeSnapshot(picture, "layer_panel.png"));
+    EXPECT_TRUE(test_support::writeSnapshot(running.window().createComponentSnapshot(running.window().getLocalBounds()),
+                                            "layer_panel_window.png"));
+    EXPECT_TRUE(test_support::matchesGolden(picture, "app/layer_panel", test_support::golden::textRendering));
+
     // Before the panel deletes layers a running preview stops, and the view lets go of the
     // composite the top layer owns.
     component.requestPreviewRender(false, nullptr);
@@ -192,10 +198,47 @@ TEST(LayerPanelApp, TheStackFollowsThePanelAndUndo)
     EXPECT_EQ(component.getDocumentView()->getDocumentImage(), component.getWorkingImage());
     component.invalidatePreview();
     ASSERT_TRUE(waitForPreview());
+    mouse.click(*panel->getRow(2));
+    ASSERT_TRUE(waitForPreview());
 
-    const auto picture = panel->createComponentSnapshot(panel->getLocalBounds());
-    EXPECT_TRUE(test_support::writeSnapshot(picture, "layer_panel.png"));
-    EXPECT_TRUE(test_support::writeSnapshot(running.window().createComponentSnapshot(running.window().getLocalBounds()),
-                                            "layer_panel_window.png"));
-    EXPECT_TRUE(test_support::matchesGolden(picture, "app/layer_panel", test_support::golden::textRendering));
+    // The layers saved as the defaults come back when the user resets and confirms.
+    const auto saved = typeNames(manager);
+    auto choose = [&](int item)
+    {
+        mouse.click(*panel->getDuplicateLayerButton());
+        ASSERT_NE(panel->getPopover(), nullptr);
+        mouse.click(panel->getPopover()->getItemButton(item));
+    };
+    // The program confirms with a modal message box of its own; a timer closes it from inside
+    // that box's loop.
+    struct MessageCloser : juce::Timer
+    {
+        bool closed = false;
+        void timerCallback() override
+        {
+            if (auto* alert = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+                alert != nullptr && alert->getName() == "Default Settings")
+            {
+                alert->exitModalState(0);
+                closed = true;
+                stopTimer();
+            }
+        }
+    } closer;
+    closer.startTimer(50);
+    choose(3);
+    ASSERT_TRUE(pumpUntil([&] { return closer.closed; }, 10000));
+    EXPECT_TRUE(component.getSettings()->getValue("startupLayerSettings").isNotEmpty());
+    mouse.click(*panel->getRemoveLayerButton());
+    ASSERT_TRUE(waitForPreview());
+    ASSERT_NE(typeNames(manager), saved);
+    choose(1);
+    ASSERT_TRUE(
+        pumpUntil([] { return dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent()); }));
+    juce::Component::getCurrentlyModalComponent()->exitModalState(1);
+    // The answer arrives through the message loop.
+    EXPECT_TRUE(pumpUntil([&] { return typeNames(manager) == saved; }, 20000))
+        << typeNames(manager).joinIntoString(",");
+    ASSERT_TRUE(waitForPreview());
+    EXPECT_TRUE(rowsFollowStack(*panel, manager));
 }

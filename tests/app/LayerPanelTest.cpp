@@ -329,6 +329,9 @@ TEST(LayerPanel, ResetAsksFirst)
         auto* alert = findAlertWindow();
         EXPECT_EQ(alert->getName(), "Reset Layers?");
         alert->exitModalState(confirm ? 1 : 0);
+        // The answer arrives through the message loop.
+        if (confirm)
+            EXPECT_TRUE(pumpUntil([&] { return scene.delegate.resets == 1; }));
         pump(100);
 
         EXPECT_EQ(scene.delegate.resets, confirm ? 1 : 0);
