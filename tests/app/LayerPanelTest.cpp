@@ -331,7 +331,9 @@ TEST(LayerPanel, ResetAsksFirst)
         alert->exitModalState(confirm ? 1 : 0);
         // The answer arrives through the message loop.
         if (confirm)
+        {
             EXPECT_TRUE(pumpUntil([&] { return scene.delegate.resets == 1; }));
+        }
         pump(100);
 
         EXPECT_EQ(scene.delegate.resets, confirm ? 1 : 0);
