@@ -693,7 +693,10 @@ void LayerController::controlChanged(juce::Component* control)
     const auto name = control->getName();
     if (name.startsWith("gSubLayerEffectRegistry"))
     {
-        addChosenSubLayer(name.fromFirstOccurrenceOf("gSubLayerEffectRegistry", false, false).getIntValue());
+        // Only a name ending in a plain index is an entry of the list.
+        const auto index = name.fromFirstOccurrenceOf("gSubLayerEffectRegistry", false, false);
+        if (index.isNotEmpty() && index.containsOnly("0123456789") && index.length() < 6)
+            addChosenSubLayer(index.getIntValue());
         return;
     }
     if (!hasPicture())

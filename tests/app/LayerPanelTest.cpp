@@ -586,6 +586,15 @@ TEST(LayerPanel, SubLayerListAddsToTheSelectedRow)
         EXPECT_EQ(scene.row(0).getSubItems().size(), 1u);
         EXPECT_EQ(scene.delegate.undoSnapshots, 1);
         EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr) << "the pop-over closed";
+
+        // Entries are told apart by the index in their names: one outside the registry adds nothing.
+        for (const char* name : {"gSubLayerEffectRegistry1", "gSubLayerEffectRegistry-1", "gSubLayerEffectRegistry"})
+        {
+            juce::TextButton stray(name);
+            scene.panel->controlChanged(&stray);
+        }
+        EXPECT_EQ(parent.subLayers.size(), 1);
+        EXPECT_EQ(scene.delegate.undoSnapshots, 1);
     }
     clearLayerRegistries();
     for (auto* layer : saved)
