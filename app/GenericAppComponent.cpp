@@ -2,6 +2,7 @@
 
 #include "app/GenericApplication.h"
 #include "app/RenderThreads.h"
+#include "app/layerpanel/LayerController.h"
 #include "canvas/GenericAppDocument.h"
 #include "canvas/SxTool.h"
 #include "foundation/SxCatalogues.h"
@@ -62,6 +63,8 @@ GenericAppComponent::~GenericAppComponent()
     // The tool strip borrows the layers' tool buttons: it goes before the layers delete them. It sits
     // in a plain component, which does not delete its children.
     mToolTabController.reset();
+    // The panel's rows show the layers: they go first.
+    mLayerPanel.reset();
     mLayerManager.reset();
     mLastComposite = nullptr;
     releaseDocumentImages();
@@ -555,6 +558,7 @@ void GenericAppComponent::timerCallback(int timerId)
             mAnimator.fadeIn(mLeftArrowButton, 300);
             mLeftArrowButton->setVisible(true);
             mLeftArrowButton->setEnabled(true);
+            mLeftArrowButton->setInterceptsMouseClicks(true, true);
             sx::setBounds(*mLeftArrowButton, "parent.width - 35, 33, left + 41, top + 30");
         }
         break;
@@ -643,6 +647,8 @@ void GenericAppComponent::showControlColumn()
     {
         mLeftArrowButton->setAlpha(0.0f);
         mLeftArrowButton->setEnabled(false);
+        // Transparent over the layer panel's buttons, it must not take their clicks.
+        mLeftArrowButton->setInterceptsMouseClicks(false, false);
         sx::setBounds(*mLeftArrowButton, "parent.width - 35, 33, left + 41, top + 30");
     }
 }

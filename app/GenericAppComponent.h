@@ -6,6 +6,7 @@
 #include "app/HostDetection.h"
 #include "app/SxShellLookAndFeels.h"
 #include "app/SxUndo.h"
+#include "app/layerpanel/LayerControllerDelegate.h"
 #include "canvas/GenericAppDocument.h"
 #include "foundation/SxAppDelegate.h"
 #include "foundation/SxPropertySet.h"
@@ -21,11 +22,13 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <utility>
 
 class GenericAppDocument;
 class SxActivityContainer;
 class SxCheckbox;
 class Layer;
+class LayerController;
 class SxPanTool;
 class SxTool;
 #include "widgets/SxColorComponents.h"
@@ -65,7 +68,8 @@ class GenericAppComponent : public juce::ImageComponent,
                             public juce::ComponentListener,
                             public juce::FileDragAndDropTarget,
                             public SxAppHost,
-                            public SxAppDelegate
+                            public SxAppDelegate,
+                            public LayerControllerDelegate
 {
 public:
     /** Timer ids of the one-shot steps this component sequences. */
@@ -139,7 +143,8 @@ public:
     virtual juce::String getBundleId() const { return {}; }
     virtual bool hasSaveMenu() const { return true; }
     virtual juce::String getProjectExtension() const { return "hhp"; }
-    virtual bool consumeFirstRenderFlag() { return true; }
+    /** True unless the one-shot flag of skipNextRenderIndicator is set; clears it. */
+    virtual bool consumeFirstRenderFlag() { return !std::exchange(mSkipNextRenderIndicator, false); }
     virtual bool rendersPresetPreviews() const { return false; }
     virtual bool supportsManualRedraw() const { return false; }
     virtual bool limitsOpenedImageSize() const { return false; }
@@ -256,13 +261,35 @@ public:
         picture) on top, marks it dirty and invalidates the stack from it. Returns the new layer. */
     virtual Layer* installEffectLayer(Layer* prototype, bool renderNow);
     /** A new layer cloned from `prototype`, wired and dirty, not in the stack. Owned by the caller. */
-    Layer* createLayer(Layer* prototype);
+    Layer* createLayer(Layer* prototype) override;
     /** Shows the controls of `layer` (null: none) in the right column and its tools in the strip. */
-    void layerSelected(Layer* layer);
+    void layerSelected(Layer* layer) override;
     /** The type names of the first category's effects, in order. */
     juce::StringArray getAddLayerNames() const;
-    /** Adds effect `index` of the first category above the selection. */
+    /** Adds effect `index` of the first category above the selection (through the layer panel
+        when there is one). */
     void addLayerChosen(int index);
+
+    // ---- the layer panel's delegate -------------------------------------------------------------
+    /** The type names of the first category's effects. */
+    void fillAddLayerList(SxPopoverComboBox& list) override;
+    void addLayerChosen(SxPopoverComboBox&, int index) override { addLayerChosen(index); }
+    /** Naming and writing layer presets come with the preset files; nothing here yet. */
+    void saveSelectedLayersAsPreset() override {}
+    void skipNextRenderIndicator() override { mSkipNextRenderIndicator = true; }
+    /** Stops a preview render; before layers go, also takes every layer's controls and tools off
+        the screen and shows the photo in place of a composite a layer owns (detachLayerControls,
+        which selects nothing). */
+    void prepareStackChange(bool layersWillBeDeleted) override;
+    /** The document set up again from the photo and the start-up layers. */
+    void resetLayers() override { updateProjectState(true); }
+    /** The layer panel (layered documents); null before the interface is built. */
+    LayerController* getLayerPanel() const { return mLayerPanel.get(); }
+    /** Rebuilds the layer panel's rows from the stack (after the stack was replaced). */
+    void refreshLayerPanel();
+    /** The "Select All" command: the active tool gets Ctrl+A while a picture is shown, no preview
+        render runs and no modal component is open. */
+    virtual void selectAll();
     juce::String getCurrentEffectName() const;
     int getCurrentEffectIndex() const { return mEffectList.currentIndex; }
 
@@ -399,6 +426,8 @@ public:
     bool isShowingSourceImage() const { return mShowingSource; }
     /** The most effect layers a stack holds: 10. */
     int getMaxLayerCount() override { return 10; }
+    /** A plain layer panel row. */
+    LayerItem* createLayerItem(Layer& layer, bool showVisibilityButton) override;
     SxRect getThumbnailSizeLimit() override { return SxRect(0.0f, 0.0f, 1350.0f, 1350.0f); }
     /** The layer stack; created by startUp with this component as its listener. */
     LayerManager* getLayerManager() { return mLayerManager.get(); }
@@ -496,6 +525,8 @@ private:
     SxColorComponent* mEffectControlColumn = nullptr;
     SxColorComponent* mColumnTitleBar = nullptr;
     juce::Component* mLayerContainer = nullptr;
+    std::unique_ptr<LayerController> mLayerPanel;
+    bool mSkipNextRenderIndicator = false;
     SxComponent* mEffectControlPanel = nullptr;
     SxColorComponent* mEffectTabTitleBar = nullptr;
     SxTabSegmentController* mTabSegmentController = nullptr;

@@ -231,6 +231,7 @@ void GenericAppComponent::updateProjectState(bool markFresh)
     }
     if (!applied)
         resetToDefaultEffect();
+    refreshLayerPanel();
 
     resetUndoStore();
 

@@ -2,12 +2,14 @@
 // controls fill the right column and its tools the strip. Also the undo snapshots of the stack.
 #include "app/GenericAppComponent.h"
 
+#include "app/layerpanel/LayerController.h"
 #include "canvas/GenericAppDocument.h"
 #include "canvas/SxTool.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/Layer.h"
 #include "layers/StaticImageLayer.h"
 #include "widgets/SxLabel.h"
+#include "widgets/SxPopoverComboBox.h"
 #include "widgets/SxTabControllers.h"
 #include "widgets/SxToolTabController.h"
 
@@ -93,6 +95,7 @@ void GenericAppComponent::selectEffect(int index, bool renderNow)
     mLayerManager->selectLayer(layer, true);
     layer->setDirty(true);
     mLayerManager->invalidateFrom(layer, renderNow);
+    refreshLayerPanel();
 
     if (mReplayingHostAction)
         return;
@@ -184,12 +187,55 @@ void GenericAppComponent::addLayerChosen(int index)
     if (category == nullptr || mLayerManager == nullptr || !juce::isPositiveAndBelow(index, category->effects.size()))
         return;
     Layer* layer = createLayer(category->effects[index]);
-    mLayerManager->addLayer(layer);
-    mLayerManager->selectLayer(layer, true);
+    if (mLayerPanel != nullptr)
+    {
+        mLayerPanel->addLayer(layer, -1);
+    }
+    else
+    {
+        mLayerManager->addLayer(layer);
+        mLayerManager->selectLayer(layer, true);
+        layerSelected(layer);
+    }
     layer->invalidate(nullptr);
-    layerSelected(layer);
     if (isShowing())
         grabKeyboardFocus();
+}
+
+void GenericAppComponent::fillAddLayerList(SxPopoverComboBox& list)
+{
+    for (const auto& name : getAddLayerNames())
+        list.addItem(name);
+}
+
+void GenericAppComponent::prepareStackChange(bool layersWillBeDeleted)
+{
+    stopPreviewRenderThread();
+    // Layers about to go take their controls, their tools in the strip and the composite they own
+    // off the screen first; the panel selects a layer again afterwards.
+    if (layersWillBeDeleted)
+        detachLayerControls();
+}
+
+void GenericAppComponent::refreshLayerPanel()
+{
+    if (mLayerPanel == nullptr)
+        return;
+    mLayerPanel->update();
+    mLayerPanel->scrollToSelection();
+}
+
+void GenericAppComponent::selectAll()
+{
+    if (mDocumentView == nullptr || mDocumentView->getDocumentImage() == nullptr || mCurrentTool == nullptr ||
+        !mCurrentTool->isActive() || isRenderInProgress() || juce::Component::getCurrentlyModalComponent() != nullptr)
+        return;
+    mCurrentTool->canvasKeyPressed(juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 0));
+}
+
+LayerItem* GenericAppComponent::createLayerItem(Layer& layer, bool showVisibilityButton)
+{
+    return new LayerItem(layer, showVisibilityButton);
 }
 
 // ---- undo -----------------------------------------------------------------------------------------
@@ -233,6 +279,8 @@ void GenericAppComponent::stepUndo(bool forward)
     LayerPersistOptions options;
     options.nestedSets = true;
     mLayerManager->loadLayerStack(snapshot, this, options, false);
+    // The panel's rows showed the layers just replaced: they are made again before anything else.
+    refreshLayerPanel();
     for (int i = 1; i < mLayerManager->getNumLayers(); ++i)
         mLayerManager->getLayer(i)->sourceImageChanged(mWorkingImage, 0);
     if (auto* selected = mLayerManager->getSelectedLayer();

@@ -1,6 +1,7 @@
 // Building the main window's contents and laying out the right column's splitter.
 #include "app/GenericAppComponent.h"
 
+#include "app/layerpanel/LayerController.h"
 #include "canvas/GenericAppDocument.h"
 #include "canvas/SxTool.h"
 #include "widgets/SxButtons.h"
@@ -234,10 +235,12 @@ void GenericAppComponent::buildInterface()
     {
         mEffectControlColumn->addComponentListener(this);
 
-        mLayerContainer = makeColourPanel(52, 52, 52);
+        mLayerPanel = std::make_unique<LayerController>(this, mLayerManager.get());
+        mLayerContainer = mLayerPanel.get();
         mLayerContainer->setComponentID("layerContainer");
         sx::addAndMakeVisible(*mEffectControlColumn, mLayerContainer);
         sx::setBounds(*mLayerContainer, "0, 0, parent.width, parent.height/2 - 4");
+        mLayerPanel->update();
 
         mEffectControlPanel = new SxComponent();
         mEffectControlPanel->setComponentID("effectControlComponent");

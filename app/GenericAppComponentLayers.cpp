@@ -1,5 +1,7 @@
 #include "app/GenericAppComponentLayers.h"
 
+#include "app/layerpanel/LayerController.h"
+
 GenericAppComponentLayers::GenericAppComponentLayers() = default;
 
 void GenericAppComponentLayers::initializeComplete()
@@ -10,6 +12,12 @@ void GenericAppComponentLayers::initializeComplete()
 void GenericAppComponentLayers::timerCallback(int timerId)
 {
     GenericAppComponent::timerCallback(timerId);
+}
+
+void GenericAppComponentLayers::selectAll()
+{
+    if (auto* panel = getLayerPanel())
+        panel->selectAll();
 }
 
 void GenericAppComponentLayers::setChildTooltip(const juce::String& name, const juce::String& tooltip)

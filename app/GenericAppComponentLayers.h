@@ -16,6 +16,8 @@ public:
     /** The top bar's final tooltips. */
     void setTooltipTexts() override;
     void timerCallback(int timerId) override;
+    /** Selects every layer in the layer panel. */
+    void selectAll() override;
 
 protected:
     /** Called first by setTooltipTexts; empty here. */

@@ -128,7 +128,8 @@ TEST(MainWindow, LaysOutTheInterfaceAndWritesAScreenshot)
     const auto at = [&](int x, int y) { return shot.getPixelAt(x, y).withAlpha((juce::uint8)255); };
     const int top = running.window().getContentComponent()->getY();
     EXPECT_EQ(at(5, top + 5), juce::Colour(65, 65, 65));             // the top bar
-    EXPECT_EQ(at(w - 100, top + 33 + 10), juce::Colour(52, 52, 52)); // the right column
+    EXPECT_EQ(at(w - 100, top + 33 + 10), juce::Colour(65, 65, 65)); // the layer panel's title bar
+    EXPECT_EQ(at(w - 100, top + 33 + 60), juce::Colour(77, 77, 77)); // its empty list
     EXPECT_EQ(at(60, top + h - 40), juce::Colour(120, 120, 120));    // the document view around its placeholder
     auto* view = component.getDocumentView();
     ASSERT_NE(view, nullptr);

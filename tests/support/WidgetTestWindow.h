@@ -51,23 +51,32 @@ public:
 
     void send(juce::Point<float> position, juce::ModifierKeys mods, juce::int64 time)
     {
+        // Events read the keyboard modifiers from the shared state, as a real event's would be.
+        juce::ModifierKeys::currentModifiers = mods;
         peer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, position, mods,
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                 time);
     }
 
-    void press(juce::Point<float> p) { send(p, juce::ModifierKeys::leftButtonModifier, nextTime(16)); }
+    /** `keys` adds keyboard modifiers (Ctrl, Shift ...) to the event. */
+    void press(juce::Point<float> p, juce::ModifierKeys keys = {})
+    {
+        send(p, keys.withFlags(juce::ModifierKeys::leftButtonModifier), nextTime(16));
+    }
     void drag(juce::Point<float> p, int afterMs = 16)
     {
         send(p, juce::ModifierKeys::leftButtonModifier, nextTime(afterMs));
     }
-    void release(juce::Point<float> p, int afterMs = 16) { send(p, juce::ModifierKeys(), nextTime(afterMs)); }
+    void release(juce::Point<float> p, int afterMs = 16, juce::ModifierKeys keys = {})
+    {
+        send(p, keys, nextTime(afterMs));
+    }
 
     /** A full click at `p`, with the message loop run afterwards. */
-    void click(juce::Point<float> p)
+    void click(juce::Point<float> p, juce::ModifierKeys keys = {})
     {
-        press(p);
-        release(p);
+        press(p, keys);
+        release(p, 16, keys);
         pump(150);
     }
 
