@@ -105,42 +105,30 @@ void overlayPixelByAlpha(SxPixel& p, uint32_t a, uint32_t b) noexcept
 
 void colourBlendRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
 {
-    forEachPixel(d, wholeSpan(a.width, a.height),
-                 [&](int x, int y, SxPixel)
-                 {
-                     const SxPixel pa = pixelAt(a, x, y), pb = pixelAt(b, x, y);
-                     return lerp(pb, hslMix(pa, pb, pa, pb.a), float(pa.a) / 255.0f);
-                 });
+    blendPixels(d, wholeSpan(a.width, a.height), a, b,
+                [&](SxPixel pa, SxPixel pb, SxPixel)
+                { return lerp(pb, hslMix(pa, pb, pa, pb.a), float(pa.a) / 255.0f); });
 }
 
 void colourBlendOverRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
 {
-    forEachPixel(d, wholeSpan(a.width, a.height),
-                 [&](int x, int y, SxPixel old)
-                 {
-                     const SxPixel pa = pixelAt(a, x, y), pb = pixelAt(b, x, y);
-                     return lerp(old, hslMix(pa, pb, pa, pa.a), float(pb.a) / 255.0f);
-                 });
+    blendPixels(d, wholeSpan(a.width, a.height), a, b,
+                [&](SxPixel pa, SxPixel pb, SxPixel old)
+                { return lerp(old, hslMix(pa, pb, pa, pa.a), float(pb.a) / 255.0f); });
 }
 
 void hueBlendRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
 {
-    forEachPixel(d, wholeSpan(a.width, a.height),
-                 [&](int x, int y, SxPixel old)
-                 {
-                     const SxPixel pa = pixelAt(a, x, y), pb = pixelAt(b, x, y);
-                     return lerp(old, hslMix(pa, pb, pb, pa.a), float(pb.a) / 255.0f);
-                 });
+    blendPixels(d, wholeSpan(a.width, a.height), a, b,
+                [&](SxPixel pa, SxPixel pb, SxPixel old)
+                { return lerp(old, hslMix(pa, pb, pb, pa.a), float(pb.a) / 255.0f); });
 }
 
 void screenBlendRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
 {
-    forEachPixel(d, wholeSpan(a.width, a.height),
-                 [&](int x, int y, SxPixel old)
-                 {
-                     const SxPixel pa = pixelAt(a, x, y), pb = pixelAt(b, x, y);
-                     return lerp(old, perChannel(pa, pb, pb.a, screenChannel), float(pb.a) / 255.0f);
-                 });
+    blendPixels(d, wholeSpan(a.width, a.height), a, b,
+                [&](SxPixel pa, SxPixel pb, SxPixel old)
+                { return lerp(old, perChannel(pa, pb, pb.a, screenChannel), float(pb.a) / 255.0f); });
 }
 
 void screenColourRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, uint32_t k)
@@ -153,42 +141,36 @@ void screenColourRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, uint32_t k
 
 void overlayOpacityRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const SxImageRgbaBytes& b, float opacity)
 {
-    forEachPixel(d, wholeSpan(a.width, a.height),
-                 [&](int x, int y, SxPixel old)
-                 {
-                     const SxPixel pa = pixelAt(a, x, y), pb = pixelAt(b, x, y);
-                     return over(old, perChannel(pb, pa, sxTruncToByte(float(pb.a) * opacity), overlayChannel));
-                 });
+    blendPixels(d, wholeSpan(a.width, a.height), a, b,
+                [&](SxPixel pa, SxPixel pb, SxPixel old)
+                { return over(old, perChannel(pb, pa, sxTruncToByte(float(pb.a) * opacity), overlayChannel)); });
 }
 
 void softLightBlendRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const SxImageRgbaBytes& b, const SxRect* rect)
 {
-    forEachPixel(d, spanOf(rect, a.width, a.height),
-                 [&](int x, int y, SxPixel)
-                 {
-                     const SxPixel pa = pixelAt(a, x, y), pb = pixelAt(b, x, y);
-                     const SxPixel c = perChannel(
-                         pa, pb, pa.a,
-                         [](int av, int bv)
-                         {
-                             return std::min(255, round255(round255(av * bv) * (255 - av)) +
-                                                      round255(av * (255 - round255((255 - av) * (255 - bv)))));
-                         });
-                     return lerp(pa, c, float(pb.a) / 255.0f);
-                 });
+    blendPixels(d, spanOf(rect, a.width, a.height), a, b,
+                [&](SxPixel pa, SxPixel pb, SxPixel)
+                {
+                    const SxPixel c = perChannel(
+                        pa, pb, pa.a,
+                        [](int av, int bv)
+                        {
+                            return std::min(255, round255(round255(av * bv) * (255 - av)) +
+                                                     round255(av * (255 - round255((255 - av) * (255 - bv)))));
+                        });
+                    return lerp(pa, c, float(pb.a) / 255.0f);
+                });
 }
 
 void lightenScaledRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const SxImageRgbaBytes& b, float f)
 {
-    forEachPixel(d, wholeSpan(d.width, d.height),
-                 [&](int x, int y, SxPixel old)
-                 {
-                     const SxPixel pa = pixelAt(a, x, y), pb = pixelAt(b, x, y);
-                     const SxPixel c =
-                         perChannel(pa, pb, old.a,
-                                    [f](int av, int bv) { return std::max(av, int(sxTruncToByte(float(bv) * f))); });
-                     return lerp(old, c, float(pb.a) / 255.0f);
-                 });
+    blendPixels(d, wholeSpan(d.width, d.height), a, b,
+                [&](SxPixel pa, SxPixel pb, SxPixel old)
+                {
+                    const SxPixel c = perChannel(
+                        pa, pb, old.a, [f](int av, int bv) { return std::max(av, int(sxTruncToByte(float(bv) * f))); });
+                    return lerp(old, c, float(pb.a) / 255.0f);
+                });
 }
 
 void darkenBlendRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
@@ -202,40 +184,33 @@ void darkenBlendRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const SxIma
 
 void normalBlendRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
 {
-    forEachPixel(d, wholeSpan(a.width, a.height),
-                 [&](int x, int y, SxPixel old)
-                 {
-                     const SxPixel pa = pixelAt(a, x, y), pb = pixelAt(b, x, y);
-                     const float aa = float(pa.a), ba = float(pb.a);
-                     const float o = (255.0f - aa) * ba / 255.0f + aa;
-                     if (!(o > 0.0f))
-                         return old; // both transparent: mixed in with weight 0
-                     const float wb = ba / o, wa = aa / o;
-                     const SxPixel c = perChannel(pa, pb, int(o),
-                                                  [&](int av, int bv)
-                                                  { return int(sxTruncToByte(float(bv) * wb + float(av) * wa)); });
-                     return lerp(old, c, float(c.a) / 255.0f);
-                 });
+    blendPixels(d, wholeSpan(a.width, a.height), a, b,
+                [&](SxPixel pa, SxPixel pb, SxPixel old)
+                {
+                    const float aa = float(pa.a), ba = float(pb.a);
+                    const float o = (255.0f - aa) * ba / 255.0f + aa;
+                    if (!(o > 0.0f))
+                        return old; // both transparent: mixed in with weight 0
+                    const float wb = ba / o, wa = aa / o;
+                    const SxPixel c =
+                        perChannel(pa, pb, int(o),
+                                   [&](int av, int bv) { return int(sxTruncToByte(float(bv) * wb + float(av) * wa)); });
+                    return lerp(old, c, float(c.a) / 255.0f);
+                });
 }
 
 void colourDodgeBlendRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
 {
-    forEachPixel(d, wholeSpan(a.width, a.height),
-                 [&](int x, int y, SxPixel old)
-                 {
-                     const SxPixel pa = pixelAt(a, x, y), pb = pixelAt(b, x, y);
-                     return lerp(old, perChannel(pa, pb, pa.a, dodgeChannel), float(pb.a) / 255.0f);
-                 });
+    blendPixels(d, wholeSpan(a.width, a.height), a, b,
+                [&](SxPixel pa, SxPixel pb, SxPixel old)
+                { return lerp(old, perChannel(pa, pb, pa.a, dodgeChannel), float(pb.a) / 255.0f); });
 }
 
 void colourBurnBlendRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const SxImageRgbaBytes& b, float f)
 {
-    forEachPixel(d, wholeSpan(a.width, a.height),
-                 [&](int x, int y, SxPixel old)
-                 {
-                     const SxPixel pa = pixelAt(a, x, y), pb = pixelAt(b, x, y);
-                     return lerp(old, perChannel(pa, pb, pa.a, burnChannel), float(pb.a) / 255.0f * f);
-                 });
+    blendPixels(d, wholeSpan(a.width, a.height), a, b,
+                [&](SxPixel pa, SxPixel pb, SxPixel old)
+                { return lerp(old, perChannel(pa, pb, pa.a, burnChannel), float(pb.a) / 255.0f * f); });
 }
 
 void colourBurnByMaskRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const SxImageAlphaByte& mask, float opacity,
@@ -253,25 +228,22 @@ void colourBurnByMaskRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const 
 
 void linearBurnBlendRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
 {
-    forEachPixel(d, wholeSpan(a.width, a.height),
-                 [&](int x, int y, SxPixel old)
-                 {
-                     const SxPixel pa = pixelAt(a, x, y), pb = pixelAt(b, x, y);
-                     return lerp(old,
-                                 perChannel(pa, pb, pa.a, [](int av, int bv) { return std::max(0, av + bv - 255); }),
-                                 float(pb.a) / 255.0f);
-                 });
+    blendPixels(d, wholeSpan(a.width, a.height), a, b,
+                [&](SxPixel pa, SxPixel pb, SxPixel old)
+                {
+                    return lerp(old,
+                                perChannel(pa, pb, pa.a, [](int av, int bv) { return std::max(0, av + bv - 255); }),
+                                float(pb.a) / 255.0f);
+                });
 }
 
 void multiplyBlendRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const SxImageRgbaBytes& b, const SxRect* rect)
 {
-    forEachPixel(d, spanOf(rect, a.width, a.height),
-                 [&](int x, int y, SxPixel old)
-                 {
-                     const SxPixel pa = pixelAt(a, x, y), pb = pixelAt(b, x, y);
-                     return lerp(old, perChannel(pa, pb, pa.a, [](int av, int bv) { return (bv * av) >> 8; }),
-                                 float(pb.a) / 255.0f);
-                 });
+    blendPixels(d, spanOf(rect, a.width, a.height), a, b,
+                [&](SxPixel pa, SxPixel pb, SxPixel old) {
+                    return lerp(old, perChannel(pa, pb, pa.a, [](int av, int bv) { return (bv * av) >> 8; }),
+                                float(pb.a) / 255.0f);
+                });
 }
 
 void multiplyColourMaskedRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const SxImageAlphaByte& mask, uint32_t k)
@@ -308,18 +280,17 @@ void dodgeBurnMixBlendRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const
 
 void softDodgeBlendRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
 {
-    forEachPixel(d, wholeSpan(b.width, b.height),
-                 [&](int x, int y, SxPixel)
-                 {
-                     const SxPixel pa = pixelAt(a, x, y), pb = pixelAt(b, x, y);
-                     return perChannel(pa, pb, pb.a,
-                                       [](int xv, int yv)
-                                       {
-                                           if (xv + yv < 256)
-                                               return xv == 255 ? 255 : clampInt(yv * 128 / (255 - xv));
-                                           return clampInt(255 + (xv - 255) * 128 / yv);
-                                       });
-                 });
+    blendPixels(d, wholeSpan(b.width, b.height), a, b,
+                [&](SxPixel pa, SxPixel pb, SxPixel)
+                {
+                    return perChannel(pa, pb, pb.a,
+                                      [](int xv, int yv)
+                                      {
+                                          if (xv + yv < 256)
+                                              return xv == 255 ? 255 : clampInt(yv * 128 / (255 - xv));
+                                          return clampInt(255 + (xv - 255) * 128 / yv);
+                                      });
+                });
 }
 
 void overlayBlendRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const SxImageRgbaBytes& b, const SxRect* rect)
@@ -372,37 +343,33 @@ void overlayColourMasked(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const S
 void hardLightGreyDistanceRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const SxImageRgbaBytes& b, float f,
                                int greyLevel)
 {
-    forEachPixel(d, wholeSpan(d.width, d.height),
-                 [&](int x, int y, SxPixel old)
-                 {
-                     const SxPixel pa = pixelAt(a, x, y), pb = pixelAt(b, x, y);
-                     const int grey = (int(pb.r) + int(pb.g) + int(pb.b)) / 3;
-                     const float distance = float(std::abs(grey - greyLevel)) / 255.0f;
-                     const int alpha = sxTruncToByte(distance * float(int(pb.a) * int(pa.a)) * f / 255.0f);
-                     return over(old, perChannel(pa, pb, alpha, hardChannel));
-                 });
+    blendPixels(d, wholeSpan(d.width, d.height), a, b,
+                [&](SxPixel pa, SxPixel pb, SxPixel old)
+                {
+                    const int grey = (int(pb.r) + int(pb.g) + int(pb.b)) / 3;
+                    const float distance = float(std::abs(grey - greyLevel)) / 255.0f;
+                    const int alpha = sxTruncToByte(distance * float(int(pb.a) * int(pa.a)) * f / 255.0f);
+                    return over(old, perChannel(pa, pb, alpha, hardChannel));
+                });
 }
 
 void reflectBlendRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
 {
-    forEachPixel(d, wholeSpan(b.width, b.height),
-                 [&](int x, int y, SxPixel)
-                 {
-                     const SxPixel pa = pixelAt(a, x, y), pb = pixelAt(b, x, y);
-                     return perChannel(pa, pb, pb.a,
-                                       [](int av, int bv) { return av == 255 ? 255 : clampInt(bv * bv / (255 - av)); });
-                 });
+    blendPixels(d, wholeSpan(b.width, b.height), a, b,
+                [&](SxPixel pa, SxPixel pb, SxPixel) {
+                    return perChannel(pa, pb, pb.a,
+                                      [](int av, int bv) { return av == 255 ? 255 : clampInt(bv * bv / (255 - av)); });
+                });
 }
 
 void darkenMixRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const SxImageRgbaBytes& b, float f)
 {
-    forEachPixel(d, wholeSpan(d.width, d.height),
-                 [&](int x, int y, SxPixel)
-                 {
-                     const SxPixel pa = pixelAt(a, x, y), pb = pixelAt(b, x, y);
-                     const SxPixel c = perChannel(pa, pb, pa.a, [](int av, int bv) { return std::min(av, bv); });
-                     return lerp(c, pa, 1.0f - f);
-                 });
+    blendPixels(d, wholeSpan(d.width, d.height), a, b,
+                [&](SxPixel pa, SxPixel pb, SxPixel)
+                {
+                    const SxPixel c = perChannel(pa, pb, pa.a, [](int av, int bv) { return std::min(av, bv); });
+                    return lerp(c, pa, 1.0f - f);
+                });
 }
 
 //==================================================================================================
@@ -449,28 +416,27 @@ void hardLightAlpha(SxImageAlphaByte& d, const SxImageAlphaByte& a, const SxImag
 
 void dodgeBurnSketchRgba(SxImageRgbaBytes& d, const SxImageRgbaBytes& a, const SxImageRgbaBytes& b, float f)
 {
-    forEachPixel(d, wholeSpan(a.width, a.height),
-                 [&](int x, int y, SxPixel)
-                 {
-                     const SxPixel pa = pixelAt(a, x, y), pb = pixelAt(b, x, y);
-                     const int g = int(float(int(pb.r) + int(pb.g) + int(pb.b)) / 3.0f);
-                     const uint32_t grey = sxPackColour(pb.a, uint8_t(g), uint8_t(g), uint8_t(g));
-                     SxPixel dodge, burn;
-                     colourDodgeOnto(dodge, pa.toPacked(), grey);
-                     burnOnto(burn, pa.toPacked(), grey);
-                     const float gf = float(g) / 255.0f;
-                     auto mix = [gf](int y2, int y1)
-                     { return uint8_t(sxTruncToByte(float(y2) * (1.0f - gf) + float(y1) * gf)); };
-                     SxPixel p{pa.a, mix(burn.r, dodge.r), mix(burn.g, dodge.g), mix(burn.b, dodge.b)};
-                     p = lerp(p, pa, 0.5f);
-                     auto finish = [g](int c)
-                     {
-                         const int v = hardChannel(c, g);
-                         return uint8_t(int(255.0f - float((255 - v) * (255 - g)) / 255.0f));
-                     };
-                     p = {p.a, finish(p.r), finish(p.g), finish(p.b)};
-                     return lerp(p, pa, 1.0f - f);
-                 });
+    blendPixels(d, wholeSpan(a.width, a.height), a, b,
+                [&](SxPixel pa, SxPixel pb, SxPixel)
+                {
+                    const int g = int(float(int(pb.r) + int(pb.g) + int(pb.b)) / 3.0f);
+                    const uint32_t grey = sxPackColour(pb.a, uint8_t(g), uint8_t(g), uint8_t(g));
+                    SxPixel dodge, burn;
+                    colourDodgeOnto(dodge, pa.toPacked(), grey);
+                    burnOnto(burn, pa.toPacked(), grey);
+                    const float gf = float(g) / 255.0f;
+                    auto mix = [gf](int y2, int y1)
+                    { return uint8_t(sxTruncToByte(float(y2) * (1.0f - gf) + float(y1) * gf)); };
+                    SxPixel p{pa.a, mix(burn.r, dodge.r), mix(burn.g, dodge.g), mix(burn.b, dodge.b)};
+                    p = lerp(p, pa, 0.5f);
+                    auto finish = [g](int c)
+                    {
+                        const int v = hardChannel(c, g);
+                        return uint8_t(int(255.0f - float((255 - v) * (255 - g)) / 255.0f));
+                    };
+                    p = {p.a, finish(p.r), finish(p.g), finish(p.b)};
+                    return lerp(p, pa, 1.0f - f);
+                });
 }
 
 void blurredNegativeSoftLight(SxImageRgbaBytes& d, const SxImageRgbaBytes& s)

@@ -70,50 +70,62 @@ inline SxPixelSpan wholeSpan(int width, int height) noexcept
     return {0, 0, width - 1, height - 1};
 }
 
+/** Calls row(y, left, right) for every row of the span clipped to a width x height destination,
+    rows split over the cores. */
+template <typename Row> void forEachSpanRow(int width, int height, SxPixelSpan span, Row row)
+{
+    span.right = std::min(span.right, width - 1);
+    span.bottom = std::min(span.bottom, height - 1);
+    span.left = std::max(span.left, 0);
+    span.top = std::max(span.top, 0);
+    if (span.isEmpty())
+        return;
+    runInBands(span.bottom - span.top + 1, sxMinRowsPerBand(span.right - span.left + 1),
+               [&](int begin, int end)
+               {
+                   for (int y = span.top + begin; y < span.top + end; ++y)
+                       row(y, span.left, span.right);
+               });
+}
+
 /** Calls out = pixel(x, y, old) for every position of the span inside the destination (old is the
     destination's pixel there), rows split over the cores. */
 template <typename Pixel> void forEachPixel(SxImageRgbaBytes& d, SxPixelSpan span, Pixel pixel)
 {
-    span.right = std::min(span.right, d.width - 1);
-    span.bottom = std::min(span.bottom, d.height - 1);
-    span.left = std::max(span.left, 0);
-    span.top = std::max(span.top, 0);
-    if (span.isEmpty() || d.data == nullptr)
+    if (d.data == nullptr)
         return;
-    runInBands(span.bottom - span.top + 1, sxMinRowsPerBand(span.right - span.left + 1),
-               [&](int begin, int end)
-               {
-                   for (int y = span.top + begin; y < span.top + end; ++y)
+    forEachSpanRow(d.width, d.height, span,
+                   [&](int y, int left, int right)
                    {
                        uint8_t* row = d.getLinePointer(y);
-                       for (int x = span.left; x <= span.right; ++x)
+                       for (int x = left; x <= right; ++x)
                        {
                            uint8_t* p = row + size_t(x) * 4;
-                           const SxPixel out = pixel(x, y, SxPixel::fromPacked(sxLoadPacked(p)));
-                           sxStorePacked(p, out.toPacked());
+                           sxStorePacked(p, pixel(x, y, SxPixel::fromPacked(sxLoadPacked(p))).toPacked());
                        }
-                   }
-               });
+                   });
 }
 
+/** forEachPixel with the pixels of a and b at the position (transparent black outside them). */
+template <typename Blend>
+void blendPixels(SxImageRgbaBytes& d, SxPixelSpan span, const SxImageRgbaBytes& a, const SxImageRgbaBytes& b,
+                 Blend blend)
+{
+    forEachPixel(d, span, [&](int x, int y, SxPixel old) { return blend(pixelAt(a, x, y), pixelAt(b, x, y), old); });
+}
+
+/** The mask form of forEachPixel: out = value(x, y, old). */
 template <typename Value> void forEachValue(SxImageAlphaByte& d, SxPixelSpan span, Value value)
 {
-    span.right = std::min(span.right, d.width - 1);
-    span.bottom = std::min(span.bottom, d.height - 1);
-    span.left = std::max(span.left, 0);
-    span.top = std::max(span.top, 0);
-    if (span.isEmpty() || d.data == nullptr)
+    if (d.data == nullptr)
         return;
-    runInBands(span.bottom - span.top + 1, sxMinRowsPerBand(span.right - span.left + 1),
-               [&](int begin, int end)
-               {
-                   for (int y = span.top + begin; y < span.top + end; ++y)
+    forEachSpanRow(d.width, d.height, span,
+                   [&](int y, int left, int right)
                    {
                        uint8_t* row = d.getLinePointer(y);
-                       for (int x = span.left; x <= span.right; ++x)
+                       for (int x = left; x <= right; ++x)
                            row[x] = uint8_t(value(x, y, int(row[x])));
-                   }
-               });
+                   });
 }
 
 /** A's span: the rectangle clipped to A, or all of A. */

@@ -171,54 +171,34 @@ void halftoneScreenFilter(const SxImageRgbaBytes& source, SxImageRgbaBytes& dest
         }
     };
 
-    runInBands(destination.height, sxMinRowsPerBand(destination.width),
-               [&](int begin, int end)
-               {
-                   for (int y = begin; y < end; ++y)
-                   {
-                       uint8_t* out = destination.getLinePointer(y);
-                       for (int x = 0; x < destination.width; ++x)
-                       {
-                           const SxPixel p = sxblend::pixelAt(source, x, y);
-                           const int values[3] = {p.r, p.g, p.b};
-                           unsigned sums[3] = {0, 0, 0};
-                           const int X = x * ov, Y = y * ov;
-                           if (settings.singleScreen)
-                               coverage(screens[0], X, Y, values, 3, sums);
-                           else
-                               for (int c = 0; c < 3; ++c)
-                                   coverage(screens[c], X, Y, values + c, 1, sums + c);
-                           uint8_t* q = out + size_t(x) * 4;
-                           q[0] = p.a;
-                           q[1] = uint8_t(sums[0] / norm);
-                           q[2] = uint8_t(sums[1] / norm);
-                           q[3] = uint8_t(sums[2] / norm);
-                       }
-                   }
-               });
+    sxblend::forEachPixel(
+        destination, sxblend::wholeSpan(destination.width, destination.height),
+        [&](int x, int y, SxPixel)
+        {
+            const SxPixel p = sxblend::pixelAt(source, x, y);
+            const int values[3] = {p.r, p.g, p.b};
+            unsigned sums[3] = {0, 0, 0};
+            const int X = x * ov, Y = y * ov;
+            if (settings.singleScreen)
+                coverage(screens[0], X, Y, values, 3, sums);
+            else
+                for (int c = 0; c < 3; ++c)
+                    coverage(screens[c], X, Y, values + c, 1, sums + c);
+            return SxPixel{p.a, uint8_t(sums[0] / norm), uint8_t(sums[1] / norm), uint8_t(sums[2] / norm)};
+        });
 }
 
 void thresholdByScreen(const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, const SxImageAlphaByte& screen)
 {
     if (screen.data == nullptr)
         return;
-    runInBands(destination.height, sxMinRowsPerBand(destination.width),
-               [&](int begin, int end)
-               {
-                   for (int y = begin; y < end; ++y)
-                   {
-                       uint8_t* out = destination.getLinePointer(y);
-                       for (int x = 0; x < destination.width; ++x)
-                       {
-                           const SxPixel p = sxblend::pixelAt(source, x, y);
-                           // Method 3 reads a mask at the clamped truncated position.
-                           const int t = screen.sample(float(x), float(y), SxInterpolationMethod::areaAverage);
-                           uint8_t* q = out + size_t(x) * 4;
-                           q[0] = p.a;
-                           q[1] = p.r > t ? 255 : 0;
-                           q[2] = p.g > t ? 255 : 0;
-                           q[3] = p.b > t ? 255 : 0;
-                       }
-                   }
-               });
+    sxblend::forEachPixel(
+        destination, sxblend::wholeSpan(destination.width, destination.height),
+        [&](int x, int y, SxPixel)
+        {
+            const SxPixel p = sxblend::pixelAt(source, x, y);
+            // Method 3 reads a mask at the clamped truncated position.
+            const int t = screen.sample(float(x), float(y), SxInterpolationMethod::areaAverage);
+            return SxPixel{p.a, uint8_t(p.r > t ? 255 : 0), uint8_t(p.g > t ? 255 : 0), uint8_t(p.b > t ? 255 : 0)};
+        });
 }
