@@ -1,6 +1,7 @@
 // Polygon and flood fills, blob labelling, line of sight and the straight-segment search.
 #include "imaging/SxRegions.h"
 #include "tests/imaging/ImagingTestImages.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,13 @@ TEST(SxRegions, PolygonFillOfASlantedTriangleMatchesTheLineAndSkipsFarRowsWithou
     // that of the exact line x = 10 + (y - y0) * dx / dy.
     SxImageAlphaByte mask(64, 64);
     const float top = -1.0e9f;
-    fillPolygonMask(mask, {{0, top}, {60, 63}, {0, 63}}, 1.0f);
+    const std::vector<SxPoint> triangle{{0, top}, {60, 63}, {0, 63}};
+    {
+        LargestAllocationProbe probe;
+        fillPolygonMask(mask, triangle, 1.0f);
+        if (LargestAllocationProbe::isAvailable())
+            EXPECT_LT(probe.largest(), size_t(4096));
+    }
     for (int y = 0; y < 63; ++y)
     {
         const double lineX = 60.0 * (double(y) - top) / (63.0 - top);
@@ -274,6 +281,16 @@ TEST(SxRegions, StraightSegmentsFollowAThinLine)
     EXPECT_FALSE(segments.empty());
     for (const SxSegment& seg : segments)
         EXPECT_LE(std::fabs(seg.mPt2.x - seg.mPt1.x) + std::fabs(seg.mPt2.y - seg.mPt1.y), 2.0f);
+
+    // A huge longest length allocates for the walk, not for longest^3 points.
+    {
+        LargestAllocationProbe probe;
+        segments.clear();
+        findStraightSegments(full, segments, 1000, 1000, 3, 1);
+        if (LargestAllocationProbe::isAvailable())
+            EXPECT_LT(probe.largest(), size_t(1) << 20);
+        EXPECT_TRUE(segments.empty()); // nothing is 700 pixels away in a 30 x 30 mask
+    }
 
     // An empty mask gives nothing.
     segments.clear();
