@@ -153,17 +153,25 @@ void halftoneScreenFilter(const SxImageRgbaBytes& source, SxImageRgbaBytes& dest
                 unsigned((r - std::abs(dx) + 1) * (r - std::abs(dy) + 1) * 255);
 
     const uint8_t* m = matrix.data();
+    // The cell is at least oversample wide and the window reaches oversample / 2 either way, so an
+    // offset position wraps at most once.
+    auto wrap = [w](int64_t v) { return v < 0 ? v + w : (v >= w ? v - w : v); };
     auto coverage = [&](const Screen& screen, int X, int Y, const int* values, int channels, unsigned* sums)
     {
         int64_t tu, tv;
         screen.cellOf(X, Y, w, tu, tv);
+        int64_t columns[2 * 16 + 1];
+        const bool smallWindow = r <= 16;
+        if (smallWindow)
+            for (int dx = -r; dx <= r; ++dx)
+                columns[dx + r] = wrap(tu + dx);
         const unsigned* weight = weights.data();
         for (int dy = -r; dy <= r; ++dy)
         {
-            const uint8_t* row = m + positiveModulo(tv + dy, w) * w;
+            const uint8_t* row = m + wrap(tv + dy) * w;
             for (int dx = -r; dx <= r; ++dx, ++weight)
             {
-                const int t = row[positiveModulo(tu + dx, w)];
+                const int t = row[smallWindow ? columns[dx + r] : wrap(tu + dx)];
                 for (int c = 0; c < channels; ++c)
                     if (values[c] > t)
                         sums[c] += *weight;
