@@ -82,7 +82,7 @@ HalftoneSettings makeHalftoneSettings(float cellSize, int oversample, int mode, 
 {
     HalftoneSettings settings;
     settings.cellSize = cellSize;
-    settings.oversample = std::max(oversample, 1);
+    settings.oversample = std::clamp(oversample, 1, maxHalftoneOversample);
     const double starting[4] = {45.0, 15.0, 75.0, 0.0};
     for (int i = 0; i < 4; ++i)
         settings.templates[i] = {starting[i], validSpot(spotIndex)};

@@ -40,9 +40,12 @@ struct HalftoneSettings
     bool singleScreen = false; ///< one screen (red's angle) for all three channels
 };
 
+/** The largest oversample factor: the sample window and the sums stay small. */
+constexpr int maxHalftoneOversample = 64;
+
 /** The settings of a run: modes 0 and 3 use one screen at 15 and 45 degrees; any other mode one
     screen per channel at 15, 75 and 0 degrees. A spot index outside 0..4 is 0, an oversample below
-    1 is 1. */
+    1 is 1 and one above maxHalftoneOversample is that. */
 HalftoneSettings makeHalftoneSettings(float cellSize, int oversample, int mode, int spotIndex);
 
 /** A w x w threshold matrix, row-major, positions mapped to -1..1 (a one-position cell samples its

@@ -148,6 +148,7 @@ TEST(SxHalftone, SettingsEdgeCases)
     EXPECT_EQ(s.templates[2].angleDegrees, 45.0);
     EXPECT_EQ(s.templates[0].angleDegrees, 45.0);
     EXPECT_EQ(s.templates[1].spotIndex, 0);
+    EXPECT_EQ(makeHalftoneSettings(3, 100000, 1, 0).oversample, maxHalftoneOversample);
 }
 
 TEST(SxHalftone, ThresholdByScreen)
