@@ -3,6 +3,7 @@
 #include "imaging/SxToneLooks.h"
 #include "imaging/SxBlendModes.h"
 #include "imaging/SxBrightnessContrast.h"
+#include "imaging/SxHslPixel.h"
 #include "tests/gpu/SyntheticPhoto.h"
 #include "tests/imaging/ContactSheet.h"
 #include "tests/imaging/ImagingTestImages.h"
@@ -180,4 +181,162 @@ TEST(SxToneLooks, LooksOnTheMadeUpPhoto)
     }
     EXPECT_TRUE(imagingtest::writeSheetAndCompare(tiles, 4, "imaging_tone_looks", "imaging/tone_looks",
                                                   test_support::golden::cpuFloatRounding));
+}
+
+namespace
+{
+SxPixel mixRef(SxPixel p, SxPixel q, float t)
+{
+    p.mixTowards(q.toPacked(), t);
+    return p;
+}
+int clampRef(float v)
+{
+    return v <= 0 ? 0 : (v >= 255 ? 255 : int(v));
+}
+int overlayGreyRef(int v, int g)
+{
+    return v < 128 ? int(v * g / 128.0f) : int(255.0f - (255 - v) * (255 - g) / 128.0f);
+}
+/** The dodge-and-burn family's shared rule with r from the dodge D and burn B of (s, o). */
+SxPixel familyRef(SxPixel s, SxPixel o, SxPixel d, int m, float amount,
+                  const std::function<SxPixel(SxPixel o, SxPixel dodge, SxPixel burn)>& pick)
+{
+    SxPixel dodge{s.a, 0, 0, 0}, burn{s.a, 0, 0, 0};
+    const uint8_t sc[3] = {s.r, s.g, s.b}, oc[3] = {o.r, o.g, o.b};
+    uint8_t dc[3], bc[3];
+    for (int c = 0; c < 3; ++c)
+    {
+        dc[c] = uint8_t(std::min(255, sc[c] * 256 / (256 - oc[c])));
+        bc[c] = uint8_t(clampRef(sc[c] - (1.0f - oc[c] / 255.0f) * ((1.0f - sc[c] / 255.0f) * 255.0f)));
+    }
+    dodge = mixRef({}, {s.a, dc[0], dc[1], dc[2]}, o.a / 255.0f);
+    burn = mixRef({}, {s.a, bc[0], bc[1], bc[2]}, o.a / 255.0f);
+    SxPixel r = pick(o, dodge, burn);
+    r.a = s.a;
+    const uint8_t alpha = d.a;
+    d = mixRef(d, r, o.a / 255.0f);
+    d.a = uint8_t(int(m / 255.0f * alpha * amount));
+    SxPixel out = s;
+    out.blendOver(d.toPacked());
+    return out;
+}
+SxPixel mixOfDodgeAndBurn(SxPixel o, SxPixel dodge, SxPixel burn)
+{
+    auto f = [](int ov, int dv, int bv) { return uint8_t(clampRef((1.0f - ov / 255.0f) * bv + dv * ov / 255.0f)); };
+    return {0, f(o.r, dodge.r, burn.r), f(o.g, dodge.g, burn.g), f(o.b, dodge.b, burn.b)};
+}
+SxPixel grey(SxPixel o)
+{
+    const uint8_t g = uint8_t((o.r + o.g + o.b) / 3);
+    return {o.a, g, g, g};
+}
+} // namespace
+
+TEST(SxToneLooks, EveryBlendMatchesItsPerPixelFormula)
+{
+    const SxImageRgbaBytes source = noiseImage(29, 13, 31), overlay = noiseImage(29, 13, 32),
+                           old = noiseImage(29, 13, 33);
+    const SxImageAlphaByte mask = noiseMask(29, 13, 34);
+    using Blend = std::function<void(SxImageRgbaBytes&)>;
+    using Reference = std::function<SxPixel(SxPixel s, SxPixel o, SxPixel d, int m)>;
+    struct Case
+    {
+        const char* name;
+        Blend blend;
+        Reference reference;
+    };
+    const Case cases[] = {
+        {"dodgeBurn", [&](auto& d) { dodgeBurnBlend(d, source, overlay, mask); },
+         [](SxPixel s, SxPixel o, SxPixel d, int m) { return familyRef(s, o, d, m, 1.0f, mixOfDodgeAndBurn); }},
+        {"greyDodgeBurn", [&](auto& d) { greyDodgeBurnBlend(d, source, overlay, mask, 0.6f); },
+         [](SxPixel s, SxPixel o, SxPixel d, int m) { return familyRef(s, grey(o), d, m, 0.6f, mixOfDodgeAndBurn); }},
+        {"greyBurn", [&](auto& d) { greyBurnBlend(d, source, overlay, mask); },
+         [](SxPixel s, SxPixel o, SxPixel d, int m)
+         { return familyRef(s, grey(o), d, m, 1.0f, [](SxPixel, SxPixel, SxPixel b) { return b; }); }},
+        {"greyDodge", [&](auto& d) { greyDodgeBlend(d, source, overlay, mask); },
+         [](SxPixel s, SxPixel o, SxPixel d, int m)
+         { return familyRef(s, grey(o), d, m, 1.0f, [](SxPixel, SxPixel dg, SxPixel) { return dg; }); }},
+        {"dodgeBurnLightness", [&](auto& d) { dodgeBurnLightnessBlend(d, source, overlay, mask); },
+         [](SxPixel s, SxPixel o, SxPixel d, int m)
+         {
+             return familyRef(s, grey(o), d, m, 1.0f,
+                              [](SxPixel go, SxPixel dg, SxPixel b)
+                              {
+                                  const SxPixel mix = mixOfDodgeAndBurn(go, dg, b);
+                                  SxPixel hsl = mix;
+                                  rgbToHslInt(hsl);
+                                  hsl.g = mix.g;
+                                  hslToRgbInt(hsl);
+                                  return hsl;
+                              });
+         }},
+        {"overlayGrey", [&](auto& d) { overlayGreyBlend(d, source, overlay, mask); },
+         [](SxPixel s, SxPixel o, SxPixel d, int m)
+         {
+             const int g = int(0.15f * o.r + 0.7f * o.g + 0.15f * o.b);
+             const SxPixel c{uint8_t(o.a * s.a / 255), uint8_t(std::clamp(overlayGreyRef(s.r, g), 0, 255)),
+                             uint8_t(std::clamp(overlayGreyRef(s.g, g), 0, 255)),
+                             uint8_t(std::clamp(overlayGreyRef(s.b, g), 0, 255))};
+             d.blendOver(c.toPacked());
+             return mixRef(d, s, 1.0f - m / 255.0f);
+         }},
+        {"multiply", [&](auto& d) { multiplyBlend(d, source, overlay, mask, 0.8f); },
+         [](SxPixel s, SxPixel o, SxPixel d, int m)
+         {
+             return mixRef(d, {s.a, uint8_t(s.r * o.r / 256), uint8_t(s.g * o.g / 256), uint8_t(s.b * o.b / 256)},
+                           m * (o.a * 0.8f) / 65535.0f);
+         }},
+        {"multiplySquared", [&](auto& d) { multiplySquaredBlend(d, source, overlay, mask, 1.0f); },
+         [](SxPixel s, SxPixel o, SxPixel d, int m)
+         {
+             auto sq = [](int a, int b)
+             {
+                 const int q = a * b / 256;
+                 return uint8_t(q * q / 256);
+             };
+             return mixRef(d, {s.a, sq(s.r, o.r), sq(s.g, o.g), sq(s.b, o.b)}, m * float(o.a) / 65535.0f);
+         }},
+        {"softLightWithDarkBoost", [&](auto& d) { softLightWithDarkBoost(d, source, overlay, 0.4f); },
+         [](SxPixel s, SxPixel o, SxPixel, int)
+         {
+             const float k = 1.0f - (s.r + s.g + s.b) / 765.0f;
+             uint8_t c1[3], c2[3];
+             const uint8_t sc[3] = {s.r, s.g, s.b}, oc[3] = {o.r, o.g, o.b};
+             for (int c = 0; c < 3; ++c)
+             {
+                 const float f = oc[c] / 255.0f, v = sc[c];
+                 const float lift = (f - 0.5f) * 1.75f;
+                 c1[c] = uint8_t(f > 0.5f ? clampRef(lift * lift * (k + 1) * v + v)
+                                          : clampRef(v - (1 - 2 * f) * (255 - v)));
+                 const float w = c1[c];
+                 c2[c] =
+                     uint8_t(f > 0.5f ? clampRef((f - 0.5f) * w + w) : clampRef(w - (1 - w / 255) * 255 * (1 - 2 * f)));
+             }
+             return mixRef({o.a, c2[0], c2[1], c2[2]}, {o.a, c1[0], c1[1], c1[2]}, 0.6f);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SxImageRgbaBytes d(old);
+        c.blend(d);
+        int wrong = 0;
+        for (int y = 0; y < 13 && wrong < 3; ++y)
+            for (int x = 0; x < 29 && wrong < 3; ++x)
+            {
+                const SxPixel expected = c.reference(source.getPixel(x, y), overlay.getPixel(x, y), old.getPixel(x, y),
+                                                     mask.getLinePointer(y)[x]);
+                if (d.getPixel(x, y).toPacked() != expected.toPacked())
+                {
+                    ++wrong;
+                    ADD_FAILURE() << c.name << " at " << x << "," << y;
+                }
+            }
+    }
+
+    // In place (destination = source) equals a separate destination that started as the source.
+    SxImageRgbaBytes inPlace(source), separate(source);
+    dodgeBurnBlend(inPlace, inPlace, overlay, mask);
+    dodgeBurnBlend(separate, source, overlay, mask);
+    EXPECT_TRUE(sameBytes(inPlace, separate));
 }
