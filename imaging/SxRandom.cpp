@@ -26,12 +26,26 @@ float sharedRandomFloat()
     return sharedRandomGenerator.nextFloat();
 }
 
-float randomAtCoordinate(int x, int y)
+namespace
+{
+juce::int64 coordinateKey(int x, int y)
 {
     // Wrapping 32-bit products, done unsigned so the overflow is defined.
     const auto ux = static_cast<juce::uint32>(x);
     const auto uy = static_cast<juce::uint32>(y);
     const juce::uint32 key = ((ux + 18862u) * (ux + 4660u)) ^ ((uy + 60138u) * (uy + 43981u));
-    sharedRandomGenerator.setSeed(static_cast<juce::int64>(key));
+    return static_cast<juce::int64>(key);
+}
+} // namespace
+
+float randomAtCoordinate(int x, int y)
+{
+    sharedRandomGenerator.setSeed(coordinateKey(x, y));
     return sharedRandomGenerator.nextFloat();
+}
+
+float coordinateRandom(int x, int y)
+{
+    juce::Random generator(coordinateKey(x, y));
+    return generator.nextFloat();
 }

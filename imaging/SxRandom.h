@@ -20,3 +20,7 @@ float sharedRandomFloat();
     32-bit key of the pair (zero-extended), so later sharedRandomFloat calls continue from there;
     whether the generator counts as seeded is left unchanged. */
 float randomAtCoordinate(int x, int y);
+
+/** The value randomAtCoordinate gives for the pair, from a private generator: the shared one is not
+    touched, so any thread may call it. */
+float coordinateRandom(int x, int y);
