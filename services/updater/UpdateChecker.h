@@ -115,6 +115,6 @@ private:
 
 /** Starts a check thread of the given kind unless the checker is shut down. */
 void startUpdateCheck(bool manual);
-/** Refuses new check threads from now on (updaterCleanup) or allows them again (updaterInit). */
+/** Refuses new check threads from now on (updaterCleanup: false). */
 void setChecksAllowed(bool allowed);
 } // namespace updater

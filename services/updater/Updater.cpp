@@ -76,8 +76,6 @@ void updaterInit()
     guarded(
         []
         {
-            setChecksAllowed(true);
-            UI::Reopen();
             if (UpdaterConfig::language().empty())
                 UpdaterConfig::setLanguage(languageFromEnvironment());
             removeDownloadFolder();

@@ -1148,12 +1148,6 @@ void Shutdown()
     interfaceThread = nullptr;
 }
 
-void Reopen()
-{
-    std::lock_guard<std::mutex> hold(interfaceLock());
-    interfaceClosed = false;
-}
-
 bool IsRunning()
 {
     std::lock_guard<std::mutex> hold(interfaceLock());

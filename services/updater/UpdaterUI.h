@@ -5,7 +5,7 @@
 //
 // The first call that needs the interface starts the thread and waits until its toolkit is up. A
 // toolkit that cannot start (no display) still reports ready, logs once and drops later messages.
-// After Shutdown nothing starts the interface again until Reopen.
+// After Shutdown nothing starts the interface again.
 #include "services/updater/Appcast.h"
 
 #include <cstdint>
@@ -30,8 +30,6 @@ void ReportError();
 /** Ends the interface thread and waits for it (the interface lock is let go before the wait, so a
     download reporting progress cannot dead-lock it). No interface starts afterwards. */
 void Shutdown();
-/** Allows the interface to start again after Shutdown (a new updaterInit). */
-void Reopen();
 /** True when the interface thread exists. */
 bool IsRunning();
 } // namespace UI
