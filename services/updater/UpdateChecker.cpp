@@ -176,11 +176,14 @@ public:
         mReceived += (std::int64_t)size;
         const auto now = std::chrono::steady_clock::now();
         if (!mReported || mReceived == mTotal || now - mLastReport >= std::chrono::milliseconds(100))
-        {
-            UI::ReportDownloadProgress(mReceived, mTotal);
-            mLastReport = now;
-            mReported = true;
-        }
+            Report(now);
+    }
+
+    /** The last block always shows, also when the server gave no length. */
+    void ReportFinal()
+    {
+        if (mReportedBytes != mReceived)
+            Report(std::chrono::steady_clock::now());
     }
 
     /** Checks the size, closes and renames the file; returns its final path. */
@@ -203,10 +206,18 @@ public:
     }
 
 private:
+    void Report(std::chrono::steady_clock::time_point now)
+    {
+        UI::ReportDownloadProgress(mReceived, mTotal);
+        mLastReport = now;
+        mReported = true;
+        mReportedBytes = mReceived;
+    }
+
     const Thread& mOwner;
     std::string mFolder, mPath, mPartialPath;
     std::int64_t mStatedLength = -1;
-    std::int64_t mReceived = 0, mTotal = 0;
+    std::int64_t mReceived = 0, mTotal = 0, mReportedBytes = -1;
     std::FILE* mFile = nullptr;
     bool mReported = false;
     std::chrono::steady_clock::time_point mLastReport;
@@ -416,6 +427,7 @@ void UpdateDownloader::Run()
             UpdateDownloadSink sink(*this, folder, statedLength(mItem));
             httpDownloadToSink(mItem.downloadUrl, sink, 0, maxInstallerBytes, &StopFlag());
             path = sink.Complete();
+            sink.ReportFinal();
         }
         StopIfRequested();
         UI::ReportUpdateDownloaded(path, mItem);

@@ -75,6 +75,13 @@ std::string toUtf8(const wxString& text)
     return std::string(text.utf8_str());
 }
 
+/** A wrapped label's text as it was set (wrapping turns blanks into line breaks). */
+std::string unwrapped(wxString text)
+{
+    text.Replace("\n", " ");
+    return toUtf8(text);
+}
+
 wxString tr(const char* text)
 {
     return wxGetTranslation(wxString::FromUTF8(text));
@@ -212,10 +219,14 @@ public:
         }
     }
 
+    /** The size follows the sizers, smaller as well as larger. */
     void FitToSizers()
     {
-        GetSizer()->SetSizeHints(this);
-        Fit();
+        SetMinSize(wxDefaultSize);
+        Layout();
+        const wxSize best = GetSizer()->ComputeFittingWindowSize(this);
+        SetMinSize(best);
+        SetSize(best);
     }
 
     /** Keeps the dialog inside the client area of the display that holds it. */
@@ -668,8 +679,12 @@ void UpdateDialog::ChangeState(const std::function<void()>& change)
 {
     Freeze();
     change();
+    // A window that cannot be resized keeps its old size under GTK: fit while it can be.
+    const bool resizable = IsResizable();
+    SetWindowStyleFlag(GetWindowStyleFlag() | wxRESIZE_BORDER);
     Layout();
     FitToSizers();
+    EnableResizing(resizable);
     Refresh();
     KeepOnDisplay();
     Thaw();
@@ -1012,7 +1027,7 @@ UITesting::DialogView UpdateDialog::View() const
     view.open = true;
     view.visible = IsShown();
     view.heading = toUtf8(mHeading->GetLabel());
-    view.message = toUtf8(mMessage->GetLabel());
+    view.message = unwrapped(mMessage->GetLabel());
     view.progressLabel = toUtf8(mProgressLabel->GetLabel());
     view.closeLabel = toUtf8(mCloseButton->GetLabel());
     view.installLabel = toUtf8(mInstallButton->GetLabel());
@@ -1175,7 +1190,7 @@ DialogView inspect()
                 view.permission = true;
                 view.visible = permission->IsShown();
                 view.heading = toUtf8(permission->mHeading->GetLabel());
-                view.message = toUtf8(permission->mMessage->GetLabel());
+                view.message = unwrapped(permission->mMessage->GetLabel());
             }
             else if (auto* dialog = app->Dialog())
                 view = dialog->View();
