@@ -80,13 +80,7 @@ private:
 
 int hexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return juce::CharacterFunctions::getHexDigitValue((juce::juce_wchar)(unsigned char)c);
 }
 
 std::string percentDecoded(const std::string& text)

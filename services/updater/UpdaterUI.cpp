@@ -313,6 +313,8 @@ public:
 private:
     friend class App;
     void ChangeState(const std::function<void()>& change);
+    void ShowRows(bool releaseNotes, bool updateButtons, bool closeRow, bool runInstaller);
+    void SetMessage(const wxString& text, int wrapWidth);
     void ShowReleaseNotes(const AppcastItem& item);
     void StopNotesFetch();
     void SetPulsing(bool on);
@@ -426,11 +428,14 @@ private:
     void OnTerminate(wxThreadEvent&)
     {
         mTerminating = true;
-        if (mPermission != nullptr && mPermission->IsModal())
-            mPermission->EndModal(wxID_CANCEL);
         if (mDialog != nullptr)
             mDialog->Close(true);
-        ExitMainLoop();
+        // Inside the question's nested loop the main loop cannot end yet: the question ends first
+        // and its handler ends the main loop when its loop has returned.
+        if (mPermission != nullptr && mPermission->IsModal())
+            mPermission->EndModal(wxID_CANCEL);
+        else
+            ExitMainLoop();
     }
     void OnShowChecking(wxThreadEvent&)
     {
@@ -481,7 +486,10 @@ private:
         const bool yes = dialog.ShowModal() == wxID_OK;
         mPermission = nullptr;
         if (mTerminating)
-            return; // the application is closing: that is no answer
+        {
+            ExitMainLoop(); // the application is closing: that is no answer
+            return;
+        }
         try
         {
             UpdaterSettings::WriteBool("CheckForUpdates", yes);
@@ -691,22 +699,32 @@ void UpdateDialog::ChangeState(const std::function<void()>& change)
     Update();
 }
 
+void UpdateDialog::ShowRows(bool releaseNotes, bool updateButtons, bool closeRow, bool runInstaller)
+{
+    GetSizer()->Show(mNotesGroup, releaseNotes, true);
+    GetSizer()->Show(mUpdateButtons, updateButtons, true);
+    GetSizer()->Show(mCloseRow, closeRow, true);
+    GetSizer()->Show(mRunInstallerRow, runInstaller, true);
+}
+
+void UpdateDialog::SetMessage(const wxString& text, int wrapWidth)
+{
+    mMessage->SetLabel(text);
+    mMessage->Wrap(px(wrapWidth));
+}
+
 void UpdateDialog::StateChecking()
 {
     ChangeState(
         [this]
         {
             mHeading->Hide();
-            mMessage->SetLabel(tr("Checking for updates..."));
-            mMessage->Wrap(px(300));
+            SetMessage(tr("Checking for updates..."), 300);
             mGauge->Show();
             mGauge->SetRange(100);
             mGauge->Pulse();
             mProgressLabel->Hide();
-            GetSizer()->Show(mNotesGroup, false, true);
-            GetSizer()->Show(mUpdateButtons, false, true);
-            GetSizer()->Show(mRunInstallerRow, false, true);
-            GetSizer()->Show(mCloseRow, true, true);
+            ShowRows(false, false, true, false);
             mCloseButton->SetLabel(tr("Cancel"));
             SetPulsing(true);
             EnableResizing(false);
@@ -719,17 +737,13 @@ void UpdateDialog::StateDownloading()
         [this]
         {
             mHeading->Hide();
-            mMessage->SetLabel(tr("Downloading update..."));
-            mMessage->Wrap(px(300));
+            SetMessage(tr("Downloading update..."), 300);
             mGauge->Show();
             mGauge->SetRange(100);
             mGauge->SetValue(0);
             mProgressLabel->SetLabel("");
             mProgressLabel->Show();
-            GetSizer()->Show(mNotesGroup, false, true);
-            GetSizer()->Show(mUpdateButtons, false, true);
-            GetSizer()->Show(mRunInstallerRow, false, true);
-            GetSizer()->Show(mCloseRow, true, true);
+            ShowRows(false, false, true, false);
             mCloseButton->SetLabel(tr("Cancel"));
             SetPulsing(false);
             EnableResizing(false);
@@ -749,17 +763,14 @@ void UpdateDialog::StateNoUpdates(bool installAutomatically)
             mHeading->SetLabel(tr("You're up to date!"));
             mHeading->Show();
             const auto name = VersionInfo::ProductName(), version = VersionInfo::ProductVersion();
-            mMessage->SetLabel(name.empty() || version.empty()
-                                   ? tr("Error: Updates checking not properly configured.")
-                                   : wxString::Format(tr("%s %s is currently the newest version available."),
-                                                      fromUtf8(name), fromUtf8(version)));
-            mMessage->Wrap(px(300));
+            SetMessage(name.empty() || version.empty()
+                           ? tr("Error: Updates checking not properly configured.")
+                           : wxString::Format(tr("%s %s is currently the newest version available."), fromUtf8(name),
+                                              fromUtf8(version)),
+                       300);
             mGauge->Hide();
             mProgressLabel->Hide();
-            GetSizer()->Show(mNotesGroup, false, true);
-            GetSizer()->Show(mUpdateButtons, false, true);
-            GetSizer()->Show(mRunInstallerRow, false, true);
-            GetSizer()->Show(mCloseRow, true, true);
+            ShowRows(false, false, true, false);
             mCloseButton->SetLabel(tr("Close"));
             mCloseButton->SetDefault();
             SetPulsing(false);
@@ -785,16 +796,12 @@ void UpdateDialog::StateUpdateAvailable(const AppcastItem& item, bool installAut
                 newVersion = wxString::Format("%s (%s)", newVersion, fromUtf8(item.version));
                 currentVersion = wxString::Format("%s (%s)", currentVersion, fromUtf8(VersionInfo::ProductVersion()));
             }
-            mMessage->SetLabel(
-                wxString::Format(tr("%s %s is now available (you have %s). Would you like to download it now?"), name,
-                                 newVersion, currentVersion));
-            mMessage->Wrap(px(notes ? 460 : 300));
+            SetMessage(wxString::Format(tr("%s %s is now available (you have %s). Would you like to download it now?"),
+                                        name, newVersion, currentVersion),
+                       notes ? 460 : 300);
             mGauge->Hide();
             mProgressLabel->Hide();
-            GetSizer()->Show(mNotesGroup, notes, true);
-            GetSizer()->Show(mUpdateButtons, true, true);
-            GetSizer()->Show(mRunInstallerRow, false, true);
-            GetSizer()->Show(mCloseRow, false, true);
+            ShowRows(notes, true, false, false);
             mInstallButton->SetLabel(item.downloadUrl.empty() ? tr("Get update") : tr("Install update"));
             mInstallButton->SetDefault();
             SetPulsing(false);
@@ -865,16 +872,12 @@ void UpdateDialog::StateDownloaded(const std::string& path, const AppcastItem& i
         [this]
         {
             mHeading->Hide();
-            mMessage->SetLabel(tr("Ready to install."));
-            mMessage->Wrap(px(300));
+            SetMessage(tr("Ready to install."), 300);
             mGauge->Show();
             mGauge->SetRange(1);
             mGauge->SetValue(1);
             mProgressLabel->Hide();
-            GetSizer()->Show(mNotesGroup, false, true);
-            GetSizer()->Show(mUpdateButtons, false, true);
-            GetSizer()->Show(mCloseRow, false, true);
-            GetSizer()->Show(mRunInstallerRow, true, true);
+            ShowRows(false, false, false, true);
             mRunInstallerButton->Enable();
             mRunInstallerButton->SetDefault();
             EnableResizing(false);
@@ -894,10 +897,7 @@ void UpdateDialog::StateError()
             mMessage->Wrap(px(300));
             mGauge->Hide();
             mProgressLabel->Hide();
-            GetSizer()->Show(mNotesGroup, false, true);
-            GetSizer()->Show(mUpdateButtons, false, true);
-            GetSizer()->Show(mRunInstallerRow, false, true);
-            GetSizer()->Show(mCloseRow, true, true);
+            ShowRows(false, false, true, false);
             mCloseButton->SetLabel(tr("Cancel"));
             mCloseButton->SetDefault();
             SetPulsing(false);

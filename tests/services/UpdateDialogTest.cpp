@@ -213,6 +213,16 @@ TEST_F(DialogFixture, PermissionQuestionOnTheSecondLaunch)
     ASSERT_TRUE(updater_test::waitUntil([] { return UpdaterSettings::ReadBool("CheckForUpdates").has_value(); }));
     EXPECT_EQ(UpdaterSettings::ReadBool("CheckForUpdates"), std::optional<bool>(false));
     EXPECT_EQ(server.requests().size(), 1u);
+
+    // Shutting down while the question is open is no answer, and does not hang.
+    home.writeUserFile("DidRunOnce=1\n");
+    updaterInit();
+    waitForView([](const DialogView& v) { return v.permission && v.visible; });
+    const auto asked = std::chrono::steady_clock::now();
+    updaterCleanup();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    EXPECT_FALSE(UI::IsRunning());
+    EXPECT_FALSE(UpdaterSettings::ReadValue("CheckForUpdates"));
 }
 
 TEST_F(DialogFixture, SkippedVersionIsOfferedOnlyByTheCommandAndAnEqualShortVersionShowsBoth)
@@ -296,14 +306,25 @@ TEST_F(DialogFixture, ClosingDuringADownloadStopsItAndRemovesTheFolder)
     EXPECT_FALSE(folder.exists());
     EXPECT_FALSE(UpdaterSettings::ReadValue("UpdateTempDir"));
 
-    // A stalled download during the clean-up: the fixture checks that it returns within 2 s.
+    // A stalled download during the clean-up. (The first server still serves its stalled answer,
+    // one connection at a time.)
+    test_support::LocalHttpServer second;
+    second.setRoute("/slow.run", HttpRoute::stalled("data", 30000));
+    second.setRoute("/feed.xml", HttpRoute::answer(200, feedWith("<enclosure url=\"" + second.url("/slow.run") +
+                                                                 "\" sparkle:version=\"2.0\" sparkle:os=\"linux\"/>")));
+    updaterSetAppcastURL(second.url("/feed.xml"));
     updaterCheckUpdateWithUI();
     waitForView([](const DialogView& v) { return v.updateButtonsShown; });
     ASSERT_TRUE(UITesting::press(Button::install));
     waitForMessage("Downloading update...");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto cleanupAsked = std::chrono::steady_clock::now();
+    updaterCleanup();
+    EXPECT_LT(std::chrono::steady_clock::now() - cleanupAsked, std::chrono::seconds(2));
+    EXPECT_FALSE(UI::IsRunning());
 }
 
-TEST_F(DialogFixture, DownloadWithoutLengthPulsesAndShowsTheSizeAlone)
+TEST_F(DialogFixture, DownloadWithoutLengthShowsTheDownloadedSizeAlone)
 {
     const std::string body(1'200'000, 'x');
     auto route = HttpRoute::chunked(body, 64 * 1024);

@@ -10,8 +10,8 @@
 
 namespace updater_test
 {
-/** Points HOME (whose .config holds the user's settings), XDG_CONFIG_DIRS at folders of their own (the user's and the system
-    settings) and TMPDIR at a third, for the life of the object. */
+/** Points HOME (whose .config holds the user's settings), XDG_CONFIG_DIRS at folders of their own (the user's and the
+   system settings) and TMPDIR at a third, for the life of the object. */
 struct ScopedUpdaterHome
 {
     ScopedUpdaterHome();
