@@ -67,6 +67,20 @@ void shoot(const std::string& name)
     EXPECT_TRUE(UITesting::saveScreenshot(screenshotPath(name))) << name;
 }
 
+/** Checks against a feed whose installer never arrives, presses install and waits for the
+    downloading state. */
+void startStalledDownload(test_support::LocalHttpServer& server)
+{
+    server.setRoute("/slow.run", HttpRoute::stalled("data", 30000));
+    server.setRoute("/feed.xml", HttpRoute::answer(200, feedWith("<enclosure url=\"" + server.url("/slow.run") +
+                                                                 "\" sparkle:version=\"2.0\" sparkle:os=\"linux\"/>")));
+    updaterSetAppcastURL(server.url("/feed.xml"));
+    updaterCheckUpdateWithUI();
+    waitForView([](const DialogView& v) { return v.updateButtonsShown; });
+    ASSERT_TRUE(UITesting::press(Button::install));
+    waitForMessage("Downloading update...");
+}
+
 struct DialogFixture : ::testing::Test
 {
     void SetUp() override
@@ -202,6 +216,8 @@ TEST_F(DialogFixture, PermissionQuestionOnTheSecondLaunch)
     shoot("permission");
     ASSERT_TRUE(UITesting::press(Button::permissionYes));
     ASSERT_TRUE(updater_test::waitUntil([&] { return server.requests().size() == 1; }));
+    // The check ends by recording its time; only then is the settings file ours to replace.
+    ASSERT_TRUE(updater_test::waitUntil([] { return UpdaterSettings::ReadTime("LastCheckTime").has_value(); }));
     EXPECT_EQ(UpdaterSettings::ReadBool("CheckForUpdates"), std::optional<bool>(true));
     // No update: nothing is shown after the question.
     EXPECT_FALSE(UITesting::inspect().open);
@@ -288,14 +304,7 @@ TEST_F(DialogFixture, ReleaseNotesFromTheirAddressAndAFailedFetchHidesThem)
 
 TEST_F(DialogFixture, ClosingDuringADownloadStopsItAndRemovesTheFolder)
 {
-    server.setRoute("/slow.run", HttpRoute::stalled("data", 30000));
-    server.setRoute("/feed.xml", HttpRoute::answer(200, feedWith("<enclosure url=\"" + server.url("/slow.run") +
-                                                                 "\" sparkle:version=\"2.0\" sparkle:os=\"linux\"/>")));
-    updaterSetAppcastURL(server.url("/feed.xml"));
-    updaterCheckUpdateWithUI();
-    waitForView([](const DialogView& v) { return v.updateButtonsShown; });
-    ASSERT_TRUE(UITesting::press(Button::install));
-    waitForMessage("Downloading update...");
+    ASSERT_NO_FATAL_FAILURE(startStalledDownload(server));
     ASSERT_TRUE(updater_test::waitUntil([] { return UpdaterSettings::ReadValue("UpdateTempDir").has_value(); }));
     const juce::File folder(juce::String(*UpdaterSettings::ReadValue("UpdateTempDir")));
     EXPECT_TRUE(folder.isDirectory());
@@ -309,14 +318,7 @@ TEST_F(DialogFixture, ClosingDuringADownloadStopsItAndRemovesTheFolder)
     // A stalled download during the clean-up. (The first server still serves its stalled answer,
     // one connection at a time.)
     test_support::LocalHttpServer second;
-    second.setRoute("/slow.run", HttpRoute::stalled("data", 30000));
-    second.setRoute("/feed.xml", HttpRoute::answer(200, feedWith("<enclosure url=\"" + second.url("/slow.run") +
-                                                                 "\" sparkle:version=\"2.0\" sparkle:os=\"linux\"/>")));
-    updaterSetAppcastURL(second.url("/feed.xml"));
-    updaterCheckUpdateWithUI();
-    waitForView([](const DialogView& v) { return v.updateButtonsShown; });
-    ASSERT_TRUE(UITesting::press(Button::install));
-    waitForMessage("Downloading update...");
+    ASSERT_NO_FATAL_FAILURE(startStalledDownload(second));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const auto cleanupAsked = std::chrono::steady_clock::now();
     updaterCleanup();
