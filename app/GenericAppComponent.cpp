@@ -2,6 +2,7 @@
 
 #include "app/GenericApplication.h"
 #include "app/RenderThreads.h"
+#include "app/UpdaterThreads.h"
 #include "app/layerpanel/LayerController.h"
 #include "canvas/GenericAppDocument.h"
 #include "canvas/SxTool.h"
@@ -14,6 +15,7 @@
 #include "platform/ProcessInfo.h"
 #include "platform/SettingsFile.h"
 #include "platform/ShellFolders.h"
+#include "services/updater/Updater.h"
 #include "widgets/SxColorComponents.h"
 #include "widgets/SxInterfaceArt.h"
 #include "widgets/SxMenuButtons.h"
@@ -42,6 +44,11 @@ GenericAppComponent::GenericAppComponent()
 
 GenericAppComponent::~GenericAppComponent()
 {
+    // The update checker's threads and dialogs end first: its shut-down request may be on its way.
+    for (auto* thread : {mInitUpdaterThread.get(), mCheckForUpdatesThread.get()})
+        if (thread != nullptr)
+            thread->stopThread(-1);
+    updater::updaterCleanup();
     // A render thread uses the stack and the images: it ends before any of them goes.
     stopPreviewRenderThread();
     mAnimator.cancelAllAnimations(false);
@@ -102,6 +109,10 @@ GenericAppComponent* GenericAppComponent::getInstance()
 
 void GenericAppComponent::startUp()
 {
+    mInitUpdaterThread = std::make_unique<InitUpdaterThread>();
+    mInitUpdaterThread->startThread();
+    installUpdaterHooks();
+
     if (supportsPluginHosts())
         detectPluginHost();
 
@@ -501,6 +512,14 @@ void GenericAppComponent::hideActivityIndicator()
 void GenericAppComponent::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colour(120, 120, 120));
+}
+
+void GenericAppComponent::checkForUpdates()
+{
+    if (mCheckForUpdatesThread != nullptr)
+        mCheckForUpdatesThread->stopThread(-1); // ended long ago: its one call returns at once
+    mCheckForUpdatesThread = std::make_unique<CheckForUpdatesThread>(this);
+    mCheckForUpdatesThread->startThread();
 }
 
 void GenericAppComponent::updaterRequestsShutdown()

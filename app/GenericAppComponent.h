@@ -359,6 +359,9 @@ public:
     bool areControlsEnabled() const { return mControlsEnabled; }
     /** Asks the application to quit as if the system had asked (the update checker's request). */
     virtual void updaterRequestsShutdown();
+    /** The "check for updates" command: a thread that asks the update checker to check and show
+        its dialog. Returns at once. */
+    void checkForUpdates();
     /** Lays the right column's layer list, splitter bar and effect controls out top to bottom;
         `storeSizes` records the splitter proportions in the settings. */
     void layoutSplitter(bool storeSizes);
@@ -499,6 +502,8 @@ private:
     SxImageRgbaBytes* mWorkingImage = nullptr;
     /** The picture as opened, at full size; null until a picture is opened. Owned. */
     SxImageRgbaBytes* mSourceImage = nullptr;
+    /** The update checker's start-up thread and the command's thread (each ends after one call). */
+    std::unique_ptr<juce::Thread> mInitUpdaterThread, mCheckForUpdatesThread;
     std::unique_ptr<LayerManager> mLayerManager;
     SxTool* mCurrentTool = nullptr;
     /** The tool that was current before space switched to the pan tool. */

@@ -149,7 +149,15 @@ namespace
 {
 struct Transfer
 {
+    CURL* curl = nullptr;
     juce::MemoryOutputStream body;
+    std::size_t received = 0;
+    WebStreamSink* sink = nullptr;
+    bool headDelivered = false;
+    bool sinkStopped = false;
+    bool httpsOnly = false;
+    bool insecure = false;
+    WebResponseHead head;
     std::size_t cap = 0;
     bool overCap = false;
     const std::atomic<bool>* abort = nullptr;
@@ -160,17 +168,73 @@ struct Transfer
     std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
 };
 
+bool deliverHead(Transfer& transfer);
+
 size_t receiveBytes(char* data, size_t size, size_t count, void* user)
 {
     auto& transfer = *static_cast<Transfer*>(user);
     const size_t bytes = size * count;
-    if (transfer.body.getDataSize() + bytes > transfer.cap)
+    if (transfer.received + bytes > transfer.cap)
     {
         transfer.overCap = true;
         return 0; // ends the transfer
     }
-    transfer.body.write(data, bytes);
+    if (!deliverHead(transfer))
+        return 0;
+    transfer.received += bytes;
+    if (transfer.head.status >= 400)
+        return bytes; // an error page: failed below, never handed on
+    if (transfer.sink == nullptr)
+        transfer.body.write(data, bytes);
+    else if (!transfer.sink->onBodyBlock(data, bytes))
+    {
+        transfer.sinkStopped = true;
+        return 0;
+    }
     return bytes;
+}
+
+// Header lines of every answer on the way arrive here; a status line starts a new answer.
+size_t receiveHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto& transfer = *static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    const auto line = juce::String::fromUTF8(data, (int)bytes).trimEnd();
+    if (line.startsWith("HTTP/"))
+    {
+        transfer.head = {};
+        transfer.head.status = line.fromFirstOccurrenceOf(" ", false, false).getIntValue();
+    }
+    else if (line.containsChar(':'))
+    {
+        const auto name = line.upToFirstOccurrenceOf(":", false, false).trim().toLowerCase();
+        const auto value = line.fromFirstOccurrenceOf(":", false, false).trim();
+        transfer.head.headers.set(name, value);
+        if (name == "content-length" && value.containsOnly("0123456789") && value.isNotEmpty())
+            transfer.head.contentLength = value.getLargeIntValue();
+    }
+    return bytes;
+}
+
+bool deliverHead(Transfer& transfer)
+{
+    if (transfer.headDelivered)
+        return true;
+    transfer.headDelivered = true;
+    char* address = nullptr;
+    curl_easy_getinfo(transfer.curl, CURLINFO_EFFECTIVE_URL, &address);
+    transfer.head.address = juce::String::fromUTF8(address != nullptr ? address : "");
+    if (transfer.httpsOnly && !isSecureOrLoopbackAddress(transfer.head.address))
+    {
+        transfer.insecure = true;
+        return false;
+    }
+    if (transfer.sink != nullptr && transfer.head.status < 400 && !transfer.sink->onResponseHead(transfer.head))
+    {
+        transfer.sinkStopped = true;
+        return false;
+    }
+    return true;
 }
 
 int watchProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
@@ -204,11 +268,31 @@ void initialiseCurlOnce()
 }
 } // namespace
 
-WebResponse sendWebRequest(const WebRequest& request, bool post, const juce::String& callerHeaders,
-                           const WebRequestLimits& limits)
+bool isSecureOrLoopbackAddress(const juce::String& address)
+{
+    const auto lower = address.trim().toLowerCase();
+    if (lower.startsWith("https://"))
+        return true;
+    if (!lower.startsWith("http://"))
+        return false;
+    const auto authority = lower.substring(7).upToFirstOccurrenceOf("/", false, false);
+    const auto host = authority.fromLastOccurrenceOf("@", false, false).upToFirstOccurrenceOf(":", false, false);
+    return host == "127.0.0.1";
+}
+
+namespace
+{
+WebResponse performRequest(const WebRequest& request, bool post, const juce::String& callerHeaders,
+                           const WebRequestLimits& limits, WebStreamSink* sink)
 {
     initialiseCurlOnce();
     WebResponse response;
+    const auto address = post ? request.getAddress() : request.getAddressWithQuery();
+    if (limits.httpsOnly && !isSecureOrLoopbackAddress(address))
+    {
+        response.error = "refused to fetch over plain http: " + address;
+        return response;
+    }
     CURL* curl = curl_easy_init();
     if (curl == nullptr)
     {
@@ -228,9 +312,16 @@ WebResponse sendWebRequest(const WebRequest& request, bool post, const juce::Str
             headerList = curl_slist_append(headerList, line.toRawUTF8());
     // curl would add its own "Expect: 100-continue" to a large body and wait for an answer to it.
     headerList = curl_slist_append(headerList, "Expect:");
+    if (limits.bypassCaches)
+    {
+        headerList = curl_slist_append(headerList, "Cache-Control: no-cache");
+        headerList = curl_slist_append(headerList, "Pragma: no-cache");
+    }
 
-    const auto address = post ? request.getAddress() : request.getAddressWithQuery();
     Transfer transfer;
+    transfer.curl = curl;
+    transfer.sink = sink;
+    transfer.httpsOnly = limits.httpsOnly;
     transfer.cap = limits.maxBodyBytes;
     transfer.abort = limits.abort;
     transfer.stallTimeoutMs = limits.stallTimeoutMs;
@@ -246,6 +337,10 @@ WebResponse sendWebRequest(const WebRequest& request, bool post, const juce::Str
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)limits.maxBodyBytes);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &receiveBytes);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    if (limits.userAgent.isNotEmpty())
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, limits.userAgent.toRawUTF8());
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &receiveHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &watchProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
@@ -260,10 +355,17 @@ WebResponse sendWebRequest(const WebRequest& request, bool post, const juce::Str
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     response.status = (int)status;
+    // An empty body still reaches the sink's head (and the address check).
+    if (result == CURLE_OK && status < 400)
+        deliverHead(transfer);
     curl_slist_free_all(headerList);
     curl_easy_cleanup(curl);
 
-    if (transfer.overCap || result == CURLE_FILESIZE_EXCEEDED)
+    if (transfer.insecure)
+        response.error = "refused to fetch over plain http: " + transfer.head.address;
+    else if (transfer.sinkStopped)
+        response.error = "stopped by the receiver";
+    else if (transfer.overCap || result == CURLE_FILESIZE_EXCEEDED)
         response.error = "the answer is larger than " + juce::String((juce::int64)limits.maxBodyBytes) + " bytes";
     else if (transfer.aborted)
         response.error = "cancelled";
@@ -278,6 +380,18 @@ WebResponse sendWebRequest(const WebRequest& request, bool post, const juce::Str
     response.ok = true;
     response.body = transfer.body.getMemoryBlock();
     return response;
+}
+} // namespace
+
+WebResponse sendWebRequest(const WebRequest& request, bool post, const juce::String& callerHeaders,
+                           const WebRequestLimits& limits)
+{
+    return performRequest(request, post, callerHeaders, limits, nullptr);
+}
+
+WebResponse streamWebRequest(const juce::String& address, WebStreamSink& sink, const WebRequestLimits& limits)
+{
+    return performRequest(WebRequest(address), false, {}, limits, &sink);
 }
 
 bool readWebText(const juce::String& address, juce::String& text, const WebRequestLimits& limits)

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace services
@@ -87,8 +88,16 @@ struct WebRequestLimits
     int connectTimeoutMs = 10000;
     /** Longest time without a byte moving in either direction. */
     int stallTimeoutMs = 20000;
-    /** Polled while the request runs; true cancels it. May be null. */
+    /** Polled while the request runs (at least once a second, also while nothing arrives); true
+        cancels it. May be null. */
     const std::atomic<bool>* abort = nullptr;
+    /** Refuses plain http, before sending and after every redirect, unless the host is 127.0.0.1
+        (test servers): nobody on the network may swap what is fetched. */
+    bool httpsOnly = false;
+    /** Asks caches on the way for a fresh copy ("Cache-Control: no-cache", "Pragma: no-cache"). */
+    bool bypassCaches = false;
+    /** The User-Agent line; empty sends curl's own. */
+    juce::String userAgent = {};
 };
 
 /** What a request gave. `ok` is false, with no body and a reason in `error`, for a failed
@@ -106,6 +115,38 @@ struct WebResponse
     thread until it ends. */
 WebResponse sendWebRequest(const WebRequest& request, bool post, const juce::String& callerHeaders = {},
                            const WebRequestLimits& limits = {});
+
+/** The head of a streamed answer, after any redirects. */
+struct WebResponseHead
+{
+    int status = 0;
+    /** The address the answer came from. */
+    juce::String address;
+    /** Header values by lower-case name (the last one wins). */
+    juce::StringPairArray headers;
+    /** Content-Length; -1 when the server gives none. */
+    std::int64_t contentLength = -1;
+};
+
+/** Receives a streamed answer. Both calls run on the thread that called streamWebRequest. */
+class WebStreamSink
+{
+public:
+    virtual ~WebStreamSink() = default;
+    /** Once, before the first block (or at the end when the body is empty), for an answer below
+        400. False stops the transfer. */
+    virtual bool onResponseHead(const WebResponseHead& head) = 0;
+    /** Each block of the body in order. False stops the transfer. */
+    virtual bool onBodyBlock(const char* data, std::size_t size) = 0;
+};
+
+/** GET, the body handed to `sink` block by block instead of kept. The same bounds and the same
+    errors as sendWebRequest; `ok` only when the whole body, as long as announced, went to the sink.
+    A sink that stops the transfer gives "stopped by the receiver". */
+WebResponse streamWebRequest(const juce::String& address, WebStreamSink& sink, const WebRequestLimits& limits = {});
+
+/** True for https addresses and for http to 127.0.0.1. */
+bool isSecureOrLoopbackAddress(const juce::String& address);
 
 /** GET, the answer as UTF-8 text (feeds, lists). False, with empty text, on any failure. */
 bool readWebText(const juce::String& address, juce::String& text, const WebRequestLimits& limits = {});

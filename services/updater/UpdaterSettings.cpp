@@ -1,0 +1,381 @@
+#include "services/updater/UpdaterSettings.h"
+
+#include "platform/ShellFolders.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sstream>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace updater
+{
+namespace
+{
+std::string systemText(int errorNumber)
+{
+    return std::strerror(errorNumber);
+}
+
+std::mutex& configLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::mutex& settingsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::mutex& hooksLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::mutex& logLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+struct Config
+{
+    std::string appcastUrl;
+    std::string language;
+    UpdaterConfig::CanShutdownHook canShutdown = nullptr;
+    UpdaterConfig::ShutdownRequestHook shutdownRequest = nullptr;
+};
+Config& config()
+{
+    static Config c;
+    return c;
+}
+
+void (*logObserver)(const std::string&) = nullptr;
+
+constexpr std::size_t maxValueBytes = 1024; // the terminating NUL of the stored text included
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+/** False when the file does not exist; throws when it exists but cannot be read. */
+bool readEntries(const std::string& path, Entries& entries)
+{
+    entries.clear();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+    {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return false;
+        throw SystemError("Cannot read settings from registry");
+    }
+    std::string text;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        throw SystemError("Cannot read settings from registry", EIO);
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const auto equals = line.find('=');
+        if (equals == std::string::npos || equals == 0)
+            continue;
+        entries.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+    }
+    return true;
+}
+
+const std::string* findEntry(const Entries& entries, const std::string& name)
+{
+    for (const auto& entry : entries)
+        if (entry.first == name)
+            return &entry.second;
+    return nullptr;
+}
+
+std::vector<std::string> systemConfigFolders()
+{
+    const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+    std::string list = (dirs != nullptr && *dirs != 0) ? dirs : "/etc/xdg";
+    std::vector<std::string> folders;
+    std::istringstream parts(list);
+    std::string part;
+    while (std::getline(parts, part, ':'))
+        if (!part.empty() && part.front() == '/')
+            folders.push_back(part);
+    return folders;
+}
+
+/** Writes the entries to a temporary file beside the user's file and renames it over the file. */
+void rewriteUserFile(const Entries& entries, const char* failureText)
+{
+    const juce::File target(UpdaterSettings::UserFilePath());
+    if (!target.getParentDirectory().createDirectory())
+        throw SystemError(failureText);
+    std::string text;
+    for (const auto& entry : entries)
+        text += entry.first + "=" + entry.second + "\n";
+    const std::string temporary = target.getFullPathName().toStdString() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                                  juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()).toStdString();
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw SystemError(failureText);
+    size_t written = 0;
+    while (written < text.size())
+    {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += (size_t)n;
+    }
+    const bool complete = written == text.size() && ::fsync(fd) == 0;
+    const int savedErrno = errno;
+    ::close(fd);
+    if (!complete || std::rename(temporary.c_str(), target.getFullPathName().toRawUTF8()) != 0)
+    {
+        const int error = complete ? errno : savedErrno;
+        ::unlink(temporary.c_str());
+        throw SystemError(failureText, error);
+    }
+}
+} // namespace
+
+SystemError::SystemError(const std::string& text) : SystemError(text, errno)
+{
+}
+
+SystemError::SystemError(const std::string& text, int errorNumber)
+    : std::runtime_error(text.empty() ? systemText(errorNumber) : text + ": " + systemText(errorNumber))
+{
+}
+
+void logUpdaterError(const std::string& text)
+{
+    std::lock_guard<std::mutex> hold(logLock());
+    std::fprintf(stderr, "Updater: %s\n", text.c_str());
+    if (logObserver != nullptr)
+        logObserver(text);
+}
+
+void logCurrentUpdaterError()
+{
+    try
+    {
+        throw;
+    }
+    catch (const std::exception& error)
+    {
+        logUpdaterError(error.what());
+    }
+    catch (...)
+    {
+        logUpdaterError("Unknown error.");
+    }
+}
+
+void setUpdaterLogObserver(void (*observer)(const std::string&))
+{
+    std::lock_guard<std::mutex> hold(logLock());
+    logObserver = observer;
+}
+
+namespace VersionInfo
+{
+std::string ProductName()
+{
+    return "Tamsor";
+}
+std::string CompanyName()
+{
+    return "Halvane";
+}
+std::string ProductVersion()
+{
+    return "1.1.7";
+}
+} // namespace VersionInfo
+
+namespace UpdaterConfig
+{
+void setAppcastUrl(const std::string& url)
+{
+    std::lock_guard<std::mutex> hold(configLock());
+    config().appcastUrl = url;
+}
+std::string AppcastUrl()
+{
+    std::lock_guard<std::mutex> hold(configLock());
+    return config().appcastUrl;
+}
+void setLanguage(const std::string& localeName)
+{
+    std::lock_guard<std::mutex> hold(configLock());
+    config().language = localeName;
+}
+std::string language()
+{
+    std::lock_guard<std::mutex> hold(configLock());
+    return config().language;
+}
+void setCanShutdownHook(CanShutdownHook hook)
+{
+    std::lock_guard<std::mutex> hold(hooksLock());
+    config().canShutdown = hook;
+}
+void setShutdownRequestHook(ShutdownRequestHook hook)
+{
+    std::lock_guard<std::mutex> hold(hooksLock());
+    config().shutdownRequest = hook;
+}
+bool askCanShutdown()
+{
+    std::lock_guard<std::mutex> hold(hooksLock());
+    return config().canShutdown == nullptr || config().canShutdown() != 0;
+}
+void requestShutdown()
+{
+    std::lock_guard<std::mutex> hold(hooksLock());
+    if (config().shutdownRequest != nullptr)
+        config().shutdownRequest();
+}
+} // namespace UpdaterConfig
+
+namespace UpdaterSettings
+{
+std::string RelativePath()
+{
+    const auto company = VersionInfo::CompanyName();
+    return (company.empty() ? "" : company + "/") + VersionInfo::ProductName() + "/Updater.conf";
+}
+
+std::string UserFilePath()
+{
+    return platform::roamingAppDataFolder().getChildFile(RelativePath()).getFullPathName().toStdString();
+}
+
+std::optional<std::string> ReadValue(const std::string& name)
+{
+    std::lock_guard<std::mutex> hold(settingsLock());
+    std::vector<std::string> files{UserFilePath()};
+    for (const auto& folder : systemConfigFolders())
+        files.push_back(folder + "/" + RelativePath());
+    Entries entries;
+    for (const auto& path : files)
+    {
+        if (!readEntries(path, entries))
+            continue;
+        if (const auto* value = findEntry(entries, name))
+        {
+            if (value->size() + 1 > maxValueBytes)
+                throw SystemError("Cannot read settings from registry", EMSGSIZE);
+            return *value;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> ReadInt(const std::string& name)
+{
+    const auto text = ReadValue(name);
+    if (!text)
+        return std::nullopt;
+    std::istringstream stream(*text);
+    int value = 0;
+    if (!(stream >> value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::int64_t> ReadTime(const std::string& name)
+{
+    const auto text = ReadValue(name);
+    if (!text)
+        return std::nullopt;
+    std::istringstream stream(*text);
+    std::int64_t value = 0;
+    if (!(stream >> value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<bool> ReadBool(const std::string& name)
+{
+    const auto text = ReadValue(name);
+    if (!text || (*text != "0" && *text != "1"))
+        return std::nullopt;
+    return *text == "1";
+}
+
+void WriteValue(const std::string& name, const std::string& value)
+{
+    if (name.empty() || name.find_first_of("=\r\n") != std::string::npos ||
+        value.find_first_of("\r\n") != std::string::npos)
+        throw SystemError("Cannot write settings to registry", EINVAL);
+    std::lock_guard<std::mutex> hold(settingsLock());
+    Entries entries;
+    try
+    {
+        readEntries(UserFilePath(), entries);
+    }
+    catch (const std::exception&)
+    {
+        throw SystemError("Cannot write settings to registry");
+    }
+    bool replaced = false;
+    for (auto& entry : entries)
+        if (entry.first == name)
+        {
+            entry.second = value;
+            replaced = true;
+        }
+    if (!replaced)
+        entries.emplace_back(name, value);
+    rewriteUserFile(entries, "Cannot write settings to registry");
+}
+
+void WriteValue(const std::string& name, std::int64_t value)
+{
+    WriteValue(name, std::to_string(value));
+}
+
+void WriteBool(const std::string& name, bool value)
+{
+    WriteValue(name, std::string(value ? "1" : "0"));
+}
+
+void DeleteValue(const std::string& name)
+{
+    std::lock_guard<std::mutex> hold(settingsLock());
+    Entries entries;
+    try
+    {
+        if (!readEntries(UserFilePath(), entries))
+            return;
+    }
+    catch (const std::exception&)
+    {
+        throw SystemError("Cannot delete settings from registry");
+    }
+    Entries kept;
+    for (auto& entry : entries)
+        if (entry.first != name)
+            kept.push_back(std::move(entry));
+    if (kept.size() != entries.size())
+        rewriteUserFile(kept, "Cannot delete settings from registry");
+}
+} // namespace UpdaterSettings
+} // namespace updater

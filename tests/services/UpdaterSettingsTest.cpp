@@ -1,0 +1,97 @@
+// The update checker's settings file: user values over system ones, typed reads, atomic rewrites.
+#include "services/updater/UpdaterSettings.h"
+#include "tests/services/UpdaterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace updater;
+
+TEST(UpdaterSettings, FileLivesUnderTheCompanyAndProductFolders)
+{
+    updater_test::ScopedUpdaterHome home;
+    EXPECT_EQ(UpdaterSettings::RelativePath(), "Halvane/Tamsor/Updater.conf");
+    EXPECT_EQ(UpdaterSettings::UserFilePath(), home.userFile().getFullPathName().toStdString());
+}
+
+TEST(UpdaterSettings, UserValuesWinAndMissingOnesFallBackToTheSystemFile)
+{
+    updater_test::ScopedUpdaterHome home;
+    EXPECT_FALSE(UpdaterSettings::ReadValue("CheckForUpdates"));
+    home.writeSystemFile("CheckForUpdates=1\nUpdateInterval=600\n");
+    home.writeUserFile("UpdateInterval=30\n");
+    EXPECT_EQ(UpdaterSettings::ReadBool("CheckForUpdates"), std::optional<bool>(true));
+    EXPECT_EQ(UpdaterSettings::ReadInt("UpdateInterval"), std::optional<int>(30));
+
+    // Writes go to the user's file only.
+    UpdaterSettings::WriteBool("CheckForUpdates", false);
+    EXPECT_EQ(UpdaterSettings::ReadBool("CheckForUpdates"), std::optional<bool>(false));
+    EXPECT_EQ(home.systemFile().loadFileAsString().toStdString(), "CheckForUpdates=1\nUpdateInterval=600\n");
+    // Deleting the user's value uncovers the system one.
+    UpdaterSettings::DeleteValue("CheckForUpdates");
+    EXPECT_EQ(UpdaterSettings::ReadBool("CheckForUpdates"), std::optional<bool>(true));
+}
+
+TEST(UpdaterSettings, TypedReadsTreatTextsThatDoNotParseAsAbsent)
+{
+    updater_test::ScopedUpdaterHome home;
+    home.writeUserFile("a=yes\nb=12x\nc=-5\nd=9223372036854775807\ne=\nnoequals\n=x\r\nf=1\r\n");
+    EXPECT_FALSE(UpdaterSettings::ReadBool("a"));
+    EXPECT_EQ(UpdaterSettings::ReadInt("b"), std::optional<int>(12)); // a stream reads the leading number
+    EXPECT_EQ(UpdaterSettings::ReadInt("c"), std::optional<int>(-5));
+    EXPECT_EQ(UpdaterSettings::ReadTime("d"), std::optional<std::int64_t>(INT64_MAX));
+    EXPECT_FALSE(UpdaterSettings::ReadInt("e"));
+    EXPECT_EQ(UpdaterSettings::ReadValue("e"), std::optional<std::string>(""));
+    EXPECT_FALSE(UpdaterSettings::ReadValue("noequals"));
+    EXPECT_EQ(UpdaterSettings::ReadBool("f"), std::optional<bool>(true)); // CR LF lines
+}
+
+TEST(UpdaterSettings, OverlongValueFailsTheRead)
+{
+    updater_test::ScopedUpdaterHome home;
+    home.writeUserFile("ok=" + std::string(1023, 'x') + "\nlong=" + std::string(1024, 'x') + "\n");
+    EXPECT_EQ(UpdaterSettings::ReadValue("ok")->size(), 1023u);
+    try
+    {
+        UpdaterSettings::ReadValue("long");
+        FAIL() << "an overlong value was read";
+    }
+    catch (const std::exception& error)
+    {
+        EXPECT_EQ(std::string(error.what()).rfind("Cannot read settings from registry", 0), 0u) << error.what();
+    }
+}
+
+TEST(UpdaterSettings, RewriteKeepsOtherValuesAndLeavesNoTemporaryFiles)
+{
+    updater_test::ScopedUpdaterHome home;
+    UpdaterSettings::WriteValue("LastCheckTime", std::int64_t(1700000000));
+    UpdaterSettings::WriteValue("SkipThisVersion", std::string("2.0 beta"));
+    UpdaterSettings::WriteValue("LastCheckTime", std::int64_t(1800000000));
+    EXPECT_EQ(home.userFileText(), "LastCheckTime=1800000000\nSkipThisVersion=2.0 beta\n");
+    UpdaterSettings::DeleteValue("LastCheckTime");
+    UpdaterSettings::DeleteValue("NotThere");
+    EXPECT_EQ(home.userFileText(), "SkipThisVersion=2.0 beta\n");
+    EXPECT_EQ(home.userFile().getParentDirectory().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+}
+
+TEST(UpdaterSettings, BadNamesAndUnwritableFoldersFailTheWrite)
+{
+    updater_test::ScopedUpdaterHome home;
+    for (const std::string name : {"", "a=b", "a\nb"})
+        EXPECT_THROW(UpdaterSettings::WriteValue(name, std::string("1")), std::runtime_error) << name;
+    EXPECT_THROW(UpdaterSettings::WriteValue("a", std::string("1\nInjected=1")), std::runtime_error);
+    EXPECT_FALSE(UpdaterSettings::ReadValue("Injected"));
+
+    // A file where the folder should be.
+    home.userFile().getParentDirectory().getParentDirectory().createDirectory();
+    home.userFile().getParentDirectory().replaceWithText("not a folder");
+    try
+    {
+        UpdaterSettings::WriteBool("DidRunOnce", true);
+        FAIL() << "the write succeeded";
+    }
+    catch (const std::exception& error)
+    {
+        EXPECT_EQ(std::string(error.what()).rfind("Cannot write settings to registry: ", 0), 0u) << error.what();
+    }
+}
