@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -62,6 +63,18 @@ std::unique_ptr<uint8_t[]> makeCharcoalCanvasField(const CharcoalFieldSources& s
     const float paperHeight = paper != nullptr ? float(paper->height) : 1.0f;
     const float paperScale = std::max(sources.paperScale, 1.0e-6f); // a zero scale would read NaN
 
+    // The taps along x are the same on every row.
+    std::vector<LinearTaps> paperColumns(static_cast<size_t>(width)), photoColumns(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x)
+    {
+        const float canvasX = float(x) + 0.5f + origin.x;
+        if (paper != nullptr)
+            paperColumns[size_t(x)] =
+                linearTaps(wrap((canvasX + sources.paperOffset.x) / paperScale, paperWidth) - 0.5f, paper->width);
+        if (photo != nullptr)
+            photoColumns[size_t(x)] = linearTaps(canvasX * sources.photoScale.x - 0.5f, photo->width);
+    }
+
     sxParallelBands(
         height, sxMinRowsPerBand(width),
         [&](int firstRow, int endRow)
@@ -78,12 +91,10 @@ std::unique_ptr<uint8_t[]> makeCharcoalCanvasField(const CharcoalFieldSources& s
                     photoRows = linearTaps(canvasY * sources.photoScale.y - 0.5f, photo->height);
                 for (int x = 0; x < width; ++x, out += 2)
                 {
-                    const float canvasX = float(x) + 0.5f + origin.x;
                     float paperValue = 0.0f;
                     if (paper != nullptr)
                     {
-                        const LinearTaps columns = linearTaps(
-                            wrap((canvasX + sources.paperOffset.x) / paperScale, paperWidth) - 0.5f, paper->width);
+                        const LinearTaps& columns = paperColumns[size_t(x)];
                         const uint8_t* top = paper->getLinePointer(paperRows.first);
                         const uint8_t* bottom = paper->getLinePointer(paperRows.second);
                         const float upper = float(top[columns.first]) +
@@ -98,7 +109,7 @@ std::unique_ptr<uint8_t[]> makeCharcoalCanvasField(const CharcoalFieldSources& s
                     float brightness = 0.0f;
                     if (photo != nullptr)
                     {
-                        const LinearTaps columns = linearTaps(canvasX * sources.photoScale.x - 0.5f, photo->width);
+                        const LinearTaps& columns = photoColumns[size_t(x)];
                         const uint8_t* top = photo->getLinePointer(photoRows.first);
                         const uint8_t* bottom = photo->getLinePointer(photoRows.second);
                         float rgb[3];
