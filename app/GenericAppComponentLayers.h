@@ -17,6 +17,11 @@ public:
     void setTooltipTexts() override;
     void timerCallback(int timerId) override;
 
+    /** Writes the document as a project file. Runs on a SaveProjectActivityWindow's worker while
+        the overlay blocks the user. Projects come with the project files; nothing is written here
+        yet. */
+    virtual void writeProjectFile(juce::File file) {}
+
 protected:
     /** Called first by setTooltipTexts; empty here. */
     virtual void beforeTooltipTexts() {}
