@@ -53,7 +53,14 @@ rm -f -- "$output"
 
 # The program needs an X display for its window: a private Xvfb when there is none.
 xvfb_pid=""
-cleanup() { [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true; }
+# A runtime folder of its own: a later launch hands its command line to a program already running
+# in the same runtime folder and ends, so a drawing run beside an open window would draw nothing.
+runtime_dir=$(mktemp -d /tmp/tamsor-run.XXXXXX)
+chmod 700 "$runtime_dir"
+cleanup() {
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$runtime_dir"
+}
 trap cleanup EXIT
 if [[ -z "${DISPLAY:-}" ]]; then
   for n in $(seq 150 250); do
@@ -70,7 +77,7 @@ fi
 echo "Drawing $photo ..."
 start=$(date +%s%N)
 status=0
-"$program" -r "\"$photo,$output\"" >/dev/null 2>&1 || status=$?
+XDG_RUNTIME_DIR="$runtime_dir" "$program" -r "\"$photo,$output\"" >/dev/null 2>&1 || status=$?
 elapsed_ms=$((($(date +%s%N) - start) / 1000000))
 if [[ $status -ne 0 || ! -f "$output" ]]; then
   echo "run.sh: no drawing was written to $output (the program ended with status $status)" >&2
