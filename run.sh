@@ -51,27 +51,32 @@ mkdir -p "$(dirname "$output")"
 # The program never overwrites a picture: an existing output is replaced here, on request.
 rm -f -- "$output"
 
-# The program needs an X display for its window: a private Xvfb when there is none.
-xvfb_pid=""
 # A runtime folder of its own: a later launch hands its command line to a program already running
 # in the same runtime folder and ends, so a drawing run beside an open window would draw nothing.
 runtime_dir=$(mktemp -d /tmp/tamsor-run.XXXXXX)
 chmod 700 "$runtime_dir"
+xvfb_pid=""
 cleanup() {
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  if [[ -n "$xvfb_pid" ]]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
   rm -rf "$runtime_dir"
 }
 trap cleanup EXIT
+
+# The program needs an X display for its window: a private Xvfb when there is none. The server
+# picks a free display number itself (-displayfd), so runs started side by side never share one.
 if [[ -z "${DISPLAY:-}" ]]; then
-  for n in $(seq 150 250); do
-    if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
-      Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
-      xvfb_pid=$!
-      export DISPLAY=":$n"
-      for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
-      break
-    fi
-  done
+  display_file="$runtime_dir/display"
+  Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [[ -s "$display_file" ]] && break; sleep 0.05; done
+  if [[ ! -s "$display_file" ]]; then
+    echo "run.sh: could not start an X server (Xvfb)" >&2
+    exit 1
+  fi
+  export DISPLAY=":$(head -n 1 "$display_file")"
 fi
 
 echo "Drawing $photo ..."

@@ -179,7 +179,8 @@ SxImageRgbaBytes* GenericAppComponent::renderFullResolution(bool)
     SxImageRgbaBytes* result = nullptr;
     {
         RenderHiResActivityThread worker(*mLayerManager, *this);
-        worker.rerenderPreview = isLayerBased();
+        // A drawing run quits once the picture is written: nobody would see a new preview.
+        worker.rerenderPreview = isLayerBased() && !mAutomation;
         worker.setStatusTextNow("Saving...");
         worker.runActivity(5);
         result = worker.result;
