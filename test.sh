@@ -49,6 +49,7 @@ export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=${TAMSOR_DETECT_LEAKS:-0}:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+export TAMSOR_WEB_SERVER=127.0.0.1:9
 
 cd "$build_dir"
 ctest --output-on-failure -j "$jobs" "$@"

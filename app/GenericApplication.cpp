@@ -6,23 +6,43 @@
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxProcessSettings.h"
 #include "platform/RawCommandLine.h"
-#include "platform/ShellFolders.h"
 #include "platform/SingleInstanceChannel.h"
+#include "services/crash/CrashReport.h"
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace
 {
 std::atomic<GenericApplication*> applicationInstance{nullptr};
+std::atomic<crash::CrashDumpHandler*> crashHandler{nullptr};
+
+void installCrashHandler(const juce::File& dumpFolder)
+{
+    if (crashHandler.load() != nullptr)
+        return;
+    // Lives for the rest of the process: a crash may come during any tear-down.
+    crashHandler = new crash::CrashDumpHandler(dumpFolder.getFullPathName() + juce::File::getSeparatorString(), nullptr,
+                                               &showCrashMessageBox, nullptr, crash::handleEverything, 0,
+                                               "\\\\.\\pipe\\BreakpadCrashServices\\TestServer", crashClientInfo, 2);
+}
 } // namespace
+
+crash::CrashDumpHandler* installedCrashHandler()
+{
+    return crashHandler.load();
+}
 
 // ---- GenericApplication -------------------------------------------------------------------------
 
 GenericApplication::GenericApplication()
 {
-    // The crash handler writes its dumps here; a folder that cannot be made is not reported.
+    // The crash handler writes its dumps here; a folder that cannot be made is not reported (the
+    // handler then writes no dumps).
     getCrashDumpFolder().createDirectory();
+    installCrashHandler(getCrashDumpFolder());
     mAppComponent = nullptr;
     applicationInstance = this;
 }
@@ -42,7 +62,7 @@ GenericApplication* GenericApplication::getInstance()
 
 juce::File GenericApplication::getCrashDumpFolder()
 {
-    return platform::roamingAppDataFolder().getChildFile("HalvaneCommon").getChildFile("CrashDumps");
+    return services::crashDumpFolder();
 }
 
 void GenericApplication::initialise(const juce::String& commandLine)
@@ -253,7 +273,7 @@ void HalvMainWindow::openFiles(const juce::StringArray& paths)
 
 // ---- messages and the crash report ---------------------------------------------------------------
 
-const SxCrashClientInfoEntry crashClientInfo[2] = {{u"prod", u"RidedOduvAva"}, {u"ver", u"1.0"}};
+const crash::CrashClientInfoEntry crashClientInfo[2] = {{u"prod", u"RidedOduvAva"}, {u"ver", u"1.0"}};
 
 void InitializeCompleteMessage::messageCallback()
 {
@@ -262,17 +282,20 @@ void InitializeCompleteMessage::messageCallback()
             component->initializeComplete();
 }
 
-bool showCrashMessageBox(const juce::String& dumpFolder, const juce::String& dumpId, void* context, void* exceptionInfo,
-                         void* assertionInfo, bool succeeded)
+namespace
 {
-    char line[256];
-    std::snprintf(line, sizeof(line), "Dump generation request %s\r\n", succeeded ? "succeeded" : "failed");
-    std::fputs(line, stderr);
-    const char* message = "The Application has encountered an error and will now close.";
-    std::fprintf(stderr, "Exception: %s\n", message);
-    // A box needs the message loop; a crash on another thread only leaves the report above.
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr &&
-        juce::MessageManager::getInstance()->isThisTheMessageThread())
-        juce::NativeMessageBox::showMessageBox(juce::MessageBoxIconType::WarningIcon, "Exception", message);
+void writeToStandardError(const char* text)
+{
+    (void)!write(STDERR_FILENO, text, std::strlen(text));
+}
+} // namespace
+
+bool showCrashMessageBox(const char* dumpFolder, const char* dumpId, void* context,
+                         const crash::CrashExceptionInfo* exceptionInfo, const crash::CrashAssertionRecord* assertion,
+                         bool succeeded)
+{
+    // Only system calls: the crashed thread may hold the allocator's or the framework's locks.
+    writeToStandardError(succeeded ? "Dump generation request succeeded\r\n" : "Dump generation request failed\r\n");
+    writeToStandardError("Exception: The Application has encountered an error and will now close.\n");
     return succeeded;
 }

@@ -3,6 +3,7 @@
 // creates the window (which creates and starts the application component), handles the command
 // line, takes command lines from later launches, and routes every quit request through the
 // component. Message thread only, except where said.
+#include "services/crash/CrashDumpHandler.h"
 #include "widgets/SxComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,7 +22,8 @@ class HalvMainWindow;
 class GenericApplication : public juce::JUCEApplication
 {
 public:
-    /** Makes the crash-dump folder and publishes the application object. */
+    /** Makes the crash-dump folder, installs the crash handler (once per process) and publishes
+        the application object. */
     GenericApplication();
     /** Deletes the main window, and with it the component. */
     ~GenericApplication() override;
@@ -116,20 +118,20 @@ public:
     void messageCallback() override;
 };
 
-/** What the crash handler reports about this client: name and value pairs, each at most 64 UTF-16
-    units including the terminator. */
-struct SxCrashClientInfoEntry
-{
-    char16_t name[64];
-    char16_t value[64];
-};
-/** "prod" = "RidedOduvAva" and "ver" = "1.0". */
-extern const SxCrashClientInfoEntry crashClientInfo[2];
+/** What the crash handler reports about this client to a crash server: "prod" = "RidedOduvAva"
+    and "ver" = "1.0". */
+extern const crash::CrashClientInfoEntry crashClientInfo[2];
 
-/** The crash handler's dump-written callback: reports the failure to the user and returns
-    `succeeded` unchanged. */
-bool showCrashMessageBox(const juce::String& dumpFolder, const juce::String& dumpId, void* context, void* exceptionInfo,
-                         void* assertionInfo, bool succeeded);
+/** The crash handler's dump-written callback: tells the user on standard error that the program
+    will close (a crashed process opens no window) and returns `succeeded` unchanged. Runs on the
+    dump-writing thread; async-signal-safe. */
+bool showCrashMessageBox(const char* dumpFolder, const char* dumpId, void* context,
+                         const crash::CrashExceptionInfo* exceptionInfo, const crash::CrashAssertionRecord* assertion,
+                         bool succeeded);
+
+/** The process's crash handler, installed by the application's constructor and never deleted;
+    null before. */
+crash::CrashDumpHandler* installedCrashHandler();
 
 /** The application factory the entry point installs: a new TamsorApp. */
 juce::JUCEApplicationBase* createApplication();

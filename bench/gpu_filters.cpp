@@ -1,4 +1,5 @@
 // GPU filter engine: the library of tiled filters on a 12-megapixel photo.
+#include "GpuBenchSupport.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "gpu/GfxFilterOperations.h"
 #include "gpu/GfxImageOperations.h"
@@ -10,38 +11,9 @@
 #include <cstring>
 #include <functional>
 
-namespace
-{
-constexpr int photoWidth = 4000;
-constexpr int photoHeight = 3000;
-
-struct Batch
-{
-    std::lock_guard<std::recursive_mutex> lock{gpuRenderLock};
-    GfxContextScope context;
-};
-
-// Times one operation on a fresh copy of the photo each round (the copy is not timed); one
-// untimed run first compiles its programs.
-void runOnPhoto(benchmark::State& state, const std::function<void(SxImageRgbaBytes&)>& operation)
-{
-    Batch batch;
-    SxImageRgbaBytes* photo = synthetic::makePhoto(photoWidth, photoHeight);
-    SxImageRgbaBytes work(*photo);
-    operation(work);
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        work.resize(photoWidth, photoHeight, 50);
-        std::memcpy(work.data, photo->data, size_t(photoWidth) * photoHeight * 4);
-        state.ResumeTiming();
-        operation(work);
-        benchmark::DoNotOptimize(work.data);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * photoWidth * photoHeight);
-    photo->release();
-}
-} // namespace
+using gpu_bench::photoHeight;
+using gpu_bench::photoWidth;
+using gpu_bench::runOnPhoto;
 
 static void BM_GpuGaussianBlurSigma10(benchmark::State& state)
 {

@@ -1,4 +1,5 @@
 // GPU filter engine: the image operations the drawing effects call, on a 12-megapixel photo.
+#include "GpuBenchSupport.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "gpu/GfxBlendOperations.h"
@@ -14,20 +15,10 @@
 
 namespace
 {
-constexpr int photoWidth = 4000;
-constexpr int photoHeight = 3000;
-
-// One batch under the render lock, as the effects run GPU work.
-struct Batch
-{
-    std::lock_guard<std::recursive_mutex> lock{gpuRenderLock};
-    GfxContextScope context;
-};
-
-void setPixelCounters(benchmark::State& state)
-{
-    state.SetItemsProcessed(int64_t(state.iterations()) * photoWidth * photoHeight);
-}
+using gpu_bench::Batch;
+using gpu_bench::photoHeight;
+using gpu_bench::photoWidth;
+using gpu_bench::setPixelCounters;
 
 SxImageAlphaByte* makeGrain(int width, int height)
 {

@@ -48,3 +48,27 @@ const char* const gfxColourSpaceLibrary =
     "                           -0.299, 0.413, -0.144, 0.0,\n"
     "                           -0.299, -0.587, 0.886, 0.0,\n"
     "                           0.0, 0.0, 0.0, 1.0);\n";
+
+const char* const gfxPicturePositionLibrary =
+    "uniform highp vec2 tileOrigin;\n"
+    "highp vec2 picturePixel()\n"
+    "{\n"
+    "    return floor(tileOrigin + gl_FragCoord.xy);\n"
+    "}\n"
+    "highp vec2 random2(highp vec3 p)\n"
+    "{\n"
+    "    p = fract(p * vec3(0.1031, 0.1030, 0.0973));\n"
+    "    p += dot(p, p.yzx + 33.33);\n"
+    "    return fract((p.xx + p.yz) * p.zy);\n"
+    "}\n"
+    "highp vec2 randomOffset(highp vec2 pixel, highp float seed, highp float pass, highp float radius)\n"
+    "{\n"
+    "    highp vec2 u = random2(vec3(pixel, seed * 0.7548 + pass * 13.37));\n"
+    "    highp float angle = u.x * 6.28318531;\n"
+    "    return floor(vec2(cos(angle), sin(angle)) * (radius * sqrt(u.y)) + 0.5);\n"
+    "}\n";
+
+float gfxFiniteOr(float value, float fallback) noexcept
+{
+    return std::isfinite(value) ? value : fallback;
+}

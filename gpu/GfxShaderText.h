@@ -12,3 +12,16 @@ juce::String gfxShaderNumber(double value, int decimals);
     (max + min) / 2), both without branches and with 1.0e-10 in the denominators, and the constant
     matrix rgbToYuv. */
 extern const char* const gfxColourSpaceLibrary;
+
+/** For shaders whose result depends on where a pixel lies in the whole picture (noise, random
+    offsets), so that tiles agree with one piece. Declares the uniform vec2 "tileOrigin" (the top-left
+    of the tile in picture pixels; gfxSetTileOrigin sets it) and defines:
+    - picturePixel(): the fragment's pixel in the whole picture (whole numbers);
+    - random2(vec3 p): two values in [0, 1) hashed from p with float arithmetic only;
+    - randomOffset(pixel, seed, pass, radius): a whole-pixel offset spread evenly over the disc of
+      the radius (rounded, so it reaches at most radius + 0.5 pixels), the same for the same pixel,
+      seed and pass. */
+extern const char* const gfxPicturePositionLibrary;
+
+/** The value when finite, else the fallback: numbers from callers that reach a shader. */
+float gfxFiniteOr(float value, float fallback) noexcept;

@@ -2,6 +2,7 @@
 // The loop the tiled filter operations share: tiles cut with a margin from an unchanged source,
 // a fresh chain per tile, and only the interiors written back, all or nothing.
 #include "foundation/SxRect.h"
+#include "foundation/SxSmartPtr.h"
 #include "gpu/GfxTiledRunner.h"
 
 #include <juce_core/juce_core.h>
@@ -12,6 +13,7 @@
 
 class GfxOutput;
 class GfxRawDataInput;
+class SxImageAlphaByte;
 class SxImageRgbaBytes;
 
 /** One tile of a run: the rectangle it was cut from (inclusive, clipped to the image) and how far
@@ -54,11 +56,20 @@ public:
         fields.push_back(std::move(field));
         return fields.back().image.get();
     }
+    /** Keeps an image the tile's filters point at (a cut tile, a side picture) until the tile has
+        been rendered; returns it. */
+    template <typename Image> Image* hold(SxOwned<Image> image)
+    {
+        Image* held = image.get();
+        images.emplace_back(std::move(image));
+        return held;
+    }
     ~GfxTileChain();
 
 private:
     std::vector<std::unique_ptr<GfxOutput>> filters;
     std::vector<GfxFieldTile> fields;
+    std::vector<SxOwned<SxSmartPtr>> images;
 };
 
 /** Builds one tile's chain behind the uploaded tile: attaches the first filter to the source and
@@ -78,10 +89,29 @@ juce::Result gfxRunTiledOperation(const char* operation, const SxImageRgbaBytes&
     margin alone is too wide. */
 int gfxFitTileSize(int requested, int margin);
 
-GfxFieldTile gfxCutFieldTile(const SxImageRgbaBytes& field, int imageWidth, int imageHeight, const GfxTile& tile);
+/** Tile (column, row) of a width x height picture cut into tiles of tileSize, enlarged by margin. */
+GfxTile gfxMakeTile(int width, int height, int tileSize, int column, int row, int margin);
+
+/** One tile of gfxRunTiledOperation: cut from the source, uploaded, built, rendered, and its
+    interior written into destination (which may be the source). False, the destination left as it
+    was, when the chain could not be built or read back; GPU failures are reported as they happen.
+    The caller holds a GfxOperationBatch. */
+bool gfxRenderTile(const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, const GfxTile& tile,
+                   const GfxTileBuilder& build);
+
+/** The field's part under the tile (each axis scaled by the field's own ratio to the image), with
+    `border` more field pixels on every side (clipped to the field). A border of 2 keeps linear
+    filtering exact up to the tile's edge; with 0 the cut is the tile's own part, so a field of half
+    the image's size gives half the tile. */
+GfxFieldTile gfxCutFieldTile(const SxImageRgbaBytes& field, int imageWidth, int imageHeight, const GfxTile& tile,
+                             int border = 2);
 
 /** True when the field is not empty and has the image's aspect to within a pixel. */
 bool gfxFieldFitsImage(const SxImageRgbaBytes& field, const SxImageRgbaBytes& image);
 
 /** True for an image without pixels. */
 bool gfxIsEmpty(const SxImageRgbaBytes& image);
+
+/** Runs a colour operation on the mask as opaque grey and takes back the average of red, green and
+    blue ((R + G + B) / 3). An empty mask is done at once; a failure leaves the mask as it was. */
+juce::Result gfxRunOnGreyPicture(SxImageAlphaByte& mask, const std::function<juce::Result(SxImageRgbaBytes&)>& run);

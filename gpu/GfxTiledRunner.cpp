@@ -128,7 +128,7 @@ int chooseTileSize(int requestedTileSize)
 } // namespace
 
 juce::Result runFilterChainTiled(SxImageRgbaBytes& image, GfxInput* first, GfxOutput* last, float margin,
-                                 int requestedTileSize)
+                                 int requestedTileSize, const GfxTileHook& onTile)
 {
     const GfxContextScope contextScope;
     const GfxFailureWatch watch;
@@ -143,19 +143,16 @@ juce::Result runFilterChainTiled(SxImageRgbaBytes& image, GfxInput* first, GfxOu
     const size_t stride = size_t(image.width) * 4;
     const int wholeMargin = int(margin);
 
-    // Enlarged tiles overlap the interiors of tiles already written back, so with a margin they
-    // are read from a copy of the image; without one, no tile reads what another one wrote.
+    // Enlarged tiles overlap the interiors of tiles already written back, so they are read from a
+    // copy of the image, which also puts the image back when a later tile fails.
     std::unique_ptr<uint8_t[]> copy;
     const uint8_t* sourcePixels = image.data;
     std::unique_ptr<uint8_t[]> tileBuffer;
     if (tiled)
     {
-        if (margin > 0.0f)
-        {
-            copy.reset(new uint8_t[stride * size_t(image.height)]);
-            std::memcpy(copy.get(), image.data, stride * size_t(image.height));
-            sourcePixels = copy.get();
-        }
+        copy.reset(new uint8_t[stride * size_t(image.height)]);
+        std::memcpy(copy.get(), image.data, stride * size_t(image.height));
+        sourcePixels = copy.get();
         const size_t side = size_t(tileSize) + 2 * size_t(std::max(wholeMargin, 0));
         tileBuffer.reset(new uint8_t[side * side * 4]); // one buffer, reused for every tile
     }
@@ -183,6 +180,8 @@ juce::Result runFilterChainTiled(SxImageRgbaBytes& image, GfxInput* first, GfxOu
             GfxRawDataInput sourceNode;
             sourceNode.uploadBytes(tilePixels, float(tileWidth), float(tileHeight));
             sourceNode.addTarget(first);
+            if (onTile)
+                onTile(rect);
             sourceNode.processData();
 
             unsigned int rowBytes = 0;
@@ -199,9 +198,13 @@ juce::Result runFilterChainTiled(SxImageRgbaBytes& image, GfxInput* first, GfxOu
             last->freeReadPixels();
             sourceNode.releaseResources();
             if (!tileDone)
+            {
+                if (copy != nullptr)
+                    std::memcpy(image.data, copy.get(), stride * size_t(image.height));
                 return watch.anyFailed() ? watch.result("runFilterChainTiled")
                                          : juce::Result::fail("runFilterChainTiled: the chain's last filter has no "
                                                               "pixels to read back");
+            }
         }
     }
     return juce::Result::ok();

@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 class SxImageRgbaBytes;
 
 /** How far an enlarged tile reaches beyond its interior on each side, after clipping to the image. */
@@ -30,11 +32,16 @@ struct GfxTileMargins
     releases and deletes them after it. The runner attaches only its own source to first. Runs on
     the calling thread, which holds gpuRenderLock; no read-back may be outstanding.
 
+    onTile, when given, is called for every tile before it renders, with the enlarged rectangle the
+    tile was cut from (whole-image pixels): filters whose output depends on the absolute position
+    (noise, random offsets) set their tile origin there.
+
     A failure of the GPU on any tile (a framebuffer that cannot be made, an upload or a link that
-    failed, nothing to read back) stops the run and is returned; that tile is not copied back, and
-    the image must not be used (tiles before it are already written). */
+    failed, nothing to read back) stops the run and is returned, and the image is left as it was:
+    with several tiles the ones already written are put back from the copy. */
+using GfxTileHook = std::function<void(const SxRect& enlarged)>;
 juce::Result runFilterChainTiled(SxImageRgbaBytes& image, GfxInput* first, GfxOutput* last, float margin,
-                                 int requestedTileSize);
+                                 int requestedTileSize, const GfxTileHook& onTile = {});
 
 /** columns = ceil(width / tileSize), rows = ceil(height / tileSize). */
 void getTileCounts(float width, float height, int tileSize, int& columns, int& rows);

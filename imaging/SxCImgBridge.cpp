@@ -2,6 +2,7 @@
 
 #include "foundation/SxParallel.h"
 #include "foundation/SxRect.h"
+#include "imaging/SxCImgSupport.h"
 #include "imaging/SxFilterSupport.h"
 
 #include <algorithm>
@@ -12,25 +13,6 @@
 
 namespace
 {
-/** Runs f and turns any CImg or allocation exception into false. */
-template <typename F> bool guarded(const char* what, F&& f) noexcept
-{
-    try
-    {
-        f();
-        return true;
-    }
-    catch (const std::exception& e)
-    {
-        std::fprintf(stderr, "CImg %s failed: %s\n", what, e.what());
-    }
-    catch (...)
-    {
-        std::fprintf(stderr, "CImg %s failed\n", what);
-    }
-    return false;
-}
-
 inline uint8_t floatToByte(float v) noexcept
 {
     const float s = v * 255.0f;
@@ -109,65 +91,6 @@ void mergeChannels(const cimg_library::CImg<T>& planes, SxImageRgbaBytes& image,
                });
 }
 
-/** CImg's nearest-neighbour resize (interpolation 1) of a depth-1 image to sx x sy, every plane
-    kept: output (x, y) takes input (x * W / sx, y * H / sy) in integers. Split over the cores; the
-    same values as CImg's own resize. Throws as CImg does when the memory cannot be had. */
-template <typename T> cimg_library::CImg<T> resizeNearest(const cimg_library::CImg<T>& in, int sx, int sy)
-{
-    cimg_library::CImg<T> out(static_cast<unsigned int>(sx), static_cast<unsigned int>(sy), 1, in.spectrum());
-    const auto W = static_cast<unsigned long long>(in.width()), H = static_cast<unsigned long long>(in.height());
-    std::vector<int> srcX(static_cast<size_t>(sx));
-    for (int x = 0; x < sx; ++x)
-        srcX[static_cast<size_t>(x)] =
-            static_cast<int>(static_cast<unsigned long long>(x) * W / static_cast<unsigned long long>(sx));
-    const int rows = sy * in.spectrum();
-    sxParallelBands(rows, sxMinRowsPerBand(sx),
-                    [&](int r0, int r1)
-                    {
-                        for (int r = r0; r < r1; ++r)
-                        {
-                            const int c = r / sy, y = r % sy;
-                            const int sy0 = static_cast<int>(static_cast<unsigned long long>(y) * H /
-                                                             static_cast<unsigned long long>(sy));
-                            const T* s = in.data(0, sy0, 0, c);
-                            T* d = out.data(0, y, 0, c);
-                            for (int x = 0; x < sx; ++x)
-                                d[x] = s[srcX[static_cast<size_t>(x)]];
-                        }
-                    });
-    return out;
-}
-
-/** Work size of the fitted tensor fields: the rectangle (0, 0, w, h) fitted into 1000 x 1000, plus
-    one on each side. */
-void fittedWorkSize(int w, int h, int& ww, int& wh)
-{
-    SxRect r(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h));
-    r.fitAspectInside(0.0f, 0.0f, 1000.0f, 1000.0f);
-    ww = std::max(1, static_cast<int>(r.right - r.left + 1.0f));
-    wh = std::max(1, static_cast<int>(r.bottom - r.top + 1.0f));
-}
-
-/** The common steps of the fitted fields, from three byte planes at the work size: CImg's tensors
-    scaled by s of the source's w x h, brought back to w x h when asked. Empty on failure. */
-SxCImgFloat fittedTensors(SxCImgBytes& planes, int w, int h, float sigma, float alpha, bool resizeBack)
-{
-    const float s = static_cast<float>(std::max(w, h)) / 1024.0f;
-    SxCImgFloat field;
-    const bool done = guarded("diffusion tensors",
-                              [&]
-                              {
-                                  SxCImgFloat values(planes);
-                                  planes.assign();
-                                  field = values.get_diffusion_tensors(0.0f, 1.0f, alpha, sigma + 1.0f, false);
-                                  field *= s;
-                                  if (resizeBack)
-                                      field = resizeNearest(field, w, h);
-                              });
-    if (!done || field.spectrum() != 3)
-        field.assign();
-    return field;
-}
 /** CImg's _linear_atXYZ of a grid at one position for channels 0 and 1 at once: the same clamping,
     corners and expression, so the same floats as two calls, with the position worked out once. */
 inline void linearAtXYZ2(const SxCImgFloat& grid, float fx, float fy, float fz, float& out0, float& out1) noexcept
@@ -215,7 +138,7 @@ bool blurBilateralGrid(SxCImgFloat& grid, float sigmaX, float sigmaY, float sigm
                         {
                             SxCImgFloat plane(grid.data(0, 0, p % br, p / br), static_cast<unsigned int>(bx),
                                               static_cast<unsigned int>(by), 1, 1, true);
-                            if (!guarded("bilateral blur", [&] { plane.blur(sigmaX, sigmaY, 0.0f, true); }))
+                            if (!cimgGuarded("bilateral blur", [&] { plane.blur(sigmaX, sigmaY, 0.0f, true); }))
                                 failed = true;
                         }
                     });
@@ -227,14 +150,14 @@ bool blurBilateralGrid(SxCImgFloat& grid, float sigmaX, float sigmaY, float sigm
                     {
                         if (failed)
                             return;
-                        if (!guarded("bilateral blur",
-                                     [&]
-                                     {
-                                         SxCImgFloat band =
-                                             grid.get_crop(0, y0, 0, 0, bx - 1, y1 - 1, br - 1, channels - 1);
-                                         band.blur(0.0f, 0.0f, sigmaR, false);
-                                         grid.draw_image(0, y0, 0, 0, band);
-                                     }))
+                        if (!cimgGuarded("bilateral blur",
+                                         [&]
+                                         {
+                                             SxCImgFloat band =
+                                                 grid.get_crop(0, y0, 0, 0, bx - 1, y1 - 1, br - 1, channels - 1);
+                                             band.blur(0.0f, 0.0f, sigmaR, false);
+                                             grid.draw_image(0, y0, 0, 0, band);
+                                         }))
                             failed = true;
                     });
     return !failed;
@@ -271,12 +194,12 @@ bool bilateralGridPlane(unsigned char* plane, int w, int h, float sigmaS, float 
     const auto br = static_cast<unsigned int>(edgeDelta / sr + 1.0f + static_cast<float>(2 * padR));
 
     const size_t cells = static_cast<size_t>(bx) * by * br * 2;
-    if (!guarded("bilateral blur",
-                 [&]
-                 {
-                     if (storage.size() < cells)
-                         storage.resize(cells);
-                 }))
+    if (!cimgGuarded("bilateral blur",
+                     [&]
+                     {
+                         if (storage.size() < cells)
+                             storage.resize(cells);
+                     }))
         return false;
     std::fill_n(storage.data(), cells, 0.0f);
     SxCImgFloat grid(storage.data(), bx, by, br, 2, true);
@@ -351,6 +274,35 @@ bool bilateralGridPlane(unsigned char* plane, int w, int h, float sigmaS, float 
 }
 } // namespace
 
+/** The common steps of the fitted fields, from three byte planes at the work size: CImg's tensors
+    scaled by s of the source's w x h, brought back to w x h when asked. Empty on failure. */
+SxCImgFloat cimgFittedTensors(SxCImgBytes& planes, int w, int h, float sigma, float alpha, bool resizeBack)
+{
+    const float s = static_cast<float>(std::max(w, h)) / 1024.0f;
+    SxCImgFloat field;
+    const bool done = cimgGuarded("diffusion tensors",
+                                  [&]
+                                  {
+                                      SxCImgFloat values(planes);
+                                      planes.assign();
+                                      field = values.get_diffusion_tensors(0.0f, 1.0f, alpha, sigma + 1.0f, false);
+                                      field *= s;
+                                      if (resizeBack)
+                                          field = cimgResizeNearest(field, w, h);
+                                  });
+    if (!done || field.spectrum() != 3)
+        field.assign();
+    return field;
+}
+
+void cimgFittedWorkSize(int w, int h, float limit, int& workWidth, int& workHeight)
+{
+    SxRect r(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h));
+    r.fitAspectInside(0.0f, 0.0f, limit, limit);
+    workWidth = std::max(1, static_cast<int>(r.right - r.left + 1.0f));
+    workHeight = std::max(1, static_cast<int>(r.bottom - r.top + 1.0f));
+}
+
 //==================================================================================================
 // Converters
 
@@ -359,7 +311,7 @@ SxCImgBytes alphaToCImg(const SxImageAlphaByte& mask)
     SxCImgBytes out;
     if (mask.data == nullptr)
         return out;
-    guarded("mask copy", [&] { out.assign(mask.data, mask.width, mask.height, 1, 1); });
+    cimgGuarded("mask copy", [&] { out.assign(mask.data, mask.width, mask.height, 1, 1); });
     return out;
 }
 
@@ -378,14 +330,14 @@ SxCImgFloat alphaToCImgFloat(const SxImageAlphaByte& mask)
     SxCImgFloat out;
     if (mask.data == nullptr)
         return out;
-    guarded("mask copy",
-            [&]
-            {
-                out.assign(mask.width, mask.height, 1, 1);
-                const size_t n = planeSize(mask.width, mask.height);
-                for (size_t i = 0; i < n; ++i)
-                    out[i] = static_cast<float>(mask.data[i]) / 255.0f;
-            });
+    cimgGuarded("mask copy",
+                [&]
+                {
+                    out.assign(mask.width, mask.height, 1, 1);
+                    const size_t n = planeSize(mask.width, mask.height);
+                    for (size_t i = 0; i < n; ++i)
+                        out[i] = static_cast<float>(mask.data[i]) / 255.0f;
+                });
     return out;
 }
 
@@ -409,7 +361,7 @@ SxCImgBytes rgbaToCImgRgb(const SxImageRgbaBytes& image)
     SxCImgBytes out;
     if (image.data == nullptr)
         return out;
-    if (guarded("colour copy", [&] { out.assign(image.width, image.height, 1, 3); }))
+    if (cimgGuarded("colour copy", [&] { out.assign(image.width, image.height, 1, 3); }))
         splitChannels(image, out.data(), 3, [](uint8_t v) { return v; });
     return out;
 }
@@ -424,7 +376,7 @@ SxCImgFloat rgbaToCImgFloatRgb(const SxImageRgbaBytes& image)
     SxCImgFloat out;
     if (image.data == nullptr)
         return out;
-    if (guarded("colour copy", [&] { out.assign(image.width, image.height, 1, 3); }))
+    if (cimgGuarded("colour copy", [&] { out.assign(image.width, image.height, 1, 3); }))
         splitChannels(image, out.data(), 3, [](uint8_t v) { return static_cast<float>(v) / 255.0f; });
     return out;
 }
@@ -450,23 +402,23 @@ SxCImgFloat computeDiffusionTensorsFitted(const SxImageAlphaByte& grey, float si
     const int w = grey.width, h = grey.height;
     int ww = w, wh = h;
     if (!fullSize)
-        fittedWorkSize(w, h, ww, wh);
+        cimgFittedWorkSize(w, h, 1000.0f, ww, wh);
     SxCImgBytes planes;
-    const bool made = guarded("diffusion tensors",
-                              [&]
-                              {
-                                  // Nearest-neighbour resizing treats planes alike, so the grey plane is resized once
-                                  // and then copied into the three planes the tensors sum over.
-                                  const SxCImgBytes one(grey.data, static_cast<unsigned int>(w),
-                                                        static_cast<unsigned int>(h), 1, 1, true);
-                                  const SxCImgBytes small = resizeNearest(one, ww, wh);
-                                  planes.assign(static_cast<unsigned int>(ww), static_cast<unsigned int>(wh), 1, 3);
-                                  for (int c = 0; c < 3; ++c)
-                                      std::copy_n(small.data(), small.size(), planes.data(0, 0, 0, c));
-                              });
+    const bool made = cimgGuarded("diffusion tensors",
+                                  [&]
+                                  {
+                                      // Nearest-neighbour resizing treats planes alike, so the grey plane is resized
+                                      // once and then copied into the three planes the tensors sum over.
+                                      const SxCImgBytes one(grey.data, static_cast<unsigned int>(w),
+                                                            static_cast<unsigned int>(h), 1, 1, true);
+                                      const SxCImgBytes small = cimgResizeNearest(one, ww, wh);
+                                      planes.assign(static_cast<unsigned int>(ww), static_cast<unsigned int>(wh), 1, 3);
+                                      for (int c = 0; c < 3; ++c)
+                                          std::copy_n(small.data(), small.size(), planes.data(0, 0, 0, c));
+                                  });
     if (!made)
         return {};
-    return fittedTensors(planes, w, h, sigma, alpha, resizeBack && !fullSize);
+    return cimgFittedTensors(planes, w, h, sigma, alpha, resizeBack && !fullSize);
 }
 
 SxCImgFloat computeDiffusionTensorsFittedRgba(const SxImageRgbaBytes& image, float sigma, float alpha, bool resizeBack,
@@ -480,11 +432,11 @@ SxCImgFloat computeDiffusionTensorsFittedRgba(const SxImageRgbaBytes& image, flo
     if (!fullSize)
     {
         int ww = 0, wh = 0;
-        fittedWorkSize(image.width, image.height, ww, wh);
-        if (!guarded("diffusion tensors", [&] { planes = resizeNearest(planes, ww, wh); }))
+        cimgFittedWorkSize(image.width, image.height, 1000.0f, ww, wh);
+        if (!cimgGuarded("diffusion tensors", [&] { planes = cimgResizeNearest(planes, ww, wh); }))
             return {};
     }
-    return fittedTensors(planes, image.width, image.height, sigma, alpha, resizeBack && !fullSize);
+    return cimgFittedTensors(planes, image.width, image.height, sigma, alpha, resizeBack && !fullSize);
 }
 
 SxCImgFloat computeDiffusionTensors(const SxImageAlphaByte& grey)
@@ -493,15 +445,15 @@ SxCImgFloat computeDiffusionTensors(const SxImageAlphaByte& grey)
         return {};
     const float s = static_cast<float>(std::max(grey.width, grey.height)) / 1024.0f;
     SxCImgFloat field;
-    guarded("diffusion tensors",
-            [&]
-            {
-                SxCImgFloat values(grey.width, grey.height, 1, 1);
-                const size_t n = planeSize(grey.width, grey.height);
-                for (size_t i = 0; i < n; ++i)
-                    values[i] = static_cast<float>(grey.data[i]);
-                field = values.get_diffusion_tensors(0.0f, 1.0f, s, 1.1f * s, false);
-            });
+    cimgGuarded("diffusion tensors",
+                [&]
+                {
+                    SxCImgFloat values(grey.width, grey.height, 1, 1);
+                    const size_t n = planeSize(grey.width, grey.height);
+                    for (size_t i = 0; i < n; ++i)
+                        values[i] = static_cast<float>(grey.data[i]);
+                    field = values.get_diffusion_tensors(0.0f, 1.0f, s, 1.1f * s, false);
+                });
     if (field.spectrum() != 3)
         field.assign();
     return field;
@@ -554,7 +506,7 @@ void recursiveBlurRgba(SxImageRgbaBytes& image, float sigma)
         return;
     if (sigma < 0.0f)
         sigma = sigma * static_cast<float>(std::max(planes.width(), planes.height())) / -100.0f;
-    if (guarded("recursive blur", [&] { planes.blur(sigma, sigma, sigma, 1u, false); }))
+    if (cimgGuarded("recursive blur", [&] { planes.blur(sigma, sigma, sigma, 1u, false); }))
         rgbaFromCImgRgb(planes, image);
 }
 
@@ -566,7 +518,7 @@ void quantizeRgbaLevels(SxImageRgbaBytes& image, int levels)
     SxCImgBytes planes = rgbaToCImgRgb(image);
     if (planes.is_empty())
         return;
-    if (guarded("quantisation", [&] { planes.quantize(static_cast<unsigned int>(levels), true); }))
+    if (cimgGuarded("quantisation", [&] { planes.quantize(static_cast<unsigned int>(levels), true); }))
         rgbaFromCImgRgb(planes, image);
 }
 
@@ -591,10 +543,10 @@ void resizeRgbaLanczos(SxImageRgbaBytes& image, float newWidth, float newHeight)
         return;
 
     SxCImgBytes planes;
-    if (!guarded("colour copy", [&] { planes.assign(image.width, image.height, 1, 4); }))
+    if (!cimgGuarded("colour copy", [&] { planes.assign(image.width, image.height, 1, 4); }))
         return;
     splitChannels(image, planes.data(), 4, [](uint8_t v) { return v; });
-    if (!guarded("Lanczos resize", [&] { planes.resize(nw, nh, 1, 4, 6, 0, 0.0f, 0.0f, 0.0f, 0.0f); }) ||
+    if (!cimgGuarded("Lanczos resize", [&] { planes.resize(nw, nh, 1, 4, 6, 0, 0.0f, 0.0f, 0.0f, 0.0f); }) ||
         planes.is_empty())
         return;
 

@@ -11,9 +11,7 @@
 
 namespace platform
 {
-namespace
-{
-bool makeAddress(const juce::File& file, sockaddr_un& address)
+bool unixSocketAddress(const juce::File& file, sockaddr_un& address)
 {
     std::memset(&address, 0, sizeof(address));
     address.sun_family = AF_UNIX;
@@ -23,6 +21,9 @@ bool makeAddress(const juce::File& file, sockaddr_un& address)
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     return true;
 }
+
+namespace
+{
 
 /** Waits until `fd` is ready for `events`; false on a time-out or an error. */
 bool waitFor(int fd, short events, int timeoutMs)
@@ -57,7 +58,7 @@ bool writeAll(int fd, const char* data, size_t size, int timeoutMs)
 int connectTo(const juce::File& file)
 {
     sockaddr_un address;
-    if (!makeAddress(file, address))
+    if (!unixSocketAddress(file, address))
         return -1;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -79,7 +80,7 @@ juce::File SingleInstanceChannel::socketFileFor(const juce::String& name)
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/')
     {
         const auto file = juce::File(runtime).getChildFile(name + ".socket");
-        if (makeAddress(file, probe))
+        if (unixSocketAddress(file, probe))
             return file;
     }
     return juce::File("/tmp").getChildFile(name + "-" + juce::String((int)getuid()) + ".socket");
@@ -131,7 +132,7 @@ bool SingleInstanceChannel::listen(std::function<void(const juce::String&)> onMe
     if (listenSocket >= 0)
         return true;
     sockaddr_un address;
-    if (!makeAddress(socketFile, address))
+    if (!unixSocketAddress(socketFile, address))
         return false;
     socketFile.getParentDirectory().createDirectory();
 

@@ -8,8 +8,13 @@
 #include <functional>
 #include <thread>
 
+#include <sys/un.h>
+
 namespace platform
 {
+/** Fills a Unix-domain socket address for `file`; false when the path is too long for one. */
+bool unixSocketAddress(const juce::File& file, sockaddr_un& address);
+
 class SingleInstanceChannel
 {
 public:

@@ -38,10 +38,7 @@ ImagePtr photo(int width, int height)
 // A direction field of half the picture's size, as the drawing effects compute it.
 ImagePtr halfSizeField(const SxImageRgbaBytes& image)
 {
-    ImagePtr field(image.clone());
-    field->resize(image.width / 2, image.height / 2, SxInterpolation(1));
-    EXPECT_TRUE(computeTensorAngles(*field, 1.0f, 4.0f, true).wasOk());
-    return field;
+    return makeDirectionField(image, image.width / 2, image.height / 2);
 }
 
 MaskPtr gradientMask(int width, int height)

@@ -1,11 +1,13 @@
 #include "gpu/GfxTiledRunner.h"
 
 #include "GpuTestSupport.h"
+#include "gpu/GfxFailures.h"
 #include "gpu/GfxSamplingFilters.h"
 #include "gpu/GfxShaderSources.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace
@@ -149,6 +151,35 @@ TEST_F(GfxTiledRunner, ANeighbourhoodChainGivesTheSameImageTiledAsInOnePass)
         runFilterChainTiled(*seamed, &chain.sharpen, &chain.shift, 0.0f, c.tileSize);
         EXPECT_GT(countDifferentBytes(*seamed, *whole), 0u) << c.width << " x " << c.height;
     }
+}
+
+TEST_F(GfxTiledRunner, TheTileHookSeesEveryEnlargedTileAndALaterFailurePutsTheImageBack)
+{
+    const ImagePtr original = makeNoiseImage(300, 150, 5);
+    ImagePtr image(original->clone());
+    GfxFilter filter;
+    ASSERT_TRUE(filter.initWithFragmentShader(gfxPassThroughFragmentShader));
+    std::vector<SxRect> seen;
+    ASSERT_TRUE(
+        runFilterChainTiled(*image, &filter, &filter, 3.0f, 200, [&](const SxRect& r) { seen.push_back(r); }).wasOk());
+    ASSERT_EQ(seen.size(), 2u);
+    expectRect(seen[0], {0, 0, 202, 149}, "first tile");
+    expectRect(seen[1], {197, 0, 299, 149}, "second tile");
+
+    // The second tile (another size, so a new framebuffer) fails after the first was written.
+    NeighbourhoodChain chain;
+    std::optional<GfxForcedFailureScope> failing;
+    int tiles = 0;
+    const juce::Result result = runFilterChainTiled(*image, &chain.sharpen, &chain.shift, 3.0f, 200,
+                                                    [&](const SxRect&)
+                                                    {
+                                                        if (++tiles == 2)
+                                                            failing.emplace(GfxForcedFailure::framebuffer);
+                                                    });
+    failing.reset();
+    EXPECT_TRUE(result.failed());
+    EXPECT_TRUE(image->equals(*original));
+    filter.releaseResources();
 }
 
 TEST_F(GfxTiledRunner, AnEmptyImageIsLeftAloneAndATileSizeOfZeroMeansTheLargestTile)

@@ -1,13 +1,16 @@
 #pragma once
 // Helpers for tests that run on the real software GPU.
+#include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "gpu/GfxFilter.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxRawDataInput.h"
+#include "gpu/GfxTensorAngles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -94,4 +97,53 @@ inline int maxByteDifference(const SxImageRgbaBytes& a, const SxImageRgbaBytes& 
     for (size_t i = 0; i < count; ++i)
         largest = std::max(largest, std::abs(int(a.data[i]) - int(b.data[i])));
     return largest;
+}
+
+/** Black and white stripes `period` pixels wide, horizontal (rows) or vertical, with the alpha. */
+inline ImagePtr makeStripes(int width, int height, bool rows, int period, uint8_t alpha = 255)
+{
+    ImagePtr image(new SxImageRgbaBytes(width, height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const uint8_t v = ((rows ? y : x) / period) % 2 == 0 ? 0 : 255;
+            image->setPixel(sxPackColour(alpha, v, v, v), x, y);
+        }
+    return image;
+}
+
+/** How far stripes have been smoothed: the largest distance of a red byte from 0 or 255, `border`
+    pixels in from the edges. */
+inline int largestGrey(const SxImageRgbaBytes& image, int border)
+{
+    int largest = 0;
+    for (int y = border; y < image.height - border; ++y)
+        for (int x = border; x < image.width - border; ++x)
+        {
+            const int r = image.getLinePointer(y)[x * 4 + 1];
+            largest = std::max(largest, std::min(r, 255 - r));
+        }
+    return largest;
+}
+
+/** The stroke-direction field of the image at another size (bilinear resize, then
+    computeTensorAngles with tensor radius 4), as the drawing effects compute it. */
+inline ImagePtr makeDirectionField(const SxImageRgbaBytes& image, int width, int height)
+{
+    ImagePtr field(image.clone());
+    field->resize(width, height, SxInterpolation(1));
+    EXPECT_TRUE(computeTensorAngles(*field, 1.0f, 4.0f, true).wasOk());
+    return field;
+}
+
+/** A mask of `inside` within the centred disc of radius height x radiusFraction, `outside` around it. */
+inline SxOwned<SxImageAlphaByte> makeDiscMask(int width, int height, double radiusFraction, uint8_t inside,
+                                              uint8_t outside)
+{
+    SxOwned<SxImageAlphaByte> mask(new SxImageAlphaByte(width, height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            mask->getLinePointer(y)[x] =
+                std::hypot(x - width * 0.5, y - height * 0.5) < height * radiusFraction ? inside : outside;
+    return mask;
 }

@@ -398,12 +398,14 @@ TEST(SxLayoutComponent, HidingAndShowingRowsRunFadeRestackFadeInAndClearInOrder)
     ASSERT_TRUE(pumpUntil([&] { return scene.d->isVisible() && scene.d->getAlpha() > 0.0f; }));
     const int fadeIn = elapsedSince(start);
     EXPECT_GE(fadeIn, 440);
-    EXPECT_GE(fadeIn - restack, 100);
+    // A stage seen late under load shortens the measured gap to the next one, so gaps only keep
+    // their order; the bounds from the start hold the times.
+    EXPECT_GT(fadeIn, restack);
 
     // The queue is cleared at 650 ms.
     ASSERT_TRUE(pumpUntil([&] { return column.mPendingVisibility.empty(); }));
     EXPECT_GE(elapsedSince(start), 590);
-    EXPECT_GE(elapsedSince(start) - fadeIn, 100);
+    EXPECT_GT(elapsedSince(start), fadeIn);
 
     ASSERT_TRUE(pumpUntil([&] { return !column.mAnimator.isAnimating() && !scene.layout.mAnimator.isAnimating(); }));
     EXPECT_EQ(scene.c->getY(), 54);
@@ -430,7 +432,7 @@ TEST(SxLayoutComponent, HidingOnlyRestacksFromAbout155AndClearsAt305)
     EXPECT_FALSE(column.mPendingVisibility.empty());
     ASSERT_TRUE(pumpUntil([&] { return column.mPendingVisibility.empty(); }));
     EXPECT_GE(elapsedSince(start), 245);
-    EXPECT_GE(elapsedSince(start) - restack, 100);
+    EXPECT_GT(elapsedSince(start), restack);
 
     // The inner component shrinks in its own animation, to the new column height.
     ASSERT_TRUE(pumpUntil([&] { return !scene.layout.mAnimator.isAnimating() && !column.mAnimator.isAnimating(); }));

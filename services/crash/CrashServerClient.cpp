@@ -1,0 +1,244 @@
+#include "services/crash/CrashServerClient.h"
+
+#include "platform/SingleInstanceChannel.h"
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace crash
+{
+namespace
+{
+void closeIfOpen(int& fd)
+{
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+constexpr int registrationTimeoutMs = 2000;
+constexpr int dumpTimeoutMs = 15000;
+} // namespace
+
+void encodeCrashServerMessage(const CrashServerMessage& message, std::uint8_t (&bytes)[crashServerMessageSize])
+{
+    storeU32(bytes, message.tag);
+    storeU32(bytes + 4, message.processId);
+    storeU32(bytes + 8, message.dumpType);
+    storeU32(bytes + 12, message.clientInfoCount);
+    storeU64(bytes + 16, message.requestingThreadIdAddress);
+    storeU64(bytes + 24, message.exceptionInfoAddress);
+    storeU64(bytes + 32, message.assertionAddress);
+    storeU64(bytes + 40, message.clientInfoAddress);
+}
+
+CrashServerMessage decodeCrashServerMessage(const std::uint8_t (&bytes)[crashServerMessageSize])
+{
+    CrashServerMessage message;
+    message.tag = loadU32(bytes);
+    message.processId = loadU32(bytes + 4);
+    message.dumpType = loadU32(bytes + 8);
+    message.clientInfoCount = loadU32(bytes + 12);
+    message.requestingThreadIdAddress = loadU64(bytes + 16);
+    message.exceptionInfoAddress = loadU64(bytes + 24);
+    message.assertionAddress = loadU64(bytes + 32);
+    message.clientInfoAddress = loadU64(bytes + 40);
+    return message;
+}
+
+bool sendCrashServerMessage(int socket, const CrashServerMessage& message, const int* descriptors, int descriptorCount)
+{
+    std::uint8_t bytes[crashServerMessageSize];
+    encodeCrashServerMessage(message, bytes);
+    iovec part{bytes, sizeof(bytes)};
+    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
+    msghdr header{};
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    if (descriptors != nullptr && descriptorCount > 0 && descriptorCount <= 3)
+    {
+        header.msg_control = control;
+        header.msg_controllen = CMSG_SPACE((std::size_t)descriptorCount * sizeof(int));
+        cmsghdr* rights = CMSG_FIRSTHDR(&header);
+        rights->cmsg_level = SOL_SOCKET;
+        rights->cmsg_type = SCM_RIGHTS;
+        rights->cmsg_len = CMSG_LEN((std::size_t)descriptorCount * sizeof(int));
+        std::memcpy(CMSG_DATA(rights), descriptors, (std::size_t)descriptorCount * sizeof(int));
+    }
+    return sendmsg(socket, &header, MSG_NOSIGNAL) == (ssize_t)sizeof(bytes);
+}
+
+bool receiveCrashServerMessage(int socket, CrashServerMessage& message, int* descriptors, int maxDescriptors,
+                               int* descriptorCount)
+{
+    std::uint8_t bytes[crashServerMessageSize] = {};
+    iovec part{bytes, sizeof(bytes)};
+    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
+    msghdr header{};
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof(control);
+    const ssize_t received = recvmsg(socket, &header, MSG_CMSG_CLOEXEC);
+    int kept = 0;
+    for (cmsghdr* c = received >= 0 ? CMSG_FIRSTHDR(&header) : nullptr; c != nullptr; c = CMSG_NXTHDR(&header, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
+        {
+            const int count = (int)((c->cmsg_len - CMSG_LEN(0)) / sizeof(int));
+            for (int i = 0; i < count; ++i)
+            {
+                int fd;
+                std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
+                if (descriptors != nullptr && kept < maxDescriptors)
+                    descriptors[kept++] = fd;
+                else
+                    close(fd);
+            }
+        }
+    const bool whole = received == (ssize_t)sizeof(bytes) && (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0;
+    if (!whole)
+    {
+        for (int i = 0; i < kept; ++i)
+            closeIfOpen(descriptors[i]);
+        kept = 0;
+    }
+    if (descriptorCount != nullptr)
+        *descriptorCount = kept;
+    if (whole)
+        message = decodeCrashServerMessage(bytes);
+    return whole;
+}
+
+juce::File crashServerSocketFile(const juce::String& pipeName)
+{
+    const auto name = pipeName.fromLastOccurrenceOf("\\", false, false).fromLastOccurrenceOf("/", false, false);
+    return platform::SingleInstanceChannel::socketFileFor(name.isNotEmpty() ? name : juce::String("CrashServer"));
+}
+
+CrashServerClient::CrashServerClient(const juce::String& pipeName, std::uint32_t dumpType,
+                                     const CrashClientInfoEntry* clientInfo, int clientInfoCount)
+    : mPipeName(pipeName), mClientInfo(clientInfo), mClientInfoCount(clientInfo != nullptr ? clientInfoCount : 0),
+      mDumpType(dumpType)
+{
+}
+
+CrashServerClient::~CrashServerClient()
+{
+    closePipe();
+    closeIfOpen(mDumpRequestEvent);
+    closeIfOpen(mDumpDoneEvent);
+    closeIfOpen(mServerAlive);
+}
+
+void CrashServerClient::closePipe()
+{
+    closeIfOpen(mSocket);
+}
+
+int CrashServerClient::openPipe()
+{
+    if (mSocket >= 0)
+        return mSocket;
+    sockaddr_un address;
+    if (!platform::unixSocketAddress(crashServerSocketFile(mPipeName), address))
+        return -1;
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return -1;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+        {
+            const timeval timeout{registrationTimeoutMs / 1000, 0};
+            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+            setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+            mSocket = fd;
+            return fd;
+        }
+        const int error = errno;
+        close(fd);
+        // A full backlog is the busy pipe: wait once for the server, then try again.
+        if (error != EAGAIN || attempt == 1)
+            return -1;
+        usleep(registrationTimeoutMs * 1000);
+    }
+    return -1;
+}
+
+bool CrashServerClient::announce(int socket)
+{
+    CrashServerMessage request;
+    request.tag = registrationRequest;
+    request.processId = (std::uint32_t)getpid();
+    request.dumpType = mDumpType;
+    request.clientInfoCount = (std::uint32_t)mClientInfoCount;
+    request.requestingThreadIdAddress = (std::uint64_t)(std::uintptr_t)&mRequestingThreadId;
+    request.exceptionInfoAddress = (std::uint64_t)(std::uintptr_t)&mExceptionInfo;
+    request.assertionAddress = (std::uint64_t)(std::uintptr_t)&mAssertion;
+    request.clientInfoAddress = (std::uint64_t)(std::uintptr_t)mClientInfo;
+    if (!sendCrashServerMessage(socket, request))
+        return false;
+
+    CrashServerMessage response;
+    int handles[3] = {-1, -1, -1};
+    int handleCount = 0;
+    const bool received = receiveCrashServerMessage(socket, response, handles, 3, &handleCount);
+    CrashServerMessage acknowledgement;
+    acknowledgement.tag = registrationAcknowledgement;
+    if (!received || handleCount != 3 || response.tag != registrationResponse || response.processId == 0 ||
+        !sendCrashServerMessage(socket, acknowledgement))
+    {
+        for (int& fd : handles)
+            closeIfOpen(fd);
+        return false;
+    }
+    closeIfOpen(mDumpRequestEvent);
+    closeIfOpen(mDumpDoneEvent);
+    closeIfOpen(mServerAlive);
+    mDumpRequestEvent = handles[0];
+    mDumpDoneEvent = handles[1];
+    mServerAlive = handles[2];
+    mServerProcessId = (pid_t)response.processId;
+    // The server reads this process's memory when asked for a dump.
+    prctl(PR_SET_PTRACER, (unsigned long)mServerProcessId, 0, 0, 0);
+    return true;
+}
+
+bool CrashServerClient::askForDump(const CrashExceptionInfo* exceptionInfo, const CrashAssertionRecord* assertion)
+{
+    if (mDumpRequestEvent < 0)
+        return false;
+    mExceptionInfo = exceptionInfo;
+    mRequestingThreadId = (std::uint32_t)syscall(SYS_gettid);
+    if (assertion != nullptr)
+        std::memcpy(&mAssertion, assertion, sizeof(mAssertion));
+    else
+        mAssertion = CrashAssertionRecord{};
+
+    std::uint64_t drained = 0;
+    while (read(mDumpDoneEvent, &drained, sizeof(drained)) == (ssize_t)sizeof(drained))
+    {
+    }
+    if (errno != EAGAIN)
+        return false;
+    const std::uint64_t one = 1;
+    if (write(mDumpRequestEvent, &one, sizeof(one)) != (ssize_t)sizeof(one))
+        return false;
+
+    pollfd waits[2] = {{mDumpDoneEvent, POLLIN, 0}, {mServerAlive, POLLIN, 0}};
+    for (;;)
+    {
+        const int ready = poll(waits, 2, dumpTimeoutMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        // The server going away at the same moment as it reports the dump still counts as done.
+        return ready > 0 && (waits[0].revents & POLLIN) != 0;
+    }
+}
+} // namespace crash
