@@ -2,6 +2,7 @@
 
 #include "foundation/SxImageRgbaBytes.h"
 #include "gpu/GLProgram.h"
+#include "gpu/GfxTextures.h"
 #include "strokes/CharcoalCanvasField.h"
 #include "strokes/SpriteShaders.h"
 
@@ -15,23 +16,6 @@ constexpr int fieldTextureUnitIndex = 2;
 bool hasPixels(const SxImageRgbaBytes* image)
 {
     return image != nullptr && image->data != nullptr && image->width > 0 && image->height > 0;
-}
-
-/** A texture of the field, read texel for pixel (nearest, clamped). */
-int uploadFieldTexture(const uint8_t* field, int width, int height)
-{
-    GLuint texture = 0;
-    glActiveTexture(fieldTextureUnit);
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, width, height, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, field);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    return int(texture);
 }
 } // namespace
 
@@ -73,7 +57,9 @@ void SpriteRendererCharcoal::setExtraUniforms(const SxImageRgbaBytes& canvas, bo
         }
         const auto field = makeCharcoalCanvasField(sources, canvas.width, canvas.height, tileOrigin);
         if (field != nullptr)
-            fieldTexture = uploadFieldTexture(field.get(), canvas.width, canvas.height);
+            // Read texel for pixel.
+            fieldTexture = int(gfxUploadTexture(fieldTextureUnitIndex, field.get(), canvas.width, canvas.height,
+                                                GL_NEAREST, GL_LUMINANCE_ALPHA));
     }
     glActiveTexture(fieldTextureUnit);
     glBindTexture(GL_TEXTURE_2D, GLuint(fieldTexture));
