@@ -1,7 +1,7 @@
 // Blurs and unsharp masks of the CPU image code on a 12-megapixel image, as a full-resolution
 // render runs them. The argument is the thread limit (0: all cores).
+#include "bench/ImagingBenchSupport.h"
 #include "imaging/SxBoxBlur.h"
-#include "imaging/SxFilterSupport.h"
 #include "imaging/SxUnsharpMask.h"
 
 #include <benchmark/benchmark.h>
@@ -11,8 +11,9 @@
 
 namespace
 {
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
+using imaging_bench::kHeight;
+using imaging_bench::kWidth;
+using imaging_bench::run;
 
 const SxImageRgbaBytes& photo()
 {
@@ -34,16 +35,6 @@ const SxImageAlphaByte& mask()
 {
     static const SxImageAlphaByte m(photo());
     return m;
-}
-
-template <typename Filter> void run(benchmark::State& state, Filter filter)
-{
-    setImagingThreadLimit(int(state.range(0)));
-    filter(); // the source images and the destination's pages exist before timing starts
-    for (auto _ : state)
-        filter();
-    setImagingThreadLimit(0);
-    state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
 }
 
 void BoxBlurRgba(benchmark::State& state, float radius)

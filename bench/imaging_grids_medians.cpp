@@ -1,32 +1,19 @@
 // The image library's further filters on a 12-megapixel photo: stack blur, constant-time medians,
 // the run-length Gaussian, photocopy, L*a*b* conversion and local equalisation. The argument is
 // the thread limit (0: all cores).
+#include "bench/ImagingBenchSupport.h"
 #include "imaging/SxColourSpaces.h"
-#include "imaging/SxFilterSupport.h"
 #include "imaging/SxLocalEqualize.h"
 #include "imaging/SxMedianFilters.h"
 #include "imaging/SxPhotocopy.h"
 #include "imaging/SxShapedBlurs.h"
-#include "tests/gpu/SyntheticPhoto.h"
 
 #include <benchmark/benchmark.h>
 
+using namespace imaging_bench;
+
 namespace
 {
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
-
-const SxImageRgbaBytes& photo()
-{
-    static const SxImageRgbaBytes* image = synthetic::makePhoto(kWidth, kHeight);
-    return *image;
-}
-
-const SxImageAlphaByte& photoMask()
-{
-    static const SxImageAlphaByte mask(photo());
-    return mask;
-}
 
 /** A mask of large flat areas, as a selection or a layer mask is. */
 const SxImageAlphaByte& flatMask()
@@ -40,16 +27,6 @@ const SxImageAlphaByte& flatMask()
         return m;
     }();
     return mask;
-}
-
-template <typename Filter> void run(benchmark::State& state, Filter filter)
-{
-    setImagingThreadLimit(int(state.range(0)));
-    filter(); // inputs built and destination pages touched before timing starts
-    for (auto _ : state)
-        filter();
-    setImagingThreadLimit(0);
-    state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
 }
 
 void StackBlurRgba(benchmark::State& state, float radius)

@@ -90,6 +90,10 @@ public:
         255 both to 127. */
     void mixWith(const SxImageAlphaByte& other, float f) noexcept;
 
+    /** Every value becomes max(v - o, 0) with o the other mask's value at the same place, over the
+        overlap of the two masks. */
+    void subtract(const SxImageAlphaByte& other) noexcept;
+
     /** Moves every value toward white: v += trunc((255 - v) * amount), amount clamped to 0..1 (0
         leaves the mask, 1 makes it all 255). Rows run on all cores. */
     void blendTowardWhite(float amount) noexcept;

@@ -20,18 +20,6 @@ std::atomic<int> nextImageId{1};
 
 constexpr size_t maxPixelCount = size_t(1) << 30;
 
-inline uint32_t loadPacked(const uint8_t* p) noexcept
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-inline void storePacked(uint8_t* p, uint32_t v) noexcept
-{
-    std::memcpy(p, &v, 4);
-}
-
 // c = min(255, c * 255 / a) for a in 1..254; a table per alpha keeps divisions out of the loop.
 struct UnpremultiplyTable
 {
@@ -123,13 +111,13 @@ void rotateQuarter(const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, bool cloc
                         }
                         for (; x < xBlockEnd; ++x)
                             for (int k = 0; k < 4; ++k)
-                                storePacked(dstPixel(x, y + k),
-                                            loadPacked(s + size_t(y + k) * srcStride + size_t(x) * 4));
+                                sxStorePacked(dstPixel(x, y + k),
+                                              sxLoadPacked(s + size_t(y + k) * srcStride + size_t(x) * 4));
                     }
 #endif
                     for (; y < yEnd; ++y)
                         for (int x = bx; x < xBlockEnd; ++x)
-                            storePacked(dstPixel(x, y), loadPacked(s + size_t(y) * srcStride + size_t(x) * 4));
+                            sxStorePacked(dstPixel(x, y), sxLoadPacked(s + size_t(y) * srcStride + size_t(x) * 4));
                 }
             }
         },
@@ -147,7 +135,7 @@ void unpremultiplyRows(SxImageRgbaBytes& image, bool swapRedBlue) noexcept
                              const uint8_t a = p[0];
                              if (a == 0)
                              {
-                                 storePacked(p, 0);
+                                 sxStorePacked(p, 0);
                                  continue;
                              }
                              const uint8_t* row = table.values[a];
@@ -350,7 +338,7 @@ void SxImageRgbaBytes::setGreyFromAlpha(const SxImageAlphaByte& mask) noexcept
         const uint8_t* in = mask.getLinePointer(y);
         uint8_t* out = getLinePointer(y);
         for (int x = 0; x < w; ++x)
-            storePacked(out + size_t(x) * 4, 0xFFu | uint32_t(in[x]) * 0x01010100u);
+            sxStorePacked(out + size_t(x) * 4, 0xFFu | uint32_t(in[x]) * 0x01010100u);
     }
 }
 
@@ -405,7 +393,7 @@ void SxImageRgbaBytes::fill(uint32_t packedColour) noexcept
     }
     uint8_t* first = data;
     for (int x = 0; x < width; ++x)
-        storePacked(first + size_t(x) * 4, packedColour);
+        sxStorePacked(first + size_t(x) * 4, packedColour);
     const size_t rowBytes = size_t(width) * 4;
     for (int y = 1; y < height; ++y)
         std::memcpy(first + size_t(y) * rowBytes, first, rowBytes);
@@ -422,7 +410,7 @@ void SxImageRgbaBytes::fillRect(SxRect rect, uint32_t packedColour) noexcept
         return;
     uint8_t* firstRow = getLinePointer(y0) + size_t(x0) * 4;
     for (int x = 0; x <= x1 - x0; ++x)
-        storePacked(firstRow + size_t(x) * 4, packedColour);
+        sxStorePacked(firstRow + size_t(x) * 4, packedColour);
     const size_t spanBytes = size_t(x1 - x0 + 1) * 4;
     for (int y = y0 + 1; y <= y1; ++y)
         std::memcpy(getLinePointer(y) + size_t(x0) * 4, firstRow, spanBytes);
@@ -434,7 +422,7 @@ void SxImageRgbaBytes::invertColours() noexcept
                      [](uint8_t* p, size_t count)
                      {
                          for (size_t i = 0; i < count; ++i)
-                             storePacked(p + i * 4, loadPacked(p + i * 4) ^ 0xFFFFFF00u);
+                             sxStorePacked(p + i * 4, sxLoadPacked(p + i * 4) ^ 0xFFFFFF00u);
                      });
 }
 
@@ -445,8 +433,8 @@ void SxImageRgbaBytes::convertToRgbaOrder() noexcept
                      {
                          for (size_t i = 0; i < count; ++i)
                          {
-                             const uint32_t v = loadPacked(p + i * 4);
-                             storePacked(p + i * 4, (v >> 8) | (v << 24));
+                             const uint32_t v = sxLoadPacked(p + i * 4);
+                             sxStorePacked(p + i * 4, (v >> 8) | (v << 24));
                          }
                      });
 }
@@ -458,8 +446,8 @@ void SxImageRgbaBytes::convertFromRgbaOrder() noexcept
                      {
                          for (size_t i = 0; i < count; ++i)
                          {
-                             const uint32_t v = loadPacked(p + i * 4);
-                             storePacked(p + i * 4, (v << 8) | (v >> 24));
+                             const uint32_t v = sxLoadPacked(p + i * 4);
+                             sxStorePacked(p + i * 4, (v << 8) | (v >> 24));
                          }
                      });
 }
@@ -540,7 +528,7 @@ SxImageRgbaBytes* SxImageRgbaBytes::rotated180() const
                             const uint8_t* in = getLinePointer(y);
                             uint8_t* out = result->getLinePointer(height - 1 - y) + size_t(width - 1) * 4;
                             for (int x = 0; x < width; ++x)
-                                storePacked(out - size_t(x) * 4, loadPacked(in + size_t(x) * 4));
+                                sxStorePacked(out - size_t(x) * 4, sxLoadPacked(in + size_t(x) * 4));
                         }
                     });
     return result;
@@ -560,9 +548,9 @@ void SxImageRgbaBytes::flip(bool horizontal) noexcept
                                 uint8_t* row = getLinePointer(y);
                                 for (int l = 0, r = width - 1; l < r; ++l, --r)
                                 {
-                                    const uint32_t a = loadPacked(row + size_t(l) * 4);
-                                    storePacked(row + size_t(l) * 4, loadPacked(row + size_t(r) * 4));
-                                    storePacked(row + size_t(r) * 4, a);
+                                    const uint32_t a = sxLoadPacked(row + size_t(l) * 4);
+                                    sxStorePacked(row + size_t(l) * 4, sxLoadPacked(row + size_t(r) * 4));
+                                    sxStorePacked(row + size_t(r) * 4, a);
                                 }
                             }
                         });

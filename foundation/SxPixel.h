@@ -46,6 +46,20 @@ struct SxPixel
 
 static_assert(sizeof(SxPixel) == 4, "an SxPixel is exactly the four bytes of one image pixel");
 
+/** The packed colour of the four bytes at p (any alignment). */
+inline uint32_t sxLoadPacked(const uint8_t* p) noexcept
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+/** Stores the packed colour as four bytes at p (any alignment). */
+inline void sxStorePacked(uint8_t* p, uint32_t packedColour) noexcept
+{
+    std::memcpy(p, &packedColour, 4);
+}
+
 /** Packs four channel values into the packed colour layout. */
 constexpr uint32_t sxPackColour(uint8_t a, uint8_t r, uint8_t g, uint8_t b) noexcept
 {

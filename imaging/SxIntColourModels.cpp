@@ -254,3 +254,9 @@ void cmykToRgbInt(int& c, int& m, int& y, const int& k)
     m = 255 - m;
     y = 255 - y;
 }
+
+int circularHueDistance(int a, int b) noexcept
+{
+    const int e = a - b;
+    return std::min({std::abs(e), std::abs(e - 360), std::abs(e + 360)});
+}

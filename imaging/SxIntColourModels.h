@@ -7,6 +7,9 @@ void rgbToHsvInt(int& r, int& g, int& b);
 /** h (degrees), s, v become red, green, blue. A hue outside 0..360 leaves the ints as they were. */
 void hsvToRgbInt(int& h, int& s, int& v);
 
+/** The distance of two hues in degrees on the circle: min(|a - b|, |a - b - 360|, |a - b + 360|). */
+int circularHueDistance(int a, int b) noexcept;
+
 /** r, g, b become hue on the 255-step circle (42.5 per sextant, red 0, green 85, blue 170),
     saturation and lightness (0..255). */
 void rgbToHslChannelsInt(int& r, int& g, int& b);

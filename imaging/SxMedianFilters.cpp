@@ -216,16 +216,25 @@ void filterInTwoBands(Image& image, int r, int bytesPerPixel, const char* thread
 } // namespace
 
 void medianFilterStriped(const uint8_t* source, uint8_t* destination, int width, int height, int sourceStride,
-                         int destinationStride, int r, int channelCount, int budgetBytes)
+                         int destinationStride, int r, int channelCount, int budgetBytes, int firstChannel)
 {
+    firstChannel = std::max(firstChannel, 0);
     if (source == nullptr || destination == nullptr || width <= 0 || height <= 0 || channelCount <= 0)
         return;
     r = std::clamp(r, 0, maxRadius);
     if (r == 0)
     {
         for (int y = 0; y < height; ++y)
-            std::memmove(destination + size_t(y) * size_t(destinationStride), source + size_t(y) * size_t(sourceStride),
-                         size_t(width) * size_t(channelCount));
+        {
+            uint8_t* out = destination + size_t(y) * size_t(destinationStride);
+            const uint8_t* in = source + size_t(y) * size_t(sourceStride);
+            if (firstChannel == 0)
+                std::memmove(out, in, size_t(width) * size_t(channelCount));
+            else
+                for (size_t i = 0; i < size_t(width) * size_t(channelCount); ++i)
+                    if (int(i % size_t(channelCount)) >= firstChannel)
+                        out[i] = in[i];
+        }
         return;
     }
     // Output column ranges of the stripes: each stripe's histograms cover its outputs and r beyond.
@@ -245,7 +254,7 @@ void medianFilterStriped(const uint8_t* source, uint8_t* destination, int width,
                [&](int y0, int y1)
                {
                    ColumnHistograms columns;
-                   for (int channel = 0; channel < channelCount; ++channel)
+                   for (int channel = firstChannel; channel < channelCount; ++channel)
                        for (const auto& [x0, x1] : stripes)
                        {
                            if (wideCounts)
@@ -288,4 +297,24 @@ void medianFilterColorThreaded(SxImageRgbaBytes& image, int r)
 void medianFilterAlphaThreaded(SxImageAlphaByte& image, int r)
 {
     filterInTwoBands<SxImageAlphaByte, medianFilterAlpha>(image, r, 1, "MedianFilterAlphaThread");
+}
+
+void medianFilterRgbClamped(const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, float radius)
+{
+    if (source.data == nullptr || destination.data == nullptr)
+        return;
+    if (!(radius > 0.0f) || 3.0f * radius > float(destination.width) || 3.0f * radius > float(destination.height))
+    {
+        if (source.data != destination.data)
+            destination.copyFrom(source);
+        return;
+    }
+    const int W = std::min(source.width, destination.width), H = std::min(source.height, destination.height);
+    std::unique_ptr<SxImageRgbaBytes> copy;
+    if (source.data == destination.data)
+        copy = std::make_unique<SxImageRgbaBytes>(source);
+    const SxImageRgbaBytes& in = copy ? *copy : source;
+    destination.copyFrom(in); // alpha stays the centre pixel's
+    medianFilterStriped(in.data, destination.data, W, H, in.width * 4, destination.width * 4, int(std::lround(radius)),
+                        4, medianStripeBudgetBytes, 1);
 }

@@ -26,9 +26,20 @@ void medianFilterColorThreaded(SxImageRgbaBytes& image, int r);
 /** medianFilterAlpha in place in two bands on two threads ("MedianFilterAlphaThread"). */
 void medianFilterAlphaThreaded(SxImageAlphaByte& image, int r);
 
+/** Median of R, G and B over the (2r + 1)-square window, r = radius rounded half away from zero,
+    edges clamped; alpha is the source pixel's. A radius of 0 or less (or NaN), or one whose triple
+    exceeds the destination's width or height, copies the source instead. Source and destination
+    may be the same image. */
+void medianFilterRgbClamped(const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, float radius);
+
+/** The column-histogram budget of one stripe of medianFilterStriped (it fits a processor cache). */
+constexpr int medianStripeBudgetBytes = 524288;
+
 /** The filter over a raw interleaved image of width x height pixels of channelCount bytes, rows
-    of the given strides (bytes). The source and destination must not overlap. The image is worked
-    in vertical stripes whose column histograms (1088 bytes a column) fit into budgetBytes; a
-    window too wide for the budget is worked in one stripe. */
+    of the given strides (bytes); only the channels from firstChannel on are filtered, the others
+    of the destination are left as they are. The source and destination must not overlap. The image
+    is worked in vertical stripes whose column histograms (1088 bytes a column) fit into
+    budgetBytes; a window too wide for the budget is worked in one stripe. */
 void medianFilterStriped(const uint8_t* source, uint8_t* destination, int width, int height, int sourceStride,
-                         int destinationStride, int r, int channelCount, int budgetBytes = 524288);
+                         int destinationStride, int r, int channelCount, int budgetBytes = medianStripeBudgetBytes,
+                         int firstChannel = 0);

@@ -10,6 +10,22 @@
 
 namespace
 {
+/** A path stops after this many samples: where the field is zero a path stands still, and an
+    endless length (or a step length near 0) would otherwise never end. */
+constexpr int kMaxSamples = 4096;
+
+/** Paths walked side by side. */
+constexpr int kLanes = 8;
+
+/** One path in progress. */
+struct PathWalk
+{
+    float px = 0.0f, py = 0.0f, walked = 0.0f, length = 0.0f;
+    float val[3] = {0.0f, 0.0f, 0.0f};
+    int samples = 0;
+    bool active = false;
+};
+
 /** Quantised step of one field cell: byte = int(component * 64 + 128), so b stands for
     (b - 128) / 64 pixels. A component that is not a number stands still. */
 inline uint8_t quantiseStep(float component) noexcept
@@ -103,8 +119,9 @@ void smoothAlongTensorStreamlines(SxCImgBytes& image, const SxCImgFloat& field, 
     for (int b = 0; b < 256; ++b)
         stepOf[b] = static_cast<float>(b - 128) / 64.0f;
 
-    const float reach = std::sqrt(2.0f * amplitude) * lengthFactor;
-    const bool walks = stepLength > 0.0f;
+    const float reach = std::sqrt(2.0f * amplitude);
+    const bool walking = stepLength > 0.0f;
+    const float maxX = static_cast<float>(w - 1), maxY = static_cast<float>(h - 1);
     const float directionsPerTurn = 360.0f / angleStep;
     const float degreesToRadians = 3.14159265358979f / 180.0f;
 
@@ -120,57 +137,83 @@ void smoothAlongTensorStreamlines(SxCImgBytes& image, const SxCImgFloat& field, 
                     const size_t fieldRow =
                         static_cast<size_t>(cellRow[static_cast<size_t>(y)]) * static_cast<size_t>(fw);
                     const uint8_t* maskRow = mask != nullptr ? mask->getLinePointer(y) : nullptr;
-                    float* sum = sums.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 3;
-                    for (int x = 0; x < w; ++x, sum += 3)
+                    float* rowSums = sums.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 3;
+                    // Each path is a chain of dependent lookups; walking a few paths side by side
+                    // lets the processor overlap them. Every path is walked exactly as alone.
+                    for (int x0 = 0; x0 < w; x0 += kLanes)
                     {
-                        const uint8_t* cell =
-                            steps.data() + (fieldRow + static_cast<size_t>(cellColumn[static_cast<size_t>(x)])) * 2;
-                        const float fx = stepOf[cell[0]], fy = stepOf[cell[1]];
-                        float length = std::sqrt(fx * fx + 1e-5f + fy * fy) * reach;
-                        if (maskRow != nullptr)
-                            length *= static_cast<float>(maskRow[x]) / 255.0f;
-                        float val0 = 0.0f, val1 = 0.0f, val2 = 0.0f;
-                        int samples = 0;
-                        if (walks && length > 0.0f)
+                        const int count = std::min(kLanes, w - x0);
+                        PathWalk walks[kLanes];
+                        bool anyActive = false;
+                        for (int l = 0; l < count; ++l)
                         {
-                            float px = static_cast<float>(x), py = static_cast<float>(y), walked = 0.0f;
-                            const float maxX = static_cast<float>(w - 1), maxY = static_cast<float>(h - 1);
-                            while (px >= 0.0f && px <= maxX && py >= 0.0f && py <= maxY)
+                            const int x = x0 + l;
+                            const uint8_t* cell =
+                                steps.data() + (fieldRow + static_cast<size_t>(cellColumn[static_cast<size_t>(x)])) * 2;
+                            const float fx = stepOf[cell[0]], fy = stepOf[cell[1]];
+                            float length = std::sqrt(fx * fx + 1e-5f + fy * fy) * reach * lengthFactor;
+                            if (maskRow != nullptr)
+                                length *= static_cast<float>(maskRow[x]) / 255.0f;
+                            PathWalk& p = walks[l];
+                            p.px = static_cast<float>(x);
+                            p.py = static_cast<float>(y);
+                            p.length = length;
+                            p.active = walking && length > 0.0f;
+                            anyActive = anyActive || p.active;
+                        }
+                        while (anyActive)
+                        {
+                            anyActive = false;
+                            for (int l = 0; l < count; ++l)
                             {
-                                const int cx = static_cast<int>(px + 0.5f), cy = static_cast<int>(py + 0.5f);
+                                PathWalk& p = walks[l];
+                                if (!p.active)
+                                    continue;
+                                if (!(p.px >= 0.0f && p.px <= maxX && p.py >= 0.0f && p.py <= maxY))
+                                {
+                                    p.active = false;
+                                    continue;
+                                }
+                                const int cx = static_cast<int>(p.px + 0.5f), cy = static_cast<int>(p.py + 0.5f);
                                 const uint8_t* at =
                                     steps.data() +
                                     (static_cast<size_t>(cellRow[static_cast<size_t>(cy)]) * static_cast<size_t>(fw) +
                                      static_cast<size_t>(cellColumn[static_cast<size_t>(cx)])) *
                                         2;
-                                const uint8_t* s =
+                                const uint8_t* src =
                                     source.data() +
                                     (static_cast<size_t>(cy) * static_cast<size_t>(w) + static_cast<size_t>(cx)) * 3;
-                                walked += stepLength;
-                                ++samples;
-                                val0 += s[0];
-                                val1 += s[1];
-                                val2 += s[2];
-                                px += stepOf[at[0]];
-                                py += stepOf[at[1]];
-                                if (walked >= length)
-                                    break;
+                                p.walked += stepLength;
+                                ++p.samples;
+                                p.val[0] += src[0];
+                                p.val[1] += src[1];
+                                p.val[2] += src[2];
+                                p.px += stepOf[at[0]];
+                                p.py += stepOf[at[1]];
+                                p.active = !(p.walked >= p.length || p.samples >= kMaxSamples);
+                                anyActive = anyActive || p.active;
                             }
                         }
-                        if (samples == 0)
+                        for (int l = 0; l < count; ++l)
                         {
-                            const uint8_t* s =
-                                source.data() +
-                                (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
-                            val0 = s[0];
-                            val1 = s[1];
-                            val2 = s[2];
-                            samples = 1;
+                            PathWalk& p = walks[l];
+                            const int x = x0 + l;
+                            if (p.samples == 0)
+                            {
+                                const uint8_t* src =
+                                    source.data() +
+                                    (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
+                                p.val[0] = src[0];
+                                p.val[1] = src[1];
+                                p.val[2] = src[2];
+                                p.samples = 1;
+                            }
+                            const float k = static_cast<float>(p.samples);
+                            float* sum = rowSums + static_cast<size_t>(x) * 3;
+                            sum[0] += p.val[0] / k;
+                            sum[1] += p.val[1] / k;
+                            sum[2] += p.val[2] / k;
                         }
-                        const float k = static_cast<float>(samples);
-                        sum[0] += val0 / k;
-                        sum[1] += val1 / k;
-                        sum[2] += val2 / k;
                     }
                 }
             });

@@ -18,7 +18,8 @@
     kept).
     - amplitude: the path length is about sqrt(2 * amplitude) * lengthFactor pixels, times
       mask / 255 where a mask is given; each step moves about 1.1 pixels and stepLength is the
-      length one step counts for, so a path holds about length / stepLength samples.
+      length one step counts for, so a path holds about length / stepLength samples (at most
+      4096, so endless lengths end).
     - angleStep: degrees between the directions, which start at (360 mod int(angleStep)) / 2;
       a step below 1 is taken as 1.
     A pixel whose path is empty (mask 0, amplitude or lengthFactor 0, a step length that is not

@@ -141,6 +141,17 @@ TEST(SxImageAlphaByte, ScreenAndMultiplyWithAnotherMask)
     }
 }
 
+TEST(SxImageAlphaByte, SubtractClampsAtZeroOverTheOverlap)
+{
+    SxImageAlphaByte self = maskOf(3, 1, {0, 90, 255});
+    self.subtract(self);
+    EXPECT_EQ(valuesOf(self), (std::vector<uint8_t>{0, 0, 0}));
+
+    SxImageAlphaByte mask = maskOf(3, 2, {200, 10, 255, 50, 60, 70});
+    mask.subtract(maskOf(2, 1, {20, 11})); // 10 - 11 clamps; the rest lies outside the other mask
+    EXPECT_EQ(valuesOf(mask), (std::vector<uint8_t>{180, 0, 255, 50, 60, 70}));
+}
+
 TEST(SxImageAlphaByte, RectanglesLimitTheOperations)
 {
     const SxImageAlphaByte full = maskOf(4, 3, {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255});

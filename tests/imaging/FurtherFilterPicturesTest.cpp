@@ -6,26 +6,17 @@
 #include "imaging/SxPhotocopy.h"
 #include "imaging/SxShapedBlurs.h"
 #include "tests/gpu/SyntheticPhoto.h"
-#include "tests/support/GoldenImages.h"
+#include "tests/imaging/ContactSheet.h"
 #include "tests/support/ImageRefs.h"
 
 #include <gtest/gtest.h>
+
+using namespace imagingtest;
 
 namespace
 {
 constexpr int tileWidth = 200;
 constexpr int tileHeight = 150;
-
-/** Filters with floating point in them: another processor's maths library may round a value the
-    other way now and then. */
-constexpr test_support::GoldenTolerance cpuFloatRounding{"cpuFloatRounding", 2, 0.002};
-
-SxImageRgbaBytes greyTile(const SxImageAlphaByte& mask)
-{
-    SxImageRgbaBytes tile(mask.width, mask.height);
-    tile.setGreyFromAlpha(mask);
-    return tile;
-}
 } // namespace
 
 TEST(FurtherFilterPictures, EveryFilterOnTheMadeUpPhoto)
@@ -48,39 +39,26 @@ TEST(FurtherFilterPictures, EveryFilterOnTheMadeUpPhoto)
 
     SxImageAlphaByte smooth(lightness);
     gaussianBlurAlphaRuns(smooth, 4.0);
-    tiles.push_back(greyTile(smooth));
+    tiles.push_back(imagingtest::greyTile(smooth));
 
     SxFloatGrid heights(tileWidth, tileHeight), relief(tileWidth, tileHeight);
     heights.setFromAlpha(lightness);
     cosineBlurFloatGrid(heights, relief, 6.0f);
     SxImageAlphaByte reliefMask(tileWidth, tileHeight);
     reliefMask.setFromFloatPlane(relief.data, tileWidth, tileHeight);
-    tiles.push_back(greyTile(reliefMask));
+    tiles.push_back(imagingtest::greyTile(reliefMask));
 
     SxImageRgbaFloat lab(tileWidth, tileHeight);
     rgbaImageToLabFloat(*photo, lab);
     SxImageAlphaByte labLightness(tileWidth, tileHeight);
     labLightnessToAlpha(lab, labLightness);
-    tiles.push_back(greyTile(labLightness));
+    tiles.push_back(imagingtest::greyTile(labLightness));
 
     tiles.emplace_back(*photo);
     localEqualizeRgbaPreset(tiles.back());
     tiles.emplace_back(tileWidth, tileHeight);
     photocopyFilterRgba(*photo, tiles.back(), 8.0f, 0.7f, 0.5f);
 
-    ImageRef sheet(new SxImageRgbaBytes(tileWidth * 3, tileHeight * 3));
-    for (size_t t = 0; t < tiles.size(); ++t)
-        sheet->blitFrom(tiles[t], 0, 0, tileWidth - 1, tileHeight - 1, float(int(t % 3) * tileWidth),
-                        float(int(t / 3) * tileHeight));
-    for (int i = 0; i < sheet->width * sheet->height; ++i)
-        sheet->data[i * 4] = 255;
-
-    const juce::Image picture = sheet->createJuceImage();
-    const juce::File output(TAMSOR_TEST_OUTPUT_DIR);
-    output.createDirectory();
-    juce::FileOutputStream stream(output.getChildFile("imaging_further_filters.png"));
-    stream.setPosition(0);
-    stream.truncate();
-    juce::PNGImageFormat().writeImageToStream(picture, stream);
-    EXPECT_TRUE(test_support::matchesGolden(picture, "imaging/further_filters", cpuFloatRounding));
+    EXPECT_TRUE(writeSheetAndCompare(tiles, 3, "imaging_further_filters", "imaging/further_filters",
+                                     test_support::golden::cpuFloatRounding));
 }

@@ -23,6 +23,14 @@ inline SxImageAlphaByte noiseMask(int w, int h, unsigned seed)
     return mask;
 }
 
+/** A mask of one value. */
+inline SxImageAlphaByte filledMask(int w, int h, uint8_t v)
+{
+    SxImageAlphaByte mask(w, h);
+    mask.fill(v);
+    return mask;
+}
+
 /** A colour image of noise (every byte, alpha included) from a fixed seed. */
 inline SxImageRgbaBytes noiseImage(int w, int h, unsigned seed)
 {
@@ -83,5 +91,17 @@ void expectEveryPathAgrees(const Image& input, Filter filter, const std::string&
     filter(inPlace, inPlace);
     EXPECT_TRUE(sameBytes(oneThread, separate)) << what;
     EXPECT_TRUE(sameBytes(separate, inPlace)) << what;
+}
+/** Checks a seeded scatter: spread 0 keeps the input, one seed gives one result, another seed
+    another, and a spread moves something. scatter(input, spread, seed) returns the scattered
+    image. */
+template <typename Image, typename Scatter>
+void expectRepeatableScatter(const Image& input, float spread, Scatter scatter)
+{
+    EXPECT_TRUE(sameBytes(scatter(input, 0.0f, 1), input));
+    const Image once = scatter(input, spread, 21);
+    EXPECT_TRUE(sameBytes(once, scatter(input, spread, 21)));
+    EXPECT_FALSE(sameBytes(once, scatter(input, spread, 22)));
+    EXPECT_FALSE(sameBytes(once, input));
 }
 } // namespace imagingtest

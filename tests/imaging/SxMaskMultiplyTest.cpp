@@ -8,16 +8,6 @@
 
 using namespace imagingtest;
 
-namespace
-{
-SxImageAlphaByte filledMask(int w, int h, uint8_t v)
-{
-    SxImageAlphaByte m(w, h);
-    m.fill(v);
-    return m;
-}
-} // namespace
-
 TEST(MultiplyByMask, FullEmptyAndPartialMasks)
 {
     const SxImageRgbaBytes image = noiseImage(16, 9, 51u);

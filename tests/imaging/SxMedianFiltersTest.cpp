@@ -130,3 +130,39 @@ TEST(MedianFilters, TwoBandSplitsEqualTheSingleFilterAtEveryHeight)
             EXPECT_TRUE(sameBytes(singleColour, splitColour)) << "height " << height << " r " << r;
         }
 }
+
+TEST(MedianFilters, ClampedColourMedianKeepsTheCentreAlpha)
+{
+    const SxImageRgbaBytes input = noiseImage(29, 17, 12);
+    struct Case
+    {
+        float radius;
+        int r; // -1: the destination is a copy of the source
+    };
+    const Case cases[] = {{1.0f, 1}, {2.5f, 3}, {1.4f, 1}, {0.4f, 0}, {0.0f, -1}, {-2.0f, -1}, {5.7f, -1}, {5.6f, 6}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.radius);
+        SxImageRgbaBytes out(29, 17), inPlace(input);
+        medianFilterRgbClamped(input, out, c.radius);
+        medianFilterRgbClamped(inPlace, inPlace, c.radius);
+        EXPECT_TRUE(sameBytes(out, inPlace));
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 29; ++x)
+                for (int channel = 0; channel < 4; ++channel)
+                {
+                    const uint8_t expected = channel == 0 || c.r <= 0
+                                                 ? input.data[(size_t(y) * 29 + size_t(x)) * 4 + size_t(channel)]
+                                                 : sortedWindowMedian(input.data, 29, 17, 4, channel, x, y, c.r);
+                    ASSERT_EQ(out.data[(size_t(y) * 29 + size_t(x)) * 4 + size_t(channel)], expected)
+                        << x << "," << y << " channel " << channel;
+                }
+    }
+
+    // Radius 1 removes a lone bright pixel from a flat area.
+    SxImageRgbaBytes flat(9, 9);
+    flat.fill(sxPackColour(255, 40, 50, 60));
+    flat.setPixel(sxPackColour(17, 255, 255, 255), 4, 4);
+    medianFilterRgbClamped(flat, flat, 1.0f);
+    EXPECT_EQ(flat.getPixel(4, 4).toPacked(), sxPackColour(17, 40, 50, 60));
+}

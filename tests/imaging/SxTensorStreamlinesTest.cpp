@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace imagingtest;
@@ -223,6 +224,34 @@ TEST(TensorStreamlines, RgbaSmoothsAlongStripesAndKeepsAlpha)
     SxImageRgbaBytes withField(image);
     smoothAlongTensorsRgba(withField, 30.0f, 1.0f, 30.0f, 1.0f, &own, nullptr);
     EXPECT_TRUE(sameBytes(withField, smoothed));
+}
+
+TEST(TensorStreamlines, SplitRowsGiveOneThreadsBytes)
+{
+    const SxImageRgbaBytes noise = noiseImage(700, 800, 13);
+    SxImageRgbaBytes oneThread(noise), allCores(noise);
+    const SxCImgFloat field = uniformField(350, 400, 0.8f, 0.6f);
+    {
+        ThreadLimit limit(1);
+        smoothAlongTensorsRgba(oneThread, 3.0f, 1.0f, 90.0f, 1.0f, &field, nullptr);
+    }
+    smoothAlongTensorsRgba(allCores, 3.0f, 1.0f, 90.0f, 1.0f, &field, nullptr);
+    EXPECT_TRUE(sameBytes(oneThread, allCores));
+    EXPECT_FALSE(sameBytes(oneThread, noise));
+}
+
+TEST(TensorStreamlines, EndlessPathsEnd)
+{
+    // A zero field stands every path still; an endless length, or a tiny step length, would
+    // sample the pixel itself forever. Each path ends at its sample limit and keeps the value.
+    const SxImageRgbaBytes noise = noiseImage(9, 7, 12);
+    const SxCImgBytes before = rgbaToCImgRgb(noise);
+    const SxCImgFloat still(9, 7, 1, 3, 0.0f);
+    SxCImgBytes endless(before), tinySteps(before);
+    smoothAlongTensorStreamlines(endless, still, 10.0f, 1.0f, 30.0f, std::numeric_limits<float>::infinity(), nullptr);
+    smoothAlongTensorStreamlines(tinySteps, still, 10.0f, 1.0e-30f, 90.0f, 1.0f, nullptr);
+    EXPECT_TRUE(endless == before);
+    EXPECT_TRUE(tinySteps == before);
 }
 
 TEST(TensorStreamlines, UnusableInputsLeaveThePictureAlone)

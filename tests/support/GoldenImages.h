@@ -21,6 +21,10 @@ namespace golden
 /** Byte for byte: CPU code with no floating point in the way. */
 inline constexpr GoldenTolerance exact{"exact", 0, 0.0};
 
+/** CPU filters with floating point in them: another processor's maths library may round a value
+    the other way now and then. */
+inline constexpr GoldenTolerance cpuFloatRounding{"cpuFloatRounding", 2, 0.002};
+
 /** GPU output: the software rasteriser is deterministic, but another processor or Mesa release may
     round a shader's result one step the other way, and a sampled edge may move by a pixel. */
 inline constexpr GoldenTolerance gpuRounding{"gpuRounding", 2, 0.002};
