@@ -51,26 +51,38 @@ mkdir -p "$(dirname "$output")"
 # The program never overwrites a picture: an existing output is replaced here, on request.
 rm -f -- "$output"
 
-# The program needs an X display for its window: a private Xvfb when there is none.
+# A runtime folder of its own: a later launch hands its command line to a program already running
+# in the same runtime folder and ends, so a drawing run beside an open window would draw nothing.
+runtime_dir=$(mktemp -d /tmp/tamsor-run.XXXXXX)
+chmod 700 "$runtime_dir"
 xvfb_pid=""
-cleanup() { [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true; }
+cleanup() {
+  if [[ -n "$xvfb_pid" ]]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$runtime_dir"
+}
 trap cleanup EXIT
+
+# The program needs an X display for its window: a private Xvfb when there is none. The server
+# picks a free display number itself (-displayfd), so runs started side by side never share one.
 if [[ -z "${DISPLAY:-}" ]]; then
-  for n in $(seq 150 250); do
-    if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
-      Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
-      xvfb_pid=$!
-      export DISPLAY=":$n"
-      for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
-      break
-    fi
-  done
+  display_file="$runtime_dir/display"
+  Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [[ -s "$display_file" ]] && break; sleep 0.05; done
+  if [[ ! -s "$display_file" ]]; then
+    echo "run.sh: could not start an X server (Xvfb)" >&2
+    exit 1
+  fi
+  export DISPLAY=":$(head -n 1 "$display_file")"
 fi
 
 echo "Drawing $photo ..."
 start=$(date +%s%N)
 status=0
-"$program" -r "\"$photo,$output\"" >/dev/null 2>&1 || status=$?
+XDG_RUNTIME_DIR="$runtime_dir" "$program" -r "\"$photo,$output\"" >/dev/null 2>&1 || status=$?
 elapsed_ms=$((($(date +%s%N) - start) / 1000000))
 if [[ $status -ne 0 || ! -f "$output" ]]; then
   echo "run.sh: no drawing was written to $output (the program ended with status $status)" >&2

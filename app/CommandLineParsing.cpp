@@ -55,7 +55,10 @@ SxAutomationPaths parseAutomationCommandLine(const juce::String& commandLine)
     SxAutomationPaths paths;
     const int comma = text.indexOfChar(',');
     paths.imagePath = comma >= 0 ? text.substring(0, comma) : text;
-    paths.savePath = (paths.imagePath.isNotEmpty() ? text.replace(paths.imagePath, "") : text).replace(",", "").trim();
+    // The save path is what follows the comma. Taking the image path out of the whole text instead
+    // would also cut it out of a save path that contains it ("/p/a.jpg" and "/p/a.jpg.out.png"),
+    // and the drawing would land somewhere else.
+    paths.savePath = comma >= 0 ? text.substring(comma + 1).replace(",", "").trim() : juce::String();
     return paths;
 }
 

@@ -23,8 +23,8 @@ inline juce::String unquoteCommandLinePath(const juce::String& text)
 bool isAutomationCommandLine(const juce::String& commandLine);
 
 /** The paths of "-r <image>,<save>": every "-r" removed, blanks trimmed, unquoted; the image path
-    runs up to the first ","; the save path is what is left once the image path and every "," are
-    removed, trimmed. */
+    runs up to the first ","; the save path is the rest after that comma with every "," removed,
+    trimmed (empty without a comma). */
 SxAutomationPaths parseAutomationCommandLine(const juce::String& commandLine);
 
 /** True for a path ending (ignoring case) in ".hhp", ".hrp" or "." + `projectExtension`. */

@@ -181,6 +181,10 @@ public:
     virtual bool openImage(const juce::File& file, bool fitLater);
     /** Reads a project file. Projects come with the project files; nothing here yet. */
     virtual void openProject(const juce::File& file) {}
+    /** Writes the preset called name (kind 0 the whole stack, 1 the selected layers). Runs on a
+        SavePresetActivityWindow's worker while the overlay blocks the user. Presets come with the
+        preset files; nothing is written here yet. */
+    virtual void writePresetFile(const juce::String& name, int kind) {}
     /** Files handed over by the system: nothing to do in this program. */
     virtual void openFiles(const juce::StringArray& paths) {}
     /** The document set-up after an open: the working image fitted into the thumbnail limit, the

@@ -19,6 +19,11 @@ public:
     /** Selects every layer in the layer panel. */
     void selectAll() override;
 
+    /** Writes the document as a project file. Runs on a SaveProjectActivityWindow's worker while
+        the overlay blocks the user. Projects come with the project files; nothing is written here
+        yet. */
+    virtual void writeProjectFile(juce::File file) {}
+
 protected:
     /** Called first by setTooltipTexts; empty here. */
     virtual void beforeTooltipTexts() {}

@@ -177,12 +177,22 @@ SxImageRgbaBytes* GenericAppComponent::renderFullResolution(bool)
     mLayerManager->broadcastImages(mWorkingImage, fullInput);
 
     SxImageRgbaBytes* result = nullptr;
+    bool previewRendered = false;
     {
         RenderHiResActivityThread worker(*mLayerManager, *this);
-        worker.rerenderPreview = isLayerBased();
+        // A drawing run quits once the picture is written: nobody would see a new preview.
+        worker.rerenderPreview = isLayerBased() && !mAutomation;
         worker.setStatusTextNow("Saving...");
         worker.runActivity(5);
         result = worker.result;
+        previewRendered = worker.rerenderPreview;
+    }
+    if (!previewRendered)
+    {
+        // The layers now hold full-size pictures and the old composite is gone: nothing may point
+        // at it, and the next preview renders the whole stack again.
+        mLastComposite = nullptr;
+        mLayerManager->markAllDirty();
     }
     // Whatever happened to the worker, the stack renders from the working image again.
     if (auto* imageLayer = mLayerManager->getImageLayer())

@@ -1,6 +1,7 @@
 #include "app/ThreadedActivityWindow.h"
 
 #include "app/GenericAppComponent.h"
+#include "app/GenericAppComponentLayers.h"
 #include "canvas/GenericAppDocument.h"
 #include "widgets/SxMenuButtons.h"
 
@@ -105,4 +106,38 @@ void ThreadedActivityWindow::timerCallback()
     if (auto* component = GenericAppComponent::getInstance())
         component->removeModalChild(mOverlay.get());
     mOverlay->setVisible(false);
+}
+
+//==================================================================================================
+
+SaveProjectActivityWindow::SaveProjectActivityWindow(GenericAppComponentLayers* component)
+    : ThreadedActivityWindow("Saving Project...", 10000), mComponent(component)
+{
+}
+
+SaveProjectActivityWindow::~SaveProjectActivityWindow()
+{
+    // The work must be over before the window's fields go.
+    stopThread(-1);
+}
+
+void SaveProjectActivityWindow::run()
+{
+    if (mComponent != nullptr)
+        mComponent->writeProjectFile(juce::File(projectFile));
+}
+
+SavePresetActivityWindow::SavePresetActivityWindow() : ThreadedActivityWindow("Saving Preset...", 10000)
+{
+}
+
+SavePresetActivityWindow::~SavePresetActivityWindow()
+{
+    stopThread(-1);
+}
+
+void SavePresetActivityWindow::run()
+{
+    if (component != nullptr)
+        component->writePresetFile(juce::String(presetName), presetKind);
 }

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class GenericAppComponent;
+class GenericAppComponentLayers;
 class SxActivityContainer;
 
 /** Subclasses supply run() (the work, on the worker thread). Construction, runActivity, the timer
@@ -45,4 +47,36 @@ private:
     juce::CriticalSection mLock;
     juce::String mStatusText;
     int mStopTimeoutMs;
+};
+
+/** Writes the project behind "Saving Project...": the worker hands a copy of projectFile to the
+    component's writeProjectFile. The creator sets projectFile before runActivity. */
+class SaveProjectActivityWindow : public ThreadedActivityWindow
+{
+public:
+    explicit SaveProjectActivityWindow(GenericAppComponentLayers* component);
+    ~SaveProjectActivityWindow() override;
+
+    void run() override;
+
+    juce::File projectFile;
+
+private:
+    GenericAppComponentLayers* mComponent;
+};
+
+/** Writes a preset behind "Saving Preset...": the worker hands copies of presetName and presetKind
+    (0 effect preset, 1 layer preset) to the component's writePresetFile. The creator sets the
+    three fields before runActivity. */
+class SavePresetActivityWindow : public ThreadedActivityWindow
+{
+public:
+    SavePresetActivityWindow();
+    ~SavePresetActivityWindow() override;
+
+    void run() override;
+
+    int presetKind = 0;
+    juce::String presetName;
+    GenericAppComponent* component = nullptr;
 };

@@ -1,13 +1,15 @@
 // The application's main road for a 12-megapixel photo, step by step as the document does it:
 // open (decode, turn upright, the working image fitted into 1350 x 1350), the first preview of the
-// default stack at the working size, the full-resolution render of the stack, and the save as JPEG.
-// The steps are counters; G'MIC's pencil sketch of the same photo is BM_GmicPencilSketch12Megapixels.
+// default stack (paper + pastel) at the working size, the full-resolution render of the stack, and
+// the save as JPEG. The steps are counters, with the pastel's own steps of the preview; G'MIC's
+// pencil sketch of the same photo is BM_GmicPencilSketchPastelPhoto.
 #include "foundation/SxAppDelegate.h"
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxImageLoading.h"
 #include "foundation/SxImageRgbaBytes.h"
-#include "layers/ChalkEffect.h"
+#include "layers/CanvasEffectV2.h"
 #include "layers/LayerManager.h"
+#include "layers/PastelEffect.h"
 #include "layers/StaticImageLayer.h"
 
 #include <benchmark/benchmark.h>
@@ -75,6 +77,7 @@ static void BM_OpenRenderSave12Megapixels(benchmark::State& state)
     const juce::File photoFile = writeTwelveMegapixelJpeg(folder);
 
     double openMs = 0, previewMs = 0, fullMs = 0, saveMs = 0;
+    double previewSteps[6] = {};
     for (auto _ : state)
     {
         auto start = std::chrono::steady_clock::now();
@@ -93,15 +96,33 @@ static void BM_OpenRenderSave12Megapixels(benchmark::State& state)
         auto* imageLayer = new StaticImageLayer();
         manager.appendLayer(imageLayer);
         imageLayer->picture = working;
-        auto* chalk = new ChalkEffect();
-        chalk->randomizeDefaults();
-        chalk->seed = 30.0f;
-        manager.appendLayer(chalk);
-        chalk->sourceImageChanged(working, 0);
+        // The default stack with fixed choices: canvas paper without a painted edge, pastel.
+        auto* paper = new CanvasEffectV2();
+        manager.appendLayer(paper);
+        paper->resetToDefaults();
+        paper->canvasStyle = 0;
+        paper->canvasDepth = 0.35f;
+        paper->edgeImageName = "aNone";
+        paper->resetEdgePlacement(working->width, working->height);
+        paper->publishCanvasSettings();
+        auto* pastel = new PastelEffect();
+        pastel->resetToDefaults();
+        pastel->overlayStrength = 0.0f;
+        pastel->seed = 30.0f;
+        manager.appendLayer(pastel);
+        paper->sourceImageChanged(working, 0);
+        pastel->sourceImageChanged(working, 0);
 
         start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(manager.renderStack(nullptr, false, false));
         previewMs += millisecondsSince(start);
+        const PastelEffect::RenderReport& r = pastel->lastReport;
+        previewSteps[0] += r.colourSource;
+        previewSteps[1] += r.directionField;
+        previewSteps[2] += r.underpainting;
+        previewSteps[3] += r.spriteGeneration;
+        previewSteps[4] += r.spriteDrawing;
+        previewSteps[5] += r.relief;
 
         start = std::chrono::steady_clock::now();
         manager.lowMemory = true;
@@ -133,6 +154,10 @@ static void BM_OpenRenderSave12Megapixels(benchmark::State& state)
     state.counters["preview_ms"] = previewMs / n;
     state.counters["fullRender_ms"] = fullMs / n;
     state.counters["save_ms"] = saveMs / n;
+    const char* stepNames[6] = {"previewColourSource_ms",     "previewDirectionField_ms", "previewUnderpainting_ms",
+                                "previewSpriteGeneration_ms", "previewSpriteDrawing_ms",  "previewRelief_ms"};
+    for (int i = 0; i < 6; ++i)
+        state.counters[stepNames[i]] = previewSteps[i] / n;
     folder.deleteRecursively();
 }
 BENCHMARK(BM_OpenRenderSave12Megapixels)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

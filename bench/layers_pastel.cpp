@@ -1,41 +1,58 @@
 // Layers: the product's default drawing, paper + pastel, of a 4272 x 2848 (12-megapixel) photo at
-// full resolution through the stack render on the software GPU, with the time of the pastel's
-// steps as counters, and G'MIC's pencil sketch of the same photo timed in the same run as the
+// full resolution through the stack render on the software GPU, and its preview at the working
+// size, with the time of the pastel's steps and of the rest of the stack (the paper layer and the
+// composite) as counters; G'MIC's pencil sketch of the same photo is timed in the same run as the
 // figure to beat (skipped when the gmic program is not installed).
 #include "EffectBenchSupport.h"
+#include "layers/CanvasEffectV2.h"
 #include "layers/LayerManager.h"
 #include "layers/PastelEffect.h"
 #include "layers/StaticImageLayer.h"
+
+#include <chrono>
 
 namespace
 {
 constexpr int photoWidth = 4272;
 constexpr int photoHeight = 2848;
 
-/** The application's render scale for the photo. */
+/** The application's render scale for the photo: its longer side over 1024. */
 class ScaleListener : public LayerManagerCallback
 {
 public:
+    ScaleListener(int width, int height) : longerSide(std::max(width, height)) {}
     void layerStackChanged(bool, const SxRect*) override {}
-    float getRenderScale() override { return float(photoWidth) / 1024.0f; }
-};
-} // namespace
+    float getRenderScale() override { return float(longerSide) / 1024.0f; }
 
-static void BM_PaperPastelDrawing12Megapixels(benchmark::State& state)
+private:
+    int longerSide;
+};
+
+/** Renders paper + pastel of the photo at width x height; fullResolution as the saved picture
+    (low memory), else as the preview. */
+void runPaperPastel(benchmark::State& state, int width, int height, bool fullResolution)
 {
     effect_bench::ProductNames names;
-    SxImageRgbaBytes* photo = effect_bench::makeLargePhoto(photoWidth, photoHeight);
-    ScaleListener listener;
+    SxImageRgbaBytes* photo = effect_bench::makeLargePhoto(width, height);
+    ScaleListener listener(width, height);
     LayerManager manager;
     manager.listener = &listener;
-    manager.lowMemory = true; // as the application's full-resolution render
+    manager.lowMemory = fullResolution; // as the application's full-resolution render
     auto* imageLayer = new StaticImageLayer();
     imageLayer->picture = photo;
     manager.appendLayer(imageLayer);
-    // The paper's settings as the paper layer publishes them: canvas paper at its default scale, middle depth.
-    manager.sharedSettings.setInt("canvasStyle", 0);
-    manager.sharedSettings.setFloat("canvasDepth", 0.35f);
-    manager.sharedSettings.setFloat("canvasScale", 0.75f);
+    // The paper layer as a fresh photo gets it, with fixed choices: canvas paper at its default
+    // scale, middle depth, no painted edge.
+    auto* paper = new CanvasEffectV2();
+    manager.appendLayer(paper);
+    paper->resetToDefaults();
+    paper->canvasStyle = 0;
+    paper->canvasDepth = 0.35f;
+    paper->canvasBlendStrength = 0.5f;
+    paper->strokeSizeStrength = 0.5f;
+    paper->resetEdgePlacement(width, height);
+    paper->edgeImageName = "aNone";
+    paper->publishCanvasSettings();
     auto* pastel = new PastelEffect();
     pastel->resetToDefaults();
     pastel->overlayStrength = 0.0f; // the default drawing, without the random finish
@@ -43,12 +60,15 @@ static void BM_PaperPastelDrawing12Megapixels(benchmark::State& state)
     manager.appendLayer(pastel);
 
     PastelEffect::RenderReport total;
+    double wholeMs = 0.0;
     for (auto _ : state)
     {
         manager.markAllDirty();
-        SxImageRgbaBytes* result = manager.renderStack(nullptr, false, true);
+        const auto start = std::chrono::steady_clock::now();
+        SxImageRgbaBytes* result = manager.renderStack(nullptr, false, fullResolution);
+        wholeMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(result);
-        if (result != nullptr)
+        if (result != nullptr && fullResolution) // a preview's result still belongs to its layer
             result->release();
         const PastelEffect::RenderReport& r = pastel->lastReport;
         total.colourSource += r.colourSource;
@@ -65,11 +85,27 @@ static void BM_PaperPastelDrawing12Megapixels(benchmark::State& state)
     state.counters["spriteGeneration_ms"] = total.spriteGeneration / n;
     state.counters["spriteDrawing_ms"] = total.spriteDrawing / n;
     state.counters["relief_ms"] = total.relief / n;
+    const double pastelMs = total.colourSource + total.directionField + total.underpainting + total.spriteGeneration +
+                            total.spriteDrawing + total.relief;
+    state.counters["paperAndComposite_ms"] = (wholeMs - pastelMs) / n;
     state.counters["sprites"] = pastel->lastReport.spriteCount;
     manager.removeAllLayers(true, true);
     photo->release();
 }
+} // namespace
+
+static void BM_PaperPastelDrawing12Megapixels(benchmark::State& state)
+{
+    runPaperPastel(state, photoWidth, photoHeight, true);
+}
 BENCHMARK(BM_PaperPastelDrawing12Megapixels)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// The preview of the same photo: the working image the application fits into 1350 x 1350.
+static void BM_PaperPastelPreview(benchmark::State& state)
+{
+    runPaperPastel(state, 1350, 900, false);
+}
+BENCHMARK(BM_PaperPastelPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 static void BM_GmicPencilSketchPastelPhoto(benchmark::State& state)
 {

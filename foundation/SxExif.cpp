@@ -15,6 +15,7 @@ JpegMetadata metadata;
 // Parser state of the block being parsed.
 bool motorolaOrder = false;
 int numOrientations = 0;
+ExifOrientationSlot orientationSlots[2];
 double exifImageWidth = 0;
 double focalPlaneXResolution = 0;
 double focalPlaneUnitsMm = 0;
@@ -253,6 +254,8 @@ void ExifBlockParser::handleTag(Entry& e, int nesting, bool& hadThumbnailOffset,
             reportJpegProblem("More than two orientation in Exif", 0, 0);
             break;
         }
+        // Remembered so that a writer can set them to "normal" once the pixels are upright.
+        orientationSlots[numOrientations] = {uint64_t(e.value - base) + 8, e.format};
         // Only the main image's directory says how to turn it; the thumbnail's (IFD1) describes the
         // thumbnail alone.
         if (++numOrientations == 1 && nesting == 0)
@@ -690,6 +693,44 @@ JpegMetadata& getJpegMetadata() noexcept
 void clearJpegMetadata() noexcept
 {
     std::memset(&metadata, 0, sizeof(metadata));
+    numOrientations = 0;
+}
+
+int getExifOrientationSlots(ExifOrientationSlot* slots) noexcept
+{
+    for (int i = 0; i < numOrientations; ++i)
+        slots[i] = orientationSlots[i];
+    return numOrientations;
+}
+
+void writeExif16(uint8_t* p, int value) noexcept
+{
+    if (motorolaOrder)
+        p[0] = uint8_t(value >> 8), p[1] = uint8_t(value);
+    else
+        p[0] = uint8_t(value), p[1] = uint8_t(value >> 8);
+}
+
+int parseExifDateTime(std::tm& calendar, const char* text) noexcept
+{
+    int a = 0, b = 0, c = 0, hour = 0, minute = 0, second = 0;
+    const int numbers = std::sscanf(text, "%d%*c%d%*c%d%*c%d:%d:%d", &a, &b, &c, &hour, &minute, &second);
+    if (numbers < 5)
+        return 0;
+    int year = a, month = b, day = c;
+    // "month.day.year hh:mm" as some cameras write it.
+    if (a <= 12 && c > 2000 && std::strlen(text) > 2 && text[2] == '.')
+        month = a, day = b, year = c;
+    calendar = {};
+    calendar.tm_year = year - 1900;
+    calendar.tm_mon = month - 1;
+    calendar.tm_mday = day;
+    calendar.tm_hour = hour;
+    calendar.tm_min = minute;
+    calendar.tm_sec = numbers >= 6 ? second : 0;
+    calendar.tm_wday = -1;
+    calendar.tm_isdst = -1;
+    return 1;
 }
 
 int readExif16(const uint8_t* p) noexcept

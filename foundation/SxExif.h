@@ -3,6 +3,7 @@
 // record.
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 /** What the last JPEG file read (SxJpegSections.h) says about itself.
 
@@ -88,6 +89,25 @@ double exifValueAsDouble(const uint8_t* value, int format);
 int readExif16(const uint8_t* p) noexcept;
 int32_t readExif32(const uint8_t* p) noexcept;
 void writeExif32(uint8_t* p, int32_t value) noexcept;
+void writeExif16(uint8_t* p, int value) noexcept;
+
+/** Where the last parsed block keeps an Orientation value: the offset from the start of the
+    section handed to parseExifSection (its length field) and the value's format code. */
+struct ExifOrientationSlot
+{
+    uint64_t offsetInSection = 0;
+    int format = 0;
+};
+
+/** Copies the Orientation values the last parse saw (at most 2) into slots; returns how many.
+    clearJpegMetadata forgets them. */
+int getExifOrientationSlots(ExifOrientationSlot* slots) noexcept;
+
+/** Reads an Exif date ("2024:05:17 14:03:22"; the seconds may be missing) into calendar: month
+    0-based, year since 1900, weekday and daylight saving -1 (unknown). "05.17.2024 14:03" (month
+    first, dots) is also understood. Returns 1, or 0 with calendar untouched when fewer than five
+    numbers were found. */
+int parseExifDateTime(std::tm& calendar, const char* text) noexcept;
 
 /** A non-fatal problem in a photo's metadata: "\nNonfatal Error : " then the printf-formatted
     message with the two ints, to standard error. */

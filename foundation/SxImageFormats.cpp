@@ -260,6 +260,8 @@ struct PngWriteJob
     png_uint_32 physX = 0, physY = 0;
 };
 
+constexpr int pngCompressionLevel = 3;
+
 bool writePngRows(png_structp png, png_infop info, const PngWriteJob* job)
 {
     if (setjmp(png_jmpbuf(png)))
@@ -269,6 +271,9 @@ bool writePngRows(png_structp png, png_infop info, const PngWriteJob* job)
                  job->hasAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_pHYs(png, info, job->physX, job->physY, PNG_RESOLUTION_METER);
+    // zlib's default level spends about four times as long on a many-megapixel drawing for a file
+    // only some five percent smaller.
+    png_set_compression_level(png, pngCompressionLevel);
     png_write_info(png, info);
     png_set_bgr(png);
 

@@ -56,3 +56,65 @@ const std::vector<JpegSection>& getJpegSections() noexcept;
 
 /** Serialises users of the process-wide sections and record (readers on several threads). */
 std::recursive_mutex& jpegSectionsLock() noexcept;
+
+//==================================================================================================
+// Editing and writing back the sections of the last read. Message thread (or under
+// jpegSectionsLock). A fatal condition ends an operation without effect; lastFatalJpegError names
+// it until the next discardJpegSections.
+
+/** True once the last read kept the compressed image data too (read mode 2). */
+bool jpegSectionsHaveAll() noexcept;
+
+/** The fatal condition that ended the last failed operation ("" when none since the last discard). */
+const char* lastFatalJpegError() noexcept;
+
+/** The kept sections, for the editing operations. */
+std::vector<JpegSection>& getMutableJpegSections() noexcept;
+
+/** Writes the sections back as a JPEG file: needs a read with mode 2 (else "Can't write back -
+    didn't read all"). When the first section is neither APP0 nor APP1 a JFIF header goes first,
+    its density the Exif resolution when the record has an inch or centimetre unit (which then also
+    becomes the record's JFIF values), else the record's JFIF values. 1 when written. */
+int writeJpegSections(const char* path);
+
+/** Keeps the first Exif APP1, XMP, comment and IPTC sections, in the order Exif, comment, IPTC,
+    XMP, and drops the rest (the image data included). */
+void keepOnlyMetadataSections();
+
+/** Drops the first section of the type, the last section excepted; 1 when one was dropped. */
+int dropJpegSectionByMarker(int type);
+
+/** Drops every section but the last whose type is no frame header, table, restart interval, APP0,
+    APP1, IPTC, comment or XMP; 1 when any was dropped. */
+int dropUnlistedJpegSections();
+
+/** The first section of the type, or null. Valid until the sections change. */
+JpegSection* findJpegSectionByMarker(int type);
+
+/** Inserts a copy of data (the section as kept: 2-byte length field, then payload; size bytes): an
+    APP1 first, any other type after the leading APP0 and APP1 sections (at most three). 1 when
+    inserted. */
+int insertJpegSection(int type, const uint8_t* data, uint32_t size);
+
+/** Replaces the Exif APP1 by a 134-byte Intel-order block holding DateTime and DateTimeOriginal
+    (the record's date when the last block had dates, else the file time) and an empty thumbnail
+    at the block's end, and parses it into the record. 1 when done. */
+int buildMinimalExif();
+
+/** Sets every Orientation value the last Exif parse saw to 1 (normal) in the kept Exif section and
+    returns the name of the orientation the record holds ("rotate 90", ...); null when no
+    Orientation was seen or a value has a format other than byte, short or long. */
+const char* resetOrientationTags();
+
+/** Replaces the Exif thumbnail by the bytes of the file at path, or empties it (path null). Needs a
+    thumbnail at the end of the Exif block ("Image contains no thumbnail to replace - add is not
+    possible" on standard error when a path was given); the block may not grow beyond 65516 bytes.
+    Rewrites the thumbnail length and the section's length field. 1 when done. */
+int replaceExifThumbnail(const char* path);
+
+/** Writes the Exif thumbnail's bytes to the file at path, or to standard output for "-". 0 with
+    "Image contains no thumbnail" on standard error when there is none. */
+int writeExifThumbnailFile(const char* path);
+
+/** The record's file time as local time, "YYYY:MM:DD hh:mm:ss" with its NUL (20 bytes). */
+void formatFileTime(char* buffer);

@@ -1,6 +1,6 @@
 #include "gpu/GfxTextures.h"
 
-GLuint gfxUploadTexture(int unit, const uint8_t* pixels, int width, int height, GLint filter)
+GLuint gfxUploadTexture(int unit, const uint8_t* pixels, int width, int height, GLint filter, GLenum format)
 {
     glActiveTexture(GLenum(GL_TEXTURE0 + unit));
     GLuint texture = 0;
@@ -10,8 +10,9 @@ GLuint gfxUploadTexture(int unit, const uint8_t* pixels, int width, int height, 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, format == GL_RGBA ? 4 : 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     return texture;
 }
 

@@ -10,6 +10,7 @@
 #include "imaging/SxRandom.h"
 #include "imaging/SxTint.h"
 #include "imaging/SystemRandom.h"
+#include "layers/CanvasSettings.h"
 #include "layers/ChalkStrokeSteps.h"
 #include "layers/LayerManager.h"
 #include "layers/PastelSteps.h"
@@ -133,10 +134,11 @@ PastelPaperSettings PastelEffect::readPaperSettings(float grainScale) const
     paper.grainScale = grainScale;
     if (manager == nullptr)
         return paper;
-    const SxPropertySet& shared = manager->sharedSettings;
-    paper.style = shared.getIntValue(PastelPaperKeys::style, 0);
-    paper.depth = shared.getFloatValue(PastelPaperKeys::depth, 0.0f);
-    paper.grainScale = shared.getFloatValue(PastelPaperKeys::scale, 0.0f);
+    // One consistent set: the paper layer may publish from another thread meanwhile.
+    const CanvasSettings published = readCanvasSettings(*manager);
+    paper.style = published.canvasStyle;
+    paper.depth = published.canvasDepth;
+    paper.grainScale = published.canvasScale;
     return paper;
 }
 

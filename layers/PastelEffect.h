@@ -62,7 +62,7 @@ public:
         scale becomes 0.25, the strength stays the caller's. */
     virtual SxImageAlphaByte* getPaperGrain(float& grainScale, float& grainStrength);
 
-    /** The paper settings from the manager's shared settings (absent keys read 0); without a
+    /** The paper settings the paper layer published (readCanvasSettings; absent keys read 0); without a
         manager, style 0, depth 0 and the given grain scale. */
     PastelPaperSettings readPaperSettings(float grainScale) const;
 

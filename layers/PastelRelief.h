@@ -14,14 +14,6 @@ struct PastelPaperSettings
     float grainScale = 0.25f; ///< "canvasScale" when the layer has a manager, else the grain's own 0.25
 };
 
-/** The shared-settings keys of the paper layer. */
-namespace PastelPaperKeys
-{
-inline constexpr const char* style = "canvasStyle";
-inline constexpr const char* depth = "canvasDepth";
-inline constexpr const char* scale = "canvasScale";
-} // namespace PastelPaperKeys
-
 /** One paper style's relief: the grey texture of bundle "Canvas" and its factors. */
 struct PastelReliefTexture
 {

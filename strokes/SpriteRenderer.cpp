@@ -11,6 +11,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <vector>
+
 #include <algorithm>
 #include <cstring>
 
@@ -71,7 +73,7 @@ bool SpriteRenderer::buildProgram(const std::vector<const char*>& attributes)
     return false;
 }
 
-void SpriteRenderer::uploadAtlasTexture()
+void SpriteRenderer::uploadAtlasTexture(bool alphaOnly)
 {
     GLuint texture = 0;
     glActiveTexture(atlasTextureUnit);
@@ -87,8 +89,23 @@ void SpriteRenderer::uploadAtlasTexture()
     const SxImageRgbaBytes* atlas = sheet != nullptr ? sheet->atlas : nullptr;
     if (atlas != nullptr && atlas->data != nullptr && atlas->width > 0 && atlas->height > 0)
     {
+        if (alphaOnly)
+        {
+            // The atlas is in R, G, B, A order once loaded.
+            std::vector<uint8_t> alpha(size_t(atlas->width) * size_t(atlas->height));
+            for (size_t i = 0; i < alpha.size(); ++i)
+                alpha[i] = atlas->data[i * 4 + 3];
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, atlas->width, atlas->height, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
+                         alpha.data());
+        }
+        else
+        {
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, atlas->width, atlas->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         atlas->data);
+        }
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, atlas->width, atlas->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas->data);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
 }

@@ -87,8 +87,10 @@ protected:
         program kept, the failure reported by the link) when it does not link. */
     bool buildProgram(const std::vector<const char*>& attributes);
 
-    /** Uploads the atlas on texture unit 4 into a new atlasTexture and records it in the sheet. */
-    void uploadAtlasTexture();
+    /** Uploads the atlas on texture unit 4 into a new atlasTexture and records it in the sheet.
+        alphaOnly: only the stamps' alpha, as a one-byte alpha texture (a quarter of the memory the
+        sampler walks), for shaders that read nothing else. */
+    void uploadAtlasTexture(bool alphaOnly = false);
 
     /** Where the sprite program takes what each sprite draw sets. */
     struct SpriteDrawLocations

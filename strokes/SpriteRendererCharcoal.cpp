@@ -2,16 +2,28 @@
 
 #include "foundation/SxImageRgbaBytes.h"
 #include "gpu/GLProgram.h"
-#include "strokes/SpriteImageCopy.h"
+#include "gpu/GfxTextures.h"
+#include "strokes/CharcoalCanvasField.h"
 #include "strokes/SpriteShaders.h"
 
 #include <GLES2/gl2.h>
 
+namespace
+{
+constexpr GLenum fieldTextureUnit = GL_TEXTURE2;
+constexpr int fieldTextureUnitIndex = 2;
+
+bool hasPixels(const SxImageRgbaBytes* image)
+{
+    return image != nullptr && image->data != nullptr && image->width > 0 && image->height > 0;
+}
+} // namespace
+
 SpriteRendererCharcoal::SpriteRendererCharcoal(SpriteSheet* spriteSheet, const SxImageAlphaByte* paper,
                                                float paperScale, float canvasOffsetX, float canvasOffsetY,
-                                               const SxImageRgbaBytes* photo, float spillAmount)
+                                               const SxImageRgbaBytes* sourcePhoto, float spillAmount)
     : SpriteRendererVBOTextured(spriteSheet, paper, paperScale), canvasOffset(canvasOffsetX, canvasOffsetY),
-      photoSource(photo), spill(spillAmount)
+      photo(sourcePhoto), spill(spillAmount)
 {
 }
 
@@ -28,10 +40,30 @@ juce::String SpriteRendererCharcoal::fragmentShaderSource() const
 
 void SpriteRendererCharcoal::setExtraUniforms(const SxImageRgbaBytes& canvas, bool freshTarget)
 {
-    SpriteRendererVBOTextured::setExtraUniforms(canvas, freshTarget);
-    glUniform2f(program->getUniformLocation("canvasOffset"), canvasOffset.x, canvasOffset.y);
-
-    const bool withPhoto = photoSource.bind(*program, float(canvas.width), float(canvas.height), freshTarget);
+    const bool withPhoto = hasPixels(photo);
+    if (freshTarget || fieldTexture == 0)
+    {
+        releaseExtraTextures(true);
+        const float canvasWidth = float(wholeWidth > 0 ? wholeWidth : canvas.width);
+        const float canvasHeight = float(wholeHeight > 0 ? wholeHeight : canvas.height);
+        CharcoalFieldSources sources;
+        sources.paper = canvasTexture;
+        sources.paperScale = canvasTextureScale;
+        sources.paperOffset = canvasOffset;
+        if (withPhoto)
+        {
+            sources.photo = photo;
+            sources.photoScale = {float(photo->width) / canvasWidth, float(photo->height) / canvasHeight};
+        }
+        const auto field = makeCharcoalCanvasField(sources, canvas.width, canvas.height, tileOrigin);
+        if (field != nullptr)
+            // Read texel for pixel.
+            fieldTexture = int(gfxUploadTexture(fieldTextureUnitIndex, field.get(), canvas.width, canvas.height,
+                                                GL_NEAREST, GL_LUMINANCE_ALPHA));
+    }
+    glActiveTexture(fieldTextureUnit);
+    glBindTexture(GL_TEXTURE_2D, GLuint(fieldTexture));
+    glUniform1i(program->getUniformLocation("u_canvasField"), fieldTextureUnitIndex);
     // Without a photo there is nothing to fade against.
     glUniform1f(program->getUniformLocation("u_spill"), withPhoto ? spill : 0.0f);
 }
@@ -39,14 +71,20 @@ void SpriteRendererCharcoal::setExtraUniforms(const SxImageRgbaBytes& canvas, bo
 void SpriteRendererCharcoal::releaseExtraTextures(bool readBack)
 {
     SpriteRendererVBOTextured::releaseExtraTextures(readBack);
-    photoSource.release(readBack);
+    if (readBack && fieldTexture != 0)
+    {
+        GLuint texture = GLuint(fieldTexture);
+        glDeleteTextures(1, &texture);
+        fieldTexture = 0;
+    }
 }
 
 juce::Result SpriteRendererCharcoal::renderTiled(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,
                                                  const SxImageRgbaBytes* background)
 {
-    const float canvasWidth = float(canvas.width), canvasHeight = float(canvas.height);
-    return renderInTiles(
-        canvas, list, colourMode, background,
-        [&](const SxRect* bounds) { photoSource.chooseFor(canvasWidth, canvasHeight, bounds); }, nullptr);
+    wholeWidth = canvas.width;
+    wholeHeight = canvas.height;
+    const juce::Result result = renderInTiles(canvas, list, colourMode, background, nullptr, nullptr);
+    wholeWidth = wholeHeight = 0;
+    return result;
 }

@@ -290,7 +290,7 @@ bool SpriteRendererVBOTextured::drawBatches(SxImageRgbaBytes& canvas, SpriteList
     }
 
     if (freshTarget)
-        uploadAtlasTexture();
+        uploadAtlasTexture(samplesAtlasAlphaOnly(colourMode));
     else if (sheet != nullptr)
         sheet->atlasTexture = GLuint(atlasTexture);
 

@@ -56,6 +56,10 @@ public:
                              const SxImageRgbaBytes* background, bool freshTarget, bool readBack, float startFraction,
                              float endFraction);
 
+    /** Whether the fragment shader reads only the atlas's alpha in this mode (the atlas is then
+        uploaded as alpha alone). */
+    virtual bool samplesAtlasAlphaOnly(bool /*colourMode*/) const { return false; }
+
     /** The largest tile side; 4000 unless set, and never more than the GPU allows. */
     void setMaxTileSize(int size) noexcept { maxTileSize = size; }
     int getMaxTileSize() const noexcept { return maxTileSize; }

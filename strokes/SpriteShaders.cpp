@@ -187,14 +187,12 @@ const char* const spriteBatchCanvasFragmentShader =
     "varying vec2 u_pos;\n" BATCH_CANVAS_BODY "    gl_FragColor = colour;\n"
     "}\n";
 
-const char* const charcoalFragmentShader =
-    SWIZZLE_PREFIX CONTRAST_FUNCTIONS BATCH_FRAGMENT_DECLARATIONS CANVAS_FRAGMENT_DECLARATIONS
-    "uniform sampler2D u_origImage;\n"
-    "uniform vec2 u_origImageTextureResolution;\n"
-    "uniform vec2 u_photoScale;\n"
-    "uniform vec2 u_photoOrigin;\n"
+// The paper's darkness (r) and the photo's brightness (a) under each pixel come from the pass's
+// field texture, one texel per pixel (CharcoalCanvasField.h).
+const char* const charcoalFragmentShader = SWIZZLE_PREFIX BATCH_FRAGMENT_DECLARATIONS
+    "uniform sampler2D u_canvasField;\n"
     "uniform float u_spill;\n"
-    "uniform vec2 canvasOffset;\n"
+    "varying float _textureStrength;\n"
     "void main()\n"
     "{\n"
     "    if (u_do_use_grey_scale == 0)\n"
@@ -202,23 +200,15 @@ const char* const charcoalFragmentShader =
     "    }\n"
     "    vec4 brush = texture2D(u_texture, tex_coord);\n"
     "    vec4 colour = vec4(_color.rgb, _color.a * _opacity * brush.a);\n"
-    // Most of a stamp's quad is bare: nothing to blend, so skip the paper and photo look-ups.
+    // Most of a stamp's quad is bare: nothing to blend, so skip the field look-up.
     "    if (colour.a <= 0.0)\n"
     "        discard;\n"
-    "    vec2 canvasPosition = gl_FragCoord.xy + u_tileOrigin;\n" PAPER_DARKNESS_AT(
-        "canvasPosition + canvasOffset") "    colour.a *= min(paper * (0.1 + _textureStrength * 0.9) / 0.35, 1.0);\n"
-                                         "    if (u_spill > 0.0)\n"
-                                         "    {\n"
-                                         "        vec2 photoPosition = (canvasPosition * u_photoScale - u_photoOrigin) "
-                                         "/ u_origImageTextureResolution;\n"
-                                         "        vec3 photo = swizzleIn(texture2D(u_origImage, photoPosition)).rgb;\n"
-                                         "        float k1 = sqrt(0.241 * photo.r * photo.r + 0.691 * photo.g * "
-                                         "photo.g + 0.068 * photo.b * photo.b);\n"
-                                         "        float k2 = _options.r;\n"
-                                         "        colour.a *= 1.0 - min(abs(k2 - k1) * 1.65 * u_spill, 1.0);\n"
-                                         "    }\n"
-                                         "    gl_FragColor = colour;\n"
-                                         "}\n";
+    "    vec4 field = texture2D(u_canvasField, gl_FragCoord.xy / u_resolution);\n"
+    "    colour.a *= min(field.r * (0.1 + _textureStrength * 0.9) / 0.35, 1.0);\n"
+    "    if (u_spill > 0.0)\n"
+    "        colour.a *= 1.0 - min(abs(_options.r - field.a) * 1.65 * u_spill, 1.0);\n"
+    "    gl_FragColor = colour;\n"
+    "}\n";
 
 const char* const colorBrushFragmentShader =
     SWIZZLE_PREFIX CONTRAST_FUNCTIONS SEPIA_FUNCTIONS BATCH_FRAGMENT_DECLARATIONS

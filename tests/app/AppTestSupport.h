@@ -86,6 +86,22 @@ public:
     juce::StringArray proposedSaveFiles;
     void openProject(const juce::File& file) override { openedProjects.add(file.getFullPathName()); }
 
+    /** The writers note what they were asked to write and whether that was on the message thread. */
+    void writeProjectFile(juce::File file) override { noteWrite("project " + file.getFullPathName()); }
+    void writePresetFile(const juce::String& name, int kind) override
+    {
+        noteWrite("preset " + name + " " + juce::String(kind));
+    }
+    void noteWrite(const juce::String& what)
+    {
+        const juce::ScopedLock lock(writeLock);
+        writes.add(what);
+        writesOnMessageThread += juce::MessageManager::existsAndIsCurrentThread() ? 1 : 0;
+    }
+    juce::CriticalSection writeLock;
+    juce::StringArray writes;
+    int writesOnMessageThread = 0;
+
     juce::StringArray openedImages, openedProjects;
 };
 

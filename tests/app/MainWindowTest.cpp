@@ -48,6 +48,13 @@ TEST(MainWindow, AutomationAndPathCommandLines)
     EXPECT_FALSE(isAutomationCommandLine("\"/photos/a -r b.jpg\""));
     EXPECT_TRUE(isAutomationCommandLine("-r /a.jpg,/b.png"));
 
+    // A save path that contains the image path keeps it.
+    paths = parseAutomationCommandLine("-r \"/photos/bee.jpg,/photos/bee.jpg.drawing.png\"");
+    EXPECT_EQ(paths.imagePath, "/photos/bee.jpg");
+    EXPECT_EQ(paths.savePath, "/photos/bee.jpg.drawing.png");
+    paths = parseAutomationCommandLine("-r \"/photos/bee.jpg,/photos/bee.jpg/drawing.png\"");
+    EXPECT_EQ(paths.savePath, "/photos/bee.jpg/drawing.png");
+
     EXPECT_EQ(unquoteCommandLinePath("\"/home/me/my photos/cat.jpg\""), "/home/me/my photos/cat.jpg");
     EXPECT_EQ(unquoteCommandLinePath("/plain/path.png"), "/plain/path.png");
 

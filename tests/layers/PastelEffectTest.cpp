@@ -189,7 +189,8 @@ TEST(PastelEffect, ResetSaveAndLoadKeepTheKeysAndMissingKeysReadZero)
     EXPECT_FLOAT_EQ(saved.getFloatValue("brushThickness", -1.0f), 0.75f);
     EXPECT_FLOAT_EQ(saved.getFloatValue("mVariation", -1.0f), 0.125f);
     EXPECT_FLOAT_EQ(saved.getFloatValue("strokeColorShift", -1.0f), 0.0f);
-    EXPECT_FLOAT_EQ(saved.getFloatValue("overlayStrength", -1.0f), pastel.overlayStrength);
+    // Saved with six significant digits: the random strength comes back within that.
+    EXPECT_NEAR(saved.getFloatValue("overlayStrength", -1.0f), pastel.overlayStrength, 1.0e-5f);
 
     PastelEffect changed;
     changed.brushSize = 0.6f;

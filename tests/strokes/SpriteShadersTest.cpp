@@ -47,7 +47,13 @@ TEST_F(SpriteShaders, EveryTextCompilesAndLinksWithItsPartner)
             program.addAttribute(attribute);
         EXPECT_TRUE(program.link()) << program.vertexShaderLog() << program.fragmentShaderLog() << program.programLog();
         // The canvas texts must expose the uniforms the renderers set.
-        if (p.attributes.size() == canvas.size())
+        if (p.fragment == charcoalFragmentShader)
+        {
+            // The paper and photo come as one field texture per pass.
+            EXPECT_NE(program.getUniformLocation("u_canvasField"), -1);
+            EXPECT_NE(program.getUniformLocation("u_spill"), -1);
+        }
+        else if (p.attributes.size() == canvas.size())
         {
             EXPECT_NE(program.getUniformLocation("u_canvasTexture"), -1);
             EXPECT_NE(program.getUniformLocation("u_tileOrigin"), -1);
