@@ -1,0 +1,25 @@
+#pragma once
+// What the online services need of the application: the shell operations they call and the names
+// and folders their files go under. The application component implements it; tests implement it
+// and record what was opened, so no browser or mail client starts.
+#include <juce_core/juce_core.h>
+
+namespace services
+{
+class SxOnlineShell
+{
+public:
+    virtual ~SxOnlineShell() = default;
+
+    /** Opens an address in the default browser. Message thread. */
+    virtual void openWebPage(const juce::String& address) = 0;
+    /** The product's bundle identifier, e.g. "com.halvane.tamsor". Any thread. */
+    virtual juce::String getBundleId() const = 0;
+    /** The application's name: the folder its files live in. Any thread. */
+    virtual juce::String getAppName() const = 0;
+    /** The roaming application-data folder the services' folders are made in. Any thread. */
+    virtual juce::File getRoamingFolder() const;
+    /** The news button shows when `total` is not 0, with `unviewed` on its badge. Message thread. */
+    virtual void newsCountChanged(int total, int unviewed) = 0;
+};
+} // namespace services

@@ -1,0 +1,47 @@
+#pragma once
+// What the notification and news tests share: a shell that records the pages it was asked to open
+// and keeps its files in a temporary folder, and pictures encoded as PNG in memory.
+#include "foundation/SxImageFormats.h"
+#include "services/online/OnlineShell.h"
+#include "tests/support/TempFolder.h"
+
+#include <string>
+
+namespace online_test
+{
+class RecordingShell : public services::SxOnlineShell
+{
+public:
+    void openWebPage(const juce::String& address) override { opened.add(address); }
+    juce::String getBundleId() const override { return bundleId; }
+    juce::String getAppName() const override { return "Tamsor"; }
+    juce::File getRoamingFolder() const override { return roaming.folder; }
+    void newsCountChanged(int total, int unviewed) override
+    {
+        lastTotal = total;
+        lastUnviewed = unviewed;
+        ++countChanges;
+    }
+
+    test_support::TempFolder roaming;
+    juce::String bundleId = "com.halvane.tamsor";
+    juce::StringArray opened;
+    int lastTotal = -1, lastUnviewed = -1, countChanges = 0;
+};
+
+/** A width x height picture in one colour, as PNG bytes. */
+inline std::string pngBytes(int width, int height, juce::Colour colour = juce::Colours::orange)
+{
+    juce::Image image(juce::Image::RGB, width, height, false);
+    image.clear(image.getBounds(), colour);
+    juce::MemoryOutputStream out;
+    SxPNGImageFormat().writeImageToStream(image, out);
+    return std::string(static_cast<const char*>(out.getData()), out.getDataSize());
+}
+
+/** A valid small PNG whose header claims another size (the header's checksum fixed up). */
+std::string pngClaimingSize(int width, int height);
+
+/** The property-set XML form of alternating keys and values. */
+std::string plistText(std::initializer_list<std::pair<const char*, std::string>> pairs);
+} // namespace online_test
