@@ -21,5 +21,8 @@ public:
     virtual juce::File getRoamingFolder() const;
     /** The news button shows when `total` is not 0, with `unviewed` on its badge. Message thread. */
     virtual void newsCountChanged(int total, int unviewed) = 0;
+    /** Sends a newsletter sign-up for the address (by default the request of
+        services::submitEmailSignup). Message thread. */
+    virtual void submitEmailSignup(const juce::String& address);
 };
 } // namespace services
