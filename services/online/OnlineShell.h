@@ -24,5 +24,10 @@ public:
     /** Sends a newsletter sign-up for the address (by default the request of
         services::submitEmailSignup). Message thread. */
     virtual void submitEmailSignup(const juce::String& address);
+    /** Opens the product's information page. Message thread. */
+    virtual void openProductInfoPage() = 0;
+    /** The application component's own file drop target. Message thread. */
+    virtual bool isInterestedInFileDrag(const juce::StringArray& files) = 0;
+    virtual void filesDropped(const juce::StringArray& files, int x, int y) = 0;
 };
 } // namespace services

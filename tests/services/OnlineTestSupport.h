@@ -23,7 +23,12 @@ public:
         ++countChanges;
     }
 
+    void openProductInfoPage() override { opened.add("product info page"); }
+    bool isInterestedInFileDrag(const juce::StringArray& files) override { return files.size() == 1; }
+    void filesDropped(const juce::StringArray& files, int, int) override { dropped.addArray(files); }
+
     test_support::TempFolder roaming;
+    juce::StringArray dropped;
     juce::String bundleId = "com.halvane.tamsor";
     juce::StringArray opened;
     int lastTotal = -1, lastUnviewed = -1, countChanges = 0;
