@@ -29,5 +29,14 @@ public:
     /** The application component's own file drop target. Message thread. */
     virtual bool isInterestedInFileDrag(const juce::StringArray& files) = 0;
     virtual void filesDropped(const juce::StringArray& files, int x, int y) = 0;
+
+    // The share panel's actions. Message thread.
+    virtual void saveImage() = 0;
+    virtual void saveProjectAs() = 0;
+    virtual void showSavePresetDialog() = 0;
+    virtual void openProductsPage() = 0;
+    /** Renders the picture at full size and hands it, under an activity window, to
+        SxProShareSendToAppController::saveAndLaunch for `application`. */
+    virtual void sendToApp(const juce::File& application) = 0;
 };
 } // namespace services

@@ -27,6 +27,12 @@ public:
     bool isInterestedInFileDrag(const juce::StringArray& files) override { return files.size() == 1; }
     void filesDropped(const juce::StringArray& files, int, int) override { dropped.addArray(files); }
 
+    void saveImage() override { opened.add("save image"); }
+    void saveProjectAs() override { opened.add("save project as"); }
+    void showSavePresetDialog() override { opened.add("save preset"); }
+    void openProductsPage() override { opened.add("products page"); }
+    void sendToApp(const juce::File& application) override { opened.add("send to " + application.getFileName()); }
+
     test_support::TempFolder roaming;
     juce::StringArray dropped;
     juce::String bundleId = "com.halvane.tamsor";
