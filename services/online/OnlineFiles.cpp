@@ -89,6 +89,39 @@ juce::String encodeBase64Picture(const juce::Image& picture)
     return out.getMemoryBlock().toBase64Encoding();
 }
 
+bool fetchPropertySet(const juce::String& address, SxPropertySet& set, const std::atomic<bool>* abort)
+{
+    set.clear();
+    if (address.isEmpty())
+        return false;
+    WebRequestLimits limits;
+    limits.abort = abort;
+    juce::String text;
+    if (!readWebText(address, text, limits))
+        return false;
+    auto xml = juce::parseXML(text);
+    if (xml == nullptr)
+        return false;
+    set.restoreFromXml(*xml);
+    return true;
+}
+
+bool writePngFile(const juce::Image& picture, const juce::File& file)
+{
+    if (!picture.isValid())
+        return false;
+    juce::TemporaryFile temporary(file);
+    {
+        juce::FileOutputStream out(temporary.getFile(), 16384);
+        if (!out.openedOk() || !SxPNGImageFormat().writeImageToStream(picture, out))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
 juce::Image fetchPicture(const juce::String& address, const std::atomic<bool>* abort)
 {
     if (address.isEmpty())

@@ -35,6 +35,14 @@ juce::Image decodeBase64Picture(const juce::String& text);
 /** The picture as JPEG at quality 0.8 in memory-block base-64 text; empty for a null picture. */
 juce::String encodeBase64Picture(const juce::Image& picture);
 
+/** GET an address and read its answer as a property set's XML form; false (the set empty) when the
+    request fails or the answer does not parse. Blocks; `abort` may be null. */
+bool fetchPropertySet(const juce::String& address, SxPropertySet& set, const std::atomic<bool>* abort);
+
+/** Writes the picture as PNG under a temporary name beside `file` and renames it over `file`;
+    false, with no file left, when any step fails. */
+bool writePngFile(const juce::Image& picture, const juce::File& file);
+
 /** Fetches and decodes a picture (size limits of the image formats apply); null on any failure.
     Blocks; `abort` may be null. */
 juce::Image fetchPicture(const juce::String& address, const std::atomic<bool>* abort);

@@ -41,18 +41,9 @@ void SxHalvNotification::setId(const juce::String& id)
 
 void SxHalvNotification::loadFeed(const std::atomic<bool>* abort)
 {
-    if (feedAddress.isEmpty())
-        return;
-    WebRequestLimits limits;
-    limits.abort = abort;
-    juce::String text;
-    if (!readWebText(feedAddress, text, limits))
-        return;
-    auto xml = juce::parseXML(text);
-    if (xml == nullptr)
-        return;
     SxPropertySet set;
-    set.restoreFromXml(*xml);
+    if (!fetchPropertySet(feedAddress, set, abort))
+        return;
     setId(set.getValue("notificationID"));
     pictureAddress = set.getValue("imageURL");
     targetAddress = set.getValue("navigateToURL");

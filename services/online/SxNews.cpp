@@ -46,18 +46,9 @@ juce::String SxNewsObject::getName() const
 
 void SxNewsObject::fetch(const std::atomic<bool>* abort)
 {
-    if (itemAddress.isEmpty())
-        return;
-    WebRequestLimits limits;
-    limits.abort = abort;
-    juce::String text;
-    if (!readWebText(itemAddress, text, limits))
-        return;
-    auto xml = juce::parseXML(text);
-    if (xml == nullptr)
-        return;
     SxPropertySet set;
-    set.restoreFromXml(*xml);
+    if (!fetchPropertySet(itemAddress, set, abort))
+        return;
     newsNumber = set.getIntValue("newsID");
     pictureAddress = set.getValue("imageURL");
     targetAddress = set.getValue("navigateToURL");

@@ -50,16 +50,7 @@ bool SxHalvRecommendedApp::saveIcon(const juce::File& cacheFolder) const
     const auto file = cacheFile(cacheFolder);
     if (!icon.isValid() || file == juce::File() || !cacheFolder.createDirectory())
         return false;
-    juce::TemporaryFile temporary(file);
-    {
-        juce::FileOutputStream out(temporary.getFile(), 16384);
-        if (!out.openedOk() || !SxPNGImageFormat().writeImageToStream(icon, out))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+    return writePngFile(icon, file);
 }
 
 bool SxHalvRecommendedApp::isBlacklisted(const juce::String& productBundleId) const
@@ -113,36 +104,23 @@ SxRecommendedAppsLoader::~SxRecommendedAppsLoader()
 
 void SxRecommendedAppsLoader::run()
 {
-    WebRequestLimits limits;
-    limits.abort = &mAbort;
-    juce::String text;
-    if (mListAddress.isNotEmpty() && readWebText(mListAddress, text, limits))
+    SxPropertySet list;
+    const int count = fetchPropertySet(mListAddress, list, &mAbort)
+                          ? juce::jlimit(0, maxEntries, list.getIntValue("amountOfRecommendedApps"))
+                          : 0;
+    const auto folder = mListAddress.upToLastOccurrenceOf("/", false, false);
+    for (int i = 0; i < count && !threadShouldExit(); ++i)
     {
-        if (auto xml = juce::parseXML(text))
-        {
-            SxPropertySet list;
-            list.restoreFromXml(*xml);
-            const int count = juce::jlimit(0, maxEntries, list.getIntValue("amountOfRecommendedApps"));
-            const auto folder = mListAddress.upToLastOccurrenceOf("/", false, false);
-            for (int i = 0; i < count && !threadShouldExit(); ++i)
-            {
-                juce::String entryText;
-                if (!readWebText(folder + "/" + juce::String(i) + ".plist", entryText, limits))
-                    continue;
-                auto entryXml = juce::parseXML(entryText);
-                if (entryXml == nullptr)
-                    continue;
-                SxPropertySet entry;
-                entry.restoreFromXml(*entryXml);
-                auto app = std::make_unique<SxHalvRecommendedApp>();
-                app->loadFromPropertySet(entry);
-                app->loadIcon(mCacheFolder, &mAbort);
-                if (!app->iconFromCache)
-                    app->saveIcon(mCacheFolder);
-                if (!app->isBlacklisted(mBundleId))
-                    mApps.push_back(std::move(app));
-            }
-        }
+        SxPropertySet entry;
+        if (!fetchPropertySet(folder + "/" + juce::String(i) + ".plist", entry, &mAbort))
+            continue;
+        auto app = std::make_unique<SxHalvRecommendedApp>();
+        app->loadFromPropertySet(entry);
+        app->loadIcon(mCacheFolder, &mAbort);
+        if (!app->iconFromCache)
+            app->saveIcon(mCacheFolder);
+        if (!app->isBlacklisted(mBundleId))
+            mApps.push_back(std::move(app));
     }
     if (!threadShouldExit())
         triggerAsyncUpdate();

@@ -2,6 +2,7 @@
 
 #include "foundation/SxImageFormats.h"
 #include "platform/ShellFolders.h"
+#include "services/online/OnlineFiles.h"
 
 #include <iostream>
 #include <spawn.h>
@@ -109,16 +110,7 @@ juce::File SxProShareSendToAppController::saveAndLaunch(const juce::Image& pictu
     if (!picture.isValid() || !folder.createDirectory())
         return {};
     const auto target = uniquePictureFile(folder, name);
-    juce::TemporaryFile temporary(target);
-    {
-        juce::FileOutputStream out(temporary.getFile(), 16384);
-        if (!out.openedOk() || !SxPNGImageFormat().writeImageToStream(picture, out))
-            return {};
-        out.flush();
-        if (out.getStatus().failed())
-            return {};
-    }
-    if (!temporary.overwriteTargetFileWithTemporary())
+    if (!writePngFile(picture, target))
         return {};
     std::cout << (launchApplication(application, target.getFullPathName()) ? "Yohoo!"
                                                                            : "The process could not be started...")

@@ -3,7 +3,9 @@
 // and keeps its files in a temporary folder, and pictures encoded as PNG in memory.
 #include "foundation/SxImageFormats.h"
 #include "services/online/OnlineShell.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WidgetTestWindow.h"
 
 #include <string>
 
@@ -38,6 +40,19 @@ public:
     juce::String bundleId = "com.halvane.tamsor";
     juce::StringArray opened;
     int lastTotal = -1, lastUnviewed = -1, countChanges = 0;
+};
+
+/** A window with a test application host, a recording shell and a local server the services are
+    pointed at. */
+struct ServedWindow
+{
+    ServedWindow(int width, int height) : scoped(server.hostAndPort()), window(width, height), host(window.root) {}
+
+    test_support::LocalHttpServer server;
+    test_support::ScopedWebServer scoped;
+    RecordingShell shell;
+    widgets_test::TestWindow window;
+    widgets_test::TestAppHost host;
 };
 
 /** A width x height picture in one colour, as PNG bytes. */

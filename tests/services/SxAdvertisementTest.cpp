@@ -23,9 +23,9 @@ namespace
 {
 const char* feedPath = "/notify/WinOS.halvNotification";
 
-struct PopupScene
+struct PopupScene : online_test::ServedWindow
 {
-    PopupScene() : scoped(server.hostAndPort()), window(900, 700), host(window.root)
+    PopupScene() : ServedWindow(900, 700)
     {
         products.setComponentID("productsButton");
         window.root.addAndMakeVisible(products);
@@ -74,11 +74,6 @@ struct PopupScene
         return services::readPropertySetFile(shownFile(), set) && set.getBoolValue(id);
     }
 
-    test_support::LocalHttpServer server;
-    test_support::ScopedWebServer scoped;
-    online_test::RecordingShell shell;
-    widgets_test::TestWindow window;
-    widgets_test::TestAppHost host;
     juce::TextButton products;
     std::unique_ptr<SxAdvertisementClass> popup;
 };

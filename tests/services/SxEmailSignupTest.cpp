@@ -18,12 +18,9 @@ namespace
 {
 const char* signupPath = "/style/js/newsletterparams.php";
 
-struct SignupScene
+struct SignupScene : online_test::ServedWindow
 {
-    SignupScene() : scoped(server.hostAndPort()), window(800, 600), host(window.root)
-    {
-        server.setRoute(signupPath, HttpRoute::answer(200, "thanks"));
-    }
+    SignupScene() : ServedWindow(800, 600) { server.setRoute(signupPath, HttpRoute::answer(200, "thanks")); }
     /** Opens the dialog and waits until it has dropped in. */
     juce::Component::SafePointer<SxEmailSignupDialog> open(bool waitForDrop = true)
     {
@@ -39,12 +36,6 @@ struct SignupScene
             count += request.target.rfind(signupPath, 0) == 0 ? 1 : 0;
         return count;
     }
-
-    test_support::LocalHttpServer server;
-    test_support::ScopedWebServer scoped;
-    online_test::RecordingShell shell;
-    widgets_test::TestWindow window;
-    widgets_test::TestAppHost host;
 };
 } // namespace
 

@@ -24,9 +24,9 @@ namespace
 {
 const char* listPath = "/news_inapp/desktop.newslist";
 
-struct NewsScene
+struct NewsScene : online_test::ServedWindow
 {
-    NewsScene() : scoped(server.hostAndPort()), window(900, 800), host(window.root)
+    NewsScene() : ServedWindow(900, 800)
     {
         newsButton.setComponentID("newsButton");
         window.root.addAndMakeVisible(newsButton);
@@ -75,11 +75,6 @@ struct NewsScene
         return count;
     }
 
-    test_support::LocalHttpServer server;
-    test_support::ScopedWebServer scoped;
-    online_test::RecordingShell shell;
-    widgets_test::TestWindow window;
-    widgets_test::TestAppHost host;
     juce::TextButton newsButton;
     std::unique_ptr<SxNewsController> controller;
 };
