@@ -6,6 +6,7 @@
 #include "app/HostDetection.h"
 #include "app/SxShellLookAndFeels.h"
 #include "app/SxUndo.h"
+#include "canvas/GenericAppDocument.h"
 #include "foundation/SxAppDelegate.h"
 #include "foundation/SxPropertySet.h"
 #include "foundation/SxRect.h"
@@ -392,7 +393,7 @@ public:
     bool hasCanvasTools() override { return true; }
     SxKitTool* getPanTool() override;
     /** The zoomable view of the picture; created by startUp. */
-    GenericAppDocument* getDocumentView() { return mDocumentView; }
+    GenericAppDocument* getDocumentView() override { return mDocumentView; }
     /** Shows the working image itself (on) or the stack's composite (off). */
     virtual void showSourceImage(bool on);
     bool isShowingSourceImage() const { return mShowingSource; }

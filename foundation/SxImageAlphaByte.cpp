@@ -131,16 +131,26 @@ SxImageAlphaByte* SxImageAlphaByte::createCopy() const
 
 void SxImageAlphaByte::setFromRgbaGrey(const SxImageRgbaBytes& colour)
 {
+    setFromPixels(colour, [](const uint8_t* pixel) { return greyOf(pixel); });
+}
+
+void SxImageAlphaByte::setFromAlpha(const SxImageRgbaBytes& colour)
+{
+    setFromPixels(colour, [](const uint8_t* pixel) { return pixel[0]; });
+}
+
+template <typename ValueOf> void SxImageAlphaByte::setFromPixels(const SxImageRgbaBytes& colour, ValueOf valueOf)
+{
     allocate(colour.width, colour.height);
     if (data == nullptr || colour.data == nullptr)
         return;
     const uint8_t* in = colour.data;
     uint8_t* out = data;
     sxParallelBands(width * height, 1 << 18,
-                    [in, out](int begin, int end)
+                    [in, out, valueOf](int begin, int end)
                     {
                         for (int i = begin; i < end; ++i)
-                            out[i] = greyOf(in + size_t(i) * 4);
+                            out[i] = valueOf(in + size_t(i) * 4);
                     });
 }
 

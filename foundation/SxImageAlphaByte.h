@@ -60,6 +60,9 @@ public:
     /** Takes the colour image's size (the old buffer is freed) and its grey values. */
     void setFromRgbaGrey(const SxImageRgbaBytes& colour);
 
+    /** Takes the colour image's size (the old buffer is freed) and every pixel's alpha byte. */
+    void setFromAlpha(const SxImageRgbaBytes& colour);
+
     /** Equal sizes: all values copied. Otherwise the overlap is copied and the rest kept. */
     void copyFrom(const SxImageAlphaByte& source) noexcept;
 
@@ -152,6 +155,18 @@ public:
         at the clamped truncated position, any other bicubic (a = -0.5, rounded). */
     uint8_t sample(float x, float y, SxInterpolation method) const noexcept;
 
+    /** The taps of the bilinear sample along one axis (indices and an 8-bit weight), for loops
+        that sample a whole row or column at positions they work out once. */
+    struct BilinearTap
+    {
+        int i0 = 0, i1 = 0, w = 0;
+    };
+    BilinearTap bilinearTapX(float x) const noexcept;
+    BilinearTap bilinearTapY(float y) const noexcept;
+
+    /** sample(x, y, 1) from the taps of x and y. */
+    uint8_t sampleBilinear(const BilinearTap& column, const BilinearTap& row) const noexcept;
+
     /** Draws the source rectangle scaled into the destination rectangle (clipped to this mask).
         All coordinates are truncated first; equal sizes copy unscaled. The destination range maps
         end point to end point onto the source range. 0 nearest, 1 bilinear, 2 bicubic, 3 area
@@ -171,5 +186,7 @@ public:
 
 private:
     void allocate(int w, int h);
+    // Takes the colour image's size and one value of each pixel (its four bytes A, R, G, B).
+    template <typename ValueOf> void setFromPixels(const SxImageRgbaBytes& colour, ValueOf valueOf);
     void adopt(uint8_t* buffer, int w, int h) noexcept;
 };

@@ -406,6 +406,23 @@ uint8_t SxImageAlphaByte::sample(float x, float y, SxInterpolation method) const
     return maskBicubic(*this, x, y);
 }
 
+SxImageAlphaByte::BilinearTap SxImageAlphaByte::bilinearTapX(float x) const noexcept
+{
+    const FixedTap t = maskTap(x, width, false);
+    return {t.i0, t.i1, t.w};
+}
+
+SxImageAlphaByte::BilinearTap SxImageAlphaByte::bilinearTapY(float y) const noexcept
+{
+    const FixedTap t = maskTap(y, height, true);
+    return {t.i0, t.i1, t.w};
+}
+
+uint8_t SxImageAlphaByte::sampleBilinear(const BilinearTap& column, const BilinearTap& row) const noexcept
+{
+    return maskBilinear(*this, FixedTap{column.i0, column.i1, column.w}, FixedTap{row.i0, row.i1, row.w});
+}
+
 //==================================================================================================
 // Colour image: scaled drawing, blit, resize, crop
 

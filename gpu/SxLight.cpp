@@ -43,6 +43,29 @@ SxLight::SxLight(float azimuthDegrees, float elevationDegrees, uint32_t lightCol
     updateDirection();
 }
 
+SxLight::SxLight() : SxLight(fromStoredAngles(-0.375f, 0.5f, sxPackColour(127, 255, 255, 255)))
+{
+}
+
+SxLight SxLight::fromStoredAngles(float azimuth, float elevation, uint32_t lightColour)
+{
+    SxLight light(0.0f, 0.0f, lightColour);
+    light.azimuth = azimuth;
+    light.elevation = elevation;
+    light.updateDirection();
+    return light;
+}
+
+SxLight::SxLight(const SxLight& other)
+    : lightType(other.lightType), azimuth(other.azimuth), elevation(other.elevation), lightColor(other.lightColor),
+      lightStrength(other.lightStrength), shadowColor(other.shadowColor), shadowStrength(other.shadowStrength),
+      shadowHeight(other.shadowHeight), shadowRadius(other.shadowRadius), featherDistance(other.featherDistance),
+      direction(other.direction), intensity(other.intensity), redFactor(other.redFactor),
+      greenFactor(other.greenFactor), blueFactor(other.blueFactor), selected(false),
+      elevationLowerModifier(other.elevationLowerModifier), elevationUpperModifier(other.elevationUpperModifier)
+{
+}
+
 void SxLight::updateDirection() noexcept
 {
     const double lower = elevationLowerModifier;

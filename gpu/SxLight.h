@@ -25,9 +25,21 @@ struct SxLight
         elevation modifiers 0 and 1, not selected. */
     SxLight(float azimuthDegrees, float elevationDegrees, uint32_t lightColour);
 
+    /** The shading's default light: azimuth -0.375 turns, elevation 0.5, colour alpha 127 and
+        white, the other fields as above; its direction is (-0.5, -0.5, 0.7071068). */
+    SxLight();
+
+    /** The same defaults with the angles (turns, fraction of a right angle) and colour stored as
+        given, without conversion. */
+    static SxLight fromStoredAngles(float azimuth, float elevation, uint32_t lightColour);
+
+    /** Every field; the copy is never selected. */
+    SxLight(const SxLight& other);
+    SxLight& operator=(const SxLight&) = default;
+
     virtual ~SxLight() = default;
 
-    /** Writes every field but the direction and the reserved values into a nested set, stored
+    /** Writes every field but the direction and the derived factors into a nested set, stored
         under key as one line of XML. */
     virtual void save(SxPropertySet& set, const juce::String& key) const;
 
@@ -53,7 +65,11 @@ struct SxLight
     float shadowRadius = 10.0f;
     float featherDistance = 0.375f;
     SxVec3 direction;
-    float reserved[4] = {0.0f, 0.0f, 0.0f, 0.0f}; ///< neither saved nor read
+    // Derived by the height-map shading from the colour and strength; never saved.
+    float intensity = 0.0f;
+    float redFactor = 0.0f;
+    float greenFactor = 0.0f;
+    float blueFactor = 0.0f;
     bool selected = false;
     float elevationLowerModifier = 0.0f;
     float elevationUpperModifier = 1.0f;

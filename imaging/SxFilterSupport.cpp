@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -34,6 +36,35 @@ void runInBands(int count, int minPerBand, const std::function<void(int, int)>& 
         return;
     }
     sxParallelBands(count, std::max(1, minPerBand), work);
+}
+
+void runInCoreBands(int height, int maxBands, const std::function<void(int, int)>& work)
+{
+    if (height <= 0)
+        return;
+    const int cores = getCachedNumCpus();
+    std::vector<std::pair<int, int>> bands;
+    if (cores >= 3 && maxBands >= 4)
+    {
+        const int q = height / 4;
+        bands = {{0, q - 1}, {q, 2 * q - 1}, {2 * q, 3 * q - 1}, {3 * q, height - 1}};
+    }
+    else if (cores >= 2 && maxBands >= 2)
+    {
+        bands = {{0, height / 2 - 1}, {height / 2, height - 1}};
+    }
+    else
+    {
+        bands = {{0, height - 1}};
+    }
+    bands.erase(std::remove_if(bands.begin(), bands.end(), [](const auto& b) { return b.second < b.first; }),
+                bands.end());
+    sxParallelBands(int(bands.size()), 1,
+                    [&](int begin, int end)
+                    {
+                        for (int i = begin; i < end; ++i)
+                            work(bands[size_t(i)].first, bands[size_t(i)].second);
+                    });
 }
 
 SxPixelSpan intersectWithImage(const SxRect* rect, int width, int height) noexcept

@@ -6,6 +6,7 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxRect.h"
 
+#include <algorithm>
 #include <functional>
 
 /** Calls work(begin, end) on contiguous bands that together cover [0, count), at least
@@ -20,6 +21,27 @@ int imagingThreadLimit();
 /** 1 keeps runInBands on the calling thread; any other value lets it use all cores.
     Process-wide; for tests comparing split and unsplit results, and for benchmarks. */
 void setImagingThreadLimit(int n);
+
+/** work(y) for every row in [top, bottom] of an image of the given width, rows split by
+    runInBands (about a quarter million pixels a band). */
+template <typename Work> void forEachRowInBands(int top, int bottom, int width, Work&& work)
+{
+    if (bottom < top)
+        return;
+    runInBands(bottom - top + 1, std::max(1, (1 << 18) / std::max(1, width)),
+               [&](int begin, int end)
+               {
+                   for (int y = top + begin; y < top + end; ++y)
+                       work(y);
+               });
+}
+
+/** Runs work(top, bottom) (inclusive rows) over row bands of an image of the given height, cut by
+    getCachedNumCpus: with maxBands 4 and three or more cores the quarters [0, q - 1], [q, 2q - 1],
+    [2q, 3q - 1] and [3q, height - 1] with q = height / 4; with two or more cores (or maxBands 2)
+    the halves at height / 2; with one core the whole height. Bands run at once on the worker pool
+    and the call returns when every band is done; empty bands are skipped. */
+void runInCoreBands(int height, int maxBands, const std::function<void(int top, int bottom)>& work);
 
 /** Integer pixel bounds of a working rectangle, inclusive. */
 struct SxPixelSpan

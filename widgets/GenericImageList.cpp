@@ -26,11 +26,6 @@ juce::Image cachedPicture(const juce::String& key, const std::function<juce::Ima
     return image;
 }
 
-std::uint32_t packedOpaque(juce::uint8 r, juce::uint8 g, juce::uint8 b)
-{
-    return 0xffu | ((std::uint32_t)r << 8) | ((std::uint32_t)g << 16) | ((std::uint32_t)b << 24);
-}
-
 juce::PropertiesFile* settings()
 {
     if (auto* host = SxAppHost::getInstance())
@@ -38,6 +33,72 @@ juce::PropertiesFile* settings()
     return nullptr;
 }
 } // namespace
+
+namespace slidePanelParts
+{
+bool shouldCloseAfterChoice()
+{
+    if (auto* file = settings())
+        return file->getBoolValue(closeSettingKey, true);
+    return true;
+}
+
+void storeShouldCloseAfterChoice(bool shouldClose)
+{
+    if (auto* file = settings())
+    {
+        file->setValue(closeSettingKey, shouldClose);
+        file->saveIfNeeded();
+    }
+}
+
+std::unique_ptr<SxCheckbox> makeAutoCloseCheckbox(SxControlChangedCallback* owner)
+{
+    auto checkbox = std::make_unique<SxCheckbox>("shouldCloseImageListCheckbox", "Check to Auto-Close", owner);
+    checkbox->getCaptionLabel().setColour(juce::Label::textColourId, juce::Colour(154, 155, 157));
+    checkbox->getBoxButton().setTooltip(
+        "Checking this box turns auto-close off and keeps the content panel open. When you are done choosing "
+        "content, use the 'Close' button or click outside the panel.");
+    checkbox->setChecked(shouldCloseAfterChoice());
+    return checkbox;
+}
+
+std::unique_ptr<juce::Label> addCloseCaption(juce::Button& cancelButton)
+{
+    auto label = std::make_unique<juce::Label>("cancelImageListLabel", "Close");
+    label->setFont(juce::Font(12.0f, juce::Font::plain));
+    label->setColour(juce::Label::textColourId, captionWhite);
+    label->setSize(190, 23);
+    label->setJustificationType(juce::Justification::centred);
+    label->setInterceptsMouseClicks(false, false);
+    cancelButton.addAndMakeVisible(label.get());
+    label->setCentrePosition(cancelButton.getLocalBounds().getCentre());
+    return label;
+}
+
+std::unique_ptr<HorizontalTileComponent> makeTile(const char* left, const char* centre, const char* right)
+{
+    return std::make_unique<HorizontalTileComponent>(getInterfaceArt(left), getInterfaceArt(centre),
+                                                     getInterfaceArt(right));
+}
+
+std::unique_ptr<juce::ImageComponent> makeInset(const char* name, const char* art, bool opaque)
+{
+    auto image = std::make_unique<juce::ImageComponent>(name);
+    image->setImage(getInterfaceArt(art), juce::RectanglePlacement::stretchToFit);
+    image->setOpaque(opaque);
+    return image;
+}
+
+std::unique_ptr<juce::Label> makeTitleLabel(const juce::String& title)
+{
+    auto label = std::make_unique<juce::Label>("presetEffectTitleLabel", title);
+    label->setColour(juce::Label::textColourId, captionWhite);
+    label->setFont(juce::Font(14.0f, juce::Font::plain));
+    label->setJustificationType(juce::Justification::centred);
+    return label;
+}
+} // namespace slidePanelParts
 
 void ImageListModalContainer::inputAttemptOutsideModal()
 {
@@ -199,14 +260,7 @@ void GenericImageList::buildPanel(bool withoutEntries)
             sx::setBounds(*part, expression);
             mFrameParts.push_back(std::move(part));
         };
-        auto titleLabel = [this]
-        {
-            auto label = std::make_unique<juce::Label>("presetEffectTitleLabel", mTitle);
-            label->setColour(juce::Label::textColourId, captionWhite);
-            label->setFont(juce::Font(14.0f, juce::Font::plain));
-            label->setJustificationType(juce::Justification::centred);
-            return label;
-        };
+        auto titleLabel = [this] { return slidePanelParts::makeTitleLabel(mTitle); };
 
         if (mBuildsPanel)
         {
@@ -271,7 +325,7 @@ void GenericImageList::buildPanel(bool withoutEntries)
                 {
                     auto colour = std::make_unique<SxColorComponent>();
                     colour->setComponentID("titleBar");
-                    colour->setColour(packedOpaque(grey, grey, grey));
+                    colour->setColour(SxColorComponent::packOpaque(grey, grey, grey));
                     colour->setOpaque(true);
                     return colour;
                 };
@@ -295,35 +349,25 @@ void GenericImageList::buildPanel(bool withoutEntries)
         else if (mCancelNotifies)
         {
             // The framed inline look, drawn inside the list.
-            auto tile = [](const char* left, const char* centre, const char* right)
-            {
-                return std::make_unique<HorizontalTileComponent>(getInterfaceArt(left), getInterfaceArt(centre),
-                                                                 getInterfaceArt(right));
-            };
-            auto inset = [](const char* name, const char* art, bool opaque)
-            {
-                auto image = std::make_unique<juce::ImageComponent>(name);
-                image->setImage(getInterfaceArt(art), juce::RectanglePlacement::stretchToFit);
-                image->setOpaque(opaque);
-                return image;
-            };
+            using slidePanelParts::makeInset;
+            using slidePanelParts::makeTile;
             mFrameParts.clear();
-            addFramePart(*this, tile("ui_rpanel-top-left", "ui_rpanel-top-center", "ui_rpanel-top-right"),
+            addFramePart(*this, makeTile("ui_rpanel-top-left", "ui_rpanel-top-center", "ui_rpanel-top-right"),
                          juce::String::formatted("0, 0, left+parent.width + %d, top+27", extra));
             addFramePart(
-                *this, tile("ui_bpanel-left", "ui_bpanel-center", "ui_bpanel-right"),
+                *this, makeTile("ui_bpanel-left", "ui_bpanel-center", "ui_bpanel-right"),
                 juce::String::formatted("0, 27, left + parent.width + %d, top + parent.height - 27 - 27", extra));
-            addFramePart(*this, tile("ui_rpanel-bottom-left", "ui_rpanel-bottom-center", "ui_rpanel-bottom-right"),
+            addFramePart(*this, makeTile("ui_rpanel-bottom-left", "ui_rpanel-bottom-center", "ui_rpanel-bottom-right"),
                          juce::String::formatted("0, parent.height - 27, left + parent.width + %d, top+27", extra));
-            addFramePart(*this, inset("topInsetImgComp", "ui_inset-rpanel-top", true),
+            addFramePart(*this, makeInset("topInsetImgComp", "ui_inset-rpanel-top", true),
                          "3, 30, left+parent.width - 6, top+27");
-            addFramePart(*this, inset("centerInsetImgComp", "ui_inset-rpanel-center", true),
+            addFramePart(*this, makeInset("centerInsetImgComp", "ui_inset-rpanel-center", true),
                          "3, 27, left+parent.width - 6, parent.height - 27 - 71");
             auto fill = std::make_unique<SxColorComponent>();
-            fill->setColour(packedOpaque(32, 32, 32));
+            fill->setColour(SxColorComponent::packOpaque(32, 32, 32));
             fill->setOpaque(true);
             addFramePart(*this, std::move(fill), "4, 27, left+parent.width - 7, parent.height - 27 - 71");
-            addFramePart(*this, inset("bottomInsetImgComp", "ui_inset-rpanel-bottom", false),
+            addFramePart(*this, makeInset("bottomInsetImgComp", "ui_inset-rpanel-bottom", false),
                          "3, parent.height - 27 - 71, left+parent.width - 6, top+27");
             addFramePart(*this, titleLabel(), "0, 3, left + parent.width, top + 23");
             addAndMakeVisible(mScroller.get());
@@ -444,27 +488,15 @@ void GenericImageList::buildPanel(bool withoutEntries)
                 sx::setBounds(*mCancelButton, "(parent.width / 2) - (width / 2) - 25, parent.height - 31 - 30 + 1, "
                                               "left + 92, top + 31");
         }
-        mCancelLabel = std::make_unique<juce::Label>("cancelImageListLabel", "Close");
-        mCancelLabel->setFont(juce::Font(12.0f, juce::Font::plain));
-        mCancelLabel->setColour(juce::Label::textColourId, captionWhite);
-        mCancelLabel->setSize(190, 23);
-        mCancelLabel->setJustificationType(juce::Justification::centred);
-        mCancelLabel->setInterceptsMouseClicks(false, false);
-        mCancelButton->addAndMakeVisible(mCancelLabel.get());
-        mCancelLabel->setCentrePosition(mCancelButton->getLocalBounds().getCentre());
+        mCancelLabel = slidePanelParts::addCloseCaption(*mCancelButton);
 
-        mAutoCloseCheckbox = std::make_unique<SxCheckbox>("shouldCloseImageListCheckbox", "Check to Auto-Close", this);
+        mAutoCloseCheckbox = slidePanelParts::makeAutoCloseCheckbox(this);
         if (addButtons && !mFullScreen)
         {
             owner->addAndMakeVisible(mAutoCloseCheckbox.get());
             sx::setBounds(*mAutoCloseCheckbox,
                           "(parent.width / 2) - (width / 2) + 4, parent.height - 31 + 7, left + 160, top + 14");
         }
-        mAutoCloseCheckbox->getCaptionLabel().setColour(juce::Label::textColourId, juce::Colour(154, 155, 157));
-        mAutoCloseCheckbox->getBoxButton().setTooltip(
-            "Checking this box turns auto-close off and keeps the content panel open. When you are done choosing "
-            "content, use the 'Close' button or click outside the panel.");
-        mAutoCloseCheckbox->setChecked(shouldCloseAfterChoice());
 
         // Content size: the rows that hold thumbnails.
         int contentHeight = y;
@@ -534,9 +566,7 @@ void GenericImageList::destroyPanel()
 
 bool GenericImageList::shouldCloseAfterChoice() const
 {
-    if (auto* file = settings())
-        return file->getBoolValue(closeSettingKey, true);
-    return true;
+    return slidePanelParts::shouldCloseAfterChoice();
 }
 
 void GenericImageList::moveSelectionFrameTo(int index)
@@ -824,11 +854,7 @@ void GenericImageList::controlChanged(juce::Component* control)
 {
     if (control != nullptr && control == mAutoCloseCheckbox.get())
     {
-        if (auto* file = settings())
-        {
-            file->setValue(closeSettingKey, mAutoCloseCheckbox->isChecked());
-            file->saveIfNeeded();
-        }
+        slidePanelParts::storeShouldCloseAfterChoice(mAutoCloseCheckbox->isChecked());
         return;
     }
     // The call-out box closed (Escape, a click outside or a choice): it goes at the next turn of

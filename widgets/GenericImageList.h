@@ -23,6 +23,26 @@ struct SxImageListEntries
     const int* sizes = nullptr;
 };
 
+/** Pieces shared by the slide-out panels of the choosers and of the slide-out layout component. */
+namespace slidePanelParts
+{
+/** The "shouldCloseImageList" setting (default true). */
+bool shouldCloseAfterChoice();
+/** Stores the setting and writes the settings file at once. */
+void storeShouldCloseAfterChoice(bool shouldClose);
+/** The auto-close checkbox "shouldCloseImageListCheckbox", ticked from the setting, reporting to
+    `owner`. Not yet added anywhere. */
+std::unique_ptr<SxCheckbox> makeAutoCloseCheckbox(SxControlChangedCallback* owner);
+/** The "Close" caption ("cancelImageListLabel"), added to and centred on the cancel button. */
+std::unique_ptr<juce::Label> addCloseCaption(juce::Button& cancelButton);
+/** A dark frame band of three interface pictures. */
+std::unique_ptr<HorizontalTileComponent> makeTile(const char* left, const char* centre, const char* right);
+/** One of the well's inset pictures, stretched. */
+std::unique_ptr<juce::ImageComponent> makeInset(const char* name, const char* art, bool opaque);
+/** The panel's title ("presetEffectTitleLabel"): height 14, centred, light. */
+std::unique_ptr<juce::Label> makeTitleLabel(const juce::String& title);
+} // namespace slidePanelParts
+
 /** The slide-out panel while it is modal: a click released outside it dismisses the list. */
 class ImageListModalContainer : public SxComponent
 {

@@ -1,5 +1,7 @@
 #include "widgets/SxAppHost.h"
 
+#include "widgets/SxCallbacks.h"
+
 namespace
 {
 SxAppHost* publishedHost = nullptr;
@@ -13,4 +15,11 @@ SxAppHost* SxAppHost::getInstance()
 void SxAppHost::setInstance(SxAppHost* host)
 {
     publishedHost = host;
+}
+
+void SxAppHost::tellControlChanged(juce::Component* control)
+{
+    if (publishedHost != nullptr)
+        if (auto* callback = publishedHost->getControlChangedCallback())
+            callback->controlChanged(control);
 }

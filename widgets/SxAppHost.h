@@ -19,6 +19,10 @@ public:
     /** Publishes `host` (null withdraws it). The host must outlive its publication. */
     static void setInstance(SxAppHost* host);
 
+    /** Tells the published application component (its SxControlChangedCallback) about `control`;
+        nothing without a host or callback. */
+    static void tellControlChanged(juce::Component* control);
+
     /** The application component itself: the parent of the kit's window-wide overlays (added with
         z-order -1); its size sizes them. */
     virtual juce::Component& getAppComponent() = 0;
@@ -65,6 +69,9 @@ public:
 
     /** Gives the document view the keyboard focus. */
     virtual void focusDocumentView() = 0;
+
+    /** The document view (the picture), or null before it exists. Not owned. */
+    virtual juce::Component* getDocumentView() = 0;
 
     /** The application's own tools (the pan tool first), in order. Not owned. */
     virtual juce::Array<SxKitTool*> getAppTools() = 0;

@@ -15,6 +15,11 @@ public:
     virtual void setColour(std::uint32_t packedColour) { mColour = packedColour; }
 
     std::uint32_t getPackedColour() const { return mColour; }
+    /** The SxPixel packing of an opaque colour. */
+    static std::uint32_t packOpaque(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+    {
+        return 0xffu | ((std::uint32_t)red << 8) | ((std::uint32_t)green << 16) | ((std::uint32_t)blue << 24);
+    }
     /** The stored colour as a framework colour. */
     juce::Colour getColour() const;
 

@@ -235,22 +235,14 @@ void SxHorizontalMobileImageList::buildPanel(bool withoutEntries)
                     home->addAndMakeVisible(mPanel.get());
                 sx::setBounds(*mPanel, "parent.width + 1, 0, left + parent.width, top+120");
 
-                auto tile = [](const char* left, const char* centre, const char* right)
-                {
-                    return std::make_unique<HorizontalTileComponent>(getInterfaceArt(left), getInterfaceArt(centre),
-                                                                     getInterfaceArt(right));
-                };
+                using slidePanelParts::makeTile;
                 auto inset = [](const char* name, const char* art)
-                {
-                    auto image = std::make_unique<juce::ImageComponent>(name);
-                    image->setImage(getInterfaceArt(art), juce::RectanglePlacement::stretchToFit);
-                    return image;
-                };
-                addPart(*mPanel, tile("ui_rpanel-top-left", "ui_rpanel-top-center", "ui_rpanel-top-right"),
+                { return slidePanelParts::makeInset(name, art, false); };
+                addPart(*mPanel, makeTile("ui_rpanel-top-left", "ui_rpanel-top-center", "ui_rpanel-top-right"),
                         "0, 0, left+parent.width, top+27");
-                addPart(*mPanel, tile("ui_bpanel-left", "ui_bpanel-center", "ui_bpanel-right"),
+                addPart(*mPanel, makeTile("ui_bpanel-left", "ui_bpanel-center", "ui_bpanel-right"),
                         "0, 27, left + parent.width, top + parent.height - 27 - 27");
-                addPart(*mPanel, tile("ui_rpanel-bottom-left", "ui_rpanel-bottom-center", "ui_rpanel-bottom-right"),
+                addPart(*mPanel, makeTile("ui_rpanel-bottom-left", "ui_rpanel-bottom-center", "ui_rpanel-bottom-right"),
                         "0, parent.height - 27, left + parent.width, top+27");
                 addPart(*mPanel, inset("topInsetImgComp", "ui_inset-rpanel-top"),
                         "3, 30, left+parent.width - 6, top+27");
@@ -260,11 +252,7 @@ void SxHorizontalMobileImageList::buildPanel(bool withoutEntries)
                 addPart(*mPanel, std::move(fill), "3, 27, left+parent.width - 6, top + parent.height - 5");
                 addPart(*mPanel, inset("bottomInsetImgComp", "ui_inset-rpanel-bottom"),
                         "3, parent.height - 27 - 71, left+parent.width - 6, top+27");
-                auto title = std::make_unique<juce::Label>("presetEffectTitleLabel", mTitle);
-                title->setColour(juce::Label::textColourId, juce::Colour(250, 250, 250));
-                title->setFont(juce::Font(14.0f, juce::Font::plain));
-                title->setJustificationType(juce::Justification::centred);
-                addPart(*mPanel, std::move(title), "0, 3, left + parent.width-5, top + 23");
+                addPart(*mPanel, slidePanelParts::makeTitleLabel(mTitle), "0, 3, left + parent.width-5, top + 23");
                 mPanel->addAndMakeVisible(mScroller.get());
                 sx::setBounds(*mScroller, "3, 27, left+parent.width - 6, top + parent.height - 27 - 5");
             }
@@ -331,13 +319,7 @@ void SxHorizontalMobileImageList::buildPanel(bool withoutEntries)
         mCancelButton = std::make_unique<juce::ImageButton>("ImageListCancel");
         mCancelButton->setImages(true, true, true, dialog, 1.0f, none, dialog, 1.0f, none, dialogDown, 1.0f, none);
         mCancelButton->addListener(this);
-        mCancelLabel = std::make_unique<juce::Label>("cancelImageListLabel", "Close");
-        mCancelLabel->setFont(juce::Font(12.0f, juce::Font::plain));
-        mCancelLabel->setColour(juce::Label::textColourId, juce::Colour(250, 250, 250));
-        mCancelLabel->setSize(190, 23);
-        mCancelLabel->setJustificationType(juce::Justification::centred);
-        mCancelLabel->setInterceptsMouseClicks(false, false);
-        mCancelButton->addAndMakeVisible(mCancelLabel.get());
+        mCancelLabel = slidePanelParts::addCloseCaption(*mCancelButton);
 
         mScroller->setScrollBarsShown(false, true);
         mScroller->mHorizontalDrag = true;

@@ -44,9 +44,7 @@ void SxMainMenuButton::setHighlighted(bool highlighted)
 
 void SxMainMenuButton::tellApplication()
 {
-    if (auto* host = SxAppHost::getInstance())
-        if (auto* callback = host->getControlChangedCallback())
-            callback->controlChanged(this);
+    SxAppHost::tellControlChanged(this);
 }
 
 void SxMainMenuButton::mouseEnter(const juce::MouseEvent& event)

@@ -110,10 +110,7 @@ void SxPreferenceComponent::buttonClicked(juce::Button* button)
         return;
     const auto name = button->getName();
     if (name == "savePreferenceDoneButton" || name == "cancelPreferenceButton")
-    {
-        if (auto* callback = host->getControlChangedCallback())
-            callback->controlChanged(button);
-    }
+        SxAppHost::tellControlChanged(button);
     else if (name == "rebuildButton")
         host->rebuildDefaultPresets();
 }

@@ -50,6 +50,21 @@ MaskPtr gradientMask(int width, int height)
     return mask;
 }
 
+// A 512 x 512 lookup picture (red across and green down each 64 x 64 square, blue choosing the
+// square) whose entries are the given colour of each grid colour.
+ImagePtr colourLookup(const std::function<uint32_t(uint8_t, uint8_t, uint8_t)>& colourOf)
+{
+    ImagePtr lookup(new SxImageRgbaBytes(512, 512));
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+        {
+            const int blue = (y / 64) * 8 + x / 64;
+            lookup->setPixel(
+                colourOf(uint8_t((x % 64) * 255 / 63), uint8_t((y % 64) * 255 / 63), uint8_t(blue * 255 / 63)), x, y);
+        }
+    return lookup;
+}
+
 struct Operation
 {
     const char* name;
@@ -63,6 +78,10 @@ struct Operation
 std::vector<Operation> everyOperation(const SxImageRgbaBytes& field, const SxImageAlphaByte& mask)
 {
     const float weights[4] = {0.0f, 0.2125f, 0.7154f, 0.0721f};
+    // Red and blue trade places, so a lookup that reads the wrong square shows.
+    const std::shared_ptr<SxImageRgbaBytes> swapRedBlue(
+        colourLookup([](uint8_t r, uint8_t g, uint8_t b) { return sxPackColour(255, b, g, r); }).release(),
+        [](SxImageRgbaBytes* lookup) { lookup->release(); });
     return {
         {"anisotropicSmooth", [&](SxImageRgbaBytes& i) { return anisotropicSmoothOnGpu(i, field, 4.0f, 1.5f, 2); }},
         {"edgeFlow", [&](SxImageRgbaBytes& i) { return edgeFlowOnGpu(i, field, 5.0f, 2, 1.0f); }},
@@ -88,6 +107,7 @@ std::vector<Operation> everyOperation(const SxImageRgbaBytes& field, const SxIma
          [=](SxImageRgbaBytes& i) { return saturateContrastGammaOnGpu(i, 1.4f, 1.2f, 0.9f, weights); }},
         {"rgbToLab", [](SxImageRgbaBytes& i) { return convertRgbToLabOnGpu(i); }},
         {"labToRgb", [](SxImageRgbaBytes& i) { return convertLabToRgbOnGpu(i); }},
+        {"colourLookup", [=](SxImageRgbaBytes& i) { return applyColorLookupOnGpu(i, *swapRedBlue, 0.8f); }},
     };
 }
 } // namespace
@@ -219,15 +239,7 @@ TEST_F(GfxFilterOperations, SmallPicturesMasksAndLookupsWork)
     EXPECT_LT(mask->getLinePointer(20)[32], 210);
 
     // The identity lookup (red across, green down each square, blue choosing the square).
-    ImagePtr lookup(new SxImageRgbaBytes(512, 512));
-    for (int y = 0; y < 512; ++y)
-        for (int x = 0; x < 512; ++x)
-        {
-            const int blue = (y / 64) * 8 + x / 64;
-            lookup->setPixel(
-                sxPackColour(255, uint8_t((x % 64) * 255 / 63), uint8_t((y % 64) * 255 / 63), uint8_t(blue * 255 / 63)),
-                x, y);
-        }
+    const ImagePtr lookup = colourLookup([](uint8_t r, uint8_t g, uint8_t b) { return sxPackColour(255, r, g, b); });
     const ImagePtr image = makeNoiseImage(40, 30, 17);
     ImagePtr mapped(image->clone());
     ASSERT_TRUE(applyColorLookupOnGpu(*mapped, *lookup, 1.0f).wasOk());

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -51,6 +52,15 @@ inline bool sameBytes(const SxImageAlphaByte& a, const SxImageAlphaByte& b)
 {
     return a.width == b.width && a.height == b.height &&
            std::equal(a.data, a.data + size_t(a.width) * size_t(a.height), b.data);
+}
+
+/** How many pixels of two same-sized images differ in any byte. */
+inline int countDiffering(const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
+{
+    int count = 0;
+    for (size_t i = 0; i < size_t(a.width) * size_t(a.height); ++i)
+        count += std::memcmp(a.data + i * 4, b.data + i * 4, 4) != 0 ? 1 : 0;
+    return count;
 }
 
 /** The plain box mean of one channel at (x, y): every pixel of the (2h + 1)^2 window inside the

@@ -114,6 +114,7 @@ public:
     void rebuildDefaultPresets() override {}
     SxControlChangedCallback* getControlChangedCallback() override { return nullptr; }
     void focusDocumentView() override {}
+    juce::Component* getDocumentView() override { return documentView; }
     juce::Array<SxKitTool*> getAppTools() override { return {}; }
     SxKitTool* getDefaultTool() override { return nullptr; }
     void setActiveTool(SxKitTool*) override {}
@@ -123,5 +124,7 @@ public:
     int lastFlag = -1;
     bool quitRequested = false;
     int removals = 0;
+    /** The picture view a test names, or null. Not owned. */
+    juce::Component* documentView = nullptr;
 };
 } // namespace widgets_test
