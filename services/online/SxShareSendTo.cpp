@@ -1,0 +1,139 @@
+#include "services/online/SxShareSendTo.h"
+
+#include "foundation/SxImageFormats.h"
+#include "platform/ShellFolders.h"
+#include "services/online/OnlineFiles.h"
+
+#include <iostream>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace services
+{
+namespace
+{
+bool sameFile(const juce::File& a, const juce::File& b)
+{
+    struct stat first
+    {
+    };
+    struct stat second
+    {
+    };
+    if (::stat(a.getFullPathName().toRawUTF8(), &first) != 0 || ::stat(b.getFullPathName().toRawUTF8(), &second) != 0)
+        return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool isExecutableFile(const juce::File& file)
+{
+    return file.existsAsFile() && ::access(file.getFullPathName().toRawUTF8(), X_OK) == 0;
+}
+} // namespace
+
+void FindHalvaneAppsThread::run()
+{
+    mOwner.scanApplications();
+}
+
+SxProShareSendToAppController::SxProShareSendToAppController(const juce::File& programsFolder,
+                                                             const juce::File& runningProgram)
+    : SxComponent("SxProShareSendToAppController"),
+      mProgramsFolder(programsFolder == juce::File() ? platform::makerProgramsFolder() : programsFolder),
+      mRunningProgram(runningProgram == juce::File() ? juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+                                                     : runningProgram)
+{
+    mScanThread = std::make_unique<FindHalvaneAppsThread>(*this);
+    mScanThread->startThread();
+}
+
+SxProShareSendToAppController::~SxProShareSendToAppController()
+{
+    mScanThread.reset();
+}
+
+juce::Array<juce::File> SxProShareSendToAppController::getApplications() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return mApplications;
+}
+
+juce::Image SxProShareSendToAppController::getAppIcon(const juce::File& file) const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    const int index = mPaths.indexOf(file.getFullPathName());
+    return index >= 0 ? mIcons[index] : juce::Image();
+}
+
+void SxProShareSendToAppController::scanApplications()
+{
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        if (!mApplications.isEmpty())
+            return;
+    }
+    if (!mProgramsFolder.isDirectory())
+        return;
+    for (const auto& file : mProgramsFolder.findChildFiles(juce::File::findFiles, false))
+    {
+        if (!isExecutableFile(file) || sameFile(file, mRunningProgram))
+            continue;
+        // Decoded outside the lock: a menu reading the lists never waits for a picture.
+        const auto iconFile = file.getSiblingFile(file.getFileNameWithoutExtension() + ".png");
+        const auto icon = iconFile.existsAsFile() ? SxImageFormatList::loadFrom(iconFile) : juce::Image();
+        std::lock_guard<std::mutex> lock(mLock);
+        mApplications.add(file);
+        if (!mPaths.contains(file.getFullPathName()))
+        {
+            mPaths.add(file.getFullPathName());
+            mIcons.add(icon);
+        }
+    }
+}
+
+juce::File SxProShareSendToAppController::uniquePictureFile(const juce::File& folder, const juce::String& name)
+{
+    auto file = folder.getChildFile(name + ".png");
+    for (int n = 1; file.exists(); ++n)
+        file = folder.getChildFile(name + "(" + juce::String(n) + ").png");
+    return file;
+}
+
+juce::File SxProShareSendToAppController::saveAndLaunch(const juce::Image& picture, const juce::File& folder,
+                                                        const juce::String& name, const juce::File& application)
+{
+    if (!picture.isValid() || !folder.createDirectory())
+        return {};
+    const auto target = uniquePictureFile(folder, name);
+    if (!writePngFile(picture, target))
+        return {};
+    std::cout << (launchApplication(application, target.getFullPathName()) ? "Yohoo!"
+                                                                           : "The process could not be started...")
+              << std::endl;
+    return target;
+}
+
+bool SxProShareSendToAppController::launchApplication(const juce::File& application, const juce::String& argument)
+{
+    const std::string path = application.getFullPathName().toStdString();
+    const std::string value = argument.toStdString();
+    char* arguments[] = {const_cast<char*>(path.c_str()), const_cast<char*>(value.c_str()), nullptr};
+    pid_t child = 0;
+    if (::posix_spawn(&child, path.c_str(), nullptr, nullptr, arguments, environ) != 0)
+        return false;
+    // Reaped in the background so the started program leaves no zombie behind.
+    std::thread(
+        [child]
+        {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+        })
+        .detach();
+    return true;
+}
+} // namespace services
