@@ -1,7 +1,12 @@
 #include "platform/ProcessInfo.h"
 
 #include <climits>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace platform
 {
@@ -30,5 +35,28 @@ juce::String processImagePath(int pid)
     if (path.endsWith(" (deleted)"))
         return {};
     return path;
+}
+
+bool startDetachedProcess(const std::vector<std::string>& arguments)
+{
+    if (arguments.empty())
+        return false;
+    std::vector<std::string> owned(arguments);
+    std::vector<char*> argv;
+    for (auto& argument : owned)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawn(&child, owned.front().c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    // Nobody waits for the started program; the reaper keeps it from lingering as a zombie.
+    std::thread(
+        [child]
+        {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+        })
+        .detach();
+    return true;
 }
 } // namespace platform

@@ -3,6 +3,9 @@
 // program started the application.
 #include <juce_core/juce_core.h>
 
+#include <string>
+#include <vector>
+
 namespace platform
 {
 /** This process's id. */
@@ -14,4 +17,9 @@ int parentProcessId();
 /** The full path of the executable image of process `pid`; empty when the process does not exist,
     may not be inspected, or its image is gone. */
 juce::String processImagePath(int pid);
+
+/** Starts arguments[0] with the given argument vector (each entry one argument, blanks and all) and
+    returns at once; a background reaper waits for the child so it leaves no zombie. False when the
+    vector is empty or the program could not be started. */
+bool startDetachedProcess(const std::vector<std::string>& arguments);
 } // namespace platform

@@ -1,17 +1,13 @@
 #include "services/online/SxShareSendTo.h"
 
 #include "foundation/SxImageFormats.h"
+#include "platform/ProcessInfo.h"
 #include "platform/ShellFolders.h"
 #include "services/online/OnlineFiles.h"
 
 #include <iostream>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace services
 {
@@ -120,20 +116,6 @@ juce::File SxProShareSendToAppController::saveAndLaunch(const juce::Image& pictu
 
 bool SxProShareSendToAppController::launchApplication(const juce::File& application, const juce::String& argument)
 {
-    const std::string path = application.getFullPathName().toStdString();
-    const std::string value = argument.toStdString();
-    char* arguments[] = {const_cast<char*>(path.c_str()), const_cast<char*>(value.c_str()), nullptr};
-    pid_t child = 0;
-    if (::posix_spawn(&child, path.c_str(), nullptr, nullptr, arguments, environ) != 0)
-        return false;
-    // Reaped in the background so the started program leaves no zombie behind.
-    std::thread(
-        [child]
-        {
-            int status = 0;
-            ::waitpid(child, &status, 0);
-        })
-        .detach();
-    return true;
+    return platform::startDetachedProcess({application.getFullPathName().toStdString(), argument.toStdString()});
 }
 } // namespace services

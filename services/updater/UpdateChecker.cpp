@@ -1,5 +1,6 @@
 #include "services/updater/UpdateChecker.h"
 
+#include "platform/ProcessInfo.h"
 #include "services/WebRequest.h"
 #include "services/updater/UpdaterSettings.h"
 #include "services/updater/UpdaterUI.h"
@@ -11,14 +12,9 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace updater
 {
@@ -354,22 +350,7 @@ bool launchInstaller(const std::string& path, const std::string& installerArgume
     for (const auto& piece : juce::StringArray::fromTokens(juce::String::fromUTF8(installerArguments.c_str()), " ", ""))
         if (piece.isNotEmpty())
             arguments.push_back(piece.toStdString());
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (::posix_spawn(&child, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    // Nobody waits for the installer; a reaper keeps it from lingering as a zombie.
-    std::thread(
-        [child]
-        {
-            int status = 0;
-            ::waitpid(child, &status, 0);
-        })
-        .detach();
-    return true;
+    return platform::startDetachedProcess(arguments);
 }
 
 bool UpdateChecker::ShouldSkipVersion(const AppcastItem& item) const
