@@ -109,10 +109,6 @@ GenericAppComponent* GenericAppComponent::getInstance()
 
 void GenericAppComponent::startUp()
 {
-    mInitUpdaterThread = std::make_unique<InitUpdaterThread>();
-    mInitUpdaterThread->startThread();
-    installUpdaterHooks();
-
     if (supportsPluginHosts())
         detectPluginHost();
 
@@ -230,6 +226,12 @@ void GenericAppComponent::initializeComplete()
         juce::JUCEApplicationBase::quit();
         return;
     }
+
+    // Only once it is known that a person is there: an automated run has nobody to answer the
+    // updater's questions, and a question left open kept the run from ending.
+    mInitUpdaterThread = std::make_unique<InitUpdaterThread>();
+    mInitUpdaterThread->startThread();
+    installUpdaterHooks();
 
     if (isHostType(hostAnyEditor))
     {

@@ -143,6 +143,11 @@ TEST(AutomatedRun, TheProgramDrawsThePhotoSavesItAndExits)
     const auto photo = folders.scratch.file("in photo.jpg");
     photo.replaceWithData(out.getData(), out.getDataSize());
     const auto drawing = folders.scratch.file("drawing out.png");
+    // A second launch of an interactive program asks whether to look for updates; an automated run
+    // has nobody to answer and must not ask.
+    const auto updaterSettings = folders.config.getChildFile("Halvane/Tamsor/Updater.conf");
+    ASSERT_TRUE(updaterSettings.getParentDirectory().createDirectory());
+    ASSERT_TRUE(updaterSettings.replaceWithText("DidRunOnce=1\n", false, false, "\n"));
 
     juce::ChildProcess program;
     ASSERT_TRUE(program.start(
@@ -154,6 +159,7 @@ TEST(AutomatedRun, TheProgramDrawsThePhotoSavesItAndExits)
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(saved->width, 900);
     EXPECT_EQ(saved->height, 600);
+    EXPECT_EQ(updaterSettings.loadFileAsString().toStdString(), "DidRunOnce=1\n");
 
     // A photo that cannot be read leaves nothing to write: the status says so.
     const auto broken = folders.scratch.file("broken.jpg");
