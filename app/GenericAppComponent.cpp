@@ -15,6 +15,10 @@
 #include "platform/ProcessInfo.h"
 #include "platform/SettingsFile.h"
 #include "platform/ShellFolders.h"
+#include "services/online/SxAdvertisement.h"
+#include "services/online/SxEmailSignup.h"
+#include "services/online/SxInfoWizard.h"
+#include "services/online/SxNews.h"
 #include "services/updater/Updater.h"
 #include "widgets/SxColorComponents.h"
 #include "widgets/SxInterfaceArt.h"
@@ -49,6 +53,8 @@ GenericAppComponent::~GenericAppComponent()
         if (thread != nullptr)
             thread->stopThread(-1);
     updater::updaterCleanup();
+    // The feed threads report to this component: they are joined before it goes.
+    destroyOnlineServices();
     // A render thread uses the stack and the images: it ends before any of them goes.
     stopPreviewRenderThread();
     mAnimator.cancelAllAnimations(false);
@@ -227,6 +233,21 @@ void GenericAppComponent::initializeComplete()
         return;
     }
 
+    if (isHostType(hostPhotoshop) || isHostType(hostPaintShop) || isHostType(hostPhotoApp))
+    {
+        // The plug-in waits for this process: without its exchange file there is nothing to work
+        // on and nobody to tell, so the process ends with the exchange's failure code, at once:
+        // running the static destructors under the threads still at work (the update checker's
+        // interface, the news feed) crashed it, and the plug-in saw a crash instead of the code.
+        FILE* exchange = std::fopen(getHandOverImageFile().getFullPathName().toRawUTF8(), "r+b");
+        if (exchange == nullptr)
+        {
+            std::fflush(nullptr);
+            std::_Exit(exitCodeExchangeMissing);
+        }
+        std::fclose(exchange);
+    }
+
     // Only once it is known that a person is there: an automated run has nobody to answer the
     // updater's questions, and a question left open kept the run from ending.
     mInitUpdaterThread = std::make_unique<InitUpdaterThread>();
@@ -234,18 +255,7 @@ void GenericAppComponent::initializeComplete()
     installUpdaterHooks();
 
     if (isHostType(hostAnyEditor))
-    {
-        if (isHostType(hostPhotoshop) || isHostType(hostPaintShop) || isHostType(hostPhotoApp))
-        {
-            // The plug-in waits for this process: without its exchange file there is nothing to
-            // work on and nobody to tell, so the process ends with the exchange's failure code.
-            FILE* exchange = std::fopen(getHandOverImageFile().getFullPathName().toRawUTF8(), "r+b");
-            if (exchange == nullptr)
-                std::exit(exitCodeExchangeMissing);
-            std::fclose(exchange);
-        }
         mLastNotifyValue = settings != nullptr ? settings->getIntValue("lastNotifyValue", 0) : 0;
-    }
     if (isHostType(hostNone))
         mLastNotifyValue = settings != nullptr ? settings->getIntValue("lastNotifyValue", 0) : 0;
 }

@@ -13,6 +13,7 @@
 #include "foundation/SxRect.h"
 #include "layers/LayerCallbacks.h"
 #include "layers/LayerManager.h"
+#include "services/online/OnlineShell.h"
 #include "widgets/EaseComponentAnimator.h"
 #include "widgets/SxAppHost.h"
 #include "widgets/SxCallbacks.h"
@@ -40,6 +41,14 @@ class SxImageAlphaByte;
 class SxImageRgbaBytes;
 class SxTabSegmentController;
 class SxToolTabController;
+namespace services
+{
+class SxAdvertisementClass;
+class SxEmailSignupDialog;
+class SxInfoWizardController;
+class SxNewsController;
+struct SxInfoWizardValues;
+} // namespace services
 
 /** One category of the effect list: its effect prototypes in order, a name and an icon. */
 struct SxEffectCategory
@@ -69,7 +78,8 @@ class GenericAppComponent : public juce::ImageComponent,
                             public juce::FileDragAndDropTarget,
                             public SxAppHost,
                             public SxAppDelegate,
-                            public LayerControllerDelegate
+                            public LayerControllerDelegate,
+                            public services::SxOnlineShell
 {
 public:
     /** Timer ids of the one-shot steps this component sequences. */
@@ -140,7 +150,7 @@ public:
     virtual bool usesPresetCategories() const { return true; }
     juce::String getAppName() const override { return "GenericApp"; }
     virtual juce::String getMakerName() const { return "Halvane"; }
-    virtual juce::String getBundleId() const { return {}; }
+    juce::String getBundleId() const override { return {}; }
     virtual bool hasSaveMenu() const { return true; }
     virtual juce::String getProjectExtension() const { return "hhp"; }
     /** True unless the one-shot flag of skipNextRenderIndicator is set; clears it. */
@@ -158,7 +168,7 @@ public:
     virtual bool centresToolButtons() const { return true; }
     virtual bool hasTipsPage() const { return false; }
     virtual void showTipsPage() {}
-    virtual void openProductInfoPage() {}
+    void openProductInfoPage() override {}
     virtual void appResumed() {}
 
     /** Empties the application's data folder "<appdata>/<app name>" (hidden entries stay). */
@@ -204,7 +214,7 @@ public:
     /** Renders the stack at full resolution and writes it: to the automation path (made unique
         with " (n)"), else to the file the save dialog gives. JPEG, PNG or TIFF by the name's
         ending, with the photo's resolution (and metadata for framework-decoded photos). */
-    virtual void saveImage();
+    void saveImage() override;
     /** The save dialog's choice for `defaultFile`: an empty file when cancelled. Tests replace it. */
     virtual juce::File chooseSaveTarget(const juce::File& defaultFile);
     /** Writes `result` to `target` in the format its name ends with ("png", "tiff"/"tif",
@@ -439,6 +449,33 @@ public:
     /** The layer stack; created by startUp with this component as its listener. */
     LayerManager* getLayerManager() { return mLayerManager.get(); }
 
+    // ---- online services (SxOnlineShell) -------------------------------------------------------
+    /** Opens an http, https or mailto address in the user's browser or mail program; any other
+        address is refused. */
+    void openWebPage(const juce::String& address) override;
+    /** The maker's products page. */
+    void openProductsPage() override;
+    /** The news button shows while there are items; its badge counts the unseen ones. */
+    void newsCountChanged(int total, int unviewed) override;
+    /** Sending needs the send-to controller of layered documents: nothing here. */
+    void sendToApp(const juce::File&) override {}
+    /** Opens the newsletter sign-up dialog unless one is open. */
+    void openEmailSignup() override;
+    /** Deletes the tips pages or the sign-up dialog once they have closed. */
+    void onlinePanelClosed(juce::Component& panel) override;
+    /** The notification check (when the pop-up exists and this run may go online). */
+    virtual void checkForNotifications();
+    /** The news check, likewise. */
+    virtual void checkForNews();
+    /** False in an automated run (from its command line on): it never asks the maker's server. */
+    bool mayUseOnlineServices() const;
+    /** Opens the tips pages unless they are open already; the component owns them. */
+    void openTipsPages(const services::SxInfoWizardValues& values);
+    services::SxAdvertisementClass* getNotificationPopup() const { return mNotificationPopup.get(); }
+    services::SxNewsController* getNewsController() const { return mNewsController.get(); }
+    services::SxInfoWizardController* getTipsPanel() const { return mTipsPanel.get(); }
+    services::SxEmailSignupDialog* getEmailSignupDialog() const { return mEmailSignupDialog.get(); }
+
     // ---- SxAppHost ------------------------------------------------------------------------------
     juce::Component& getAppComponent() override { return *this; }
     void showModalChild(juce::Component& child, int flag) override;
@@ -551,6 +588,11 @@ private:
     /** Its parent is a plain component, which does not delete its children. */
     std::unique_ptr<SxToolTabController> mToolTabController;
     std::unique_ptr<juce::Component> mCurrentPopover;
+    // The online services: zero-sized children, and the panels they open over the window.
+    std::unique_ptr<services::SxAdvertisementClass> mNotificationPopup;
+    std::unique_ptr<services::SxNewsController> mNewsController;
+    std::unique_ptr<services::SxInfoWizardController> mTipsPanel;
+    std::unique_ptr<services::SxEmailSignupDialog> mEmailSignupDialog;
 
     /** Host types whose preview is masked by the host's selection (they hand over pixels). */
     bool masksPreviewForHost() const;
@@ -560,6 +602,11 @@ private:
     SxRect clipToWorkingImage(const SxRect* region) const;
     /** Releases the source, working and crop images. */
     void releaseDocumentImages();
+    /** Makes the notification pop-up and the news controller (zero-sized children) and runs the
+        news check. */
+    void createOnlineServices();
+    /** Stops their threads and deletes them and the panels they opened. */
+    void destroyOnlineServices();
     void stepUndo(bool forward);
 
 private:

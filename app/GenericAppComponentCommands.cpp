@@ -4,6 +4,7 @@
 #include "canvas/GenericAppDocument.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/Layer.h"
+#include "services/online/SxNews.h"
 #include "widgets/SxButtons.h"
 #include "widgets/SxMenuButtons.h"
 
@@ -46,6 +47,13 @@ void GenericAppComponent::controlChanged(juce::Component* control)
         undo();
     else if (name == "redoButton")
         redo();
+    else if (name == "newsButton")
+    {
+        if (auto* news = getNewsController())
+            news->controlChanged(control);
+    }
+    else if (name == "productsButton")
+        openProductsPage();
     else if (name == "infoButton")
     {
         if (hasTipsPage())

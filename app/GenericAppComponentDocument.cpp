@@ -240,6 +240,10 @@ void GenericAppComponent::updateProjectState(bool markFresh)
         showInfoPage();
         mFirstOpenDone = true;
     }
+    // No operation of this program writes the count: only a profile that holds one above 5
+    // checks for notifications.
+    if (settings != nullptr && settings->getIntValue("currentSaveCount_v2", 0) > 5)
+        checkForNotifications();
     startTimer(presetPreviewTimer, 100);
 }
 

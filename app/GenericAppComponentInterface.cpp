@@ -354,6 +354,8 @@ void GenericAppComponent::buildInterface()
                       "- left + 1, top + presetControlComponent.top - top + 1");
     toFront(false);
 
+    createOnlineServices();
+
     // The hand tool: in the tool strip when the tools are centred, else a top-bar button.
     mPanTool = std::make_unique<SxPanTool>("panTool", getInterfaceArt("tool_pan-clear"),
                                            getInterfaceArt("tool_pan-hover"), getInterfaceArt("tool_pan-down"));

@@ -1,12 +1,18 @@
 #include "app/GenericAppComponentLayers.h"
 
 #include "app/layerpanel/LayerController.h"
+#include "services/online/SxShareSendTo.h"
+#include "widgets/SxCallOutBox.h"
 
 GenericAppComponentLayers::GenericAppComponentLayers() = default;
 
 void GenericAppComponentLayers::initializeComplete()
 {
     startTimer(completeStartUpTimer, 100);
+    mSendToController = std::make_unique<services::SxProShareSendToAppController>();
+    // The invisible blocker of a send: a child, so that it can take the modal slot.
+    addChildComponent(*mSendToController);
+    createShareController();
 }
 
 void GenericAppComponentLayers::timerCallback(int timerId)

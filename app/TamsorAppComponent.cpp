@@ -1,6 +1,7 @@
 #include "app/TamsorAppComponent.h"
 
 #include "app/FactoryPresets.h"
+#include "foundation/SxCatalogues.h"
 #include "foundation/SxUtilities.h"
 #include "gpu/GfxProcessSettings.h"
 #include "layers/CanvasEffectV2.h"
@@ -8,6 +9,8 @@
 #include "layers/LayerRegistry.h"
 #include "layers/PastelEffect.h"
 #include "platform/ShellFolders.h"
+#include "services/WebRequest.h"
+#include "services/online/SxInfoWizard.h"
 #include "widgets/SxAlerts.h"
 
 TamsorAppComponent::TamsorAppComponent() = default;
@@ -15,6 +18,36 @@ TamsorAppComponent::TamsorAppComponent() = default;
 void TamsorAppComponent::initializeComplete()
 {
     GenericAppComponentLayers::initializeComplete();
+    showStartupTips(false);
+}
+
+void TamsorAppComponent::showInfoPage()
+{
+    GenericAppComponentLayers::showInfoPage();
+    showStartupTips(false);
+}
+
+void TamsorAppComponent::showStartupTips(bool forced)
+{
+    services::SxInfoWizardValues values;
+    const auto& catalogue = getInfoWizardCatalogue();
+    for (int i = 0; i < catalogue.size(); ++i)
+    {
+        const auto page = juce::ImageFileFormat::loadFrom(catalogue.getData(i), (size_t)catalogue.getSize(i));
+        if (page.isValid())
+            values.pages.add(page);
+    }
+    values.name = "tamsorStartupTips";
+    values.forced = forced;
+    values.link = "infoPage";
+    values.width = 680.0f;
+    values.height = 477.0f;
+    openTipsPages(values);
+}
+
+void TamsorAppComponent::openProductInfoPage()
+{
+    openWebPage(services::makerServerAddress("/tamsor/info-desktop.html"));
 }
 
 TamsorAppComponent::~TamsorAppComponent()

@@ -13,6 +13,7 @@ public:
     juce::String getHashTag() const override { return "#TAMSOR"; }
     juce::String getDataFolderName() const override { return "Tamsor"; }
     bool supportsPluginHosts() const override { return true; }
+    /** The layered completion, then the tips pages unless they were seen. */
     void initializeComplete() override;
     /** Registers the drawing effects in their fixed order and lists all but the paper. */
     void registerEffects() override;
@@ -31,6 +32,14 @@ public:
     SxRect getThumbnailSizeLimit() override { return SxRect(0.0f, 0.0f, 1350.0f, 1350.0f); }
     bool smoothsWorkingImage() const override { return true; }
     bool hasTipsPage() const override { return true; }
+    /** The tips pages, forced: shown whether or not they were seen. */
+    void showTipsPage() override { showStartupTips(true); }
+    /** The document's first set-up, then the tips pages unless they were seen. */
+    void showInfoPage() override;
+    /** The product's information page on the maker's server. */
+    void openProductInfoPage() override;
+    /** The four tips pages of the catalogue, opened unless seen before or `forced`. */
+    virtual void showStartupTips(bool forced);
     void buildInterface() override { GenericAppComponentLayers::buildInterface(); }
     /** The layered tooltips, then the tool strip placed 10 pixels in from the left. */
     void setTooltipTexts() override;

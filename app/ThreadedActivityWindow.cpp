@@ -3,6 +3,8 @@
 #include "app/GenericAppComponent.h"
 #include "app/GenericAppComponentLayers.h"
 #include "canvas/GenericAppDocument.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "services/online/SxShareSendTo.h"
 #include "widgets/SxMenuButtons.h"
 
 namespace
@@ -140,4 +142,25 @@ void SavePresetActivityWindow::run()
 {
     if (component != nullptr)
         component->writePresetFile(juce::String(presetName), presetKind);
+}
+
+SaveFileActivityWindow::SaveFileActivityWindow(services::SxProShareSendToAppController* controller,
+                                               const juce::String& name, const juce::File& application,
+                                               const SxImageRgbaBytes& picture, const juce::File& folder)
+    : ThreadedActivityWindow("Saving...", 10000), mController(controller), mName(name), mApplication(application),
+      mPicture(picture), mFolder(folder)
+{
+}
+
+SaveFileActivityWindow::~SaveFileActivityWindow()
+{
+    stopThread(-1);
+}
+
+void SaveFileActivityWindow::run()
+{
+    if (mController == nullptr)
+        return;
+    written = services::SxProShareSendToAppController::saveAndLaunch(mPicture.createJuceImage(), mFolder, mName,
+                                                                     mApplication);
 }

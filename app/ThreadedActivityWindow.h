@@ -8,6 +8,11 @@
 class GenericAppComponent;
 class GenericAppComponentLayers;
 class SxActivityContainer;
+class SxImageRgbaBytes;
+namespace services
+{
+class SxProShareSendToAppController;
+}
 
 /** Subclasses supply run() (the work, on the worker thread). Construction, runActivity, the timer
     and destruction belong to the message thread. The status text is the one value both threads
@@ -79,4 +84,28 @@ public:
     int presetKind = 0;
     juce::String presetName;
     GenericAppComponent* component = nullptr;
+};
+
+/** Sends the picture to another of the maker's applications behind "Saving...": the worker writes
+    `picture` as "<name>.png" (or "<name>(n).png") into `folder` and starts `application` with its
+    path (SxProShareSendToAppController::saveAndLaunch). The message thread does not touch the
+    picture until runActivity has returned. */
+class SaveFileActivityWindow : public ThreadedActivityWindow
+{
+public:
+    SaveFileActivityWindow(services::SxProShareSendToAppController* controller, const juce::String& name,
+                           const juce::File& application, const SxImageRgbaBytes& picture, const juce::File& folder);
+    ~SaveFileActivityWindow() override;
+
+    void run() override;
+
+    /** The picture written, or an empty file when nothing was (read after runActivity). */
+    juce::File written;
+
+private:
+    services::SxProShareSendToAppController* mController;
+    juce::String mName;
+    juce::File mApplication;
+    const SxImageRgbaBytes& mPicture;
+    juce::File mFolder;
 };

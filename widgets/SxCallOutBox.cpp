@@ -8,6 +8,10 @@
 namespace
 {
 constexpr float cornerSize = 9.0f;
+constexpr float arrowBaseHalfWidth = SxCallOutBox::arrowSize * 0.7f;
+/** How far from the box's corners along a side the arrow's tip must lie to be drawn: the bubble
+    leaves out an arrow whose base would run into a rounded corner. */
+constexpr float arrowReach = SxCallOutBox::arrowSize - 0.5f + cornerSize + arrowBaseHalfWidth;
 
 enum class Side
 {
@@ -94,6 +98,22 @@ void SxCallOutBox::updatePosition(juce::Rectangle<int> targetArea, juce::Rectang
         float cost = along + across * 10.0f;
         if (box.intersects(targetArea))
             cost += 1000.0f;
+        // Near a corner of the box the bubble leaves the arrow out: the tip moves along the target's
+        // side to where an arrow can be drawn, and a side with no such place costs more.
+        const float boxStart = vertical ? (float)box.getX() : (float)box.getY();
+        const float boxEnd = vertical ? (float)box.getRight() : (float)box.getBottom();
+        const float drawableStart = std::max(boxStart + arrowReach, vertical ? target.getX() : target.getY());
+        const float drawableEnd =
+            std::min(boxEnd - arrowReach - 0.5f, vertical ? target.getRight() : target.getBottom());
+        if (drawableStart <= drawableEnd)
+        {
+            auto& tipAlong = vertical ? tip.x : tip.y;
+            tipAlong = juce::jlimit(drawableStart, drawableEnd, tipAlong);
+        }
+        else
+        {
+            cost += 500.0f;
+        }
         if (cost < best)
         {
             best = cost;
@@ -103,10 +123,11 @@ void SxCallOutBox::updatePosition(juce::Rectangle<int> targetArea, juce::Rectang
     }
     setBounds(bestBounds);
     mContent.setTopLeftPosition(borderSize, borderSize);
-    // The tip stays on the box's edge even where the box had to be moved off the target.
+    // The tip stays on the box's edge even where the box had to be moved off the target; on the
+    // right and bottom edges it sits half a pixel inside, where the bubble still draws an arrow.
     mArrowTip = bestTip - bestBounds.getPosition().toFloat();
-    mArrowTip.x = juce::jlimit(0.0f, (float)width, mArrowTip.x);
-    mArrowTip.y = juce::jlimit(0.0f, (float)height, mArrowTip.y);
+    mArrowTip.x = juce::jlimit(0.0f, (float)width - 0.5f, mArrowTip.x);
+    mArrowTip.y = juce::jlimit(0.0f, (float)height - 0.5f, mArrowTip.y);
     repaint();
 }
 
@@ -114,7 +135,7 @@ juce::Path SxCallOutBox::outline() const
 {
     const auto body = getLocalBounds().toFloat().reduced(arrowSize - 0.5f);
     juce::Path path;
-    path.addBubble(body, getLocalBounds().toFloat(), mArrowTip, cornerSize, arrowSize * 0.7f);
+    path.addBubble(body, getLocalBounds().toFloat(), mArrowTip, cornerSize, arrowBaseHalfWidth);
     return path;
 }
 

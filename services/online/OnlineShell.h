@@ -2,7 +2,7 @@
 // What the online services need of the application: the shell operations they call and the names
 // and folders their files go under. The application component implements it; tests implement it
 // and record what was opened, so no browser or mail client starts.
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace services
 {
@@ -32,11 +32,20 @@ public:
 
     // The share panel's actions. Message thread.
     virtual void saveImage() = 0;
-    virtual void saveProjectAs() = 0;
-    virtual void showSavePresetDialog() = 0;
+    /** Saves the document as a project; an application without projects leaves it empty. */
+    virtual void saveProjectAs() {}
+    /** Opens the "Save Preset" dialog; an application without presets leaves it empty. */
+    virtual void showSavePresetDialog() {}
     virtual void openProductsPage() = 0;
     /** Renders the picture at full size and hands it, under an activity window, to
         SxProShareSendToAppController::saveAndLaunch for `application`. */
     virtual void sendToApp(const juce::File& application) = 0;
+    /** Opens the newsletter sign-up dialog (SxEmailSignupDialog), which the shell owns. */
+    virtual void openEmailSignup() = 0;
+
+    /** The tips pages and the sign-up dialog are owned by the shell: once one has closed it hands
+        itself back here, from the message loop (never from inside one of its own calls), and the
+        shell deletes it. Message thread. */
+    virtual void onlinePanelClosed(juce::Component& panel) = 0;
 };
 } // namespace services

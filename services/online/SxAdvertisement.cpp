@@ -13,13 +13,14 @@ namespace
 {
 constexpr int maxPictureSide = 512;
 
-juce::Component* findDescendantWithId(juce::Component& parent, const juce::String& id)
+/** The application's controls carry their names; tests may give an ID instead. */
+juce::Component* findDescendantCalled(juce::Component& parent, const juce::String& name)
 {
     for (auto* child : parent.getChildren())
     {
-        if (child->getComponentID() == id)
+        if (child->getComponentID() == name || child->getName() == name)
             return child;
-        if (auto* found = findDescendantWithId(*child, id))
+        if (auto* found = findDescendantCalled(*child, name))
             return found;
     }
     return nullptr;
@@ -270,7 +271,7 @@ void SxAdvertisementClass::showNotification(SxHalvNotification& notification)
 
     auto& app = host->getAppComponent();
     juce::Rectangle<int> target(app.getWidth() / 2, 0, 0, 0);
-    if (auto* products = findDescendantWithId(app, "productsButton"))
+    if (auto* products = findDescendantCalled(app, "productsButton"))
         target = app.getLocalArea(products->getParentComponent(), products->getBounds());
     mBox = std::make_unique<SxCallOutBox>(*mContent, target, &app, false);
     mBox->setOwner(this);

@@ -46,8 +46,9 @@ public:
         if (auto* host = SxAppHost::getInstance())
             host->focusDocumentView();
         auto& owner = mDialog->mOwner;
-        delete mDialog.getComponent();
         owner.submitEmailSignup(mAddress);
+        if (mDialog != nullptr)
+            owner.onlinePanelClosed(*mDialog);
     }
 
 private:
@@ -78,15 +79,22 @@ SxEmailSignupDialog::SxEmailSignupDialog(SxOnlineShell& owner) : mOwner(owner)
     mExplanation->setColour(juce::TextEditor::textColourId, juce::Colours::white);
     mExplanation->setText("Fill in email address to sign up for Halvane Newsletters and new product announcements. "
                           "(You can opt-out at any time)");
+    mExplanation->setBorder({});
+    mExplanation->setIndents(0, 0);
     addAndMakeVisible(*mExplanation);
     sx::setBounds(*mExplanation, "20, 35, left+245, top+55");
+    // At this size the text wraps onto four lines, more than 55 pixels hold: the explanation takes
+    // the height its text needs and the address box moves down to stay clear of it.
+    const int explanationHeight = std::max(55, mExplanation->getTextHeight() + 2);
+    sx::setBounds(*mExplanation, "20, 35, left+245, top+" + juce::String(explanationHeight));
+    const int emailBoxY = std::max(100, 35 + explanationHeight + 6);
 
     mEmailBox = std::make_unique<juce::TextEditor>("presetNameBox");
     mEmailBox->setFont(font);
     mEmailBox->setInputRestrictions(maxEmailAddressLength);
     mEmailBox->setEscapeAndReturnKeysConsumed(false);
     addAndMakeVisible(*mEmailBox);
-    sx::setBounds(*mEmailBox, "parent.width / 2 - (width / 2), 100, left+150, top+25");
+    sx::setBounds(*mEmailBox, "parent.width / 2 - (width / 2), " + juce::String(emailBoxY) + ", left+150, top+25");
 
     mOkButton =
         std::make_unique<SxRoundRectangleButton>("savePresetDoneButton", "Ok", juce::String(), 3, opaque(79, 195, 212),
@@ -169,7 +177,12 @@ void SxEmailSignupDialog::changeListenerCallback(juce::ChangeBroadcaster*)
         message->post();
         return;
     }
-    juce::MessageManager::callAsync([dialog = juce::Component::SafePointer<SxEmailSignupDialog>(this)]
-                                    { delete dialog.getComponent(); });
+    // Told by the animator, which belongs to the dialog: it goes once that call has returned.
+    juce::MessageManager::callAsync(
+        [dialog = juce::Component::SafePointer<SxEmailSignupDialog>(this)]
+        {
+            if (dialog != nullptr)
+                dialog->mOwner.onlinePanelClosed(*dialog);
+        });
 }
 } // namespace services

@@ -51,12 +51,14 @@ public:
 };
 
 /** The dialog. It adds itself to the application component (SxAppHost), drops in and becomes its
-    modal child; it deletes itself once it has been lifted out (after "Ok", once the address has
-    been handed to the owner). Message thread only. */
+    modal child; once it has been lifted out (after "Ok", once the address has been handed over) it
+    hands itself back to its owner (SxOnlineShell::onlinePanelClosed), which deletes it. Message
+    thread only. */
 class SxEmailSignupDialog : public SxDialogPanelComponent, public juce::Button::Listener, public juce::ChangeListener
 {
 public:
-    /** `owner` receives the address (submitEmailSignup); not owned, must outlive the dialog. */
+    /** `owner` receives the address (submitEmailSignup) and the closed dialog; not owned, must
+        outlive the dialog. */
     explicit SxEmailSignupDialog(SxOnlineShell& owner);
     ~SxEmailSignupDialog() override;
 
@@ -64,6 +66,7 @@ public:
     void buttonClicked(juce::Button* button) override;
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
 
+    juce::TextEditor& getExplanation() { return *mExplanation; }
     juce::TextEditor& getEmailBox() { return *mEmailBox; }
     juce::Button& getOkButton() { return *mOkButton; }
     juce::Button& getCancelButton() { return *mCancelButton; }

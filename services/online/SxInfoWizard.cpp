@@ -22,7 +22,8 @@ juce::String SxInfoWizardController::shouldOpenKey(const juce::String& name)
     return "SxInfoWizardControllerShouldOpen_" + name;
 }
 
-SxInfoWizardController* SxInfoWizardController::open(const SxInfoWizardValues& values, SxOnlineShell& shell)
+std::unique_ptr<SxInfoWizardController> SxInfoWizardController::open(const SxInfoWizardValues& values,
+                                                                     SxOnlineShell& shell)
 {
     auto* host = SxAppHost::getInstance();
     if (host == nullptr || values.pages.isEmpty())
@@ -31,7 +32,7 @@ SxInfoWizardController* SxInfoWizardController::open(const SxInfoWizardValues& v
     const bool shouldOpen = settings == nullptr || settings->getBoolValue(shouldOpenKey(values.name), true);
     if (!shouldOpen && !values.forced)
         return nullptr;
-    return new SxInfoWizardController(values, shell);
+    return std::unique_ptr<SxInfoWizardController>(new SxInfoWizardController(values, shell));
 }
 
 SxInfoWizardController::SxInfoWizardController(const SxInfoWizardValues& values, SxOnlineShell& shell)
@@ -214,8 +215,12 @@ void SxInfoWizardController::close()
     if (auto* host = SxAppHost::getInstance())
         host->removeModalChild(this);
     setVisible(false);
-    // Closing may come from inside one of the panel's own calls: it is deleted once they return.
-    juce::MessageManager::callAsync([panel = juce::Component::SafePointer<SxInfoWizardController>(this)]
-                                    { delete panel.getComponent(); });
+    // Closing may come from inside one of the panel's own calls: it goes once they have returned.
+    juce::MessageManager::callAsync(
+        [panel = juce::Component::SafePointer<SxInfoWizardController>(this)]
+        {
+            if (panel != nullptr)
+                panel->mShell.onlinePanelClosed(*panel);
+        });
 }
 } // namespace services

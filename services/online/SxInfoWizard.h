@@ -1,8 +1,9 @@
 #pragma once
 // The tips pages: full-size pictures in a rounded panel over the main window, with arrows, page
 // dots and a "More Info..." link. Shown once: opening records that it should not open again,
-// unless a caller forces it. The panel is the application component's modal child and deletes
-// itself when it closes. Message thread only.
+// unless a caller forces it. The panel is the application component's modal child; the caller owns
+// it and is handed it back (SxOnlineShell::onlinePanelClosed) once it has closed. Message thread
+// only.
 #include "services/online/OnlineShell.h"
 #include "widgets/EaseComponentAnimator.h"
 #include "widgets/SxButtons.h"
@@ -35,8 +36,8 @@ public:
     static constexpr int bottomBarHeight = 35;
 
     /** Opens the panel over the application component (SxAppHost) unless it was shown before and
-        is not forced, or there are no pages. Returns the open panel (owned by itself) or null. */
-    static SxInfoWizardController* open(const SxInfoWizardValues& values, SxOnlineShell& shell);
+        is not forced, or there are no pages. Returns the open panel, or null when none opened. */
+    static std::unique_ptr<SxInfoWizardController> open(const SxInfoWizardValues& values, SxOnlineShell& shell);
 
     /** The settings key that says whether the panel named `name` should open. */
     static juce::String shouldOpenKey(const juce::String& name);
@@ -66,8 +67,10 @@ public:
     juce::Button* getUrlButton() const { return mUrlButton.get(); }
     SxImageComponent* getPageDot(int index) const { return mPageDots[(size_t)index].get(); }
 
-    /** Closes: leaves the modal list and deletes the panel (later, on the message loop). */
+    /** Closes: leaves the modal list, hides the panel and hands it back to the shell (later, on
+        the message loop). */
     void close();
+    bool isClosing() const { return mClosing; }
 
 private:
     SxInfoWizardController(const SxInfoWizardValues& values, SxOnlineShell& shell);

@@ -439,7 +439,8 @@ void SxNewsController::cacheItem(SxNewsObject& item)
 
 void SxNewsController::controlChanged(juce::Component* source)
 {
-    if (source == nullptr || source->getComponentID() != "newsButton")
+    // The application's news button carries the name; tests may give the ID instead.
+    if (source == nullptr || (source->getComponentID() != "newsButton" && source->getName() != "newsButton"))
         return;
     sortShownItems();
     mPopover = std::make_unique<SxNewsPopoverComboBox>("newsPopoverBox", popoverWidth, popoverListLimit, false);

@@ -1,7 +1,7 @@
 #include "services/online/SxProShare.h"
 
+#include "foundation/SxPixel.h"
 #include "services/WebRequest.h"
-#include "services/online/SxEmailSignup.h"
 #include "services/online/SxShareSendTo.h"
 
 namespace services
@@ -219,8 +219,8 @@ void runShareItem(int itemId, SxOnlineShell& shell, SxProShareSendToAppControlle
         shell.openWebPage(supportMailAddress(shell.getAppName()));
         break;
     case 11:
-        new SxEmailSignupDialog(shell);
-        break; // deletes itself when it closes
+        shell.openEmailSignup();
+        break;
     default:
         break;
     }

@@ -103,6 +103,61 @@ public:
     int writesOnMessageThread = 0;
 
     juce::StringArray openedImages, openedProjects;
+
+    /** Pages and mails are noted instead of opened. */
+    void openWebPage(const juce::String& address) override { openedPages.add(address); }
+    juce::StringArray openedPages;
+
+    /** The start-up tips (their setting decides) only when a test asks for them; asked for, they
+        always open. */
+    void showStartupTips(bool forced) override
+    {
+        if (forced || startupTipsShown)
+            TamsorAppComponent::showStartupTips(forced);
+    }
+    static inline bool startupTipsShown = false;
+};
+
+/** Opens for real (the recording component otherwise only notes what it was asked to open). */
+struct RealOpens
+{
+    RealOpens() { RecordingComponent::opensForReal = true; }
+    ~RealOpens() { RecordingComponent::opensForReal = false; }
+};
+
+/** Mouse events through the main window's peer, as the system would send them. */
+class WindowMouse
+{
+public:
+    explicit WindowMouse(juce::Component& window) : mWindow(window) {}
+
+    void press(juce::Component& target, juce::Point<int> local) { send(at(target, local), true); }
+    void dragTo(juce::Component& target, juce::Point<int> local) { send(at(target, local), true); }
+    void release(juce::Component& target, juce::Point<int> local) { send(at(target, local), false); }
+    void click(juce::Component& target)
+    {
+        const auto centre = target.getLocalBounds().getCentre();
+        press(target, centre);
+        release(target, centre);
+        widgets_test::pump(100);
+    }
+
+private:
+    juce::Point<float> at(juce::Component& target, juce::Point<int> local)
+    {
+        return mWindow.getLocalPoint(&target, local).toFloat();
+    }
+    void send(juce::Point<float> position, bool down)
+    {
+        mTime += 20;
+        mWindow.getPeer()->handleMouseEvent(
+            juce::MouseInputSource::InputSourceType::mouse, position,
+            down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, mTime);
+    }
+
+    juce::Component& mWindow;
+    juce::int64 mTime = juce::Time::currentTimeMillis();
 };
 
 class RecordingApp : public TamsorApp

@@ -13,6 +13,7 @@
 #include "widgets/SxAlerts.h"
 #include "widgets/SxMenuButtons.h"
 
+using app_test::RealOpens;
 using app_test::RunningApp;
 using app_test::ScratchUserFolders;
 
@@ -77,13 +78,6 @@ bool near(juce::Colour a, juce::Colour b, int tolerance = 24)
     return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
            std::abs(a.getBlue() - b.getBlue()) <= tolerance;
 }
-
-/** Opens for real (the recording component otherwise only notes what it was asked to open). */
-struct RealOpens
-{
-    RealOpens() { app_test::RecordingComponent::opensForReal = true; }
-    ~RealOpens() { app_test::RecordingComponent::opensForReal = false; }
-};
 
 /** Waits for the preview thread to hand its result back. */
 bool waitForPreview(GenericAppComponent& component, int maxMs = 400000)

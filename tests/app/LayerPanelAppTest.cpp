@@ -12,54 +12,15 @@
 #include "widgets/SxImageComponents.h"
 #include "widgets/SxPopoverComboBox.h"
 
+using app_test::RealOpens;
 using app_test::RunningApp;
 using app_test::ScratchUserFolders;
+using app_test::WindowMouse;
 using widgets_test::pump;
 using widgets_test::pumpUntil;
 
 namespace
 {
-struct RealOpens
-{
-    RealOpens() { app_test::RecordingComponent::opensForReal = true; }
-    ~RealOpens() { app_test::RecordingComponent::opensForReal = false; }
-};
-
-/** Mouse events through the main window's peer, as the system would send them. */
-class WindowMouse
-{
-public:
-    explicit WindowMouse(juce::Component& window) : mWindow(window) {}
-
-    void press(juce::Component& target, juce::Point<int> local) { send(at(target, local), true); }
-    void dragTo(juce::Component& target, juce::Point<int> local) { send(at(target, local), true); }
-    void release(juce::Component& target, juce::Point<int> local) { send(at(target, local), false); }
-    void click(juce::Component& target)
-    {
-        const auto centre = target.getLocalBounds().getCentre();
-        press(target, centre);
-        release(target, centre);
-        pump(100);
-    }
-
-private:
-    juce::Point<float> at(juce::Component& target, juce::Point<int> local)
-    {
-        return mWindow.getLocalPoint(&target, local).toFloat();
-    }
-    void send(juce::Point<float> position, bool down)
-    {
-        mTime += 20;
-        mWindow.getPeer()->handleMouseEvent(
-            juce::MouseInputSource::InputSourceType::mouse, position,
-            down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
-            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, mTime);
-    }
-
-    juce::Component& mWindow;
-    juce::int64 mTime = juce::Time::currentTimeMillis();
-};
-
 juce::StringArray typeNames(LayerManager& manager)
 {
     juce::StringArray names;

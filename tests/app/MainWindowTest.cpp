@@ -276,11 +276,22 @@ TEST(ProductComponent, QuittingStandaloneDeletesTheRawCopy)
 TEST(MainWindow, PluginStartWithoutExchangeFilesEndsWithItsExitCode)
 {
     ScratchUserFolders folders;
-    // The plug-in passes "photoshop " as one argument, trailing blank included.
-    juce::ChildProcess program;
-    ASSERT_TRUE(program.start(juce::StringArray{TAMSOR_EXE, "photoshop "}));
-    ASSERT_TRUE(program.waitForProcessToFinish(30000));
-    EXPECT_EQ(program.getExitCode(), 174u) << program.readAllProcessOutput();
+    // The plug-in passes "photoshop " as one argument, trailing blank included. The first launch
+    // and a later one (whose update checker would start its interface thread) both end with the
+    // code, not with a crash.
+    const auto updaterSettings = folders.config.getChildFile("Halvane/Tamsor/Updater.conf");
+    for (bool ranBefore : {false, true})
+    {
+        if (ranBefore)
+        {
+            ASSERT_TRUE(updaterSettings.getParentDirectory().createDirectory());
+            ASSERT_TRUE(updaterSettings.replaceWithText("DidRunOnce=1\n", false, false, "\n"));
+        }
+        juce::ChildProcess program;
+        ASSERT_TRUE(program.start(juce::StringArray{TAMSOR_EXE, "photoshop "}));
+        ASSERT_TRUE(program.waitForProcessToFinish(60000)) << ranBefore;
+        EXPECT_EQ(program.getExitCode(), 174u) << ranBefore << program.readAllProcessOutput();
+    }
 
     // With the exchange file in place the program stays to work for the editor.
     folders.scratch.file("data").getChildFile(".HalvImg.dat").replaceWithText("request");

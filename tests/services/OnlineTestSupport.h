@@ -7,7 +7,9 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/WidgetTestWindow.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace online_test
 {
@@ -34,7 +36,27 @@ public:
     void showSavePresetDialog() override { opened.add("save preset"); }
     void openProductsPage() override { opened.add("products page"); }
     void sendToApp(const juce::File& application) override { opened.add("send to " + application.getFileName()); }
+    void openEmailSignup() override { opened.add("email signup"); }
 
+    /** Owns a tips panel or sign-up dialog as the application would, until it hands itself back. */
+    template <class Panel> juce::Component::SafePointer<Panel> keep(std::unique_ptr<Panel> panel)
+    {
+        juce::Component::SafePointer<Panel> kept(panel.get());
+        if (panel != nullptr)
+            panels.push_back(std::move(panel));
+        return kept;
+    }
+    void onlinePanelClosed(juce::Component& panel) override
+    {
+        for (auto it = panels.begin(); it != panels.end(); ++it)
+            if (it->get() == &panel)
+            {
+                panels.erase(it);
+                return;
+            }
+    }
+
+    std::vector<std::unique_ptr<juce::Component>> panels;
     test_support::TempFolder roaming;
     juce::StringArray dropped;
     juce::String bundleId = "com.halvane.tamsor";

@@ -3,6 +3,7 @@
 #include "services/online/SxAdvertisement.h"
 #include "services/online/OnlineFiles.h"
 #include "tests/services/OnlineTestSupport.h"
+#include "tests/support/GoldenImages.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/SnapshotFiles.h"
 #include "tests/support/WidgetTestWindow.h"
@@ -91,10 +92,25 @@ TEST(NotificationPopup, ShowsTheFeedPictureAndAClickOpensThePageAndRecordsTheId)
     EXPECT_EQ(scene.popup->getContent()->getHeight(), 257);
     EXPECT_TRUE(box->isCurrentlyModal(false));
     pump(50);
-    test_support::writeSnapshot(scene.window.root.createComponentSnapshot(scene.window.root.getLocalBounds()),
-                                "notification_popup.png");
-    // The box points at the products button: its arrow lies beside it.
-    EXPECT_LT(std::abs(box->getBounds().toFloat().getPosition().x + box->getArrowTip().x - 40.0f), 30.0f);
+    // On white: the window itself is transparent, and its half-covered edge pixels would not come
+    // back from a PNG exactly.
+    juce::Image picture(juce::Image::RGB, 620, 340, true);
+    {
+        juce::Graphics g(picture);
+        g.fillAll(juce::Colours::white);
+        g.drawImageAt(scene.window.root.createComponentSnapshot({0, 0, 620, 340}), 0, 0);
+    }
+    test_support::writeSnapshot(picture, "notification_popup.png");
+    // The box points at the products button in the corner: its arrow's tip touches the button, and
+    // the arrow is drawn (a point just inside the tip, towards the box's middle, lies in it).
+    const auto tip = box->getArrowTip();
+    const auto absoluteTip = box->getPosition().toFloat() + tip;
+    EXPECT_TRUE(scene.products.getBounds().toFloat().expanded(1.0f).contains(absoluteTip)) << absoluteTip.toString();
+    const auto towardsMiddle = box->getLocalBounds().getCentre().toFloat() - tip;
+    const auto inside = tip + towardsMiddle * (4.0f / towardsMiddle.getDistanceFromOrigin());
+    EXPECT_TRUE(box->hitTest(juce::roundToInt(inside.x), juce::roundToInt(inside.y))) << tip.toString();
+    EXPECT_TRUE(
+        test_support::matchesGolden(picture, "services/notification_popup", test_support::golden::cpuFloatRounding));
     EXPECT_TRUE(scene.server.requests().front().target == feedPath);
 
     scene.popup->getCurrentNotification()->pictureButton->triggerClick();

@@ -3,6 +3,7 @@
 // that holds the dialog only until the time-out.
 #include "services/online/SxEmailSignup.h"
 #include "tests/services/OnlineTestSupport.h"
+#include "tests/support/GoldenImages.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/SnapshotFiles.h"
 #include "tests/support/WidgetTestWindow.h"
@@ -24,7 +25,7 @@ struct SignupScene : online_test::ServedWindow
     /** Opens the dialog and waits until it has dropped in. */
     juce::Component::SafePointer<SxEmailSignupDialog> open(bool waitForDrop = true)
     {
-        auto* dialog = new SxEmailSignupDialog(shell);
+        auto dialog = shell.keep(std::make_unique<SxEmailSignupDialog>(shell));
         if (waitForDrop)
             EXPECT_TRUE(pumpUntil([&] { return !dialog->getAnimator().isAnimating(); }));
         return dialog;
@@ -48,8 +49,15 @@ TEST(EmailSignup, ReturnSendsTheTypedAddressAndTheApplicationName)
     EXPECT_EQ(dialog->getBounds().withY(0), juce::Rectangle<int>(250, 0, 300, 200));
     EXPECT_TRUE(dialog->isCurrentlyModal(false));
     dialog->getEmailBox().setText("a.b+tag@example.com");
-    test_support::writeSnapshot(scene.window.root.createComponentSnapshot(juce::Rectangle<int>(200, 0, 400, 200)),
-                                "newsletter_signup.png");
+    // The whole explanation shows, clear of the address box.
+    auto& explanation = dialog->getExplanation();
+    EXPECT_LE(explanation.getTextHeight(), explanation.getHeight());
+    EXPECT_LT(explanation.getBottom(), dialog->getEmailBox().getY());
+    EXPECT_LE(dialog->getOkButton().getBottom(), dialog->getHeight() - 24);
+    const auto picture = scene.window.root.createComponentSnapshot(juce::Rectangle<int>(200, 0, 400, 200));
+    test_support::writeSnapshot(picture, "newsletter_signup.png");
+    EXPECT_TRUE(
+        test_support::matchesGolden(picture, "services/newsletter_signup", test_support::golden::textRendering));
 
     EXPECT_TRUE(dialog->keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
     EXPECT_EQ(scene.host.removals, 1);

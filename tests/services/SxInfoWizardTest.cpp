@@ -59,7 +59,7 @@ struct TipsScene
     juce::Component::SafePointer<SxInfoWizardController> open(bool forced, int pages = 4,
                                                               juce::String link = "infoPage")
     {
-        return SxInfoWizardController::open(values(forced, pages, link), shell);
+        return shell.keep(SxInfoWizardController::open(values(forced, pages, link), shell));
     }
     static bool closes(juce::Component::SafePointer<SxInfoWizardController>& panel)
     {

@@ -116,6 +116,7 @@ TEST(SharePanel, ChosenItemsRunTheirActions)
                  {8, services::makerSocialPage},
                  {9, services::makerServerAddress("/newsletter-signup.html")},
                  {10, services::supportMailAddress("Tamsor")},
+                 {11, "email signup"},
                  {12, {}},
                  {150, {}}};
     for (const auto& c : cases)
@@ -127,19 +128,6 @@ TEST(SharePanel, ChosenItemsRunTheirActions)
     EXPECT_TRUE(services::supportMailAddress("Tamsor").endsWith(services::operatingSystemName() + " &Body= "));
     EXPECT_TRUE(services::supportMailAddress("Tamsor").startsWith(
         "mailto:support@halvane.com?Subject=Request For Service : Tamsor  Platform : "));
-
-    // Id 11 opens the sign-up dialog.
-    services::runShareItem(11, shell, nullptr);
-    bool found = false;
-    for (auto* child : window.root.getChildren())
-        found = found || child->getName() == "EmailSignup";
-    EXPECT_TRUE(found);
-    for (auto* child : window.root.getChildren())
-        if (child->getName() == "EmailSignup")
-        {
-            delete child;
-            break;
-        }
 
     // Send-to ids pick the application of their index; one past the list does nothing.
     test_support::TempFolder programs;

@@ -2,6 +2,7 @@
 // real start of a recording script with the picture's path as one argument.
 #include "services/online/SxShareSendTo.h"
 #include "foundation/SxImageFormats.h"
+#include "tests/support/RecordingProgram.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -21,20 +22,6 @@ juce::File makeExecutable(const juce::File& file, const juce::String& text)
     return file;
 }
 
-/** A script that appends each of its arguments as one line to `record`. */
-juce::File recordingScript(const juce::File& file, const juce::File& record)
-{
-    return makeExecutable(file, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record.getFullPathName() +
-                                    "'; done\n");
-}
-
-bool waitForFile(const juce::File& file)
-{
-    for (int i = 0; i < 300 && !file.existsAsFile(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return file.existsAsFile();
-}
 } // namespace
 
 TEST(ShareSendTo, TheScanListsTheOtherExecutablesWithTheirIcons)
@@ -81,7 +68,7 @@ TEST(ShareSendTo, SendingWritesThePictureAndStartsTheApplicationWithItsPathAsOne
 {
     test_support::TempFolder work;
     const auto record = work.file("arguments.txt");
-    const auto script = recordingScript(work.file("Other App"), record);
+    const auto script = test_support::writeRecordingProgram(work.file("Other App"), record);
     juce::Image picture(juce::Image::RGB, 40, 30, false);
     picture.clear(picture.getBounds(), juce::Colours::teal);
 
@@ -90,8 +77,7 @@ TEST(ShareSendTo, SendingWritesThePictureAndStartsTheApplicationWithItsPathAsOne
     ASSERT_TRUE(written.existsAsFile());
     EXPECT_EQ(written, folder.getChildFile("my photo.png"));
     EXPECT_EQ(SxImageFormatList::loadFrom(written).getWidth(), 40);
-    ASSERT_TRUE(waitForFile(record));
-    EXPECT_EQ(record.loadFileAsString(), written.getFullPathName() + "\n");
+    EXPECT_EQ(test_support::waitForRecordedArguments(record), juce::StringArray(written.getFullPathName()));
     EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false).size(), 1);
 
     // No picture: nothing is written and nothing starts.
@@ -104,7 +90,7 @@ TEST(ShareSendTo, AReadOnlyPicturesFolderStartsNothing)
 {
     test_support::TempFolder work;
     const auto record = work.file("arguments.txt");
-    const auto script = recordingScript(work.file("Other"), record);
+    const auto script = test_support::writeRecordingProgram(work.file("Other"), record);
     auto folder = work.file("Pictures");
     folder.createDirectory();
     ::chmod(folder.getFullPathName().toRawUTF8(), 0555);

@@ -170,3 +170,36 @@ TEST(SxCallOutBox, VerticalOnlyNeverOpensBesideTheTarget)
     BoxScene low({180, 270, 40, 20}, true);
     EXPECT_LE(low.owner.box->getBottom(), 270);
 }
+
+TEST(SxCallOutBox, TheArrowShowsWhereverTheTargetSits)
+{
+    // Targets in the corners and along the edges of a 400 x 300 window: the box must not slide so
+    // far along a side that its arrow runs into a rounded corner and is left out.
+    const juce::Rectangle<int> targets[] = {{0, 0, 40, 30},     {360, 0, 40, 30},   {0, 270, 40, 30},
+                                            {360, 270, 40, 30}, {370, 130, 30, 40}, {0, 130, 30, 40},
+                                            {180, 0, 40, 20},   {180, 280, 40, 20}, {180, 140, 40, 20}};
+    for (const auto& target : targets)
+    {
+        BoxScene scene(target, false);
+        auto& box = *scene.owner.box;
+        const auto tip = box.getArrowTip();
+        // The arrow's tip touches the target...
+        const auto absolute = tip + box.getPosition().toFloat();
+        EXPECT_LE(target.toFloat().expanded(1.0f).getConstrainedPoint(absolute).getDistanceFrom(absolute), 0.0f)
+            << target.toString();
+        // ...and the outline reaches it: a point just inside the tip lies in the arrow, outside the
+        // rounded body.
+        juce::Point<float> inward(0.0f, 0.0f);
+        if (tip.y < 1.0f)
+            inward = {0.0f, 3.0f};
+        else if (tip.y > (float)box.getHeight() - 1.0f)
+            inward = {0.0f, -3.0f};
+        else if (tip.x < 1.0f)
+            inward = {3.0f, 0.0f};
+        else
+            inward = {-3.0f, 0.0f};
+        const auto inside = (tip + inward).toInt();
+        EXPECT_TRUE(box.hitTest(inside.x, inside.y)) << target.toString() << " tip " << tip.toString();
+        EXPECT_FALSE(box.getBounds().intersects(target)) << target.toString();
+    }
+}

@@ -1,0 +1,53 @@
+#include "platform/DefaultBrowser.h"
+
+#include "platform/ProcessInfo.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace platform
+{
+namespace
+{
+juce::File findOnPath(const juce::String& program)
+{
+    const char* path = std::getenv("PATH");
+    if (path == nullptr)
+        return {};
+    for (const auto& folder : juce::StringArray::fromTokens(juce::String::fromUTF8(path), ":", ""))
+    {
+        if (!juce::File::isAbsolutePath(folder))
+            continue;
+        const auto candidate = juce::File(folder).getChildFile(program);
+        if (candidate.existsAsFile() && ::access(candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+} // namespace
+
+bool isBrowsableAddress(const juce::String& address)
+{
+    bool schemeAllowed = false;
+    for (const char* scheme : {"http://", "https://", "mailto:"})
+        if (address.startsWithIgnoreCase(scheme) && address.length() > (int)std::strlen(scheme))
+            schemeAllowed = true;
+    if (!schemeAllowed)
+        return false;
+    for (auto p = address.getCharPointer(); !p.isEmpty(); ++p)
+        if (*p < 32 || *p == 127)
+            return false;
+    return true;
+}
+
+bool openInDefaultBrowser(const juce::String& address)
+{
+    if (!isBrowsableAddress(address))
+        return false;
+    const auto opener = findOnPath("xdg-open");
+    if (opener == juce::File())
+        return false;
+    return startDetachedProcess({opener.getFullPathName().toStdString(), address.toStdString()});
+}
+} // namespace platform
