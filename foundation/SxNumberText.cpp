@@ -1,5 +1,7 @@
 #include "foundation/SxNumberText.h"
 
+#include "foundation/SxCheckedInput.h"
+
 #include <charconv>
 
 juce::String formatNumberG6(double value)
@@ -10,4 +12,9 @@ juce::String formatNumberG6(double value)
     if (result.ec != std::errc())
         return "0";
     return juce::String(text, (size_t)(result.ptr - text));
+}
+
+float roundToSavedDigits(float value)
+{
+    return checkedFloatFromText(formatNumberG6((double)value), value);
 }

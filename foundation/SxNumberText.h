@@ -6,3 +6,7 @@
     C locale: fixed or exponent notation, trailing zeros dropped ("0.5", "100000", "1e+06",
     "1.23457e+06", "-0.333333"). Saved floats use this text. Thread-safe. */
 juce::String formatNumberG6(double value);
+
+/** The float a saved value reads back as: the value through formatNumberG6's text. Settings drawn
+    at random settle on it, so a saved layer redraws exactly what it drew. Thread-safe. */
+float roundToSavedDigits(float value);

@@ -1,9 +1,11 @@
+#include "foundation/SxNumberText.h"
 #include "foundation/SxPropertySet.h"
 #include "tests/support/FuzzSeeds.h"
 #include "tests/support/PropertySetPairs.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
@@ -97,6 +99,23 @@ TEST(PropertySetValues, GettersReadTextsAndFallBackToDefaults)
     EXPECT_EQ(set.getAllProperties().size(), 6);
     EXPECT_EQ(set.getValue("Size"), "1");
     EXPECT_EQ(set.getValue("size"), "2");
+}
+
+TEST(PropertySetValues, ValuesRoundedToSavedDigitsReadBackUnchanged)
+{
+    // Random settings settle on these values so a saved layer redraws what it drew.
+    juce::Random random(7);
+    for (int i = 0; i < 2000; ++i)
+    {
+        const float value = (random.nextFloat() - 0.3f) * std::pow(10.0f, float(random.nextInt({-6, 7})));
+        const float settled = roundToSavedDigits(value);
+        SxPropertySet set;
+        set.setFloat("k", settled);
+        EXPECT_EQ(set.getFloatValue("k", -1.0f), settled) << value;
+        EXPECT_NEAR(settled, value, std::abs(value) * 1e-5f) << value;
+    }
+    EXPECT_EQ(roundToSavedDigits(0.25f), 0.25f);
+    EXPECT_EQ(roundToSavedDigits(1234567.0f), 1234570.0f);
 }
 
 TEST(PropertySetValues, ColourIsFourIntsUnderSuffixedKeys)
