@@ -27,7 +27,7 @@ const TipsPage tipsPages[] = {
     {"Start with a photo",
      "picture",
      {"Choose Get Photo or drop a picture on the window.", "JPEG, PNG and TIFF photos of any size open.",
-      "The preview renders quickly; saving uses every pixel."}},
+      "Previews are quick; saving uses every pixel."}},
     {"Pick a medium",
      "brush",
      {"Chalk, charcoal, conte, crayon, pencil and pastel.", "Each style in the browser is a starting point.",
@@ -79,11 +79,6 @@ Art renderWizardPage(int index)
                 g.fillEllipse(664, y + 18, 12, 12);
                 drawLabel(g, page.lines[i], {696, y, 620, 48}, 27, colours::glyph, false,
                           juce::Justification::centredLeft);
-            }
-            for (int i = 0; i < 4; ++i)
-            {
-                g.setColour(i == index ? colours::accent : juce::Colour(0xff5a5a5a));
-                g.fillEllipse(626.0f + 30.0f * (float)i, 860, 14, 14);
             }
         });
 }
