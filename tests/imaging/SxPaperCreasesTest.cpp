@@ -76,6 +76,20 @@ TEST(PaperCreases, SettingsRoundTripAndMissingKeysReadAsZero)
     EXPECT_EQ(fresh.mBumps, 0.0f);
     EXPECT_EQ(fresh.mWidth, 0.3f);
 
+    // Without "mFrequency" the noise scale would be 0: it is held positive, so the crease draws.
+    fresh.mDepth = 0.5f;
+    fresh.mBumps = 1.0f;
+    fresh.mUneven = 1.0f;
+    SxCreaseSegment segment(5, 5, 30, 25);
+    prepareCreaseSegment(fresh, segment, 40, 30);
+    SxFloatGrid field(40, 30);
+    rasteriseCreaseSegment(segment, field, fresh, nullptr);
+    bool finite = true;
+    for (size_t i = 0; i < field.valueCount(); ++i)
+        finite = finite && std::isfinite(field.data[i]);
+    EXPECT_TRUE(finite);
+    EXPECT_FALSE(allZero(field));
+
     // No set under the key: nothing changes.
     SxCreaseData untouched;
     untouched.loadFromPropertySet(outer, "missing");
