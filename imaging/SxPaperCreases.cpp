@@ -79,6 +79,8 @@ void addCreaseRows(const SxCreaseSegment& segment, SxFloatGrid& field, const SxC
     const float side = data.mWayup != 0 ? 1.0f : -1.0f;
     const float bumpScale = 0.15f / s, unevenScale = 0.0085f / s, wanderScale = 0.0075f / s;
     const float bumpAmount = data.mBumps * (data.mDepth / 7.0f);
+    // Neighbouring cells share lattice cells: samplers save most of the hashing.
+    SxValueNoiseSampler bumpNoise(data.noise), unevenNoise(data.noise), wanderNoise(data.noise);
 
     for (int y = top; y <= bottom; ++y)
     {
@@ -91,7 +93,7 @@ void addCreaseRows(const SxCreaseSegment& segment, SxFloatGrid& field, const SxC
             if (shape.worn && shape.wander > 0.0f)
             {
                 // The line wanders: the cell is measured as if moved across it.
-                const double offset = double((data.noise.getValue(fx * wanderScale, fy * wanderScale) - 0.5f) *
+                const double offset = double((wanderNoise.getValue(fx * wanderScale, fy * wanderScale) - 0.5f) *
                                              data.mUneven * shape.reach * 0.5f);
                 px += offset * shape.uy;
                 py -= offset * shape.ux;
@@ -120,7 +122,7 @@ void addCreaseRows(const SxCreaseSegment& segment, SxFloatGrid& field, const SxC
                 if (data.mBumps != 0.0f)
                 {
                     const float f = (1.0f - p) * (1.0f - p);
-                    const float n = data.noise.getValue(fx * bumpScale, fy * bumpScale);
+                    const float n = bumpNoise.getValue(fx * bumpScale, fy * bumpScale);
                     row[x] -= side * (n - 0.5f) * f * bumpAmount;
                 }
                 q = (p * p * 0.5f + 0.5f) * k;
@@ -137,7 +139,7 @@ void addCreaseRows(const SxCreaseSegment& segment, SxFloatGrid& field, const SxC
                 continue;
             if (data.mUneven != 0.0f)
             {
-                const float g = data.noise.getValue(fx * unevenScale, fy * unevenScale);
+                const float g = unevenNoise.getValue(fx * unevenScale, fy * unevenScale);
                 u *= 1.0f - data.mUneven * 0.25f * (g - 0.5f) * 0.5f;
             }
             row[x] += side * data.mDepth * u * u * u;
