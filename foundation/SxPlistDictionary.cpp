@@ -84,7 +84,7 @@ void SxPlistDictionary::addInteger(const juce::String& key, int value)
 
 void SxPlistDictionary::addFloat(const juce::String& key, float value)
 {
-    append(key, "float", formatFloatExactly(value));
+    append(key, "float", formatNumberG6((double)value));
 }
 
 void SxPlistDictionary::addBool(const juce::String& key, bool value)

@@ -206,7 +206,7 @@ void SxPropertySet::setInt(juce::StringRef key, int value)
 
 void SxPropertySet::setFloat(juce::StringRef key, float value)
 {
-    juce::PropertySet::setValue(key, juce::var(formatFloatExactly(value)));
+    juce::PropertySet::setValue(key, juce::var(formatNumberG6((double)value)));
 }
 
 void SxPropertySet::setBool(juce::StringRef key, bool value)

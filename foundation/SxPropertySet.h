@@ -50,7 +50,7 @@ public:
     void setString(juce::StringRef key, const juce::String& text);
     /** Stores the decimal text ("-12"). */
     void setInt(juce::StringRef key, int value);
-    /** Stores the text of formatFloatExactly (the same float reads back; C locale). */
+    /** Stores the text of formatNumberG6 (6 significant digits, C locale). */
     void setFloat(juce::StringRef key, float value);
     /** Stores "1" or "0". */
     void setBool(juce::StringRef key, bool value);

@@ -6,6 +6,7 @@
 #include "foundation/SxContentBundle.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxNumberText.h"
 #include "foundation/SxPropertySet.h"
 #include "imaging/SystemRandom.h"
 #include "widgets/SxChooserSliders.h"
@@ -101,11 +102,11 @@ void CanvasEffectV2::resetToDefaults()
 
 void CanvasEffectV2::randomizeDefaults()
 {
-    strokeSizeStrength = 0.25f + 0.75f * systemRandomFloat();
-    canvasBlendStrength = 0.25f + 0.75f * systemRandomFloat();
-    paintedEdgeStrength = 0.25f + 0.75f * systemRandomFloat();
-    artisticEdge = 0.15f + 0.25f * systemRandomFloat();
-    canvasDepth = 0.2f + 0.3f * systemRandomFloat();
+    strokeSizeStrength = roundToSavedDigits(0.25f + 0.75f * systemRandomFloat());
+    canvasBlendStrength = roundToSavedDigits(0.25f + 0.75f * systemRandomFloat());
+    paintedEdgeStrength = roundToSavedDigits(0.25f + 0.75f * systemRandomFloat());
+    artisticEdge = roundToSavedDigits(0.15f + 0.25f * systemRandomFloat());
+    canvasDepth = roundToSavedDigits(0.2f + 0.3f * systemRandomFloat());
     direction = 0.7853982f;
     canvasStyle = juce::jlimit(0, 3, int(4.0f * systemRandomFloat()));
     publishCanvasSettings();

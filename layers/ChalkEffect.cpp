@@ -3,6 +3,7 @@
 #include "foundation/SxContentBundle.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxNumberText.h"
 #include "foundation/SxPropertySet.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxTensorAngles.h"
@@ -76,14 +77,14 @@ void ChalkEffect::resetToDefaults()
 
 void ChalkEffect::randomizeDefaults()
 {
-    brushSize = 0.35f * systemRandomFloat() + 0.25f;
-    brushThickness = 0.5f * systemRandomFloat() + 0.5f;
-    variation = 0.35f * systemRandomFloat() + 0.25f;
-    bristleStrength = 0.75f * systemRandomFloat() + 0.25f;
-    seed = 100.0f * systemRandomFloat();
-    backgroundStrength = 0.35f * systemRandomFloat() + 0.65f;
-    outlineSize = 0.5f * systemRandomFloat() + 0.25f;
-    spill = 0.5f * systemRandomFloat() + 0.2f;
+    brushSize = roundToSavedDigits(0.35f * systemRandomFloat() + 0.25f);
+    brushThickness = roundToSavedDigits(0.5f * systemRandomFloat() + 0.5f);
+    variation = roundToSavedDigits(0.35f * systemRandomFloat() + 0.25f);
+    bristleStrength = roundToSavedDigits(0.75f * systemRandomFloat() + 0.25f);
+    seed = roundToSavedDigits(100.0f * systemRandomFloat());
+    backgroundStrength = roundToSavedDigits(0.35f * systemRandomFloat() + 0.65f);
+    outlineSize = roundToSavedDigits(0.5f * systemRandomFloat() + 0.25f);
+    spill = roundToSavedDigits(0.5f * systemRandomFloat() + 0.2f);
     StudioBaseEffect::randomizeDefaults();
 }
 

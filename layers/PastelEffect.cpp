@@ -3,6 +3,7 @@
 #include "foundation/SxContentBundle.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxNumberText.h"
 #include "foundation/SxPropertySet.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxTensorAngles.h"
@@ -44,10 +45,10 @@ void PastelEffect::resetToDefaults()
 
 void PastelEffect::randomizeDefaults()
 {
-    brushSize = 0.35f * systemRandomFloat() + 0.25f;
-    brushThickness = 0.5f * systemRandomFloat() + 0.5f;
-    variation = 0.35f * systemRandomFloat() + 0.25f;
-    seed = 100.0f * systemRandomFloat();
+    brushSize = roundToSavedDigits(0.35f * systemRandomFloat() + 0.25f);
+    brushThickness = roundToSavedDigits(0.5f * systemRandomFloat() + 0.5f);
+    variation = roundToSavedDigits(0.35f * systemRandomFloat() + 0.25f);
+    seed = roundToSavedDigits(100.0f * systemRandomFloat());
     StudioBaseEffect::randomizeDefaults();
 }
 

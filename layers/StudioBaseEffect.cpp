@@ -4,6 +4,7 @@
 #include "foundation/SxContentBundle.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxNumberText.h"
 #include "foundation/SxPropertySet.h"
 #include "gpu/GfxBlendOperations.h"
 #include "imaging/SxBoxBlur.h"
@@ -82,7 +83,7 @@ void StudioBaseEffect::resetToDefaults()
 
 void StudioBaseEffect::randomizeDefaults()
 {
-    saturation = systemRandomFloat() * 0.35f;
+    saturation = roundToSavedDigits(systemRandomFloat() * 0.35f);
 
     const float pick = systemRandomFloat();
     juce::StringArray names;
@@ -91,7 +92,7 @@ void StudioBaseEffect::randomizeDefaults()
     if (!shared().artisticFinishLinked && index < names.size())
         overlayTextureFileName = names[index];
 
-    overlayStrength = systemRandomFloat() * 0.3f + 0.2f;
+    overlayStrength = roundToSavedDigits(systemRandomFloat() * 0.3f + 0.2f);
     if (!(systemRandomFloat() > 0.7f))
         overlayStrength = 0.0f; // about seven layers in ten start without artistic finish
 

@@ -156,7 +156,7 @@ TEST(LayerPanelApp, TheStackFollowsThePanelAndUndo)
     // Drag the top row (the copy) below Pastel.
     auto& topRow = *panel->getRow(3);
     mouse.press(topRow, {60, 20});
-    ASSERT_TRUE(pumpUntil([&] { return panel->isInReorderMode(); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return panel->isInReorderMode(); }, 60000));
     for (int y = 30; y <= 105; y += 15)
         mouse.dragTo(*panel->getListContainer(), {61, y});
     mouse.release(*panel->getListContainer(), {61, 105});

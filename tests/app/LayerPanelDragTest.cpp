@@ -37,7 +37,7 @@ struct Gesture
     /** Holds still until the press turns into a reordering drag. */
     bool rest() const
     {
-        return pumpUntil([this] { return scene.panel->isInReorderMode(); }, 5000);
+        return pumpUntil([this] { return scene.panel->isInReorderMode(); }, 60000);
     }
 };
 

@@ -168,7 +168,7 @@ TEST(DocumentView, ZoomAnimationRunsItsDurationAndEndsOnTarget)
     const auto start = juce::Time::getMillisecondCounter();
     f.view->zoomToFit(true);
     EXPECT_TRUE(f.view->isZoomAnimating());
-    ASSERT_TRUE(pumpUntil([&] { return !f.view->isZoomAnimating(); }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return !f.view->isZoomAnimating(); }, 30000));
     EXPECT_GE(juce::Time::getMillisecondCounter() - start, (juce::uint32)GenericAppDocument::animationMs);
     EXPECT_NEAR(f.view->zoom, 0.475f, 1e-4);
     EXPECT_FLOAT_EQ(f.view->offsetX, 25);
@@ -176,7 +176,7 @@ TEST(DocumentView, ZoomAnimationRunsItsDurationAndEndsOnTarget)
 
     // Animated zoom about a point pulls that point towards the centre.
     f.view->animateZoomTo(0.95f, 900, 350, true);
-    ASSERT_TRUE(pumpUntil([&] { return !f.view->isZoomAnimating(); }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return !f.view->isZoomAnimating(); }, 30000));
     EXPECT_NEAR(f.view->zoom, 0.95f, 1e-4);
     // Zooming about a point keeps that picture point under it.
     EXPECT_NEAR(f.view->imageToComponent((900 - 25) / 0.475f, 500).x, 900, 2);

@@ -19,19 +19,18 @@ TEST(PlistDictionary, TypedValuesAreWrittenAndReadByKeyAndIndex)
     const char* expectedTags[] = {"key", "string", "key", "integer", "key", "float", "key", "bool"};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(root.getChildElement(i)->getTagName(), expectedTags[i]) << i;
-    EXPECT_EQ(root.getChildElement(5)->getAllSubText(), "1234567")
-        << "a float is saved so that it reads back unchanged";
+    EXPECT_EQ(root.getChildElement(5)->getAllSubText(), "1.23457e+06");
     EXPECT_EQ(root.getChildElement(7)->getAllSubText(), "1");
 
     EXPECT_EQ(dict.getString("name"), "Chalk & <more>");
     EXPECT_EQ(dict.getInt("count"), -12);
-    EXPECT_EQ(dict.getFloat("scale"), 1234567.0f);
+    EXPECT_FLOAT_EQ(dict.getFloat("scale"), 1234570.0f);
     EXPECT_TRUE(dict.getBool("on"));
 
     // Every pair is readable by its index, the last one included.
     EXPECT_EQ(dict.getStringAt(0), "Chalk & <more>");
     EXPECT_EQ(dict.getIntAt(1), -12);
-    EXPECT_EQ(dict.getFloatAt(2), 1234567.0f);
+    EXPECT_FLOAT_EQ(dict.getFloatAt(2), 1234570.0f);
     EXPECT_TRUE(dict.getBoolAt(3));
     EXPECT_EQ(dict.getStringAt(4), "");
     EXPECT_EQ(dict.getStringAt(-1), "");

@@ -224,7 +224,7 @@ TEST(PropertySetImages, EveryKindOfValueSurvivesBothSavedForms)
         EXPECT_EQ(read.getValue("text"), set.getValue("text")) << form;
         EXPECT_EQ(read.getValue("empty", "missing"), "") << form;
         EXPECT_EQ(read.getIntValue("int", 0), -2147483647 - 1) << form;
-        EXPECT_EQ(read.getFloatValue("float", 0.0f), -1.0f / 3.0f) << form;
+        EXPECT_FLOAT_EQ(read.getFloatValue("float", 0.0f), -0.333333f) << form;
         EXPECT_TRUE(read.getBoolValue("bool", false)) << form;
         EXPECT_EQ(read.getColour("colour", 0), sxPackColour(1, 2, 3, 4)) << form;
 

@@ -34,22 +34,42 @@ public:
     juce::Array<juce::Component*> changed;
 };
 
-// Runs `steps` one after another from the message loop, 60 ms apart: they run inside the picker's
-// nested modal loop while the click that opened it is still being handled.
-void runLater(std::vector<std::function<void()>> steps)
+// A step of runLater: `run` once `ready` holds (at once when it is empty).
+struct LaterStep
 {
-    auto shared = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
+    std::function<void()> run;
+    std::function<bool()> ready;
+};
+
+// Runs `steps` one after another from the message loop, at least 60 ms apart and each only when it
+// is ready (polled, at most 20 s): they run inside the picker's nested modal loop while the click
+// that opened it is still being handled. Waiting on readiness keeps a loaded machine from running a
+// step before the pop-over is up or before the previous step's report arrived.
+void runLater(std::vector<LaterStep> steps)
+{
+    auto shared = std::make_shared<std::vector<LaterStep>>(std::move(steps));
     auto index = std::make_shared<size_t>(0);
+    auto deadline = std::make_shared<juce::uint32>(0);
     auto next = std::make_shared<std::function<void()>>();
-    *next = [shared, index, next]
+    *next = [shared, index, deadline, next]
     {
         if (*index >= shared->size())
         {
             *next = nullptr; // break the cycle
             return;
         }
-        (*shared)[(*index)++]();
-        juce::Timer::callAfterDelay(60,
+        auto& step = (*shared)[*index];
+        const auto now = juce::Time::getMillisecondCounter();
+        if (*deadline == 0)
+            *deadline = now + 20000;
+        const bool ready = !step.ready || step.ready() || now > *deadline;
+        if (ready)
+        {
+            ++*index;
+            *deadline = 0;
+            step.run();
+        }
+        juce::Timer::callAfterDelay(ready ? 60 : 20,
                                     [next]
                                     {
                                         if (*next)
@@ -57,6 +77,14 @@ void runLater(std::vector<std::function<void()>> steps)
                                     });
     };
     juce::Timer::callAfterDelay(60, [next] { (*next)(); });
+}
+
+void runLater(std::vector<std::function<void()>> steps)
+{
+    std::vector<LaterStep> plain;
+    for (auto& step : steps)
+        plain.push_back({std::move(step), {}});
+    runLater(std::move(plain));
 }
 
 constexpr std::uint32_t packed(int r, int g, int b, int a = 255)
@@ -171,20 +199,28 @@ TEST(SxColorPicker, ReportsAlphaOnlyWhenAllowed)
 
     scene.picker.setAlphaAllowed(true);
     EXPECT_TRUE(scene.picker.getColourSelector().getValueSliders()[3]->isVisible());
-    runLater({[&]
-              {
-                  scene.picker.getColourSelector().setCurrentColour(
-                      juce::Colour((juce::uint8)1, (juce::uint8)2, (juce::uint8)3, (juce::uint8)128),
-                      juce::sendNotificationAsync);
-              },
-              [&]
-              {
-                  scene.picker.setAlphaAllowed(false); // while open: the selector is kept
-                  scene.picker.getColourSelector().setCurrentColour(
-                      juce::Colour((juce::uint8)4, (juce::uint8)5, (juce::uint8)6, (juce::uint8)64),
-                      juce::sendNotificationAsync);
-              },
-              [&] { scene.picker.getCallOutBox()->dismiss(); }});
+    const auto boxIsOpen = [&]
+    {
+        auto* box = scene.picker.getCallOutBox();
+        return box != nullptr && box->isCurrentlyModal(false);
+    };
+    runLater(std::vector<LaterStep>{
+        {[&]
+         {
+             scene.picker.getColourSelector().setCurrentColour(
+                 juce::Colour((juce::uint8)1, (juce::uint8)2, (juce::uint8)3, (juce::uint8)128),
+                 juce::sendNotificationAsync);
+         },
+         boxIsOpen},
+        {[&]
+         {
+             scene.picker.setAlphaAllowed(false); // while open: the selector is kept
+             scene.picker.getColourSelector().setCurrentColour(
+                 juce::Colour((juce::uint8)4, (juce::uint8)5, (juce::uint8)6, (juce::uint8)64),
+                 juce::sendNotificationAsync);
+         },
+         [&] { return scene.owner.reported.size() >= 1; }},
+        {[&] { scene.picker.getCallOutBox()->dismiss(); }, [&] { return scene.owner.reported.size() >= 2; }}});
     scene.window.click({50, 50});
     ASSERT_EQ(scene.owner.reported.size(), 2);
     EXPECT_EQ(scene.owner.reported[0], packed(1, 2, 3, 128));
