@@ -1056,6 +1056,56 @@ inline float smooth(float t)
 }
 
 const float kInverse65535 = 1.0f / 65535.0f;
+
+/** A point's lattice cell (floored on both sides of 0) and its place inside it, at frequency f. */
+struct LatticePoint
+{
+    int gx, gy;
+    float fx, fy;
+};
+
+LatticePoint latticePoint(float f, float x, float y)
+{
+    const float scaledX = f * x;
+    const float scaledY = f * y;
+    int gx = static_cast<int>(scaledX);
+    int gy = static_cast<int>(scaledY);
+    if (x < 0.0f)
+        --gx;
+    if (y < 0.0f)
+        --gy;
+    return {gx, gy, scaledX - static_cast<float>(gx), scaledY - static_cast<float>(gy)};
+}
+
+struct LatticeCorners
+{
+    float v00, v10, v01, v11;
+};
+
+/** The hashed values at the four corners of cell (gx, gy), each times cornerScale. */
+LatticeCorners latticeCorners(float seed, int gx, int gy, float cornerScale)
+{
+    const unsigned seedInt = static_cast<unsigned>(static_cast<int>(seed));
+    auto rowKey = [&](int j)
+    {
+        return static_cast<unsigned>(
+            static_cast<int>(static_cast<float>(hashKey(seedInt ^ static_cast<unsigned>(j))) + seed));
+    };
+    const unsigned row0 = rowKey(gy);
+    const unsigned row1 = rowKey(gy + 1);
+    auto corner = [&](unsigned row, int i)
+    { return static_cast<float>(hashKey(row ^ static_cast<unsigned>(i))) * cornerScale; };
+    return {corner(row0, gx), corner(row0, gx + 1), corner(row1, gx), corner(row1, gx + 1)};
+}
+
+/** The corners blended at (fx, fy) with smooth weights. */
+float blendCorners(const LatticeCorners& c, float fx, float fy)
+{
+    const float sx = smooth(fx);
+    const float a = c.v00 + (c.v10 - c.v00) * sx;
+    const float b = c.v01 + (c.v11 - c.v01) * sx;
+    return a + (b - a) * smooth(fy);
+}
 } // namespace
 
 int noiseHash16(unsigned a, unsigned b)
@@ -1129,37 +1179,8 @@ void SxValueNoise::rebuildOctaves()
 // One octave of lattice noise before weighting; corner values are multiplied by cornerScale.
 float SxValueNoise::octaveValue(int octave, float x, float y, float cornerScale) const
 {
-    const float f = mFrequencies[octave];
-    const float scaledX = f * x;
-    const float scaledY = f * y;
-    int gx = static_cast<int>(scaledX);
-    int gy = static_cast<int>(scaledY);
-    if (x < 0.0f)
-        --gx;
-    if (y < 0.0f)
-        --gy;
-    const float fx = scaledX - static_cast<float>(gx);
-    const float fy = scaledY - static_cast<float>(gy);
-
-    const unsigned seedInt = static_cast<unsigned>(static_cast<int>(mSeed));
-    auto rowKey = [&](int j)
-    {
-        return static_cast<unsigned>(
-            static_cast<int>(static_cast<float>(hashKey(seedInt ^ static_cast<unsigned>(j))) + mSeed));
-    };
-    const unsigned row0 = rowKey(gy);
-    const unsigned row1 = rowKey(gy + 1);
-    auto corner = [&](unsigned row, int i)
-    { return static_cast<float>(hashKey(row ^ static_cast<unsigned>(i))) * cornerScale; };
-
-    const float sx = smooth(fx);
-    const float v00 = corner(row0, gx);
-    const float v10 = corner(row0, gx + 1);
-    const float v01 = corner(row1, gx);
-    const float v11 = corner(row1, gx + 1);
-    const float a = v00 + (v10 - v00) * sx;
-    const float b = v01 + (v11 - v01) * sx;
-    return a + (b - a) * smooth(fy);
+    const LatticePoint p = latticePoint(mFrequencies[octave], x, y);
+    return blendCorners(latticeCorners(mSeed, p.gx, p.gy, cornerScale), p.fx, p.fy);
 }
 
 float SxValueNoise::getValue(float x, float y) const
@@ -1170,6 +1191,31 @@ float SxValueNoise::getValue(float x, float y) const
     int accumulator = 0;
     for (int i = 0; i < count; ++i)
         accumulator = static_cast<int>(octaveValue(i, x, y, 1.0f) * mWeights[i] + static_cast<float>(accumulator));
+    return static_cast<float>(accumulator) * kInverse65535;
+}
+
+SxValueNoiseSampler::SxValueNoiseSampler(const SxValueNoise& source) noexcept : noise(source)
+{
+}
+
+float SxValueNoiseSampler::getValue(float x, float y) noexcept
+{
+    const int count = std::min(noise.mOctaveCount, SxValueNoise::kMaxOctaves);
+    if (count < 1)
+        return 0.0f;
+    int accumulator = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const LatticePoint p = latticePoint(noise.mFrequencies[i], x, y);
+        Cell& cell = cells[i];
+        if (!cell.filled || cell.gx != p.gx || cell.gy != p.gy)
+        {
+            const LatticeCorners c = latticeCorners(noise.mSeed, p.gx, p.gy, 1.0f);
+            cell = {true, p.gx, p.gy, c.v00, c.v10, c.v01, c.v11};
+        }
+        const float v = blendCorners({cell.v00, cell.v10, cell.v01, cell.v11}, p.fx, p.fy);
+        accumulator = static_cast<int>(v * noise.mWeights[i] + static_cast<float>(accumulator));
+    }
     return static_cast<float>(accumulator) * kInverse65535;
 }
 

@@ -54,3 +54,25 @@ private:
     int octavesInUse() const;
     float octaveValue(int octave, float x, float y, float cornerScale) const;
 };
+
+/** getValue of one noise at many points, for loops that walk rows: each octave keeps the corners
+    of the lattice cell it met last, so a following point in the same cell needs no hashing. The
+    values are exactly getValue's. The noise must outlive the sampler and stay unchanged while it
+    is used; one sampler per thread. */
+class SxValueNoiseSampler
+{
+public:
+    explicit SxValueNoiseSampler(const SxValueNoise& noise) noexcept;
+
+    float getValue(float x, float y) noexcept;
+
+private:
+    struct Cell
+    {
+        bool filled = false;
+        int gx = 0, gy = 0;
+        float v00 = 0.0f, v10 = 0.0f, v01 = 0.0f, v11 = 0.0f;
+    };
+    const SxValueNoise& noise;
+    Cell cells[SxValueNoise::kMaxOctaves];
+};

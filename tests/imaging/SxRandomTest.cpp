@@ -137,3 +137,27 @@ TEST(ValueNoise, WrappedRowsRepeatEveryPeriod)
                     << "scale " << scale << " at " << x << "," << y;
     }
 }
+
+TEST(ValueNoise, RowSamplerGivesGetValuesValues)
+{
+    // Walks rows and columns across cell borders on both sides of 0, at scales that keep a cell
+    // for many points and for fewer than one; the sampler must agree to the bit.
+    for (float scale : {0.3f, 1.0f, 37.0f})
+        for (int octaves : {1, 4, 7})
+        {
+            SxValueNoise noise(123);
+            noise.setSeed(-45);
+            noise.setScale(scale);
+            noise.setOctaves(octaves);
+            SxValueNoiseSampler sampler(noise);
+            for (int y = -40; y < 40; y += 7)
+                for (int x = -300; x < 300; ++x)
+                {
+                    const float px = float(x) * 0.173f, py = float(y) * 0.91f;
+                    ASSERT_EQ(sampler.getValue(px, py), noise.getValue(px, py)) << scale << " " << x << ", " << y;
+                }
+            for (int x = -20; x < 20; x += 3)
+                for (int y = -100; y < 100; ++y)
+                    ASSERT_EQ(sampler.getValue(float(x), float(y) * 0.37f), noise.getValue(float(x), float(y) * 0.37f));
+        }
+}

@@ -57,6 +57,8 @@ const GeneratedPaper papers[] = {
     {"Canvas", "Watercolor_Large_t", PaperKind::watercolour, 2006, true},
     {"Canvas", "Canvas_Small_t", PaperKind::canvasSmall, 2007, true},
     {"Canvas", "Newsprint_t", PaperKind::newsprint, 2008, false},
+    // The torn-paper relief of the image library lights its edge with the same newsprint.
+    {"Generic_Shared_Content", "Newsprint_t", PaperKind::newsprint, 2008, false},
     {"General_Quessel_Studio_Content", "GrainF_t", PaperKind::fineGrain, 2009, false},
 };
 
