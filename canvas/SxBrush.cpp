@@ -25,7 +25,7 @@ int scaledSide(int side, float scale)
 } // namespace
 
 SxBrush::SxBrush(float brushSize, float brushSoftness, float brushOpacity)
-    : size(brushSize), softness(brushSoftness), opacity(brushOpacity)
+    : SxDabBrush(brushSize, brushSoftness, brushOpacity)
 {
 }
 

@@ -2,6 +2,7 @@
 // A round brush tip: size, softness and opacity turned into the 8-bit dab that the dab stamps
 // (imaging/SxDab.h) press into masks and pictures.
 #include "foundation/SxImageAlphaByte.h"
+#include "imaging/SxDabBrush.h"
 
 #include <cstdint>
 
@@ -10,37 +11,30 @@
 
     A stamp takes the dab at scale 1: stampDabPaint(mask, nullptr, x, y, opacity,
     *brush.getScaledDab(1.0f)). */
-class SxBrush
+class SxBrush : public SxDabBrush
 {
 public:
-    float size;     ///< diameter in pixels
-    float softness; ///< part of the radius, from the edge in, over which the dab fades: 0 hard, 1 from the centre
-    float opacity;  ///< value of the dab's solid part, 0..1
-
     /** A brush without a dab, scaled copy or tip texture; generateDab (or the first getScaledDab)
         builds the dab. */
     SxBrush(float size, float softness, float opacity);
-    SxBrush(const SxBrush&) = delete;
-    SxBrush& operator=(const SxBrush&) = delete;
-
     /** Releases the dab, the scaled copy and the tip texture. */
-    virtual ~SxBrush();
+    ~SxBrush() override;
 
     /** Builds the dab anew (createRoundDab of imaging/SxDab.h with this brush's values and tip
         texture): max(int(size + 0.99), 1) pixels wide, opacity * 255 inside the soft edge, a
         smoothstep fall-off to 0 at the radius. Subclasses may build dabs of other shapes. */
-    virtual void generateDab();
+    void generateDab() override;
 
     /** The dab at a scale: max(int(width * scale), 1) x max(int(height * scale), 1). The dab itself
         when that is its size (always at scale 1); otherwise a bilinearly scaled copy kept until
         another size is asked for. Builds the dab first when there is none. The brush keeps the
         returned image: it stays valid until the brush is deleted, rebuilt or asked for another
         scale. Never null; empty (0 x 0) only when the dab could not be allocated. */
-    virtual SxImageAlphaByte* getScaledDab(float scale);
+    SxImageAlphaByte* getScaledDab(float scale) override;
 
     /** The value at (int(x), int(y)) of the image the last getScaledDab returned (the dab when
         none was asked for yet); 0 outside it or when there is no dab. */
-    virtual uint8_t getScaledDabValue(float x, float y) const;
+    uint8_t getScaledDabValue(float x, float y) const override;
 
     /** Takes one reference to the texture that modulates the dab from the next generateDab on (null
         removes it); the previous texture is released. */
