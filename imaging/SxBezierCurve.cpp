@@ -192,7 +192,9 @@ void SxBezierCurve::flattenThroughAnchors(SxPointVector& out, float samplesPerSp
         const SxPoint& b = anchors[i];
         const SxPoint& c = anchors[i + 1];
         const SxPoint& d = i + 2 < n ? anchors[i + 2] : c;
-        for (float tau = 0.0f; tau < 1.0f + step; tau += step)
+        // Half a step of slack: float sums of 1 / samples (12, 19, 23, ...) land just short of
+        // 1 + step, and one more sample would overshoot the anchor.
+        for (float tau = 0.0f; tau < 1.0f + step / 2.0f; tau += step)
         {
             const float h = (tau + 1.0f) / 2.0f;
             const float in = 1.0f - tau * tau * tau;
