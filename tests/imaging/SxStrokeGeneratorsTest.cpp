@@ -211,6 +211,68 @@ TEST(ContourStrokes, JitteredCopiesFollowEachPieceAndRepeat)
     EXPECT_EQ((original.mLine.size()) % 21, 0u);
 }
 
+TEST(ContourStrokes, JitterCopiesEachCurveOneToTenTimes)
+{
+    SxBezierCurveList curves;
+    for (int i = 0; i < 40; ++i)
+    {
+        auto curve = std::make_unique<SxBezierCurve>();
+        const float y = float(i) * 10.0f;
+        curve->points = {{{0, y}, {1, y}, {2, y}}, {{40, y}, {41, y}, {42, y}}, {{45, y}, {46, y}, {47, y}}};
+        curve->closed = i % 2 == 1;
+        curves.push_back(std::move(curve));
+    }
+    auto lone = std::make_unique<SxBezierCurve>();
+    lone->points = {{{7, 500}, {7, 500}, {7, 500}}};
+    curves.push_back(std::move(lone));
+    const SxBezierCurveList originals = [&]
+    {
+        SxBezierCurveList copy;
+        for (const auto& c : curves)
+            copy.push_back(std::make_unique<SxBezierCurve>(*c));
+        return copy;
+    }();
+
+    const SxBezierCurveList result = withJitteredCopies(curves);
+    int k = 0;
+    size_t at = 0;
+    bool sawOne = false, sawTen = false;
+    for (const auto& original : originals)
+    {
+        ASSERT_LT(at, result.size());
+        EXPECT_EQ(result[at]->points[0].mAnchor.y, original->points[0].mAnchor.y); // the curve itself first
+        ++at;
+        const int copies = int(1.0f + coordinateRandom(k, 0) * 10.0f);
+        ++k;
+        sawOne = sawOne || copies == 1;
+        sawTen = sawTen || copies == 10;
+        for (int c = 0; c < copies; ++c, ++at)
+        {
+            ASSERT_LT(at, result.size());
+            const SxBezierCurve& copy = *result[at];
+            ASSERT_EQ(copy.points.size(), original->points.size());
+            EXPECT_EQ(copy.closed, original->closed);
+            // Scales: the first anchor measures to the second (40 px: 1), the others to the one
+            // before (40 px: 1, 5 px: 1 / 6), a lone anchor measures 0 (1 / 8).
+            const float scales[] = {original->points.size() == 1 ? 0.125f : 1.0f, 1.0f, 5.0f / 30.0f};
+            for (size_t m = 0; m < copy.points.size(); ++m)
+            {
+                const SxBezierPoint &moved = copy.points[m], &before = original->points[m];
+                EXPECT_NEAR(moved.mAnchor.x - before.mAnchor.x, (coordinateRandom(k, 0) * 5.0f - 2.5f) * scales[m],
+                            1e-4f);
+                EXPECT_NEAR(moved.mAnchor.y - before.mAnchor.y, (coordinateRandom(k + 1, 0) * 5.0f - 2.5f) * scales[m],
+                            1e-4f);
+                EXPECT_EQ(moved.mHandle1.x, before.mHandle1.x);
+                EXPECT_EQ(moved.mHandle2.y, before.mHandle2.y);
+                k += 2;
+            }
+        }
+    }
+    EXPECT_EQ(at, result.size());
+    EXPECT_TRUE(sawOne);
+    EXPECT_TRUE(sawTen);
+}
+
 TEST(ContourStrokes, EmptyPicturesAndMasksGiveNoStrokes)
 {
     const SxImageRgbaBytes none;
