@@ -8,6 +8,7 @@
 #include "imaging/SxSegmentChains.h"
 #include "imaging/SxSegmentStrokes.h"
 #include "tests/gpu/SyntheticPhoto.h"
+#include "tests/imaging/RecordingDabBrush.h"
 #include "tests/support/ImageRefs.h"
 
 #include <gtest/gtest.h>
@@ -17,17 +18,7 @@
 
 namespace
 {
-/** A brush that only records what the generators do to it. */
-class RecordingBrush : public SxDabBrush
-{
-public:
-    RecordingBrush() : SxDabBrush(3.0f, 0.5f, 0.5f) {}
-    int dabsBuilt = 0;
-    SxImageAlphaByte dab;
-    void generateDab() override { ++dabsBuilt; }
-    SxImageAlphaByte* getScaledDab(float) override { return &dab; }
-    uint8_t getScaledDabValue(float, float) const override { return 0; }
-};
+using imagingtest::RecordingDabBrush;
 
 SxImageRgbaBytes filledPicture(int w, int h, SxPixel colour)
 {
@@ -395,7 +386,7 @@ TEST(SegmentStrokes, LoneSegmentsDrawOnlyWhenLongerThan10Px)
 TEST(SegmentStrokes, GeneratorsRepeatForOneSeedAndFollowThePhoto)
 {
     const ImageRef photo(synthetic::makePhoto(240, 180));
-    RecordingBrush brush;
+    RecordingDabBrush brush;
     brush.size = 4.0f;
     SxStrokeList chained, again, otherSeed, edges;
     generateChainedSegmentStrokes(*photo, chained, 100, 5, 10.0f, brush, 5.0f, 50.0f);
@@ -500,7 +491,7 @@ struct PencilCall
     SxPixel fixedColour{255, 255, 255, 255};
     const SxImageAlphaByte* mask = nullptr;
 
-    SxStrokeList run(const SxImageRgbaBytes& picture, RecordingBrush& brush) const
+    SxStrokeList run(const SxImageRgbaBytes& picture, RecordingDabBrush& brush) const
     {
         SxStrokeList strokes(3); // emptied first
         generatePencilStrokes(picture, mask, style, count, seed, length, randomness, width, angleOffset, brush, strokes,
@@ -509,7 +500,7 @@ struct PencilCall
     }
     SxStrokeList run(const SxImageRgbaBytes& picture) const
     {
-        RecordingBrush brush;
+        RecordingDabBrush brush;
         return run(picture, brush);
     }
 };
@@ -519,7 +510,7 @@ TEST(PencilStrokes, GridCellsStartHalfAStrokeEarly)
 {
     const SxImageRgbaBytes picture = filledPicture(200, 100, {255, 0, 0, 0});
     PencilCall call; // count 50: 14 columns of 14.29 px and 3 rows of 33.33 px, from -10
-    RecordingBrush brush;
+    RecordingDabBrush brush;
     const SxStrokeList strokes = call.run(picture, brush);
     // Columns from -10 while below 200: 15; rows from -10 while below 100: 4. The first column and
     // row start off the picture, see transparent black and are left out: 14 x 3 strokes remain.
@@ -680,7 +671,7 @@ TEST(PencilStrokes, OneSeedOneDrawingAndUnknownStylesDrawNothing)
     {
         PencilCall call;
         call.style = style;
-        RecordingBrush brush;
+        RecordingDabBrush brush;
         EXPECT_TRUE(call.run(*photo, brush).empty());
         EXPECT_EQ(brush.dabsBuilt, 0);
     }
