@@ -41,10 +41,12 @@ void shuffleWithSystemRandom(SxStrokeList& strokes)
     }
 }
 
+/** A single point has nothing to space (resampling would repeat it, and a repeated point draws
+    nothing). */
 void resampleStrokes(SxStrokeList& strokes, float spacing)
 {
     for (SxStroke& stroke : strokes)
-        if (!stroke.mLine.empty())
+        if (stroke.mLine.size() > 1)
             stroke.mLine.points = resamplePoints(stroke.mLine, spacing);
 }
 

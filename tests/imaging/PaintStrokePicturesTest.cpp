@@ -19,6 +19,8 @@
 namespace
 {
 constexpr int tileW = 240, tileH = 180;
+// The reliefs are all fine detail: smaller tiles keep their golden picture small.
+constexpr int reliefW = 180, reliefH = 135;
 
 SxImageRgbaBytes copyOf(const SxImageRgbaBytes& image)
 {
@@ -70,7 +72,7 @@ SxStrokeList waveStrokes(const SxImageRgbaBytes& photo, float rowStep, float amp
 TEST(PaintStrokePictures, ReliefsOfEveryTexture)
 {
     const TestAppDelegate productNames("Tamsor");
-    const ImageRef photo(synthetic::makePhoto(tileW, tileH));
+    const ImageRef photo(synthetic::makePhoto(reliefW, reliefH));
     std::vector<SxImageRgbaBytes> tiles;
 
     // Each texture alone, inverted as the reliefs use it, lit over mid grey.
@@ -80,11 +82,11 @@ TEST(PaintStrokePictures, ReliefsOfEveryTexture)
         SCOPED_TRACE(name);
         const MaskRef texture(loadBundleAlphaImage("Paint_Textures", name));
         ASSERT_NE(texture, nullptr);
-        SxImageAlphaByte bump(tileW, tileH);
-        bump.drawScaled(*texture, SxRect(0, 0, 511, 383), SxRect(0, 0, tileW - 1, tileH - 1),
+        SxImageAlphaByte bump(reliefW, reliefH);
+        bump.drawScaled(*texture, SxRect(0, 0, 511, 383), SxRect(0, 0, reliefW - 1, reliefH - 1),
                         SxInterpolationMethod::automatic);
         bump.invert();
-        SxImageRgbaBytes grey(tileW, tileH);
+        SxImageRgbaBytes grey(reliefW, reliefH);
         grey.fill(sxPackColour(255, 170, 170, 170));
         lightImageWithBumpMap(grey, bump, nullptr, 1.0f, -45.0f, 55.0f, 40.0f, 0.0f, 0.35f, nullptr);
         tiles.push_back(std::move(grey));
@@ -94,7 +96,7 @@ TEST(PaintStrokePictures, ReliefsOfEveryTexture)
     gouacheRelief(gouache, 1, 0.8f, 1.0f, "Paint_Textures", false, 0.5f);
     gouacheRelief(softGouache, 3, 0.8f, 1.0f, "Paint_Textures", true, 0.5f);
     realismRelief(realism, 2, 0.6f, 1.0f, "Paint_Textures");
-    SxImageRgbaBytes oil(tileW, tileH);
+    SxImageRgbaBytes oil(reliefW, reliefH);
     oilPaintEffect(*photo, oil, 6.0f);
     tiles.push_back(std::move(gouache));
     tiles.push_back(std::move(softGouache));

@@ -16,7 +16,6 @@ using namespace imagingtest;
 
 namespace
 {
-constexpr float pi = 3.14159265358979f;
 
 SxImageRgbaBytes filledImage(int w, int h, uint32_t colour)
 {
@@ -181,9 +180,10 @@ TEST(PaintTextures, DisplacementPushesPixelsByTheTextureAndCopiesWithoutPush)
         EXPECT_TRUE(sameBytes(destination, source)) << c.name;
     }
 
-    // Value 64: c = 0.251, the angle about a quarter turn, so a push of 2 to the right along row 0.
+    // Value 64: c = 0.251, the angle just past a quarter turn: 2 to the right and a hair up, which
+    // truncation makes a whole row (row 1 lands on row 0, after row 0 itself).
     SxImageRgbaBytes dot(20, 12), destination(20, 12);
-    dot.setPixel(sxPackColour(255, 9, 8, 7), 3, 0);
+    dot.setPixel(sxPackColour(255, 9, 8, 7), 3, 1);
     displaceByTexture(dot, destination, filledMask(8, 8, 64), 1.0f, 8.0f);
     EXPECT_EQ(destination.getPixel(5, 0).toPacked(), sxPackColour(255, 9, 8, 7));
 }
@@ -227,7 +227,8 @@ TEST(PaintTextures, DabIndexOfAnAngle)
     {
         float angle;
         int index;
-    } cases[] = {{-pi / 2, 270}, {2 * pi, 0}, {pi, 180}, {7 * pi / 4, 314}, {0.0f, 0}, {-0.001f, 359}};
+    } cases[] = {{float(-M_PI / 2), 270},    {float(2 * M_PI), 0}, {float(M_PI), 180},
+                 {float(7 * M_PI / 4), 314}, {-0.001f, 0},         {-0.02f, 359}};
     for (const auto& c : cases)
         EXPECT_EQ(dabIndexForAngle(c.angle), c.index) << c.angle;
 }
