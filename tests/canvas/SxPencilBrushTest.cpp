@@ -26,9 +26,10 @@ TEST(PencilBrush, DabHasAFullCoreAndAThinFourthPowerRim)
     // The round brush's smoothstep rim is fuller at the same place.
     SxBrush round(10.0f, 1.0f, 1.0f);
     EXPECT_GT(at(*round.getScaledDab(1.0f), 5, 2), 60);
-    // An even width is not symmetric: pixel 0 lies 5 from the centre, pixel 9 only 4.
-    EXPECT_EQ(at(dab, 0, 5), 0);
-    EXPECT_GT(at(dab, 9, 5), 0);
+    // An even width is not symmetric about its middle: the centre is pixel 5, so pixels 2 and 8
+    // match (both 3 away) while pixels 1 and 8 do not.
+    EXPECT_EQ(at(dab, 2, 5), at(dab, 8, 5));
+    EXPECT_NE(at(dab, 1, 5), at(dab, 8, 5));
 }
 
 TEST(PencilBrush, SoftnessZeroIsAHardDiscAndSizeZeroOnePixel)
