@@ -92,6 +92,27 @@ void forEachPlacedPixel(SxImageRgbaBytes& destination, int width, int height, fl
     }
 }
 
+SxImageRgbaBytes* newCopy(const SxImageRgbaBytes& image)
+{
+    return image.clone();
+}
+
+SxImageAlphaByte* newCopy(const SxImageAlphaByte& image)
+{
+    return image.createCopy();
+}
+
+/** The image itself when it is width x height, else a copy resized to that (area average) held by
+    holder; null when the copy cannot be made. */
+template <typename Image> const Image* atSize(const Image& image, int width, int height, SxOwned<Image>& holder)
+{
+    if (image.width == width && image.height == height)
+        return &image;
+    holder.reset(newCopy(image));
+    holder->resize(width, height, SxInterpolationMethod::areaAverage);
+    return holder->data != nullptr ? holder.get() : nullptr;
+}
+
 std::mutex grainCacheLock;
 AlphaRef grainCache; // the last two-scale grain; lives until the process ends
 } // namespace
@@ -308,15 +329,9 @@ void compositeImageAt(SxImageRgbaBytes& destination, const SxImageRgbaBytes& sou
     if (source.data == nullptr || width <= 0 || height <= 0)
         return;
     RgbaRef resized;
-    const SxImageRgbaBytes* placed = &source;
-    if (source.width != width || source.height != height)
-    {
-        resized.reset(source.clone());
-        resized->resize(width, height, SxInterpolationMethod::areaAverage);
-        if (resized->data == nullptr)
-            return;
-        placed = resized.get();
-    }
+    const SxImageRgbaBytes* placed = atSize(source, width, height, resized);
+    if (placed == nullptr)
+        return;
     forEachPlacedPixel(
         destination, width, height, x, y,
         [placed](SxPixel& d, int column, int row)
@@ -345,15 +360,9 @@ void fillColourThroughMaskAt(SxImageRgbaBytes& destination, const SxImageAlphaBy
     if (mask.data == nullptr || width <= 0 || height <= 0)
         return;
     AlphaRef resized;
-    const SxImageAlphaByte* placed = &mask;
-    if (mask.width != width || mask.height != height)
-    {
-        resized.reset(mask.createCopy());
-        resized->resize(width, height, SxInterpolationMethod::areaAverage);
-        if (resized->data == nullptr)
-            return;
-        placed = resized.get();
-    }
+    const SxImageAlphaByte* placed = atSize(mask, width, height, resized);
+    if (placed == nullptr)
+        return;
     const float alpha = static_cast<float>(colour & 0xffu) / 255.0f;
     const uint32_t rgb = colour & 0xffffff00u;
     forEachPlacedPixel(destination, width, height, x, y,
