@@ -303,3 +303,30 @@ TEST(PaintTextures, ContrastPaperMaskIsLimitedAndPaintStrokeMaskHasTheImageSize)
     EXPECT_EQ(image.getPixel(10, 10).a, 255) << "flattened onto opaque grey";
     strokes->release();
 }
+
+TEST(PaintTextures, GrainTextureAndOilPaintFromTheirBundles)
+{
+    const TestAppDelegate productNames("Tamsor");
+    SxImageAlphaByte grain(64, 48), again(64, 48), shifted(64, 48);
+    applyGrainTexture(grain, 0, 0.5f);
+    applyGrainTexture(again, 0, 0.5f);
+    applyGrainTexture(shifted, 1, 0.5f);
+    EXPECT_TRUE(sameBytes(grain, again));
+    int low = 255, high = 0;
+    for (int i = 0; i < 64 * 48; ++i)
+    {
+        low = std::min(low, int(grain.data[i]));
+        high = std::max(high, int(grain.data[i]));
+    }
+    EXPECT_GT(high - low, 60) << "the tiled grain, not a flat fill";
+    EXPECT_FALSE(sameBytes(grain, shifted)) << "the scale moves the pattern by texture sizes";
+
+    // The oil effect moves pixels about and smooths them, keeping the picture's colours.
+    SxImageRgbaBytes halves(60, 40), oil(60, 40);
+    halves.fill(sxPackColour(255, 200, 40, 40));
+    halves.fillRect(SxRect(30, 0, 59, 39), sxPackColour(255, 40, 40, 200));
+    oilPaintEffect(halves, oil, 6.0f);
+    EXPECT_FALSE(sameBytes(oil, halves));
+    EXPECT_EQ(oil.getPixel(5, 20).toPacked(), sxPackColour(255, 200, 40, 40));
+    EXPECT_EQ(oil.getPixel(55, 20).toPacked(), sxPackColour(255, 40, 40, 200));
+}
