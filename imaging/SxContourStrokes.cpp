@@ -78,8 +78,8 @@ float jitterScale(const std::vector<SxBezierPoint>& points, size_t m)
     return std::clamp(distance / 30.0f, 0.125f, 1.0f);
 }
 
-/** Each curve followed by 1 to 10 copies whose anchors (not handles) are jittered by up to 2.5 px
-    times their jitter scale; k counts the draws over the whole list. */
+} // namespace
+
 SxBezierCurveList withJitteredCopies(SxBezierCurveList& curves)
 {
     SxBezierCurveList result;
@@ -97,7 +97,7 @@ SxBezierCurveList withJitteredCopies(SxBezierCurveList& curves)
             copy->closed = original.closed;
             for (size_t m = 0; m < copy->points.size(); ++m)
             {
-                const float s = jitterScale(copy->points, m);
+                const float s = jitterScale(original.points, m);
                 SxPoint& anchor = copy->points[m].mAnchor;
                 anchor.x += (randomAtCoordinate(k, 0) * 5.0f - 2.5f) * s;
                 anchor.y += (randomAtCoordinate(k + 1, 0) * 5.0f - 2.5f) * s;
@@ -108,7 +108,6 @@ SxBezierCurveList withJitteredCopies(SxBezierCurveList& curves)
     }
     return result;
 }
-} // namespace
 
 void generateJitteredContourStrokes(const SxImageRgbaBytes& picture, SxStrokeList& strokes, float, float, float, float,
                                     float minSpacing, float smoothing, float minLength)

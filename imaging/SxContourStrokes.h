@@ -9,6 +9,7 @@
 // re-aims the inner handles along the neighbours' chord by that amount.
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
+#include "imaging/SxBezierCurve.h"
 #include "imaging/SxStroke.h"
 
 /** Contours of a photocopy mask, cut at 200 px of anchor path, each piece followed by 1 to 10
@@ -33,3 +34,10 @@ void generateMaskContourStrokes(const SxImageRgbaBytes& picture, const SxImageAl
 /** As generateMaskContourStrokes without clean-up, tracing the mask values from low to high. */
 void generateBandContourStrokes(const SxImageRgbaBytes& picture, const SxImageAlphaByte& mask, int low, int high,
                                 SxStrokeList& strokes);
+
+/** The copying step of generateJitteredContourStrokes: the curves (moved out of the given list),
+    each followed by int(1 + randomAtCoordinate(k, 0) * 10) copies whose anchors move by
+    (randomAtCoordinate(k, 0) * 5 - 2.5, randomAtCoordinate(k + 1, 0) * 5 - 2.5) times
+    clamp(d / 30, 1 / 8, 1), d being the distance to the anchor before (the first anchor's to the
+    second; 0 for a lone anchor); handles stay. k counts the draws from 0 over the whole list. */
+SxBezierCurveList withJitteredCopies(SxBezierCurveList& curves);

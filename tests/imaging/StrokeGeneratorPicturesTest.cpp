@@ -7,6 +7,7 @@
 #include "imaging/SxSegmentStrokes.h"
 #include "tests/gpu/SyntheticPhoto.h"
 #include "tests/imaging/ContactSheet.h"
+#include "tests/imaging/RecordingDabBrush.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/ImageRefs.h"
 
@@ -19,16 +20,6 @@ namespace
 {
 constexpr int tileWidth = 240;
 constexpr int tileHeight = 180;
-
-class PlainBrush : public SxDabBrush
-{
-public:
-    PlainBrush() : SxDabBrush(3.0f, 1.0f, 1.0f) {}
-    SxImageAlphaByte dab;
-    void generateDab() override {}
-    SxImageAlphaByte* getScaledDab(float) override { return &dab; }
-    uint8_t getScaledDabValue(float, float) const override { return 0; }
-};
 
 /** The photo faded most of the way to white, with every stroke drawn over it as a one-pixel line
     in a darker shade of its colour. */
@@ -85,7 +76,7 @@ TEST(StrokeGeneratorPictures, GeneratedStrokesFollowTheMadeUpPhoto)
     generateBandContourStrokes(*photo, grey, 60, 140, strokes);
     add(strokes);
 
-    PlainBrush brush;
+    imagingtest::RecordingDabBrush brush;
     strokes.clear();
     generateChainedSegmentStrokes(*photo, strokes, 100, 1, 10.0f, brush, 5.0f, 50.0f);
     add(strokes);

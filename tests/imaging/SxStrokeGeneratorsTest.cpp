@@ -8,6 +8,7 @@
 #include "imaging/SxSegmentChains.h"
 #include "imaging/SxSegmentStrokes.h"
 #include "tests/gpu/SyntheticPhoto.h"
+#include "tests/imaging/RecordingDabBrush.h"
 #include "tests/support/ImageRefs.h"
 
 #include <gtest/gtest.h>
@@ -17,17 +18,7 @@
 
 namespace
 {
-/** A brush that only records what the generators do to it. */
-class RecordingBrush : public SxDabBrush
-{
-public:
-    RecordingBrush() : SxDabBrush(3.0f, 0.5f, 0.5f) {}
-    int dabsBuilt = 0;
-    SxImageAlphaByte dab;
-    void generateDab() override { ++dabsBuilt; }
-    SxImageAlphaByte* getScaledDab(float) override { return &dab; }
-    uint8_t getScaledDabValue(float, float) const override { return 0; }
-};
+using imagingtest::RecordingDabBrush;
 
 SxImageRgbaBytes filledPicture(int w, int h, SxPixel colour)
 {
@@ -211,6 +202,68 @@ TEST(ContourStrokes, JitteredCopiesFollowEachPieceAndRepeat)
     EXPECT_EQ((original.mLine.size()) % 21, 0u);
 }
 
+TEST(ContourStrokes, JitterCopiesEachCurveOneToTenTimes)
+{
+    SxBezierCurveList curves;
+    for (int i = 0; i < 40; ++i)
+    {
+        auto curve = std::make_unique<SxBezierCurve>();
+        const float y = float(i) * 10.0f;
+        curve->points = {{{0, y}, {1, y}, {2, y}}, {{40, y}, {41, y}, {42, y}}, {{45, y}, {46, y}, {47, y}}};
+        curve->closed = i % 2 == 1;
+        curves.push_back(std::move(curve));
+    }
+    auto lone = std::make_unique<SxBezierCurve>();
+    lone->points = {{{7, 500}, {7, 500}, {7, 500}}};
+    curves.push_back(std::move(lone));
+    const SxBezierCurveList originals = [&]
+    {
+        SxBezierCurveList copy;
+        for (const auto& c : curves)
+            copy.push_back(std::make_unique<SxBezierCurve>(*c));
+        return copy;
+    }();
+
+    const SxBezierCurveList result = withJitteredCopies(curves);
+    int k = 0;
+    size_t at = 0;
+    bool sawOne = false, sawTen = false;
+    for (const auto& original : originals)
+    {
+        ASSERT_LT(at, result.size());
+        EXPECT_EQ(result[at]->points[0].mAnchor.y, original->points[0].mAnchor.y); // the curve itself first
+        ++at;
+        const int copies = int(1.0f + coordinateRandom(k, 0) * 10.0f);
+        ++k;
+        sawOne = sawOne || copies == 1;
+        sawTen = sawTen || copies == 10;
+        for (int c = 0; c < copies; ++c, ++at)
+        {
+            ASSERT_LT(at, result.size());
+            const SxBezierCurve& copy = *result[at];
+            ASSERT_EQ(copy.points.size(), original->points.size());
+            EXPECT_EQ(copy.closed, original->closed);
+            // Scales: the first anchor measures to the second (40 px: 1), the others to the one
+            // before (40 px: 1, 5 px: 1 / 6), a lone anchor measures 0 (1 / 8).
+            const float scales[] = {original->points.size() == 1 ? 0.125f : 1.0f, 1.0f, 5.0f / 30.0f};
+            for (size_t m = 0; m < copy.points.size(); ++m)
+            {
+                const SxBezierPoint &moved = copy.points[m], &before = original->points[m];
+                EXPECT_NEAR(moved.mAnchor.x - before.mAnchor.x, (coordinateRandom(k, 0) * 5.0f - 2.5f) * scales[m],
+                            1e-4f);
+                EXPECT_NEAR(moved.mAnchor.y - before.mAnchor.y, (coordinateRandom(k + 1, 0) * 5.0f - 2.5f) * scales[m],
+                            1e-4f);
+                EXPECT_EQ(moved.mHandle1.x, before.mHandle1.x);
+                EXPECT_EQ(moved.mHandle2.y, before.mHandle2.y);
+                k += 2;
+            }
+        }
+    }
+    EXPECT_EQ(at, result.size());
+    EXPECT_TRUE(sawOne);
+    EXPECT_TRUE(sawTen);
+}
+
 TEST(ContourStrokes, EmptyPicturesAndMasksGiveNoStrokes)
 {
     const SxImageRgbaBytes none;
@@ -333,7 +386,7 @@ TEST(SegmentStrokes, LoneSegmentsDrawOnlyWhenLongerThan10Px)
 TEST(SegmentStrokes, GeneratorsRepeatForOneSeedAndFollowThePhoto)
 {
     const ImageRef photo(synthetic::makePhoto(240, 180));
-    RecordingBrush brush;
+    RecordingDabBrush brush;
     brush.size = 4.0f;
     SxStrokeList chained, again, otherSeed, edges;
     generateChainedSegmentStrokes(*photo, chained, 100, 5, 10.0f, brush, 5.0f, 50.0f);
@@ -438,7 +491,7 @@ struct PencilCall
     SxPixel fixedColour{255, 255, 255, 255};
     const SxImageAlphaByte* mask = nullptr;
 
-    SxStrokeList run(const SxImageRgbaBytes& picture, RecordingBrush& brush) const
+    SxStrokeList run(const SxImageRgbaBytes& picture, RecordingDabBrush& brush) const
     {
         SxStrokeList strokes(3); // emptied first
         generatePencilStrokes(picture, mask, style, count, seed, length, randomness, width, angleOffset, brush, strokes,
@@ -447,7 +500,7 @@ struct PencilCall
     }
     SxStrokeList run(const SxImageRgbaBytes& picture) const
     {
-        RecordingBrush brush;
+        RecordingDabBrush brush;
         return run(picture, brush);
     }
 };
@@ -457,7 +510,7 @@ TEST(PencilStrokes, GridCellsStartHalfAStrokeEarly)
 {
     const SxImageRgbaBytes picture = filledPicture(200, 100, {255, 0, 0, 0});
     PencilCall call; // count 50: 14 columns of 14.29 px and 3 rows of 33.33 px, from -10
-    RecordingBrush brush;
+    RecordingDabBrush brush;
     const SxStrokeList strokes = call.run(picture, brush);
     // Columns from -10 while below 200: 15; rows from -10 while below 100: 4. The first column and
     // row start off the picture, see transparent black and are left out: 14 x 3 strokes remain.
@@ -618,7 +671,7 @@ TEST(PencilStrokes, OneSeedOneDrawingAndUnknownStylesDrawNothing)
     {
         PencilCall call;
         call.style = style;
-        RecordingBrush brush;
+        RecordingDabBrush brush;
         EXPECT_TRUE(call.run(*photo, brush).empty());
         EXPECT_EQ(brush.dabsBuilt, 0);
     }
