@@ -16,11 +16,17 @@ namespace imaging_bench
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
+/** The made-up photo at a size, built once. */
+template <int Width, int Height> const SxImageRgbaBytes& photoOfSize()
+{
+    static const SxImageRgbaBytes* image = synthetic::makePhoto(Width, Height);
+    return *image;
+}
+
 /** The made-up photo at kWidth x kHeight. */
 inline const SxImageRgbaBytes& photo()
 {
-    static const SxImageRgbaBytes* image = synthetic::makePhoto(kWidth, kHeight);
-    return *image;
+    return photoOfSize<kWidth, kHeight>();
 }
 
 /** The photo's grey values. */

@@ -1,9 +1,9 @@
 // Splitting a picture into regions at the size the abstract pastel effect segments (1350 x 1013):
 // graph segmentation with its mean colours, and 200 superpixels (the Lab conversion included, as
 // the one-call painting runs it).
+#include "bench/ImagingBenchSupport.h"
 #include "imaging/SxGraphSegmentation.h"
 #include "imaging/SxSeedsSuperpixels.h"
-#include "tests/gpu/SyntheticPhoto.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,8 +14,7 @@ constexpr int kHeight = 1013;
 
 const SxImageRgbaBytes& photo()
 {
-    static const SxImageRgbaBytes* image = synthetic::makePhoto(kWidth, kHeight);
-    return *image;
+    return imaging_bench::photoOfSize<kWidth, kHeight>();
 }
 
 void SegmentGraphRgba(benchmark::State& state)

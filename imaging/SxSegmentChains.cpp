@@ -74,7 +74,9 @@ private:
     static long long cellOf(float v) noexcept
     {
         // Cells as wide as the reach: a follower's start lies in the 3 x 3 cells around the end.
-        return (long long)std::floor(double(v) / double(chainReach));
+        // Far-off or invalid positions share the outermost cells instead of overflowing the key.
+        const double cell = std::floor(double(v) / double(chainReach));
+        return cell > -1e9 ? (cell < 1e9 ? (long long)cell : 1000000000LL) : -1000000000LL;
     }
     static long long keyOf(long long x, long long y) noexcept { return x * 0x100000000LL + y; }
 

@@ -381,6 +381,13 @@ TEST(SegmentStrokes, LoneSegmentsDrawOnlyWhenLongerThan10Px)
     SxStrokeList none;
     chainSegmentsIntoStrokes(picture, {}, 100, 0, 5.0f, none);
     EXPECT_TRUE(none.empty());
+
+    // Segments far off the picture are still drawn, in transparent black.
+    SxStrokeList far;
+    chainSegmentsIntoStrokes(picture, {SxSegment({1e30f, -1e30f}, {1e30f, 1e30f}), SxSegment({-1e12f, 5}, {0, 5})}, 100,
+                             0, 5.0f, far);
+    ASSERT_EQ(far.size(), 1u);
+    EXPECT_EQ(far[0].mColor.toPacked(), 0u);
 }
 
 TEST(SegmentStrokes, GeneratorsRepeatForOneSeedAndFollowThePhoto)
