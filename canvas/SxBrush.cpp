@@ -38,10 +38,15 @@ SxBrush::~SxBrush()
 
 void SxBrush::generateDab()
 {
+    replaceDab(createRoundDab(size, softness, opacity, tipTexture));
+}
+
+void SxBrush::replaceDab(SxImageAlphaByte* newDab)
+{
     releaseImage(dab);
     releaseImage(scaledDab);
     lastScaled = nullptr;
-    dab = createRoundDab(size, softness, opacity, tipTexture);
+    dab = newDab;
 }
 
 SxImageAlphaByte* SxBrush::getScaledDab(float scale)

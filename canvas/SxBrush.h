@@ -40,6 +40,13 @@ public:
         removes it); the previous texture is released. */
     void setTipTexture(SxImageAlphaByte* texture);
 
+protected:
+    /** Takes the new dab's reference in place of the dab and its scaled copy (subclasses that
+        shape their dabs otherwise build them through this). */
+    void replaceDab(SxImageAlphaByte* newDab);
+
+    const SxImageAlphaByte* getTipTexture() const noexcept { return tipTexture; }
+
 private:
     SxImageAlphaByte* dab = nullptr;        ///< owned
     SxImageAlphaByte* scaledDab = nullptr;  ///< owned

@@ -2,6 +2,7 @@
 
 #include "foundation/SxParallel.h"
 #include "imaging/SxBrightnessContrast.h"
+#include "imaging/SxDabPlacement.h"
 #include "imaging/SxFilterSupport.h"
 
 #include <algorithm>
@@ -11,42 +12,6 @@
 
 namespace
 {
-/** The target pixels a dab covers: dab column j = x - left, row i = y - top. */
-struct DabSpan
-{
-    int left = 0, top = 0;
-    int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
-
-    bool isEmpty() const noexcept { return x0 > x1 || y0 > y1; }
-
-    void limitTo(int width, int height) noexcept
-    {
-        x1 = std::min(x1, width - 1);
-        y1 = std::min(y1, height - 1);
-    }
-};
-
-/** Places a dab of dw x dh centred at (x, y) on a target of width x height. Comparisons come before
-    any conversion, so NaN or far-away positions give an empty span instead of undefined ints. */
-DabSpan placeDab(int width, int height, int dw, int dh, float x, float y) noexcept
-{
-    DabSpan s;
-    if (width <= 0 || height <= 0 || dw <= 0 || dh <= 0)
-        return s;
-    const float halfW = static_cast<float>(dw) * 0.5f;
-    const float halfH = static_cast<float>(dh) * 0.5f;
-    const float l = x - halfW, r = x + halfW, t = y - halfH, b = y + halfH;
-    if (!(l < static_cast<float>(width)) || !(t < static_cast<float>(height)) || !(r > -2.0f) || !(b > -2.0f))
-        return s;
-    s.left = static_cast<int>(l);
-    s.top = static_cast<int>(t);
-    s.x0 = std::max(s.left, 0);
-    s.y0 = std::max(s.top, 0);
-    s.x1 = std::min({static_cast<int>(r), s.left + dw - 1, width - 1});
-    s.y1 = std::min({static_cast<int>(b), s.top + dh - 1, height - 1});
-    return s;
-}
-
 inline int coverage(int d, int l) noexcept
 {
     const int p = d * l;
@@ -56,7 +21,7 @@ inline int coverage(int d, int l) noexcept
 /** Calls apply(x, y, c) for every covered target pixel whose dab and limiter values are not 0. The
     limiter is read at the target's own position and must contain the span (callers limit it). */
 template <typename Apply>
-void forEachCovered(const DabSpan& s, const SxImageAlphaByte& dab, const SxImageAlphaByte* limiter, Apply&& apply)
+void forEachCovered(const SxDabSpan& s, const SxImageAlphaByte& dab, const SxImageAlphaByte* limiter, Apply&& apply)
 {
     for (int y = s.y0; y <= s.y1; ++y)
     {
@@ -79,7 +44,7 @@ void forEachCovered(const DabSpan& s, const SxImageAlphaByte& dab, const SxImage
 
 /** As forEachCovered for the colour stamps, whose limiter may have another resolution. */
 template <typename Apply>
-void forEachCoveredScaledLimiter(DabSpan s, const SxImageAlphaByte& dab, const SxImageAlphaByte* limiter,
+void forEachCoveredScaledLimiter(SxDabSpan s, const SxImageAlphaByte& dab, const SxImageAlphaByte* limiter,
                                  int targetWidth, Apply&& apply)
 {
     if (limiter == nullptr)
@@ -113,11 +78,12 @@ void forEachCoveredScaledLimiter(DabSpan s, const SxImageAlphaByte& dab, const S
 }
 
 /** The span of a mask stamp, also limited to the limiter's area. */
-DabSpan maskSpan(int width, int height, const SxImageAlphaByte* limiter, const SxImageAlphaByte& dab, float x, float y)
+SxDabSpan maskSpan(int width, int height, const SxImageAlphaByte* limiter, const SxImageAlphaByte& dab, float x,
+                   float y)
 {
     if (dab.data == nullptr || (limiter != nullptr && limiter->data == nullptr))
         return {};
-    DabSpan s = placeDab(width, height, dab.width, dab.height, x, y);
+    SxDabSpan s = placeDab(width, height, dab.width, dab.height, x, y);
     if (limiter != nullptr)
         s.limitTo(limiter->width, limiter->height);
     return s;
@@ -169,7 +135,7 @@ void forEachColorDabPixel(SxImageRgbaBytes& image, const SxImageAlphaByte* limit
 {
     if (image.data == nullptr || dab.data == nullptr)
         return;
-    const DabSpan s = placeDab(image.width, image.height, dab.width, dab.height, x, y);
+    const SxDabSpan s = placeDab(image.width, image.height, dab.width, dab.height, x, y);
     if (s.isEmpty())
         return;
     forEachCoveredScaledLimiter(s, dab, limiter, image.width,
@@ -180,7 +146,8 @@ void forEachColorDabPixel(SxImageRgbaBytes& image, const SxImageAlphaByte* limit
 
 //==================================================================================================
 
-SxImageAlphaByte* createRoundDab(float size, float softness, float opacity, const SxImageAlphaByte* tipTexture)
+SxImageAlphaByte* createRoundDab(float size, float softness, float opacity, const SxImageAlphaByte* tipTexture,
+                                 SxDabFalloff falloff)
 {
     // Sizes past any real brush make an empty dab before anything is allocated.
     if (size > maxDabSize)
@@ -203,6 +170,7 @@ SxImageAlphaByte* createRoundDab(float size, float softness, float opacity, cons
     const float radius = size * 0.5f;
     const float inner = radius - softness * radius;
     const float fadeWidth = radius - inner;
+    const bool pencilRim = falloff == SxDabFalloff::pencil && !textured;
     const float colScale =
         textured ? static_cast<float>(tipTexture->width - 1) / (w > 1 ? static_cast<float>(w - 1) : 0.0001f) : 0.0f;
     const float rowScale =
@@ -226,7 +194,7 @@ SxImageAlphaByte* createRoundDab(float size, float softness, float opacity, cons
             else if (d < radius)
             {
                 const float t = (radius - d) / fadeWidth;
-                v = (3.0f - 2.0f * t) * t * t * opacity;
+                v = pencilRim ? t * t * t * t * opacity : (3.0f - 2.0f * t) * t * t * opacity;
             }
             if (textured)
             {
@@ -244,7 +212,7 @@ SxImageAlphaByte* createRoundDab(float size, float softness, float opacity, cons
 void stampDabPaint(SxImageAlphaByte& mask, const SxImageAlphaByte* limiter, float x, float y, uint8_t opacity,
                    const SxImageAlphaByte& dab)
 {
-    const DabSpan s = maskSpan(mask.width, mask.height, limiter, dab, x, y);
+    const SxDabSpan s = maskSpan(mask.width, mask.height, limiter, dab, x, y);
     if (s.isEmpty() || mask.data == nullptr)
         return;
     int amountOf[256];
@@ -261,7 +229,7 @@ void stampDabPaint(SxImageAlphaByte& mask, const SxImageAlphaByte* limiter, floa
 void stampDabErase(SxImageAlphaByte& mask, const SxImageAlphaByte* limiter, float x, float y,
                    const SxImageAlphaByte& dab, float strength)
 {
-    const DabSpan s = maskSpan(mask.width, mask.height, limiter, dab, x, y);
+    const SxDabSpan s = maskSpan(mask.width, mask.height, limiter, dab, x, y);
     if (s.isEmpty() || mask.data == nullptr)
         return;
     forEachCovered(s, dab, limiter,
@@ -277,7 +245,7 @@ void stampDabFloat(SxFloatGrid& grid, const SxImageAlphaByte* limiter, float x, 
 {
     if (grid.data == nullptr)
         return;
-    const DabSpan s = maskSpan(grid.width, grid.height, limiter, dab, x, y);
+    const SxDabSpan s = maskSpan(grid.width, grid.height, limiter, dab, x, y);
     if (s.isEmpty())
         return;
     forEachCovered(s, dab, limiter,
@@ -306,7 +274,7 @@ void stampImageDab(SxImageRgbaBytes& destination, const SxImageRgbaBytes& source
 {
     if (destination.data == nullptr || source.data == nullptr || dab.data == nullptr)
         return;
-    DabSpan s = placeDab(destination.width, destination.height, dab.width, dab.height, x, y);
+    SxDabSpan s = placeDab(destination.width, destination.height, dab.width, dab.height, x, y);
     s.limitTo(source.width, source.height);
     if (clip != nullptr && !clip->isEmpty())
     {

@@ -32,14 +32,22 @@
     larger diameter comes from damaged data and would take gigabytes and minutes. */
 constexpr float maxDabSize = 4096.0f;
 
+/** How a round dab fades between its solid core and its radius. */
+enum class SxDabFalloff
+{
+    smoothstep, ///< (3 - 2t) t^2
+    pencil      ///< t^4, a graphite tip's thin rim; smoothstep still when a tip texture shapes the dab
+};
+
 /** A new round dab (the caller holds its reference): max(int(size + 0.99), 1) pixels wide and as
     high, or, with a tip texture, max(width * tipHeight / tipWidth, 1) high. With centre
     (width / 2, height / 2), R = size / 2, inner = R - softness * R and d a pixel's distance from
     the centre: v = opacity inside inner, a smoothstep (3 - 2t) t^2 * opacity with
-    t = (R - d) / (R - inner) up to R, 0 beyond. The value is int(v * 255), or int(texture * v)
-    with the tip texture sampled at the proportional position. An impossible size, or one above
-    maxDabSize, gives an empty (0 x 0) dab. */
-SxImageAlphaByte* createRoundDab(float size, float softness, float opacity, const SxImageAlphaByte* tipTexture);
+    t = (R - d) / (R - inner) up to R (t^4 for the pencil fall-off without a tip texture), 0 beyond. The value is int(v
+   * 255), or int(texture * v) with the tip texture sampled at the proportional position. An impossible size, or one
+   above maxDabSize, gives an empty (0 x 0) dab. */
+SxImageAlphaByte* createRoundDab(float size, float softness, float opacity, const SxImageAlphaByte* tipTexture,
+                                 SxDabFalloff falloff = SxDabFalloff::smoothstep);
 
 /** Raises the mask under the dab: v = int(c / 255 * opacity), q += v * (255 - q) / 255 (integer
     division). Never lowers a value and never passes 255. */

@@ -29,4 +29,10 @@ public:
 
     /** The value at (int(x), int(y)) of the image the last getScaledDab returned; 0 outside it. */
     virtual uint8_t getScaledDabValue(float x, float y) const = 0;
+
+    /** A new dab (the caller holds its reference): the dab at scale 1 turned by angle radians
+        (clockwise on screen, y pointing down) about its centre and sampled bilinearly into
+        ceil(size) x ceil(size) pixels, 0 where the turned dab does not reach. Empty (0 x 0) for an
+        impossible size or one above maxDabSize. */
+    virtual SxImageAlphaByte* getRotatedDab(float angle);
 };

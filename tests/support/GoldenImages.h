@@ -29,6 +29,10 @@ inline constexpr GoldenTolerance cpuFloatRounding{"cpuFloatRounding", 2, 0.002};
     round a shader's result one step the other way, and a sampled edge may move by a pixel. */
 inline constexpr GoldenTolerance gpuRounding{"gpuRounding", 2, 0.002};
 
+/** Strokes drawn in a random order: where strokes overlap, which lies on top changes from run to
+    run, so a small share of pixels may differ by anything. */
+inline constexpr GoldenTolerance randomStrokeOrder{"randomStrokeOrder", 255, 0.03};
+
 /** Widgets with text: the font rasteriser may place an edge pixel differently on another system. */
 inline constexpr GoldenTolerance textRendering{"textRendering", 24, 0.01};
 } // namespace golden

@@ -1,4 +1,5 @@
 #include "MediaBrushes.h"
+#include "MediaPaintTextures.h"
 #include "MediaPapers.h"
 #include "MediaSheets.h"
 
@@ -28,6 +29,26 @@ std::map<juce::String, juce::String> parseDescription(const std::string& xml)
             pairs[key] = child->getAllSubText();
     }
     return pairs;
+}
+
+/** Across the wrap the step between neighbours must look like the step at the same phase of any
+    woven or laid pattern inside the tile: the mean over seven such column and row pairs (size / 8
+    is a multiple of every period). */
+void expectNoSeam(const Plane& h)
+{
+    const int size = h.width;
+    double seamX = 0, seamY = 0, inner = 0;
+    for (int i = 0; i < size; ++i)
+    {
+        seamX += std::abs(h.at(size - 1, i) - h.at(0, i));
+        seamY += std::abs(h.at(i, size - 1) - h.at(i, 0));
+        for (int k = 1; k < 8; ++k)
+            inner += 0.5 / 7.0 *
+                     (std::abs(h.at(k * size / 8 - 1, i) - h.at(k * size / 8, i)) +
+                      std::abs(h.at(i, k * size / 8 - 1) - h.at(i, k * size / 8)));
+    }
+    EXPECT_LT(seamX, inner * 1.6 + 1.0);
+    EXPECT_LT(seamY, inner * 1.6 + 1.0);
 }
 } // namespace
 
@@ -100,24 +121,32 @@ TEST(PaperGrain, TilesWithoutASeam)
     {
         SCOPED_TRACE(kind);
         const Plane h = makePaperHeight(PaperKind(kind), size, 42);
-        // Across the wrap the step between neighbours must look like the step at the same phase of
-        // any woven or laid pattern inside the tile: the mean over seven such column and row pairs
-        // (size / 8 is a multiple of every period).
-        double seamX = 0, seamY = 0, inner = 0;
-        for (int i = 0; i < size; ++i)
-        {
-            seamX += std::abs(h.at(size - 1, i) - h.at(0, i));
-            seamY += std::abs(h.at(i, size - 1) - h.at(i, 0));
-            for (int k = 1; k < 8; ++k)
-                inner += 0.5 / 7.0 *
-                         (std::abs(h.at(k * size / 8 - 1, i) - h.at(k * size / 8, i)) +
-                          std::abs(h.at(i, k * size / 8 - 1) - h.at(i, k * size / 8)));
-        }
-        EXPECT_LT(seamX, inner * 1.6 + 1.0);
-        EXPECT_LT(seamY, inner * 1.6 + 1.0);
+        expectNoSeam(h);
         const Plane t = paperTexture(h);
         EXPECT_FLOAT_EQ(t.at(3, 4), 1.0f - h.at(3, 4));
     }
+}
+
+TEST(PaintReliefs, TileWithoutASeamAndUseTheirWholeRange)
+{
+    const Plane impasto = makeImpastoHeight(256, 42, 0.5f);
+    const Plane canvas = makeFineCanvasHeight(256, 42, 8.0f);
+    for (const Plane* h : {&impasto, &canvas})
+    {
+        expectNoSeam(*h);
+        // Normalised reliefs: deep valleys and high ridges, no flat sheet.
+        int low = 0, high = 0;
+        for (float v : h->v)
+        {
+            low += v < 0.1f;
+            high += v > 0.9f;
+        }
+        EXPECT_GT(low, 256 * 256 / 200);
+        EXPECT_GT(high, 256 * 256 / 200);
+    }
+    const Plane again = makeImpastoHeight(256, 42, 0.5f), other = makeImpastoHeight(256, 43, 0.5f);
+    EXPECT_EQ(again.v, impasto.v);
+    EXPECT_NE(other.v, impasto.v);
 }
 
 TEST(EdgeMasks, ShowTheDrawingInTheMiddleAndHideTheBorder)

@@ -4,6 +4,7 @@
 // Usage: tamsor_media OUTPUT_DIR [--contact-sheets DIR]
 // Every byte depends only on the fixed seeds below, so two builds produce identical files.
 #include "MediaBrushes.h"
+#include "MediaPaintTextures.h"
 #include "MediaPapers.h"
 #include "MediaSheets.h"
 
@@ -60,7 +61,14 @@ const GeneratedPaper papers[] = {
     // The torn-paper relief of the image library lights its edge with the same newsprint.
     {"Generic_Shared_Content", "Newsprint_t", PaperKind::newsprint, 2008, false},
     {"General_Quessel_Studio_Content", "GrainF_t", PaperKind::fineGrain, 2009, false},
+    // The paint textures' oil displacement reads a canvas, their fibre overlay pulp fibres.
+    {"Oil_Effect_General", "Canvas", PaperKind::canvasSmall, 2010, false},
+    {"Paint_Textures", "Fibers", PaperKind::newsprint, 2011, false},
 };
+
+/** Impasto stroke sizes and canvas thread periods (1024 / period whole, so the weave tiles). */
+const float impastoScales[] = {1.0f, 0.75f, 1.3f, 0.9f};
+const float canvasPeriods[] = {8.0f, 6.4f, 5.12f, 1024.0f / 144.0f};
 
 constexpr int paperSize = 1024;
 constexpr int overlayWidth = 1600, overlayHeight = 1200;
@@ -119,29 +127,43 @@ void writeAtlas(const fs::path& root, const GeneratedAtlas& spec, const fs::path
     }
 }
 
+/** Raking light over two by two tiles, at half size: shows the relief and any seam. */
+void writeRakingSheet(const fs::path& sheets, const std::string& name, const Plane& height)
+{
+    const int size = height.width;
+    RgbImage view(size, size);
+    for (int y = 0; y < view.height; ++y)
+        for (int x = 0; x < view.width; ++x)
+        {
+            const int sx = (x * 2) % size, sy = (y * 2) % size;
+            const float dx = height.at((sx + 1) % size, sy) - height.at((sx + size - 1) % size, sy);
+            const float dy = height.at(sx, (sy + 1) % size) - height.at(sx, (sy + size - 1) % size);
+            const float shade = 0.86f + 0.08f * height.at(sx, sy) - 0.9f * (dx + dy);
+            float* p = view.px(x, y);
+            p[0] = shade * 0.97f;
+            p[1] = shade * 0.95f;
+            p[2] = shade * 0.9f;
+        }
+    check(writeRgbPng((sheets / (name + "_sheet.png")).string(), view), sheets);
+}
+
 void writePaper(const fs::path& root, const GeneratedPaper& spec, const fs::path& sheets)
 {
     const Plane height = makePaperHeight(spec.kind, paperSize, spec.seed);
     const fs::path file = bundleDir(root, spec.bundle) / (std::string(spec.name) + ".png");
     check(writeGreyPng(file.string(), spec.relief ? reliefTexture(height) : paperTexture(height)), file);
     if (!sheets.empty())
-    {
-        // Raking light over two by two tiles shows the grain and any seam.
-        RgbImage view(2 * paperSize / 2, 2 * paperSize / 2);
-        for (int y = 0; y < view.height; ++y)
-            for (int x = 0; x < view.width; ++x)
-            {
-                const int sx = (x * 2) % paperSize, sy = (y * 2) % paperSize;
-                const float dx = height.at((sx + 1) % paperSize, sy) - height.at((sx + paperSize - 1) % paperSize, sy);
-                const float dy = height.at(sx, (sy + 1) % paperSize) - height.at(sx, (sy + paperSize - 1) % paperSize);
-                const float shade = 0.86f + 0.08f * height.at(sx, sy) - 0.9f * (dx + dy);
-                float* p = view.px(x, y);
-                p[0] = shade * 0.97f;
-                p[1] = shade * 0.95f;
-                p[2] = shade * 0.9f;
-            }
-        check(writeRgbPng((sheets / (std::string(spec.name) + "_sheet.png")).string(), view), sheets);
-    }
+        writeRakingSheet(sheets, spec.name, height);
+}
+
+/** The paint reliefs: impasto strokes "Gouche1" to "Gouche4" and fine canvas "Realism-1" to
+    "Realism-4", stored inverted like the papers (the overlays invert them back). */
+void writePaintTexture(const fs::path& root, const std::string& name, const Plane& height, const fs::path& sheets)
+{
+    const fs::path file = bundleDir(root, "Paint_Textures") / (name + ".png");
+    check(writeGreyPng(file.string(), paperTexture(height)), file);
+    if (!sheets.empty())
+        writeRakingSheet(sheets, name, height);
 }
 
 void writeOverlays(const fs::path& root)
@@ -204,9 +226,10 @@ int main(int argc, char** argv)
         fs::create_directories(sheets);
 
     // Bundle folders are made up front so the parallel jobs never race on them.
-    for (const char* bundle : {"Charcoal", "Charcoal_Small", "Canvas", "General_Quessel_Studio_Content",
-                               "Artistic_Overlay", "Thumbnail_Artistic_Overlay", "Edges", "Thumbnail_Edges",
-                               "Corbenstudio_CanvasPapers", "Corbenstudio_Thumbnail_CanvasPapers"})
+    for (const char* bundle :
+         {"Charcoal", "Charcoal_Small", "Canvas", "General_Quessel_Studio_Content", "Artistic_Overlay",
+          "Thumbnail_Artistic_Overlay", "Edges", "Thumbnail_Edges", "Corbenstudio_CanvasPapers",
+          "Corbenstudio_Thumbnail_CanvasPapers", "Oil_Effect_General", "Paint_Textures"})
         bundleDir(root, bundle);
 
     std::vector<std::function<void()>> jobs;
@@ -214,6 +237,21 @@ int main(int argc, char** argv)
         jobs.push_back([&, spec] { writeAtlas(root, spec, sheets); });
     for (const GeneratedPaper& spec : papers)
         jobs.push_back([&, spec] { writePaper(root, spec, sheets); });
+    for (int n = 1; n <= 4; ++n)
+    {
+        jobs.push_back(
+            [&, n]
+            {
+                writePaintTexture(root, "Gouche" + std::to_string(n),
+                                  makeImpastoHeight(paperSize, 6000U + uint32_t(n), impastoScales[n - 1]), sheets);
+            });
+        jobs.push_back(
+            [&, n]
+            {
+                writePaintTexture(root, "Realism-" + std::to_string(n),
+                                  makeFineCanvasHeight(paperSize, 6100U + uint32_t(n), canvasPeriods[n - 1]), sheets);
+            });
+    }
     jobs.push_back([&] { writeOverlays(root); });
     jobs.push_back([&] { writeEdges(root); });
     jobs.push_back([&] { writeBackgrounds(root); });

@@ -11,17 +11,6 @@ namespace
 {
 constexpr float pi = 3.14159265358979f;
 
-/** Stretches the values so that the 1st and 99th percentiles map to 0 and 1. */
-void normalise(Plane& p)
-{
-    std::vector<float> sorted(p.v);
-    std::sort(sorted.begin(), sorted.end());
-    const float lo = sorted[sorted.size() / 100], hi = sorted[sorted.size() * 99 / 100];
-    const float scale = hi > lo ? 1.0f / (hi - lo) : 1.0f;
-    for (float& v : p.v)
-        v = clamp01((v - lo) * scale);
-}
-
 float tooth(float x, float y, float cell, uint32_t seed, int size)
 {
     float f1, f2;
@@ -74,7 +63,9 @@ void addFibres(Plane& p, int count, float minLen, float maxLen, float strength, 
     }
 }
 
-float weave(float x, float y, float period, uint32_t seed, int size)
+} // namespace
+
+float canvasWeave(float x, float y, float period, uint32_t seed, int size)
 {
     const int i = int(std::floor(x / period)), j = int(std::floor(y / period));
     const float u = x / period - i, v = y / period - j;
@@ -95,7 +86,6 @@ float weave(float x, float y, float period, uint32_t seed, int size)
                       (warpOver ? std::max(warp * (0.55f + 0.45f * std::sin(pi * v)), 0.35f * weft)
                                 : std::max(weft * (0.55f + 0.45f * std::sin(pi * u)), 0.35f * warp));
 }
-} // namespace
 
 Plane makePaperHeight(PaperKind kind, int size, uint32_t seed)
 {
@@ -125,10 +115,10 @@ Plane makePaperHeight(PaperKind kind, int size, uint32_t seed)
                     0.15f * fbm(fx, fy, 4, 2, seed ^ 2U, size, size);
                 break;
             case PaperKind::canvasLarge:
-                v = 0.6f * weave(fx, fy, 16.0f, seed, size) + 0.4f * fbm(fx, fy, 6, 3, seed ^ 1U, size, size);
+                v = 0.6f * canvasWeave(fx, fy, 16.0f, seed, size) + 0.4f * fbm(fx, fy, 6, 3, seed ^ 1U, size, size);
                 break;
             case PaperKind::canvasSmall:
-                v = 0.6f * weave(fx, fy, 8.0f, seed, size) + 0.4f * fbm(fx, fy, 4, 2, seed ^ 1U, size, size);
+                v = 0.6f * canvasWeave(fx, fy, 8.0f, seed, size) + 0.4f * fbm(fx, fy, 4, 2, seed ^ 1U, size, size);
                 break;
             case PaperKind::parchment:
                 v = 0.55f * fbm(fx, fy, 128, 5, seed, size, size) + 0.25f * fbm(fx, fy, 16, 3, seed ^ 1U, size, size) +
@@ -158,6 +148,16 @@ Plane makePaperHeight(PaperKind kind, int size, uint32_t seed)
         addFibres(h, size * 14, 6, 24, 0.08f, seed ^ 0xF2U);
     normalise(h);
     return h;
+}
+
+void normalise(Plane& p)
+{
+    std::vector<float> sorted(p.v);
+    std::sort(sorted.begin(), sorted.end());
+    const float lo = sorted[sorted.size() / 100], hi = sorted[sorted.size() * 99 / 100];
+    const float scale = hi > lo ? 1.0f / (hi - lo) : 1.0f;
+    for (float& v : p.v)
+        v = clamp01((v - lo) * scale);
 }
 
 Plane paperTexture(const Plane& height)

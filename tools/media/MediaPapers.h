@@ -23,6 +23,13 @@ enum class PaperKind
 /** Height of the paper surface in [0, 1] (1 = peak), tiling over size x size pixels. */
 Plane makePaperHeight(PaperKind kind, int size, uint32_t seed);
 
+/** Height of a primed canvas weave in [0.3, 1] whose threads are period pixels apart; tiles over
+    size pixels when size / period is a whole number. */
+float canvasWeave(float x, float y, float period, uint32_t seed, int size);
+
+/** Stretches the values so that the 1st and 99th percentiles map to 0 and 1. */
+void normalise(Plane& p);
+
 /** The stored texture: 1 - height. */
 Plane paperTexture(const Plane& height);
 
