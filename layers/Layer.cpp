@@ -72,8 +72,7 @@ Layer::~Layer()
         delete owned.tool;
     }
 
-    for (auto* page : tabPages)
-        delete page;
+    controlParts.clear();
     tabPages.clear();
 
     detachToolsFromPanel();
@@ -141,8 +140,8 @@ void Layer::clearControls()
             if (tool != nullptr && layerCallback->getCurrentTool() == tool)
                 layerCallback->activateTool(nullptr);
 
-    for (auto* page : tabPages)
-        delete page; // a page deletes its child components with itself
+    // The controls leave their pages before the pages go.
+    controlParts.clear();
     tabPages.clear();
     updateComponents.clear();
 
@@ -247,17 +246,25 @@ void Layer::buildTabs()
     const int count = juce::jmax(getTabCount(), 1);
     for (int k = 0; k < count; ++k)
     {
-        auto* page = new SxMainTabComponent(false, showsPanelScrollBar());
+        auto page = std::make_unique<SxMainTabComponent>(false, showsPanelScrollBar());
         page->setName(juce::String(k));
-        tabPages.add(page);
         page->setBounds(0, 0, 256, 1000);
         page->setVisible(k == 0);
+        tabPages.push_back(std::move(page));
     }
+}
+
+juce::Array<SxMainTabComponent*> Layer::getControlComponents()
+{
+    juce::Array<SxMainTabComponent*> pages;
+    for (const auto& page : tabPages)
+        pages.add(page.get());
+    return pages;
 }
 
 void Layer::updateControls()
 {
-    for (auto* page : tabPages)
+    for (const auto& page : tabPages)
         page->update();
     for (auto* component : updateComponents)
         component->update();

@@ -6,9 +6,11 @@
 
 #include "widgets/SxCallbacks.h"
 #include "widgets/SxKitInterfaces.h"
+#include "widgets/SxOwnedParts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <vector>
 
 class AddonCallback;
@@ -69,8 +71,11 @@ public:
     juce::Array<SxKitTool*> tools;
     /** Attached add-ons, in attachment order; deleted with the layer. */
     juce::Array<AddonCallback*> addons;
-    /** The control panel's pages; owned, deleted by clearControls. */
-    juce::Array<SxMainTabComponent*> tabPages;
+    /** The control panel's pages; deleted by clearControls. */
+    std::vector<std::unique_ptr<SxMainTabComponent>> tabPages;
+    /** The controls the layer makes for its pages (rows and what sits in them); deleted by
+        clearControls before the pages. */
+    SxOwnedParts controlParts;
     /** Further controls refreshed by updateControls; not owned. */
     juce::Array<SxUpdateComponent*> updateComponents;
     /** The tab to show first; -1 lets getDefaultTabIndex decide. */
@@ -190,8 +195,8 @@ public:
     virtual void updateControls();
     /** The owner's undo snapshot, when an owner is set. */
     virtual void notifyOwner();
-    /** A copy of tabPages. */
-    virtual juce::Array<SxMainTabComponent*> getControlComponents() { return tabPages; }
+    /** The pages of tabPages, still owned by the layer. */
+    virtual juce::Array<SxMainTabComponent*> getControlComponents();
     /** The owner's pan tool, or null. */
     virtual SxKitTool* getPanTool();
 

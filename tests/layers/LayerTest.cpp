@@ -174,24 +174,26 @@ TEST(Layer, TabsAreBuiltAndClearedWithTheToolPanel)
 {
     TabbedLayer layer;
     layer.buildControlPanel();
-    ASSERT_EQ(layer.tabPages.size(), 1) << "at least one page";
+    ASSERT_EQ(layer.tabPages.size(), 1u) << "at least one page";
     EXPECT_EQ(layer.tabPages[0]->getName(), "0");
     EXPECT_TRUE(layer.tabPages[0]->isVisible());
     EXPECT_EQ(layer.tabPages[0]->getBounds(), juce::Rectangle<int>(0, 0, 256, 1000));
     layer.clearControls();
-    EXPECT_TRUE(layer.tabPages.isEmpty());
+    EXPECT_TRUE(layer.tabPages.empty());
     EXPECT_EQ(layer.toolPanel, nullptr);
 
     layer.tabs = 3;
     layer.scrollBar = true;
     layer.buildTabs();
-    ASSERT_EQ(layer.tabPages.size(), 3);
-    EXPECT_EQ(layer.getControlComponents(), layer.tabPages);
+    ASSERT_EQ(layer.tabPages.size(), 3u);
+    ASSERT_EQ(layer.getControlComponents().size(), 3);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(layer.getControlComponents()[k], layer.tabPages[size_t(k)].get());
     for (int k = 0; k < 3; ++k)
     {
-        EXPECT_EQ(layer.tabPages[k]->getName(), juce::String(k));
-        EXPECT_EQ(layer.tabPages[k]->isVisible(), k == 0);
-        EXPECT_TRUE(layer.tabPages[k]->mScrollable);
+        EXPECT_EQ(layer.tabPages[size_t(k)]->getName(), juce::String(k));
+        EXPECT_EQ(layer.tabPages[size_t(k)]->isVisible(), k == 0);
+        EXPECT_TRUE(layer.tabPages[size_t(k)]->mScrollable);
     }
 
     SxComponent* panel = layer.buildToolPanel();
