@@ -255,7 +255,8 @@ SxComponent* CanvasEffectV2::buildToolPanel()
     SxComponent* panel = Layer::buildToolPanel();
     const juce::Image normal = loadEmbeddedArt("icon_Mtab_selection_image");
     const juce::Image down = loadEmbeddedArt("icon_Mtab_selection_image_active");
-    auto* tool = new SxPlacementTool("placementTool", normal, normal, down);
+    auto ownedTool = std::make_unique<SxPlacementTool>("placementTool", normal, normal, down);
+    auto* tool = ownedTool.get();
     tool->setComponentID("placementTool");
     sx::setBounds(*tool, "0, 0, left + 50, top + 27");
     tool->callback = this;
@@ -263,7 +264,7 @@ SxComponent* CanvasEffectV2::buildToolPanel()
     tool->clickOutsideDeselects = true;
     if (panel != nullptr)
         panel->addAndMakeVisible(tool);
-    addTool(tool);
+    addTool(std::move(ownedTool));
     placementTool = tool;
 
     auto* reset = tool->addOwnedChild(std::make_unique<SxImageButton>("resetImageToolButton"));

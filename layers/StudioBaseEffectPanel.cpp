@@ -102,7 +102,8 @@ SxComponent* StudioBaseEffect::buildToolPanel()
     {
         ToolSpec& spec = specs[k];
         const juce::Image normal = loadEmbeddedArt(spec.normal), down = loadEmbeddedArt(spec.down);
-        auto* tool = new SxBrushLineTool(spec.name, normal, normal, down, spec.mode);
+        auto ownedTool = std::make_unique<SxBrushLineTool>(spec.name, normal, normal, down, spec.mode);
+        auto* tool = ownedTool.get();
         spec.field = tool;
         if (toolPanel != nullptr)
             toolPanel->addAndMakeVisible(tool);
@@ -112,7 +113,7 @@ SxComponent* StudioBaseEffect::buildToolPanel()
         tool->setBrushSoftness(0.2f);
         tool->setLineCallback(this);
         tool->hideMaskPreview = true;
-        addTool(tool);
+        addTool(std::move(ownedTool));
 
         // The tool's options: size, opacity and, for the restore and erase brushes, the mask buttons.
         const bool on = spec.mode == 0;
