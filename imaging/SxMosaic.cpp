@@ -17,6 +17,13 @@ namespace
 constexpr int kernelHalfWidth = 3;
 constexpr size_t maxTileVertices = 12;
 
+/** A size of 4 .. maxMosaicTileSize (not a number acts as 4): larger sizes would overflow the
+    grid's integer positions. */
+float usableTileSize(float size)
+{
+    return size >= 4.0f ? std::min(size, maxMosaicTileSize) : 4.0f;
+}
+
 float nextDraw()
 {
     const uint32_t n = mosaicDrawCounter.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -195,7 +202,7 @@ struct MosaicWork
 
     template <typename Visit> void forTilePixels(const std::vector<SxPoint>& polygon, Visit visit) const
     {
-        const TileSpans spans = scanConvertTile(polygon);
+        const TileSpans spans = scanConvertTile(polygon, 0, image.height);
         for (size_t r = 0; r < spans.rows.size(); ++r)
         {
             const int y = spans.firstRow + int(r);
@@ -630,7 +637,7 @@ std::vector<SxPoint> clipPolygonToHalfPlane(const std::vector<SxPoint>& polygon,
     return out;
 }
 
-TileSpans scanConvertTile(const std::vector<SxPoint>& polygon)
+TileSpans scanConvertTile(const std::vector<SxPoint>& polygon, int clipTop, int clipBottom)
 {
     TileSpans spans;
     if (polygon.empty())
@@ -641,8 +648,11 @@ TileSpans scanConvertTile(const std::vector<SxPoint>& polygon)
         top = std::min(top, int(p.y));
         bottom = std::max(bottom, int(p.y));
     }
-    spans.firstRow = top;
-    spans.rows.assign(size_t(bottom - top), {INT_MAX, INT_MIN});
+    spans.firstRow = std::max(top, clipTop);
+    const int end = std::min(bottom, clipBottom);
+    if (end <= spans.firstRow)
+        return spans;
+    spans.rows.assign(size_t(int64_t(end) - spans.firstRow), {INT_MAX, INT_MIN});
     const size_t n = polygon.size();
     for (size_t i = 0; i < n; ++i)
     {
@@ -659,7 +669,9 @@ TileSpans scanConvertTile(const std::vector<SxPoint>& polygon)
         float x = float(x1) + slope / 2.0f;
         for (int y = y1; y < y2; ++y, x += slope)
         {
-            auto& row = spans.rows[size_t(y - top)];
+            if (y < spans.firstRow || y >= end)
+                continue;
+            auto& row = spans.rows[size_t(y - spans.firstRow)];
             row.first = std::min(row.first, int(x));
             row.second = std::max(row.second, int(x));
         }
@@ -678,7 +690,7 @@ std::vector<std::vector<SxPoint>> mosaicGridTiles(const MosaicSettings& settings
     SxImageRgbaBytes image(width, height);
     MosaicWork work(image);
     work.settings = settings;
-    work.settings.tileSize = std::max(4.0f, settings.tileSize);
+    work.settings.tileSize = usableTileSize(settings.tileSize);
     createGrid(work);
     forGridTiles(work, [&](const std::vector<SxPoint>& polygon) { tiles.push_back(polygon); });
     return tiles;
@@ -693,7 +705,7 @@ void mosaicFilterWith(SxImageRgbaBytes& image, SxImageAlphaByte* tileMask, const
     MosaicWork work(image);
     work.mask = tileMask;
     work.settings = settings;
-    work.settings.tileSize = std::max(4.0f, settings.tileSize);
+    work.settings.tileSize = usableTileSize(settings.tileSize);
 
     findMosaicGradients(image, work.horizontal, work.vertical, work.magnitude);
     createGrid(work);

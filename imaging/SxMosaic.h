@@ -13,6 +13,7 @@
 #include "foundation/SxPoint.h"
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -53,17 +54,20 @@ struct MosaicSettings
     bool tileMaskFlag = true; ///< tiles drawn opaque black instead of their colour
 };
 
+/** Tile sizes are kept to 4 .. maxMosaicTileSize. */
+constexpr float maxMosaicTileSize = 65536.0f;
+
 /** Counts every random draw of every mosaic run; the next draw takes coordinateRandom(count, 0). */
 extern std::atomic<uint32_t> mosaicDrawCounter;
 
-/** The mosaic, in place. size below 4 acts as 4; spacing is the gap between tiles (above half the
-    size, tiles are half size); neatness 1 keeps the square grid, 0 lets vertices move half a tile
-    toward edges. With a tile mask (cleared first, any size: drawn over its overlap) every tile is
-    filled with 255. With the flag every tile is drawn opaque black. Gaps keep the image. */
+/** The mosaic, in place. size below 4 acts as 4 (above maxMosaicTileSize as that); spacing is the gap between tiles
+   (above half the size, tiles are half size); neatness 1 keeps the square grid, 0 lets vertices move half a tile toward
+   edges. With a tile mask (cleared first, any size: drawn over its overlap) every tile is filled with 255. With the
+   flag every tile is drawn opaque black. Gaps keep the image. */
 void mosaicFilter(SxImageRgbaBytes& image, SxImageAlphaByte* tileMask, int tileSize, int tileSpacing, float neatness,
                   uint8_t tileMaskFlag);
 
-/** The mosaic with every setting as given (a tile size below 4 acts as 4). */
+/** The mosaic with every setting as given (the tile size kept to 4 .. maxMosaicTileSize). */
 void mosaicFilterWith(SxImageRgbaBytes& image, SxImageAlphaByte* tileMask, const MosaicSettings& settings);
 
 //==================================================================================================
@@ -86,13 +90,14 @@ void findMosaicGradients(const SxImageRgbaBytes& image, SxImageAlphaByte& horizo
 std::vector<SxPoint> clipPolygonToHalfPlane(const std::vector<SxPoint>& polygon, SxPoint through, SxPoint direction);
 
 /** The inclusive-exclusive pixel spans (row y: first <= x < last) of a polygon with truncated
-    vertices, crossings taken at the middle of each row. rows[i] is row firstRow + i. */
+    vertices, crossings taken at the middle of each row. rows[i] is row firstRow + i. Only rows
+    clipTop .. clipBottom - 1 are kept, so a far-reaching polygon costs no memory beyond them. */
 struct TileSpans
 {
     int firstRow = 0;
     std::vector<std::pair<int, int>> rows;
 };
-TileSpans scanConvertTile(const std::vector<SxPoint>& polygon);
+TileSpans scanConvertTile(const std::vector<SxPoint>& polygon, int clipTop = INT_MIN, int clipBottom = INT_MAX);
 
 /** The tiles of the grid the settings' tile type and size lay over an image of this size, before
     any vertex moves toward an edge: corners clockwise on the screen, the image covered once. */

@@ -4,6 +4,7 @@
 #include "tests/gpu/SyntheticPhoto.h"
 #include "tests/imaging/ContactSheet.h"
 #include "tests/imaging/ImagingTestImages.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,15 @@ TEST(SxMosaic, SizeSpacingNeatnessAndFlag)
     // A size below 4 acts as 4.
     EXPECT_TRUE(sameBytes(mosaicOf(noise, 3, 1, 0.5f), mosaicOf(noise, 4, 1, 0.5f)));
     EXPECT_TRUE(sameBytes(mosaicOf(noise, -2, 1, 0.5f), mosaicOf(noise, 4, 1, 0.5f)));
+    // A size beyond the largest acts as the largest; its tiles reach far past the image but cost
+    // memory only for the image's rows.
+    {
+        LargestAllocationProbe probe;
+        const SxImageRgbaBytes huge = mosaicOf(noise, INT_MAX, 1, 0.5f);
+        if (LargestAllocationProbe::isAvailable())
+            EXPECT_LT(probe.largest(), size_t(64) << 10);
+        EXPECT_TRUE(sameBytes(huge, mosaicOf(noise, int(maxMosaicTileSize), 1, 0.5f)));
+    }
 
     // Spacing above half the size halves the tiles: about a quarter of the area; spacing 0 about all.
     SxImageRgbaBytes flat(64, 64);
