@@ -97,6 +97,8 @@ GenericAppComponent::~GenericAppComponent()
         sx::setPositioner(*component, nullptr);
     if (mPanTool != nullptr)
         removeChildComponent(mPanTool.get());
+    mInterfaceParts.clear();
+    // What is left (alerts that own themselves) goes with this component.
     deleteAllChildren();
     mPanTool.reset();
     setLookAndFeel(nullptr);
@@ -129,7 +131,7 @@ void GenericAppComponent::startUp()
     mLayerManager->listener = this;
     registerEffects();
 
-    mDocumentView = new GenericAppDocument();
+    mDocumentView = mInterfaceParts.make<GenericAppDocument>();
     sx::addAndMakeVisible(*this, mDocumentView);
     sx::setBounds(*mDocumentView, "30, 34, left+parent.width - 300, top+parent.height - 150");
 

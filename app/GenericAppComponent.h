@@ -18,6 +18,7 @@
 #include "widgets/SxAppHost.h"
 #include "widgets/SxCallbacks.h"
 #include "widgets/SxComponent.h"
+#include "widgets/SxOwnedParts.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -560,7 +561,9 @@ private:
     juce::Array<SxKitTool*> mAppTools;
     EaseComponentAnimatorLinkedBottomToTopComponent mAnimator;
 
-    // The interface (children of this component or of its panels; deleted with them).
+    /** The document view and the interface built around it; the members below point into it. */
+    SxOwnedParts mInterfaceParts;
+    // The interface (children of this component or of its panels).
     SxColorComponent* mTopBar = nullptr;
     juce::ImageComponent* mTopBarShadow = nullptr;
     juce::Component* mSavePhotoButton = nullptr;

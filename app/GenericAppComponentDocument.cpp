@@ -97,8 +97,8 @@ bool GenericAppComponent::openImage(const juce::File& file, bool fitLater)
     DecodedPhoto photo = decodePhoto(file);
     if (photo.image == nullptr)
     {
-        new SxAlertComponent("openFailedAlert", "Cannot Open Image",
-                             "\"" + file.getFileName() + "\" could not be read as a picture.", this);
+        SxAlertComponent::show("openFailedAlert", "Cannot Open Image",
+                               "\"" + file.getFileName() + "\" could not be read as a picture.", this);
         return false;
     }
 

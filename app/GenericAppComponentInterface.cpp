@@ -19,18 +19,18 @@ constexpr std::uint32_t opaque(std::uint8_t r, std::uint8_t g, std::uint8_t b)
     return sxPackColour(255, r, g, b);
 }
 
-SxColorComponent* makeColourPanel(std::uint8_t r, std::uint8_t g, std::uint8_t b)
+SxColorComponent* makeColourPanel(SxOwnedParts& owner, std::uint8_t r, std::uint8_t g, std::uint8_t b)
 {
-    auto* panel = new SxColorComponent();
+    auto* panel = owner.make<SxColorComponent>();
     panel->setColour(opaque(r, g, b));
     return panel;
 }
 
 /** An arrow or randomise button of the shell from its normal and pressed art. */
-juce::ImageButton* makeArtButton(const juce::String& name, const juce::String& normal, const juce::String& down,
-                                 const juce::String& tooltip)
+juce::ImageButton* makeArtButton(SxOwnedParts& owner, const juce::String& name, const juce::String& normal,
+                                 const juce::String& down, const juce::String& tooltip)
 {
-    auto* button = new juce::ImageButton(name);
+    auto* button = owner.make<juce::ImageButton>(name);
     const auto normalImage = getInterfaceArt(normal);
     const auto downImage = getInterfaceArt(down);
     button->setImages(false, true, true, normalImage, 1.0f, {}, normalImage, 1.0f, {}, downImage, 1.0f, {});
@@ -77,12 +77,12 @@ void GenericAppComponent::buildInterface()
         removeTooltipWindow();
 
     // The top bar and its shadow.
-    mTopBar = makeColourPanel(65, 65, 65);
+    mTopBar = makeColourPanel(mInterfaceParts, 65, 65, 65);
     mTopBar->setComponentID("topBar");
     addChild(mTopBar, "0, 0, left+parent.width, top+33");
     const juce::String topBarHeight(mTopBar->getHeight());
 
-    mTopBarShadow = new juce::ImageComponent("topBarShadow");
+    mTopBarShadow = mInterfaceParts.make<juce::ImageComponent>("topBarShadow");
     mTopBarShadow->setComponentID("topBarShadow");
     mTopBarShadow->setImage(getInterfaceArt("bar_top-shadow"), juce::RectanglePlacement::stretchToFit);
     addChild(mTopBarShadow, "0, " + topBarHeight + ", topBar.width, top+8");
@@ -98,9 +98,9 @@ void GenericAppComponent::buildInterface()
         return button;
     };
 
-    auto* getPhoto = menuButton(
-        new SxMainMenuButton("getPhotoButton", getInterfaceArt("tool_get-photo"), "Click to get your photo!"),
-        "Load a photo from your hard drive. ", "16, 1, left + 50, top + 30");
+    auto* getPhoto = menuButton(mInterfaceParts.make<SxMainMenuButton>(
+                                    "getPhotoButton", getInterfaceArt("tool_get-photo"), "Click to get your photo!"),
+                                "Load a photo from your hard drive. ", "16, 1, left + 50, top + 30");
     getPhoto->setVisible(isHostType(hostNone) || isHostType(hostMobileGroup));
 
     // In an editor the save button sends the picture back instead.
@@ -108,10 +108,10 @@ void GenericAppComponent::buildInterface()
         isHostType(hostLightroom) || isHostType(hostAperture) || isHostType(hostPhotos))
     {
         const bool lightroom = isHostType(hostLightroom) || isHostType(hostAperture) || isHostType(hostPhotos);
-        auto* apply = new SxRoundRectangleButton(
-            "savePhotoButton", "Apply to Photo", {}, lightroom ? 1 : 0, SxPixel::fromPacked(opaque(79, 195, 212)),
-            SxPixel::fromPacked(opaque(129, 129, 129)), SxPixel::fromPacked(opaque(39, 39, 39)),
-            SxPixel::fromPacked(opaque(49, 49, 49)));
+        auto* apply = mInterfaceParts.make<SxRoundRectangleButton>(
+            "savePhotoButton", "Apply to Photo", juce::String(), lightroom ? 1 : 0,
+            SxPixel::fromPacked(opaque(79, 195, 212)), SxPixel::fromPacked(opaque(129, 129, 129)),
+            SxPixel::fromPacked(opaque(39, 39, 39)), SxPixel::fromPacked(opaque(49, 49, 49)));
         juce::String tooltip = "Apply your image back to Host.";
         if (isHostType(hostLightroom))
             tooltip = "Apply your image back to Lightroom.";
@@ -126,13 +126,14 @@ void GenericAppComponent::buildInterface()
     }
     else
     {
-        auto* save = new SxMainMenuButton("savePhotoButton", getInterfaceArt("tool_save"), "Click to save your photo!");
+        auto* save = mInterfaceParts.make<SxMainMenuButton>("savePhotoButton", getInterfaceArt("tool_save"),
+                                                            "Click to save your photo!");
         save->setComponentID("savePhotoButton");
         mSavePhotoButton = menuButton(save, "Save your image to your hard drive.", "82, 1, left + 50, top + 30");
     }
 
     const bool manualRedraw = settings != nullptr && settings->getBoolValue("manualRedraw", false);
-    mRenderingModeCheckbox = new SxCheckbox("renderingModeCheckbox", {}, this);
+    mRenderingModeCheckbox = mInterfaceParts.make<SxCheckbox>("renderingModeCheckbox", juce::String(), this);
     mRenderingModeCheckbox->setComponentID("renderingModeCheckbox");
     mRenderingModeCheckbox->getCaptionLabel().setColour(juce::Label::textColourId, juce::Colour(154, 155, 157));
     mRenderingModeCheckbox->getBoxButton().setTooltip(
@@ -141,27 +142,28 @@ void GenericAppComponent::buildInterface()
     mRenderingModeCheckbox->setChecked(manualRedraw);
     addChild(mRenderingModeCheckbox, "savePhotoButton.right + 20, 4, left + 30, top + 24");
 
-    mRenderButton =
-        new SxRoundRectangleButton("renderButton", "Render", "Render the project. (Ctrl/Cmd R)", 3,
-                                   SxPixel::fromPacked(opaque(69, 69, 69)), SxPixel::fromPacked(opaque(129, 129, 129)),
-                                   SxPixel::fromPacked(opaque(79, 195, 212)), SxPixel::fromPacked(opaque(59, 59, 59)));
+    mRenderButton = mInterfaceParts.make<SxRoundRectangleButton>(
+        "renderButton", "Render", "Render the project. (Ctrl/Cmd R)", 3, SxPixel::fromPacked(opaque(69, 69, 69)),
+        SxPixel::fromPacked(opaque(129, 129, 129)), SxPixel::fromPacked(opaque(79, 195, 212)),
+        SxPixel::fromPacked(opaque(59, 59, 59)));
     mRenderButton->addListener(this);
     addChild(mRenderButton, "renderingModeCheckbox.right + 5, 6, left + 75, top + 20");
     mRenderButton->setVisible(manualRedraw);
 
     auto* crop = menuButton(
-        new SxMainMenuButton("cropButton", getInterfaceArt("tool_crop"), "Click to Crop your Image!"),
+        mInterfaceParts.make<SxMainMenuButton>("cropButton", getInterfaceArt("tool_crop"), "Click to Crop your Image!"),
         "Cut off unwanted areas around the image.", "(parent.width - 256 - 130)/2 - 188 + 165, 1, left + 50, top + 30");
     crop->setEnabled(false);
-    menuButton(new SxMainMenuButton("undoButton", getInterfaceArt("tool_undo"), "Click to undo your last change!"),
+    menuButton(mInterfaceParts.make<SxMainMenuButton>("undoButton", getInterfaceArt("tool_undo"),
+                                                      "Click to undo your last change!"),
                "Undo the last edit", "(parent.width - 256 - 130)/2 - 146 + 165 + 20, 1, left + 50, top + 30");
     auto* zoomIn = menuButton(
-        new SxMainMenuButton("zoomInButton", getInterfaceArt("tool_zoom-in"), "Click to zoom in!"),
+        mInterfaceParts.make<SxMainMenuButton>("zoomInButton", getInterfaceArt("tool_zoom-in"), "Click to zoom in!"),
         "Zoom in to examine small details.", "(parent.width - 256 - 130)/2 - 104 + 165 + 40, 1, left + 50, top + 30");
-    auto* zoomOut =
-        menuButton(new SxMainMenuButton("zoomOutButton", getInterfaceArt("tool_zoom-out"), "Click to zoom out!"),
-                   "Zoom Out to view a larger proportion of your image.",
-                   "(parent.width - 256 - 130)/2 - 20 + 165 + 80, 1, left + 50, top + 30");
+    auto* zoomOut = menuButton(
+        mInterfaceParts.make<SxMainMenuButton>("zoomOutButton", getInterfaceArt("tool_zoom-out"), "Click to zoom out!"),
+        "Zoom Out to view a larger proportion of your image.",
+        "(parent.width - 256 - 130)/2 - 20 + 165 + 80, 1, left + 50, top + 30");
     // The zoom buttons talk to the view, not to the component.
     for (auto* zoom : {zoomIn, zoomOut})
     {
@@ -169,28 +171,34 @@ void GenericAppComponent::buildInterface()
         if (mDocumentView != nullptr)
             zoom->addListener(mDocumentView);
     }
-    menuButton(new SxMainMenuButton("redoButton", getInterfaceArt("tool_redo"), "Click to redo your last change!"),
+    menuButton(mInterfaceParts.make<SxMainMenuButton>("redoButton", getInterfaceArt("tool_redo"),
+                                                      "Click to redo your last change!"),
                "Redo the last edit that was undone.",
                "(parent.width - 256 - 130)/2 + 22 + 165 + 100, 1, left + 50, top + 30");
     if (showsOriginalButton())
     {
-        auto* original = menuButton(
-            new SxMainMenuButton("originalButton", getInterfaceArt("tool_original"), "Click to go to the website!"),
-            "Hold down to view the original image for a quick comparison.",
-            "(parent.width - 256 - 130)/2 + 64 + 165 + 120, 1, left + 50, top + 30");
+        auto* original =
+            menuButton(mInterfaceParts.make<SxMainMenuButton>("originalButton", getInterfaceArt("tool_original"),
+                                                              "Click to go to the website!"),
+                       "Hold down to view the original image for a quick comparison.",
+                       "(parent.width - 256 - 130)/2 + 64 + 165 + 120, 1, left + 50, top + 30");
         original->mReportsPress = true;
     }
-    menuButton(new SxMainMenuButton("infoButton", getInterfaceArt("tool_info"), "Click to go to the website!"),
+    menuButton(mInterfaceParts.make<SxMainMenuButton>("infoButton", getInterfaceArt("tool_info"),
+                                                      "Click to go to the website!"),
                "Opens the Info Page for this product. Internet connection required to view Info Page using web "
                "browser.",
                "parent.width - 180, 1, left + 50, top + 30");
-    menuButton(new SxMainMenuButton("productsButton", getInterfaceArt("tool_products"), "Click to go to the website!"),
+    menuButton(mInterfaceParts.make<SxMainMenuButton>("productsButton", getInterfaceArt("tool_products"),
+                                                      "Click to go to the website!"),
                "Takes you to our website.", "parent.width - 126, 1, left + 50, top + 30");
-    auto* news = menuButton(new SxNotifyButton("newsButton", getInterfaceArt("tool_news"), "News from Halvane"),
-                            "Shows the Latest News.", "parent.width - 234, 1, left + 50, top + 30");
+    auto* news = menuButton(
+        mInterfaceParts.make<SxNotifyButton>("newsButton", getInterfaceArt("tool_news"), "News from Halvane"),
+        "Shows the Latest News.", "parent.width - 234, 1, left + 50, top + 30");
     news->setVisible(false); // until news arrive
     auto* randomize = menuButton(
-        new SxMainMenuButton("randomizeButton", getInterfaceArt("tool_randomize"), "Click to go to the website!"),
+        mInterfaceParts.make<SxMainMenuButton>("randomizeButton", getInterfaceArt("tool_randomize"),
+                                               "Click to go to the website!"),
         "Randomizes the Styles. This feature creates thousands of variations by switching 'Styles' and adjusting "
         "their settings.",
         "parent.width - 68, 1, left + 50, top + 30");
@@ -214,7 +222,7 @@ void GenericAppComponent::buildInterface()
     // The preset panel starts just below the visible area and slides in.
     const bool tallPresetPanel = mEffectList.categories.size() > 1 && !isHostType(hostPhotoshop) &&
                                  !isHostType(hostPaintShop) && !isHostType(hostPhotoApp);
-    mPresetPanel = makeColourPanel(40, 40, 40);
+    mPresetPanel = makeColourPanel(mInterfaceParts, 40, 40, 40);
     mPresetPanel->setComponentID("presetControlComponent");
     addChild(mPresetPanel,
              juce::String("0, parent.height, ") +
@@ -222,12 +230,12 @@ void GenericAppComponent::buildInterface()
                  (tallPresetPanel ? ", top + 170" : ", top + 140"));
 
     // The right column: layer list, splitter and the effect's controls.
-    mEffectControlColumn = makeColourPanel(52, 52, 52);
+    mEffectControlColumn = makeColourPanel(mInterfaceParts, 52, 52, 52);
     mEffectControlColumn->setComponentID("effectControlComponent");
     addChild(mEffectControlColumn, presetPanelLeavesControlColumn()
                                        ? "parent.width, topBar.height, left + 256, parent.height"
                                        : "parent.width, topBar.height, left + 256, presetControlComponent.top");
-    mColumnTitleBar = makeColourPanel(77, 77, 77);
+    mColumnTitleBar = makeColourPanel(mInterfaceParts, 77, 77, 77);
     sx::addAndMakeVisible(*mEffectControlColumn, mColumnTitleBar);
     sx::setBounds(*mColumnTitleBar, "0,0,parent.width, 30");
 
@@ -242,21 +250,21 @@ void GenericAppComponent::buildInterface()
         sx::setBounds(*mLayerContainer, "0, 0, parent.width, parent.height/2 - 4");
         mLayerPanel->update();
 
-        mEffectControlPanel = new SxComponent();
+        mEffectControlPanel = mInterfaceParts.make<SxComponent>();
         mEffectControlPanel->setComponentID("effectControlComponent");
         sx::addAndMakeVisible(*mEffectControlColumn, mEffectControlPanel);
         sx::setBounds(*mEffectControlPanel, "0, parent.height/2 + 4, left + parent.width, parent.height");
 
-        mEffectTabTitleBar = makeColourPanel(77, 77, 77);
+        mEffectTabTitleBar = makeColourPanel(mInterfaceParts, 77, 77, 77);
         mEffectTabTitleBar->setComponentID("effectTabSegmentTitleBar");
         mEffectControlPanel->addAndMakeVisible(mEffectTabTitleBar);
         sx::setBounds(*mEffectTabTitleBar, "0,0,parent.width,30");
 
-        mTabSegmentController = new SxTabSegmentController();
+        mTabSegmentController = mInterfaceParts.make<SxTabSegmentController>();
         mEffectControlPanel->addAndMakeVisible(mTabSegmentController);
         sx::setBounds(*mTabSegmentController, "62, 0, left + parent.width - 62, 30");
 
-        mAdjustLabel = new SxLabel("adjustLabel", "ADJUST");
+        mAdjustLabel = mInterfaceParts.make<SxLabel>("adjustLabel", "ADJUST");
         mAdjustLabel->setFont(juce::Font(14.0f));
         mAdjustLabel->setJustificationType(juce::Justification::centredLeft);
         mAdjustLabel->setColour(juce::Label::textColourId, juce::Colours::white);
@@ -265,7 +273,7 @@ void GenericAppComponent::buildInterface()
         sx::setBounds(*mAdjustLabel, "2,3, 300, top + 23");
 
         mRandomizeEffectButton =
-            makeArtButton("randomizeEffectButton", "icon-random", "icon-random-down",
+            makeArtButton(mInterfaceParts, "randomizeEffectButton", "icon-random", "icon-random-down",
                           "Randomizes the settings. This feature keeps the chosen 'Style' and varies the adjust "
                           "settings.");
         mRandomizeEffectButton->setAlwaysOnTop(true);
@@ -274,12 +282,12 @@ void GenericAppComponent::buildInterface()
         if (auto* category = mEffectList.current(); category != nullptr && category->effects.size() == 1)
             mRandomizeEffectButton->setVisible(false);
 
-        mMainTabController = new SxMainTabController();
+        mMainTabController = mInterfaceParts.make<SxMainTabController>();
         mMainTabController->mTabStrip = mTabSegmentController;
         mEffectControlPanel->addAndMakeVisible(mMainTabController);
         sx::setBounds(*mMainTabController, "0, 35, left + parent.width, parent.height");
 
-        mSplitterBar = new GenericAppComponentStretchableLayoutResizerBar(&mSplitterLayout, 1, false);
+        mSplitterBar = mInterfaceParts.make<GenericAppComponentStretchableLayoutResizerBar>(&mSplitterLayout, 1, false);
         mSplitterBar->onMoved = [this] { resized(); };
         sx::addAndMakeVisible(*mEffectControlColumn, mSplitterBar);
         sx::setBounds(*mSplitterBar, "0, parent.height / 2 -4, parent.width, top + 8");
@@ -294,30 +302,30 @@ void GenericAppComponent::buildInterface()
     }
     else
     {
-        mAdjustLabel = new SxLabel("adjustLabel", "ADJUST");
+        mAdjustLabel = mInterfaceParts.make<SxLabel>("adjustLabel", "ADJUST");
         mAdjustLabel->setFont(juce::Font(14.0f));
         mAdjustLabel->setColour(juce::Label::textColourId, juce::Colours::white);
         mAdjustLabel->setInterceptsMouseClicks(false, false);
         sx::addAndMakeVisible(*mEffectControlColumn, mAdjustLabel);
         sx::setBounds(*mAdjustLabel, "0,5, parent.width, top + 23");
-        mTabSegmentController = new SxTabSegmentController();
+        mTabSegmentController = mInterfaceParts.make<SxTabSegmentController>();
         sx::addAndMakeVisible(*mEffectControlColumn, mTabSegmentController);
         sx::setBounds(*mTabSegmentController, "40, 0, parent.width, parent.height");
         mEffectControlColumn->setComponentID("effectControlComponent");
-        mMainTabController = new SxMainTabController();
+        mMainTabController = mInterfaceParts.make<SxMainTabController>();
         mMainTabController->mTabStrip = mTabSegmentController;
         sx::addAndMakeVisible(*mEffectControlColumn, mMainTabController);
         sx::setBounds(*mMainTabController, "0, 30, left + parent.width, parent.height");
     }
 
-    mArrowRightButton =
-        makeArtButton("arrowRightButton", "ui_arrow-right", "ui_arrow-right_down", "Click to hide the Adjust Tab.");
+    mArrowRightButton = makeArtButton(mInterfaceParts, "arrowRightButton", "ui_arrow-right", "ui_arrow-right_down",
+                                      "Click to hide the Adjust Tab.");
     mArrowRightButton->addListener(this);
     addChild(mArrowRightButton, "parent.width - 256 - 33, 33, left + 41, top + 30");
     mArrowRightButton->setAlpha(0.0f);
 
-    mLeftArrowButton =
-        makeArtButton("leftArrowButton", "ui_arrow-left", "ui_arrow-left_down", "Click to show the Adjust Tab.");
+    mLeftArrowButton = makeArtButton(mInterfaceParts, "leftArrowButton", "ui_arrow-left", "ui_arrow-left_down",
+                                     "Click to show the Adjust Tab.");
     mLeftArrowButton->addListener(this);
     addChild(mLeftArrowButton, "parent.width - 35, 33, left + 41, top + 30");
     mLeftArrowButton->setAlpha(1.0f);
@@ -326,13 +334,13 @@ void GenericAppComponent::buildInterface()
     mPresetPanel->toFront(false);
 
     // The strip under the top bar that holds the canvas tools.
-    mSubToolBar = makeColourPanel(77, 77, 77);
+    mSubToolBar = makeColourPanel(mInterfaceParts, 77, 77, 77);
     mSubToolBar->setComponentID("subToolBarComp");
     addChild(mSubToolBar, "0, " + topBarHeight + ", effectControlComponent.left, top+30");
     mSubToolBar->toBehind(mTopBar);
     sx::setBounds(*mSubToolBar, "0, 0, effectControlComponent.left, top+30");
 
-    mSubToolInside = new juce::Component();
+    mSubToolInside = mInterfaceParts.make<juce::Component>();
     mSubToolInside->setComponentID("subToolInsideControlComponent");
     addChild(mSubToolInside, "0, 1+" + topBarHeight + ", left + effectControlComponent.left - left, top+29");
     mSubToolInside->toBehind(mTopBar);

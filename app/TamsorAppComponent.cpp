@@ -95,8 +95,8 @@ void TamsorAppComponent::saveImage()
 {
     if (getLayerManager() == nullptr || !hasVisibleEffectLayer(getLayerManager()->getLayers()))
     {
-        new SxAlertComponent("NoLayerAlert", "No Effect Layer", "You must have an effect layer in order to save.",
-                             this);
+        SxAlertComponent::show("NoLayerAlert", "No Effect Layer", "You must have an effect layer in order to save.",
+                               this);
         return;
     }
     GenericAppComponentLayers::saveImage();

@@ -33,6 +33,20 @@ void MosaicFilter(benchmark::State& state)
         });
 }
 
+/** The library's other grid with its 3 x 3 antialiased edges. */
+void MosaicHexagonsAntialiased(benchmark::State& state)
+{
+    SxImageRgbaBytes work(kWidth, kHeight);
+    MosaicSettings settings;
+    settings.tileMaskFlag = false;
+    run(state,
+        [&]
+        {
+            work.copyFrom(imaging_bench::photo());
+            mosaicFilterWith(work, nullptr, settings);
+        });
+}
+
 void ShadowHighlightLook(benchmark::State& state)
 {
     SxImageRgbaBytes out(kWidth, kHeight);
@@ -61,5 +75,6 @@ void FindStraightSegments(benchmark::State& state)
 
 BENCHMARK(HalftoneScreenFilter)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MosaicFilter)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MosaicHexagonsAntialiased)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ShadowHighlightLook)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FindStraightSegments)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

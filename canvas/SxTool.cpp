@@ -49,7 +49,7 @@ SxTool::~SxTool()
     removeListener(this);
     if (document != nullptr && document->activeTool == this)
         document->activeTool = nullptr;
-    deleteAllChildren();
+    ownedParts.clear();
 }
 
 void SxTool::applyButtonImages()

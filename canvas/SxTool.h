@@ -5,6 +5,7 @@
 #include "widgets/SxCallbacks.h"
 #include "widgets/SxComponent.h"
 #include "widgets/SxKitInterfaces.h"
+#include "widgets/SxOwnedParts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -63,6 +64,23 @@ public:
     /** "toolUIComponent": the tool's own controls, filling whatever holds it. */
     juce::Component* getToolPanel() override { return toolUIComponent.get(); }
 
+    /** Shows `control` in the tool's panel; the tool keeps it. */
+    template <typename Control> Control* addPanelControl(std::unique_ptr<Control> control)
+    {
+        Control* kept = ownedParts.add(std::move(control));
+        if (kept != nullptr)
+            toolUIComponent->addAndMakeVisible(kept);
+        return kept;
+    }
+    /** Shows `child` on the tool's button; the tool keeps it. */
+    template <typename Child> Child* addOwnedChild(std::unique_ptr<Child> child)
+    {
+        Child* kept = ownedParts.add(std::move(child));
+        if (kept != nullptr)
+            addAndMakeVisible(kept);
+        return kept;
+    }
+
     /** Asks the application to switch this tool off when it is active, else on. */
     void buttonClicked(juce::Button* button) override;
     void timerCallback(int timerId) override {}
@@ -79,6 +97,8 @@ protected:
 private:
     void applyButtonImages();
     bool active = false;
+    /** Controls and children given to the tool; they go before its panel. */
+    SxOwnedParts ownedParts;
 };
 
 /** The hand tool: drags the picture, zooms by double click, and pinches with two fingers. */

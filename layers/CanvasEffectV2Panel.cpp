@@ -16,10 +16,10 @@
 
 namespace
 {
-SxLabelSlider* makeSlider(const juce::String& id, const juce::String& caption, float* value, const juce::String& tip,
-                          juce::Slider::Listener* listener)
+SxLabelSlider* makeSlider(SxOwnedParts& owner, const juce::String& id, const juce::String& caption, float* value,
+                          const juce::String& tip, juce::Slider::Listener* listener)
 {
-    auto* slider = new SxLabelSlider(id, nullptr, caption, false);
+    auto* slider = owner.make<SxLabelSlider>(id, nullptr, caption, false);
     slider->setComponentID(id);
     slider->setValuePointer(value);
     slider->getSlider()->setTooltip(tip);
@@ -57,7 +57,7 @@ void CanvasEffectV2::clearControls()
 void CanvasEffectV2::buildControlPanel()
 {
     Layer::buildControlPanel();
-    if (tabPages.isEmpty())
+    if (tabPages.empty())
         return;
     SxMainTabComponent& page = *tabPages[0];
     page.rebuild(5, 3);
@@ -70,7 +70,8 @@ void CanvasEffectV2::buildControlPanel()
     page.rebuild(-3, 3);
 
     // 1: the paper style.
-    auto* style = new SxLabelSegmentController("canvasStyleSegment", "Paper Style", &canvasStyle, false, false);
+    auto* style =
+        controlParts.make<SxLabelSegmentController>("canvasStyleSegment", "Paper Style", &canvasStyle, false, false);
     style->setComponentID("canvasStyleSegment");
     style->mCallback = this;
     style->setSize(page.getWidth(), 53);
@@ -87,17 +88,17 @@ void CanvasEffectV2::buildControlPanel()
     canvasStyleSegment = style;
 
     // 2, 3: texture strength and scale side by side.
-    canvasSlider =
-        makeSlider("canvasSlider", "Texture Strength", &canvasDepth, "Controls how strong the paper texture is.", this);
-    canvasScaleSlider = makeSlider("canvasScaleSlider", "Texture Scale", &canvasScale,
+    canvasSlider = makeSlider(controlParts, "canvasSlider", "Texture Strength", &canvasDepth,
+                              "Controls how strong the paper texture is.", this);
+    canvasScaleSlider = makeSlider(controlParts, "canvasScaleSlider", "Texture Scale", &canvasScale,
                                    "Controls the overall size of the texture.", this);
     page.addPairRow(canvasSlider.getComponent(), canvasScaleSlider.getComponent(), false);
 
     // 4 to 7: the background row (colour or paper picture).
-    auto* background = new SxLayoutComponent(true, false);
+    auto* background = controlParts.make<SxLayoutComponent>(true, false);
     background->setSize(page.getWidth(), 60);
-    auto* mode =
-        new SxLabelSegmentController("imageStyleSegmentController", "Paper Background", &imageStyleMode, false, false);
+    auto* mode = controlParts.make<SxLabelSegmentController>("imageStyleSegmentController", "Paper Background",
+                                                             &imageStyleMode, false, false);
     mode->setComponentID("imageStyleSegmentController");
     mode->mCallback = this;
     mode->setSize(page.getWidth(), 53);
@@ -109,7 +110,7 @@ void CanvasEffectV2::buildControlPanel()
     mode->buildSegments();
     for (auto [x, name] : {std::pair<int, const char*>{35, "icon_segment_color2"}, {120, "icon_segment_paper2"}})
     {
-        auto* icon = new SxImageComponent(name);
+        auto* icon = controlParts.make<SxImageComponent>(name);
         icon->setInterceptsMouseClicks(false, false);
         icon->setImagePlacement(juce::RectanglePlacement::stretchToFit);
         icon->setImageName(name);
@@ -119,8 +120,9 @@ void CanvasEffectV2::buildControlPanel()
     background->addAndMakeVisible(mode);
     imageStyleSegmentController = mode;
 
-    auto* papers = new SxLabelImageList("canvasImageList", "Paper Background", "Corbenstudio_Thumbnail_CanvasPapers",
-                                        "Select a Background Paper", false, true, {}, false, true);
+    auto* papers = controlParts.make<SxLabelImageList>(
+        "canvasImageList", "Paper Background", "Corbenstudio_Thumbnail_CanvasPapers", "Select a Background Paper",
+        false, true, juce::String(), false, true);
     papers->setComponentID("canvasImageList");
     background->addAndMakeVisible(papers);
     papers->setBounds("parent.width - 50, 8, left + 50, top + 49");
@@ -129,8 +131,8 @@ void CanvasEffectV2::buildControlPanel()
     papers->getImageList().setCallback(this);
     canvasImageList = papers;
 
-    auto* colour =
-        new SxColorChipSelectionSlider("canvasColorPicker", nullptr, "Paper Color", &canvasColor, true, false);
+    auto* colour = controlParts.make<SxColorChipSelectionSlider>("canvasColorPicker", nullptr, "Paper Color",
+                                                                 &canvasColor, true, false);
     colour->setComponentID("canvasColorPicker");
     colour->setValuePointer(&canvasColorStrength);
     colour->getSlider()->setTooltip("Change the color or tint of your background paper.");
@@ -142,8 +144,9 @@ void CanvasEffectV2::buildControlPanel()
     page.addRow(background, false);
 
     // 8: the painted edge and its blend.
-    auto* edges = new SxLabelImageListSlider("edgeImageList", nullptr, "Edge", "Thumbnail_Edges",
-                                             "Select a painted edge", false, true, {}, false, true, false);
+    auto* edges = controlParts.make<SxLabelImageListSlider>("edgeImageList", nullptr, "Edge", "Thumbnail_Edges",
+                                                            "Select a painted edge", false, true, juce::String(), false,
+                                                            true, false);
     edges->setComponentID("edgeImageList");
     edges->setValuePointer(&canvasBlendStrength);
     edges->setSelectedImageName(&edgeImageName);
@@ -158,17 +161,17 @@ void CanvasEffectV2::buildControlPanel()
     edgeImageList = edges;
 
     // 9: the edge stroke size.
-    strokeSizeSlider = makeSlider("strokeSizeSlider", "Edge Stroke Size", &strokeSizeStrength,
+    strokeSizeSlider = makeSlider(controlParts, "strokeSizeSlider", "Edge Stroke Size", &strokeSizeStrength,
                                   "Move left for small detailed strokes and right for large thick strokes.", this);
     strokeSizeSlider->setSize(page.getWidth(), 44);
     page.addSizedRow(strokeSizeSlider.getComponent(), false);
 
     // 10 to 12: the stroke direction.
-    auto* directionRow = new SxComponent();
+    auto* directionRow = controlParts.make<SxComponent>();
     directionRow->setComponentID("shadeDirectionComponent");
     directionRow->setName("shadeDirectionComponent");
     directionRow->setSize(page.getWidth(), 54);
-    auto* label = new SxLabel("directionLabel", "Stroke Direction");
+    auto* label = controlParts.make<SxLabel>("directionLabel", "Stroke Direction");
     label->setComponentID("directionLabel");
     label->setFont(juce::Font(12.0f));
     label->setColour(juce::Label::textColourId, juce::Colour(250, 250, 250));
@@ -176,7 +179,7 @@ void CanvasEffectV2::buildControlPanel()
     label->setBounds(0, 0, 100, 23);
     label->setInterceptsMouseClicks(false, false);
     directionRow->addAndMakeVisible(label);
-    auto* pad = new SxOffsetControl("directionSlider");
+    auto* pad = controlParts.make<SxOffsetControl>("directionSlider");
     pad->setComponentID("directionSlider");
     pad->setBounds(100, 0, 54, 54);
     pad->setAngleValue(&direction);
@@ -224,7 +227,7 @@ void CanvasEffectV2::updateControls()
     if (canvasStyleSegment != nullptr && juce::isPositiveAndBelow(canvasStyle, 5))
         if (SxLabel* caption = canvasStyleSegment->getLabel())
             caption->setText(paperStyleCaptions[canvasStyle], juce::dontSendNotification);
-    if (!tabPages.isEmpty())
+    if (!tabPages.empty())
     {
         tabPages[0]->getController()->clearPendingVisibility();
         updateEdgeControlVisibility();
@@ -234,7 +237,7 @@ void CanvasEffectV2::updateControls()
 
 void CanvasEffectV2::updateEdgeControlVisibility()
 {
-    if (tabPages.isEmpty())
+    if (tabPages.empty())
         return;
     const bool hasEdge = edgeImageName != "aNone";
     SxLayoutController& column = *tabPages[0]->getController();
@@ -252,7 +255,8 @@ SxComponent* CanvasEffectV2::buildToolPanel()
     SxComponent* panel = Layer::buildToolPanel();
     const juce::Image normal = loadEmbeddedArt("icon_Mtab_selection_image");
     const juce::Image down = loadEmbeddedArt("icon_Mtab_selection_image_active");
-    auto* tool = new SxPlacementTool("placementTool", normal, normal, down);
+    auto ownedTool = std::make_unique<SxPlacementTool>("placementTool", normal, normal, down);
+    auto* tool = ownedTool.get();
     tool->setComponentID("placementTool");
     sx::setBounds(*tool, "0, 0, left + 50, top + 27");
     tool->callback = this;
@@ -260,16 +264,15 @@ SxComponent* CanvasEffectV2::buildToolPanel()
     tool->clickOutsideDeselects = true;
     if (panel != nullptr)
         panel->addAndMakeVisible(tool);
-    addTool(tool);
+    addTool(std::move(ownedTool));
     placementTool = tool;
 
-    auto* reset = new SxImageButton("resetImageToolButton");
+    auto* reset = tool->addOwnedChild(std::make_unique<SxImageButton>("resetImageToolButton"));
     reset->setComponentID("resetImageToolButton");
     reset->setNormalImageName("icon_Mtab_reset");
     reset->setDownImageName("icon_Mtab_reset_active");
     reset->loadNamedImages();
     reset->addListener(this);
-    tool->addAndMakeVisible(reset);
     sx::setBounds(*reset, "0, 3, left + 24, top + 24");
     resetImageToolButton = reset;
 

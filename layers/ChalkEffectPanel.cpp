@@ -34,7 +34,7 @@ void ChalkEffect::buildControlPanel()
     SxMainTabComponent& page = *adjustPage;
 
     auto* layerOpacity =
-        makeMediaSlider("layerOpacitySlider", "Layer Opacity", &opacity,
+        makeMediaSlider(controlParts, "layerOpacitySlider", "Layer Opacity", &opacity,
                         "The overall strength of the layer. Move this to the left to make this layer more "
                         "transparent and show the layers below. Great for blending layers together.",
                         this);
@@ -42,7 +42,8 @@ void ChalkEffect::buildControlPanel()
     page.addSizedRow(layerOpacity, false);
     page.setExtraSpaceAfter(layerOpacity, -10);
 
-    auto* style = new SxLabelSegmentController("drawTypeSegmentController", "Style", &drawType, false, false);
+    auto* style =
+        controlParts.make<SxLabelSegmentController>("drawTypeSegmentController", "Style", &drawType, false, false);
     style->setComponentID("drawTypeSegmentController");
     style->mCallback = this;
     style->setSize(page.getWidth(), 53);
@@ -56,12 +57,13 @@ void ChalkEffect::buildControlPanel()
     if (effectStyleType == 1)
     {
         // The single-colour look: the style choice and the stroke colour side by side.
-        auto* holder = new SxLayoutComponent(false, false);
+        auto* holder = controlParts.make<SxLayoutComponent>(false, false);
         holder->setSize(page.getWidth(), 60);
         style->setSize(180, 53);
         style->buildSegments();
         holder->addAndMakeVisible(style);
-        auto* picker = new SxLabelColorPicker("mediaColorPicker", {}, &charcoalColor, true, false);
+        auto* picker =
+            controlParts.make<SxLabelColorPicker>("mediaColorPicker", juce::String(), &charcoalColor, true, false);
         picker->setComponentID("mediaColorPicker");
         picker->getColourPicker().setTooltip("Use this to choose the color of your strokes.");
         picker->setControlChangedCallback(this);
@@ -79,22 +81,22 @@ void ChalkEffect::buildControlPanel()
     }
 
     page.addPairRow(
-        makeMediaSlider("brushSizeSlider", "Stroke Size", &brushSize,
+        makeMediaSlider(controlParts, "brushSizeSlider", "Stroke Size", &brushSize,
                         "Move left for small detailed strokes and right for large thick strokes. The smaller "
                         "the strokes the more accurate the drawing.",
                         this),
-        makeMediaSlider("brushThicknessSlider", "Stroke Volume", &brushThickness,
+        makeMediaSlider(controlParts, "brushThicknessSlider", "Stroke Volume", &brushThickness,
                         "Adjusts the overall thickness of the strokes.", this),
         false);
-    auto* seedSlider = makeMediaSlider("seedSlider", "Stroke Variation", &seed,
+    auto* seedSlider = makeMediaSlider(controlParts, "seedSlider", "Stroke Variation", &seed,
                                        "Move left to give the strokes an overall different look.", this);
     seedSlider->getSlider()->setRange(0.0, 100.0, 0.0);
-    page.addPairRow(makeMediaSlider("spillSlider", "Conform Strokes", &spill,
+    page.addPairRow(makeMediaSlider(controlParts, "spillSlider", "Conform Strokes", &spill,
                                     "Conforms the brush strokes on the edges of the image. Higher values will keep the "
                                     "strokes looking more realistic and lower values will be more abstract",
                                     this),
                     seedSlider, false);
-    auto* outline = makeMediaSlider("outlineSizeSlider", "Outline Size", &outlineSize,
+    auto* outline = makeMediaSlider(controlParts, "outlineSizeSlider", "Outline Size", &outlineSize,
                                     "Controls the overal amount of detail in the drawing.", this);
     outline->setSize(page.getWidth(), 44);
     page.addSizedRow(outline, false);
@@ -102,19 +104,19 @@ void ChalkEffect::buildControlPanel()
 
     addColorEnhanceGroup(page);
 
-    auto* shift = makeMediaSlider("strokeColorVariationSlider", "Stroke Color Shift", &strokeColorShift,
+    auto* shift = makeMediaSlider(controlParts, "strokeColorVariationSlider", "Stroke Color Shift", &strokeColorShift,
                                   "Controls how much the strokes will vary their overall hue.", this);
     shift->setSize(page.getWidth(), 44);
     page.addSizedRow(shift, false);
 
     auto* pressure =
-        makeMediaSlider("bristleStrengthSlider", "Pressure", &bristleStrength,
+        makeMediaSlider(controlParts, "bristleStrengthSlider", "Pressure", &bristleStrength,
                         "Controls the amount of pressure put into each stroke. More pressure shows less "
                         "texture and less pressure shows less texture. Similar to pushing down hard with a "
                         "pencil or very lightly.",
                         this);
     page.addPairRow(pressure,
-                    makeMediaSlider("backgroundStrengthSlider", "Background Fill", &backgroundStrength,
+                    makeMediaSlider(controlParts, "backgroundStrengthSlider", "Background Fill", &backgroundStrength,
                                     "Add shaded areas into the drawing. Helps to fill in space and give a softer look.",
                                     this),
                     false);
@@ -133,7 +135,7 @@ void ChalkEffect::updateControls()
 {
     if (mediaColorPicker != nullptr)
         mediaColorPicker->setVisible(effectStyleType == 1);
-    if (!tabPages.isEmpty())
+    if (!tabPages.empty())
     {
         tabPages[0]->getController()->clearPendingVisibility();
         updateDrawTypeControls();
@@ -144,7 +146,7 @@ void ChalkEffect::updateControls()
 
 void ChalkEffect::updateDrawTypeControls()
 {
-    if (tabPages.isEmpty())
+    if (tabPages.empty())
         return;
     SxLayoutController& column = *tabPages[0]->getController();
     if (outlineSizeSlider != nullptr)

@@ -41,10 +41,18 @@ bool isPlainName(const juce::String& name)
     return name.isNotEmpty() && !name.containsAnyOf("/\\") && !name.contains("..") &&
            !name.containsChar(juce::juce_wchar(0));
 }
+
+/** Shows the layer's tools without owning them: they stay the layer's when the panel goes. */
+class LayerToolPanel : public SxComponent
+{
+public:
+    ~LayerToolPanel() override { removeAllChildren(); }
+};
 } // namespace
 
-Layer::Layer() : toolPanel(new SxComponent())
+Layer::Layer() : ownedToolPanel(std::make_unique<LayerToolPanel>())
 {
+    toolPanel = ownedToolPanel.get();
 }
 
 Layer::~Layer()
@@ -61,52 +69,40 @@ Layer::~Layer()
 
     deleteTools();
     // Tools that left the list are still the layer's.
-    const auto remaining = ownedTools;
-    ownedTools.clear();
-    for (const auto& owned : remaining)
-    {
-        if (!owned.isAlive())
-            continue;
-        if (layerCallback != nullptr && layerCallback->getCurrentTool() == owned.tool)
-            layerCallback->forgetCurrentTool();
-        delete owned.tool;
-    }
+    while (!ownedTools.empty())
+        deleteOwnedTool(ownedTools.back().get());
 
-    for (auto* page : tabPages)
-        delete page;
+    controlParts.clear();
     tabPages.clear();
-
-    detachToolsFromPanel();
-    if (toolPanel != nullptr && toolPanel->getParentComponent() == nullptr)
-        delete toolPanel.getComponent();
+    deleteToolPanel();
 }
 
-bool Layer::isToolAlive(SxKitTool* tool) const
+bool Layer::ownsTool(const SxKitTool* tool) const
 {
-    for (auto it = ownedTools.rbegin(); it != ownedTools.rend(); ++it)
-        if (it->tool == tool)
-            return it->isAlive();
-    return tool != nullptr;
+    return tool != nullptr &&
+           std::any_of(ownedTools.begin(), ownedTools.end(), [tool](const auto& owned) { return owned.get() == tool; });
 }
 
-void Layer::forgetOwnedTool(SxKitTool* tool)
+void Layer::deleteOwnedTool(SxKitTool* tool)
 {
-    ownedTools.erase(std::remove_if(ownedTools.begin(), ownedTools.end(),
-                                    [tool](const OwnedTool& owned) { return owned.tool == tool; }),
-                     ownedTools.end());
-}
-
-void Layer::detachToolsFromPanel()
-{
-    if (toolPanel == nullptr)
+    if (layerCallback != nullptr && layerCallback->getCurrentTool() == tool)
+        layerCallback->forgetCurrentTool();
+    const auto it =
+        std::find_if(ownedTools.begin(), ownedTools.end(), [tool](const auto& owned) { return owned.get() == tool; });
+    if (it == ownedTools.end())
         return;
-    for (const auto& owned : ownedTools)
-    {
-        juce::Component* component = owned.component.getComponent();
-        if (component == nullptr || !toolPanel->isParentOf(component))
-            continue;
-        component->getParentComponent()->removeChildComponent(component);
-    }
+    // Out of the list before it goes: a tool's end may reach back into the layer.
+    std::unique_ptr<SxKitTool> doomed = std::move(*it);
+    ownedTools.erase(it);
+}
+
+void Layer::deleteToolPanel()
+{
+    if (ownedToolPanel != nullptr)
+        if (auto* parent = ownedToolPanel->getParentComponent())
+            parent->removeChildComponent(ownedToolPanel.get());
+    ownedToolPanel.reset();
+    toolPanel = nullptr;
 }
 
 void Layer::deleteTools()
@@ -115,15 +111,8 @@ void Layer::deleteTools()
     tools.clear();
     currentTool = nullptr;
     for (auto* tool : listed)
-    {
-        const bool alive = isToolAlive(tool);
-        forgetOwnedTool(tool);
-        if (!alive)
-            continue;
-        if (layerCallback != nullptr && layerCallback->getCurrentTool() == tool)
-            layerCallback->forgetCurrentTool();
-        delete tool;
-    }
+        if (ownsTool(tool))
+            deleteOwnedTool(tool);
 }
 
 LayerItem* Layer::createLayerItem()
@@ -141,31 +130,23 @@ void Layer::clearControls()
             if (tool != nullptr && layerCallback->getCurrentTool() == tool)
                 layerCallback->activateTool(nullptr);
 
-    for (auto* page : tabPages)
-        delete page; // a page deletes its child components with itself
+    // The controls leave their pages before the pages go.
+    controlParts.clear();
     tabPages.clear();
     updateComponents.clear();
 
-    // Forgotten: a parent that took the panel deletes it; one that nobody took goes here. The tools
-    // stay the layer's either way.
-    detachToolsFromPanel();
-    if (toolPanel != nullptr && toolPanel->getParentComponent() == nullptr)
-        delete toolPanel.getComponent();
-    toolPanel = nullptr;
+    // The tools in the panel stay the layer's.
+    deleteToolPanel();
 }
 
 juce::Array<SxKitTool*> Layer::getLayerTools()
 {
-    juce::Array<SxKitTool*> alive;
-    for (auto* tool : tools)
-        if (isToolAlive(tool))
-            alive.add(tool);
-    return alive;
+    return tools;
 }
 
 SxKitTool* Layer::getLayerCurrentTool()
 {
-    return currentTool != nullptr && isToolAlive(currentTool) ? currentTool : nullptr;
+    return currentTool;
 }
 
 juce::String Layer::getLayerName() const
@@ -175,17 +156,20 @@ juce::String Layer::getLayerName() const
 
 void Layer::addTool(SxKitTool* tool)
 {
-    if (tool == nullptr)
+    if (!ownsTool(tool))
         return;
     tools.add(tool);
-    // A new tool may sit where a deleted one was: only a live entry for the address counts.
-    if (!std::any_of(ownedTools.begin(), ownedTools.end(),
-                     [tool](const OwnedTool& owned) { return owned.tool == tool && owned.isAlive(); }))
-    {
-        forgetOwnedTool(tool);
-        auto* component = dynamic_cast<juce::Component*>(tool);
-        ownedTools.push_back({tool, component, component != nullptr});
-    }
+    currentTool = tools.getFirst();
+}
+
+void Layer::adoptTool(std::unique_ptr<SxKitTool> tool)
+{
+    SxKitTool* adopted = tool.get();
+    if (adopted == nullptr)
+        return;
+    if (!ownsTool(adopted))
+        ownedTools.push_back(std::move(tool));
+    tools.add(adopted);
     currentTool = tools.getFirst();
 }
 
@@ -198,7 +182,10 @@ void Layer::removeTool(SxKitTool* tool)
 SxComponent* Layer::buildToolPanel()
 {
     if (toolPanel == nullptr)
-        toolPanel = new SxComponent();
+    {
+        ownedToolPanel = std::make_unique<LayerToolPanel>();
+        toolPanel = ownedToolPanel.get();
+    }
     for (auto* addon : addons)
         addon->buildToolPanel(this);
     return toolPanel.getComponent();
@@ -229,15 +216,10 @@ void Layer::buildControlPanel()
     currentTool = nullptr;
     for (auto* tool : listed)
     {
-        if (!isToolAlive(tool))
-            continue;
         auto* component = dynamic_cast<juce::Component*>(tool);
-        if (component == nullptr || component->getParentComponent() != nullptr)
+        if (component == nullptr || component->getParentComponent() != nullptr || !ownsTool(tool))
             continue;
-        forgetOwnedTool(tool);
-        if (layerCallback != nullptr && layerCallback->getCurrentTool() == tool)
-            layerCallback->forgetCurrentTool();
-        delete tool;
+        deleteOwnedTool(tool);
     }
     buildTabs();
 }
@@ -247,17 +229,25 @@ void Layer::buildTabs()
     const int count = juce::jmax(getTabCount(), 1);
     for (int k = 0; k < count; ++k)
     {
-        auto* page = new SxMainTabComponent(false, showsPanelScrollBar());
+        auto page = std::make_unique<SxMainTabComponent>(false, showsPanelScrollBar());
         page->setName(juce::String(k));
-        tabPages.add(page);
         page->setBounds(0, 0, 256, 1000);
         page->setVisible(k == 0);
+        tabPages.push_back(std::move(page));
     }
+}
+
+juce::Array<SxMainTabComponent*> Layer::getControlComponents()
+{
+    juce::Array<SxMainTabComponent*> pages;
+    for (const auto& page : tabPages)
+        pages.add(page.get());
+    return pages;
 }
 
 void Layer::updateControls()
 {
-    for (auto* page : tabPages)
+    for (const auto& page : tabPages)
         page->update();
     for (auto* component : updateComponents)
         component->update();

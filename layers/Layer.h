@@ -6,9 +6,11 @@
 
 #include "widgets/SxCallbacks.h"
 #include "widgets/SxKitInterfaces.h"
+#include "widgets/SxOwnedParts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <vector>
 
 class AddonCallback;
@@ -64,13 +66,17 @@ public:
     juce::String name;
     /** The tool that is active for this layer, or null; one of tools. */
     SxKitTool* currentTool = nullptr;
-    /** The layer's tools in order; owned. deleteTools deletes them; a tool that leaves the list
-        (removeTool, buildControlPanel) stays owned and goes with the layer. Use addTool to add. */
+    /** The layer's tools in order, every one owned by the layer (addTool). deleteTools deletes
+        them; a tool that leaves the list (removeTool, buildControlPanel) stays owned and goes with
+        the layer. */
     juce::Array<SxKitTool*> tools;
     /** Attached add-ons, in attachment order; deleted with the layer. */
     juce::Array<AddonCallback*> addons;
-    /** The control panel's pages; owned, deleted by clearControls. */
-    juce::Array<SxMainTabComponent*> tabPages;
+    /** The control panel's pages; deleted by clearControls. */
+    std::vector<std::unique_ptr<SxMainTabComponent>> tabPages;
+    /** The controls the layer makes for its pages (rows and what sits in them); deleted by
+        clearControls before the pages. */
+    SxOwnedParts controlParts;
     /** Further controls refreshed by updateControls; not owned. */
     juce::Array<SxUpdateComponent*> updateComponents;
     /** The tab to show first; -1 lets getDefaultTabIndex decide. */
@@ -96,9 +102,9 @@ public:
     bool dependsOnLowerLayers = true;
     /** The layer is written into layer presets. */
     bool includeInLayerPresets = true;
-    /** Container of the layer's tool panel (a plain SxComponent with an empty name). The layer
-        owns it until a parent component takes it; clearControls forgets it and buildToolPanel
-        makes a new one when it is gone. */
+    /** Container of the layer's tool panel (an SxComponent with an empty name that never deletes
+        the tools it shows). The layer owns it: a parent may show it but never deletes it;
+        clearControls takes it out of its parent and deletes it, buildToolPanel makes a new one. */
     juce::Component::SafePointer<SxComponent> toolPanel;
     /** The layer panel row is drawn in its expanded height. */
     bool panelRowExpanded = true;
@@ -123,8 +129,7 @@ public:
     void imageChosen(GenericImageList* list, int index) override {}
 
     /** Deletes every tool of the list (forgetting it first when it is the owner's current tool)
-        and empties the list; currentTool becomes null. A tool that a component already deleted
-        with itself is not deleted again. */
+        and empties the list; currentTool becomes null. */
     virtual void deleteTools();
 
     /** Copies the other layer's settings and sub-layers through its saved keys; see
@@ -136,7 +141,7 @@ public:
     virtual LayerItem* createLayerItem();
 
     /** Add-ons' clearControls; with an owner that has canvas tools, switches off the layer's tools
-        that are current; deletes every tab page with its children; forgets the tool panel. */
+        that are current; deletes every tab page with its controls and the tool panel. */
     virtual void clearControls();
 
     /** The application calls it after it added the layer to the stack and selected it. */
@@ -152,7 +157,14 @@ public:
     /** name, or getTypeName when name is empty. */
     virtual juce::String getLayerName() const;
 
-    /** Appends the tool (owned from now on); currentTool becomes the first tool of the list. */
+    /** Takes the tool over and appends it; currentTool becomes the first tool of the list. */
+    template <typename Tool> Tool* addTool(std::unique_ptr<Tool> tool)
+    {
+        Tool* added = tool.get();
+        adoptTool(std::move(tool));
+        return added;
+    }
+    /** Appends a tool the layer owns already (one that left the list); any other is ignored. */
     virtual void addTool(SxKitTool* tool);
     /** Removes every occurrence (without deleting); currentTool becomes the first remaining tool or
         null. */
@@ -190,8 +202,8 @@ public:
     virtual void updateControls();
     /** The owner's undo snapshot, when an owner is set. */
     virtual void notifyOwner();
-    /** A copy of tabPages. */
-    virtual juce::Array<SxMainTabComponent*> getControlComponents() { return tabPages; }
+    /** The pages of tabPages, still owned by the layer. */
+    virtual juce::Array<SxMainTabComponent*> getControlComponents();
     /** The owner's pan tool, or null. */
     virtual SxKitTool* getPanTool();
 
@@ -355,19 +367,14 @@ public:
     juce::File getUserPresetFolder(const juce::String& subFolder = {}) const;
 
 private:
-    /** Every tool the layer owns. A tool that is a component is watched, since a component that
-        holds it as a child (a tool panel) deletes it with itself. */
-    struct OwnedTool
-    {
-        SxKitTool* tool;
-        juce::Component::SafePointer<juce::Component> component;
-        bool watched;
-        bool isAlive() const { return !watched || component != nullptr; }
-    };
-    std::vector<OwnedTool> ownedTools;
+    /** Every tool the layer owns, listed or not. */
+    std::vector<std::unique_ptr<SxKitTool>> ownedTools;
+    std::unique_ptr<SxComponent> ownedToolPanel;
 
-    bool isToolAlive(SxKitTool* tool) const;
-    void forgetOwnedTool(SxKitTool* tool);
-    /** Takes the layer's live tools out of the tool panel, so that deleting the panel leaves them. */
-    void detachToolsFromPanel();
+    void adoptTool(std::unique_ptr<SxKitTool> tool);
+    bool ownsTool(const SxKitTool* tool) const;
+    /** The owner forgets it first when it is its current tool. */
+    void deleteOwnedTool(SxKitTool* tool);
+    /** Takes the tool panel out of its parent and deletes it; the tools in it stay. */
+    void deleteToolPanel();
 };

@@ -13,7 +13,7 @@ void PastelEffect::buildControlPanel()
         return;
     SxMainTabComponent& page = *adjustPage;
 
-    auto* layerOpacity = makeMediaSlider("layerOpacitySlider", "Layer Opacity", &opacity,
+    auto* layerOpacity = makeMediaSlider(controlParts, "layerOpacitySlider", "Layer Opacity", &opacity,
                                          "The overall strength of the layer. Move this to the left to make this layer "
                                          "more transparent and show the layers below. Great for blending layers "
                                          "together.",
@@ -21,15 +21,15 @@ void PastelEffect::buildControlPanel()
     layerOpacity->setSize(page.getWidth(), 44);
     page.addSizedRow(layerOpacity, false);
 
-    page.addPairRow(makeMediaSlider("brushSizeSlider", "Stroke Size", &brushSize,
+    page.addPairRow(makeMediaSlider(controlParts, "brushSizeSlider", "Stroke Size", &brushSize,
                                     "Move left for small detailed strokes and right for large thick strokes. The "
                                     "smaller the strokes the more accurate the drawing.",
                                     this),
-                    makeMediaSlider("brushThicknessSlider", "Stroke Volume", &brushThickness,
+                    makeMediaSlider(controlParts, "brushThicknessSlider", "Stroke Volume", &brushThickness,
                                     "Adjusts the overall thickness of the strokes.", this),
                     false);
 
-    auto* seedSlider = makeMediaSlider("seedSlider", "Stroke Variation", &seed,
+    auto* seedSlider = makeMediaSlider(controlParts, "seedSlider", "Stroke Variation", &seed,
                                        "Move left to give the strokes an overall different look.", this);
     seedSlider->getSlider()->setRange(0.0, 100.0, 0.0);
     seedSlider->setSize(page.getWidth(), 44);
@@ -37,7 +37,7 @@ void PastelEffect::buildControlPanel()
 
     addColorEnhanceGroup(page);
 
-    auto* shift = makeMediaSlider("strokeColorVariationSlider", "Stroke Color Shift", &strokeColorShift,
+    auto* shift = makeMediaSlider(controlParts, "strokeColorVariationSlider", "Stroke Color Shift", &strokeColorShift,
                                   "Controls how much the strokes will vary their overall hue.", this);
     shift->setSize(page.getWidth(), 44);
     page.addSizedRow(shift, false);

@@ -96,7 +96,7 @@ void StudioBaseEffect::randomizeDefaults()
     if (!(systemRandomFloat() > 0.7f))
         overlayStrength = 0.0f; // about seven layers in ten start without artistic finish
 
-    if (!tabPages.isEmpty())
+    if (!tabPages.empty())
         updateControls();
 }
 

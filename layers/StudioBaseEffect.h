@@ -40,8 +40,8 @@ struct MediaEffectShared
 };
 
 /** A labelled slider for a media panel, bound to the float (written at mouse release), named and
-    identified by id, with its tooltip and the listener (the layer). Owned by the caller. */
-SxLabelSlider* makeMediaSlider(const juce::String& id, const juce::String& caption, float* value,
+    identified by id, with its tooltip and the listener (the layer). Kept by `owner`. */
+SxLabelSlider* makeMediaSlider(SxOwnedParts& owner, const juce::String& id, const juce::String& caption, float* value,
                                const juce::String& tooltip, juce::Slider::Listener* listener);
 
 /** A media effect layer. It is never created by itself ("BaseEffect"): a subclass draws its strokes

@@ -31,20 +31,22 @@ bool isActive(const SxBrushLineTool* tool)
     return tool != nullptr && tool->isActive();
 }
 
-juce::Label* makeOptionLabel(const juce::String& name, const juce::String& text, const juce::String& bounds)
+std::unique_ptr<juce::Label> makeOptionLabel(const juce::String& name, const juce::String& text,
+                                             const juce::String& bounds)
 {
-    auto* label = new juce::Label(name, text);
+    auto label = std::make_unique<juce::Label>(name, text);
     sxStyleCaption(*label);
     label->setJustificationType(juce::Justification::centredLeft);
     sx::setBounds(*label, bounds);
     return label;
 }
 
-SxRoundRectangleButton* makeMaskButton(const juce::String& id, const juce::String& caption, const juce::String& tooltip,
-                                       const juce::String& bounds, juce::Button::Listener* listener)
+std::unique_ptr<SxRoundRectangleButton> makeMaskButton(const juce::String& id, const juce::String& caption,
+                                                       const juce::String& tooltip, const juce::String& bounds,
+                                                       juce::Button::Listener* listener)
 {
     const SxPixel light{255, 119, 119, 119}, dark{255, 99, 99, 99};
-    auto* button = new SxRoundRectangleButton(id, caption, tooltip, 3, light, dark, light, dark);
+    auto button = std::make_unique<SxRoundRectangleButton>(id, caption, tooltip, 3, light, dark, light, dark);
     button->setComponentID(id);
     sx::setBounds(*button, bounds);
     button->addListener(listener);
@@ -100,7 +102,8 @@ SxComponent* StudioBaseEffect::buildToolPanel()
     {
         ToolSpec& spec = specs[k];
         const juce::Image normal = loadEmbeddedArt(spec.normal), down = loadEmbeddedArt(spec.down);
-        auto* tool = new SxBrushLineTool(spec.name, normal, normal, down, spec.mode);
+        auto ownedTool = std::make_unique<SxBrushLineTool>(spec.name, normal, normal, down, spec.mode);
+        auto* tool = ownedTool.get();
         spec.field = tool;
         if (toolPanel != nullptr)
             toolPanel->addAndMakeVisible(tool);
@@ -110,34 +113,35 @@ SxComponent* StudioBaseEffect::buildToolPanel()
         tool->setBrushSoftness(0.2f);
         tool->setLineCallback(this);
         tool->hideMaskPreview = true;
-        addTool(tool);
+        addTool(std::move(ownedTool));
 
         // The tool's options: size, opacity and, for the restore and erase brushes, the mask buttons.
         const bool on = spec.mode == 0;
         const bool smudgePair = k >= 2;
-        juce::Component* options = tool->getToolPanel();
-        if (options == nullptr)
+        if (tool->getToolPanel() == nullptr)
             continue;
         const juce::String suffix = smudgePair ? "2" : "";
-        options->addAndMakeVisible(makeOptionLabel("brushSize" + suffix, "Brush Size:", "0, 4, left + 190, top + 23"));
-        auto* size = new SxSlider("manualBrushSizeSlider" + suffix, nullptr);
+        tool->addPanelControl(makeOptionLabel("brushSize" + suffix, "Brush Size:", "0, 4, left + 190, top + 23"));
+        auto sizeSlider = std::make_unique<SxSlider>("manualBrushSizeSlider" + suffix, nullptr);
+        auto* size = sizeSlider.get();
         size->getSlider()->setRange(10.0, 250.0, 1.0);
         size->getSlider()->setValue(shared().brushSize, juce::dontSendNotification);
         size->getSlider()->setTooltip(brushSizeTooltip);
         size->setBounds(65, 6, smudgePair ? 150 : 90, 21);
         size->addSliderListener(this);
-        options->addAndMakeVisible(size);
+        tool->addPanelControl(std::move(sizeSlider));
 
         const juce::String opacityLabelId = smudgePair ? (on ? "brushOpacityLabel123" : "brushOpacityLabel22")
                                                        : (on ? "brushOpacityLabel1" : "brushOpacityLabel2");
-        auto* opacityLabel =
+        auto opacityLabel =
             makeOptionLabel("brushOpacity" + suffix,
                             "Opacity:", smudgePair ? "220, 3, left + 50, top + 23" : "160, 3, left + 50, top + 23");
         opacityLabel->setComponentID(opacityLabelId);
-        options->addAndMakeVisible(opacityLabel);
+        tool->addPanelControl(std::move(opacityLabel));
         const juce::String opacityId =
             juce::String("manualBrushOpacitySlider") + (on ? "PaintOn" : "PaintOff") + suffix;
-        auto* opacitySlider = new SxSlider("manualBrushOpacitySlider" + suffix, nullptr);
+        auto opacityControl = std::make_unique<SxSlider>("manualBrushOpacitySlider" + suffix, nullptr);
+        auto* opacitySlider = opacityControl.get();
         opacitySlider->setComponentID(opacityId);
         opacitySlider->getSlider()->setValue(on ? shared().paintOnOpacity : shared().paintOffOpacity,
                                              juce::dontSendNotification);
@@ -145,23 +149,22 @@ SxComponent* StudioBaseEffect::buildToolPanel()
         opacitySlider->setBounds(opacityLabelId + (smudgePair ? ".right + 5, 6, left + 150, top + 21"
                                                               : ".right + 0, 6, left + 90, top + 21"));
         opacitySlider->addSliderListener(this);
-        options->addAndMakeVisible(opacitySlider);
+        tool->addPanelControl(std::move(opacityControl));
 
         const juce::String column = smudgePair ? (on ? "12" : "22") : (on ? "1" : "2");
-        auto* maskLabel =
+        auto maskLabel =
             makeOptionLabel("strokesLabel" + column, "Mask:", opacityId + ".right + 5, 3, left + 42, top + 23");
         maskLabel->setComponentID("strokesLabel" + column);
-        options->addAndMakeVisible(maskLabel);
+        tool->addPanelControl(std::move(maskLabel));
 
         if (!smudgePair)
         {
-            options->addAndMakeVisible(
-                makeMaskButton("fillButton" + column, "Fill", "Use this to quickly restore the layer.",
-                               "strokesLabel" + column + ".right + 1, 5, left + 55, top+20", this));
-            options->addAndMakeVisible(makeMaskButton("clearButton" + column, "Clear", "Clears entire layer.",
-                                                      "fillButton" + column + ".right + 7, 5, left + 55, top+20",
-                                                      this));
-            options->addAndMakeVisible(makeMaskButton(
+            tool->addPanelControl(makeMaskButton("fillButton" + column, "Fill",
+                                                 "Use this to quickly restore the layer.",
+                                                 "strokesLabel" + column + ".right + 1, 5, left + 55, top+20", this));
+            tool->addPanelControl(makeMaskButton("clearButton" + column, "Clear", "Clears entire layer.",
+                                                 "fillButton" + column + ".right + 7, 5, left + 55, top+20", this));
+            tool->addPanelControl(makeMaskButton(
                 "invertButton" + column, "Invert",
                 "Flips the current brushed areas on the image. What was on will be cleared and what was cleared will "
                 "be shown.",
@@ -171,7 +174,7 @@ SxComponent* StudioBaseEffect::buildToolPanel()
         }
         else
         {
-            auto* reset = new SxImageButton("resetToolButton" + column);
+            auto reset = std::make_unique<SxImageButton>("resetToolButton" + column);
             reset->setComponentID("resetToolButton" + column);
             reset->setNormalImageName("icon_Mtab_reset");
             reset->setDownImageName("icon_Mtab_reset_active");
@@ -179,7 +182,7 @@ SxComponent* StudioBaseEffect::buildToolPanel()
             reset->setTooltip("Erase all the smudging done to this layer.");
             sx::setBounds(*reset, "strokesLabel" + column + ".right + 5, 3, left + 24, top + 24");
             reset->addListener(this);
-            options->addAndMakeVisible(reset);
+            tool->addPanelControl(std::move(reset));
             (on ? smudgeSizeSliderOn : smudgeSizeSliderOff) = size;
             (on ? smudgeOpacitySliderOn : smudgeOpacitySliderOff) = opacitySlider;
         }
@@ -278,10 +281,10 @@ void StudioBaseEffect::applyBrushSettings()
 //==================================================================================================
 // Finish group
 
-SxLabelSlider* makeMediaSlider(const juce::String& id, const juce::String& caption, float* value,
+SxLabelSlider* makeMediaSlider(SxOwnedParts& owner, const juce::String& id, const juce::String& caption, float* value,
                                const juce::String& tooltip, juce::Slider::Listener* listener)
 {
-    auto* slider = new SxLabelSlider(id, nullptr, caption, false);
+    auto* slider = owner.make<SxLabelSlider>(id, nullptr, caption, false);
     slider->setComponentID(id);
     slider->setValuePointer(value);
     slider->getSlider()->setTooltip(tooltip);
@@ -291,7 +294,7 @@ SxLabelSlider* makeMediaSlider(const juce::String& id, const juce::String& capti
 
 SxMainTabComponent* StudioBaseEffect::beginAdjustPage()
 {
-    if (tabPages.isEmpty())
+    if (tabPages.empty())
         return nullptr;
     SxMainTabComponent& page = *tabPages[0];
     page.rebuild(5, 3);
@@ -305,11 +308,11 @@ SxMainTabComponent* StudioBaseEffect::beginAdjustPage()
 
 void StudioBaseEffect::addColorEnhanceGroup(SxLayoutComponent& page)
 {
-    auto* holder = new SxLayoutComponent(false, false);
+    auto* holder = controlParts.make<SxLayoutComponent>(false, false);
     holder->setName("canvasStrengthHolder");
     holder->setSize(page.getWidth(), 48);
     colorEnhanceHolder = holder;
-    auto* slider = new SxLabelSlider("colorEnhanceSlider", nullptr, "Color Enhance", false);
+    auto* slider = controlParts.make<SxLabelSlider>("colorEnhanceSlider", nullptr, "Color Enhance", false);
     slider->setComponentID("colorEnhanceSlider");
     slider->setBounds("0, 0, parent.width - 32, top + 40");
     slider->getSlider()->setTooltip("Increases the contrast and color on the strokes, helping to make the drawing more "
@@ -317,7 +320,7 @@ void StudioBaseEffect::addColorEnhanceGroup(SxLayoutComponent& page)
     slider->addSliderListener(this);
     holder->addAndMakeVisible(slider);
     colorEnhanceSlider = slider;
-    auto* link = new SxImageButton("colorEnhanceLinkButton");
+    auto* link = controlParts.make<SxImageButton>("colorEnhanceLinkButton");
     link->setComponentID("colorEnhanceLinkButton");
     sx::setBounds(*link, "parent.width - 24, 16, left + 20, top + 20");
     link->setTooltip(linkTooltip);
@@ -329,25 +332,25 @@ void StudioBaseEffect::addColorEnhanceGroup(SxLayoutComponent& page)
 
 void StudioBaseEffect::addArtisticFinishGroup(SxLayoutComponent& page)
 {
-    auto* holder = new SxLayoutComponent(false, false);
+    auto* holder = controlParts.make<SxLayoutComponent>(false, false);
     holder->setName("canvasStrengthHolder");
     holder->setSize(page.getWidth(), 52);
     artisticFinishHolder = holder;
-    auto* slider = new SxLabelSlider("artisticFinishStrengthSlider", nullptr, "Artistic Finish", false);
+    auto* slider = controlParts.make<SxLabelSlider>("artisticFinishStrengthSlider", nullptr, "Artistic Finish", false);
     slider->setComponentID("artisticFinishStrengthSlider");
     slider->setBounds("0, 4, left + parent.width - 88, top + 40");
     slider->getSlider()->setTooltip("Adds mottled light and color to the strokes in the drawing.");
     slider->addSliderListener(this);
     holder->addAndMakeVisible(slider);
     artisticFinishStrengthSlider = slider;
-    auto* link = new SxImageButton("artisticFinishLinkButton");
+    auto* link = controlParts.make<SxImageButton>("artisticFinishLinkButton");
     link->setComponentID("artisticFinishLinkButton");
     sx::setBounds(*link, "parent.width - 24, 16, left + 20, top + 20");
     link->setTooltip(linkTooltip);
     link->addListener(this);
     holder->addAndMakeVisible(link);
     artisticFinishLinkButton = link;
-    auto* chooser = new GenericImageList(false, false, {}, false);
+    auto* chooser = controlParts.make<GenericImageList>(false, false, juce::String(), false);
     chooser->setName("artisticFinishImageList");
     chooser->setCallback(this);
     chooser->setSource("Thumbnail_Artistic_Overlay", {});

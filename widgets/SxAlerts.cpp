@@ -135,6 +135,12 @@ void SxAlertPaintComponent::paint(juce::Graphics& g)
 }
 
 //==============================================================================
+SxAlertComponent* SxAlertComponent::show(const juce::String& identifier, const juce::String& title,
+                                         const juce::String& message, SxControlChangedCallback* owner)
+{
+    return new SxAlertComponent(identifier, title, message, owner);
+}
+
 SxAlertComponent::SxAlertComponent(const juce::String& identifier, const juce::String& title,
                                    const juce::String& message, SxControlChangedCallback* owner)
     : mCallback(owner)

@@ -48,6 +48,11 @@ public:
                      SxControlChangedCallback* owner);
     ~SxAlertComponent() override;
 
+    /** A new alert, dropped in. It owns itself: it goes after its button, or with the application
+        component when that goes first. Returned for tests; not owned by the caller. */
+    static SxAlertComponent* show(const juce::String& identifier, const juce::String& title,
+                                  const juce::String& message, SxControlChangedCallback* owner);
+
     juce::ImageButton& getDoneButton() { return *mDoneButton; }
     SxAlertPaintComponent& getMessage() { return *mMessage; }
     EaseComponentAnimator& getAnimator() { return mAnimator; }

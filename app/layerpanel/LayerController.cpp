@@ -652,8 +652,8 @@ void LayerController::duplicateSelection()
         // The copies must fit under the limit as a whole: add none rather than some.
         if (mLayerLimit >= 0 && (int)mRows.size() + originals.size() > mLayerLimit)
         {
-            new SxAlertComponent("ExceededLayers", "Too Many Layers",
-                                 "Cannot add this as it will exceed the maximum number of layers.", nullptr);
+            SxAlertComponent::show("ExceededLayers", "Too Many Layers",
+                                   "Cannot add this as it will exceed the maximum number of layers.", nullptr);
             return;
         }
         for (auto* layer : originals)

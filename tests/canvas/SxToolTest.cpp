@@ -88,8 +88,8 @@ TEST(CanvasTool, ToolControlsAreRefreshedFromTheirValues)
         int updates = 0;
     };
     SxTool tool("someTool", {}, {}, {});
-    auto* control = new Shows();
-    tool.getToolPanel()->addAndMakeVisible(control);
+    auto* control = tool.addPanelControl(std::make_unique<Shows>());
+    EXPECT_EQ(control->getParentComponent(), tool.getToolPanel());
     tool.updateToolControls();
     EXPECT_EQ(control->updates, 1);
 }

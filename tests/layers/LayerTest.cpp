@@ -174,24 +174,26 @@ TEST(Layer, TabsAreBuiltAndClearedWithTheToolPanel)
 {
     TabbedLayer layer;
     layer.buildControlPanel();
-    ASSERT_EQ(layer.tabPages.size(), 1) << "at least one page";
+    ASSERT_EQ(layer.tabPages.size(), 1u) << "at least one page";
     EXPECT_EQ(layer.tabPages[0]->getName(), "0");
     EXPECT_TRUE(layer.tabPages[0]->isVisible());
     EXPECT_EQ(layer.tabPages[0]->getBounds(), juce::Rectangle<int>(0, 0, 256, 1000));
     layer.clearControls();
-    EXPECT_TRUE(layer.tabPages.isEmpty());
+    EXPECT_TRUE(layer.tabPages.empty());
     EXPECT_EQ(layer.toolPanel, nullptr);
 
     layer.tabs = 3;
     layer.scrollBar = true;
     layer.buildTabs();
-    ASSERT_EQ(layer.tabPages.size(), 3);
-    EXPECT_EQ(layer.getControlComponents(), layer.tabPages);
+    ASSERT_EQ(layer.tabPages.size(), 3u);
+    ASSERT_EQ(layer.getControlComponents().size(), 3);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(layer.getControlComponents()[k], layer.tabPages[size_t(k)].get());
     for (int k = 0; k < 3; ++k)
     {
-        EXPECT_EQ(layer.tabPages[k]->getName(), juce::String(k));
-        EXPECT_EQ(layer.tabPages[k]->isVisible(), k == 0);
-        EXPECT_TRUE(layer.tabPages[k]->mScrollable);
+        EXPECT_EQ(layer.tabPages[size_t(k)]->getName(), juce::String(k));
+        EXPECT_EQ(layer.tabPages[size_t(k)]->isVisible(), k == 0);
+        EXPECT_TRUE(layer.tabPages[size_t(k)]->mScrollable);
     }
 
     SxComponent* panel = layer.buildToolPanel();
@@ -210,10 +212,8 @@ TEST(Layer, ToolsCurrentToolAndTheOwnersActivation)
     FakeOwner owner;
     CountingLayer layer;
     layer.layerCallback = &owner;
-    auto* first = new FakeTool(&deletions);
-    auto* second = new FakeTool(&deletions);
-    layer.addTool(first);
-    layer.addTool(second);
+    auto* first = layer.addTool(std::make_unique<FakeTool>(&deletions));
+    auto* second = layer.addTool(std::make_unique<FakeTool>(&deletions));
     EXPECT_EQ(layer.getCurrentTool(), first);
     EXPECT_EQ(layer.getLayerTools(), (juce::Array<SxKitTool*>{first, second}));
 
@@ -234,6 +234,9 @@ TEST(Layer, ToolsCurrentToolAndTheOwnersActivation)
     layer.addTool(first);
     layer.addTool(second);
     EXPECT_TRUE(layer.hasTools());
+    FakeTool stranger;
+    layer.addTool(&stranger);
+    EXPECT_EQ(layer.getLayerTools(), (juce::Array<SxKitTool*>{first, second})) << "only its own tools are listed";
 
     // Clearing the controls switches off the layer's tool that the application holds as current.
     owner.current = second;
@@ -249,7 +252,7 @@ TEST(Layer, ToolsCurrentToolAndTheOwnersActivation)
     EXPECT_EQ(owner.current, nullptr);
     EXPECT_EQ(layer.getCurrentTool(), nullptr);
 
-    layer.addTool(new FakeTool(&deletions));
+    layer.addTool(std::make_unique<FakeTool>(&deletions));
     layer.buildControlPanel();
     EXPECT_FALSE(layer.hasTools()) << "the panel rebuild empties the list without deleting";
     EXPECT_EQ(deletions, 2);
@@ -261,8 +264,7 @@ TEST(Layer, ToolsInsideTheToolPanelAreDeletedExactlyOnce)
     {
         SCOPED_TRACE("the layer forgets an unclaimed panel: its tools stay the layer's");
         CountingLayer layer;
-        auto* tool = new ComponentTool(&deletions);
-        layer.addTool(tool);
+        auto* tool = layer.addTool(std::make_unique<ComponentTool>(&deletions));
         layer.buildToolPanel()->addAndMakeVisible(tool);
         layer.clearControls();
         EXPECT_EQ(deletions, 0);
@@ -271,18 +273,19 @@ TEST(Layer, ToolsInsideTheToolPanelAreDeletedExactlyOnce)
         EXPECT_EQ(deletions, 1);
     }
     {
-        SCOPED_TRACE("a parent deletes the panel with the tools in it");
+        SCOPED_TRACE("a parent that shows the panel gives it back; the tools in it stay the layer's");
         deletions = 0;
-        auto host = std::make_unique<SxComponent>();
+        SxComponent host;
         CountingLayer layer;
-        auto* tool = new ComponentTool(&deletions);
-        layer.addTool(tool);
+        auto* tool = layer.addTool(std::make_unique<ComponentTool>(&deletions));
         layer.buildToolPanel()->addAndMakeVisible(tool);
-        host->addAndMakeVisible(layer.toolPanel.getComponent());
-        host.reset();
-        EXPECT_EQ(deletions, 1);
-        EXPECT_TRUE(layer.getLayerTools().isEmpty()) << "a deleted tool is not handed out";
-        EXPECT_EQ(layer.getLayerCurrentTool(), nullptr);
+        host.addAndMakeVisible(layer.toolPanel.getComponent());
+        layer.clearControls();
+        EXPECT_EQ(host.getNumChildComponents(), 0);
+        EXPECT_EQ(layer.toolPanel, nullptr);
+        EXPECT_EQ(deletions, 0);
+        EXPECT_EQ(tool->getParentComponent(), nullptr);
+        EXPECT_EQ(layer.getLayerCurrentTool(), tool);
         layer.deleteTools();
         EXPECT_EQ(deletions, 1);
     }
@@ -294,12 +297,10 @@ TEST(Layer, ToolsInsideTheToolPanelAreDeletedExactlyOnce)
         {
             CountingLayer layer;
             layer.layerCallback = &owner;
-            auto* unplaced = new ComponentTool(&deletions);
-            auto* shown = new ComponentTool(&deletions);
+            auto* unplaced = layer.addTool(std::make_unique<ComponentTool>(&deletions));
+            auto* shown = layer.addTool(std::make_unique<ComponentTool>(&deletions));
             strip.addAndMakeVisible(shown);
-            layer.addTool(unplaced);
-            layer.addTool(shown);
-            layer.addTool(new FakeTool(&deletions));
+            layer.addTool(std::make_unique<FakeTool>(&deletions));
             owner.current = unplaced;
             layer.buildControlPanel();
             EXPECT_FALSE(layer.hasTools());

@@ -639,7 +639,7 @@ TEST(PastelEffect, PanelHoldsItsControlsBoundToTheParameters)
 {
     PastelEffect pastel;
     pastel.buildControlPanel();
-    ASSERT_FALSE(pastel.tabPages.isEmpty());
+    ASSERT_FALSE(pastel.tabPages.empty());
     SxMainTabComponent& page = *pastel.tabPages[0];
     EXPECT_EQ(page.getName(), "Adjust");
     page.setBounds(0, 0, 256, 520);

@@ -150,7 +150,7 @@ TEST(StudioBaseEffect, MaskButtonsLinksAndBrushSlidersActAsTheirControls)
     chalk.layerCallback = &owner;
     chalk.buildToolPanel();
     chalk.buildControlPanel();
-    ASSERT_FALSE(chalk.tabPages.isEmpty());
+    ASSERT_FALSE(chalk.tabPages.empty());
 
     // The size slider of one brush moves the others.
     chalk.brushSizeSliderOn->getSlider()->setValue(77.0, juce::dontSendNotification);
@@ -250,7 +250,7 @@ TEST(StudioBaseEffect, ChalkPanelPicture)
     chalk.overlayStrength = 0.3f;
     chalk.overlayTextureFileName = "Artistic_01";
     chalk.buildControlPanel();
-    ASSERT_FALSE(chalk.tabPages.isEmpty());
+    ASSERT_FALSE(chalk.tabPages.empty());
     SxMainTabComponent& page = *chalk.tabPages[0];
     page.setBounds(0, 0, 256, 760);
     page.resizeParts();
