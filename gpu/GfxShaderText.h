@@ -23,5 +23,14 @@ extern const char* const gfxColourSpaceLibrary;
       seed and pass. */
 extern const char* const gfxPicturePositionLibrary;
 
+/** For shaders that follow a stroke-direction field (as computeTensorAngles writes it) cut for the
+    tile with gfxCutFieldTile: declares the sampler "tensorImageTexture", "tensorWidth" and
+    "tensorHeight" (the cut's size) and "tensorOrigin" and "tensorSpan" (the tile's window in it),
+    and defines directionAt(p): the unit direction of the field under tile coordinate p, without
+    a sign. The field's (R - B, G - A) is averaged over four taps half a field texel around the
+    point as doubled angles, which lets opposite signs of one line agree; no structure gives the
+    calm diagonal the field's flat areas have. */
+extern const char* const gfxDirectionFieldLibrary;
+
 /** The value when finite, else the fallback: numbers from callers that reach a shader. */
 float gfxFiniteOr(float value, float fallback) noexcept;
