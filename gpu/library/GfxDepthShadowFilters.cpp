@@ -5,6 +5,7 @@
 #include "foundation/SxParallel.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxShaderSources.h"
+#include "gpu/GfxTextures.h"
 #include "imaging/SxShading.h"
 
 #include <algorithm>
@@ -33,10 +34,13 @@ namespace
     "    gl_FragColor = swizzleOut(vec4(amount, amount, amount, 1.0));\n"                                              \
     "}\n"
 
-// Paper relief: the ray toward the light climbs the whole depth range over the displacement; a
-// pixel darkens as the relief ahead rises above it. The last tap is soft, so the blur after it
-// turns grain into shading rather than speckle.
-const char* const shadowPaperBody = GFX_DEPTH_SHADOW_COMMON
+// One layer: a pixel darkens as the relief toward the light rises above the ray from it, which
+// climbs RAY_CLIMB times the depth range over the displacement; the last tap counts a rise of
+// END_SOFTNESS x depthScaler as full shade. The paper's ray climbs the whole range and its end tap
+// is soft, so the blur after it turns grain into shading rather than speckle; the drop shadow's ray
+// stays level and its end tap is hard: the floor under the object's outline moved away from the
+// light is in shadow.
+const char* const singleLayerBody = GFX_DEPTH_SHADOW_COMMON
     "void main()\n"
     "{\n"
     "    highp vec2 toLight = vec2(shadowDisplaceX * texelWidth, shadowDisplaceY * texelHeight);\n"
@@ -46,27 +50,11 @@ const char* const shadowPaperBody = GFX_DEPTH_SHADOW_COMMON
     "    {\n"
     "        highp float t = float(k) / float(HARD_CODED_LENGTH + 1);\n"
     "        highp float above = depthsAt(textureCoordinate + toLight * t).r - here -\n"
-    "                            t * (maxDepth - minDepth);\n"
+    "                            t * (maxDepth - minDepth) * RAY_CLIMB;\n"
     "        shade = max(shade, above / depthScaler);\n"
     "    }\n"
     "    highp float rise = depthsAt(textureCoordinate + toLight).r - here;\n"
-    "    writeShadow(max(shade, rise / (depthScaler * 8.0)));\n"
-    "}\n";
-
-// Drop shadow: wherever the depth one displacement toward the light stands higher, the object
-// hides the light; the floor under the object's outline moved away from the light is in shadow.
-const char* const dropShadowBody = GFX_DEPTH_SHADOW_COMMON
-    "void main()\n"
-    "{\n"
-    "    highp vec2 toLight = vec2(shadowDisplaceX * texelWidth, shadowDisplaceY * texelHeight);\n"
-    "    highp float here = depthsAt(textureCoordinate).r;\n"
-    "    highp float shade = 0.0;\n"
-    "    for (int k = 1; k <= HARD_CODED_LENGTH; ++k)\n"
-    "    {\n"
-    "        highp float t = float(k) / float(HARD_CODED_LENGTH + 1);\n"
-    "        shade = max(shade, (depthsAt(textureCoordinate + toLight * t).r - here) / depthScaler);\n"
-    "    }\n"
-    "    writeShadow(max(shade, (depthsAt(textureCoordinate + toLight).r - here) / depthScaler));\n"
+    "    writeShadow(max(shade, rise / (depthScaler * END_SOFTNESS)));\n"
     "}\n";
 
 // Two layers: the visible surface is the higher of the two; the first layer, met one pixel at a
@@ -157,10 +145,9 @@ SxPoint depthShadowDisplacement(const SxShading& shading, int index, float lengt
 }
 
 //==================================================================================================
-bool GfxDepthShadowFilter::initShader(const char* body, int loopBound)
+bool GfxDepthShadowFilter::initShader(const juce::String& body, int loopBound)
 {
-    fragmentText =
-        juce::String(gfxSwizzlePrefix) + juce::String(body).replace("HARD_CODED_LENGTH", juce::String(loopBound));
+    fragmentText = juce::String(gfxSwizzlePrefix) + body.replace("HARD_CODED_LENGTH", juce::String(loopBound));
     if (!initWithShaders(gfxDefaultVertexShader, fragmentText))
         return false;
     setIntegerUniform(4, "depthImageTexture");
@@ -175,27 +162,14 @@ bool GfxDepthShadowFilter::initShader(const char* body, int loopBound)
 void GfxDepthShadowFilter::renderToTexture(const float* vertices, const float* textureCoordinates, GLuint texture)
 {
     const GfxContextScope contextScope;
+    // Depths are read exactly, never blended between neighbours.
     GLuint depthTexture = 0;
     if (depthImage != nullptr && depthImage->data != nullptr)
-    {
-        glActiveTexture(GL_TEXTURE4);
-        glGenTextures(1, &depthTexture);
-        glBindTexture(GL_TEXTURE_2D, depthTexture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, depthImage->width, depthImage->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     depthImage->data);
-    }
+        depthTexture = gfxUploadTexture(4, depthImage->data, depthImage->width, depthImage->height, GL_NEAREST);
     GfxTextureSamplingFilter::renderToTexture(vertices, textureCoordinates, texture);
-    if (depthTexture != 0)
-    {
-        glActiveTexture(GL_TEXTURE4);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glDeleteTextures(1, &depthTexture);
-    }
+    glActiveTexture(GL_TEXTURE4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    gfxDeleteTexture(depthTexture);
 }
 
 void GfxDepthShadowFilter::deleteOutputTexture()
@@ -221,14 +195,14 @@ bool GfxRenderShadowPaper::initWithDepthRange(const SxFloatGrid& depth, const Gf
     return initShader(body(), 0);
 }
 
-const char* GfxRenderShadowPaper::body() const
+juce::String GfxRenderShadowPaper::body() const
 {
-    return shadowPaperBody;
+    return juce::String(singleLayerBody).replace("RAY_CLIMB", "1.0").replace("END_SOFTNESS", "8.0");
 }
 
-const char* GfxDropShadow::body() const
+juce::String GfxDropShadow::body() const
 {
-    return dropShadowBody;
+    return juce::String(singleLayerBody).replace("RAY_CLIMB", "0.0").replace("END_SOFTNESS", "1.0");
 }
 
 //==================================================================================================

@@ -53,7 +53,7 @@ public:
 protected:
     /** Compiles body with "HARD_CODED_LENGTH" replaced by loopBound after the swizzle prefix and
         sets the shared uniforms. */
-    bool initShader(const char* body, int loopBound);
+    bool initShader(const juce::String& body, int loopBound);
 
     SxOwned<SxImageRgbaBytes> depthImage;
     SxPoint displacement;
@@ -77,7 +77,7 @@ public:
                             int lightIndex, float scale);
 
 protected:
-    virtual const char* body() const;
+    virtual juce::String body() const;
 };
 
 /** The drop shadow of an object raised above a floor in the depth grid: the object's outline,
@@ -88,7 +88,7 @@ public:
     const char* getClassName() const override { return "GfxDropShadow"; }
 
 protected:
-    const char* body() const override;
+    juce::String body() const override;
 };
 
 /** Shadows between two depth layers under one light: the first layer shades every surface below

@@ -87,6 +87,20 @@ juce::Result renderAmounts(const char* operation, const SxFloatGrid& depth, int 
 }
 
 // The shadow colour over every pixel of the picture by the amount in the red byte.
+void layShadowOver(SxImageRgbaBytes& image, const SxImageRgbaBytes& amounts, uint32_t colour);
+
+// The paper operations' frame: amounts rendered, then laid over the picture in the light's colour.
+juce::Result shadePaper(const char* operation, SxImageRgbaBytes& image, const SxFloatGrid& depth, int margin,
+                        const GfxTileBuilder& build, const SxLight& light)
+{
+    SxOwned<SxImageRgbaBytes> amounts;
+    const juce::Result rendered = renderAmounts(operation, depth, image.width, image.height, margin, build, amounts);
+    if (rendered.failed())
+        return rendered;
+    layShadowOver(image, *amounts, lightShadowColour(light.shadowColor, light.shadowStrength));
+    return juce::Result::ok();
+}
+
 void layShadowOver(SxImageRgbaBytes& image, const SxImageRgbaBytes& amounts, uint32_t colour)
 {
     const int width = image.width;
@@ -234,14 +248,8 @@ juce::Result renderShadowPaperOnGpu(SxImageRgbaBytes& image, const SxFloatGrid& 
                  linked;
         return filter;
     };
-    SxOwned<SxImageRgbaBytes> amounts;
-    const juce::Result rendered = renderAmounts(operation, depth, image.width, image.height,
-                                                paperShadowMargin(sizeScale, lengthOf(displacement), sigma),
-                                                shadowBuilder(setUp, sigma, true), amounts);
-    if (rendered.failed())
-        return rendered;
-    layShadowOver(image, *amounts, lightShadowColour(light->shadowColor, light->shadowStrength));
-    return juce::Result::ok();
+    return shadePaper(operation, image, depth, paperShadowMargin(sizeScale, lengthOf(displacement), sigma),
+                      shadowBuilder(setUp, sigma, true), *light);
 }
 
 juce::Result renderShadowPaperDualDepthOnGpu(SxImageRgbaBytes& image, const SxFloatGrid& first,
@@ -270,14 +278,8 @@ juce::Result renderShadowPaperDualDepthOnGpu(SxImageRgbaBytes& image, const SxFl
                  linked;
         return filter;
     };
-    SxOwned<SxImageRgbaBytes> amounts;
-    const juce::Result rendered = renderAmounts(operation, first, image.width, image.height,
-                                                dualDepthShadowMargin(displacement.x, displacement.y),
-                                                shadowBuilder(setUp, 0.0f, false), amounts);
-    if (rendered.failed())
-        return rendered;
-    layShadowOver(image, *amounts, lightShadowColour(light->shadowColor, light->shadowStrength));
-    return juce::Result::ok();
+    return shadePaper(operation, image, first, dualDepthShadowMargin(displacement.x, displacement.y),
+                      shadowBuilder(setUp, 0.0f, false), *light);
 }
 
 juce::Result renderDropShadowsOnGpu(SxImageRgbaBytes& image, const SxFloatGrid& depth, const SxShading& shading,

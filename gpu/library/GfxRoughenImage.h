@@ -4,11 +4,10 @@
 #include <juce_core/juce_core.h>
 
 class SxImageAlphaByte;
-struct SxValueNoise;
 
-/** The noise behind every roughening mask: seeded, scale 5, period 20, 4 octaves, persistence
-    0.75 (lattice periods 4, 7, 13, 25; frequencies 0.2, 0.35, 0.65, 1.25). */
-SxValueNoise makeRoughenNoise(int seed);
+// The noise is the coarse grain of imaging/SxGrain.h: seeded, scale 5, period 20, 4 octaves,
+// persistence 0.75 (lattice periods 4, 7, 13, 25; frequencies 0.2, 0.35, 0.65, 1.25; weights 1,
+// 0.75, 0.5625, 0.421875 over their sum 2.734375), summed in 16 bits and divided by 257.
 
 /** Fills every value of the mask with noise of lattice cell (size / 15) x scale pixels at
     frequency 1: the top half of the rows on a worker thread, the rest on the caller's, as one

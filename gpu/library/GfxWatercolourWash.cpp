@@ -220,6 +220,18 @@ struct Programs
     GLProgram* diffusion;
 };
 
+// A fill or outline draw (its own uniforms set) over the painting so far, reading the regions.
+void paintOver(GLProgram& program, GfxPaintTargets& targets, const TileSources& sources, const GfxTile& tile,
+               float colourId, float brightness)
+{
+    setColourUniforms(program, colourId, brightness, tile);
+    targets.bindTarget();
+    gfxBindSampler(program, "accumulateWetTexture", 4, targets.lastTexture());
+    gfxBindSampler(program, "inputImageTexture", 0, sources.regions.getOutputTexture());
+    gfxDrawPaintStrip(program, stripPositions, stripCoordinates);
+    targets.flip();
+}
+
 // One colour's fill, outline and diffusion passes into the targets.
 void paintColour(const Programs& programs, GfxPaintTargets& targets, const TileSources& sources,
                  const GfxFieldTile& field, const GfxTile& tile, uint32_t packed, float colourId,
@@ -231,28 +243,18 @@ void paintColour(const Programs& programs, GfxPaintTargets& targets, const TileS
 
     GLProgram& fill = *programs.fill;
     fill.use();
-    setColourUniforms(fill, colourId, brightness, tile);
     glUniform1f(fill.getUniformLocation("perceivedColor"), settings.darkness);
     glUniform4f(fill.getUniformLocation("fillColor"), r, g, b, 1.0f);
     glUniform1f(fill.getUniformLocation("grainCell"), look.grainCell);
     glUniform2f(fill.getUniformLocation("tileOrigin"), tile.enlarged.left, tile.enlarged.top);
-    targets.bindTarget();
-    gfxBindSampler(fill, "accumulateWetTexture", 4, targets.lastTexture());
-    gfxBindSampler(fill, "inputImageTexture", 0, sources.regions.getOutputTexture());
-    gfxDrawPaintStrip(fill, stripPositions, stripCoordinates);
-    targets.flip();
+    paintOver(fill, targets, sources, tile, colourId, brightness);
 
     GLProgram& outline = *programs.outline;
     outline.use();
-    setColourUniforms(outline, colourId, brightness, tile);
     glUniform1f(outline.getUniformLocation("perceivedColor"), settings.outlineAmount);
     glUniform4f(outline.getUniformLocation("outlineColor"), r, g, b, 0.7f);
     glUniform1f(outline.getUniformLocation("rimWidth"), look.rimWidth);
-    targets.bindTarget();
-    gfxBindSampler(outline, "accumulateWetTexture", 4, targets.lastTexture());
-    gfxBindSampler(outline, "inputImageTexture", 0, sources.regions.getOutputTexture());
-    gfxDrawPaintStrip(outline, stripPositions, stripCoordinates);
-    targets.flip();
+    paintOver(outline, targets, sources, tile, colourId, brightness);
 
     GLProgram& diffusion = *programs.diffusion;
     diffusion.use();

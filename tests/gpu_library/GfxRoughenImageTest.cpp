@@ -43,23 +43,53 @@ int spread(const SxImageAlphaByte& mask)
     const auto [lo, hi] = std::minmax_element(mask.data, mask.data + size_t(mask.width) * size_t(mask.height));
     return int(*hi) - int(*lo);
 }
-} // namespace
 
-TEST(GfxRoughenImage, NoiseHasFourOctavesOfPeriods4To25)
+// The field from its stated tables, pixel by pixel: four octaves of lattice periods 4, 7, 13, 25
+// (frequencies period / 20) weighted 1, 0.75, 0.5625, 0.421875 over 2.734375, smooth-stepped
+// between hashed 16-bit corners, summed in integers and divided by 257.
+int roughenReference(int x, int y, float size, float scale, int seed)
 {
-    const SxValueNoise noise = makeRoughenNoise(3);
-    ASSERT_EQ(noise.mOctaveCount, 4);
-    const int periods[4] = {4, 7, 13, 25};
     const float frequencies[4] = {0.2f, 0.35f, 0.65f, 1.25f};
     const float weights[4] = {1.0f, 0.75f, 0.5625f, 0.421875f};
+    const double cell = double(size / 15.0f * scale);
+    auto smooth = [](double t) { return float(t * t * (3.0 - 2.0 * t)); };
+    int sum = 0;
     for (int k = 0; k < 4; ++k)
     {
-        SCOPED_TRACE(k);
-        EXPECT_EQ(noise.mLatticePeriods[k], periods[k]);
-        EXPECT_NEAR(noise.mFrequencies[k], frequencies[k], 1e-6f);
-        EXPECT_NEAR(noise.mWeights[k], weights[k] / 2.734375f, 1e-6f);
+        const double gy = double(y) * double(frequencies[k]) / cell;
+        const double gx = double(x) * (double(frequencies[k]) / cell);
+        const int iy = int(gy), ix = int(gx);
+        const unsigned r0 = unsigned(int(float(noiseHash16(unsigned(iy), unsigned(seed))) + float(seed)));
+        const unsigned r1 = unsigned(int(float(noiseHash16(unsigned(iy + 1), unsigned(seed))) + float(seed)));
+        const float sx = smooth(gx - ix), sy = smooth(gy - iy);
+        const int l0 = noiseHash16(unsigned(ix), r0), l1 = noiseHash16(unsigned(ix), r1);
+        const int top = int(float(l0) + float(noiseHash16(unsigned(ix + 1), r0) - l0) * sx);
+        const int bottom = int(float(l1) + float(noiseHash16(unsigned(ix + 1), r1) - l1) * sx);
+        sum = int((float(top) + float(bottom - top) * sy) * (weights[k] / 2.734375f) + float(sum));
     }
-    EXPECT_EQ(noise.mSeed, 3.0f);
+    return std::clamp(int(double(sum) / 257.0), 0, 255);
+}
+} // namespace
+
+TEST(GfxRoughenImage, FourOctavesOfPeriods4To25)
+{
+    // Lattice steps of two pixels (size 30) and of a tenth of a pixel (size 1.75, scale 0.85).
+    struct Case
+    {
+        float size, scale;
+        int seed;
+    };
+    for (const Case c : {Case{30.0f, 1.0f, 0}, Case{30.0f, 0.6f, 5}, Case{1.75f, 0.85f, 0}})
+    {
+        SCOPED_TRACE(testing::Message() << c.size << ", " << c.scale << ", seed " << c.seed);
+        const MaskPtr mask = oneThread(90, 40, c.size, c.scale, c.seed);
+        int largest = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 90; ++x)
+                largest = std::max(largest, std::abs(int(mask->getLinePointer(y)[x]) -
+                                                     roughenReference(x, y, c.size, c.scale, c.seed)));
+        EXPECT_LE(largest, 1) << "a rounding step at most";
+    }
 }
 
 TEST(GfxRoughenImage, TwoThreadsFillTheSameFieldAsOne)

@@ -428,12 +428,9 @@ TEST_F(GfxWatercolour, PosterisedPhotoAsAWashPicture)
                                             test_support::golden::gpuRounding));
 
     // A real photo, for looking at only (it is not part of the checkout everywhere).
-    const juce::File file = juce::File(TAMSOR_PHOTOS_DIR).getChildFile("stilllife-citrus-1mp.jpg");
-    if (!file.existsAsFile())
+    const ImagePtr still = loadPhotoToLookAt(juce::File(TAMSOR_PHOTOS_DIR).getChildFile("stilllife-citrus-1mp.jpg"));
+    if (still == nullptr)
         return;
-    const juce::Image loaded = juce::ImageFileFormat::loadFrom(file);
-    ASSERT_TRUE(loaded.isValid());
-    const ImagePtr still(new SxImageRgbaBytes(loaded));
     still->resize(still->width / 2, still->height / 2, SxInterpolationMethod::areaAverage);
     const Posterised stillPoster = posterise(*still);
     GfxWatercolourMasks stillMasks;
