@@ -10,7 +10,9 @@
 #include "gpu/GfxRawDataInput.h"
 #include "gpu/GfxShaderSources.h"
 #include "gpu/GfxShaderText.h"
+#include "gpu/GfxTextures.h"
 #include "gpu/GfxTileLoop.h"
+#include "gpu/GfxTiledRunner.h"
 #include "gpu/library/GfxPaintTargets.h"
 #include "gpu/library/GfxWatercolourRegions.h"
 
@@ -109,6 +111,27 @@ const char* const outlineShader =
                     "    gl_FragColor = swizzleOut(vec4(paint.rgb * mix(vec3(1.0), tint, rim), 1.0));\n"
                     "}\n";
 
+// The field's direction at every pixel of the tile, worked out once for all the passes that walk
+// it: its doubled angle (cos 2t, sin 2t), unit length or 0 where the field is calm, from 0..1 in
+// red and green (GL order: it is no colour).
+const char* const directionBody = "varying highp vec2 textureCoordinate;\n"
+                                  "void main()\n"
+                                  "{\n"
+                                  "    highp vec2 a = fieldDoubledAngle(textureCoordinate);\n"
+                                  "    highp float len = length(a);\n"
+                                  "    a = len < 1.0e-6 ? vec2(0.0) : a / len;\n"
+                                  "    gl_FragColor = vec4(a * 0.5 + 0.5, 0.0, 1.0);\n"
+                                  "}\n";
+
+// The walks read that texture as tensorImageTexture.
+#define DIRECTION_LOOKUP                                                                                               \
+    "uniform sampler2D tensorImageTexture;\n"                                                                          \
+    "highp vec2 directionAt(highp vec2 p)\n"                                                                           \
+    "{\n"                                                                                                              \
+    "    highp vec2 a = texture2D(tensorImageTexture, p).rg * 2.0 - 1.0;\n"                                            \
+    "    return directionOfDoubledAngle(a, 0.02);\n"                                                                   \
+    "}\n"
+
 // Wet paint of the colour moves along the stroke directions: a walk of HARD_CODED_LENGTH steps
 // of DOC_SCALE pixels each way, averaging only paint of the same wash and of a colour within
 // about SIGMA, so that washes bleed along the structure and not across their borders. Each pass
@@ -121,7 +144,7 @@ const char* const diffusionBody =
     "uniform highp float texelHeight;\n"
     "uniform highp float DOC_SCALE;\n"
     "uniform highp float SIGMA;\n"
-    "uniform int filterPass;\n" GFX_WASH_COVERAGE(
+    "uniform int filterPass;\n" DIRECTION_LOOKUP GFX_WASH_COVERAGE(
         "regionTexture") "void main()\n"
                          "{\n"
                          "    highp vec2 texel = vec2(texelWidth, texelHeight);\n"
@@ -160,9 +183,10 @@ const char* const diffusionBody =
                          "}\n";
 #undef GFX_WASH_COMMON
 #undef GFX_WASH_COVERAGE
+#undef DIRECTION_LOOKUP
 
 // Process-wide, used only under gpuRenderLock.
-std::unique_ptr<GLProgram> fillProgram, outlineProgram, diffusionProgram;
+std::unique_ptr<GLProgram> fillProgram, outlineProgram, diffusionProgram, directionProgram;
 
 const float stripPositions[8] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
 const float stripCoordinates[8] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
@@ -218,6 +242,38 @@ struct Programs
     GLProgram* fill;
     GLProgram* outline;
     GLProgram* diffusion;
+    GLProgram* direction;
+};
+
+// The tile's direction texture (directionBody), deleted with the object.
+struct DirectionTexture
+{
+    GLuint framebuffer = 0;
+    GLuint texture = 0;
+
+    bool render(GLProgram& program, const TileSources& sources, const GfxFieldTile& field, const GfxTile& tile)
+    {
+        if (!makeFramebufferWithTexture(framebuffer, texture, tile.width, tile.height))
+            return false;
+        program.use();
+        glUniform1f(program.getUniformLocation("tensorWidth"), float(field.image->width));
+        glUniform1f(program.getUniformLocation("tensorHeight"), float(field.image->height));
+        glUniform2f(program.getUniformLocation("tensorOrigin"), field.window[0], field.window[1]);
+        glUniform2f(program.getUniformLocation("tensorSpan"), field.window[2], field.window[3]);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glViewport(0, 0, tile.width, tile.height);
+        gfxBindSampler(program, "tensorImageTexture", 3, sources.field.getOutputTexture());
+        gfxDrawPaintStrip(program, stripPositions, stripCoordinates);
+        return true;
+    }
+
+    ~DirectionTexture()
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (framebuffer != 0)
+            glDeleteFramebuffers(1, &framebuffer);
+        gfxDeleteTexture(texture);
+    }
 };
 
 // A fill or outline draw (its own uniforms set) over the painting so far, reading the regions.
@@ -233,9 +289,9 @@ void paintOver(GLProgram& program, GfxPaintTargets& targets, const TileSources& 
 }
 
 // One colour's fill, outline and diffusion passes into the targets.
-void paintColour(const Programs& programs, GfxPaintTargets& targets, const TileSources& sources,
-                 const GfxFieldTile& field, const GfxTile& tile, uint32_t packed, float colourId,
-                 const GfxWashColourSettings& settings, const WashLook& look)
+void paintColour(const Programs& programs, GfxPaintTargets& targets, const TileSources& sources, GLuint directions,
+                 const GfxTile& tile, uint32_t packed, float colourId, const GfxWashColourSettings& settings,
+                 const WashLook& look)
 {
     const SxPixel colour = SxPixel::fromPacked(packed);
     const float r = float(colour.r) / 255.0f, g = float(colour.g) / 255.0f, b = float(colour.b) / 255.0f;
@@ -261,16 +317,12 @@ void paintColour(const Programs& programs, GfxPaintTargets& targets, const TileS
     setColourUniforms(diffusion, colourId, brightness, tile);
     glUniform1f(diffusion.getUniformLocation("SIGMA"), settings.sigma);
     glUniform1f(diffusion.getUniformLocation("DOC_SCALE"), settings.stepScale);
-    glUniform1f(diffusion.getUniformLocation("tensorWidth"), float(field.image->width));
-    glUniform1f(diffusion.getUniformLocation("tensorHeight"), float(field.image->height));
-    glUniform2f(diffusion.getUniformLocation("tensorOrigin"), field.window[0], field.window[1]);
-    glUniform2f(diffusion.getUniformLocation("tensorSpan"), field.window[2], field.window[3]);
     for (int pass = 0; float(pass) < settings.passes; ++pass)
     {
         glUniform1i(diffusion.getUniformLocation("filterPass"), pass);
         targets.bindTarget();
         gfxBindSampler(diffusion, "inputImageTexture", 0, targets.lastTexture());
-        gfxBindSampler(diffusion, "tensorImageTexture", 3, sources.field.getOutputTexture());
+        gfxBindSampler(diffusion, "tensorImageTexture", 3, directions);
         gfxBindSampler(diffusion, "regionTexture", 4, sources.regions.getOutputTexture());
         gfxDrawPaintStrip(diffusion, stripPositions, stripCoordinates);
         targets.flip();
@@ -328,12 +380,15 @@ juce::Result paintWatercolourWashOnGpu(SxImageRgbaBytes& image, const SxImageRgb
 
     const juce::String fillText = juce::String(gfxSwizzlePrefix) + gfxPicturePositionLibrary + fillShader;
     const juce::String diffusionText =
-        juce::String(gfxSwizzlePrefix) + gfxColourSpaceLibrary + gfxDirectionFieldLibrary +
+        juce::String(gfxSwizzlePrefix) + gfxColourSpaceLibrary + gfxDoubledAngleLibrary +
         juce::String(diffusionBody).replace("HARD_CODED_LENGTH", juce::String(diffusionSteps));
-    const Programs programs{gfxKeptProgram(fillProgram, fillText),
-                            gfxKeptProgram(outlineProgram, juce::String(gfxSwizzlePrefix) + outlineShader),
-                            gfxKeptProgram(diffusionProgram, diffusionText)};
-    if (programs.fill == nullptr || programs.outline == nullptr || programs.diffusion == nullptr)
+    const Programs programs{
+        gfxKeptProgram(fillProgram, fillText),
+        gfxKeptProgram(outlineProgram, juce::String(gfxSwizzlePrefix) + outlineShader),
+        gfxKeptProgram(diffusionProgram, diffusionText),
+        gfxKeptProgram(directionProgram, juce::String(gfxSwizzlePrefix) + gfxDirectionFieldLibrary + directionBody)};
+    if (programs.fill == nullptr || programs.outline == nullptr || programs.diffusion == nullptr ||
+        programs.direction == nullptr)
         return failure("a program did not link");
 
     int columns = 0, rows = 0;
@@ -354,12 +409,13 @@ juce::Result paintWatercolourWashOnGpu(SxImageRgbaBytes& image, const SxImageRgb
             const GfxFieldTile field = gfxCutFieldTile(tensors, width, height, tile);
             sources.field.uploadBytes(field.image->data, float(field.image->width), float(field.image->height));
 
+            DirectionTexture directions;
             GfxPaintTargets targets;
-            if (!targets.make(tile.width, tile.height))
+            if (!directions.render(*programs.direction, sources, field, tile) || !targets.make(tile.width, tile.height))
                 return failure("no framebuffer");
             targets.clear(1.0f, 1.0f, 1.0f, 1.0f);
             for (size_t k = 0; k < palette.size(); ++k)
-                paintColour(programs, targets, sources, field, tile, palette[k], float(k + 1) / 255.0f,
+                paintColour(programs, targets, sources, directions.texture, tile, palette[k], float(k + 1) / 255.0f,
                             washColourSettings(palette[k], palette.size(), spread, sigmaBias, outlineStrength,
                                                extraSpread, docScale),
                             look);
