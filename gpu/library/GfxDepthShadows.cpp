@@ -7,6 +7,7 @@
 #include "foundation/SxPixel.h"
 #include "gpu/GfxBlurFilters.h"
 #include "gpu/GfxImageOperations.h"
+#include "gpu/GfxOperationBatch.h"
 #include "gpu/GfxProcessSettings.h"
 #include "gpu/GfxRawDataInput.h"
 #include "gpu/GfxTileLoop.h"
@@ -232,6 +233,7 @@ juce::Result renderShadowPaperOnGpu(SxImageRgbaBytes& image, const SxFloatGrid& 
                                     int lightIndex, float shadowParameter)
 {
     const char* operation = "renderShadowPaperOnGpu";
+    const GfxOperationBatch batch; // one batch for all tiles, resizes and lights
     const SxLight* light = shading.getLightOrLast(lightIndex);
     if (gfxIsEmpty(image) || isEmpty(depth) || light == nullptr)
         return juce::Result::ok();
@@ -257,6 +259,7 @@ juce::Result renderShadowPaperDualDepthOnGpu(SxImageRgbaBytes& image, const SxFl
                                              float heightScale)
 {
     const char* operation = "renderShadowPaperDualDepthOnGpu";
+    const GfxOperationBatch batch; // one batch for all tiles, resizes and lights
     const SxLight* light = shading.getLightOrLast(lightIndex);
     if (gfxIsEmpty(image) || isEmpty(first) || light == nullptr)
         return juce::Result::ok();
@@ -286,6 +289,7 @@ juce::Result renderDropShadowsOnGpu(SxImageRgbaBytes& image, const SxFloatGrid& 
                                     float shadowParameter, float scale)
 {
     const char* operation = "renderDropShadowsOnGpu";
+    const GfxOperationBatch batch; // one batch for all tiles, resizes and lights
     if (gfxIsEmpty(image) || isEmpty(depth) || shading.lights.empty())
         return juce::Result::ok();
     const SxOwned<SxImageAlphaByte> alpha = objectAlphaOnGrid(image, depth);
