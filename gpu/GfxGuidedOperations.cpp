@@ -18,42 +18,16 @@ namespace
 {
 constexpr int maximumSteps = 256;
 
-// The field is stroke-direction texels, (R - B, G - A) a direction without a sign. Four taps half a
-// field texel around the point are averaged as doubled angles, which lets opposite signs of one
-// line agree; no structure gives the calm diagonal the field's flat areas have.
+// Streamline walks through the stroke-direction field (gfxDirectionFieldLibrary).
 const char* const smoothAlongTensorsBody =
     "varying highp vec2 textureCoordinate;\n"
     "uniform sampler2D inputImageTexture;\n"
-    "uniform sampler2D tensors;\n"
     "uniform highp float texelWidth;\n"
     "uniform highp float texelHeight;\n"
     "uniform int filterPass;\n"
     "uniform highp float seed;\n"
     "uniform highp float SIGMA;\n"
     "uniform highp float Scale;\n"
-    "uniform highp float tensorWidth;\n"
-    "uniform highp float tensorHeight;\n"
-    "uniform highp vec2 tensorOrigin;\n"
-    "uniform highp vec2 tensorSpan;\n"
-    "highp vec2 doubledAngle(highp vec2 q)\n"
-    "{\n"
-    "    highp vec4 t = swizzleIn(texture2D(tensors, q));\n"
-    "    highp vec2 d = vec2(t.r - t.b, t.g - t.a);\n"
-    "    return vec2(d.x * d.x - d.y * d.y, 2.0 * d.x * d.y);\n"
-    "}\n"
-    "highp vec2 directionAt(highp vec2 p)\n"
-    "{\n"
-    "    highp vec2 q = tensorOrigin + p * tensorSpan;\n"
-    "    highp vec2 h = 0.5 / vec2(tensorWidth, tensorHeight);\n"
-    "    highp vec2 a = doubledAngle(q - h) + doubledAngle(q + h) + doubledAngle(q + vec2(h.x, -h.y)) +\n"
-    "                   doubledAngle(q + vec2(-h.x, h.y));\n"
-    "    highp float len = length(a);\n"
-    "    if (len < 1.0e-6)\n"
-    "        return vec2(0.70710678, -0.70710678);\n"
-    "    highp vec2 c = a / len;\n"
-    "    highp float s = c.y < 0.0 ? -1.0 : 1.0;\n"
-    "    return vec2(sqrt(max(0.5 + 0.5 * c.x, 0.0)), s * sqrt(max(0.5 - 0.5 * c.x, 0.0)));\n"
-    "}\n"
     "void main()\n"
     "{\n"
     "    highp vec2 texel = vec2(texelWidth, texelHeight);\n"
@@ -283,7 +257,7 @@ juce::Result smoothAlongTensorsOnGpu(SxImageRgbaBytes& image, const SxImageRgbaB
     if (gfxIsEmpty(tensors))
         return juce::Result::fail("smoothAlongTensorsOnGpu: the direction field is empty");
     const juce::String fragment =
-        juce::String(gfxSwizzlePrefix) + gfxPicturePositionLibrary +
+        juce::String(gfxSwizzlePrefix) + gfxPicturePositionLibrary + gfxDirectionFieldLibrary +
         juce::String(smoothAlongTensorsBody).replace("HARD_CODED_LENGTH", tensorSmoothingLoopBound(length));
     const juce::String key = "smoothAlongTensors_" + tensorSmoothingLoopBound(length);
     const float step = gfxFiniteOr(scale, 1.0f);
@@ -298,7 +272,7 @@ juce::Result smoothAlongTensorsOnGpu(SxImageRgbaBytes& image, const SxImageRgbaB
             filter->replaceCachedProgram = true;
             filter->cacheKey = key;
             const bool linked = filter->initWithShadersAndPasses(gfxDefaultVertexShader, fragment, passes);
-            filter->setIntegerUniform(3, "tensors");
+            filter->setIntegerUniform(3, "tensorImageTexture");
             filter->setFloatUniform(gfxFiniteOr(seed, 0.0f) + 1.0f, "seed");
             filter->setFloatUniform(usableSigma(sigma), "SIGMA");
             filter->setFloatUniform(float(field.image->width), "tensorWidth");

@@ -72,3 +72,40 @@ float gfxFiniteOr(float value, float fallback) noexcept
 {
     return std::isfinite(value) ? value : fallback;
 }
+
+#define GFX_DOUBLED_ANGLE_DIRECTION                                                                                    \
+    "highp vec2 directionOfDoubledAngle(highp vec2 a, highp float calm)\n"                                             \
+    "{\n"                                                                                                              \
+    "    highp float len = length(a);\n"                                                                               \
+    "    if (len < calm)\n"                                                                                            \
+    "        return vec2(0.70710678, -0.70710678);\n"                                                                  \
+    "    highp vec2 c = a / len;\n"                                                                                    \
+    "    highp float s = c.y < 0.0 ? -1.0 : 1.0;\n"                                                                    \
+    "    return vec2(sqrt(max(0.5 + 0.5 * c.x, 0.0)), s * sqrt(max(0.5 - 0.5 * c.x, 0.0)));\n"                         \
+    "}\n"
+
+const char* const gfxDoubledAngleLibrary = GFX_DOUBLED_ANGLE_DIRECTION;
+
+const char* const gfxDirectionFieldLibrary =
+    "uniform sampler2D tensorImageTexture;\n"
+    "uniform highp float tensorWidth;\n"
+    "uniform highp float tensorHeight;\n"
+    "uniform highp vec2 tensorOrigin;\n"
+    "uniform highp vec2 tensorSpan;\n"
+    "highp vec2 doubledAngle(highp vec2 q)\n"
+    "{\n"
+    "    highp vec4 t = swizzleIn(texture2D(tensorImageTexture, q));\n"
+    "    highp vec2 d = vec2(t.r - t.b, t.g - t.a);\n"
+    "    return vec2(d.x * d.x - d.y * d.y, 2.0 * d.x * d.y);\n"
+    "}\n"
+    "highp vec2 fieldDoubledAngle(highp vec2 p)\n"
+    "{\n"
+    "    highp vec2 q = tensorOrigin + p * tensorSpan;\n"
+    "    highp vec2 h = 0.5 / vec2(tensorWidth, tensorHeight);\n"
+    "    return doubledAngle(q - h) + doubledAngle(q + h) + doubledAngle(q + vec2(h.x, -h.y)) +\n"
+    "           doubledAngle(q + vec2(-h.x, h.y));\n"
+    "}\n" GFX_DOUBLED_ANGLE_DIRECTION "highp vec2 directionAt(highp vec2 p)\n"
+    "{\n"
+    "    return directionOfDoubledAngle(fieldDoubledAngle(p), 1.0e-6);\n"
+    "}\n";
+#undef GFX_DOUBLED_ANGLE_DIRECTION

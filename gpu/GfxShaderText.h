@@ -23,5 +23,20 @@ extern const char* const gfxColourSpaceLibrary;
       seed and pass. */
 extern const char* const gfxPicturePositionLibrary;
 
+/** directionOfDoubledAngle(a, calm): the unit direction, without a sign, whose doubled angle is
+    the vector a (cos 2t, sin 2t, any length); the calm diagonal (0.7071, -0.7071) when a is shorter
+    than calm. Doubled angles let opposite signs of one line agree when they are averaged or
+    filtered. */
+extern const char* const gfxDoubledAngleLibrary;
+
+/** For shaders that follow a stroke-direction field (as computeTensorAngles writes it) cut for the
+    tile with gfxCutFieldTile: declares the sampler "tensorImageTexture", "tensorWidth" and
+    "tensorHeight" (the cut's size) and "tensorOrigin" and "tensorSpan" (the tile's window in it),
+    and defines, for tile coordinate p, fieldDoubledAngle(p): the field's (R - B, G - A) as doubled
+    angles summed over four taps half a field texel around the point, and directionAt(p): the unit
+    direction of that sum (gfxDoubledAngleLibrary, which it includes); no structure gives the calm
+    diagonal the field's flat areas have. */
+extern const char* const gfxDirectionFieldLibrary;
+
 /** The value when finite, else the fallback: numbers from callers that reach a shader. */
 float gfxFiniteOr(float value, float fallback) noexcept;

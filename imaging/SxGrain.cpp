@@ -51,8 +51,17 @@ struct OctaveColumns
     std::vector<uint8_t> carries;
 };
 
+// How a row walks the lattice: carrying the right corners over as the left ones when the next
+// column starts a new cell (the grains' own walk, which keeps stale corners where cells are narrower
+// than a pixel), or reading each new cell's corners afresh.
+enum class CornerWalk
+{
+    carried,
+    fresh
+};
+
 void fillGrain(SxImageAlphaByte& mask, float size, float zoom, int seed, float columnOffset, float rowOffset,
-               const GrainNoiseSetup& setup)
+               const GrainNoiseSetup& setup, CornerWalk walk = CornerWalk::carried)
 {
     const int W = mask.width, H = mask.height;
     if (mask.data == nullptr || W <= 0 || H <= 0 || !validGrainScale(size, zoom))
@@ -111,6 +120,11 @@ void fillGrain(SxImageAlphaByte& mask, float size, float zoom, int seed, float c
                         const int G = c.cell[static_cast<size_t>(x)];
                         if (G != hashedCell) // the right corners depend only on the cell
                         {
+                            if (walk == CornerWalk::fresh)
+                            {
+                                K = noiseHash16(static_cast<unsigned>(G), R0);
+                                M = noiseHash16(static_cast<unsigned>(G), R1);
+                            }
                             hashedCell = G;
                             J = noiseHash16(static_cast<unsigned>(G) + 1u, R0);
                             I = noiseHash16(static_cast<unsigned>(G) + 1u, R1);
@@ -122,7 +136,7 @@ void fillGrain(SxImageAlphaByte& mask, float size, float zoom, int seed, float c
                         a = static_cast<int>((static_cast<float>(top) + static_cast<float>(bottom - top) * rowSmooth) *
                                                  weight +
                                              static_cast<float>(a));
-                        if (c.carries[static_cast<size_t>(x)] != 0)
+                        if (walk == CornerWalk::carried && c.carries[static_cast<size_t>(x)] != 0)
                         {
                             K = J;
                             M = I;
@@ -216,6 +230,12 @@ void generateGrainMask(SxImageAlphaByte& mask, float size, float zoom, int octav
 void generateGrainMaskFourOctaves(SxImageAlphaByte& mask, float size, float zoom, int seed)
 {
     fillGrain(mask, size, zoom, seed, 0.0f, 0.0f, coarseGrain);
+}
+
+void generateCoarseGrainRows(SxImageAlphaByte& mask, float size, float zoom, int seed, float columnOffset,
+                             float rowOffset)
+{
+    fillGrain(mask, size, zoom, seed, columnOffset, rowOffset, coarseGrain, CornerWalk::fresh);
 }
 
 void generateGrainThreaded(SxImageAlphaByte& mask, float size, float zoom, int seed)

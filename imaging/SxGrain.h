@@ -32,6 +32,11 @@ void generateGrainMask(SxImageAlphaByte& mask, float size, float zoom, int octav
     masks of one size, zoom and seed are identical. */
 void generateGrainMaskFourOctaves(SxImageAlphaByte& mask, float size, float zoom, int seed);
 
+/** The coarse grain with offsets as generateGrainRows, every pixel reading the corners of its own
+    lattice cell, also where cells are narrower than a pixel; so any column offset joins seamlessly. */
+void generateCoarseGrainRows(SxImageAlphaByte& mask, float size, float zoom, int seed, float columnOffset,
+                             float rowOffset);
+
 /** generateGrainRows over the whole mask (offsets 0), the top half of the rows filled by a
     "GenerateGrainThread" and the bottom half by the caller; joined before returning. The same
     bytes as generateGrainRows. */

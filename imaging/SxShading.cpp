@@ -261,6 +261,13 @@ void SxShading::shadeDiffuse(SxPixel& pixel, const SxVec3& n) const noexcept
                     sxTruncToByte(B * 255.0f)};
 }
 
+const SxLight* SxShading::getLightOrLast(int index) const noexcept
+{
+    if (index < 0 || lights.empty())
+        return nullptr;
+    return lights[std::min(size_t(index), lights.size() - 1)].get();
+}
+
 const SxLight* SxShading::lightAt(float index) const noexcept
 {
     if (!(index >= 0.0f) || index >= float(lights.size()))

@@ -127,6 +127,10 @@ public:
     /** Deletes every light. */
     void clearLights() noexcept;
 
+    /** Light i, or the last light for an index past it; null without lights or for a negative
+        index. */
+    const SxLight* getLightOrLast(int index) const noexcept;
+
     /** Derives each light's direction, intensity and colour factors, the ambient factors, the
         exposure (with normaliseExposure, the factor that keeps a flat grey of 64 at 64; 1 when no
         light or ambient reaches it), scale = max(W, H) / 1024, width, height and

@@ -79,6 +79,17 @@ inline ImagePtr renderWhole(const SxImageRgbaBytes& image, GfxInput* first, GfxO
     return result;
 }
 
+/** A photo of the shared photo folder, for pictures to look at only: null when the file is not
+    part of this checkout. */
+inline ImagePtr loadPhotoToLookAt(const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return nullptr;
+    const juce::Image loaded = juce::ImageFileFormat::loadFrom(file);
+    EXPECT_TRUE(loaded.isValid()) << file.getFullPathName();
+    return loaded.isValid() ? ImagePtr(new SxImageRgbaBytes(loaded)) : nullptr;
+}
+
 /** Number of bytes that differ between two images of the same size. */
 inline size_t countDifferentBytes(const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
 {

@@ -268,12 +268,9 @@ TEST_F(GfxTensorDiffusion, SmoothedPhotoPictures)
                                             test_support::golden::gpuRounding));
 
     // A real photo, for looking at only (it is not part of the checkout everywhere).
-    const juce::File file = juce::File(TAMSOR_PHOTOS_DIR).getChildFile("stilllife-citrus-1mp.jpg");
-    if (!file.existsAsFile())
+    ImagePtr real = loadPhotoToLookAt(juce::File(TAMSOR_PHOTOS_DIR).getChildFile("stilllife-citrus-1mp.jpg"));
+    if (real == nullptr)
         return;
-    const juce::Image loaded = juce::ImageFileFormat::loadFrom(file);
-    ASSERT_TRUE(loaded.isValid());
-    ImagePtr real(new SxImageRgbaBytes(loaded));
     ASSERT_TRUE(anisotropicDiffusionOnGpu(*real, 60.0f, 1.0f, 45.0f, 2.0f, nullptr, nullptr).wasOk());
     test_support::writeSnapshot(real->createJuceImage(), "gpu_tensor_diffusion_photo.png");
 }
