@@ -379,6 +379,11 @@ void GenericAppComponent::saveImage()
 {
     if (isHostType(hostAnyEditor))
         stopPreviewRenderThread();
+    if (exchangesPixelsWithHost())
+    {
+        writeBackToHost();
+        return;
+    }
     const bool fileHost = isHostType(hostLightroom) || isHostType(hostAperture) || isHostType(hostPhotos);
     if (fileHost)
     {

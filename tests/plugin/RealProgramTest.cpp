@@ -1,0 +1,224 @@
+// The plug-in with the real program under the test display: an interactive run applied by the
+// user, the replay of what it recorded (also beside another open copy), Cancel, and requests
+// the program must refuse.
+#include "tests/plugin/PluginSupport.h"
+#include "tests/support/ExchangeRequests.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <thread>
+
+namespace
+{
+bool haveDisplay()
+{
+    return std::getenv("DISPLAY") != nullptr;
+}
+
+/** Runs a command and returns its standard output ("" when it fails or takes too long). */
+juce::String runCommand(const juce::StringArray& command, int timeoutMs = 10000)
+{
+    juce::ChildProcess process;
+    if (!process.start(command, juce::ChildProcess::wantStdOut))
+        return {};
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish(timeoutMs);
+    return output;
+}
+
+/** The id of a visible window with exactly this name, waiting up to timeoutMs; "" when none. */
+juce::String waitForWindow(const juce::String& name, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + juce::uint32(timeoutMs);
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        const auto ids = juce::StringArray::fromLines(
+            runCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"}).trim());
+        if (!ids.isEmpty() && ids[0].isNotEmpty())
+            return ids[ids.size() - 1];
+        juce::Thread::sleep(200);
+    }
+    return {};
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + juce::uint32(timeoutMs);
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        juce::Thread::sleep(100);
+    }
+    return true;
+}
+
+/** A photo of the shared set at 480 pixels across, else the test pattern. */
+juce::Image hostPicture()
+{
+    const juce::File photos(TAMSOR_PHOTOS_DIR);
+    for (const auto& entry : juce::RangedDirectoryIterator(photos, false, "*.jpg;*.jpeg;*.JPG"))
+    {
+        auto photo = juce::ImageFileFormat::loadFrom(entry.getFile());
+        if (photo.isValid())
+        {
+            const int height = photo.getHeight() * 480 / photo.getWidth();
+            return photo.rescaled(480, height, juce::Graphics::highResamplingQuality)
+                .convertedToFormat(juce::Image::ARGB);
+        }
+    }
+    return makeInputPicture(480, 320);
+}
+
+bool samePixels(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+
+/** The test host runs in the background while the test acts on the program's window. */
+struct HostInBackground
+{
+    HostInBackground(const PluginUser& user, const std::vector<std::string>& options)
+    {
+        thread = std::thread([&user, options, this] { run = user.runHost(options, {}, 300000); });
+    }
+    HostRun finish()
+    {
+        thread.join();
+        return run;
+    }
+    std::thread thread;
+    HostRun run;
+};
+
+/** Writes a request and its start flag as the plug-in would, for starting the program directly. */
+void placeRequest(const PluginUser& user, const test_support::ExchangeRequest& request)
+{
+    ASSERT_TRUE(request.writeTo(user.exchangeFile(".HalvImg.dat").getFullPathName().toStdString()));
+    ASSERT_TRUE(user.exchangeFile(".HalvFlag.dat").replaceWithText("    "));
+}
+} // namespace
+
+TEST(RealProgram, AnAppliedRunRecordsSettingsThatReplayToTheSamePicture)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs an X display";
+    PluginUser user(TAMSOR_EXE);
+    const auto picture = hostPicture();
+    ASSERT_TRUE(writePng(picture, user.file("in.png")));
+    const auto input = user.file("in.png").getFullPathName().toStdString();
+    const auto applied = user.file("applied.png"), replayed = user.file("replayed.png");
+
+    // Interactive: the user looks at the drawing and applies it.
+    HostInBackground interactive(user, {"--input", input, "--output", applied.getFullPathName().toStdString(),
+                                        "--record", user.file("recorded.txt").getFullPathName().toStdString()});
+    const auto window = waitForWindow("Tamsor", 120000);
+    ASSERT_TRUE(window.isNotEmpty());
+    // The program deletes the request once it has read the picture.
+    ASSERT_TRUE(waitUntil([&] { return !user.exchangeFile(".HalvImg.dat").exists(); }, 60000));
+    juce::Thread::sleep(4000); // the first preview
+    runCommand({"xdotool", "windowactivate", "--sync", window});
+    runCommand({"xdotool", "key", "--window", window, "ctrl+s"});
+    if (!waitUntil([&] { return user.exchangeFile(".HalvData.dat").exists(); }, 20000))
+        runCommand({"xdotool", "mousemove", "--window", window, "70", "17", "click", "1"}); // "Apply to Photo"
+    const auto first = interactive.finish();
+    ASSERT_EQ(first.result, 0) << first.end.output;
+    const auto appliedPicture = readPng(applied);
+    EXPECT_EQ(appliedPicture.getWidth(), picture.getWidth());
+    EXPECT_EQ(appliedPicture.getHeight(), picture.getHeight());
+    EXPECT_FALSE(samePixels(appliedPicture, picture)) << "the picture came back drawn";
+    const auto recorded = user.file("recorded.txt").loadFileAsString();
+    EXPECT_TRUE(recorded.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << recorded;
+    EXPECT_EQ(first.line("keys"), "aeSA");
+    applied.copyFileTo(juce::File(TAMSOR_TEST_OUTPUT_DIR).getChildFile("plugin-applied.png"));
+
+    // Another copy is open while the editor replays the recorded settings: the launched copy
+    // does the work, without a window the user has to answer.
+    juce::File(TAMSOR_TEST_OUTPUT_DIR).createDirectory();
+    test_support::SpawnedProcess other({TAMSOR_EXE}, user.environment(), user.file("other.txt"), true);
+    ASSERT_TRUE(other.started());
+    ASSERT_TRUE(waitForWindow("Tamsor", 120000).isNotEmpty());
+    const auto replay =
+        user.runHost({"--input", input, "--output", replayed.getFullPathName().toStdString(), "--play-info", "0",
+                      "--stored-text", user.file("recorded.txt").getFullPathName().toStdString()},
+                     {}, 300000);
+    ASSERT_EQ(replay.result, 0) << replay.end.output;
+    EXPECT_EQ(replay.line("keys"), "aeSA");
+    EXPECT_TRUE(samePixels(readPng(replayed), appliedPicture)) << "the recorded text replays to the same bytes";
+    EXPECT_EQ(kill(other.processId(), 0), 0) << "the open copy was left alone";
+}
+
+TEST(RealProgram, CancelEndsTheProgramWithItsCodeAndTheHostSeesCancelled)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs an X display";
+    {
+        PluginUser user(TAMSOR_EXE);
+        const auto run = user.runHost({"--cancel-after", "8000"});
+        EXPECT_EQ(run.result, -128) << run.end.output;
+        EXPECT_FALSE(user.exchangeFile(".HalvData.dat").exists());
+    }
+    // The program itself: SIGTERM in plug-in mode ends it with 175.
+    PluginUser user("");
+    placeRequest(
+        user, test_support::ExchangeRequest::picture(
+                  3, 3, 64, 48, [](int x, int y, int plane) { return uint16_t((x * 3 + y * 5 + plane * 60) & 255); }));
+    test_support::SpawnedProcess program({TAMSOR_EXE, "photoshop "}, user.environment(), user.file("program.txt"),
+                                         true);
+    ASSERT_TRUE(waitUntil([&] { return !user.exchangeFile(".HalvImg.dat").exists(); }, 120000));
+    kill(program.processId(), SIGTERM);
+    const auto end = program.waitForEnd(30000);
+    EXPECT_EQ(end.exitCode, 175) << end.output;
+}
+
+TEST(RealProgram, AnUnusableRequestEndsTheProgramWithOneLineAndWritesNothing)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs an X display";
+    struct Case
+    {
+        const char* name;
+        void (*forge)(test_support::ExchangeRequest&);
+    };
+    const Case cases[] = {
+        {"huge rectangle", [](auto& r) { r.inLeft = -32768, r.inRight = 32767, r.inBottom = 32767; }},
+        {"pixel block beyond the file", [](auto& r) { r.pixelLength = 0x7FFFFFFF; }},
+        {"row shorter than its pixels", [](auto& r) { r.inRowBytes = 10; }},
+        {"name length near 2^31", [](auto& r) { r.productNameLength = 0x7FFFFFF0; }},
+    };
+    for (const auto& c : cases)
+    {
+        PluginUser user("");
+        auto request = test_support::ExchangeRequest::picture(3, 3, 16, 8, [](int, int, int) { return uint16_t(9); });
+        c.forge(request);
+        placeRequest(user, request);
+        test_support::SpawnedProcess program({TAMSOR_EXE, "photoshop "}, user.environment(), user.file("program.txt"),
+                                             true);
+        const auto end = program.waitForEnd(120000);
+        EXPECT_EQ(end.exitCode, 174) << c.name << end.output;
+        int lines = 0;
+        for (const auto& line : juce::StringArray::fromLines(end.output))
+            if (line.startsWith("Tamsor: "))
+                ++lines;
+        EXPECT_EQ(lines, 1) << c.name << end.output;
+        EXPECT_FALSE(user.exchangeFile(".HalvData.dat").exists()) << c.name;
+        EXPECT_FALSE(user.exchangeFile(".HalvActionData.dat").exists()) << c.name;
+    }
+    // And a start without the flag file: the same code.
+    PluginUser user("");
+    ASSERT_TRUE(test_support::ExchangeRequest::picture(3, 3, 4, 4, [](int, int, int) { return uint16_t(1); })
+                    .writeTo(user.exchangeFile(".HalvImg.dat").getFullPathName().toStdString()));
+    test_support::SpawnedProcess program({TAMSOR_EXE, "photoshop "}, user.environment(), user.file("program.txt"),
+                                         true);
+    const auto end = program.waitForEnd(120000);
+    EXPECT_EQ(end.exitCode, 174) << end.output;
+    EXPECT_TRUE(end.output.contains(".HalvFlag.dat"));
+}
