@@ -248,11 +248,15 @@ void GenericAppComponent::initializeComplete()
         startTimer(reloadHostImageTimer, 325);
     }
 
-    // Only once it is known that a person is there: an automated run has nobody to answer the
-    // updater's questions, and a question left open kept the run from ending.
-    mInitUpdaterThread = std::make_unique<InitUpdaterThread>();
-    mInitUpdaterThread->startThread();
-    installUpdaterHooks();
+    // Only once it is known that a person is there: an automated run, like an editor's replay of
+    // recorded settings, has nobody to answer the updater's questions, and a question left open
+    // kept the run from ending.
+    if (!(exchangesPixelsWithHost() && mHostActionLength != 0))
+    {
+        mInitUpdaterThread = std::make_unique<InitUpdaterThread>();
+        mInitUpdaterThread->startThread();
+        installUpdaterHooks();
+    }
 
     if (isHostType(hostAnyEditor))
         mLastNotifyValue = settings != nullptr ? settings->getIntValue("lastNotifyValue", 0) : 0;

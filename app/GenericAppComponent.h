@@ -651,6 +651,11 @@ private:
     SxRect clipToWorkingImage(const SxRect* region) const;
     /** Releases the source, working and crop images. */
     void releaseDocumentImages();
+    /** A new working image: the source fitted into the thumbnail limit; the view and the last
+        composite let go of the old one. */
+    void rebuildWorkingImage();
+    /** Appends the image layer holding the working image; every effect prototype reports here. */
+    StaticImageLayer* appendWorkingImageLayer();
     /** Makes the notification pop-up and the news controller (zero-sized children) and runs the
         news check. */
     void createOnlineServices();

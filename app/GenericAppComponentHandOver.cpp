@@ -155,23 +155,12 @@ void GenericAppComponent::replayHostAction()
         mLayerManager->getLayer(i)->clearControls();
     mLayerManager->removeAllLayers(true, true);
 
-    SxRect fitted(0.0f, 0.0f, (float)mSourceImage->width - 1.0f, (float)mSourceImage->height - 1.0f);
-    const SxRect limit = getThumbnailSizeLimit();
-    fitted.fitAspectInside(limit.left, limit.top, limit.right, limit.bottom);
-    if (mWorkingImage != nullptr)
-        mWorkingImage->release();
-    mWorkingImage =
-        new SxImageRgbaBytes((int)(fitted.right - fitted.left + 1.0f), (int)(fitted.bottom - fitted.top + 1.0f));
-    mWorkingImage->drawScaled(
-        *mSourceImage, SxRect(0.0f, 0.0f, (float)mSourceImage->width, (float)mSourceImage->height),
-        SxRect(0.0f, 0.0f, (float)mWorkingImage->width, (float)mWorkingImage->height), SxInterpolationMethod::bilinear);
-
-    auto* imageLayer = new StaticImageLayer();
-    mLayerManager->appendLayer(imageLayer);
-    imageLayer->picture = mWorkingImage;
-    for (auto* category : mEffectList.categories)
-        for (auto* prototype : category->effects)
-            prototype->layerCallback = this;
+    // Scaled as an open scales it: the layers size their work from this picture, so only the same
+    // one replays to the picture the user applied.
+    rebuildWorkingImage();
+    if (mDocumentView != nullptr)
+        mDocumentView->setDisplayImage(mWorkingImage);
+    auto* imageLayer = appendWorkingImageLayer();
 
     mReplayingHostAction = true;
     SxPropertySet recorded = readPropertySetFile(mHandOverActionFile);

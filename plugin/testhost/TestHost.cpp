@@ -462,6 +462,8 @@ bool parseOptions(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // The program the plug-in starts writes to the same output: lines stay whole and in order.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!parseOptions(argc, argv))
     {
         std::fprintf(stderr, "usage: tamsor_testhost --plugin <module> [options]\n");

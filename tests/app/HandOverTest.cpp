@@ -1,5 +1,7 @@
 // The application's side of the editor exchange: the file primitives, the pixel and mask
 // conversions both ways, and requests forged to make the reader allocate or read too much.
+#include "AppTestSupport.h"
+
 #include "app/HandOverFile.h"
 #include "app/HostPixelConversion.h"
 #include "foundation/SxImageAlphaByte.h"
@@ -7,6 +9,7 @@
 #include "tests/support/AllocationProbe.h"
 #include "tests/support/ExchangeRequests.h"
 #include "tests/support/TempFolder.h"
+#include "widgets/SxComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -314,4 +317,58 @@ TEST(HandOverFile, RequestsAreReadWholeAndForgedOnesRefusedWithoutBigAllocations
             EXPECT_LT(probe.largest(), size_t(1) << 20) << forgery.name;
         }
     }
+}
+
+namespace
+{
+juce::Component* findChild(juce::Component& parent, const juce::String& name)
+{
+    juce::Array<juce::Component*> all;
+    sx::getAllDescendants(parent, all);
+    for (auto* child : all)
+        if (child->getName() == name)
+            return child;
+    return nullptr;
+}
+} // namespace
+
+TEST(HandOverProgram, TheHostsPictureArrivesWithItsSelectionAndAFailedWriteBackStaysOpen)
+{
+    app_test::ScratchUserFolders folders;
+    const auto data = folders.scratch.file("data");
+    // 48-bit RGB with a selection that covers only part of the picture, offset inside it.
+    auto request = ExchangeRequest::picture(11, 3, 40, 30,
+                                            [](int x, int y, int plane) {
+                                                return uint16_t(plane == 0 ? x * 800 : plane == 1 ? y * 1000 : 32768);
+                                            });
+    request.setMask(10, 5, 30, 25, [](int, int) { return uint8_t(255); });
+    ASSERT_TRUE(request.writeTo(data.getChildFile(".HalvImg.dat").getFullPathName().toStdString()));
+    ASSERT_TRUE(data.getChildFile(".HalvFlag.dat").replaceWithText("    "));
+
+    app_test::RunningApp running("photoshop ");
+    auto& component = running.component();
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return component.getSourceImage() != nullptr; }, 20000));
+    EXPECT_FALSE(data.getChildFile(".HalvImg.dat").exists()) << "the request is deleted once read";
+    const SxPixel corner = component.getSourceImage()->getPixel(39, 29);
+    EXPECT_EQ(std::vector<int>({corner.a, corner.r, corner.g, corner.b}), std::vector<int>({255, 242, 225, 255}));
+    const auto* mask = component.getHostMask();
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask->data[7 * 40 + 12], 0) << "selected";
+    EXPECT_EQ(mask->data[2 * 40 + 2], 255) << "outside the selection's rectangle";
+
+    ASSERT_TRUE(running.waitForStartUp());
+    widgets_test::pumpUntil([] { return false; }, 1500);
+    auto* crop = findChild(component, "cropButton");
+    ASSERT_NE(crop, nullptr);
+    EXPECT_FALSE(crop->isEnabled()) << "a crop would change the size the editor waits for";
+
+    // The result goes back in exactly the host's block.
+    component.convertResultToHostLayout(*component.getSourceImage());
+    EXPECT_EQ(component.getHostResultBlock().size(), size_t(40 * 6 * 30));
+
+    // A result file that cannot be written: no marker, and the program stays.
+    ASSERT_TRUE(data.getChildFile(".HalvImg.dat").createDirectory());
+    EXPECT_FALSE(component.writeBackToHost());
+    EXPECT_FALSE(data.getChildFile(".HalvData.dat").exists());
+    EXPECT_FALSE(juce::MessageManager::getInstance()->hasStopMessageBeenSent());
 }

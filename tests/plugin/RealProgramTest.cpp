@@ -17,15 +17,15 @@ bool haveDisplay()
     return std::getenv("DISPLAY") != nullptr;
 }
 
-/** Runs a command and returns its standard output ("" when it fails or takes too long). */
-juce::String runCommand(const juce::StringArray& command, int timeoutMs = 10000)
+/** Runs a command and returns its standard output ("" when it fails or takes too long). Through a
+    file, not a pipe: a program the host starts meanwhile would inherit the pipe and hold it open. */
+juce::String runCommand(const std::vector<std::string>& command, int timeoutMs = 10000)
 {
-    juce::ChildProcess process;
-    if (!process.start(command, juce::ChildProcess::wantStdOut))
+    test_support::TempFolder folder;
+    test_support::SpawnedProcess process(command, {}, folder.file("output.txt"));
+    if (!process.started())
         return {};
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish(timeoutMs);
-    return output;
+    return process.waitForEnd(timeoutMs).output;
 }
 
 /** The id of a visible window with exactly this name, waiting up to timeoutMs; "" when none. */
@@ -35,7 +35,8 @@ juce::String waitForWindow(const juce::String& name, int timeoutMs)
     while (juce::Time::getMillisecondCounter() < deadline)
     {
         const auto ids = juce::StringArray::fromLines(
-            runCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"}).trim());
+            runCommand({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", ("^" + name + "$").toStdString()})
+                .trim());
         if (!ids.isEmpty() && ids[0].isNotEmpty())
             return ids[ids.size() - 1];
         juce::Thread::sleep(200);
@@ -72,15 +73,36 @@ juce::Image hostPicture()
     return makeInputPicture(480, 320);
 }
 
-bool samePixels(const juce::Image& a, const juce::Image& b)
+/** Mean difference per channel between two drawings of the same settings and photo whose strokes
+    were placed with other random numbers (measured about 3). */
+constexpr double sameSettingsTolerance = 6.0;
+
+/** Mean difference per channel. */
+double meanDifference(const juce::Image& a, const juce::Image& b)
 {
     if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
-        return false;
+        return 255.0;
+    double total = 0.0;
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-    return true;
+        {
+            const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+            total += std::abs(p.getRed() - q.getRed()) + std::abs(p.getGreen() - q.getGreen()) +
+                     std::abs(p.getBlue() - q.getBlue());
+        }
+    return total / (3.0 * a.getWidth() * a.getHeight());
+}
+
+/** How many pixels differ (all of them for different sizes). */
+int differentPixels(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
+        return std::max(a.getWidth() * a.getHeight(), b.getWidth() * b.getHeight());
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            count += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
+    return count;
 }
 
 /** The test host runs in the background while the test acts on the program's window. */
@@ -124,25 +146,35 @@ TEST(RealProgram, AnAppliedRunRecordsSettingsThatReplayToTheSamePicture)
     ASSERT_TRUE(window.isNotEmpty());
     // The program deletes the request once it has read the picture.
     ASSERT_TRUE(waitUntil([&] { return !user.exchangeFile(".HalvImg.dat").exists(); }, 60000));
-    juce::Thread::sleep(4000); // the first preview
-    runCommand({"xdotool", "windowactivate", "--sync", window});
-    runCommand({"xdotool", "key", "--window", window, "ctrl+s"});
-    if (!waitUntil([&] { return user.exchangeFile(".HalvData.dat").exists(); }, 20000))
-        runCommand({"xdotool", "mousemove", "--window", window, "70", "17", "click", "1"}); // "Apply to Photo"
+    // Ctrl+S applies; a press while the first preview still renders is swallowed by its overlay,
+    // so it is repeated until the program writes its result. "Apply to Photo" is the fallback.
+    const auto resultWritten = [&]
+    { return user.exchangeFile(".HalvData.dat").exists() || user.exchangeFile(".HalvImg.dat").exists(); };
+    for (int attempt = 0; attempt < 12 && !resultWritten(); ++attempt)
+    {
+        runCommand({"/usr/bin/xdotool", "windowactivate", "--sync", window.toStdString()});
+        runCommand({"/usr/bin/xdotool", "key", "--window", window.toStdString(), "ctrl+s"});
+        if (waitUntil(resultWritten, 5000))
+            break;
+        runCommand({"/usr/bin/xdotool", "mousemove", "--window", window.toStdString(), "70", "17", "click", "1"});
+        waitUntil(resultWritten, 5000);
+    }
     const auto first = interactive.finish();
-    ASSERT_EQ(first.result, 0) << first.end.output;
+    ASSERT_EQ(first.result, 0) << "signal " << first.end.signal << ", exit " << first.end.exitCode << "\n"
+                               << first.end.output;
     const auto appliedPicture = readPng(applied);
     EXPECT_EQ(appliedPicture.getWidth(), picture.getWidth());
     EXPECT_EQ(appliedPicture.getHeight(), picture.getHeight());
-    EXPECT_FALSE(samePixels(appliedPicture, picture)) << "the picture came back drawn";
+    EXPECT_GT(differentPixels(appliedPicture, picture), picture.getWidth() * picture.getHeight() / 2)
+        << "the picture came back drawn";
     const auto recorded = user.file("recorded.txt").loadFileAsString();
     EXPECT_TRUE(recorded.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << recorded;
     EXPECT_EQ(first.line("keys"), "aeSA");
+    juce::File(TAMSOR_TEST_OUTPUT_DIR).createDirectory();
     applied.copyFileTo(juce::File(TAMSOR_TEST_OUTPUT_DIR).getChildFile("plugin-applied.png"));
 
     // Another copy is open while the editor replays the recorded settings: the launched copy
     // does the work, without a window the user has to answer.
-    juce::File(TAMSOR_TEST_OUTPUT_DIR).createDirectory();
     test_support::SpawnedProcess other({TAMSOR_EXE}, user.environment(), user.file("other.txt"), true);
     ASSERT_TRUE(other.started());
     ASSERT_TRUE(waitForWindow("Tamsor", 120000).isNotEmpty());
@@ -152,8 +184,22 @@ TEST(RealProgram, AnAppliedRunRecordsSettingsThatReplayToTheSamePicture)
                      {}, 300000);
     ASSERT_EQ(replay.result, 0) << replay.end.output;
     EXPECT_EQ(replay.line("keys"), "aeSA");
-    EXPECT_TRUE(samePixels(readPng(replayed), appliedPicture)) << "the recorded text replays to the same bytes";
+    replayed.copyFileTo(juce::File(TAMSOR_TEST_OUTPUT_DIR).getChildFile("plugin-replayed.png"));
+    const auto replayedPicture = readPng(replayed);
+    EXPECT_EQ(replayedPicture.getWidth(), picture.getWidth());
+    EXPECT_EQ(replayedPicture.getHeight(), picture.getHeight());
     EXPECT_EQ(kill(other.processId(), 0), 0) << "the open copy was left alone";
+
+    // Replayed again, and compared with what the user applied: the settings are the same, the
+    // strokes are not, since they are placed with the framework's time-seeded random numbers.
+    const auto again =
+        user.runHost({"--input", input, "--output", user.file("again.png").getFullPathName().toStdString(),
+                      "--play-info", "0", "--stored-text", user.file("recorded.txt").getFullPathName().toStdString()},
+                     {}, 300000);
+    ASSERT_EQ(again.result, 0) << again.end.output;
+    EXPECT_LT(meanDifference(readPng(user.file("again.png")), replayedPicture), sameSettingsTolerance);
+    EXPECT_LT(meanDifference(replayedPicture, appliedPicture), sameSettingsTolerance);
+    EXPECT_GT(meanDifference(replayedPicture, picture), sameSettingsTolerance) << "a drawing, not the photo";
 }
 
 TEST(RealProgram, CancelEndsTheProgramWithItsCodeAndTheHostSeesCancelled)
