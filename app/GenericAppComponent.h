@@ -5,6 +5,7 @@
 // Everything here runs on the message thread; getInstance may be read from any thread once set.
 #include "app/HandOverFile.h"
 #include "app/HostDetection.h"
+#include "app/HostPixelConversion.h"
 #include "app/SxShellLookAndFeels.h"
 #include "app/SxUndo.h"
 #include "app/layerpanel/LayerControllerDelegate.h"
@@ -378,7 +379,7 @@ public:
     const HostImageRecord& getHostRecord() const { return mHostRecord; }
     int32_t getHostActionLength() const { return mHostActionLength; }
     juce::String getHostProductName() const { return mHostProductName; }
-    const std::vector<uint8_t>& getHostResultBlock() const { return mHostResultBlock; }
+    const HostPixelBlock& getHostResultBlock() const { return mHostResultBlock; }
     const SxImageAlphaByte* getHostMask() const { return mHostMask; }
     /** Keeps the unprocessed picture outside the host's selection: composites it over the result
         through the mask, then multiplies the result's alpha by its alpha. */
@@ -582,7 +583,8 @@ private:
     juce::String mHostProductName, mHandOverProblem;
     int32_t mHostActionLength = 0;
     HostImageRecord mHostRecord;
-    std::vector<uint8_t> mHostRequestPixels, mHostRequestMask, mHostResultBlock;
+    std::vector<uint8_t> mHostRequestPixels, mHostRequestMask;
+    HostPixelBlock mHostResultBlock;
     SxUndo mUndo;
     bool mControlsEnabled = false;
     bool mQuitRequested = false;

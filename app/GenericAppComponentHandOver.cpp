@@ -258,7 +258,8 @@ bool GenericAppComponent::writeBackToHost()
                                                   ? juce::JUCEApplicationBase::getInstance()->getApplicationName()
                                                   : getAppName());
         written = written && file.writeActionData(createActionDocument());
-        written = written && file.writeBlock(mHostResultBlock.data(), int32_t(mHostResultBlock.size()));
+        written = written && mHostResultBlock.size == size_t(mHostRecord.pixelBlockLength()) &&
+                  file.writeBlock(mHostResultBlock.data(), int32_t(mHostResultBlock.size));
         if (file.isOpen())
             written = std::fflush(nullptr) == 0 && written;
         file.close();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -203,23 +204,38 @@ void convertHostMask(const HostImageRecord& record, const uint8_t* block, int64_
         values[i] = uint8_t(255 - values[i]);
 }
 
-std::vector<uint8_t> convertToHostLayout(const HostImageRecord& record, const SxImageRgbaBytes& result)
+HostPixelBlock convertToHostLayout(const HostImageRecord& record, const SxImageRgbaBytes& result)
 {
-    const int64_t length = std::max<int64_t>(0, record.pixelBlockLength());
-    std::vector<uint8_t> block(size_t(length), 0);
-    const int width = std::min(record.width(), result.width);
-    const int height = std::min(record.height(), result.height);
-    if (result.data == nullptr || width <= 0 || height <= 0 ||
-        hostBytesPerPixelOf(record.imageMode, record.planes()) == 0)
+    HostPixelBlock block;
+    const int rows = record.height();
+    const int64_t length = record.pixelBlockLength();
+    if (rows <= 0 || length <= 0)
         return block;
+    block.bytes.reset(new (std::nothrow) uint8_t[size_t(length)]);
+    if (block.bytes == nullptr)
+        return block;
+    block.size = size_t(length);
+
+    // Rows narrower than their pixels would overlap: such a layout gets zeros only.
+    const int64_t perPixel = hostBytesPerPixelOf(record.imageMode, record.planes());
+    const bool listed = perPixel != 0 && result.data != nullptr && record.inRowBytes >= perPixel * record.width();
+    const int width = listed ? std::max(0, std::min(record.width(), result.width)) : 0;
+    const int height = listed ? std::min(rows, result.height) : 0;
+    const size_t written = size_t(width) * size_t(perPixel);
     const int mode = record.imageMode, planes = record.planes();
     const size_t stride = size_t(uint32_t(record.inRowBytes));
-    uint8_t* out = block.data();
-    sxParallelBands(height, sxMinRowsPerBand(width),
+    uint8_t* out = block.bytes.get();
+    sxParallelBands(rows, sxMinRowsPerBand(std::max(1, record.width())),
                     [&](int begin, int end)
                     {
                         for (int y = begin; y < end; ++y)
-                            convertRowBack(mode, planes, result.getLinePointer(y), out + size_t(y) * stride, width);
+                        {
+                            uint8_t* row = out + size_t(y) * stride;
+                            const size_t done = y < height ? written : 0;
+                            if (done > 0)
+                                convertRowBack(mode, planes, result.getLinePointer(y), row, width);
+                            std::memset(row + done, 0, stride - done);
+                        }
                     });
     return block;
 }

@@ -4,7 +4,7 @@
 #include "app/HandOverFile.h"
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 class SxImageRgbaBytes;
 class SxImageAlphaByte;
@@ -20,7 +20,18 @@ void convertHostPixels(const HostImageRecord& record, const uint8_t* pixels, SxI
     no byte outside the block. */
 void convertHostMask(const HostImageRecord& record, const uint8_t* block, int64_t blockLength, SxImageAlphaByte& mask);
 
-/** The picture in the host's layout: exactly inRowBytes x height bytes. Opaque layouts take the
-    pixel over black; 16-bit samples use the host's scale (255 gives 32768). Pixels beyond the
-    result's size, and unlisted layouts, stay 0. */
-std::vector<uint8_t> convertToHostLayout(const HostImageRecord& record, const SxImageRgbaBytes& result);
+/** Bytes in the host's layout. Allocated without clearing, so that each band of the conversion
+    touches its own pages first. */
+struct HostPixelBlock
+{
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+
+    const uint8_t* data() const { return bytes.get(); }
+    uint8_t operator[](size_t i) const { return bytes[i]; }
+};
+
+/** The picture in the host's layout: exactly inRowBytes x height bytes (none when they cannot be
+    allocated). Opaque layouts take the pixel over black; 16-bit samples use the host's scale (255
+    gives 32768). Row padding, pixels beyond the result's size and unlisted layouts are 0. */
+HostPixelBlock convertToHostLayout(const HostImageRecord& record, const SxImageRgbaBytes& result);

@@ -189,11 +189,11 @@ TEST(HostPixelConversion, ImagePixelsBecomeHostSamples)
         auto record = recordOf(c.mode, c.planes, 2, 2, c.perPixel);
         record.inRowBytes += 3;
         const auto block = convertToHostLayout(record, image);
-        ASSERT_EQ(block.size(), size_t(record.inRowBytes) * 2) << c.name;
+        ASSERT_EQ(block.size, size_t(record.inRowBytes) * 2) << c.name;
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 2; ++x)
             {
-                const auto at = block.begin() + y * record.inRowBytes + x * c.perPixel;
+                const uint8_t* at = block.data() + y * record.inRowBytes + x * c.perPixel;
                 EXPECT_EQ(std::vector<uint8_t>(at, at + c.perPixel), c.expected) << c.name;
             }
         EXPECT_EQ(block[size_t(record.inRowBytes) - 1], 0) << c.name << ": padding stays 0";
@@ -208,7 +208,7 @@ TEST(HostPixelConversion, ResultOfAnotherSizeStillFillsExactlyTheHostsBlock)
         for (int x = 0; x < 2; ++x)
             smaller.setPixel(SxPixel{255, 9, 9, 9}.toPacked(), x, y);
     const auto block = convertToHostLayout(record, smaller);
-    ASSERT_EQ(block.size(), 36u);
+    ASSERT_EQ(block.size, 36u);
     EXPECT_EQ(block[0], 9);
     EXPECT_EQ(block[3 * 3], 0); // beyond the result's width
 }
@@ -364,11 +364,14 @@ TEST(HandOverProgram, TheHostsPictureArrivesWithItsSelectionAndAFailedWriteBackS
 
     // The result goes back in exactly the host's block.
     component.convertResultToHostLayout(*component.getSourceImage());
-    EXPECT_EQ(component.getHostResultBlock().size(), size_t(40 * 6 * 30));
+    EXPECT_EQ(component.getHostResultBlock().size, size_t(40 * 6 * 30));
 
     // A result file that cannot be written: no marker, and the program stays.
     ASSERT_TRUE(data.getChildFile(".HalvImg.dat").createDirectory());
     EXPECT_FALSE(component.writeBackToHost());
     EXPECT_FALSE(data.getChildFile(".HalvData.dat").exists());
     EXPECT_FALSE(juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+    auto* told = findChild(component, "HandBackFailedAlert");
+    ASSERT_NE(told, nullptr) << "the user is told";
+    delete told; // nobody answers it here
 }

@@ -326,7 +326,10 @@ TEST(MainWindow, TooltipWindowFollowsTheSetting)
 TEST(MainWindow, StartedByTheFilterPluginOffersApplyToPhotoAndRefusesToQuit)
 {
     ScratchUserFolders folders;
-    folders.scratch.file("data").getChildFile(".HalvImg.dat").replaceWithText("request");
+    const auto request = test_support::ExchangeRequest::picture(3, 3, 8, 8, [](int, int, int) { return uint16_t(90); });
+    ASSERT_TRUE(
+        request.writeTo(folders.scratch.file("data").getChildFile(".HalvImg.dat").getFullPathName().toStdString()));
+    ASSERT_TRUE(folders.scratch.file("data").getChildFile(".HalvFlag.dat").replaceWithText("    "));
     RunningApp running(pluginCommandLine);
     auto& component = running.component();
     EXPECT_EQ(component.getHostType(), 2);

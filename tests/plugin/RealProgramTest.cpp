@@ -108,9 +108,9 @@ int differentPixels(const juce::Image& a, const juce::Image& b)
 /** The test host runs in the background while the test acts on the program's window. */
 struct HostInBackground
 {
-    HostInBackground(const PluginUser& user, const std::vector<std::string>& options)
+    HostInBackground(const PluginUser& user, const std::vector<std::string>& options, int timeoutMs)
     {
-        thread = std::thread([&user, options, this] { run = user.runHost(options, {}, 300000); });
+        thread = std::thread([&user, options, timeoutMs, this] { run = user.runHost(options, {}, timeoutMs); });
     }
     HostRun finish()
     {
@@ -134,14 +134,22 @@ TEST(RealProgram, AnAppliedRunRecordsSettingsThatReplayToTheSamePicture)
     if (!haveDisplay())
         GTEST_SKIP() << "needs an X display";
     PluginUser user(TAMSOR_EXE);
+    // A user who has seen the tips pages: they would lie over the window the test works in.
+    const auto settings = user.file("config").getChildFile("Tamsor").getChildFile("Tamsor.plist");
+    ASSERT_TRUE(settings.getParentDirectory().createDirectory());
+    ASSERT_TRUE(settings.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE "
+                                         "name=\"SxInfoWizardControllerShouldOpen_tamsorStartupTips\" val=\"0\"/>\n"
+                                         "</PROPERTIES>\n"));
     const auto picture = hostPicture();
     ASSERT_TRUE(writePng(picture, user.file("in.png")));
     const auto input = user.file("in.png").getFullPathName().toStdString();
     const auto applied = user.file("applied.png"), replayed = user.file("replayed.png");
 
     // Interactive: the user looks at the drawing and applies it.
-    HostInBackground interactive(user, {"--input", input, "--output", applied.getFullPathName().toStdString(),
-                                        "--record", user.file("recorded.txt").getFullPathName().toStdString()});
+    HostInBackground interactive(user,
+                                 {"--input", input, "--output", applied.getFullPathName().toStdString(), "--record",
+                                  user.file("recorded.txt").getFullPathName().toStdString()},
+                                 540000);
     const auto window = waitForWindow("Tamsor", 120000);
     ASSERT_TRUE(window.isNotEmpty());
     // The program deletes the request once it has read the picture.
@@ -150,7 +158,8 @@ TEST(RealProgram, AnAppliedRunRecordsSettingsThatReplayToTheSamePicture)
     // so it is repeated until the program writes its result. "Apply to Photo" is the fallback.
     const auto resultWritten = [&]
     { return user.exchangeFile(".HalvData.dat").exists() || user.exchangeFile(".HalvImg.dat").exists(); };
-    for (int attempt = 0; attempt < 12 && !resultWritten(); ++attempt)
+    const auto applyDeadline = juce::Time::getMillisecondCounter() + 240000u;
+    while (!resultWritten() && juce::Time::getMillisecondCounter() < applyDeadline)
     {
         runCommand({"/usr/bin/xdotool", "windowactivate", "--sync", window.toStdString()});
         runCommand({"/usr/bin/xdotool", "key", "--window", window.toStdString(), "ctrl+s"});

@@ -31,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     convertHostPixels(record, request.pixels.data(), image);
     convertHostMask(record, request.mask.data(), int64_t(request.mask.size()), mask);
     const auto block = convertToHostLayout(record, image);
-    FUZZ_CHECK(int64_t(block.size()) == record.pixelBlockLength());
+    FUZZ_CHECK(int64_t(block.size) == record.pixelBlockLength());
     return 0;
 }
