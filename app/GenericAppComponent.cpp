@@ -12,6 +12,7 @@
 #include "foundation/SxXmlReader.h"
 #include "gpu/GfxProcessSettings.h"
 #include "layers/Layer.h"
+#include "platform/ExchangeLocations.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SettingsFile.h"
 #include "platform/ShellFolders.h"
@@ -144,6 +145,12 @@ void GenericAppComponent::startUp()
                                mStoredVersion < mCurrentVersion;
         setUpPresetFolders(copyAgain);
     }
+
+    if (exchangesPixelsWithHost())
+        // The plug-in's Cancel ends this process with SIGTERM; it tells the two apart by the code.
+        platform::exitOnTerminationSignal(platform::exchange::exitCodeCancelledByPlugin);
+    setUpHandOverPaths();
+    readHandOverHeader();
 }
 
 void GenericAppComponent::detectPluginHost()
@@ -235,26 +242,23 @@ void GenericAppComponent::initializeComplete()
         return;
     }
 
-    if (isHostType(hostPhotoshop) || isHostType(hostPaintShop) || isHostType(hostPhotoApp))
+    if (exchangesPixelsWithHost())
     {
-        // The plug-in waits for this process: without its exchange file there is nothing to work
-        // on and nobody to tell, so the process ends with the exchange's failure code, at once:
-        // running the static destructors under the threads still at work (the update checker's
-        // interface, the news feed) crashed it, and the plug-in saw a crash instead of the code.
-        FILE* exchange = std::fopen(getHandOverImageFile().getFullPathName().toRawUTF8(), "r+b");
-        if (exchange == nullptr)
-        {
-            std::fflush(nullptr);
-            std::_Exit(exitCodeExchangeMissing);
-        }
-        std::fclose(exchange);
+        // The header again; the picture itself follows once the window has settled.
+        if (!readHostImageFile(mHandOverImageFile, true))
+            endForUnusableRequest(mHandOverProblem);
+        startTimer(reloadHostImageTimer, 325);
     }
 
-    // Only once it is known that a person is there: an automated run has nobody to answer the
-    // updater's questions, and a question left open kept the run from ending.
-    mInitUpdaterThread = std::make_unique<InitUpdaterThread>();
-    mInitUpdaterThread->startThread();
-    installUpdaterHooks();
+    // Only once it is known that a person is there: an automated run, like an editor's replay of
+    // recorded settings, has nobody to answer the updater's questions, and a question left open
+    // kept the run from ending.
+    if (!(exchangesPixelsWithHost() && mHostActionLength != 0))
+    {
+        mInitUpdaterThread = std::make_unique<InitUpdaterThread>();
+        mInitUpdaterThread->startThread();
+        installUpdaterHooks();
+    }
 
     if (isHostType(hostAnyEditor))
         mLastNotifyValue = settings != nullptr ? settings->getIntValue("lastNotifyValue", 0) : 0;
@@ -264,7 +268,7 @@ void GenericAppComponent::initializeComplete()
 
 juce::File GenericAppComponent::getHandOverImageFile()
 {
-    return platform::localAppDataFolder().getChildFile(".HalvImg.dat");
+    return platform::localAppDataFolder().getChildFile(platform::exchange::imageFileName);
 }
 
 void GenericAppComponent::shutDown()
@@ -618,6 +622,9 @@ void GenericAppComponent::timerCallback(int timerId)
         break;
     case focusDocumentTimer:
         focusDocumentView();
+        break;
+    case reloadHostImageTimer:
+        reloadHostImage();
         break;
     case defaultSettingsSavedTimer:
         juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::NoIcon, "Default Settings",

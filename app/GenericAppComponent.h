@@ -3,7 +3,9 @@
 // file, the document's state and the interface built inside it. Product differences are its
 // virtual operations, overridden by GenericAppComponentLayers and the product's TamsorAppComponent.
 // Everything here runs on the message thread; getInstance may be read from any thread once set.
+#include "app/HandOverFile.h"
 #include "app/HostDetection.h"
+#include "app/HostPixelConversion.h"
 #include "app/SxShellLookAndFeels.h"
 #include "app/SxUndo.h"
 #include "app/layerpanel/LayerControllerDelegate.h"
@@ -92,6 +94,7 @@ public:
         dismissSecondPopoverTimer = 701,
         completeStartUpTimer = 1000,
         fitPictureTimer = 8200,
+        reloadHostImageTimer = 8300,
         presetPreviewTimer = 3005,
         loadPresetTimer = 300,
         switchEffectTimer = 302,
@@ -101,6 +104,8 @@ public:
 
     /** Exit code of a start by an image editor whose exchange files are missing. */
     static constexpr int exitCodeExchangeMissing = 174;
+    /** Exit code when the plug-in ends the program because its user cancelled. */
+    static constexpr int exitCodeCancelledByPlugin = 175;
 
     /** Exit code of an automated run that wrote no picture. */
     static constexpr int automationFailedExitCode = 3;
@@ -342,6 +347,46 @@ public:
         application-data folder). */
     static juce::File getHandOverImageFile();
 
+    // ---- the image editor's exchange (hosts 2, 9 and 10 hand over pixels) ------------------------
+    /** Host types whose picture arrives through the exchange files. */
+    bool exchangesPixelsWithHost() const;
+    /** After 500 ms, the four exchange paths in the local data folder. */
+    void setUpHandOverPaths();
+    /** Ends the process with exitCodeExchangeMissing unless the start flag and request are there;
+        reads the product name and the action length. */
+    void readHandOverHeader();
+    /** Reads the request at path (the header only, or all of it: converts the pixels and the mask,
+        deletes the request and replays or starts the interactive run). False for a request that
+        is missing or cannot be converted safely. */
+    bool readHostImageFile(const juce::File& path, bool headerOnly);
+    /** The whole request (timer 8300); a missing or bad one ends the process with its code. */
+    void reloadHostImage();
+    /** Interactive work, or the recorded settings rendered and written back at once. */
+    void replayHostAction();
+    /** The replay of a component that is not layer-based: one effect with the recorded settings. */
+    void replayEffectSettings();
+    /** Fills the result block from the finished picture in the host's layout. */
+    void convertResultToHostLayout(const SxImageRgbaBytes& result);
+    /** Renders, writes the result and its marker and quits. A failure writes no marker, tells the
+        user and keeps the program open; false then. */
+    bool writeBackToHost();
+    /** One line on standard error and exitCodeExchangeMissing, at once: the plug-in waits for this
+        process and has nobody else to tell. */
+    [[noreturn]] static void endForUnusableRequest(const juce::String& why);
+    /** Why the last readHostImageFile failed. */
+    juce::String getHandOverProblem() const { return mHandOverProblem; }
+    /** The settings that made the picture: the layer stack as XML text. */
+    juce::String createActionDocument();
+    const HostImageRecord& getHostRecord() const { return mHostRecord; }
+    int32_t getHostActionLength() const { return mHostActionLength; }
+    juce::String getHostProductName() const { return mHostProductName; }
+    const HostPixelBlock& getHostResultBlock() const { return mHostResultBlock; }
+    const SxImageAlphaByte* getHostMask() const { return mHostMask; }
+    /** Keeps the unprocessed picture outside the host's selection: composites it over the result
+        through the mask, then multiplies the result's alpha by its alpha. */
+    virtual void maskResultForHost(SxImageRgbaBytes& result, const SxImageRgbaBytes& unprocessed,
+                                   const SxImageAlphaByte& hostMask);
+
     // ---- the automated run (stored by the command line, run when start-up completes) ----------
     void setAutomation(const juce::String& imagePath, const juce::String& savePath);
     bool hasAutomation() const { return mAutomation; }
@@ -535,6 +580,12 @@ private:
     juce::File mLastWrittenPicture;
     /** Set while a recorded host action is replayed: effects are added without their controls. */
     bool mReplayingHostAction = false;
+    juce::File mHandOverFlagFile, mHandOverImageFile, mHandOverMarkerFile, mHandOverActionFile;
+    juce::String mHostProductName, mHandOverProblem;
+    int32_t mHostActionLength = 0;
+    HostImageRecord mHostRecord;
+    std::vector<uint8_t> mHostRequestPixels, mHostRequestMask;
+    HostPixelBlock mHostResultBlock;
     SxUndo mUndo;
     bool mControlsEnabled = false;
     bool mQuitRequested = false;
@@ -605,6 +656,11 @@ private:
     SxRect clipToWorkingImage(const SxRect* region) const;
     /** Releases the source, working and crop images. */
     void releaseDocumentImages();
+    /** A new working image: the source fitted into the thumbnail limit; the view and the last
+        composite let go of the old one. */
+    void rebuildWorkingImage();
+    /** Appends the image layer holding the working image; every effect prototype reports here. */
+    StaticImageLayer* appendWorkingImageLayer();
     /** Makes the notification pop-up and the news controller (zero-sized children) and runs the
         news check. */
     void createOnlineServices();

@@ -155,18 +155,8 @@ bool GenericAppComponent::openImage(const juce::File& file, bool fitLater)
     return true;
 }
 
-void GenericAppComponent::updateProjectState(bool markFresh)
+void GenericAppComponent::rebuildWorkingImage()
 {
-    if (mSourceImage == nullptr)
-        return;
-    auto* settings = getSettings();
-    if (markFresh && settings != nullptr)
-        settings->setValue("freshProject", true);
-
-    stopPreviewRenderThread();
-    detachLayerControls();
-    if (mLayerManager != nullptr)
-        mLayerManager->removeAllLayers(true, true);
     mLastComposite = nullptr;
     if (mDocumentView != nullptr)
         mDocumentView->setDisplayImage(nullptr);
@@ -182,6 +172,32 @@ void GenericAppComponent::updateProjectState(bool markFresh)
         *mSourceImage, SxRect(0.0f, 0.0f, (float)mSourceImage->width, (float)mSourceImage->height),
         SxRect(0.0f, 0.0f, (float)mWorkingImage->width, (float)mWorkingImage->height),
         smoothsWorkingImage() ? SxInterpolationMethod::areaAverage : SxInterpolationMethod::bilinear);
+}
+
+StaticImageLayer* GenericAppComponent::appendWorkingImageLayer()
+{
+    auto* imageLayer = new StaticImageLayer();
+    mLayerManager->appendLayer(imageLayer);
+    imageLayer->picture = mWorkingImage;
+    for (auto* category : mEffectList.categories)
+        for (auto* prototype : category->effects)
+            prototype->layerCallback = this;
+    return imageLayer;
+}
+
+void GenericAppComponent::updateProjectState(bool markFresh)
+{
+    if (mSourceImage == nullptr)
+        return;
+    auto* settings = getSettings();
+    if (markFresh && settings != nullptr)
+        settings->setValue("freshProject", true);
+
+    stopPreviewRenderThread();
+    detachLayerControls();
+    if (mLayerManager != nullptr)
+        mLayerManager->removeAllLayers(true, true);
+    rebuildWorkingImage();
 
     if (isHostType(hostAnyEditor) && mHostMask != nullptr)
     {
@@ -194,14 +210,7 @@ void GenericAppComponent::updateProjectState(bool markFresh)
     }
 
     if (mLayerManager != nullptr)
-    {
-        auto* imageLayer = new StaticImageLayer();
-        mLayerManager->appendLayer(imageLayer);
-        imageLayer->picture = mWorkingImage;
-        for (auto* category : mEffectList.categories)
-            for (auto* prototype : category->effects)
-                prototype->layerCallback = this;
-    }
+        appendWorkingImageLayer();
     showResult(mWorkingImage);
     if (mDocumentView != nullptr)
         mDocumentView->zoomToFit(false);
@@ -379,6 +388,11 @@ void GenericAppComponent::saveImage()
 {
     if (isHostType(hostAnyEditor))
         stopPreviewRenderThread();
+    if (exchangesPixelsWithHost())
+    {
+        writeBackToHost();
+        return;
+    }
     const bool fileHost = isHostType(hostLightroom) || isHostType(hostAperture) || isHostType(hostPhotos);
     if (fileHost)
     {

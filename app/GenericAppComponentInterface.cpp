@@ -424,8 +424,10 @@ void GenericAppComponent::enableTopBarButtons()
     for (auto* child : getChildren())
         if (child->getName() == "getPhotoButton")
             sx::setEnabled(*child, true);
+    // A crop would hand the editor a picture of another size than the one it waits for.
+    const bool cropAllowed = !exchangesPixelsWithHost();
     for (auto* control : topBarControls())
-        sx::setEnabled(*control, true);
+        sx::setEnabled(*control, cropAllowed || control->getName() != "cropButton");
     repaint();
 }
 

@@ -86,18 +86,20 @@ void GenericApplication::initialise(const juce::String& commandLine)
     juce::Desktop::getInstance().setOrientationsEnabled(juce::Desktop::upright);
     readMaxTextureSize();
 
-    // Later launches hand their command line over through this channel (see the entry point).
+    // Later launches hand their command line over through this channel (see the entry point); a
+    // copy the plug-in started works for the image editor only and takes none.
     mInstanceChannel = std::make_unique<platform::SingleInstanceChannel>(getApplicationName());
-    mInstanceChannel->listen(
-        [](const juce::String& message)
-        {
-            juce::MessageManager::callAsync(
-                [message]
-                {
-                    if (auto* app = GenericApplication::getInstance())
-                        app->anotherInstanceStarted(message);
-                });
-        });
+    if (commandLine != pluginCommandLine)
+        mInstanceChannel->listen(
+            [](const juce::String& message)
+            {
+                juce::MessageManager::callAsync(
+                    [message]
+                    {
+                        if (auto* app = GenericApplication::getInstance())
+                            app->anotherInstanceStarted(message);
+                    });
+            });
 
     mMainWindow.reset();
     mMainWindow = std::make_unique<HalvMainWindow>();

@@ -48,6 +48,8 @@ public:
     void resetToDefaultEffect() override;
     /** Refuses with the "No Effect Layer" alert when no effect layer is visible; else saves. */
     void saveImage() override;
+    /** The whole drawing goes back: the editor keeps what lies outside its selection itself. */
+    void maskResultForHost(SxImageRgbaBytes&, const SxImageRgbaBytes&, const SxImageAlphaByte&) override {}
 
     /** A picture may be saved when some layer other than the image layer and the paper is visible
         (type names compared ignoring case). */

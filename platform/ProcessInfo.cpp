@@ -1,6 +1,7 @@
 #include "platform/ProcessInfo.h"
 
 #include <climits>
+#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -58,5 +59,23 @@ bool startDetachedProcess(const std::vector<std::string>& arguments)
         })
         .detach();
     return true;
+}
+namespace
+{
+volatile std::sig_atomic_t terminationExitCode = 0;
+
+extern "C" void exitOnTermination(int)
+{
+    _exit(terminationExitCode);
+}
+} // namespace
+
+void exitOnTerminationSignal(int exitCode)
+{
+    terminationExitCode = exitCode;
+    struct sigaction action = {};
+    action.sa_handler = exitOnTermination;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
 }
 } // namespace platform

@@ -22,4 +22,7 @@ juce::String processImagePath(int pid);
     returns at once; a background reaper waits for the child so it leaves no zombie. False when the
     vector is empty or the program could not be started. */
 bool startDetachedProcess(const std::vector<std::string>& arguments);
+
+/** From now on SIGTERM ends the process at once with `exitCode`. */
+void exitOnTerminationSignal(int exitCode);
 } // namespace platform

@@ -1,6 +1,6 @@
 #include "platform/ShellFolders.h"
 
-#include <cstdlib>
+#include "platform/ExchangeLocations.h"
 
 namespace platform
 {
@@ -11,14 +11,12 @@ juce::File roamingAppDataFolder()
 
 juce::File localAppDataFolder()
 {
-    if (const char* dataHome = std::getenv("XDG_DATA_HOME"); dataHome != nullptr && *dataHome == '/')
-        return juce::File(dataHome);
-    return juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".local").getChildFile("share");
+    return juce::File(localDataFolderPath());
 }
 
 juce::File makerProgramsFolder()
 {
-    return localAppDataFolder().getChildFile("Halvane Software");
+    return juce::File(makerProgramsFolderPath());
 }
 
 juce::File picturesFolder()

@@ -2,6 +2,7 @@
 // runs the framework application, which owns the message loop.
 #include "app/CommandLineParsing.h"
 #include "app/GenericApplication.h"
+#include "platform/ExchangeLocations.h"
 #include "platform/RawCommandLine.h"
 #include "platform/SingleInstanceChannel.h"
 
@@ -37,7 +38,9 @@ int main(int argc, char* argv[])
     juce::juce_argc = count;
     juce::juce_argv = pointers.data();
     const auto commandLine = juce::JUCEApplicationBase::getCommandLineParameters();
-    if (platform::SingleInstanceChannel::sendToRunningInstance("Tamsor", commandLine))
+    // The plug-in waits for the process it started: that one must do the work, not an open copy.
+    const bool startedByPlugin = argc == 2 && std::string(argv[1]) == platform::exchange::pluginArgument;
+    if (!startedByPlugin && platform::SingleInstanceChannel::sendToRunningInstance("Tamsor", commandLine))
         return 0;
 
     juce::JUCEApplicationBase::createInstance = &createApplication;

@@ -3,6 +3,7 @@
 #include "app/CommandLineParsing.h"
 #include "canvas/GenericAppDocument.h"
 #include "gpu/GfxProcessSettings.h"
+#include "tests/support/ExchangeRequests.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
 #include "widgets/SxButtons.h"
@@ -293,8 +294,11 @@ TEST(MainWindow, PluginStartWithoutExchangeFilesEndsWithItsExitCode)
         EXPECT_EQ(program.getExitCode(), 174u) << ranBefore << program.readAllProcessOutput();
     }
 
-    // With the exchange file in place the program stays to work for the editor.
-    folders.scratch.file("data").getChildFile(".HalvImg.dat").replaceWithText("request");
+    // With the request and its start flag in place the program stays to work for the editor.
+    const auto request = test_support::ExchangeRequest::picture(3, 3, 8, 8, [](int, int, int) { return uint16_t(90); });
+    ASSERT_TRUE(
+        request.writeTo(folders.scratch.file("data").getChildFile(".HalvImg.dat").getFullPathName().toStdString()));
+    ASSERT_TRUE(folders.scratch.file("data").getChildFile(".HalvFlag.dat").replaceWithText("    "));
     juce::ChildProcess hosted;
     ASSERT_TRUE(hosted.start(juce::StringArray{TAMSOR_EXE, "photoshop "}, 0));
     EXPECT_FALSE(hosted.waitForProcessToFinish(4000));
@@ -322,7 +326,10 @@ TEST(MainWindow, TooltipWindowFollowsTheSetting)
 TEST(MainWindow, StartedByTheFilterPluginOffersApplyToPhotoAndRefusesToQuit)
 {
     ScratchUserFolders folders;
-    folders.scratch.file("data").getChildFile(".HalvImg.dat").replaceWithText("request");
+    const auto request = test_support::ExchangeRequest::picture(3, 3, 8, 8, [](int, int, int) { return uint16_t(90); });
+    ASSERT_TRUE(
+        request.writeTo(folders.scratch.file("data").getChildFile(".HalvImg.dat").getFullPathName().toStdString()));
+    ASSERT_TRUE(folders.scratch.file("data").getChildFile(".HalvFlag.dat").replaceWithText("    "));
     RunningApp running(pluginCommandLine);
     auto& component = running.component();
     EXPECT_EQ(component.getHostType(), 2);

@@ -1,8 +1,11 @@
 #include "platform/ShellFolders.h"
+#include "platform/ExchangeLocations.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 TEST(ShellFolders, LocalDataFollowsXdgDataHomeAndMakerFolderLiesBelowIt)
 {
@@ -17,4 +20,35 @@ TEST(ShellFolders, LocalDataFollowsXdgDataHomeAndMakerFolderLiesBelowIt)
         setenv("XDG_DATA_HOME", previous.c_str(), 1);
     else
         unsetenv("XDG_DATA_HOME");
+}
+
+TEST(ShellFolders, ThePluginsFrameworkFreePathsFollowTheSameRule)
+{
+    struct Saved
+    {
+        const char* name;
+        std::string value;
+        bool wasSet;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"XDG_DATA_HOME", "HOME"})
+    {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value ? value : "", value != nullptr});
+    }
+    setenv("HOME", "/tmp/tamsor-home-probe/", 1);
+    setenv("XDG_DATA_HOME", "/tmp/tamsor-xdg-probe/", 1);
+    EXPECT_EQ(platform::localDataFolderPath(), "/tmp/tamsor-xdg-probe");
+    EXPECT_EQ(platform::applicationProgramPath(), "/tmp/tamsor-xdg-probe/Halvane Software/Tamsor");
+    EXPECT_EQ(platform::localDataFilePath(".HalvImg.dat"), "/tmp/tamsor-xdg-probe/.HalvImg.dat");
+    EXPECT_EQ(platform::localAppDataFolder().getFullPathName().toStdString(), platform::localDataFolderPath());
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(platform::localDataFolderPath(), "/tmp/tamsor-home-probe/.local/share");
+    unsetenv("HOME"); // from the password database then: still an absolute path
+    EXPECT_EQ(platform::localDataFolderPath().front(), '/');
+    for (const auto& entry : saved)
+        if (entry.wasSet)
+            setenv(entry.name, entry.value.c_str(), 1);
+        else
+            unsetenv(entry.name);
 }

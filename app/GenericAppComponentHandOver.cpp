@@ -1,0 +1,284 @@
+// The application's side of the image editor's exchange: the request is read and converted at
+// start-up, the recorded settings replayed, and the finished picture written back.
+#include "app/GenericAppComponent.h"
+#include "app/HostPixelConversion.h"
+#include "foundation/SxImageAlphaByte.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "layers/StaticImageLayer.h"
+#include "platform/ExchangeLocations.h"
+#include "platform/ShellFolders.h"
+#include "widgets/SxAlerts.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+std::FILE* openForUpdate(const juce::File& file)
+{
+    return std::fopen(file.getFullPathName().toRawUTF8(), "r+b");
+}
+} // namespace
+
+void GenericAppComponent::endForUnusableRequest(const juce::String& why)
+{
+    // At once: running the static destructors under threads still at work crashed the program,
+    // and the plug-in saw a crash instead of the code.
+    std::fprintf(stderr, "Tamsor: %s; ending with code %d\n", why.toRawUTF8(), exitCodeExchangeMissing);
+    std::fflush(nullptr);
+    std::_Exit(exitCodeExchangeMissing);
+}
+
+bool GenericAppComponent::exchangesPixelsWithHost() const
+{
+    return isHostType(hostPhotoshop) || isHostType(hostPaintShop) || isHostType(hostPhotoApp);
+}
+
+void GenericAppComponent::setUpHandOverPaths()
+{
+    if (!isHostType(hostAnyEditor))
+        return;
+    juce::Thread::sleep(500);
+    const juce::File folder = platform::localAppDataFolder();
+    mHandOverFlagFile = folder.getChildFile(platform::exchange::startFlagFileName);
+    mHandOverImageFile = folder.getChildFile(platform::exchange::imageFileName);
+    mHandOverMarkerFile = folder.getChildFile(platform::exchange::resultMarkerFileName);
+    mHandOverActionFile = folder.getChildFile(platform::exchange::actionDataFileName);
+}
+
+void GenericAppComponent::readHandOverHeader()
+{
+    if (!exchangesPixelsWithHost())
+        return;
+    std::FILE* flag = openForUpdate(mHandOverFlagFile);
+    if (flag == nullptr)
+        endForUnusableRequest("the start flag file " + mHandOverFlagFile.getFullPathName() + " is missing");
+    std::fclose(flag);
+    std::FILE* request = openForUpdate(mHandOverImageFile);
+    if (request == nullptr)
+        endForUnusableRequest("the exchange file " + mHandOverImageFile.getFullPathName() + " is missing");
+    HandOverFile file(request);
+    HostRequest header;
+    const juce::String problem = readHostRequest(file, header, true);
+    file.close();
+    if (problem.isNotEmpty())
+        endForUnusableRequest("bad exchange request: " + problem);
+    mHostProductName = header.productName;
+    mHostActionLength = header.actionLength;
+}
+
+bool GenericAppComponent::readHostImageFile(const juce::File& path, bool headerOnly)
+{
+    mCropRect = SxRect(0.0f, 0.0f, 0.0f, 0.0f);
+    mCropMode = 0;
+    releaseDocumentImages();
+    for (auto** mask : {&mHostMask, &mScaledHostMask})
+        if (*mask != nullptr)
+        {
+            (*mask)->release();
+            *mask = nullptr;
+        }
+
+    HandOverFile file(openForUpdate(path));
+    if (!file.isOpen())
+    {
+        mHandOverProblem = "the exchange file " + path.getFullPathName() + " is missing";
+        return false;
+    }
+    HostRequest request;
+    const juce::String problem = readHostRequest(file, request, headerOnly);
+    file.close();
+    if (problem.isNotEmpty())
+    {
+        mHandOverProblem = "bad exchange request: " + problem;
+        return false;
+    }
+    mHostProductName = request.productName;
+    mHostActionLength = request.actionLength;
+    if (headerOnly)
+        return true;
+
+    mHostRecord = request.record;
+    mHostRequestPixels = std::move(request.pixels);
+    mHostRequestMask = std::move(request.mask);
+    const int width = mHostRecord.width(), height = mHostRecord.height();
+    auto* converted = new SxImageRgbaBytes(width, height);
+    mHostMask = new SxImageAlphaByte(width, height);
+    if (converted->data == nullptr || mHostMask->data == nullptr)
+    {
+        converted->release();
+        mHandOverProblem = "no memory for a " + juce::String(width) + " x " + juce::String(height) + " picture";
+        return false;
+    }
+    convertHostPixels(mHostRecord, mHostRequestPixels.data(), *converted);
+    convertHostMask(mHostRecord, mHostRequestMask.data(), int64_t(mHostRequestMask.size()), *mHostMask);
+    mSourceImage = new SxImageRgbaBytes(width, height);
+    mSourceImage->copyFrom(*converted);
+    converted->release();
+
+    path.deleteFile();
+    replayHostAction();
+    return true;
+}
+
+void GenericAppComponent::reloadHostImage()
+{
+    if (!exchangesPixelsWithHost())
+        return;
+    if (!readHostImageFile(mHandOverImageFile, false))
+        endForUnusableRequest(mHandOverProblem);
+    if (mHostActionLength == 0 && mDocumentView != nullptr)
+        mDocumentView->zoomToFit(false);
+}
+
+void GenericAppComponent::replayHostAction()
+{
+    if (mHostActionLength == 0)
+    {
+        updateProjectState(false);
+        showInfoPage();
+        return;
+    }
+    suppressRenders();
+    updateProjectState(false);
+    if (mLayerManager == nullptr || mSourceImage == nullptr)
+        return;
+
+    if (!isLayerBased())
+    {
+        replayEffectSettings();
+        return;
+    }
+
+    forgetCurrentTool();
+    for (int i = 1; i < mLayerManager->getNumLayers(); ++i)
+        mLayerManager->getLayer(i)->clearControls();
+    mLayerManager->removeAllLayers(true, true);
+
+    // Scaled as an open scales it: the layers size their work from this picture, so only the same
+    // one replays to the picture the user applied.
+    rebuildWorkingImage();
+    if (mDocumentView != nullptr)
+        mDocumentView->setDisplayImage(mWorkingImage);
+    auto* imageLayer = appendWorkingImageLayer();
+
+    mReplayingHostAction = true;
+    SxPropertySet recorded = readPropertySetFile(mHandOverActionFile);
+    mLayerManager->loadLayerStack(recorded, this, LayerPersistOptions{}, true);
+    mReplayingHostAction = false;
+
+    imageLayer->picture = mSourceImage;
+    mLayerManager->broadcastImages(mWorkingImage, mSourceImage);
+    mLayerManager->markAllDirty();
+    mLayerManager->lowMemory = true;
+    saveImage();
+}
+
+void GenericAppComponent::replayEffectSettings()
+{
+    showInfoPage();
+    auto selectNamed = [this](const juce::String& name)
+    {
+        auto* category = mEffectList.categories[mEffectList.currentIndex];
+        if (category == nullptr)
+            return;
+        for (int i = 0; i < category->effects.size(); ++i)
+            if (category->effects[i]->getTypeName() == name)
+            {
+                selectEffect(i, false);
+                return;
+            }
+    };
+    selectNamed(mHostProductName);
+    SxPropertySet recorded = readPropertySetFile(mHandOverActionFile);
+    selectNamed(recorded.getValue("EffectName"));
+    if (auto* effect = mLayerManager->firstEffectLayer())
+        effect->loadFromPropertySet(recorded, LayerPersistOptions{});
+    if (auto* imageLayer = mLayerManager->getImageLayer())
+        imageLayer->picture = mSourceImage;
+    saveImage();
+}
+
+void GenericAppComponent::maskResultForHost(SxImageRgbaBytes& result, const SxImageRgbaBytes& unprocessed,
+                                            const SxImageAlphaByte& hostMask)
+{
+    if (!isHostType(hostAnyEditor))
+        return;
+    result.compositeThroughMask(unprocessed, hostMask);
+    result.multiplyAlphaByAlphaOf(unprocessed);
+}
+
+void GenericAppComponent::convertResultToHostLayout(const SxImageRgbaBytes& result)
+{
+    if (mHostMask != nullptr && mSourceImage != nullptr)
+    {
+        auto* mask = new SxImageAlphaByte(mHostMask->width, mHostMask->height);
+        mask->copyFrom(*mHostMask);
+        mask->resize(mSourceImage->width, mSourceImage->height, SxInterpolation(1));
+        maskResultForHost(const_cast<SxImageRgbaBytes&>(result), *mSourceImage, *mask);
+        mask->release();
+    }
+    mHostResultBlock = convertToHostLayout(mHostRecord, result);
+}
+
+juce::String GenericAppComponent::createActionDocument()
+{
+    SxPropertySet document;
+    if (mLayerManager != nullptr)
+    {
+        if (isLayerBased())
+            mLayerManager->saveLayerStack(document, LayerPersistOptions{});
+        else if (auto* first = mLayerManager->firstEffectLayer())
+            first->saveToPropertySet(document, LayerPersistOptions{});
+        if (auto* first = mLayerManager->firstEffectLayer())
+            document.setString("EffectName", first->getTypeName());
+    }
+    auto xml = document.createXml();
+    if (xml == nullptr)
+        return {};
+    juce::XmlElement::TextFormat format;
+    format.lineWrapLength = 60;
+    format.newLineChars = "\n";
+    return xml->toString(format);
+}
+
+bool GenericAppComponent::writeBackToHost()
+{
+    SxImageRgbaBytes* result = renderFullResolution(true);
+    bool written = false;
+    if (result != nullptr)
+    {
+        convertResultToHostLayout(*result);
+        result->release();
+        // A marker left from an earlier run must not vouch for a result that fails half-way.
+        mHandOverMarkerFile.deleteFile();
+        HandOverFile file(std::fopen(mHandOverImageFile.getFullPathName().toRawUTF8(), "w+b"));
+        written = file.isOpen();
+        written = written && file.writeString(juce::JUCEApplicationBase::getInstance() != nullptr
+                                                  ? juce::JUCEApplicationBase::getInstance()->getApplicationName()
+                                                  : getAppName());
+        written = written && file.writeActionData(createActionDocument());
+        written = written && mHostResultBlock.size == size_t(mHostRecord.pixelBlockLength()) &&
+                  file.writeBlock(mHostResultBlock.data(), int32_t(mHostResultBlock.size));
+        if (file.isOpen())
+            written = std::fflush(nullptr) == 0 && written;
+        file.close();
+    }
+    if (written)
+    {
+        HandOverFile marker(std::fopen(mHandOverMarkerFile.getFullPathName().toRawUTF8(), "w+b"));
+        written = marker.writeInt32(platform::exchange::markerValue);
+        marker.close();
+        if (!written)
+            mHandOverMarkerFile.deleteFile();
+    }
+    if (!written)
+    {
+        std::fprintf(stderr, "Tamsor: the picture could not be handed back to the image editor\n");
+        new SxAlertComponent("HandBackFailedAlert", "Apply to Photo",
+                             "The picture could not be handed back to the image editor. Please try again.", this);
+        return false;
+    }
+    juce::JUCEApplicationBase::quit();
+    return true;
+}

@@ -1,0 +1,189 @@
+// The wait for the application: it is started, then its process is watched on the host's thread
+// every 100 ms until it ends; Cancel ends it.
+#include "platform/ExchangeLocations.h"
+#include "plugin/HostInterface.h"
+#include "plugin/PluginState.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#define TAMSOR_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
+
+extern char** environ;
+
+namespace
+{
+constexpr int tickMilliseconds = 100;
+constexpr int startUpAttempts = 81;
+constexpr int startUpPauseMilliseconds = 50;
+/** How long a cancelled application gets to end on SIGTERM before it is killed. */
+constexpr int terminateGraceMilliseconds = 10000;
+
+bool applicationRunning = false;
+bool cancelled = false;
+bool waitEnded = false;
+int waitEndId = 0;
+pid_t applicationProcess = 0;
+/** Set from any thread by PluginSendCommand; handled on the host's thread at the next tick. */
+std::atomic<int> pendingCommand{0};
+
+void endWait(int controlId)
+{
+    waitEnded = true;
+    waitEndId = controlId;
+}
+
+/** True while the launched process has not ended; reaps it once it has. */
+bool launchedProcessAlive()
+{
+    if (applicationProcess <= 0)
+        return false;
+    int status = 0;
+    const pid_t reaped = waitpid(applicationProcess, &status, WNOHANG);
+    if (reaped == 0)
+        return true;
+    applicationProcess = 0; // ended and reaped, or not our child any more
+    return false;
+}
+
+bool LaunchApplication()
+{
+    const std::string& program = pluginState().paths.application;
+    std::string argument = platform::exchange::pluginArgument;
+    char* arguments[] = {const_cast<char*>(program.c_str()), argument.data(), nullptr};
+    pid_t child = 0;
+    const int failed = posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ);
+    if (failed != 0)
+    {
+        reportPluginFailure("cannot start " + program + ": " + std::strerror(failed));
+        return false;
+    }
+    applicationProcess = child;
+    return true;
+}
+
+void PollApplicationProcess()
+{
+    if (launchedProcessAlive())
+        return;
+    setHostResult(hostNoError);
+    endWait(2);
+}
+
+void CancelApplication(int controlId)
+{
+    if (applicationProcess > 0 && kill(applicationProcess, SIGTERM) == 0)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(terminateGraceMilliseconds);
+        while (launchedProcessAlive() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (applicationProcess > 0)
+        {
+            kill(applicationProcess, SIGKILL);
+            waitpid(applicationProcess, nullptr, 0);
+            applicationProcess = 0;
+        }
+    }
+    cancelled = true;
+    setHostResult(hostUserCancelled);
+    endWait(controlId);
+}
+
+void StartWait()
+{
+    applicationRunning = false;
+    if (!LaunchApplication())
+    {
+        setHostResult(hostUserCancelled);
+        endWait(2);
+        return;
+    }
+    for (int attempt = 0; attempt < startUpAttempts; ++attempt)
+    {
+        const bool present = applicationProcess > 0 && kill(applicationProcess, 0) == 0;
+        if (present)
+        {
+            applicationRunning = true;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(startUpPauseMilliseconds));
+    }
+    reportPluginFailure("the application did not start");
+    setHostResult(hostUserCancelled);
+    endWait(2);
+}
+} // namespace
+
+TAMSOR_PLUGIN_EXPORT intptr_t PluginProc(void* window, uint32_t message, uintptr_t first, intptr_t second)
+{
+    if (cancelled)
+    {
+        setHostResult(hostUserCancelled);
+        return 1;
+    }
+    if (applicationRunning)
+        PollApplicationProcess();
+    switch (message)
+    {
+    case waitMessageStart:
+        StartWait();
+        return 1;
+    case waitMessageCommand:
+        if ((first == 1 || first == 2) && second == 0)
+            CancelApplication(int(first));
+        return 1;
+    case waitMessageTick:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+/** The host's Cancel (2) or Return (1) for the running wait; callable from any thread. */
+TAMSOR_PLUGIN_EXPORT void PluginSendCommand(int controlId)
+{
+    pendingCommand.store(controlId);
+}
+
+bool RunWaitDialog()
+{
+    applicationRunning = false;
+    cancelled = false;
+    waitEnded = false;
+    waitEndId = 0;
+    pendingCommand.store(0);
+    PluginProc(nullptr, waitMessageStart, 0, 0);
+    while (!waitEnded)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(tickMilliseconds));
+        if (const int command = pendingCommand.exchange(0); command != 0)
+            PluginProc(nullptr, waitMessageCommand, uintptr_t(command), 0);
+        else
+            PluginProc(nullptr, waitMessageTick, 1000, 0);
+    }
+    applicationRunning = false;
+    return waitEndId == 1;
+}
+
+pid_t launchedApplicationProcess()
+{
+    return applicationProcess;
+}
+
+void endLaunchedApplication()
+{
+    if (applicationProcess > 0 && launchedProcessAlive())
+    {
+        kill(applicationProcess, SIGTERM);
+        waitpid(applicationProcess, nullptr, 0);
+        applicationProcess = 0;
+    }
+}

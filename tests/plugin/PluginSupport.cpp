@@ -1,0 +1,74 @@
+#include "tests/plugin/PluginSupport.h"
+
+juce::String HostRun::line(const juce::String& label) const
+{
+    juce::String found;
+    for (const auto& text : juce::StringArray::fromLines(end.output))
+        if (text.startsWith(label + " "))
+            found = text.fromFirstOccurrenceOf(label + " ", false, false);
+    return found;
+}
+
+PluginUser::PluginUser(const std::string& program)
+{
+    for (const char* folder : {"data", "config", "runtime", "cache"})
+        root.file(folder).createDirectory();
+    if (!program.empty())
+    {
+        const auto programs = data().getChildFile("Halvane Software");
+        programs.createDirectory();
+        juce::File(program).createSymbolicLink(programs.getChildFile("Tamsor"), true);
+    }
+}
+
+std::vector<std::string> PluginUser::environment(const std::vector<std::string>& more) const
+{
+    std::vector<std::string> entries{"HOME=" + root.folder.getFullPathName().toStdString(),
+                                     "XDG_DATA_HOME=" + data().getFullPathName().toStdString(),
+                                     "XDG_CONFIG_HOME=" + root.file("config").getFullPathName().toStdString(),
+                                     "XDG_CACHE_HOME=" + root.file("cache").getFullPathName().toStdString(),
+                                     "XDG_RUNTIME_DIR=" + root.file("runtime").getFullPathName().toStdString()};
+    entries.insert(entries.end(), more.begin(), more.end());
+    return entries;
+}
+
+HostRun PluginUser::runHost(const std::vector<std::string>& options, const std::vector<std::string>& extra,
+                            int timeoutMs) const
+{
+    std::vector<std::string> arguments{TAMSOR_TESTHOST, "--plugin", TAMSOR_PLUGIN_MODULE};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    test_support::SpawnedProcess host(arguments, environment(extra), root.file("host-output.txt"), true);
+    HostRun run;
+    run.end = host.waitForEnd(timeoutMs);
+    const auto last = run.line("result");
+    if (last.isNotEmpty())
+        run.result = last.getIntValue();
+    return run;
+}
+
+juce::Image makeInputPicture(int width, int height)
+{
+    juce::Image image(juce::Image::ARGB, width, height, true);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt(x, y,
+                             juce::Colour(juce::uint8(x * 255 / std::max(1, width - 1)),
+                                          juce::uint8(y * 255 / std::max(1, height - 1)),
+                                          juce::uint8((x * 7 + y * 3) & 255), juce::uint8(255)));
+    return image;
+}
+
+bool writePng(const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    juce::PNGImageFormat png;
+    return stream.openedOk() && png.writeImageToStream(image, stream);
+}
+
+juce::Image readPng(const juce::File& file)
+{
+    juce::FileInputStream stream(file);
+    juce::PNGImageFormat png;
+    return stream.openedOk() ? png.decodeImage(stream) : juce::Image();
+}

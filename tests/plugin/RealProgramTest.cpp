@@ -1,0 +1,279 @@
+// The plug-in with the real program under the test display: an interactive run applied by the
+// user, the replay of what it recorded (also beside another open copy), Cancel, and requests
+// the program must refuse.
+#include "tests/plugin/PluginSupport.h"
+#include "tests/support/ExchangeRequests.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <thread>
+
+namespace
+{
+bool haveDisplay()
+{
+    return std::getenv("DISPLAY") != nullptr;
+}
+
+/** Runs a command and returns its standard output ("" when it fails or takes too long). Through a
+    file, not a pipe: a program the host starts meanwhile would inherit the pipe and hold it open. */
+juce::String runCommand(const std::vector<std::string>& command, int timeoutMs = 10000)
+{
+    test_support::TempFolder folder;
+    test_support::SpawnedProcess process(command, {}, folder.file("output.txt"));
+    if (!process.started())
+        return {};
+    return process.waitForEnd(timeoutMs).output;
+}
+
+/** The id of a visible window with exactly this name, waiting up to timeoutMs; "" when none. */
+juce::String waitForWindow(const juce::String& name, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + juce::uint32(timeoutMs);
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        const auto ids = juce::StringArray::fromLines(
+            runCommand({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", ("^" + name + "$").toStdString()})
+                .trim());
+        if (!ids.isEmpty() && ids[0].isNotEmpty())
+            return ids[ids.size() - 1];
+        juce::Thread::sleep(200);
+    }
+    return {};
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + juce::uint32(timeoutMs);
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        juce::Thread::sleep(100);
+    }
+    return true;
+}
+
+/** A photo of the shared set at 480 pixels across, else the test pattern. */
+juce::Image hostPicture()
+{
+    const juce::File photos(TAMSOR_PHOTOS_DIR);
+    for (const auto& entry : juce::RangedDirectoryIterator(photos, false, "*.jpg;*.jpeg;*.JPG"))
+    {
+        auto photo = juce::ImageFileFormat::loadFrom(entry.getFile());
+        if (photo.isValid())
+        {
+            const int height = photo.getHeight() * 480 / photo.getWidth();
+            return photo.rescaled(480, height, juce::Graphics::highResamplingQuality)
+                .convertedToFormat(juce::Image::ARGB);
+        }
+    }
+    return makeInputPicture(480, 320);
+}
+
+/** Mean difference per channel between two drawings of the same settings and photo whose strokes
+    were placed with other random numbers (measured about 3). */
+constexpr double sameSettingsTolerance = 6.0;
+
+/** Mean difference per channel. */
+double meanDifference(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
+        return 255.0;
+    double total = 0.0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+            total += std::abs(p.getRed() - q.getRed()) + std::abs(p.getGreen() - q.getGreen()) +
+                     std::abs(p.getBlue() - q.getBlue());
+        }
+    return total / (3.0 * a.getWidth() * a.getHeight());
+}
+
+/** How many pixels differ (all of them for different sizes). */
+int differentPixels(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
+        return std::max(a.getWidth() * a.getHeight(), b.getWidth() * b.getHeight());
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            count += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
+    return count;
+}
+
+/** The test host runs in the background while the test acts on the program's window. */
+struct HostInBackground
+{
+    HostInBackground(const PluginUser& user, const std::vector<std::string>& options, int timeoutMs)
+    {
+        thread = std::thread([&user, options, timeoutMs, this] { run = user.runHost(options, {}, timeoutMs); });
+    }
+    HostRun finish()
+    {
+        thread.join();
+        return run;
+    }
+    std::thread thread;
+    HostRun run;
+};
+
+/** Writes a request and its start flag as the plug-in would, for starting the program directly. */
+void placeRequest(const PluginUser& user, const test_support::ExchangeRequest& request)
+{
+    ASSERT_TRUE(request.writeTo(user.exchangeFile(".HalvImg.dat").getFullPathName().toStdString()));
+    ASSERT_TRUE(user.exchangeFile(".HalvFlag.dat").replaceWithText("    "));
+}
+} // namespace
+
+TEST(RealProgram, AnAppliedRunRecordsSettingsThatReplayToTheSamePicture)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs an X display";
+    PluginUser user(TAMSOR_EXE);
+    // A user who has seen the tips pages: they would lie over the window the test works in.
+    const auto settings = user.file("config").getChildFile("Tamsor").getChildFile("Tamsor.plist");
+    ASSERT_TRUE(settings.getParentDirectory().createDirectory());
+    ASSERT_TRUE(settings.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE "
+                                         "name=\"SxInfoWizardControllerShouldOpen_tamsorStartupTips\" val=\"0\"/>\n"
+                                         "</PROPERTIES>\n"));
+    const auto picture = hostPicture();
+    ASSERT_TRUE(writePng(picture, user.file("in.png")));
+    const auto input = user.file("in.png").getFullPathName().toStdString();
+    const auto applied = user.file("applied.png"), replayed = user.file("replayed.png");
+
+    // Interactive: the user looks at the drawing and applies it.
+    HostInBackground interactive(user,
+                                 {"--input", input, "--output", applied.getFullPathName().toStdString(), "--record",
+                                  user.file("recorded.txt").getFullPathName().toStdString()},
+                                 540000);
+    const auto window = waitForWindow("Tamsor", 120000);
+    ASSERT_TRUE(window.isNotEmpty());
+    // The program deletes the request once it has read the picture.
+    ASSERT_TRUE(waitUntil([&] { return !user.exchangeFile(".HalvImg.dat").exists(); }, 60000));
+    // Ctrl+S applies; a press while the first preview still renders is swallowed by its overlay,
+    // so it is repeated until the program writes its result. "Apply to Photo" is the fallback.
+    const auto resultWritten = [&]
+    { return user.exchangeFile(".HalvData.dat").exists() || user.exchangeFile(".HalvImg.dat").exists(); };
+    const auto applyDeadline = juce::Time::getMillisecondCounter() + 240000u;
+    while (!resultWritten() && juce::Time::getMillisecondCounter() < applyDeadline)
+    {
+        runCommand({"/usr/bin/xdotool", "windowactivate", "--sync", window.toStdString()});
+        runCommand({"/usr/bin/xdotool", "key", "--window", window.toStdString(), "ctrl+s"});
+        if (waitUntil(resultWritten, 5000))
+            break;
+        runCommand({"/usr/bin/xdotool", "mousemove", "--window", window.toStdString(), "70", "17", "click", "1"});
+        waitUntil(resultWritten, 5000);
+    }
+    const auto first = interactive.finish();
+    ASSERT_EQ(first.result, 0) << "signal " << first.end.signal << ", exit " << first.end.exitCode << "\n"
+                               << first.end.output;
+    const auto appliedPicture = readPng(applied);
+    EXPECT_EQ(appliedPicture.getWidth(), picture.getWidth());
+    EXPECT_EQ(appliedPicture.getHeight(), picture.getHeight());
+    EXPECT_GT(differentPixels(appliedPicture, picture), picture.getWidth() * picture.getHeight() / 2)
+        << "the picture came back drawn";
+    const auto recorded = user.file("recorded.txt").loadFileAsString();
+    EXPECT_TRUE(recorded.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << recorded;
+    EXPECT_EQ(first.line("keys"), "aeSA");
+    juce::File(TAMSOR_TEST_OUTPUT_DIR).createDirectory();
+    applied.copyFileTo(juce::File(TAMSOR_TEST_OUTPUT_DIR).getChildFile("plugin-applied.png"));
+
+    // Another copy is open while the editor replays the recorded settings: the launched copy
+    // does the work, without a window the user has to answer.
+    test_support::SpawnedProcess other({TAMSOR_EXE}, user.environment(), user.file("other.txt"), true);
+    ASSERT_TRUE(other.started());
+    ASSERT_TRUE(waitForWindow("Tamsor", 120000).isNotEmpty());
+    const auto replay =
+        user.runHost({"--input", input, "--output", replayed.getFullPathName().toStdString(), "--play-info", "0",
+                      "--stored-text", user.file("recorded.txt").getFullPathName().toStdString()},
+                     {}, 300000);
+    ASSERT_EQ(replay.result, 0) << replay.end.output;
+    EXPECT_EQ(replay.line("keys"), "aeSA");
+    replayed.copyFileTo(juce::File(TAMSOR_TEST_OUTPUT_DIR).getChildFile("plugin-replayed.png"));
+    const auto replayedPicture = readPng(replayed);
+    EXPECT_EQ(replayedPicture.getWidth(), picture.getWidth());
+    EXPECT_EQ(replayedPicture.getHeight(), picture.getHeight());
+    EXPECT_EQ(kill(other.processId(), 0), 0) << "the open copy was left alone";
+
+    // Replayed again, and compared with what the user applied: the settings are the same, the
+    // strokes are not, since they are placed with the framework's time-seeded random numbers.
+    const auto again =
+        user.runHost({"--input", input, "--output", user.file("again.png").getFullPathName().toStdString(),
+                      "--play-info", "0", "--stored-text", user.file("recorded.txt").getFullPathName().toStdString()},
+                     {}, 300000);
+    ASSERT_EQ(again.result, 0) << again.end.output;
+    EXPECT_LT(meanDifference(readPng(user.file("again.png")), replayedPicture), sameSettingsTolerance);
+    EXPECT_LT(meanDifference(replayedPicture, appliedPicture), sameSettingsTolerance);
+    EXPECT_GT(meanDifference(replayedPicture, picture), sameSettingsTolerance) << "a drawing, not the photo";
+}
+
+TEST(RealProgram, CancelEndsTheProgramWithItsCodeAndTheHostSeesCancelled)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs an X display";
+    {
+        PluginUser user(TAMSOR_EXE);
+        const auto run = user.runHost({"--cancel-after", "8000"});
+        EXPECT_EQ(run.result, -128) << run.end.output;
+        EXPECT_FALSE(user.exchangeFile(".HalvData.dat").exists());
+    }
+    // The program itself: SIGTERM in plug-in mode ends it with 175.
+    PluginUser user("");
+    placeRequest(
+        user, test_support::ExchangeRequest::picture(
+                  3, 3, 64, 48, [](int x, int y, int plane) { return uint16_t((x * 3 + y * 5 + plane * 60) & 255); }));
+    test_support::SpawnedProcess program({TAMSOR_EXE, "photoshop "}, user.environment(), user.file("program.txt"),
+                                         true);
+    ASSERT_TRUE(waitUntil([&] { return !user.exchangeFile(".HalvImg.dat").exists(); }, 120000));
+    kill(program.processId(), SIGTERM);
+    const auto end = program.waitForEnd(30000);
+    EXPECT_EQ(end.exitCode, 175) << end.output;
+}
+
+TEST(RealProgram, AnUnusableRequestEndsTheProgramWithOneLineAndWritesNothing)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs an X display";
+    struct Case
+    {
+        const char* name;
+        void (*forge)(test_support::ExchangeRequest&);
+    };
+    const Case cases[] = {
+        {"huge rectangle", [](auto& r) { r.inLeft = -32768, r.inRight = 32767, r.inBottom = 32767; }},
+        {"pixel block beyond the file", [](auto& r) { r.pixelLength = 0x7FFFFFFF; }},
+        {"row shorter than its pixels", [](auto& r) { r.inRowBytes = 10; }},
+        {"name length near 2^31", [](auto& r) { r.productNameLength = 0x7FFFFFF0; }},
+    };
+    for (const auto& c : cases)
+    {
+        PluginUser user("");
+        auto request = test_support::ExchangeRequest::picture(3, 3, 16, 8, [](int, int, int) { return uint16_t(9); });
+        c.forge(request);
+        placeRequest(user, request);
+        test_support::SpawnedProcess program({TAMSOR_EXE, "photoshop "}, user.environment(), user.file("program.txt"),
+                                             true);
+        const auto end = program.waitForEnd(120000);
+        EXPECT_EQ(end.exitCode, 174) << c.name << end.output;
+        int lines = 0;
+        for (const auto& line : juce::StringArray::fromLines(end.output))
+            if (line.startsWith("Tamsor: "))
+                ++lines;
+        EXPECT_EQ(lines, 1) << c.name << end.output;
+        EXPECT_FALSE(user.exchangeFile(".HalvData.dat").exists()) << c.name;
+        EXPECT_FALSE(user.exchangeFile(".HalvActionData.dat").exists()) << c.name;
+    }
+    // And a start without the flag file: the same code.
+    PluginUser user("");
+    ASSERT_TRUE(test_support::ExchangeRequest::picture(3, 3, 4, 4, [](int, int, int) { return uint16_t(1); })
+                    .writeTo(user.exchangeFile(".HalvImg.dat").getFullPathName().toStdString()));
+    test_support::SpawnedProcess program({TAMSOR_EXE, "photoshop "}, user.environment(), user.file("program.txt"),
+                                         true);
+    const auto end = program.waitForEnd(120000);
+    EXPECT_EQ(end.exitCode, 174) << end.output;
+    EXPECT_TRUE(end.output.contains(".HalvFlag.dat"));
+}
