@@ -232,6 +232,9 @@ void GenericAppComponent::updateProjectState(bool markFresh)
     if (!applied)
         resetToDefaultEffect();
     refreshLayerPanel();
+    // Pictures rendered for presets showed the old photo.
+    if (mPresetPanel != nullptr)
+        mPresetPanel->resetPresetList();
 
     resetUndoStore();
 
