@@ -447,7 +447,8 @@ void PresetImageList::buttonClicked(juce::Button* button)
         toggleFavourite(index, *static_cast<juce::ImageButton*>(button));
         return;
     }
-    if (!mButtons.contains(static_cast<PresetImageListButton*>(button)))
+    auto* thumbnail = dynamic_cast<PresetImageListButton*>(button);
+    if (thumbnail == nullptr || !mButtons.contains(thumbnail))
         return;
     if (isInEditMode())
         toggleEditMode();

@@ -380,6 +380,15 @@ TEST(PresetApp, DeleteModeFavouritesHoverAndSliding)
         return nullptr;
     };
 
+    // Buttons whose names name no listed preset, or that are not the list's own, do nothing.
+    for (const char* name : {"99", "-1", "x", "1"})
+    {
+        juce::ImageButton stray(name);
+        list.buttonClicked(&stray);
+    }
+    EXPECT_EQ(list.getButtons().size(), 3);
+    EXPECT_EQ(component.getChosenPresetFile(), juce::File());
+
     // Hovering opens one preview at a time; it closes by itself after 10 s.
     mouse.release(*buttonFor("a"), {20, 20});
     ASSERT_NE(PresetImageListButton::getOpenPreview(), nullptr);
