@@ -287,31 +287,28 @@ void PresetManager::build()
     mUpArrowButton = upArrow;
     placeUpArrow();
 
-    const bool swapped = apps;
-    mAddButton = new juce::ImageButton("addPresetButton");
-    addImageButton(mAddButton, *this, swapped ? "tool_save-preset-down" : "tool_save-preset",
-                   swapped ? "tool_save-preset-down" : "tool_save-preset",
-                   swapped ? "tool_save-preset" : "tool_save-preset-down", false);
-    sx::setBounds(*mAddButton, "parent.width - 103, -8, left + 44, top + 44");
-    mAddButton->setTooltip("Save Preset. This saves the current settings to a file located in the 'Style Browser' "
-                           "and allows you to apply the settings to future projects.");
-
-    mRemoveButton = new juce::ImageButton("removePresetButton");
-    addImageButton(mRemoveButton, *this, swapped ? "tool_delete-preset-down" : "tool_delete-preset",
-                   swapped ? "tool_delete-preset-down" : "tool_delete-preset",
-                   swapped ? "tool_delete-preset" : "tool_delete-preset-down", true);
-    sx::setBounds(*mRemoveButton, "parent.width - 55, -8, left + 44, top + 44");
-    mRemoveButton->setTooltip("Blue delete icons will appear on the preset thumbnails in the 'Style Browser'- use "
-                              "them to delete. If you delete a default preset (one that came with the app), go to "
-                              "the File menu in Preferences and choose 'Rebuild Default Presets'.");
-
-    mRandomizeButton = new juce::ImageButton("randomizeEffectButton");
-    addImageButton(mRandomizeButton, *this, swapped ? "tool_random-style-down" : "tool_random-style",
-                   swapped ? "tool_random-style-down" : "tool_random-style",
-                   swapped ? "tool_random-style" : "tool_random-style-down", true);
-    sx::setBounds(*mRandomizeButton, "parent.width - 150, -8, left + 44, top + 44");
-    mRandomizeButton->setTooltip(
-        "Randomizes the settings. This feature keeps the chosen 'Style' and varies the adjust settings.");
+    // With app selection the pressed art shows at rest and the plain art when pressed.
+    auto toolButton = [&](const char* name, const juce::String& art, bool keepProportions, const char* bounds,
+                          const juce::String& tooltip)
+    {
+        auto* button = new juce::ImageButton(name);
+        const auto rest = apps ? art + "-down" : art, pressed = apps ? art : art + "-down";
+        addImageButton(button, *this, rest, rest, pressed, keepProportions);
+        sx::setBounds(*button, bounds);
+        button->setTooltip(tooltip);
+        return button;
+    };
+    mAddButton = toolButton("addPresetButton", "tool_save-preset", false, "parent.width - 103, -8, left + 44, top + 44",
+                            "Save Preset. This saves the current settings to a file located in the 'Style Browser' "
+                            "and allows you to apply the settings to future projects.");
+    mRemoveButton = toolButton(
+        "removePresetButton", "tool_delete-preset", true, "parent.width - 55, -8, left + 44, top + 44",
+        "Blue delete icons will appear on the preset thumbnails in the 'Style Browser'- use them to delete. If you "
+        "delete a default preset (one that came with the app), go to the File menu in Preferences and choose "
+        "'Rebuild Default Presets'.");
+    mRandomizeButton =
+        toolButton("randomizeEffectButton", "tool_random-style", true, "parent.width - 150, -8, left + 44, top + 44",
+                   "Randomizes the settings. This feature keeps the chosen 'Style' and varies the adjust settings.");
     mRandomizeButton->setAlwaysOnTop(true);
     // The main interface has its own randomize button.
     mRandomizeButton->setVisible(false);
