@@ -40,6 +40,12 @@ PresetManager::~PresetManager()
     mAnimator.cancelAllAnimations(false);
     for (int id : {slidOutTimer, slidInTimer, effectTileTimer, appTileTimer})
         stopTimer(id);
+    // The scrollers report while the base class deletes them, when this panel is no more.
+    if (mTileScroller != nullptr)
+        mTileScroller->mScrollerCallback = nullptr;
+    for (auto* scroller : {mTileScroller, mAppScroller})
+        if (scroller != nullptr)
+            scroller->removeMouseListener(this);
     // Expressions stop following their siblings before the children go.
     juce::Array<juce::Component*> descendants;
     sx::getAllDescendants(*this, descendants);

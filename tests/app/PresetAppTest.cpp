@@ -473,6 +473,12 @@ TEST(PresetApp, CategoryTilesFromTheFolders)
     auto& browser = *app.component().getPresetManager();
     EXPECT_EQ(browser.getTileController()->getNames(), juce::StringArray({"chalk", "Charcoal 2", "Pencil"}));
     EXPECT_EQ(browser.getCurrentPresetFolder(), root.getChildFile("chalk"));
+    // Three tiles fit their frame: the strip is centred and neither arrow shows.
+    auto* frame = browser.findPart("scrollerParent");
+    EXPECT_EQ(browser.getTileScroller()->getBounds().getCentreX(), frame->getWidth() / 2);
+    EXPECT_EQ(browser.getTileScroller()->getWidth(), 3 * 120);
+    EXPECT_FALSE(browser.findPart("leftArrowButton")->isVisible());
+    EXPECT_FALSE(browser.findPart("rightArrowButton")->isVisible());
 
     // A click on another tile selects it, shows its presets and reports it; the selected one is quiet.
     ASSERT_TRUE(presets::savePresetFile(root.getChildFile("Pencil"), "p1", presets::effectPreset,
@@ -490,4 +496,36 @@ TEST(PresetApp, CategoryTilesFromTheFolders)
     EXPECT_EQ(browser.getCurrentPresetFolder(), root.getChildFile("Pencil"));
     EXPECT_EQ(browser.getImageList()->getButtons().size(), 1);
     EXPECT_TRUE(app.component().isTimerRunning(GenericAppComponent::presetPreviewTimer));
+}
+
+TEST(PresetApp, TileArrowsShowWhereTheStripGoesOn)
+{
+    QuietApp app(
+        []
+        {
+            const auto root = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+                                  .getChildFile("Tamsor")
+                                  .getChildFile("EffectPresets");
+            for (int i = 1; i <= 14; ++i)
+                root.getChildFile("Category " + juce::String(i)).createDirectory();
+        });
+    auto& browser = *app.component().getPresetManager();
+    auto* left = browser.findPart("leftArrowButton");
+    auto* right = browser.findPart("rightArrowButton");
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    ASSERT_GT(browser.getTileStrip()->getWidth(), browser.findPart("scrollerParent")->getWidth());
+    EXPECT_TRUE(right->isVisible());
+    EXPECT_FALSE(left->isVisible());
+
+    browser.getTileScroller()->setViewPosition(200, 0);
+    pump(50);
+    EXPECT_TRUE(left->isVisible());
+    EXPECT_TRUE(right->isVisible());
+    browser.getTileScroller()->setViewPosition(browser.getTileStrip()->getWidth(), 0);
+    pump(50);
+    EXPECT_FALSE(right->isVisible()) << "the end of the strip is in view";
+
+    // A strip wider than its frame fills it (one that fits is centred: the other tests' browser).
+    EXPECT_EQ(browser.getTileScroller()->getBounds(), browser.findPart("scrollerParent")->getLocalBounds());
 }
