@@ -60,9 +60,10 @@ GenericAppComponent::~GenericAppComponent()
     stopPreviewRenderThread();
     mAnimator.cancelAllAnimations(false);
     stopTimer(completeStartUpTimer);
-    for (int id : {hideControlColumnTimer, showControlColumnTimer, dismissPopoverTimer, dismissSecondPopoverTimer,
-                   presetPreviewTimer, focusDocumentTimer, fitPictureTimer, loadPresetTimer, switchEffectTimer,
-                   defaultSettingsSavedTimer})
+    for (int id :
+         {hideControlColumnTimer, showControlColumnTimer, dismissPopoverTimer, dismissSecondPopoverTimer,
+          presetPreviewTimer, focusDocumentTimer, fitPictureTimer, loadPresetTimer, switchEffectTimer,
+          defaultSettingsSavedTimer, rebuildPresetsTimer, reopenPresetDialogTimer, reopenLayerPresetDialogTimer})
         stopTimer(id);
     removeMouseListener(this);
     if (mEffectControlColumn != nullptr)
@@ -619,6 +620,19 @@ void GenericAppComponent::timerCallback(int timerId)
         break;
     case presetPreviewTimer:
         // The product renders no preset previews, so the step only stops.
+        break;
+    case loadPresetTimer:
+        loadChosenPreset();
+        break;
+    case rebuildPresetsTimer:
+        if (mPresetPanel != nullptr)
+            mPresetPanel->build();
+        break;
+    case reopenPresetDialogTimer:
+        showSavePresetDialog();
+        break;
+    case reopenLayerPresetDialogTimer:
+        saveSelectedLayersAsPreset();
         break;
     case focusDocumentTimer:
         focusDocumentView();

@@ -9,6 +9,7 @@
 #include "app/SxShellLookAndFeels.h"
 #include "app/SxUndo.h"
 #include "app/layerpanel/LayerControllerDelegate.h"
+#include "app/presets/PresetManager.h"
 #include "canvas/GenericAppDocument.h"
 #include "foundation/SxAppDelegate.h"
 #include "foundation/SxPropertySet.h"
@@ -20,6 +21,7 @@
 #include "widgets/SxAppHost.h"
 #include "widgets/SxCallbacks.h"
 #include "widgets/SxComponent.h"
+#include "widgets/SxDialogs.h"
 #include "widgets/SxOwnedParts.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -82,7 +84,9 @@ class GenericAppComponent : public juce::ImageComponent,
                             public SxAppHost,
                             public SxAppDelegate,
                             public LayerControllerDelegate,
-                            public services::SxOnlineShell
+                            public services::SxOnlineShell,
+                            public PresetManagerCallback,
+                            public SxNamingDialogCallback
 {
 public:
     /** Timer ids of the one-shot steps this component sequences. */
@@ -98,6 +102,9 @@ public:
         presetPreviewTimer = 3005,
         loadPresetTimer = 300,
         switchEffectTimer = 302,
+        rebuildPresetsTimer = 500,
+        reopenPresetDialogTimer = 512,
+        reopenLayerPresetDialogTimer = 513,
         defaultSettingsSavedTimer = 4001,
         focusDocumentTimer = 9000,
     };
@@ -197,10 +204,47 @@ public:
     virtual bool openImage(const juce::File& file, bool fitLater);
     /** Reads a project file. Projects come with the project files; nothing here yet. */
     virtual void openProject(const juce::File& file) {}
-    /** Writes the preset called name (kind 0 the whole stack, 1 the selected layers). Runs on a
-        SavePresetActivityWindow's worker while the overlay blocks the user. Presets come with the
-        preset files; nothing is written here yet. */
-    virtual void writePresetFile(const juce::String& name, int kind) {}
+    // ---- presets (app/presets/GenericAppComponentPresets.cpp) ------------------------------------
+    /** Asks for a preset name ("Save Preset"); the answer comes to namingDialogFinished. Also the
+        share panel's "Save Preset". */
+    void showSavePresetDialog() override;
+    /** Checks the name, asks "Replace Preset?" when a preset of either kind has it in the current
+        folder (Cancel asks for a name again 400 ms later), then writes the preset behind "Saving
+        Preset..." on a worker. Only the last dialog opened is listened to. */
+    virtual void namingDialogFinished(const juce::String& name, SxNamingDialog* dialog);
+    /** Writes the preset called name into the browser's current folder: kind 0 the whole stack,
+        1 the selected layers, with a thumbnail of the stack's render. Runs on a
+        SavePresetActivityWindow's worker while the overlay blocks the user; what the message
+        thread must do afterwards (the browser's rebuild, a failure's alert) is posted to it. False
+        when nothing was written; the old preset of that name then stays. */
+    virtual bool writePresetFile(const juce::String& name, int kind);
+    /** Applies the chosen preset (timer 300): the file is read and checked whole first; a file
+        that cannot be read, or whose layers are all unknown, changes nothing and says so; a layer
+        preset that would pass the layer limit adds nothing and says so. */
+    void loadChosenPreset();
+    /** The preset file presetChosen remembered last. */
+    juce::File getChosenPresetFile() const { return mChosenPresetFile; }
+    /** The preset browser; null before the interface is built. */
+    PresetManager* getPresetManager() const { return mPresetPanel; }
+    SxNamingDialog* getCurrentPresetDialog() const { return mCurrentPresetDialog.getComponent(); }
+    void nameEntered(juce::String text, SxNamingDialog* dialog) override { namingDialogFinished(text, dialog); }
+
+    // ---- PresetManagerCallback -------------------------------------------------------------------
+    bool presetRenderInProgress() override { return mRenderInProgress; }
+    /** Remembers the file and, with a picture open and no render running, loads it 100 ms later
+        behind "Loading Preset". */
+    void presetChosen(const juce::File& presetFile) override;
+    void presetDeleted(const juce::File& presetFile) override;
+    /** New random settings for the one selected layer, then an undo step. */
+    void randomizeEffect() override;
+    void effectTileChosen(int effectIndex) override;
+    juce::Array<juce::Image> getAppIcons() override;
+    juce::StringArray getAppNames() override;
+    /** Another category (clamped into the list) becomes current, is stored as "LastCategory" and
+        the browser's tiles follow; the same index does nothing. */
+    void appChosen(int appIndex, int effectIndex, bool renderNow) override;
+    void appChosenByName(const juce::String& appName, int effectIndex, bool renderNow) override;
+    void presetCategoryChosen(int, int, bool) override;
     /** Files handed over by the system: nothing to do in this program. */
     virtual void openFiles(const juce::StringArray& paths) {}
     /** The document set-up after an open: the working image fitted into the thumbnail limit, the
@@ -294,8 +338,9 @@ public:
     /** The type names of the first category's effects. */
     void fillAddLayerList(SxPopoverComboBox& list) override;
     void addLayerChosen(SxPopoverComboBox&, int index) override { addLayerChosen(index); }
-    /** Naming and writing layer presets come with the preset files; nothing here yet. */
-    void saveSelectedLayersAsPreset() override {}
+    /** Asks for the name of a layer preset of the selected layers ("Save selected Layer(s) as
+        Preset"). */
+    void saveSelectedLayersAsPreset() override;
     void skipNextRenderIndicator() override { mSkipNextRenderIndicator = true; }
     /** Stops a preview render; before layers go, also takes every layer's controls and tools off
         the screen and shows the photo in place of a composite a layer owns (detachLayerControls,
@@ -621,7 +666,16 @@ private:
     SxCheckbox* mRenderingModeCheckbox = nullptr;
     SxRoundRectangleButton* mRenderButton = nullptr;
     std::unique_ptr<SxActivityContainer> mActivityIndicator;
-    juce::Component* mPresetPanel = nullptr;
+    PresetManager* mPresetPanel = nullptr;
+    juce::File mChosenPresetFile;
+    juce::Component::SafePointer<SxNamingDialog> mCurrentPresetDialog;
+
+    /** Opens a naming dialog and makes it the one listened to. */
+    SxNamingDialog* openPresetDialog(const juce::String& id, const juce::String& title);
+    /** Writes the preset behind the activity window. */
+    void savePresetBehindActivityWindow(const juce::String& name, int kind);
+    /** Shows one of the preset alerts over the window. */
+    void showPresetAlert(const juce::String& identifier, const juce::String& title, const juce::String& message);
     SxColorComponent* mEffectControlColumn = nullptr;
     SxColorComponent* mColumnTitleBar = nullptr;
     juce::Component* mLayerContainer = nullptr;

@@ -241,6 +241,9 @@ void GenericAppComponent::updateProjectState(bool markFresh)
     if (!applied)
         resetToDefaultEffect();
     refreshLayerPanel();
+    // Pictures rendered for presets showed the old photo.
+    if (mPresetPanel != nullptr)
+        mPresetPanel->resetPresetList();
 
     resetUndoStore();
 

@@ -222,12 +222,17 @@ void GenericAppComponent::buildInterface()
     // The preset panel starts just below the visible area and slides in.
     const bool tallPresetPanel = mEffectList.categories.size() > 1 && !isHostType(hostPhotoshop) &&
                                  !isHostType(hostPaintShop) && !isHostType(hostPhotoApp);
-    mPresetPanel = makeColourPanel(mInterfaceParts, 40, 40, 40);
+    mPresetPanel = usesPresetCategories() ? mInterfaceParts.make<PresetManagerCategory>()
+                                          : mInterfaceParts.make<PresetManager>();
     mPresetPanel->setComponentID("presetControlComponent");
+    mPresetPanel->mCallback = this;
     addChild(mPresetPanel,
              juce::String("0, parent.height, ") +
                  (presetPanelLeavesControlColumn() ? "left + parent.width - 256" : "left + parent.width") +
                  (tallPresetPanel ? ", top + 170" : ", top + 140"));
+    mPresetPanel->build();
+    if (mEffectList.categories.size() > 1)
+        mPresetPanel->selectApp(mEffectList.currentIndex);
 
     // The right column: layer list, splitter and the effect's controls.
     mEffectControlColumn = makeColourPanel(mInterfaceParts, 52, 52, 52);

@@ -88,10 +88,13 @@ public:
 
     /** The writers note what they were asked to write and whether that was on the message thread. */
     void writeProjectFile(juce::File file) override { noteWrite("project " + file.getFullPathName()); }
-    void writePresetFile(const juce::String& name, int kind) override
+    bool writePresetFile(const juce::String& name, int kind) override
     {
         noteWrite("preset " + name + " " + juce::String(kind));
+        return writesPresetsForReal ? TamsorAppComponent::writePresetFile(name, kind) : true;
     }
+    /** Set by tests of presets: the preset writer writes for real. */
+    static inline bool writesPresetsForReal = false;
     void noteWrite(const juce::String& what)
     {
         const juce::ScopedLock lock(writeLock);

@@ -109,15 +109,17 @@ TEST(MainWindow, LaysOutTheInterfaceAndWritesAScreenshot)
     ASSERT_TRUE(running.waitForStartUp());
     auto& component = running.component();
     const int w = component.getWidth(), h = component.getHeight();
+    // The preset browser slides in at start-up and docks along the bottom edge.
+    auto* presets = component.findChildById("presetControlComponent");
+    ASSERT_NE(presets, nullptr);
+    const int browserHeight = 140;
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return presets->getY() == h - browserHeight; }, 3000));
 
     auto* column = component.getEffectControlComponent();
-    EXPECT_EQ(column->getBounds(), juce::Rectangle<int>(w - 256, 33, 256, h - 33));
+    EXPECT_EQ(column->getBounds(), juce::Rectangle<int>(w - 256, 33, 256, h - 33 - browserHeight));
     auto* topBar = component.findChildById("topBar");
     ASSERT_NE(topBar, nullptr);
     EXPECT_EQ(topBar->getBounds(), juce::Rectangle<int>(0, 0, w, 33));
-    auto* presets = component.findChildById("presetControlComponent");
-    ASSERT_NE(presets, nullptr);
-    EXPECT_EQ(presets->getY(), h); // waits below the window for the preset browser to slide in
     auto* strip = component.findChildById("subToolBarComp");
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(strip->getBounds(), juce::Rectangle<int>(0, 33, w - 256, 30));
@@ -128,7 +130,7 @@ TEST(MainWindow, LaysOutTheInterfaceAndWritesAScreenshot)
     // The splitter halves the column by the stored proportions: a quarter for the layer list.
     auto* layers = component.findChildById("layerContainer");
     ASSERT_NE(layers, nullptr);
-    EXPECT_NEAR(layers->getHeight(), (h - 33) / 4, 2);
+    EXPECT_NEAR(layers->getHeight(), (h - 33 - browserHeight) / 4, 2);
 
     const auto shot = running.window().createComponentSnapshot(running.window().getLocalBounds());
     EXPECT_TRUE(test_support::writeSnapshot(shot, "app_main_window.png"));
@@ -138,10 +140,10 @@ TEST(MainWindow, LaysOutTheInterfaceAndWritesAScreenshot)
     EXPECT_EQ(at(5, top + 5), juce::Colour(65, 65, 65));             // the top bar
     EXPECT_EQ(at(w - 100, top + 33 + 10), juce::Colour(65, 65, 65)); // the layer panel's title bar
     EXPECT_EQ(at(w - 100, top + 33 + 60), juce::Colour(77, 77, 77)); // its empty list
-    EXPECT_EQ(at(60, top + h - 40), juce::Colour(120, 120, 120));    // the document view around its placeholder
+    EXPECT_EQ(at(60, top + h - 40), juce::Colour(77, 77, 77));       // the preset browser's empty row
     auto* view = component.getDocumentView();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->getBounds(), juce::Rectangle<int>(0, 63, w - 256 + 1, h - 63 + 1));
+    EXPECT_EQ(view->getBounds(), juce::Rectangle<int>(0, 63, w - 256 + 1, h - browserHeight - 63 + 1));
     // The hand tool is the current tool and sits in the tool strip.
     EXPECT_EQ(component.getCurrentTool(), component.getPanTool());
     EXPECT_TRUE(component.getPanTool()->isActive());

@@ -3,6 +3,7 @@
 // showed the readers' faults.
 //   fuzz_seed_writer FOLDER     (FOLDER/<target>/<name>; tests/fuzz/corpus in the repository)
 #include "BundlePacker.h"
+#include "app/presets/PresetFile.h"
 #include "foundation/PointList.h"
 #include "foundation/SxAppDelegate.h"
 #include "foundation/SxImageAlphaByte.h"
@@ -175,6 +176,42 @@ void writePhotoSeeds(const juce::File& scratch)
     RAWJuceImageFormat raw;
     seed("image_jra", "written.jra", encoded(raw, smallPicture(4, 3)));
     seed("image_jra", "opaque.jra", encoded(raw, smallPicture(3, 3).convertedToFormat(juce::Image::RGB)));
+}
+
+void writePresetSeeds(const juce::File& scratch)
+{
+    SxPropertySet stack;
+    stack.setInt("LayerCount", 1);
+    stack.setInt("SelectedLayer", 1);
+    stack.setString("ClassName1", "ChalkEffect");
+    stack.setString("EffectDictionary1", "<plist><dict><key>size</key><string>4</string></dict></plist>");
+    stack.setInt("SubLayerCount1", 0);
+
+    // A small thumbnail keeps the seed short; the reader does not care about its size.
+    SxImageRgbaBytes render(24, 16);
+    render.fill(0x3060a0ffu);
+    const juce::Image thumbnail = presets::makePresetThumbnail(render).rescaled(40, 40);
+    const juce::File folder = scratch.getChildFile("presets");
+    if (presets::savePresetFile(folder, "Chalk 01", presets::effectPreset, stack, thumbnail))
+        seed("preset_file", "version-3.pre", fileBytes(folder.getChildFile("Chalk 01.pre")));
+    if (presets::savePresetFile(folder, "Layers", presets::layerPreset, stack, {}))
+        seed("preset_file", "version-3-no-thumbnail.prel", fileBytes(folder.getChildFile("Layers.prel")));
+
+    juce::MemoryOutputStream version2;
+    version2.writeInt(presets::version2Magic);
+    stack.writeToStream(version2);
+    seed("preset_file", "version-2.pre", version2.getMemoryBlock());
+    seed("preset_file", "plist.pre", stack.createXml()->toString());
+    // A thumbnail offset far past the end, and a pair count far beyond the data.
+    juce::MemoryBlock pastEnd = fileBytes(folder.getChildFile("Chalk 01.pre"));
+    if (pastEnd.getSize() > 12)
+    {
+        pastEnd[4] = (char)0xff;
+        pastEnd[7] = (char)0x7f;
+        seed("preset_file", "fault-offset-past-end.pre", pastEnd);
+    }
+    const uint8_t hugeCount[] = {'V', 'E', 'R', '2', 0xff, 0xff, 0xff, 0x7f, 'k', 0, 'v', 0};
+    seed("preset_file", "fault-huge-count.pre", hugeCount, sizeof(hugeCount));
 }
 
 void writeBundleSeeds(const juce::File& scratch)
@@ -395,6 +432,7 @@ int main(int argc, char** argv)
     writePhotoSeeds(scratch.folder);
     writeBundleSeeds(scratch.folder);
     writePropertySetSeeds(scratch.folder);
+    writePresetSeeds(scratch.folder);
     writeStoredImageSeeds();
     writeGeometrySeeds();
     writeSpriteAndCipherSeeds();

@@ -1530,6 +1530,21 @@ Art renderPiece(const juce::String& name, const Parsed& parsed)
                         });
         const bool l = name.contains("-l"), rr = name.contains("-r");
         const bool multi = name.contains("_multi");
+        // The "_mac" forms are whole category tiles, 120 x 28 on screen: "-l" for every tile but
+        // the last (a divider on its right), the plain one for the last. Light, so the dark grey
+        // caption reads; the chosen tile is the accent colour under a white caption.
+        if (name.contains("_mac"))
+        {
+            // The state sits before the "_mac" ending, where the suffix parser does not look.
+            const bool chosen = name.contains("-active");
+            return make(240, 56,
+                        [&](juce::Graphics& g, juce::Rectangle<float> r)
+                        {
+                            const auto top = multi ? juce::Colour(0xffbcc0c4) : juce::Colour(0xffc4c4c4);
+                            slice(g, r.reduced(0, 4), false, false, chosen ? raisedTop(true) : top,
+                                  chosen ? raisedBottom(true) : top.darker(0.25f), 12, l);
+                        });
+        }
         return make(l || rr ? 36 : 40, 56,
                     [&](juce::Graphics& g, juce::Rectangle<float> r)
                     {

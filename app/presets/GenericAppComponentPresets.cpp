@@ -1,0 +1,371 @@
+// The application component's side of presets: the naming dialogs and the replace question, the
+// writer, the load step and what the preset browser reports.
+#include "app/GenericAppComponent.h"
+#include "app/ThreadedActivityWindow.h"
+#include "app/layerpanel/LayerController.h"
+#include "app/presets/PresetFile.h"
+#include "canvas/GenericAppDocument.h"
+#include "canvas/SxTool.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "layers/Layer.h"
+#include "layers/LayerRegistry.h"
+#include "widgets/SxAlerts.h"
+#include "widgets/SxDialogs.h"
+
+namespace
+{
+const char* const effectDialogId = "PresetSaveDialog";
+const char* const layerDialogId = "PresetLayersSaveDialog";
+const char* const notSavedMessage = "The preset could not be saved";
+const char* const notReadMessage = "This preset could not be read";
+
+/** True when at least one stored layer ("ClassName" + n, not the sub-layers) is of a registered
+    class: a preset of only unknown layers would otherwise empty the stack. */
+bool holdsKnownLayer(SxPropertySet& settings)
+{
+    const auto& pairs = settings.getAllProperties();
+    for (int i = 0; i < pairs.size(); ++i)
+    {
+        if (!pairs.getAllKeys()[i].startsWith("ClassName"))
+            continue;
+        const auto className = pairs.getAllValues()[i];
+        for (auto* prototype : getLayerPrototypes())
+            if (layerClassName(*prototype) == className)
+                return true;
+    }
+    return false;
+}
+} // namespace
+
+//==================================================================================================
+// Naming and writing
+
+SxNamingDialog* GenericAppComponent::openPresetDialog(const juce::String& id, const juce::String& title)
+{
+    auto* dialog = new SxNamingDialog(id, this, title);
+    dialog->setComponentID(id);
+    mCurrentPresetDialog = dialog;
+    return dialog;
+}
+
+void GenericAppComponent::showSavePresetDialog()
+{
+    openPresetDialog(effectDialogId, "Save Preset");
+}
+
+void GenericAppComponent::saveSelectedLayersAsPreset()
+{
+    openPresetDialog(layerDialogId, "Save selected Layer(s) as Preset");
+}
+
+void GenericAppComponent::showPresetAlert(const juce::String& identifier, const juce::String& title,
+                                          const juce::String& message)
+{
+    new SxAlertComponent(identifier, title, message, this);
+}
+
+void GenericAppComponent::namingDialogFinished(const juce::String& name, SxNamingDialog* dialog)
+{
+    if (dialog == nullptr || dialog != mCurrentPresetDialog.getComponent() || name.isEmpty())
+        return;
+    const int kind = dialog->getComponentID() == layerDialogId ? presets::layerPreset : presets::effectPreset;
+    if (!presets::isValidPresetName(name) || mPresetPanel == nullptr)
+    {
+        showPresetAlert("PresetNotSaved", "Save Preset", notSavedMessage);
+        return;
+    }
+
+    const auto folder = mPresetPanel->getCurrentPresetFolder();
+    auto clash = folder.getChildFile(name + presets::presetExtension(presets::effectPreset));
+    if (!clash.exists())
+        clash = folder.getChildFile(name + presets::presetExtension(presets::layerPreset));
+    if (!clash.exists())
+    {
+        savePresetBehindActivityWindow(name, kind);
+        return;
+    }
+
+    if (mDocumentView != nullptr)
+        mDocumentView->setMouseCursor(juce::MouseCursor::NormalCursor);
+    const juce::String message = "You already have a preset named \"" + name + "\". Would you like to replace it?";
+    juce::AlertWindow::showOkCancelBox(
+        juce::MessageBoxIconType::NoIcon, "Replace Preset?", message, {}, {}, nullptr,
+        juce::ModalCallbackFunction::create(
+            [safe = juce::Component::SafePointer<GenericAppComponent>(this), name, kind](int result)
+            {
+                if (safe == nullptr)
+                    return;
+                if (result != 0)
+                    safe->savePresetBehindActivityWindow(name, kind);
+                else
+                    safe->startTimer(
+                        kind == presets::layerPreset ? reopenLayerPresetDialogTimer : reopenPresetDialogTimer, 400);
+            }));
+    if (mCurrentTool != nullptr)
+        mCurrentTool->updateCursor();
+}
+
+void GenericAppComponent::savePresetBehindActivityWindow(const juce::String& name, int kind)
+{
+    // The writer renders the stack on its worker: no preview render may use it at the same time.
+    const bool renderStopped = mPreviewThread != nullptr;
+    stopPreviewRenderThread();
+    if (isLayerBased())
+    {
+        SavePresetActivityWindow window;
+        window.component = this;
+        window.presetName = name;
+        window.presetKind = kind;
+        window.runActivity(5);
+    }
+    else
+    {
+        writePresetFile(name, kind);
+    }
+    if (renderStopped)
+        invalidatePreview();
+}
+
+bool GenericAppComponent::writePresetFile(const juce::String& name, int kind)
+{
+    // Runs on the worker: everything the message thread owns is posted to it.
+    juce::Component::SafePointer<GenericAppComponent> safe(this);
+    auto onMessageThread = [safe](std::function<void(GenericAppComponent&)> step)
+    {
+        juce::MessageManager::callAsync(
+            [safe, step]
+            {
+                if (safe != nullptr)
+                    step(*safe);
+            });
+    };
+
+    bool written = false;
+    juce::File target;
+    if (mPresetPanel != nullptr && mLayerManager != nullptr && presets::isValidPresetName(name) &&
+        presets::presetExtension(kind).isNotEmpty())
+    {
+        SxPropertySet settings;
+        if (kind == presets::effectPreset)
+            mLayerManager->saveLayerStack(settings, LayerPersistOptions{});
+        else
+            mLayerManager->saveLayerPreset(settings);
+
+        juce::Image thumbnail;
+        if (mWorkingImage != nullptr)
+            if (auto* render = mLayerManager->renderStack(nullptr, false, false))
+                thumbnail = presets::makePresetThumbnail(*render);
+        if (!thumbnail.isValid())
+            thumbnail = presets::makePresetThumbnail(SxImageRgbaBytes());
+
+        const auto folder = mPresetPanel->getCurrentPresetFolder();
+        target = folder.getChildFile(name + presets::presetExtension(kind));
+        written = presets::savePresetFile(folder, name, kind, settings, thumbnail);
+    }
+
+    onMessageThread(
+        [written, target](GenericAppComponent& component)
+        {
+            if (!written)
+            {
+                component.showPresetAlert("PresetNotSaved", "Save Preset", notSavedMessage);
+                return;
+            }
+            component.startTimer(rebuildPresetsTimer, 400);
+            if (auto* list = component.mPresetPanel != nullptr ? component.mPresetPanel->getImageList() : nullptr)
+                list->forgetRenderedPreview(target);
+            component.startTimer(presetPreviewTimer, 2000);
+        });
+    return written;
+}
+
+//==================================================================================================
+// Loading
+
+void GenericAppComponent::presetChosen(const juce::File& presetFile)
+{
+    stopTimer(switchEffectTimer);
+    stopTimer(loadPresetTimer);
+    if (mPreviewThread != nullptr || mRenderInProgress)
+        return;
+    mChosenPresetFile = presetFile;
+    if (mWorkingImage == nullptr)
+        return;
+    const auto kilobytes = presetFile.getSize() / 1024;
+    if (isLayerBased() || kilobytes >= 5000)
+    {
+        showActivityIndicator("Loading Preset", true, true);
+        startTimer(loadPresetTimer, 100);
+    }
+    else
+    {
+        loadChosenPreset();
+    }
+}
+
+void GenericAppComponent::loadChosenPreset()
+{
+    stopTimer(loadPresetTimer);
+    stopTimer(switchEffectTimer);
+    if (mPreviewThread != nullptr || mRenderInProgress || mLayerManager == nullptr || mWorkingImage == nullptr)
+        return;
+
+    const bool layerPreset = presets::isLayerPresetFile(mChosenPresetFile);
+    SxPropertySet settings;
+    // Everything is read and checked before anything changes.
+    const bool readable = presets::readPresetSettings(mChosenPresetFile, !layerPreset, settings) &&
+                          (isLayerBased() ? holdsKnownLayer(settings) : true);
+    if (!readable)
+    {
+        hideActivityIndicator();
+        showPresetAlert("PresetNotRead", "Load Preset", notReadMessage);
+        return;
+    }
+
+    auto finish = [this]
+    {
+        if (mLayerPanel != nullptr)
+            mLayerPanel->updateAddButton();
+    };
+
+    if (!isLayerBased())
+    {
+        Layer* layer = mLayerManager->getNumLayers() > 1 ? mLayerManager->getLayer(1) : nullptr;
+        if (layer == nullptr)
+        {
+            hideActivityIndicator();
+            return;
+        }
+        layer->loadFromPropertySet(settings, LayerPersistOptions{});
+        layer->setDirty(true);
+        recordUndoSnapshot();
+        invalidatePreview();
+        return;
+    }
+
+    const int effectLayers = juce::jmax(0, mLayerManager->getNumLayers() - 1);
+    if (layerPreset &&
+        effectLayers + (juce::int64)juce::jmax(0, settings.getIntValue("LayerCount", 0)) > getMaxLayerCount())
+    {
+        hideActivityIndicator();
+        new SxAlertComponent("ExceededLayers", "Too Many Layers",
+                             "Cannot add this as it will exceed the maximum number of layers.", this);
+        finish();
+        return;
+    }
+
+    activateTool(nullptr);
+    detachLayerControls();
+    const auto before = mLayerManager->getLayers();
+    // The stack's own render request would start before the new layers know the picture.
+    const bool rendersWereSuppressed = std::exchange(mRendersSuppressed, true);
+    bool applied = true;
+    if (layerPreset)
+        applied = mLayerManager->loadLayerPreset(settings, this);
+    else
+        mLayerManager->loadLayerStack(settings, this, LayerPersistOptions{}, false);
+    mRendersSuppressed = rendersWereSuppressed;
+
+    for (auto* layer : mLayerManager->getLayers())
+        if (layer != mLayerManager->getLayer(0) && (!layerPreset || !before.contains(layer)))
+            layer->sourceImageChanged(mWorkingImage, 0);
+    refreshLayerPanel();
+    if (auto* selected = mLayerManager->getSelectedLayer();
+        selected != nullptr && selected != mLayerManager->getLayer(0))
+        layerSelected(selected);
+    if (applied)
+    {
+        mLayerManager->markAllDirty();
+        recordUndoSnapshot();
+        invalidatePreview();
+    }
+    else
+    {
+        hideActivityIndicator();
+    }
+    finish();
+}
+
+//==================================================================================================
+// What the browser reports
+
+void GenericAppComponent::presetDeleted(const juce::File&)
+{
+    startTimer(presetPreviewTimer, 1000);
+}
+
+void GenericAppComponent::randomizeEffect()
+{
+    if (mLayerManager == nullptr)
+        return;
+    if (isLayerBased())
+    {
+        const auto selected = mLayerManager->getSelectedLayers();
+        if (selected.size() == 1 && selected[0]->parentLayer == nullptr && selected[0] != mLayerManager->getLayer(0))
+        {
+            selected[0]->randomizeDefaults();
+            mLayerManager->invalidateFrom(selected[0], true);
+        }
+    }
+    else if (auto* layer = mLayerManager->getNumLayers() > 1 ? mLayerManager->getLayer(1) : nullptr)
+    {
+        layer->randomizeDefaults();
+        mLayerManager->invalidateFrom(layer, true);
+    }
+    recordUndoSnapshot();
+}
+
+void GenericAppComponent::effectTileChosen(int effectIndex)
+{
+    selectEffect(effectIndex, true);
+    recordUndoSnapshot();
+    startTimer(presetPreviewTimer, 2000);
+}
+
+juce::Array<juce::Image> GenericAppComponent::getAppIcons()
+{
+    juce::Array<juce::Image> icons;
+    for (auto* category : mEffectList.categories)
+        icons.add(category->icon);
+    return icons;
+}
+
+juce::StringArray GenericAppComponent::getAppNames()
+{
+    juce::StringArray names;
+    for (auto* category : mEffectList.categories)
+        names.add(category->name);
+    return names;
+}
+
+void GenericAppComponent::appChosen(int appIndex, int effectIndex, bool renderNow)
+{
+    if (appIndex == mEffectList.currentIndex || mEffectList.categories.isEmpty())
+        return;
+    mEffectList.currentIndex = juce::jlimit(0, mEffectList.categories.size() - 1, appIndex);
+    if (auto* settings = getSettings())
+    {
+        settings->setValue("LastCategory", mEffectList.currentIndex);
+        settings->saveIfNeeded();
+    }
+    if (mPresetPanel != nullptr)
+        mPresetPanel->rebuildTiles();
+    selectEffect(effectIndex, renderNow);
+}
+
+void GenericAppComponent::appChosenByName(const juce::String& appName, int effectIndex, bool renderNow)
+{
+    int index = 0;
+    for (int i = 0; i < mEffectList.categories.size(); ++i)
+        if (mEffectList.categories[i]->name == appName)
+        {
+            index = i;
+            break;
+        }
+    appChosen(index, effectIndex, renderNow);
+}
+
+void GenericAppComponent::presetCategoryChosen(int, int, bool)
+{
+    startTimer(presetPreviewTimer, 500);
+}

@@ -1,0 +1,531 @@
+// Presets inside the running program: saving through the naming dialog and the worker, the replace
+// question, loading every form and refusing damaged ones, the layer limit, and the browser's delete
+// mode, favourites, hover previews and sliding. Leaves a picture of the browser in the build folder.
+#include "AppTestSupport.h"
+
+#include "app/GenericAppComponent.h"
+#include "app/presets/PresetFile.h"
+#include "app/presets/PresetImageListButton.h"
+#include "foundation/SxImageFormats.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "layers/Layer.h"
+#include "tests/support/GoldenImages.h"
+#include "tests/support/SnapshotFiles.h"
+#include "widgets/SxAlerts.h"
+#include "widgets/SxCallOutBox.h"
+#include "widgets/SxDialogs.h"
+
+using app_test::RealOpens;
+using app_test::RecordingComponent;
+using app_test::RunningApp;
+using app_test::ScratchUserFolders;
+using app_test::WindowMouse;
+using widgets_test::pump;
+using widgets_test::pumpUntil;
+
+namespace
+{
+struct RealPresetWrites
+{
+    RealPresetWrites() { RecordingComponent::writesPresetsForReal = true; }
+    ~RealPresetWrites() { RecordingComponent::writesPresetsForReal = false; }
+};
+
+juce::File writePhoto(const juce::File& file)
+{
+    juce::Image photo(juce::Image::RGB, 96, 64, true);
+    {
+        juce::Graphics g(photo);
+        g.setGradientFill(juce::ColourGradient(juce::Colours::orange, 0, 0, juce::Colours::darkblue, 96, 64, false));
+        g.fillAll();
+        g.setColour(juce::Colours::white);
+        g.fillEllipse(30, 16, 36, 32);
+    }
+    SxJPEGImageFormat format;
+    juce::FileOutputStream out(file);
+    format.writeImageToStream(photo, out);
+    return file;
+}
+
+juce::StringArray classNames(LayerManager& manager)
+{
+    juce::StringArray names;
+    for (int i = 1; i < manager.getNumLayers(); ++i)
+        names.add(manager.getLayer(i)->getTypeName());
+    return names;
+}
+
+/** The alert of that identifier over the window, or null. */
+juce::Component* findAlert(GenericAppComponent& component, const juce::String& identifier)
+{
+    for (auto* child : component.getChildren())
+        if (child->getName() == identifier && dynamic_cast<SxAlertComponent*>(child) != nullptr)
+            return child;
+    return nullptr;
+}
+
+juce::String alertMessage(GenericAppComponent& component, const juce::String& identifier)
+{
+    auto* alert = dynamic_cast<SxAlertComponent*>(findAlert(component, identifier));
+    return alert != nullptr ? alert->getMessage().mText : juce::String();
+}
+
+/** Chooses the preset as a thumbnail click does and runs the load step. */
+void choose(GenericAppComponent& component, const juce::File& preset)
+{
+    component.presetChosen(preset);
+    pumpUntil([&] { return !component.isTimerRunning(GenericAppComponent::loadPresetTimer); }, 5000);
+    pump(50);
+}
+
+/** Types the name into the dialog and presses Ok; the answer arrives once it has slid away. */
+void confirmName(SxNamingDialog& dialog, const juce::String& name)
+{
+    // A dialog still dropping in ignores its buttons.
+    pumpUntil([&] { return !dialog.getAnimator().isAnimating(); }, 3000);
+    dialog.getTextEditor().setText(name);
+    dialog.buttonClicked(&dialog.getOkButton());
+}
+
+juce::AlertWindow* replaceQuestion()
+{
+    return dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+}
+
+/** Clicks the question's button of that caption. */
+void answer(juce::AlertWindow& question, const juce::String& caption)
+{
+    for (auto* child : question.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*>(child);
+            button != nullptr && button->getButtonText() == caption)
+            button->triggerClick();
+    pump(100);
+}
+
+/** An app with a photo open and preview renders switched off (the tests look at the stack). */
+struct QuietApp
+{
+    /** `prepare` runs in the fresh user folders before the program starts. */
+    explicit QuietApp(std::function<void()> prepare = {})
+    {
+        if (prepare)
+            prepare();
+        runningApp = std::make_unique<RunningApp>();
+        EXPECT_TRUE(runningApp->waitForStartUp());
+        component().suppressRenders();
+        EXPECT_TRUE(component().openImage(writePhoto(folders.scratch.file("photo.jpg")), false));
+        pump(100);
+    }
+    RecordingComponent& component() { return runningApp->component(); }
+    LayerManager& manager() { return *component().getLayerManager(); }
+    juce::File folder() { return component().getPresetManager()->getCurrentPresetFolder(); }
+
+    ScratchUserFolders folders;
+    RealOpens real;
+    RealPresetWrites writes;
+    std::unique_ptr<RunningApp> runningApp;
+};
+} // namespace
+
+TEST(PresetApp, SavedPresetBringsTheStackBack)
+{
+    ScratchUserFolders folders;
+    RealOpens real;
+    RealPresetWrites writes;
+    RunningApp running;
+    ASSERT_TRUE(running.waitForStartUp());
+    running.window().setSize(1100, 800);
+    auto& component = running.component();
+    auto& manager = *component.getLayerManager();
+    auto waitForPreview = [&]
+    {
+        return pumpUntil(
+            [&] { return component.getPreviewRenderThread() == nullptr && !component.isRenderInProgress(); }, 400000);
+    };
+    ASSERT_TRUE(component.openImage(writePhoto(folders.scratch.file("photo.jpg")), false));
+    ASSERT_TRUE(waitForPreview());
+    const auto saved = classNames(manager);
+    ASSERT_EQ(saved, juce::StringArray({"Paper", "Pastel"}));
+
+    auto* browser = component.getPresetManager();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->getTileController()->getNames(), juce::StringArray({"User Presets"}));
+    const auto folder = browser->getCurrentPresetFolder();
+    EXPECT_EQ(folder, juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+                          .getChildFile("Tamsor/EffectPresets/User Presets"));
+
+    // Save through the browser's button, the dialog and the worker.
+    WindowMouse mouse(running.window());
+    auto* addButton = dynamic_cast<juce::Button*>(browser->findPart("addPresetButton"));
+    ASSERT_NE(addButton, nullptr);
+    addButton->triggerClick();
+    ASSERT_TRUE(pumpUntil([&] { return component.getCurrentPresetDialog() != nullptr; }, 2000));
+    auto* dialog = component.getCurrentPresetDialog();
+    EXPECT_EQ(dialog->getComponentID(), "PresetSaveDialog");
+    confirmName(*dialog, "Soft Pastel");
+    ASSERT_TRUE(pumpUntil([&] { return folder.getChildFile("Soft Pastel.pre").existsAsFile(); }, 60000));
+    EXPECT_EQ(component.writesOnMessageThread, 0) << "the writer runs on the worker";
+    ASSERT_TRUE(pumpUntil([&] { return browser->getImageList()->getButtons().size() == 1; }, 5000));
+
+    // Change the stack, then click the thumbnail: the saved stack returns.
+    component.addLayerChosen(juce::StringArray(component.getAddLayerNames()).indexOf("Chalk"));
+    ASSERT_TRUE(waitForPreview());
+    ASSERT_EQ(classNames(manager), juce::StringArray({"Paper", "Pastel", "Chalk"}));
+    auto& thumbnail = *browser->getImageList()->getButtons()[0];
+    mouse.click(thumbnail);
+    ASSERT_TRUE(pumpUntil([&] { return !component.isTimerRunning(GenericAppComponent::loadPresetTimer); }, 5000));
+    ASSERT_TRUE(waitForPreview());
+    EXPECT_EQ(classNames(manager), saved);
+    EXPECT_EQ(component.getChosenPresetFile(), folder.getChildFile("Soft Pastel.pre"));
+    EXPECT_EQ(component.getActivityIndicator(), nullptr) << "the load's render took the indicator away";
+
+    // A second preset and a layer preset for the picture; wait for the row and the frame's fade.
+    component.addLayerChosen(juce::StringArray(component.getAddLayerNames()).indexOf("Chalk"));
+    ASSERT_TRUE(waitForPreview());
+    ASSERT_TRUE(component.writePresetFile("Chalk on top", presets::effectPreset));
+    ASSERT_TRUE(component.writePresetFile("Chalk layer", presets::layerPreset));
+    ASSERT_TRUE(pumpUntil([&] { return browser->getImageList()->getButtons().size() == 3; }, 5000));
+    pump(400);
+    const auto shot = browser->createComponentSnapshot(browser->getLocalBounds());
+    EXPECT_TRUE(test_support::writeSnapshot(shot, "preset_browser.png"));
+    EXPECT_TRUE(test_support::writeSnapshot(running.window().createComponentSnapshot(running.window().getLocalBounds()),
+                                            "preset_browser_window.png"));
+    // The drawings vary with the layers' random starting values: the golden picture guards the
+    // browser's layout with the same picture on every thumbnail.
+    SxImageRgbaBytes fixed(80, 80);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x)
+            fixed.setPixel(0xffu | ((juce::uint32)(x * 3) << 8) | ((juce::uint32)(120 + y) << 16) | (200u << 24), x, y);
+    for (auto* button : browser->getImageList()->getButtons())
+        browser->presetPreviewRendered(button->mPresetFile, &fixed);
+    pump(100);
+    const auto layout = browser->createComponentSnapshot(browser->getLocalBounds());
+    EXPECT_TRUE(test_support::writeSnapshot(layout, "preset_browser_layout.png"));
+    EXPECT_TRUE(test_support::matchesGolden(layout, "app/preset_browser", test_support::golden::textRendering));
+}
+
+TEST(PresetApp, NameClashAsksAndCancelAsksForANameAgain)
+{
+    QuietApp app;
+    auto& component = app.component();
+    const auto folder = app.folder();
+    ASSERT_TRUE(component.writePresetFile("Soft", presets::layerPreset));
+    ASSERT_TRUE(folder.getChildFile("Soft.prel").existsAsFile());
+
+    component.showSavePresetDialog();
+    auto* first = component.getCurrentPresetDialog();
+    confirmName(*first, "Soft");
+    ASSERT_TRUE(pumpUntil([] { return replaceQuestion() != nullptr; }, 3000));
+    EXPECT_EQ(replaceQuestion()->getName(), "Replace Preset?");
+    answer(*replaceQuestion(), "Cancel");
+    pump(200);
+    EXPECT_FALSE(folder.getChildFile("Soft.pre").exists());
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            auto* again = component.getCurrentPresetDialog();
+            return again != nullptr && again != first && again->getComponentID() == "PresetSaveDialog";
+        },
+        2000));
+
+    confirmName(*component.getCurrentPresetDialog(), "Soft");
+    ASSERT_TRUE(pumpUntil([] { return replaceQuestion() != nullptr; }, 3000));
+    answer(*replaceQuestion(), "OK");
+    ASSERT_TRUE(pumpUntil([&] { return folder.getChildFile("Soft.pre").existsAsFile(); }, 30000));
+    EXPECT_FALSE(folder.getChildFile("Soft.prel").exists()) << "one name across both kinds";
+
+    // The layer dialog's answer is a layer preset, and unsafe names write nothing anywhere.
+    component.saveSelectedLayersAsPreset();
+    EXPECT_EQ(component.getCurrentPresetDialog()->getComponentID(), "PresetLayersSaveDialog");
+    const auto before =
+        folder.getParentDirectory().getParentDirectory().findChildFiles(juce::File::findFilesAndDirectories, true);
+    for (const juce::String name : {"../x", "a/b"})
+    {
+        component.namingDialogFinished(name, component.getCurrentPresetDialog());
+        EXPECT_FALSE(component.writePresetFile(name, presets::effectPreset));
+    }
+    pump(100);
+    EXPECT_EQ(
+        folder.getParentDirectory().getParentDirectory().findChildFiles(juce::File::findFilesAndDirectories, true),
+        before);
+    EXPECT_EQ(alertMessage(component, "PresetNotSaved"), "The preset could not be saved");
+}
+
+TEST(PresetApp, EveryFormLoadsAndDamagedOnesChangeNothing)
+{
+    QuietApp app;
+    auto& component = app.component();
+    auto& manager = app.manager();
+    const auto folder = app.folder();
+    ASSERT_EQ(classNames(manager), juce::StringArray({"Paper", "Pastel"}));
+    SxPropertySet stack;
+    manager.saveLayerStack(stack, LayerPersistOptions{});
+
+    // The same stack in the three forms.
+    ASSERT_TRUE(component.writePresetFile("three", presets::effectPreset));
+    juce::MemoryOutputStream version2;
+    version2.writeInt(presets::version2Magic);
+    stack.writeToStream(version2);
+    folder.getChildFile("two.pre").replaceWithData(version2.getData(), version2.getDataSize());
+    folder.getChildFile("plist.pre").replaceWithText(stack.createXml()->toString());
+
+    const int chalk = component.getAddLayerNames().indexOf("Chalk");
+    for (const char* name : {"three.pre", "two.pre", "plist.pre"})
+    {
+        component.addLayerChosen(chalk);
+        ASSERT_EQ(manager.getNumLayers(), 4) << name;
+        choose(component, folder.getChildFile(name));
+        EXPECT_EQ(classNames(manager), juce::StringArray({"Paper", "Pastel"})) << name;
+    }
+
+    // Damaged files and stacks of unknown layers change nothing and say so.
+    component.addLayerChosen(chalk);
+    const auto current = classNames(manager);
+    SxPropertySet unknown;
+    unknown.setInt("LayerCount", 1);
+    unknown.setString("ClassName1", "NoSuchEffect");
+    juce::MemoryOutputStream unknownBytes;
+    unknownBytes.writeInt(presets::version2Magic);
+    unknown.writeToStream(unknownBytes);
+    struct Damaged
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    };
+    const Damaged damaged[] = {
+        {"empty.pre", {}},
+        {"cut.pre", juce::MemoryBlock(version2.getData(), version2.getDataSize() - 7)},
+        {"garbage.pre", juce::MemoryBlock("<plist><dict><key>", 18)},
+        {"unknown.pre", unknownBytes.getMemoryBlock()},
+    };
+    for (const auto& file : damaged)
+    {
+        folder.getChildFile(file.name).replaceWithData(file.bytes.getData(), file.bytes.getSize());
+        choose(component, folder.getChildFile(file.name));
+        EXPECT_EQ(classNames(manager), current) << file.name;
+        EXPECT_EQ(alertMessage(component, "PresetNotRead"), "This preset could not be read") << file.name;
+        EXPECT_EQ(component.getActivityIndicator(), nullptr) << file.name;
+        if (auto* alert = findAlert(component, "PresetNotRead"))
+        {
+            component.removeModalChild(alert);
+            delete alert;
+        }
+    }
+    EXPECT_EQ(manager.getSelectedLayer(), manager.getLayer(3)) << "the selection stays too";
+}
+
+TEST(PresetApp, LayerPresetsAddUpToTheLimit)
+{
+    QuietApp app;
+    auto& component = app.component();
+    auto& manager = app.manager();
+    const int chalk = component.getAddLayerNames().indexOf("Chalk");
+    // Two selected Chalk layers make the layer preset.
+    component.addLayerChosen(chalk);
+    component.addLayerChosen(chalk);
+    manager.selectLayer(manager.getLayer(3), true);
+    manager.selectLayer(manager.getLayer(4), false);
+    ASSERT_TRUE(component.writePresetFile("Two", presets::layerPreset));
+    SxPropertySet two;
+    ASSERT_TRUE(presets::readPresetSettings(app.folder().getChildFile("Two.prel"), false, two));
+    ASSERT_EQ(two.getIntValue("LayerCount"), 2);
+    SxPropertySet three(two);
+    three.setInt("LayerCount", 3);
+    three.setString("ClassName2", two.getValue("ClassName1"));
+    three.setString("EffectDictionary2", two.getValue("EffectDictionary1"));
+    // A ".pre" in the layer folder is a layer preset too.
+    const auto layerFolder = app.folder().getParentDirectory().getSiblingFile("Layer_Presets");
+    ASSERT_TRUE(presets::savePresetFile(layerFolder, "Three", presets::effectPreset, three, {}));
+
+    while (manager.getNumLayers() < 9)
+        component.addLayerChosen(chalk);
+    ASSERT_EQ(manager.getNumLayers() - 1, 8);
+    choose(component, layerFolder.getChildFile("Three.pre"));
+    EXPECT_EQ(manager.getNumLayers() - 1, 8) << "8 + 3 passes the limit of 10";
+    auto* alert = findAlert(component, "ExceededLayers");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(component.getActivityIndicator(), nullptr);
+    component.removeModalChild(alert);
+    delete alert;
+
+    choose(component, app.folder().getChildFile("Two.prel"));
+    EXPECT_EQ(manager.getNumLayers() - 1, 10) << "8 + 2 are added";
+    EXPECT_EQ(manager.getSelectedLayer(), manager.getLayer(10));
+}
+
+TEST(PresetApp, DeleteModeFavouritesHoverAndSliding)
+{
+    QuietApp app;
+    auto& component = app.component();
+    auto& browser = *component.getPresetManager();
+    auto& list = *browser.getImageList();
+    WindowMouse mouse(app.runningApp->window());
+    for (const char* name : {"b", "a", "c"})
+        ASSERT_TRUE(component.writePresetFile(name, presets::effectPreset));
+    app.folder().getChildFile("b.jpg").replaceWithData("x", 1);
+    ASSERT_TRUE(pumpUntil([&] { return list.getButtons().size() == 3; }, 5000));
+    auto buttonFor = [&](const juce::String& name) -> PresetImageListButton*
+    {
+        for (auto* button : list.getButtons())
+            if (button->mPresetFile.getFileNameWithoutExtension() == name)
+                return button;
+        return nullptr;
+    };
+    auto iconOf = [&](const juce::Array<juce::Component*>& icons, const juce::String& name) -> juce::Component*
+    {
+        auto* button = buttonFor(name);
+        for (auto* icon : icons)
+            if (button != nullptr && icon->getName() == button->getName())
+                return icon;
+        return nullptr;
+    };
+
+    // Buttons whose names name no listed preset, or that are not the list's own, do nothing.
+    for (const char* name : {"99", "-1", "x", "1"})
+    {
+        juce::ImageButton stray(name);
+        list.buttonClicked(&stray);
+    }
+    EXPECT_EQ(list.getButtons().size(), 3);
+    EXPECT_EQ(component.getChosenPresetFile(), juce::File());
+
+    // Hovering opens one preview at a time; it closes by itself after 10 s.
+    mouse.release(*buttonFor("a"), {20, 20});
+    ASSERT_NE(PresetImageListButton::getOpenPreview(), nullptr);
+    EXPECT_EQ(buttonFor("a")->getPreview()->getTitle()->getText(), "a");
+    mouse.release(*buttonFor("b"), {20, 20});
+    EXPECT_EQ(buttonFor("a")->getPreview(), nullptr);
+    ASSERT_NE(buttonFor("b")->getPreview(), nullptr);
+    EXPECT_EQ(buttonFor("b")->getTimerInterval(PresetImageListButton::closePreviewTimer), 10000);
+    buttonFor("b")->timerCallback(PresetImageListButton::closePreviewTimer);
+    EXPECT_EQ(PresetImageListButton::getOpenPreview(), nullptr);
+
+    // A long press enters delete mode with stars; the list is then the modal child.
+    mouse.press(*buttonFor("a"), {20, 20});
+    ASSERT_TRUE(pumpUntil([&] { return list.isInEditMode(); }, PresetImageList::longPressMilliseconds + 3000));
+    mouse.release(*buttonFor("a"), {20, 20});
+    pump(50);
+    ASSERT_TRUE(list.isInEditMode());
+    EXPECT_TRUE(list.isCurrentlyModal(false));
+    EXPECT_EQ(component.getChosenPresetFile(), juce::File()) << "a long press does not click";
+
+    // A star marks a favourite and stores it.
+    mouse.click(*iconOf(list.getStars(), "c"));
+    EXPECT_EQ(component.getSettings()->getValue("presetFavString"), "c;");
+    // Deleting takes the preset and its sidecar; delete mode stays.
+    mouse.click(*iconOf(list.getDeleteIcons(), "b"));
+    EXPECT_FALSE(app.folder().getChildFile("b.pre").exists());
+    EXPECT_FALSE(app.folder().getChildFile("b.jpg").exists());
+    EXPECT_TRUE(list.isInEditMode());
+    EXPECT_EQ(list.getButtons()[0]->mPresetFile.getFileName(), "c.pre") << "the favourite comes first";
+    for (const char* name : {"a", "c"})
+        mouse.click(*iconOf(list.getDeleteIcons(), name));
+    EXPECT_TRUE(list.getButtons().isEmpty());
+    EXPECT_FALSE(list.isCurrentlyModal(false)) << "the last deletion leaves the modal state";
+    EXPECT_FALSE(component.isModalOverlayShown());
+
+    // The browser's delete button enters delete mode without stars.
+    ASSERT_TRUE(component.writePresetFile("d", presets::effectPreset));
+    ASSERT_TRUE(pumpUntil([&] { return list.getButtons().size() == 1; }, 5000));
+    browser.buttonClicked(dynamic_cast<juce::Button*>(browser.findPart("removePresetButton")));
+    EXPECT_TRUE(list.isInEditMode());
+    bool starClicks = true, iconClicks = false, children = false;
+    list.getStars()[0]->getInterceptsMouseClicks(starClicks, children);
+    list.getDeleteIcons()[0]->getInterceptsMouseClicks(iconClicks, children);
+    EXPECT_FALSE(starClicks);
+    EXPECT_TRUE(iconClicks);
+    list.toggleEditMode();
+    EXPECT_FALSE(list.isCurrentlyModal(false));
+
+    // Two clicks on the down arrow within the slide move the browser once.
+    const int height = component.getHeight();
+    auto* down = dynamic_cast<juce::Button*>(browser.findPart("presetArrowDownButton"));
+    ASSERT_NE(down, nullptr);
+    browser.buttonClicked(down);
+    pump(30);
+    browser.buttonClicked(down);
+    ASSERT_TRUE(
+        pumpUntil([&] { return !browser.isSliding() && !browser.isTimerRunning(PresetManager::slidOutTimer); }, 2000));
+    pump(50);
+    EXPECT_EQ(browser.getY(), height);
+    EXPECT_FALSE(component.getSettings()->getBoolValue("PresetManagerOpened", true));
+    EXPECT_EQ(component.getSettings()->getValue("PresetManagerOpened"), "");
+    browser.buttonClicked(browser.getUpArrowButton());
+    ASSERT_TRUE(
+        pumpUntil([&] { return !browser.isSliding() && !browser.isTimerRunning(PresetManager::slidInTimer); }, 2000));
+    pump(50);
+    EXPECT_EQ(browser.getBottom(), height);
+    EXPECT_EQ(component.getSettings()->getValue("PresetManagerOpened"), "1");
+}
+
+TEST(PresetApp, CategoryTilesFromTheFolders)
+{
+    juce::File root;
+    QuietApp app(
+        [&]
+        {
+            root = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+                       .getChildFile("Tamsor")
+                       .getChildFile("EffectPresets");
+            for (const char* name : {"Pencil", "chalk", "Charcoal 2"})
+                root.getChildFile(name).createDirectory();
+        });
+    auto& browser = *app.component().getPresetManager();
+    EXPECT_EQ(browser.getTileController()->getNames(), juce::StringArray({"chalk", "Charcoal 2", "Pencil"}));
+    EXPECT_EQ(browser.getCurrentPresetFolder(), root.getChildFile("chalk"));
+    // Three tiles fit their frame: the strip is centred and neither arrow shows.
+    auto* frame = browser.findPart("scrollerParent");
+    EXPECT_EQ(browser.getTileScroller()->getBounds().getCentreX(), frame->getWidth() / 2);
+    EXPECT_EQ(browser.getTileScroller()->getWidth(), 3 * 120);
+    EXPECT_FALSE(browser.findPart("leftArrowButton")->isVisible());
+    EXPECT_FALSE(browser.findPart("rightArrowButton")->isVisible());
+
+    // A click on another tile selects it, shows its presets and reports it; the selected one is quiet.
+    ASSERT_TRUE(presets::savePresetFile(root.getChildFile("Pencil"), "p1", presets::effectPreset,
+                                        []
+                                        {
+                                            SxPropertySet set;
+                                            set.setInt("LayerCount", 0);
+                                            return set;
+                                        }(),
+                                        {}));
+    auto& tiles = *browser.getTileController();
+    tiles.getTile(2)->triggerClick();
+    pump(100);
+    EXPECT_EQ(tiles.getSelectedIndex(), 2);
+    EXPECT_EQ(browser.getCurrentPresetFolder(), root.getChildFile("Pencil"));
+    EXPECT_EQ(browser.getImageList()->getButtons().size(), 1);
+    EXPECT_TRUE(app.component().isTimerRunning(GenericAppComponent::presetPreviewTimer));
+}
+
+TEST(PresetApp, TileArrowsShowWhereTheStripGoesOn)
+{
+    QuietApp app(
+        []
+        {
+            const auto root = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+                                  .getChildFile("Tamsor")
+                                  .getChildFile("EffectPresets");
+            for (int i = 1; i <= 14; ++i)
+                root.getChildFile("Category " + juce::String(i)).createDirectory();
+        });
+    auto& browser = *app.component().getPresetManager();
+    auto* left = browser.findPart("leftArrowButton");
+    auto* right = browser.findPart("rightArrowButton");
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    ASSERT_GT(browser.getTileStrip()->getWidth(), browser.findPart("scrollerParent")->getWidth());
+    EXPECT_TRUE(right->isVisible());
+    EXPECT_FALSE(left->isVisible());
+
+    browser.getTileScroller()->setViewPosition(200, 0);
+    pump(50);
+    EXPECT_TRUE(left->isVisible());
+    EXPECT_TRUE(right->isVisible());
+    browser.getTileScroller()->setViewPosition(browser.getTileStrip()->getWidth(), 0);
+    pump(50);
+    EXPECT_FALSE(right->isVisible()) << "the end of the strip is in view";
+
+    // A strip wider than its frame fills it (one that fits is centred: the other tests' browser).
+    EXPECT_EQ(browser.getTileScroller()->getBounds(), browser.findPart("scrollerParent")->getLocalBounds());
+}
