@@ -77,7 +77,7 @@ public:
         {
             auto* zero = (const char*)std::memchr(block + start, 0, end - start);
             const auto length = zero != nullptr ? (size_t)(zero - (block + start)) : end - start;
-            if (assembled.size() + length >= (size_t)INT_MAX)
+            if (assembled.size() + length > SxPropertySet::maxPairTextBytes)
                 return false;
             assembled.append(block + start, length);
             start += length;
