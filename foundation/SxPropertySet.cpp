@@ -432,7 +432,9 @@ void SxPropertySet::restoreFromXml(const juce::XmlElement& element)
         {
             const auto key = children[i]->getAllSubText();
             const auto value = i + 1 < children.size() ? children[i + 1]->getAllSubText() : juce::String();
-            pairs.set(key, value);
+            // As in the pair stream: an empty key names nothing, and no saved form could keep it.
+            if (key.isNotEmpty())
+                pairs.set(key, value);
         }
     }
 

@@ -131,7 +131,8 @@ public:
     std::unique_ptr<juce::XmlElement> createXml() const;
 
     /** Replaces the pairs by those of the element's first child (read by position: key, value,
-        key, value; an odd last key gets ""), then attaches the images it describes. Attached
+        key, value; an odd last key gets "", a pair with an empty key is dropped), then attaches
+        the images it describes. Attached
         images and nested sets already present stay. */
     void restoreFromXml(const juce::XmlElement& element);
 
