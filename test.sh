@@ -43,10 +43,8 @@ fi
 
 # The software GPU would start a thread per core in every test process; tests run side by side.
 export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
-# TAMSOR_DETECT_LEAKS=1 turns leak detection on; only system libraries we do not own are
-# suppressed (tests/lsan.supp). It stays off by default for now: the leak checker's tracer at
-# process exit crashes intermittently in programs that ran the software GPU's threads.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=${TAMSOR_DETECT_LEAKS:-0}:abort_on_error=0}
+# Leak detection is on: only system libraries we do not own are suppressed (tests/lsan.supp).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 export TAMSOR_WEB_SERVER=127.0.0.1:9

@@ -10,6 +10,7 @@
 #include "foundation/SxImageLoading.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxJpegSections.h"
+#include "foundation/SxXmlReader.h"
 #include "layers/Layer.h"
 #include "layers/StaticImageLayer.h"
 #include "platform/ShellFolders.h"
@@ -219,7 +220,7 @@ void GenericAppComponent::updateProjectState(bool markFresh)
     bool applied = false;
     if (stored.isNotEmpty() && supportsDefaultSettings() && mLayerManager != nullptr)
     {
-        if (auto xml = juce::parseXML(stored))
+        if (auto xml = parseXmlText(stored))
         {
             SxPropertySet set;
             set.restoreFromXml(*xml);

@@ -24,6 +24,17 @@ bool isSaneImageSize(int64_t width, int64_t height) noexcept
 
 namespace
 {
+/** The rest of the stream, unless it is longer than maxEncodedImageBytes: then false, before a
+    stream of known length is read at all. */
+bool readEncodedImage(juce::InputStream& input, juce::MemoryBlock& encoded)
+{
+    const int64_t total = input.getTotalLength();
+    if (total >= 0 && total - input.getPosition() > maxEncodedImageBytes)
+        return false;
+    input.readIntoMemoryBlock(encoded, (ssize_t)maxEncodedImageBytes + 1);
+    return (int64_t)encoded.getSize() <= maxEncodedImageBytes;
+}
+
 juce::Image makeSoftwareImage(juce::Image::PixelFormat format, int width, int height, bool clear)
 {
     return juce::Image(format, width, height, clear, juce::SoftwareImageType());
@@ -459,8 +470,7 @@ juce::Image decodeJpeg(juce::InputStream& input)
 {
     const auto streamStart = input.getPosition();
     juce::MemoryBlock encoded;
-    input.readIntoMemoryBlock(encoded);
-    if (encoded.getSize() <= 16)
+    if (!readEncodedImage(input, encoded) || encoded.getSize() <= 16)
         return {};
 
     auto decoder = std::make_unique<JpegDecoder>();
@@ -925,7 +935,8 @@ bool SxGIFImageFormat::usesFileExtension(const juce::File& file)
 juce::Image SxGIFImageFormat::decodeImage(juce::InputStream& input)
 {
     juce::MemoryBlock encoded;
-    input.readIntoMemoryBlock(encoded);
+    if (!readEncodedImage(input, encoded))
+        return {};
     return decodeGif(static_cast<const uint8_t*>(encoded.getData()), encoded.getSize());
 }
 

@@ -15,6 +15,10 @@
     at most 512 MB as ARGB. */
 constexpr int64_t maxDecodedImagePixels = int64_t(1) << 27;
 
+/** Decoders that hold the whole file in memory (JPEG, GIF) refuse a stream longer than this
+    before reading it: 512 MB, far beyond any photo of maxDecodedImagePixels. */
+constexpr int64_t maxEncodedImageBytes = int64_t(1) << 29;
+
 /** True when a width x height image may be made: both sides 1..65535 and the pixel count within
     maxDecodedImagePixels. 64-bit arithmetic, so any ints may be passed. */
 bool isSaneImageSize(int64_t width, int64_t height) noexcept;

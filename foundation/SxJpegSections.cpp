@@ -163,6 +163,8 @@ int scanJpegMarkers(std::FILE* file, int mode)
         if (length < 2)
             return fatalJpegError("invalid marker");
 
+        if (sections.size() >= maxJpegSections)
+            return fatalJpegError("More than 10000 sections");
         JpegSection section;
         section.data.resize(length);
         section.data[0] = uint8_t(hi);
@@ -206,6 +208,8 @@ int scanJpegMarkers(std::FILE* file, int mode)
                 const long end = std::ftell(file);
                 if (end < start || std::fseek(file, start, SEEK_SET) != 0)
                     return fatalJpegError("could not read the rest of the image");
+                if (end - start > maxJpegImageDataBytes)
+                    return fatalJpegError("Image data larger than 536870912 bytes");
                 JpegSection rest;
                 rest.data.resize(size_t(end - start));
                 if (std::fread(rest.data.data(), 1, rest.data.size(), file) != rest.data.size())

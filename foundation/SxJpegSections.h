@@ -45,6 +45,14 @@ void discardJpegSections();
 */
 int readJpegFileSections(const char* path, int mode);
 
+/** A file with more marker sections than this before its image data is refused ("More than 10000
+    sections"): each costs an allocation, so small sections would turn a file into many times its
+    size in memory. */
+constexpr size_t maxJpegSections = 10000;
+/** Image data after the start of scan longer than this is refused, before it is read ("Image data
+    larger than 536870912 bytes"). */
+constexpr int64_t maxJpegImageDataBytes = int64_t(1) << 29;
+
 /** The marker loop on an open file: 1 when the start of scan was reached, 0 otherwise. */
 int scanJpegMarkers(std::FILE* file, int mode);
 

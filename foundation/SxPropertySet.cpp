@@ -77,7 +77,7 @@ public:
         {
             auto* zero = (const char*)std::memchr(block + start, 0, end - start);
             const auto length = zero != nullptr ? (size_t)(zero - (block + start)) : end - start;
-            if (assembled.size() + length >= (size_t)INT_MAX)
+            if (assembled.size() + length > SxPropertySet::maxPairTextBytes)
                 return false;
             assembled.append(block + start, length);
             start += length;
@@ -432,7 +432,9 @@ void SxPropertySet::restoreFromXml(const juce::XmlElement& element)
         {
             const auto key = children[i]->getAllSubText();
             const auto value = i + 1 < children.size() ? children[i + 1]->getAllSubText() : juce::String();
-            pairs.set(key, value);
+            // As in the pair stream: an empty key names nothing, and no saved form could keep it.
+            if (key.isNotEmpty())
+                pairs.set(key, value);
         }
     }
 

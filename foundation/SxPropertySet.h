@@ -110,9 +110,13 @@ public:
     /** Adds the pairs of a stream to this set: equal keys get the new value in place, new keys are
         appended, pairs with an empty key are dropped. Stops cleanly at the end of the data. A key
         or value that is not valid UTF-8 stops the read: the pairs before it stay and the result
-        is false. Reads ahead in blocks, so afterwards the stream's position lies anywhere past
-        the last pair. */
+        is false, as is a key or value longer than maxPairTextBytes (refused before it is
+        gathered, so a compressed file cannot unpack into one huge text). Reads ahead in blocks,
+        so afterwards the stream's position lies anywhere past the last pair. */
     bool readFromStream(juce::InputStream& input);
+
+    /** The longest key or value the pair stream reader takes: 256 MB. */
+    static constexpr size_t maxPairTextBytes = size_t(1) << 28;
 
     /** The whole pair stream as a new byte array (owned by the caller); its length goes to length. */
     std::unique_ptr<uint8_t[]> createPairStreamBytes(size_t& length) const;
@@ -127,7 +131,8 @@ public:
     std::unique_ptr<juce::XmlElement> createXml() const;
 
     /** Replaces the pairs by those of the element's first child (read by position: key, value,
-        key, value; an odd last key gets ""), then attaches the images it describes. Attached
+        key, value; an odd last key gets "", a pair with an empty key is dropped), then attaches
+        the images it describes. Attached
         images and nested sets already present stay. */
     void restoreFromXml(const juce::XmlElement& element);
 

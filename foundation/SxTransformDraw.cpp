@@ -54,8 +54,9 @@ bool insideSpan(const SxPoint* outline, float y, int x0, int x1, int& from, int&
         lo = -std::numeric_limits<float>::max();
         hi = std::numeric_limits<float>::max();
     }
-    from = int(std::max(float(x0), std::floor(lo) - 2.0f));
-    to = int(std::min(float(x1), std::ceil(hi) + 2.0f));
+    // Held to the area on both sides: a crossing far outside it must not overflow the int.
+    from = int(std::clamp(std::floor(lo) - 2.0f, float(x0), float(x1) + 1.0f));
+    to = int(std::clamp(std::ceil(hi) + 2.0f, float(x0) - 1.0f, float(x1)));
     return from <= to;
 }
 

@@ -217,7 +217,7 @@ std::unique_ptr<juce::XmlElement> parseXmlBytes(const void* data, size_t size)
 std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (!file.loadFileAsData(bytes))
+    if (file.getSize() > maxXmlFileBytes || !file.loadFileAsData(bytes) || (int64_t)bytes.getSize() > maxXmlFileBytes)
         return nullptr;
     return parseXmlBytes(bytes.getData(), bytes.getSize());
 }

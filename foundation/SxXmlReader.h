@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 /** Elements nested deeper than this make a document fail: the tree is freed recursively. */
@@ -20,5 +21,9 @@ std::unique_ptr<juce::XmlElement> parseXmlText(const juce::String& text);
     declaration names (ISO-8859-1, US-ASCII). */
 std::unique_ptr<juce::XmlElement> parseXmlBytes(const void* data, size_t size);
 
-/** As parseXmlBytes, for a file's whole content; null when it cannot be read. */
+/** Files larger than this are not loaded: 256 MB, room for property lists with pictures. */
+constexpr int64_t maxXmlFileBytes = int64_t(1) << 28;
+
+/** As parseXmlBytes, for a file's whole content; null when it cannot be read or is larger than
+    maxXmlFileBytes (checked before it is loaded). */
 std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file);

@@ -24,7 +24,8 @@ void scanlineFill(int width, int height, int startX, int startY, Belongs belongs
     std::vector<std::pair<int, int>> stack{{startX, startY}};
     while (!stack.empty())
     {
-        const auto [x, y] = stack.back();
+        // Plain variables: lambdas cannot capture structured bindings before C++20 (clang refuses).
+        const int x = stack.back().first, y = stack.back().second;
         stack.pop_back();
         bool aboveFlag = false, belowFlag = false;
         auto examine = [&](int c, int row, bool& flag)

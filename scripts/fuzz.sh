@@ -29,15 +29,16 @@ build_dir=build/fuzz
 ASAN_OPTIONS=detect_leaks=0 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DTAMSOR_FUZZ=ON -DTAMSOR_BUILD_TESTS=OFF -DTAMSOR_SANITIZE=ON >/dev/null
-ASAN_OPTIONS=detect_leaks=0 cmake --build "$build_dir" -j "${TAMSOR_JOBS:-$(nproc)}" --target fuzz_targets
-
 if [[ "$target" == all ]]; then
   targets=()
   for f in tests/fuzz/targets/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
+  build_target=fuzz_targets
 else
   [[ -f "tests/fuzz/targets/$target.cpp" ]] || { echo "no fuzz target '$target'" >&2; exit 2; }
   targets=("$target")
+  build_target=fuzz_$target
 fi
+ASAN_OPTIONS=detect_leaks=0 cmake --build "$build_dir" -j "${TAMSOR_JOBS:-$(nproc)}" --target "$build_target"
 
 # The targets write scratch files and an application folder: keep them out of the real home.
 scratch=$(mktemp -d /tmp/tamsor-fuzz.XXXXXX)

@@ -1,5 +1,7 @@
 #include "services/WebRequest.h"
 
+#include "foundation/SxCheckedInput.h"
+
 #include <curl/curl.h>
 
 #include <chrono>
@@ -400,8 +402,8 @@ bool readWebText(const juce::String& address, juce::String& text, const WebReque
     const auto response = sendWebRequest(WebRequest(address), false, {}, limits);
     if (!response.ok)
         return false;
-    text = juce::String::fromUTF8(static_cast<const char*>(response.body.getData()), (int)response.body.getSize());
-    return true;
+    // The framework's decoder reads past the end of a cut-off sequence.
+    return stringFromUtf8(response.body.getData(), response.body.getSize(), text);
 }
 
 bool readWebData(const juce::String& address, juce::MemoryBlock& data, const WebRequestLimits& limits)

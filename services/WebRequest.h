@@ -148,7 +148,8 @@ WebResponse streamWebRequest(const juce::String& address, WebStreamSink& sink, c
 /** True for https addresses and for http to 127.0.0.1. */
 bool isSecureOrLoopbackAddress(const juce::String& address);
 
-/** GET, the answer as UTF-8 text (feeds, lists). False, with empty text, on any failure. */
+/** GET, the answer as UTF-8 text (feeds, lists). False, with empty text, on any failure or when the
+    answer is not UTF-8. */
 bool readWebText(const juce::String& address, juce::String& text, const WebRequestLimits& limits = {});
 /** GET, the answer's bytes (pictures; the cap defaults to maxWebPictureBytes). False, with an empty
     block, on any failure. */

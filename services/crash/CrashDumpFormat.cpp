@@ -216,14 +216,25 @@ CrashDumpReader::CrashDumpReader(std::vector<std::uint8_t> bytes) : mBytes(std::
 
 CrashDumpReader CrashDumpReader::fromFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const auto refused = [&path](const std::string& why)
     {
         CrashDumpReader reader({});
-        reader.mError = "cannot read " + path;
+        reader.mError = why;
         return reader;
-    }
-    return CrashDumpReader(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+    };
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return refused("cannot read " + path);
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        return refused("cannot read " + path);
+    if ((std::uint64_t)size > maxCrashDumpFileBytes)
+        return refused(path + " is larger than " + std::to_string(maxCrashDumpFileBytes) + " bytes");
+    std::vector<std::uint8_t> bytes((std::size_t)size);
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+        return refused("cannot read " + path);
+    return CrashDumpReader(std::move(bytes));
 }
 
 std::vector<std::uint8_t> CrashDumpReader::streamBytes(std::uint32_t type) const

@@ -55,6 +55,9 @@ enum CrashStreamType : std::uint32_t
 inline constexpr int maxBacktraceFrames = 64;
 inline constexpr std::size_t codeBytesAroundPc = 256;
 inline constexpr std::size_t maxMemoryMapBytes = 256 * 1024;
+/** A file larger than this is no dump of ours (the handler writes well under it): the reader
+    refuses it without loading it. */
+inline constexpr std::uint64_t maxCrashDumpFileBytes = 1024 * 1024;
 
 /** Exception codes of the records built for reports that are not signals. */
 inline constexpr std::uint32_t invalidParameterCode = 0xC000000D;
@@ -156,7 +159,8 @@ class CrashDumpReader
 {
 public:
     explicit CrashDumpReader(std::vector<std::uint8_t> bytes);
-    /** Reads the whole file; an unreadable file is an invalid dump. */
+    /** Reads the whole file; an unreadable file, or one larger than maxCrashDumpFileBytes, is an
+        invalid dump. */
     static CrashDumpReader fromFile(const std::string& path);
 
     bool isValid() const { return mError.empty(); }

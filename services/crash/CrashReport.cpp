@@ -1,5 +1,6 @@
 #include "services/crash/CrashReport.h"
 
+#include "foundation/SxXmlReader.h"
 #include "platform/ShellFolders.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -33,6 +34,57 @@ juce::File halvaneCommonFolder()
 {
     return platform::roamingAppDataFolder().getChildFile("HalvaneCommon");
 }
+
+constexpr const char* dumpNamesKey = "crashDumpNames";
+
+/** The list file in the framework's properties form; the maker's other applications share it, so
+    the checked parser reads it and its other values are kept. Null when it is missing or damaged. */
+std::unique_ptr<juce::XmlElement> readCrashList()
+{
+    auto root = parseXmlFile(crashListFile());
+    return root != nullptr && root->hasTagName("PROPERTIES") ? std::move(root) : nullptr;
+}
+
+juce::StringArray seenDumpNames(const juce::XmlElement* list)
+{
+    juce::StringArray seen;
+    if (list == nullptr)
+        return seen;
+    for (auto* value : list->getChildWithTagNameIterator("VALUE"))
+    {
+        if (value->getStringAttribute("name") != dumpNamesKey)
+            continue;
+        // Stored as a child element, or as its text in "val" when the writer kept it as a string.
+        std::unique_ptr<juce::XmlElement> fromText;
+        const juce::XmlElement* names = value->getFirstChildElement();
+        if (names == nullptr)
+            names = (fromText = parseXmlText(value->getStringAttribute("val"))).get();
+        if (names != nullptr)
+            for (auto* entry : names->getChildIterator())
+                seen.add(entry->getStringAttribute("name"));
+    }
+    return seen;
+}
+
+void writeCrashList(std::unique_ptr<juce::XmlElement> list, const juce::StringArray& seen)
+{
+    if (list == nullptr)
+        list = std::make_unique<juce::XmlElement>("PROPERTIES");
+    for (auto* value = list->getFirstChildElement(); value != nullptr;)
+    {
+        auto* next = value->getNextElement();
+        if (value->hasTagName("VALUE") && value->getStringAttribute("name") == dumpNamesKey)
+            list->removeChildElement(value, true);
+        value = next;
+    }
+    auto* value = list->createNewChildElement("VALUE");
+    value->setAttribute("name", dumpNamesKey);
+    auto* names = value->createNewChildElement(dumpNamesKey);
+    for (const auto& name : seen)
+        names->createNewChildElement("dump")->setAttribute("name", name);
+    if (crashListFile().getParentDirectory().createDirectory())
+        list->writeTo(crashListFile());
+}
 } // namespace
 
 juce::File crashDumpFolder()
@@ -53,16 +105,8 @@ void setCrashReportPrompt(CrashReportPrompt prompt)
 
 void checkForCrashReports(const juce::String& appName)
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Crashes";
-    options.filenameSuffix = "plist";
-    options.folderName = "HalvaneCommon";
-    juce::PropertiesFile settings(crashListFile(), options);
-
-    juce::StringArray seen;
-    if (auto names = settings.getXmlValue("crashDumpNames"))
-        for (auto* entry : names->getChildIterator())
-            seen.add(entry->getStringAttribute("name"));
+    auto list = readCrashList();
+    juce::StringArray seen = seenDumpNames(list.get());
 
     auto dumps = crashDumpFolder().findChildFiles(juce::File::findFiles, true, "*");
     dumps.sort(); // the first new dump is the first by name, whatever the folder's order
@@ -88,11 +132,7 @@ void checkForCrashReports(const juce::String& appName)
         upload.run();
     }
 
-    juce::XmlElement names("crashDumpNames");
-    for (const auto& name : seen)
-        names.createNewChildElement("dump")->setAttribute("name", name);
-    settings.setValue("crashDumpNames", &names);
-    settings.saveIfNeeded();
+    writeCrashList(std::move(list), seen);
 }
 
 juce::String crashReportSystemDescription()

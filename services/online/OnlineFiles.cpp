@@ -1,6 +1,7 @@
 #include "services/online/OnlineFiles.h"
 
 #include "foundation/SxImageFormats.h"
+#include "foundation/SxXmlReader.h"
 #include "platform/ShellFolders.h"
 #include "services/WebRequest.h"
 #include "services/online/OnlineShell.h"
@@ -31,7 +32,18 @@ bool readPropertySetFile(const juce::File& file, SxPropertySet& set)
     set.clear();
     if (!file.existsAsFile())
         return false;
-    auto xml = juce::parseXML(file);
+    // The checked reader: the framework's own parser hangs on some damaged texts.
+    auto xml = parseXmlFile(file);
+    if (xml == nullptr)
+        return false;
+    set.restoreFromXml(*xml);
+    return true;
+}
+
+bool readPropertySetText(const juce::String& text, SxPropertySet& set)
+{
+    set.clear();
+    auto xml = parseXmlText(text);
     if (xml == nullptr)
         return false;
     set.restoreFromXml(*xml);
@@ -97,13 +109,7 @@ bool fetchPropertySet(const juce::String& address, SxPropertySet& set, const std
     WebRequestLimits limits;
     limits.abort = abort;
     juce::String text;
-    if (!readWebText(address, text, limits))
-        return false;
-    auto xml = juce::parseXML(text);
-    if (xml == nullptr)
-        return false;
-    set.restoreFromXml(*xml);
-    return true;
+    return readWebText(address, text, limits) && readPropertySetText(text, set);
 }
 
 bool writePngFile(const juce::Image& picture, const juce::File& file)

@@ -19,6 +19,8 @@ bool isSafeFeedName(const juce::String& name);
 /** Reads a property set from its XML form; false (the set left empty) when the file is missing or
     does not parse. */
 bool readPropertySetFile(const juce::File& file, SxPropertySet& set);
+/** The same for a feed's answer held as text. */
+bool readPropertySetText(const juce::String& text, SxPropertySet& set);
 /** Writes a set's XML form in UTF-8 under a temporary name and renames it over the file, creating
     its folders; false when that fails (the old file is then untouched). */
 bool writePropertySetFile(const juce::File& file, const SxPropertySet& set);

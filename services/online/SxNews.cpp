@@ -131,30 +131,36 @@ SxSetupNewsObjects::~SxSetupNewsObjects()
     stopThread(-1);
 }
 
-void SxSetupNewsObjects::run()
+juce::StringArray SxSetupNewsObjects::readNewsList(const juce::String& text)
 {
-    mNewCount = 0;
-    juce::String text;
-    WebRequestLimits limits;
-    limits.abort = &mAbort;
     juce::StringArray lines;
-    if (mListAddress.isNotEmpty() && readWebText(mListAddress, text, limits))
-    {
-        lines.addLines(text);
-        lines.trim();
-        lines.removeEmptyStrings();
-    }
+    lines.addLines(text);
+    lines.trim();
+    lines.removeEmptyStrings();
     // A list is one address per line: anything else (an error page, say) counts as a list that
     // could not be read, so it does not empty the cache.
     const bool readable =
         std::all_of(lines.begin(), lines.end(),
                     [](const juce::String& line)
                     { return line.startsWithIgnoreCase("http://") || line.startsWithIgnoreCase("https://"); });
-    if (!lines.isEmpty() && readable)
+    if (!readable)
+        return {};
+    if (lines.size() > maxListItems)
+        lines.removeRange(maxListItems, lines.size());
+    return lines;
+}
+
+void SxSetupNewsObjects::run()
+{
+    mNewCount = 0;
+    juce::String text;
+    WebRequestLimits limits;
+    limits.abort = &mAbort;
+    const juce::StringArray lines =
+        mListAddress.isNotEmpty() && readWebText(mListAddress, text, limits) ? readNewsList(text) : juce::StringArray();
+    if (!lines.isEmpty())
     {
         mController.mListRead = true;
-        if (lines.size() > maxListItems)
-            lines.removeRange(maxListItems, lines.size());
         for (const auto& line : lines)
         {
             if (threadShouldExit())

@@ -66,6 +66,9 @@ public:
 
     /** The most items a list is read for. */
     static constexpr int maxListItems = 100;
+    /** The item addresses of a list's text, at most maxListItems; none when a line is not an http
+        or https address. */
+    static juce::StringArray readNewsList(const juce::String& text);
 
 private:
     juce::String mListAddress;

@@ -60,6 +60,8 @@ Config& config()
 void (*logObserver)(const std::string&) = nullptr;
 
 constexpr std::size_t maxValueBytes = 1024; // the terminating NUL of the stored text included
+// The file holds a handful of short values; a larger one is not ours and is not loaded.
+constexpr std::size_t maxSettingsFileBytes = 64 * 1024;
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
@@ -77,10 +79,17 @@ bool readEntries(const std::string& path, Entries& entries)
     std::string text;
     char buffer[4096];
     size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, got);
+    bool tooLarge = false;
+    while (!tooLarge && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    {
+        tooLarge = text.size() + got > maxSettingsFileBytes;
+        if (!tooLarge)
+            text.append(buffer, got);
+    }
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
+    if (tooLarge)
+        throw SystemError("Cannot read settings from registry", EFBIG);
     if (failed)
         throw SystemError("Cannot read settings from registry", EIO);
     std::istringstream lines(text);

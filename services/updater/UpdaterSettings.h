@@ -70,7 +70,7 @@ std::string UserFilePath();
 
 /** The value's text: the user's file first, then the system folders. Absent when no file has
     the name. A value of 1024 bytes or more throws "Cannot read settings from registry", as does a
-    file that exists but cannot be read. */
+    file that exists but cannot be read or is larger than 64 KiB ("...: File too large"). */
 std::optional<std::string> ReadValue(const std::string& name);
 /** Typed readers: a text that does not parse as the type counts as absent. */
 std::optional<int> ReadInt(const std::string& name);

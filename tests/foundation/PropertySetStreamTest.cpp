@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -334,4 +335,35 @@ TEST(PropertyPairStream, ValuesLongerThanTheReadBlockArriveWhole)
     SxPropertySet read;
     readInto(read, bytes);
     EXPECT_EQ(pairsOf(read), pairsOf(set));
+}
+
+TEST(PropertyPairStream, ATextLongerThanTheBoundStopsTheReadBeforeItIsGathered)
+{
+    // What a compressed file that unpacks without end looks like to the reader: a count, a key, and
+    // a value that never ends.
+    class EndlessValue : public juce::InputStream
+    {
+    public:
+        juce::int64 getTotalLength() override { return -1; }
+        bool isExhausted() override { return false; }
+        juce::int64 getPosition() override { return position; }
+        bool setPosition(juce::int64) override { return false; }
+        int read(void* destination, int size) override
+        {
+            auto* bytes = static_cast<char*>(destination);
+            std::memset(bytes, 'v', (size_t)size);
+            const char start[] = {1, 0, 0, 0, 'k', 0};
+            for (int i = 0; i < size && position + i < 6; ++i)
+                bytes[i] = start[position + i];
+            position += size;
+            return size;
+        }
+        juce::int64 position = 0;
+    };
+    EndlessValue endless;
+    SxPropertySet set;
+    EXPECT_FALSE(set.readFromStream(endless));
+    EXPECT_EQ(set.getAllProperties().size(), 0);
+    // Stopped just past the bound: one read block beyond it at most.
+    EXPECT_LE(endless.position, juce::int64(SxPropertySet::maxPairTextBytes) + 6 + 231072);
 }

@@ -90,6 +90,10 @@ TEST(PropertySetXml, RestoreReadsChildrenByPosition)
          "<plist><dict><key>a<b>c</b></key><string>1<i>2</i></string></dict></plist>",
          {{"ac", "12"}}},
         {"no child element", "<plist/>", {}},
+        // The pair stream cannot hold an empty key: a set with one would lose it once saved.
+        {"empty key dropped",
+         "<plist><dict><key></key><string>x</string><key>b</key><string>2</string></dict></plist>",
+         {{"b", "2"}}},
         {"repeated key keeps its first place",
          "<plist><dict><key>a</key><string>1</string><key>b</key><string>2</string>"
          "<key>a</key><string>3</string></dict></plist>",
@@ -103,6 +107,12 @@ TEST(PropertySetXml, RestoreReadsChildrenByPosition)
         set.setString("old", "gone");
         set.restoreFromXml(*element);
         EXPECT_EQ(pairsOf(set), c.expected) << c.what;
+        juce::MemoryOutputStream stream;
+        set.writeToStream(stream);
+        SxPropertySet reread;
+        juce::MemoryInputStream input(stream.getData(), stream.getDataSize(), false);
+        ASSERT_TRUE(reread.readFromStream(input)) << c.what;
+        EXPECT_EQ(pairsOf(reread), c.expected) << c.what << ": through the pair stream";
     }
 }
 

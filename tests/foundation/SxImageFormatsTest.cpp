@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -673,6 +674,29 @@ TEST(SxJPEGImageFormat, ASizeTheFileCannotHoldIsRefusedBeforeAllocating)
     // A flat 2048 x 1024 picture compresses far, and still loads.
     const Bytes flat = fixtures::writeJpeg(2048, 1024, [](int, int) { return juce::Colour(90, 120, 200); });
     EXPECT_TRUE(SxImageFormatList::loadFrom(flat.data(), flat.size()).isValid()) << flat.size();
+}
+
+TEST(SxImageFormatList, FilesLargerThanTheBoundAreRefusedBeforeTheyAreRead)
+{
+    fixtures::TempFolder folder;
+    const struct
+    {
+        const char* name;
+        std::string signature;
+    } cases[] = {{"jpeg", "\xff\xd8\xff\xe0"}, {"gif", "GIF89a"}};
+    for (const auto& c : cases)
+    {
+        const auto file = folder.file(c.name);
+        ASSERT_TRUE(file.replaceWithData(c.signature.data(), c.signature.size()));
+        // Sparse: the size is there without the disk space.
+        ASSERT_EQ(::truncate(file.getFullPathName().toRawUTF8(), maxEncodedImageBytes + 1), 0);
+        LargestAllocationProbe probe;
+        EXPECT_FALSE(SxImageFormatList::loadFrom(file).isValid()) << c.name;
+        if (LargestAllocationProbe::isAvailable())
+        {
+            EXPECT_LT(probe.largest(), size_t(1) << 20) << c.name;
+        }
+    }
 }
 
 //==================================================================================================

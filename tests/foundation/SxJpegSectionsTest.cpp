@@ -3,8 +3,10 @@
 #include "PhotoFixtures.h"
 
 #include "foundation/SxJpegSections.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using fixtures::Bytes;
 
@@ -201,6 +203,33 @@ TEST(SxJpegSections, ReadModeImageKeepsTheCompressedData)
     EXPECT_EQ(sections[sections.size() - 2].type, 0xDA);
     // The scan data runs to the end of the file, EOI included.
     EXPECT_EQ(sections.back().data.back(), 0xD9);
+}
+
+TEST(SxJpegSections, SectionCountAndImageDataAreBounded)
+{
+    fixtures::TempFolder temp;
+    // 10001 empty APP2 sections: 40 KB of file that would be 10001 allocations.
+    Bytes many = {0xFF, 0xD8};
+    for (size_t i = 0; i <= maxJpegSections; ++i)
+        many.insert(many.end(), {0xFF, 0xE2, 0x00, 0x02});
+    many.insert(many.end(), {0xFF, 0xDA, 0x00, 0x02, 0x00, 0xFF, 0xD9});
+    const auto manyFile = temp.file("many.jpg");
+    ASSERT_TRUE(fixtures::writeFile(manyFile, many));
+    readSections(manyFile);
+    EXPECT_STREQ(lastFatalJpegError(), "More than 10000 sections");
+    EXPECT_LE(getJpegSections().size(), maxJpegSections);
+
+    // Image data past the bound is refused before it is read (a sparse file).
+    const auto bigFile = temp.file("big.jpg");
+    ASSERT_TRUE(fixtures::writeFile(bigFile, {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02}));
+    ASSERT_EQ(::truncate(bigFile.getFullPathName().toRawUTF8(), 6 + maxJpegImageDataBytes + 1), 0);
+    LargestAllocationProbe probe;
+    EXPECT_EQ(readSections(bigFile, jpegReadMetadata | jpegReadImage).result, 0);
+    EXPECT_TRUE(getJpegSections().empty());
+    if (LargestAllocationProbe::isAvailable())
+    {
+        EXPECT_LT(probe.largest(), size_t(1) << 20);
+    }
 }
 
 TEST(SxJpegSections, ScrambledHeadersEndCleanly)

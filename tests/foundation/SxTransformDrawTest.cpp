@@ -141,6 +141,16 @@ TEST(SxTransformDraw, ClippingAndTargetsOffTheQuad)
             }
     EXPECT_EQ(set, 10);
 
+    // A sliver 2e30 long, tilted so that its rows cross the target's rows at up to 1e30 to the
+    // right: the span of columns a row may cover stays inside the int range (it once wrapped to
+    // a span from INT_MIN), and only the sliver's near end, at rows 40 to 42, is drawn.
+    SxTransform sliver(1e30f, 32, 1e-29, 2e30f, 4);
+    SxImageAlphaByte untouched(64, 64);
+    sliver.drawAlphaImage(untouched, source, nullptr, true, true, 1.0f);
+    for (int y = 0; y < 38; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(at(untouched, x, y), 0) << x << ", " << y;
+
     // A clip reaching beyond the target stays inside it.
     const SxRect wide(-50, -50, 500, 500);
     SxTransform big(32, 32, 0.4, 200, 200);

@@ -1,9 +1,12 @@
 #include "foundation/SxXmlReader.h"
 
 #include "foundation/SxPropertySet.h"
+#include "tests/support/AllocationProbe.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -116,4 +119,19 @@ TEST(XmlReader, FilesAndPropertySetValues)
     EXPECT_EQ(set.getXmlValue("hang"), nullptr);
     EXPECT_EQ(set.getPropertySetValue("hang").getAllProperties().size(), 0);
     EXPECT_EQ(set.getPropertySetValue("padded").getValue("k"), " ") << "a value of white space survives";
+}
+
+TEST(XmlReader, FilesLargerThanTheBoundAreNotLoaded)
+{
+    test_support::TempFolder folder;
+    const auto file = folder.file("huge.xml");
+    ASSERT_TRUE(file.replaceWithText("<a>"));
+    // Sparse: the size is there without the disk space.
+    ASSERT_EQ(::truncate(file.getFullPathName().toRawUTF8(), maxXmlFileBytes + 1), 0);
+    LargestAllocationProbe probe;
+    EXPECT_EQ(parseXmlFile(file), nullptr);
+    if (LargestAllocationProbe::isAvailable())
+    {
+        EXPECT_LT(probe.largest(), size_t(1) << 20);
+    }
 }

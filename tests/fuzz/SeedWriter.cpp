@@ -17,6 +17,10 @@
 #include "foundation/SxSegment.h"
 #include "foundation/SxTextCipher.h"
 #include "imaging/SxStroke.h"
+#include "services/online/OnlineFiles.h"
+#include "services/online/SxAdvertisement.h"
+#include "services/online/SxNews.h"
+#include "services/updater/UpdaterSettings.h"
 #include "tests/foundation/PhotoFixtures.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -408,6 +412,76 @@ void writeSpriteAndCipherSeeds()
     seed("text_decipher", "shader", keyAndText);
 }
 
+void writeOnlineSeeds(const juce::File& scratch)
+{
+    // Each feed's answer and cache file is a property set's XML form, as the caches are written.
+    const auto feedSeed = [&](const char* target, const char* name, const SxPropertySet& set)
+    {
+        const juce::File file = scratch.getChildFile(name);
+        services::writePropertySetFile(file, set);
+        seed(target, name, fileBytes(file));
+    };
+
+    services::SxHalvNotification notification("https://example.com/notification.plist");
+    notification.notificationId = "spring-2026";
+    notification.picture = smallPicture(6, 4);
+    notification.productListText = "com.halvane.other, com.halvane.third";
+    notification.pictureAddress = "https://example.com/spring.jpg";
+    notification.targetAddress = "https://example.com/spring";
+    SxPropertySet set;
+    notification.saveToPropertySet(set);
+    feedSeed("notification_feed", "reminder.plist", set);
+
+    services::SxNewsObject item("https://example.com/news/12-brushes.plist");
+    item.newsNumber = 12;
+    item.inclusionText = "com.halvane.tamsor";
+    item.pictureAddress = "https://example.com/news/12.jpg";
+    item.targetAddress = "https://example.com/brushes";
+    item.picture = smallPicture(5, 3);
+    set.clear();
+    item.saveToPropertySet(set);
+    feedSeed("news_feed", "12-brushes.newsObject", set);
+    seed("news_feed", "list.txt",
+         juce::String("https://example.com/news/12-brushes.plist\r\nhttp://example.com/news/13-paper.plist\n"));
+
+    set.clear();
+    set.setInt("amountOfRecommendedApps", 2);
+    feedSeed("recommended_apps", "list.plist", set);
+    set.clear();
+    set.setString("bundleID", "com.halvane.other");
+    set.setString("productName", "Other");
+    set.setString("IconURL", "https://example.com/other.png");
+    set.setString("itunesURL", "https://example.com/ios");
+    set.setString("DROIDURL", "https://example.com/android");
+    set.setString("blacklistString", "com.halvane.tamsor");
+    feedSeed("recommended_apps", "0.plist", set);
+}
+
+void writeUpdaterSeeds()
+{
+    updater::UpdaterSettings::WriteBool("CheckForUpdates", true);
+    updater::UpdaterSettings::WriteValue("LastCheckTime", std::int64_t(1765500000));
+    updater::UpdaterSettings::WriteValue("UpdateInterval", std::int64_t(86400));
+    updater::UpdaterSettings::WriteValue("SkipThisVersion", std::string("1.2.0b1"));
+    const juce::File settings(updater::UpdaterSettings::UserFilePath());
+    seed("updater_settings", "Updater.conf", fileBytes(settings));
+    settings.deleteFile();
+
+    // The checker has no writer of feeds: the server writes them.
+    seed("appcast", "feed.xml",
+         juce::String("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\" "
+                      "xmlns:sparkle=\"http://www.halvane.com/xml-namespaces/appcast\"><channel><title>Tamsor</title>"
+                      "<item><title>1.2.0</title><sparkle:releaseNotesLink>https://example.com/notes"
+                      "</sparkle:releaseNotesLink><sparkle:minimumSystemVersion>4.19</sparkle:minimumSystemVersion>"
+                      "<enclosure url=\"https://example.com/t.run\" sparkle:version=\"1.2.0\" "
+                      "sparkle:shortVersionString=\"1.2\" sparkle:os=\"linux\" length=\"1234\" "
+                      "sparkle:installerArguments=\"--quiet\"/></item>"
+                      "<item><title>1.2.0b1</title><link>https://example.com/</link>"
+                      "<description><![CDATA[<b>new</b>]]></description>"
+                      "<enclosure url=\"https://example.com/w.exe\" sparkle:version=\"1.2.0b1\" "
+                      "sparkle:os=\"windows\"/></item></channel></rss>\n"));
+}
+
 class SeedAppDelegate : public SxAppDelegate
 {
 public:
@@ -436,6 +510,8 @@ int main(int argc, char** argv)
     writeStoredImageSeeds();
     writeGeometrySeeds();
     writeSpriteAndCipherSeeds();
+    writeOnlineSeeds(scratch.folder);
+    writeUpdaterSeeds();
     SxAppDelegate::setInstance(nullptr);
     return 0;
 }

@@ -2,7 +2,11 @@
 // crash do what the dump relies on.
 #include "services/crash/CrashDumpFormat.h"
 
+#include "tests/support/AllocationProbe.h"
+#include "tests/support/TempFolder.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -59,6 +63,27 @@ TEST(CrashDumpReader, ReadsAValidDump)
     EXPECT_EQ(frames, (std::vector<std::uint64_t>{0x1111, 0x2222}));
     crash::CrashSignalRecord missing;
     EXPECT_FALSE(dump.readSignal(missing));
+}
+
+TEST(CrashDumpReader, FilesLargerThanTheBoundAreRefusedUnread)
+{
+    test_support::TempFolder folder;
+    const auto file = folder.file("big.dmp");
+    const auto bytes = smallDump();
+    ASSERT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+    const auto path = file.getFullPathName().toStdString();
+    EXPECT_TRUE(crash::CrashDumpReader::fromFile(path).isValid());
+
+    // Sparse: the size is there without the disk space.
+    ASSERT_EQ(::truncate(path.c_str(), (off_t)crash::maxCrashDumpFileBytes + 1), 0);
+    LargestAllocationProbe probe;
+    const auto dump = crash::CrashDumpReader::fromFile(path);
+    EXPECT_FALSE(dump.isValid());
+    EXPECT_NE(dump.getError().find("is larger than 1048576 bytes"), std::string::npos) << dump.getError();
+    if (LargestAllocationProbe::isAvailable())
+    {
+        EXPECT_LT(probe.largest(), size_t(64) << 10);
+    }
 }
 
 TEST(CrashDumpReader, RejectsEveryBrokenSizeAndOffset)

@@ -157,6 +157,30 @@ TEST_F(CrashReportFixture, OversizedFilesAreListedButNeverUploaded)
     EXPECT_LT(uploads()[0].body.size(), 100000u);
 }
 
+TEST_F(CrashReportFixture, TheSharedListKeepsOtherValuesAndADamagedOneCountsAsEmpty)
+{
+    // Another application's value, and our names stored as text as a string-valued writer keeps them.
+    services::crashListFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE(services::crashListFile().replaceWithText(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"otherApp\" val=\"7\"/>"
+        "<VALUE name=\"crashDumpNames\" val=\"&lt;crashDumpNames&gt;&lt;dump name=&quot;old.dmp&quot;/&gt;"
+        "&lt;/crashDumpNames&gt;\"/></PROPERTIES>"));
+    addDump("old.dmp", "seen before");
+    addDump("new.dmp", "x");
+    services::checkForCrashReports("Tamsor");
+    EXPECT_EQ(prompts, 1);
+    ASSERT_EQ(uploads().size(), 1u);
+    EXPECT_NE(uploads()[0].body.find("filename=\"new.dmp\""), std::string::npos);
+    EXPECT_EQ(listedNames(), juce::StringArray({"new.dmp", "old.dmp"}));
+    EXPECT_EQ(juce::PropertiesFile(services::crashListFile(), {}).getIntValue("otherApp"), 7);
+
+    // A list the framework's XML parser never returned from: every dump is new again.
+    ASSERT_TRUE(services::crashListFile().replaceWithText("<c><?\?>t"));
+    services::checkForCrashReports("Tamsor");
+    EXPECT_EQ(prompts, 2);
+    EXPECT_EQ(listedNames(), juce::StringArray({"new.dmp", "old.dmp"}));
+}
+
 TEST(CrashReportSystemDescription, EightLinesInOrder)
 {
     const auto text = services::crashReportSystemDescription();

@@ -213,6 +213,10 @@ TEST(NotificationPopup, HostileFeedsShowNothingAndKeepTheRecord)
         {"cut body", HttpRoute::cut("<plist><dict><key>notificationID</key><string>n1</string></dict></plist>", 20),
          goodPicture},
         {"oversized body", HttpRoute::answer(200, std::string(2u << 20, ' ')), goodPicture},
+        // The framework's XML parser never returned from this one.
+        {"endless parse", HttpRoute::answer(200, "<c><?\?>t"), goodPicture},
+        {"not UTF-8", HttpRoute::answer(200, "<plist><dict><key>notificationID</key><string>n1\xc3</string>"),
+         goodPicture},
         {"no id", HttpRoute::answer(200, {}), goodPicture},
         {"id leaving its folder", HttpRoute::answer(200, {}), goodPicture},
         {"picture claiming 60000 x 60000", HttpRoute::answer(200, {}), online_test::pngClaimingSize(60000, 60000)},

@@ -211,6 +211,8 @@ TEST(News, StoredFilesAreCheckedAndListsAreBounded)
     hostile.setString("imageURL", "http://host/3.png");
     hostile.setString("image", "999999999999.AAAA");
     ASSERT_TRUE(services::writePropertySetFile(scene.newsFolder().getChildFile("3.newsObject"), hostile));
+    // A damaged cache file the framework's XML parser never returned from.
+    ASSERT_TRUE(scene.newsFolder().getChildFile("4.newsObject").replaceWithText("<c><?\?>t"));
     scene.server.setRoute(listPath, HttpRoute::answer(404, ""));
     scene.start();
     EXPECT_TRUE(scene.shownNumbers().empty());
@@ -228,6 +230,32 @@ TEST(News, StoredFilesAreCheckedAndListsAreBounded)
     EXPECT_EQ(itemRequests, 100u);
     // That list was read, so the cached item it no longer names is gone.
     EXPECT_FALSE(scene.newsFolder().getChildFile("3.newsObject").exists());
+}
+
+TEST(News, ListTextGivesItsAddressesOnlyWhenEveryLineIsOne)
+{
+    using services::SxSetupNewsObjects;
+    const struct
+    {
+        const char* text;
+        juce::StringArray addresses;
+    } cases[] = {
+        {"https://h/n/1.newsItem\r\n\n  HTTP://h/n/2.newsItem  \n",
+         {"https://h/n/1.newsItem", "HTTP://h/n/2.newsItem"}},
+        {"https://h/n/1.newsItem\n<html>", {}},
+        {"ftp://h/n/1.newsItem", {}},
+        {"", {}},
+        {"\n \n", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SxSetupNewsObjects::readNewsList(c.text), c.addresses) << c.text;
+
+    juce::String longList;
+    for (int i = 0; i < 150; ++i)
+        longList << "https://h/n/" << i << ".newsItem\n";
+    const auto read = SxSetupNewsObjects::readNewsList(longList);
+    ASSERT_EQ(read.size(), SxSetupNewsObjects::maxListItems);
+    EXPECT_EQ(read[99], "https://h/n/99.newsItem");
 }
 
 TEST(News, DestroyingTheControllerStopsAStalledThread)

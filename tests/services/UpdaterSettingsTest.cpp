@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
 using namespace updater;
 
 TEST(UpdaterSettings, FileLivesUnderTheCompanyAndProductFolders)
@@ -59,6 +63,50 @@ TEST(UpdaterSettings, OverlongValueFailsTheRead)
     {
         EXPECT_EQ(std::string(error.what()).rfind("Cannot read settings from registry", 0), 0u) << error.what();
     }
+}
+
+TEST(UpdaterSettings, FileLargerThanTheBoundIsNotReadNorRewritten)
+{
+    updater_test::ScopedUpdaterHome home;
+    // 64 KiB exactly still reads; one byte more is refused for reading and writing alike.
+    std::string text = "CheckForUpdates=1\n";
+    text += "padding=" + std::string(64 * 1024 - text.size() - 9, 'p') + "\n";
+    ASSERT_EQ(text.size(), 64u * 1024);
+    home.writeUserFile(text);
+    EXPECT_EQ(UpdaterSettings::ReadBool("CheckForUpdates"), std::optional<bool>(true));
+
+    home.writeUserFile(text + "x");
+    const struct
+    {
+        const char* what;
+        std::function<void()> call;
+        const char* message;
+    } calls[] = {
+        {"read", [] { UpdaterSettings::ReadValue("CheckForUpdates"); }, "Cannot read settings from registry"},
+        {"write", [] { UpdaterSettings::WriteBool("CheckForUpdates", false); }, "Cannot write settings to registry"},
+        {"delete", [] { UpdaterSettings::DeleteValue("CheckForUpdates"); }, "Cannot delete settings from registry"},
+    };
+    for (const auto& c : calls)
+    {
+        try
+        {
+            c.call();
+            ADD_FAILURE() << c.what << ": an oversized file was used";
+        }
+        catch (const std::exception& error)
+        {
+            EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
+        }
+    }
+    try
+    {
+        UpdaterSettings::ReadValue("CheckForUpdates");
+    }
+    catch (const std::exception& error)
+    {
+        EXPECT_NE(std::string(error.what()).find(std::strerror(EFBIG)), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(home.userFile().getSize(), 64 * 1024 + 1) << "the file is left as it was";
 }
 
 TEST(UpdaterSettings, RewriteKeepsOtherValuesAndLeavesNoTemporaryFiles)

@@ -151,6 +151,29 @@ TEST(WebRequestSending, GetAndPostReachTheServerAsBuilt)
     EXPECT_NE(requests[2].headerText.find("Connection : keep - alive\r\n"), std::string::npos);
 }
 
+TEST(WebRequestSending, TextAnswersThatAreNotUtf8AreRefused)
+{
+    test_support::LocalHttpServer server;
+    const struct
+    {
+        const char* path;
+        std::string body;
+        bool read;
+    } cases[] = {
+        {"/accents", "caf\xc3\xa9 \xe2\x9c\x8e", true},
+        {"/cut-sequence", "ends inside a character \xe2\x9c", false},
+        {"/latin-1", "caf\xe9", false},
+        {"/zero", std::string("a\0b", 3), false},
+    };
+    for (const auto& c : cases)
+    {
+        server.setRoute(c.path, test_support::HttpRoute::answer(200, c.body));
+        juce::String text = "left over";
+        EXPECT_EQ(services::readWebText(server.url(c.path), text), c.read) << c.path;
+        EXPECT_EQ(text.toStdString(), c.read ? c.body : std::string()) << c.path;
+    }
+}
+
 TEST(WebRequestSending, ChunkedAndRedirectedAnswersArriveWhole)
 {
     test_support::LocalHttpServer server;
