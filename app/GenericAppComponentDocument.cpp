@@ -163,6 +163,43 @@ void GenericAppComponent::updateProjectState(bool markFresh)
     if (markFresh && settings != nullptr)
         settings->setValue("freshProject", true);
 
+    rebuildStackOnSourceImage();
+
+    const juce::String stored = settings != nullptr ? settings->getValue("startupLayerSettings") : juce::String();
+    bool applied = false;
+    if (stored.isNotEmpty() && supportsDefaultSettings() && mLayerManager != nullptr)
+    {
+        if (auto xml = juce::parseXML(stored))
+        {
+            SxPropertySet set;
+            set.restoreFromXml(*xml);
+            if (set.getAllProperties().size() > 0)
+            {
+                loadStackOntoWorkingImage(set, false);
+                applied = true;
+            }
+        }
+    }
+    if (!applied)
+        resetToDefaultEffect();
+    refreshLayerPanel();
+
+    resetUndoStore();
+
+    if (!mFirstOpenDone)
+    {
+        showInfoPage();
+        mFirstOpenDone = true;
+    }
+    // No operation of this program writes the count: only a profile that holds one above 5
+    // checks for notifications.
+    if (settings != nullptr && settings->getIntValue("currentSaveCount_v2", 0) > 5)
+        checkForNotifications();
+    startTimer(presetPreviewTimer, 100);
+}
+
+void GenericAppComponent::rebuildStackOnSourceImage()
+{
     stopPreviewRenderThread();
     detachLayerControls();
     if (mLayerManager != nullptr)
@@ -205,46 +242,21 @@ void GenericAppComponent::updateProjectState(bool markFresh)
     showResult(mWorkingImage);
     if (mDocumentView != nullptr)
         mDocumentView->zoomToFit(false);
+}
 
-    const juce::String stored = settings != nullptr ? settings->getValue("startupLayerSettings") : juce::String();
-    bool applied = false;
-    if (stored.isNotEmpty() && supportsDefaultSettings() && mLayerManager != nullptr)
-    {
-        if (auto xml = juce::parseXML(stored))
-        {
-            SxPropertySet set;
-            set.restoreFromXml(*xml);
-            if (set.getAllProperties().size() > 0)
-            {
-                mLayerManager->loadLayerStack(set, this, LayerPersistOptions{}, false);
-                for (auto* layer : mLayerManager->getLayers())
-                    if (layer != mLayerManager->getLayer(0))
-                        layer->sourceImageChanged(mWorkingImage, 0);
-                if (auto* selected = mLayerManager->getSelectedLayer();
-                    selected != nullptr && selected != mLayerManager->getLayer(0))
-                    layerSelected(selected);
-                mLayerManager->markAllDirty();
-                invalidatePreview();
-                applied = true;
-            }
-        }
-    }
-    if (!applied)
-        resetToDefaultEffect();
-    refreshLayerPanel();
-
-    resetUndoStore();
-
-    if (!mFirstOpenDone)
-    {
-        showInfoPage();
-        mFirstOpenDone = true;
-    }
-    // No operation of this program writes the count: only a profile that holds one above 5
-    // checks for notifications.
-    if (settings != nullptr && settings->getIntValue("currentSaveCount_v2", 0) > 5)
-        checkForNotifications();
-    startTimer(presetPreviewTimer, 100);
+void GenericAppComponent::loadStackOntoWorkingImage(SxPropertySet& set, bool notify)
+{
+    if (mLayerManager == nullptr)
+        return;
+    mLayerManager->loadLayerStack(set, this, LayerPersistOptions{}, notify);
+    for (auto* layer : mLayerManager->getLayers())
+        if (layer != mLayerManager->getLayer(0))
+            layer->sourceImageChanged(mWorkingImage, 0);
+    if (auto* selected = mLayerManager->getSelectedLayer();
+        selected != nullptr && selected != mLayerManager->getLayer(0))
+        layerSelected(selected);
+    mLayerManager->markAllDirty();
+    invalidatePreview();
 }
 
 void GenericAppComponent::resetToDefaultEffect()
@@ -266,7 +278,7 @@ void GenericAppComponent::showInfoPage()
 
 juce::File GenericAppComponent::chooseImageToOpen()
 {
-    return browseForImageFile();
+    return browseForImageToOpen();
 }
 
 void GenericAppComponent::getPhoto()
