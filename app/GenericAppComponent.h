@@ -690,6 +690,11 @@ private:
     SxRect clipToWorkingImage(const SxRect* region) const;
     /** Releases the source, working and crop images. */
     void releaseDocumentImages();
+    /** Ends the preview, takes the layers and the shown picture away and makes `source` (one
+        reference, taken over) the new source image; the document set-up follows. */
+    void replaceSourceImage(SxImageRgbaBytes* source);
+    /** Ends the preview, deletes every layer (the image layer too) and shows no picture. */
+    void removeAllLayersAndPicture();
     /** Makes the notification pop-up and the news controller (zero-sized children) and runs the
         news check. */
     void createOnlineServices();

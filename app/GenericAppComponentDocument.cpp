@@ -102,17 +102,7 @@ bool GenericAppComponent::openImage(const juce::File& file, bool fitLater)
         return false;
     }
 
-    mCropRect = SxRect(0.0f, 0.0f, 0.0f, 0.0f);
-    mCropMode = 0;
-    // The stack still points at the old working image until the set-up rebuilds it.
-    detachLayerControls();
-    if (mLayerManager != nullptr)
-        mLayerManager->removeAllLayers(true, true);
-    mLastComposite = nullptr;
-    if (mDocumentView != nullptr)
-        mDocumentView->setDisplayImage(nullptr);
-    releaseDocumentImages();
-    mSourceImage = photo.image;
+    replaceSourceImage(photo.image);
 
     if (auto* settings = getSettings())
     {
@@ -153,6 +143,27 @@ bool GenericAppComponent::openImage(const juce::File& file, bool fitLater)
     if (fitLater)
         startTimer(fitPictureTimer, 1500);
     return true;
+}
+
+void GenericAppComponent::removeAllLayersAndPicture()
+{
+    stopPreviewRenderThread();
+    detachLayerControls();
+    if (mLayerManager != nullptr)
+        mLayerManager->removeAllLayers(true, true);
+    mLastComposite = nullptr;
+    if (mDocumentView != nullptr)
+        mDocumentView->setDisplayImage(nullptr);
+}
+
+void GenericAppComponent::replaceSourceImage(SxImageRgbaBytes* source)
+{
+    mCropRect = SxRect(0.0f, 0.0f, 0.0f, 0.0f);
+    mCropMode = 0;
+    // The stack still points at the old working image until the set-up rebuilds it.
+    removeAllLayersAndPicture();
+    releaseDocumentImages();
+    mSourceImage = source;
 }
 
 void GenericAppComponent::updateProjectState(bool markFresh)
@@ -200,13 +211,7 @@ void GenericAppComponent::updateProjectState(bool markFresh)
 
 void GenericAppComponent::rebuildStackOnSourceImage()
 {
-    stopPreviewRenderThread();
-    detachLayerControls();
-    if (mLayerManager != nullptr)
-        mLayerManager->removeAllLayers(true, true);
-    mLastComposite = nullptr;
-    if (mDocumentView != nullptr)
-        mDocumentView->setDisplayImage(nullptr);
+    removeAllLayersAndPicture();
     if (mWorkingImage != nullptr)
         mWorkingImage->release();
 

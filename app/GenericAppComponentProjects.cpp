@@ -37,17 +37,7 @@ constexpr const char* openFailedMessage = "This project could not be opened";
 
 void GenericAppComponent::adoptProject(ProjectContents& contents)
 {
-    stopPreviewRenderThread();
-    mCropRect = SxRect(0.0f, 0.0f, 0.0f, 0.0f);
-    mCropMode = 0;
-    detachLayerControls();
-    if (mLayerManager != nullptr)
-        mLayerManager->removeAllLayers(true, true);
-    mLastComposite = nullptr;
-    if (mDocumentView != nullptr)
-        mDocumentView->setDisplayImage(nullptr);
-    releaseDocumentImages();
-    mSourceImage = contents.source.release();
+    replaceSourceImage(contents.source.release());
     // The older form stores no resolution: the previous document's stays.
     if (contents.hasResolution)
         mResolutionX = contents.resolution.x, mResolutionY = contents.resolution.y;

@@ -35,12 +35,10 @@ public:
 
 TEST(Addons, AnAddOnOnALayerOfTheRunningProgramHearsItsLayer)
 {
-    ScratchUserFolders folders;
-    app_test::RealOpens real;
-    RunningApp running;
-    ASSERT_TRUE(running.waitForStartUp());
-    auto& component = running.component();
-    ASSERT_TRUE(shell_test::openSmallPhoto(running, folders));
+    shell_test::ProgramWithPhoto program;
+    ASSERT_TRUE(program.start());
+    auto& folders = program.folders;
+    auto& component = program.running.component();
     auto* layer = component.getLayerManager()->getSelectedLayer();
     ASSERT_NE(layer, nullptr);
 

@@ -109,7 +109,9 @@ TEST(ColorHistory, AddAndRemoveFollowTheirRules)
         EXPECT_EQ(texts(history.getColors()), c.after) << c.what;
         EXPECT_EQ(listener.calls.size(), c.told ? 1u : 0u) << c.what;
         if (c.told && !listener.calls.empty())
+        {
             EXPECT_TRUE(listener.calls[0].second) << c.what;
+        }
     }
     EXPECT_TRUE(history.containsColor(red));
     EXPECT_FALSE(history.containsColor(rgb(1, 2, 3)));

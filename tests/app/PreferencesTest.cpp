@@ -24,12 +24,9 @@ juce::String savedSetting(const ScratchUserFolders& folders, const juce::String&
 
 TEST(Preferences, DefaultsAndEachControlWritesItsKeyAtOnce)
 {
-    ScratchUserFolders folders;
-    app_test::RealOpens real;
-    RunningApp running;
-    ASSERT_TRUE(running.waitForStartUp());
-    auto& component = running.component();
-    ASSERT_TRUE(shell_test::openSmallPhoto(running, folders));
+    shell_test::ProgramWithPhoto program;
+    ASSERT_TRUE(program.start());
+    auto& component = program.running.component();
 
     component.showPreferences();
     auto* page = dynamic_cast<SxPreferenceComponent*>(component.getPreferencePage());
@@ -52,13 +49,13 @@ TEST(Preferences, DefaultsAndEachControlWritesItsKeyAtOnce)
     page->getUseSaveLocationBox().setChecked(true);
     page->controlChanged(&page->getUseSaveLocationBox());
     EXPECT_FALSE(component.usesImageLocation());
-    EXPECT_EQ(savedSetting(folders, "useImageLocation"), "0");
+    EXPECT_EQ(savedSetting(program.folders, "useImageLocation"), "0");
 
     ASSERT_NE(component.getTooltipWindow(), nullptr);
     page->getShowTooltipsBox().setChecked(false);
     page->controlChanged(&page->getShowTooltipsBox());
     EXPECT_EQ(component.getTooltipWindow(), nullptr) << "deleted at once";
-    EXPECT_EQ(savedSetting(folders, "showToolTips"), "0");
+    EXPECT_EQ(savedSetting(program.folders, "showToolTips"), "0");
 
     // Done: the page goes and the top bar comes back.
     page->getDoneButton().triggerClick();
@@ -69,12 +66,9 @@ TEST(Preferences, DefaultsAndEachControlWritesItsKeyAtOnce)
 
 TEST(Preferences, RemovingTheLastModalChildReenablesTheTopBar)
 {
-    ScratchUserFolders folders;
-    app_test::RealOpens real;
-    RunningApp running;
-    ASSERT_TRUE(running.waitForStartUp());
-    auto& component = running.component();
-    ASSERT_TRUE(shell_test::openSmallPhoto(running, folders));
+    shell_test::ProgramWithPhoto program;
+    ASSERT_TRUE(program.start());
+    auto& component = program.running.component();
     juce::Component first, second;
     component.addAndMakeVisible(first);
     component.addAndMakeVisible(second);

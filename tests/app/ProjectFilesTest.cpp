@@ -115,12 +115,10 @@ TEST(ProjectFiles, RoundTripKeepsLayersSelectionColoursPhotoAndResolution)
 
 TEST(ProjectFiles, OlderXmlFormOpensWithItsLayersAndKeepsTheResolution)
 {
-    ScratchUserFolders folders;
-    app_test::RealOpens real;
-    RunningApp running;
-    ASSERT_TRUE(running.waitForStartUp());
-    auto& component = running.component();
-    ASSERT_TRUE(shell_test::openSmallPhoto(running, folders));
+    shell_test::ProgramWithPhoto program;
+    ASSERT_TRUE(program.start());
+    auto& folders = program.folders;
+    auto& component = program.running.component();
     component.selectEffect(1, false);
     ASSERT_TRUE(shell_test::waitForPreview(component));
     const auto stack = describeStack(component);
@@ -147,12 +145,10 @@ TEST(ProjectFiles, OlderXmlFormOpensWithItsLayersAndKeepsTheResolution)
 
 TEST(ProjectFiles, HostileFilesLeaveTheOpenDocument)
 {
-    ScratchUserFolders folders;
-    app_test::RealOpens real;
-    RunningApp running;
-    ASSERT_TRUE(running.waitForStartUp());
-    auto& component = running.component();
-    ASSERT_TRUE(shell_test::openSmallPhoto(running, folders));
+    shell_test::ProgramWithPhoto program;
+    ASSERT_TRUE(program.start());
+    auto& folders = program.folders;
+    auto& component = program.running.component();
     component.selectEffect(1, false);
     ASSERT_TRUE(shell_test::waitForPreview(component));
     const auto stack = describeStack(component);
@@ -225,7 +221,9 @@ TEST(ProjectFiles, HostileFilesLeaveTheOpenDocument)
         LargestAllocationProbe probe;
         component.openProject(file);
         if (LargestAllocationProbe::isAvailable())
+        {
             EXPECT_LT(probe.largest(), (size_t)64 << 20) << c.what;
+        }
         EXPECT_EQ(component.getSourceImage(), source) << c.what;
         EXPECT_EQ(describeStack(component), stack) << c.what;
         auto* alert = dynamic_cast<SxAlertComponent*>(shell_test::findAlert(component, c.alert));
@@ -240,12 +238,10 @@ TEST(ProjectFiles, HostileFilesLeaveTheOpenDocument)
 
 TEST(ProjectFiles, UnknownLayerClassesAreSkippedAndTheUserIsTold)
 {
-    ScratchUserFolders folders;
-    app_test::RealOpens real;
-    RunningApp running;
-    ASSERT_TRUE(running.waitForStartUp());
-    auto& component = running.component();
-    ASSERT_TRUE(shell_test::openSmallPhoto(running, folders));
+    shell_test::ProgramWithPhoto program;
+    ASSERT_TRUE(program.start());
+    auto& folders = program.folders;
+    auto& component = program.running.component();
     component.selectEffect(1, false);
     ASSERT_TRUE(shell_test::waitForPreview(component));
     SxPropertySet set;
@@ -289,12 +285,10 @@ TEST(ProjectFiles, WideSourcesUseThePlainFormAndResolutionsAreChecked)
 
 TEST(ProjectFiles, SaveDialogNamesAndSavingInPlace)
 {
-    ScratchUserFolders folders;
-    app_test::RealOpens real;
-    RunningApp running;
-    ASSERT_TRUE(running.waitForStartUp());
-    auto& component = running.component();
-    ASSERT_TRUE(shell_test::openSmallPhoto(running, folders));
+    shell_test::ProgramWithPhoto program;
+    ASSERT_TRUE(program.start());
+    auto& folders = program.folders;
+    auto& component = program.running.component();
 
     struct Case
     {
@@ -335,12 +329,10 @@ TEST(ProjectFiles, SaveDialogNamesAndSavingInPlace)
 
 TEST(ProjectFiles, AFailedWriteKeepsTheOldFileAndIsReported)
 {
-    ScratchUserFolders folders;
-    app_test::RealOpens real;
-    RunningApp running;
-    ASSERT_TRUE(running.waitForStartUp());
-    auto& component = running.component();
-    ASSERT_TRUE(shell_test::openSmallPhoto(running, folders));
+    shell_test::ProgramWithPhoto program;
+    ASSERT_TRUE(program.start());
+    auto& folders = program.folders;
+    auto& component = program.running.component();
     const auto target = folders.scratch.file("kept.hhp");
     target.replaceWithText("the old project");
 

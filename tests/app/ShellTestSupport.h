@@ -35,6 +35,17 @@ inline bool openSmallPhoto(app_test::RunningApp& running, app_test::ScratchUserF
     return running.component().openImage(photo, false) && waitForPreview(running.component());
 }
 
+/** The program started in fresh folders with a photo opened for real. */
+struct ProgramWithPhoto
+{
+    app_test::ScratchUserFolders folders;
+    app_test::RealOpens real;
+    app_test::RunningApp running;
+
+    /** Waits for start-up, then opens the photo and waits for its preview. */
+    bool start() { return running.waitForStartUp() && openSmallPhoto(running, folders); }
+};
+
 /** Whether the command is active, as the menus and the key mappings ask. */
 inline bool isActive(GenericAppComponent& component, juce::CommandID id)
 {
