@@ -124,12 +124,38 @@ std::string removeLastPathComponent(const std::string& text)
     return text.substr(0, (size_t)i + 1);
 }
 
+namespace
+{
+std::function<juce::File(const SxFileDialogRequest&)>& fileDialogTestAnswer()
+{
+    static std::function<juce::File(const SxFileDialogRequest&)> answer;
+    return answer;
+}
+} // namespace
+
+void setFileDialogTestAnswer(std::function<juce::File(const SxFileDialogRequest&)> answer)
+{
+    fileDialogTestAnswer() = std::move(answer);
+}
+
+juce::File browseForFile(const juce::String& title, const juce::File& start, const juce::String& patterns, bool saving,
+                         bool native)
+{
+    if (const auto& answer = fileDialogTestAnswer())
+        return answer({title, start, patterns, saving});
+    juce::FileChooser chooser(title, start, patterns, native);
+    const bool chosen = saving ? chooser.browseForFileToSave(true) : chooser.browseForFileToOpen();
+    return chosen ? chooser.getResult() : juce::File();
+}
+
 juce::File browseForImageSaveFile(const juce::File& defaultFile)
 {
     const juce::String pattern = "*.jpg;*.jpeg;*.png;*.tif";
     const auto types = chooseFileDialogTypes(true, defaultFile, pattern);
-    juce::FileChooser chooser("Save Image Location", defaultFile, types.allPatterns(), false);
-    if (!chooser.browseForFileToSave(true))
-        return {};
-    return chooser.getResult();
+    return browseForFile("Save Image Location", defaultFile, types.allPatterns(), true, false);
+}
+
+juce::File browseForImageToOpen()
+{
+    return browseForFile("Image Selection", juce::File(), "*.jpg;*.jpeg;*.png;*.tiff;*.tif", false, true);
 }

@@ -4,6 +4,7 @@
 // path-text helpers.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <string>
 
 /** One entry of a dialog's type list: "PNG" = "*.png;*.PNG". */
@@ -44,6 +45,28 @@ std::string joinRelativePath(const std::string& path, std::string base);
     comes before that component. */
 std::string removeLastPathComponent(const std::string& text);
 
+/** The one file dialog of the program: the framework's chooser titled `title`, filtered by the
+    ';'-separated patterns, starting at `start`; a save asks before it overwrites. The choice, or
+    an empty file when cancelled. Message thread. */
+juce::File browseForFile(const juce::String& title, const juce::File& start, const juce::String& patterns, bool saving,
+                         bool native);
+
+/** What a dialog is asked, for a test that answers in place of the user. */
+struct SxFileDialogRequest
+{
+    juce::String title;
+    juce::File start;
+    juce::String patterns;
+    bool saving = false;
+};
+
+/** While set, browseForFile shows nothing and returns the answer's choice (empty for Cancel).
+    Tests only; an empty function ends it. */
+void setFileDialogTestAnswer(std::function<juce::File(const SxFileDialogRequest&)> answer);
+
 /** The framework's own (non-native) save dialog "Save Image Location" for pictures, starting at
     `defaultFile`, asking before it overwrites. An empty file when cancelled. Message thread. */
 juce::File browseForImageSaveFile(const juce::File& defaultFile);
+
+/** The open dialog "Image Selection" for JPEG, PNG and TIFF pictures. */
+juce::File browseForImageToOpen();

@@ -45,6 +45,7 @@ GenericAppComponent::GenericAppComponent()
     mLookAndFeel = std::make_unique<SxMainLookAndFeel>();
     setLookAndFeel(mLookAndFeel.get());
     addMouseListener(this, true);
+    createCommandManager();
 }
 
 GenericAppComponent::~GenericAppComponent()
@@ -102,6 +103,7 @@ GenericAppComponent::~GenericAppComponent()
     mInterfaceParts.clear();
     // What is left (alerts that own themselves) goes with this component.
     deleteAllChildren();
+    destroyCommandManager();
     mPanTool.reset();
     setLookAndFeel(nullptr);
     if (SxAppHost::getInstance() == this)
@@ -123,6 +125,7 @@ void GenericAppComponent::startUp()
         detectPluginHost();
 
     openSettings();
+    loadColorHistory();
     auto* settings = getSettings();
     mUseImageLocation = settings->getBoolValue("useImageLocation", true);
     mStoredVersion = settings->getIntValue("lastVersionNumber", 0);
@@ -291,19 +294,6 @@ bool GenericAppComponent::quitRequested()
     return false;
 }
 
-void GenericAppComponent::clearApplicationData()
-{
-    const auto folder = platform::roamingAppDataFolder().getChildFile(getAppName());
-    if (!folder.isDirectory())
-        return;
-    for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFilesAndDirectories))
-        if (!entry.isHidden() && !entry.isDirectory())
-            entry.getFile().deleteFile();
-    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findDirectories))
-        if (!entry.isHidden())
-            entry.getFile().deleteRecursively();
-}
-
 SxPropertySet GenericAppComponent::readPropertySetFile(const juce::File& file)
 {
     SxPropertySet set;
@@ -440,29 +430,7 @@ bool GenericAppComponent::keyStateChanged(bool isKeyDown)
 {
     if (juce::Component::getCurrentlyModalComponent() != nullptr)
         return false;
-    if (juce::KeyPress::isKeyCurrentlyDown(juce::KeyPress::tabKey))
-    {
-        if (!mControlsEnabled)
-            return false;
-        const bool presetsOut = mPresetPanel != nullptr && mPresetPanel->getY() >= getHeight();
-        const bool columnOut = mEffectControlColumn != nullptr && mEffectControlColumn->getX() >= getWidth();
-        auto* presetListener = dynamic_cast<juce::Button::Listener*>(mPresetPanel);
-        if (presetsOut && columnOut)
-        {
-            juce::ImageButton upArrow("upArrowButton");
-            if (presetListener != nullptr)
-                presetListener->buttonClicked(&upArrow);
-            showControlColumn();
-        }
-        else
-        {
-            juce::ImageButton downArrow("presetArrowDownButton");
-            if (!presetsOut && presetListener != nullptr)
-                presetListener->buttonClicked(&downArrow);
-            if (!columnOut)
-                hideControlColumn();
-        }
-    }
+    // Tab is the "Hide Panels" command's key: handling it here as well would toggle twice.
     if (mDocumentView == nullptr || mDocumentView->getDocumentImage() == nullptr ||
         !(mControlsEnabled || isModalOverlayShown()))
         return false;
@@ -549,6 +517,7 @@ void GenericAppComponent::updaterRequestsShutdown()
 
 void GenericAppComponent::showModalChild(juce::Component& child, int flag)
 {
+    mModalOverlayFlag = flag != 0;
     if (!mModalChildren.contains(&child))
         mModalChildren.add(&child);
     child.enterModalState(false, nullptr, false);
@@ -561,8 +530,9 @@ void GenericAppComponent::removeModalChild(juce::Component* child)
     {
         mModalChildren.removeAllInstancesOf(child);
         if (child->isCurrentlyModal(false))
-            child->exitModalState(0);
+            child->exitModalState(1);
     }
+    mModalOverlayFlag = mModalChildren.isEmpty();
     if (mModalChildren.isEmpty())
         enableTopBarButtons();
 }

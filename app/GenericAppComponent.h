@@ -3,6 +3,7 @@
 // file, the document's state and the interface built inside it. Product differences are its
 // virtual operations, overridden by GenericAppComponentLayers and the product's TamsorAppComponent.
 // Everything here runs on the message thread; getInstance may be read from any thread once set.
+#include "app/ColorHistoryAddon.h"
 #include "app/HandOverFile.h"
 #include "app/HostDetection.h"
 #include "app/HostPixelConversion.h"
@@ -31,6 +32,7 @@
 #include <utility>
 
 class GenericAppDocument;
+struct ProjectContents;
 class SxActivityContainer;
 class SxCheckbox;
 class Layer;
@@ -86,7 +88,10 @@ class GenericAppComponent : public juce::ImageComponent,
                             public LayerControllerDelegate,
                             public services::SxOnlineShell,
                             public PresetManagerCallback,
-                            public SxNamingDialogCallback
+                            public SxNamingDialogCallback,
+                            public juce::ApplicationCommandTarget,
+                            public juce::MenuBarModel,
+                            public ColorHistoryAddon
 {
 public:
     /** Timer ids of the one-shot steps this component sequences. */
@@ -184,8 +189,69 @@ public:
     void openProductInfoPage() override {}
     virtual void appResumed() {}
 
-    /** Empties the application's data folder "<appdata>/<app name>" (hidden entries stay). */
+    /** Empties the application's data folder "<appdata>/<app name>": every entry but the hidden
+        ones goes, symbolic links as links (what they point to stays). Nothing when the name is
+        empty or could leave the folder. */
     virtual void clearApplicationData();
+
+    // ---- menus and commands ---------------------------------------------------------------------
+    /** The process's command manager (made by the last component constructed), or null. */
+    static juce::ApplicationCommandManager* getCommandManager();
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands(juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo(juce::CommandID id, juce::ApplicationCommandInfo& result) override;
+    bool perform(const InvocationInfo& info) override;
+    /** Whether the command may run now: most need the interface enabled; see AppCommands.h. */
+    bool isCommandActive(juce::CommandID id) const;
+    /** "Save Photo..." or, in an image-editor host, "Apply to Photo..."; its description too. */
+    juce::String getSaveCommandName(juce::String* description) const;
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex(int menuIndex, const juce::String& menuName) override;
+    /** Commands run through the command manager, not from here. */
+    void menuItemSelected(int, int) override {}
+    /** Tab: both panels come in when both are out, otherwise those in view go out. */
+    void togglePanels();
+
+    // ---- preferences, about box and small operations ---------------------------------------------
+    /** Slides the preferences page down from the top edge as a modal child. */
+    virtual void showPreferences();
+    /** The page's "Done": it leaves the modal slot and goes. */
+    void closePreferences();
+    /** The about box over the document area: icon, name, version and maker; a click closes it. */
+    void showAboutBox();
+    /** Sets the built-in presets up again (the user's own stay). */
+    virtual void restoreFactoryPresets();
+    /** Disables the top bar, the tool strip and the preset list; the zoom commands stay on. */
+    virtual void lockInterface(int mode);
+    /** The reverse of lockInterface. */
+    virtual void unlockInterface();
+    bool isInterfaceLocked() const { return mInterfaceLocked; }
+    int getInterfaceLockMode() const { return mInterfaceLockMode; }
+    /** Set when the last modal child went and nothing is modal any more. */
+    bool getModalOverlayFlag() const { return mModalOverlayFlag; }
+    /** In a host: the unprocessed picture over the result through the host's mask, then the
+        result's alpha multiplied by the unprocessed picture's. */
+    virtual void maskResultForHost(SxImageRgbaBytes& result, const SxImageRgbaBytes& unprocessed,
+                                   const SxImageAlphaByte& hostMask);
+    virtual void idleHook() {}
+    virtual juce::String getEmptyText() { return {}; }
+    virtual void requestFileList() { getFileList(); }
+    virtual juce::StringArray getFileList() { return {}; }
+    /** The preset folders' root: "<appdata>/<app name>/EffectPresets". */
+    virtual juce::File getPresetsRootFolder() const;
+    /** The open preferences page or about box, or null. */
+    juce::Component* getPreferencePage() const { return mPreferencePage.getComponent(); }
+    juce::Component* getAboutBox() const { return mAboutBox.getComponent(); }
+
+    // ---- projects (the layered component reads and writes them) -----------------------------------
+    /** The "Open Project" command's file dialog; nothing without project support. */
+    virtual void chooseProjectToOpen() {}
+    /** Saves the document as a project (in place when it came from one); `openPendingAfterwards`
+        then opens what "NeedsToLoadImagePath" names. Nothing without project support. */
+    virtual void saveProjectAs(bool openPendingAfterwards) {}
+    void saveProjectAs() override { saveProjectAs(false); }
+    /** The "New Project" command: nothing in this program. */
+    virtual void newProject(int) {}
 
     // ---- files ----------------------------------------------------------------------------------
     /** A file parsed as XML into a property-set dictionary; an empty set when it does not parse. */
@@ -202,7 +268,7 @@ public:
         tells the user. `fitLater` fits the view to it 1500 ms later. False when it could not be
         opened. */
     virtual bool openImage(const juce::File& file, bool fitLater);
-    /** Reads a project file. Projects come with the project files; nothing here yet. */
+    /** Reads a project file; nothing without project support (the layered component reads them). */
     virtual void openProject(const juce::File& file) {}
     // ---- presets (app/presets/GenericAppComponentPresets.cpp) ------------------------------------
     /** Asks for a preset name ("Save Preset"); the answer comes to namingDialogFinished. Also the
@@ -235,7 +301,8 @@ public:
         behind "Loading Preset". */
     void presetChosen(const juce::File& presetFile) override;
     void presetDeleted(const juce::File& presetFile) override;
-    /** New random settings for the one selected layer, then an undo step. */
+    /** New random settings for the one selected top-level effect layer (layered documents; more or
+        none selected: nothing) or the first effect layer, rendered; recorded for undo in any case. */
     void randomizeEffect() override;
     void effectTileChosen(int effectIndex) override;
     juce::Array<juce::Image> getAppIcons() override;
@@ -251,6 +318,15 @@ public:
         stack rebuilt on it with the stored default layers or the default effect, the undo store
         seeded; the first time also the interface is readied. */
     virtual void updateProjectState(bool markFresh);
+    /** The working image made again from the source image (and the host's mask scaled to it), and
+        the stack emptied down to a new image layer showing it, fitted into the view. */
+    void rebuildStackOnSourceImage();
+    /** The layers the set describes put above the image layer, given the working image, the
+        selected one's controls shown, all rendered. */
+    void loadStackOntoWorkingImage(SxPropertySet& set, bool notify);
+    /** Replaces the document with a project read completely beforehand: its photo (taken over),
+        resolution, layers and colours; the undo store starts again from it. */
+    void adoptProject(ProjectContents& contents);
     /** The open-file dialog, then openImage; stores the chosen path under "ImagePath" when
         "useImageLocation" is set. */
     virtual void getPhoto();
@@ -385,6 +461,10 @@ public:
     virtual int chooseRandomEffectIndex();
     /** A random effect on top, every layer randomised, rendered and recorded for undo. */
     virtual void applyRandomEffect();
+    /** The thumbnail buttons of the preset browser's list, in order (none without a browser). */
+    virtual juce::Array<juce::Button*> getPresetThumbnailButtons() { return {}; }
+    /** The effect preset files those thumbnails show, in the same order. */
+    virtual juce::Array<juce::File> findEffectPresetFiles() { return {}; }
     /** Stores the current stack as "startupLayerSettings", which every later open applies. */
     virtual void saveStartupLayerSettings();
 
@@ -451,6 +531,8 @@ public:
     /** Appends a category and makes it the current one. */
     void addEffectCategory(const juce::String& name, const juce::Image& icon);
     SxEffectList& getEffectList() { return mEffectList; }
+    /** The current category, or null before the first effect was listed. */
+    SxEffectCategory* getCurrentEffectCategory() const { return mEffectList.current(); }
 
     // ---- interface ------------------------------------------------------------------------------
     /** Shows the tooltip window when "showToolTips" (default true) is on; returns the setting. */
@@ -491,8 +573,8 @@ public:
     void mouseUp(const juce::MouseEvent&) override {}
     /** Keys go to the selected layer, then to the active tool; space is always taken. */
     bool keyPressed(const juce::KeyPress& key) override;
-    /** Tab brings the panels in or out; holding space pans with the pan tool whatever tool is
-        current; other key states go to the selected layer, then to the active tool. */
+    /** Holding space pans with the pan tool whatever tool is current; other key states go to the
+        selected layer, then to the active tool. (Tab runs the "Hide Panels" command.) */
     bool keyStateChanged(bool isKeyDown) override;
     void timerCallback(int timerId) override;
     /** Buttons report as controls (controlChanged); the compare button reports its own presses. */
@@ -578,7 +660,7 @@ public:
     void setUseImageLocation(bool useImageLocation) override { mUseImageLocation = useImageLocation; }
     void setShowTooltips() override { setShowTooltipsFromSettings(); }
     void hideTooltips() override { removeTooltipWindow(); }
-    void rebuildDefaultPresets() override { setUpPresetFolders(true); }
+    void rebuildDefaultPresets() override { restoreFactoryPresets(); }
     SxControlChangedCallback* getControlChangedCallback() override { return this; }
     void focusDocumentView() override;
     juce::Array<SxKitTool*> getAppTools() override { return mAppTools; }
@@ -654,6 +736,10 @@ private:
     std::unique_ptr<SxMainLookAndFeel> mLookAndFeel;
     std::unique_ptr<juce::TooltipWindow> mTooltipWindow;
     juce::Array<juce::Component*> mModalChildren;
+    bool mModalOverlayFlag = true;
+    bool mInterfaceLocked = false;
+    int mInterfaceLockMode = 0;
+    juce::Component::SafePointer<juce::Component> mPreferencePage, mAboutBox;
     juce::Array<SxKitTool*> mAppTools;
     EaseComponentAnimatorLinkedBottomToTopComponent mAnimator;
 
@@ -710,6 +796,11 @@ private:
     SxRect clipToWorkingImage(const SxRect* region) const;
     /** Releases the source, working and crop images. */
     void releaseDocumentImages();
+    /** Ends the preview, takes the layers and the shown picture away and makes `source` (one
+        reference, taken over) the new source image; the document set-up follows. */
+    void replaceSourceImage(SxImageRgbaBytes* source);
+    /** Ends the preview, deletes every layer (the image layer too) and shows no picture. */
+    void removeAllLayersAndPicture();
     /** A new working image: the source fitted into the thumbnail limit; the view and the last
         composite let go of the old one. */
     void rebuildWorkingImage();
@@ -721,6 +812,10 @@ private:
     /** Stops their threads and deletes them and the panels they opened. */
     void destroyOnlineServices();
     void stepUndo(bool forward);
+    /** Makes the process's command manager with this component's commands and keys. */
+    void createCommandManager();
+    /** Deletes it when this component made it. */
+    void destroyCommandManager();
 
 private:
     void addChild(juce::Component* child, const juce::String& expression);

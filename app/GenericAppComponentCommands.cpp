@@ -41,6 +41,8 @@ void GenericAppComponent::controlChanged(juce::Component* control)
             showSourceImage(button != nullptr && button->isDown());
         }
     }
+    else if (name == "savePreferenceDoneButton" || name == "cancelPreferenceButton")
+        closePreferences();
     else if (name == "randomizeButton")
         applyRandomEffect();
     else if (name == "undoButton")
@@ -109,6 +111,28 @@ void GenericAppComponent::applyRandomEffect()
     invalidatePreview();
     recordUndoSnapshot();
     startTimer(presetPreviewTimer, 2000);
+}
+
+void GenericAppComponent::randomizeEffect()
+{
+    // New settings while a preview draws the layer would race with it.
+    stopPreviewRenderThread();
+    if (mLayerManager != nullptr)
+    {
+        Layer* layer = nullptr;
+        if (!isLayerBased())
+            layer = mLayerManager->firstEffectLayer();
+        else if (const auto selected = mLayerManager->getSelectedLayers(); selected.size() == 1 &&
+                                                                           selected[0]->parentLayer == nullptr &&
+                                                                           selected[0] != mLayerManager->getLayer(0))
+            layer = selected[0];
+        if (layer != nullptr)
+        {
+            layer->randomizeDefaults();
+            mLayerManager->invalidateFrom(layer, true);
+        }
+    }
+    recordUndoSnapshot();
 }
 
 void GenericAppComponent::saveStartupLayerSettings()

@@ -103,17 +103,7 @@ bool GenericAppComponent::openImage(const juce::File& file, bool fitLater)
         return false;
     }
 
-    mCropRect = SxRect(0.0f, 0.0f, 0.0f, 0.0f);
-    mCropMode = 0;
-    // The stack still points at the old working image until the set-up rebuilds it.
-    detachLayerControls();
-    if (mLayerManager != nullptr)
-        mLayerManager->removeAllLayers(true, true);
-    mLastComposite = nullptr;
-    if (mDocumentView != nullptr)
-        mDocumentView->setDisplayImage(nullptr);
-    releaseDocumentImages();
-    mSourceImage = photo.image;
+    replaceSourceImage(photo.image);
 
     if (auto* settings = getSettings())
     {
@@ -156,6 +146,27 @@ bool GenericAppComponent::openImage(const juce::File& file, bool fitLater)
     return true;
 }
 
+void GenericAppComponent::removeAllLayersAndPicture()
+{
+    stopPreviewRenderThread();
+    detachLayerControls();
+    if (mLayerManager != nullptr)
+        mLayerManager->removeAllLayers(true, true);
+    mLastComposite = nullptr;
+    if (mDocumentView != nullptr)
+        mDocumentView->setDisplayImage(nullptr);
+}
+
+void GenericAppComponent::replaceSourceImage(SxImageRgbaBytes* source)
+{
+    mCropRect = SxRect(0.0f, 0.0f, 0.0f, 0.0f);
+    mCropMode = 0;
+    // The stack still points at the old working image until the set-up rebuilds it.
+    removeAllLayersAndPicture();
+    releaseDocumentImages();
+    mSourceImage = source;
+}
+
 void GenericAppComponent::rebuildWorkingImage()
 {
     mLastComposite = nullptr;
@@ -194,27 +205,7 @@ void GenericAppComponent::updateProjectState(bool markFresh)
     if (markFresh && settings != nullptr)
         settings->setValue("freshProject", true);
 
-    stopPreviewRenderThread();
-    detachLayerControls();
-    if (mLayerManager != nullptr)
-        mLayerManager->removeAllLayers(true, true);
-    rebuildWorkingImage();
-
-    if (isHostType(hostAnyEditor) && mHostMask != nullptr)
-    {
-        if (mScaledHostMask != nullptr)
-            mScaledHostMask->release();
-        mScaledHostMask = new SxImageAlphaByte(mWorkingImage->width, mWorkingImage->height);
-        mScaledHostMask->drawScaled(*mHostMask, SxRect(0.0f, 0.0f, (float)mHostMask->width, (float)mHostMask->height),
-                                    SxRect(0.0f, 0.0f, (float)mWorkingImage->width, (float)mWorkingImage->height),
-                                    SxInterpolationMethod::bilinear);
-    }
-
-    if (mLayerManager != nullptr)
-        appendWorkingImageLayer();
-    showResult(mWorkingImage);
-    if (mDocumentView != nullptr)
-        mDocumentView->zoomToFit(false);
+    rebuildStackOnSourceImage();
 
     const juce::String stored = settings != nullptr ? settings->getValue("startupLayerSettings") : juce::String();
     bool applied = false;
@@ -226,15 +217,7 @@ void GenericAppComponent::updateProjectState(bool markFresh)
             set.restoreFromXml(*xml);
             if (set.getAllProperties().size() > 0)
             {
-                mLayerManager->loadLayerStack(set, this, LayerPersistOptions{}, false);
-                for (auto* layer : mLayerManager->getLayers())
-                    if (layer != mLayerManager->getLayer(0))
-                        layer->sourceImageChanged(mWorkingImage, 0);
-                if (auto* selected = mLayerManager->getSelectedLayer();
-                    selected != nullptr && selected != mLayerManager->getLayer(0))
-                    layerSelected(selected);
-                mLayerManager->markAllDirty();
-                invalidatePreview();
+                loadStackOntoWorkingImage(set, false);
                 applied = true;
             }
         }
@@ -260,6 +243,43 @@ void GenericAppComponent::updateProjectState(bool markFresh)
     startTimer(presetPreviewTimer, 100);
 }
 
+void GenericAppComponent::rebuildStackOnSourceImage()
+{
+    removeAllLayersAndPicture();
+    rebuildWorkingImage();
+
+    if (isHostType(hostAnyEditor) && mHostMask != nullptr)
+    {
+        if (mScaledHostMask != nullptr)
+            mScaledHostMask->release();
+        mScaledHostMask = new SxImageAlphaByte(mWorkingImage->width, mWorkingImage->height);
+        mScaledHostMask->drawScaled(*mHostMask, SxRect(0.0f, 0.0f, (float)mHostMask->width, (float)mHostMask->height),
+                                    SxRect(0.0f, 0.0f, (float)mWorkingImage->width, (float)mWorkingImage->height),
+                                    SxInterpolationMethod::bilinear);
+    }
+
+    if (mLayerManager != nullptr)
+        appendWorkingImageLayer();
+    showResult(mWorkingImage);
+    if (mDocumentView != nullptr)
+        mDocumentView->zoomToFit(false);
+}
+
+void GenericAppComponent::loadStackOntoWorkingImage(SxPropertySet& set, bool notify)
+{
+    if (mLayerManager == nullptr)
+        return;
+    mLayerManager->loadLayerStack(set, this, LayerPersistOptions{}, notify);
+    for (auto* layer : mLayerManager->getLayers())
+        if (layer != mLayerManager->getLayer(0))
+            layer->sourceImageChanged(mWorkingImage, 0);
+    if (auto* selected = mLayerManager->getSelectedLayer();
+        selected != nullptr && selected != mLayerManager->getLayer(0))
+        layerSelected(selected);
+    mLayerManager->markAllDirty();
+    invalidatePreview();
+}
+
 void GenericAppComponent::resetToDefaultEffect()
 {
     selectEffect(0, false);
@@ -279,7 +299,7 @@ void GenericAppComponent::showInfoPage()
 
 juce::File GenericAppComponent::chooseImageToOpen()
 {
-    return browseForImageFile();
+    return browseForImageToOpen();
 }
 
 void GenericAppComponent::getPhoto()

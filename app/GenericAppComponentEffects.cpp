@@ -275,7 +275,8 @@ void GenericAppComponent::stepUndo(bool forward)
     if (snapshot.getAllProperties().size() == 0)
         return;
     activateTool(nullptr);
-    detachLayerControls();
+    // The stack's layers are replaced: a preview still drawing them ends first.
+    prepareStackChange(true);
     LayerPersistOptions options;
     options.nestedSets = true;
     mLayerManager->loadLayerStack(snapshot, this, options, false);

@@ -17,7 +17,26 @@ void GenericAppComponentLayers::initializeComplete()
 
 void GenericAppComponentLayers::timerCallback(int timerId)
 {
-    GenericAppComponent::timerCallback(timerId);
+    switch (timerId)
+    {
+    case writePendingProjectTimer:
+        stopTimer(timerId);
+        if (writeProjectModally(mPendingProjectFile) && std::exchange(mOpenPendingAfterWrite, false))
+            openPendingPath();
+        mOpenPendingAfterWrite = false;
+        break;
+    case saveImageTimer:
+        stopTimer(timerId);
+        saveImage();
+        break;
+    case saveProjectTimer:
+        stopTimer(timerId);
+        saveProjectAs(false);
+        break;
+    default:
+        GenericAppComponent::timerCallback(timerId);
+        break;
+    }
 }
 
 void GenericAppComponentLayers::selectAll()

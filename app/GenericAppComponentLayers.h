@@ -5,6 +5,8 @@
 #include "app/GenericAppComponent.h"
 #include "services/online/SxProShare.h"
 
+#include <atomic>
+
 class SxCallOutBox;
 namespace services
 {
@@ -35,10 +37,42 @@ public:
         closes it; everything else as the base. */
     void controlChanged(juce::Component* control) override;
 
-    /** Writes the document as a project file. Runs on a SaveProjectActivityWindow's worker while
-        the overlay blocks the user. Projects come with the project files; nothing is written here
-        yet. */
-    virtual void writeProjectFile(juce::File file) {}
+    /** Timer ids of the project and save steps. */
+    enum LayersTimerId
+    {
+        writePendingProjectTimer = 303,
+        saveImageTimer = 1100,
+        saveProjectTimer = 1101,
+    };
+
+    // ---- projects -------------------------------------------------------------------------------
+    /** ".hhp". */
+    juce::String getProjectFileSuffix() const { return "." + getProjectExtension(); }
+    /** Replaces the document with the project. The file is read completely first: one that cannot
+        be read, or comes from a newer version, leaves the document as it was and says so. Layers
+        of effects this program does not have are left out, and the user is told. */
+    void openProject(const juce::File& file) override;
+    /** The "Open Project" dialog, then openProject. */
+    void chooseProjectToOpen() override;
+    /** A document opened from a project file is written back into it at once; otherwise the save
+        dialog's choice (its extension made ".hhp") is written 75 ms later. */
+    void saveProjectAs(bool openPendingAfterwards) override;
+    using GenericAppComponent::saveProjectAs;
+    /** Writes the document as a project file: the stack, the colours, the photo and its
+        resolution, through a temporary file renamed over the target. Runs on a
+        SaveProjectActivityWindow's worker while the overlay blocks the user; the result is kept
+        for lastProjectWriteSucceeded. */
+    virtual void writeProjectFile(juce::File file);
+    /** Whether the last writeProjectFile wrote its file. */
+    bool lastProjectWriteSucceeded() const { return mLastProjectWriteOk.load(); }
+    /** The photo under "ORIG_IMAGE" and "doc_WidthDPI", "doc_HeightDPI". */
+    void writeDocumentProperties(SxPropertySet& set);
+    /** The open dialog's choice of a project (empty for Cancel). */
+    virtual juce::File chooseProjectFileToOpen();
+    /** The save dialog's choice (empty for Cancel), proposing `proposed`. */
+    virtual juce::File chooseProjectSaveTarget(const juce::File& proposed);
+    /** The file the next write-project step writes. */
+    juce::File getPendingProjectFile() const { return mPendingProjectFile; }
 
     // ---- the share panel ------------------------------------------------------------------------
     /** Makes the (empty) share panel, 280 x 1640 at the origin. */
@@ -75,4 +109,12 @@ private:
     std::unique_ptr<services::SxProShareController> mSharePanel;
     std::unique_ptr<SxCallOutBox> mShareBox;
     juce::File mLastSentPicture;
+    juce::File mPendingProjectFile;
+    bool mOpenPendingAfterWrite = false;
+    std::atomic<bool> mLastProjectWriteOk{false};
+
+    /** Writes `file` behind "Saving Project..." and tells the user when it failed. */
+    bool writeProjectModally(const juce::File& file);
+    /** The path "NeedsToLoadImagePath" names, opened as a project or a picture. */
+    void openPendingPath();
 };

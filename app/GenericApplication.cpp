@@ -181,6 +181,7 @@ HalvMainWindow::HalvMainWindow()
     mAppComponent->setSize(size.x, size.y);
 
     setContentOwned(mAppComponent, true);
+    setMenuBar(mAppComponent);
     centreWithSize(getWidth(), getHeight());
 
     mLookAndFeel = std::make_unique<SxMainWindowLookAndFeel>();
@@ -204,6 +205,10 @@ HalvMainWindow::~HalvMainWindow()
         app->setAppComponent(nullptr);
     // Deleting the content resizes the window: nothing may save through the component after this.
     mAppComponent = nullptr;
+    // The bar lets go of the component it shows, but stays: removing it would resize the content
+    // one last time, and the component stores its layout on every resize.
+    if (auto* bar = dynamic_cast<juce::MenuBarComponent*>(getMenuBarComponent()))
+        bar->setModel(nullptr);
     clearContentComponent();
     setLookAndFeel(nullptr);
 }

@@ -294,27 +294,6 @@ void GenericAppComponent::presetDeleted(const juce::File&)
     startTimer(presetPreviewTimer, 1000);
 }
 
-void GenericAppComponent::randomizeEffect()
-{
-    if (mLayerManager == nullptr)
-        return;
-    if (isLayerBased())
-    {
-        const auto selected = mLayerManager->getSelectedLayers();
-        if (selected.size() == 1 && selected[0]->parentLayer == nullptr && selected[0] != mLayerManager->getLayer(0))
-        {
-            selected[0]->randomizeDefaults();
-            mLayerManager->invalidateFrom(selected[0], true);
-        }
-    }
-    else if (auto* layer = mLayerManager->getNumLayers() > 1 ? mLayerManager->getLayer(1) : nullptr)
-    {
-        layer->randomizeDefaults();
-        mLayerManager->invalidateFrom(layer, true);
-    }
-    recordUndoSnapshot();
-}
-
 void GenericAppComponent::effectTileChosen(int effectIndex)
 {
     selectEffect(effectIndex, true);

@@ -73,21 +73,36 @@ public:
         return opensForReal ? TamsorAppComponent::openImage(file, fitLater) : true;
     }
     /** Dialogs answer with these instead of asking. */
-    juce::File chooseImageToOpen() override { return fileToOpen; }
+    juce::File chooseImageToOpen() override
+    {
+        return usesDialogHelper ? TamsorAppComponent::chooseImageToOpen() : fileToOpen;
+    }
     juce::File chooseSaveTarget(const juce::File& defaultFile) override
     {
         proposedSaveFiles.add(defaultFile.getFullPathName());
-        return saveTarget;
+        return usesDialogHelper ? TamsorAppComponent::chooseSaveTarget(defaultFile) : saveTarget;
     }
+    /** Set before the application starts: dialogs go to the dialog helper (and its test answer). */
+    static inline bool usesDialogHelper = false;
 
     /** Set before the application starts: opens really open. */
     static inline bool opensForReal = false;
     juce::File fileToOpen, saveTarget;
     juce::StringArray proposedSaveFiles;
-    void openProject(const juce::File& file) override { openedProjects.add(file.getFullPathName()); }
+    void openProject(const juce::File& file) override
+    {
+        openedProjects.add(file.getFullPathName());
+        if (opensForReal)
+            TamsorAppComponent::openProject(file);
+    }
 
     /** The writers note what they were asked to write and whether that was on the message thread. */
-    void writeProjectFile(juce::File file) override { noteWrite("project " + file.getFullPathName()); }
+    void writeProjectFile(juce::File file) override
+    {
+        noteWrite("project " + file.getFullPathName());
+        if (opensForReal)
+            TamsorAppComponent::writeProjectFile(file);
+    }
     bool writePresetFile(const juce::String& name, int kind) override
     {
         noteWrite("preset " + name + " " + juce::String(kind));

@@ -3,6 +3,7 @@
 // showed the readers' faults.
 //   fuzz_seed_writer FOLDER     (FOLDER/<target>/<name>; tests/fuzz/corpus in the repository)
 #include "BundlePacker.h"
+#include "app/ProjectFiles.h"
 #include "app/presets/PresetFile.h"
 #include "foundation/PointList.h"
 #include "foundation/SxAppDelegate.h"
@@ -489,6 +490,45 @@ public:
 };
 } // namespace
 
+void writeProjectSeeds(const juce::File& scratch)
+{
+    // A current-form project as the program writes it: two layers' keys, two colours, a photo.
+    SxPropertySet set;
+    set.setInt("LayerCount", 1);
+    set.setInt("SelectedLayer", 0);
+    set.setString("ClassName0", "ChalkEffect");
+    set.setString("EffectDictionary0", "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <plist><dict><key>layerName</key>"
+                                       "<string>Chalk</string></dict></plist>");
+    set.setInt("totalColors", 2);
+    for (int i = 0; i < 2; ++i)
+        for (const char* channel : {"ColorRed", "ColorGreen", "ColorBlue", "ColorAlpha"})
+            set.setInt(channel + juce::String(i), 40 * (i + 1));
+    SxImageRgbaBytes photo(smallPicture(6, 4));
+    writeProjectDocumentProperties(set, photo, {300.0f, 300.0f});
+    const auto current = scratch.getChildFile("current.hhp");
+    writeProjectFile(current, set);
+    juce::MemoryBlock bytes;
+    current.loadFileAsData(bytes);
+    seed("project_file", "current.hhp", bytes);
+
+    // The older form: an int32, the stack as XML text, a zero byte, an image block.
+    juce::MemoryOutputStream old;
+    old.writeInt(1);
+    old.writeString(set.createXml()->toString());
+    photo.writeToStream(old);
+    seed("project_file", "older.hhp", old.getMemoryBlock());
+
+    // A wide photo in the plain form.
+    SxPropertySet wide;
+    writeProjectDocumentProperties(wide, SxImageRgbaBytes(smallPicture(3, 2)), {72.0f, 72.0f});
+    wide.removeValue("ORIG_IMAGE_data");
+    SxImageRgbaBytes(smallPicture(3, 2)).saveToPropertySet(wide, "ORIG_IMAGE", true);
+    juce::MemoryOutputStream plain;
+    plain.writeInt(projectFileTag);
+    wide.writeToStream(plain);
+    seed("project_file", "plain image.hhp", plain.getMemoryBlock());
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -512,6 +552,7 @@ int main(int argc, char** argv)
     writeSpriteAndCipherSeeds();
     writeOnlineSeeds(scratch.folder);
     writeUpdaterSeeds();
+    writeProjectSeeds(scratch.folder);
     SxAppDelegate::setInstance(nullptr);
     return 0;
 }

@@ -1,0 +1,193 @@
+// The preferences page, the about box, the interface lock and the small operations of the
+// application component.
+#include "app/GenericAppComponent.h"
+
+#include "foundation/SxCatalogues.h"
+#include "foundation/SxImageAlphaByte.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "platform/ShellFolders.h"
+#include "widgets/SxInputCloseComponent.h"
+#include "widgets/SxPreferenceComponent.h"
+#include "widgets/SxRoundedComponent.h"
+#include "widgets/SxToolTabController.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+/** The about box: closes on a click inside as well as outside. */
+class AboutBox : public SxInputCloseComponent
+{
+public:
+    AboutBox() : SxInputCloseComponent("aboutBox") { setComponentID("aboutBox"); }
+    void mouseUp(const juce::MouseEvent&) override
+    {
+        // It deletes itself: not inside the framework's own mouse handling.
+        juce::Component::SafePointer<AboutBox> self(this);
+        juce::MessageManager::callAsync(
+            [self]
+            {
+                if (auto* box = self.getComponent())
+                    box->inputAttemptOutsideModal();
+            });
+    }
+};
+
+juce::Image loadApplicationIcon()
+{
+    int size = 0;
+    const void* data = getNamedResource("icon_png", size);
+    return data != nullptr && size > 0 ? juce::ImageFileFormat::loadFrom(data, (size_t)size) : juce::Image();
+}
+
+std::unique_ptr<juce::Label> makeAboutLabel(const juce::String& text, float height, int y)
+{
+    auto label = std::make_unique<juce::Label>(text, text);
+    label->setFont(juce::Font(height, height > 20.0f ? juce::Font::bold : juce::Font::plain));
+    label->setColour(juce::Label::textColourId, juce::Colours::white);
+    label->setInterceptsMouseClicks(false, false);
+    label->setBounds(180, y, 200, (int)height + 8);
+    return label;
+}
+
+/** A name that stays one folder below its parent. */
+bool isSafeFolderName(const juce::String& name)
+{
+    return name.isNotEmpty() && name != "." && name != ".." && !name.containsAnyOf("/\\") && !name.containsChar(0);
+}
+} // namespace
+
+void GenericAppComponent::showPreferences()
+{
+    auto page = std::make_unique<SxPreferenceComponent>();
+    page->setComponentID("preferenceDialog");
+    auto* shown = page.release(); // a child from here on: deleted by closePreferences or with us
+    addAndMakeVisible(shown);
+    shown->toFront(false);
+    sx::setBounds(*shown, "(parent.width / 2) - (width / 2), -236, left+450, top+235");
+    sx::setPositioner(*shown, nullptr); // so that it can move
+    mPreferencePage = shown;
+    const auto bounds = shown->getBounds();
+    mAnimator.animateComponent(shown, bounds.translated(0, bounds.getHeight() - 25), 1.0f, 300, false, 0.5, 0.5,
+                               (EasingType)10);
+    showModalChild(*shown, 1);
+}
+
+void GenericAppComponent::closePreferences()
+{
+    auto* page = mPreferencePage.getComponent();
+    if (page == nullptr)
+        return;
+    removeModalChild(page);
+    page->setVisible(false);
+    mPreferencePage = nullptr;
+    // Its own button called us: it goes once that call has returned.
+    juce::Component::SafePointer<juce::Component> doomed(page);
+    juce::MessageManager::callAsync(
+        [doomed]
+        {
+            if (auto* gone = doomed.getComponent())
+                delete gone;
+        });
+}
+
+void GenericAppComponent::showAboutBox()
+{
+    auto box = std::make_unique<AboutBox>();
+    auto* shown = box.release(); // deletes itself when it closes
+    addAndMakeVisible(shown);
+    shown->toFront(false);
+    sx::setBounds(*shown, "((effectControlComponent.left) / 2) - 200, ((presetControlComponent.top) / 2) - 98, "
+                          "left + 400, top + 266");
+    mAboutBox = shown;
+
+    SxRoundedComponentStyle style;
+    style.name = "aboutBoxRounded";
+    style.size = 4;
+    auto rounded = std::make_unique<SxRoundedComponent>(style);
+    rounded->setInterceptsMouseClicks(false, false);
+    auto* panel = rounded.get();
+    shown->addAndMakeVisible(rounded.release());
+    sx::setBounds(*panel, "0, 0, left + parent.width, top + parent.height");
+
+    auto icon = std::make_unique<juce::ImageComponent>("aboutBoxIcon");
+    icon->setImage(loadApplicationIcon(), juce::RectanglePlacement::stretchToFit);
+    icon->setInterceptsMouseClicks(false, false);
+    icon->setBounds(34, 33, 130, 130);
+    panel->addAndMakeVisible(icon.release());
+
+    auto* app = juce::JUCEApplication::getInstance();
+    const juce::String version = app != nullptr ? app->getApplicationVersion() : juce::String("1.1.7");
+    panel->addAndMakeVisible(makeAboutLabel(getAppName(), 30.0f, 58).release());
+    panel->addAndMakeVisible(makeAboutLabel("Version " + version, 16.0f, 100).release());
+    panel->addAndMakeVisible(makeAboutLabel(getMakerName(), 16.0f, 126).release());
+    // The box deletes its own children.
+    for (auto* child : panel->getChildren())
+        child->setComponentID(child->getName());
+}
+
+void GenericAppComponent::restoreFactoryPresets()
+{
+    // Layered documents keep every built-in preset in the preset folders.
+    if (isLayerBased())
+        setUpPresetFolders(true);
+}
+
+void GenericAppComponent::lockInterface(int mode)
+{
+    disableTopBarButtons();
+    mInterfaceLockMode = mode;
+    mModalOverlayFlag = false;
+    mInterfaceLocked = true;
+    if (centresToolButtons() && mToolTabController != nullptr)
+        sx::setEnabled(*mToolTabController, false);
+    if (mPresetPanel != nullptr)
+        sx::setEnabled(*mPresetPanel, false);
+}
+
+void GenericAppComponent::unlockInterface()
+{
+    enableTopBarButtons();
+    mModalOverlayFlag = false;
+    mInterfaceLocked = false;
+    mInterfaceLockMode = 0;
+    if (centresToolButtons() && mToolTabController != nullptr)
+        sx::setEnabled(*mToolTabController, true);
+    if (mPresetPanel != nullptr)
+        sx::setEnabled(*mPresetPanel, true);
+}
+
+void GenericAppComponent::maskResultForHost(SxImageRgbaBytes& result, const SxImageRgbaBytes& unprocessed,
+                                            const SxImageAlphaByte& hostMask)
+{
+    if (!isHostType(hostAnyEditor))
+        return;
+    result.compositeThroughMask(unprocessed, hostMask);
+    result.multiplyAlphaByAlphaOf(unprocessed);
+}
+
+juce::File GenericAppComponent::getPresetsRootFolder() const
+{
+    return platform::roamingAppDataFolder().getChildFile(getAppName()).getChildFile("EffectPresets");
+}
+
+void GenericAppComponent::clearApplicationData()
+{
+    const auto name = getAppName();
+    if (!isSafeFolderName(name))
+        return;
+    namespace fs = std::filesystem;
+    const fs::path folder = platform::roamingAppDataFolder().getChildFile(name).getFullPathName().toStdString();
+    std::error_code error;
+    // The folder itself may not be a link: what it points to is not ours to empty.
+    if (fs::is_symlink(fs::symlink_status(folder, error)) || !fs::is_directory(fs::symlink_status(folder, error)))
+        return;
+    std::vector<fs::path> doomed;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().filename().string().rfind('.', 0) != 0)
+            doomed.push_back(it->path());
+    // remove_all deletes a link as a link and never descends through one.
+    for (const auto& path : doomed)
+        fs::remove_all(path, error);
+}

@@ -1,0 +1,232 @@
+// Project files of the layered component: opening, the save dialog, and the writer that runs
+// behind "Saving Project...".
+#include "app/GenericAppComponentLayers.h"
+
+#include "app/FileDialogTypes.h"
+#include "app/ProjectFiles.h"
+#include "app/ThreadedActivityWindow.h"
+#include "canvas/GenericAppDocument.h"
+#include "layers/Layer.h"
+#include "layers/LayerRegistry.h"
+#include "widgets/SxAlerts.h"
+
+namespace
+{
+/** The stored class names of the top-level layers that this program cannot make. */
+juce::StringArray findUnknownLayerClasses(SxPropertySet& set)
+{
+    juce::StringArray unknown;
+    // The count comes from the file: never more than the pairs that could name a class.
+    const int count = juce::jlimit(0, set.getAllProperties().size(), set.getIntValue("LayerCount"));
+    for (int i = 0; i < count; ++i)
+    {
+        const auto name = set.getValue("ClassName" + juce::String(i), {});
+        if (name.isEmpty())
+            continue;
+        std::unique_ptr<Layer> layer(createLayerByClassName(name));
+        if (layer == nullptr)
+            unknown.addIfNotAlreadyThere(name);
+    }
+    return unknown;
+}
+
+constexpr const char* openFailedMessage = "This project could not be opened";
+} // namespace
+
+// ---- the document side (members of the base component) --------------------------------------------
+
+void GenericAppComponent::adoptProject(ProjectContents& contents)
+{
+    replaceSourceImage(contents.source.release());
+    // The older form stores no resolution: the previous document's stays.
+    if (contents.hasResolution)
+        mResolutionX = contents.resolution.x, mResolutionY = contents.resolution.y;
+
+    mImageMetadata.clear();
+    if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
+        window->setName(mCurrentImageFile.getFileName());
+    const auto rawCopy = getRawCopyFile();
+    rawCopy.getParentDirectory().createDirectory();
+    mSourceImage->saveRawFile(rawCopy.getFileName());
+
+    rebuildStackOnSourceImage();
+    if (!mFirstOpenDone)
+    {
+        showInfoPage();
+        mFirstOpenDone = true;
+    }
+    if (contents.set.getAllProperties().size() > 0)
+    {
+        loadStackOntoWorkingImage(contents.set, true);
+        refreshLayerPanel();
+    }
+    loadFromDocument(contents.set);
+    resetUndoStore();
+    invalidatePreview();
+}
+
+// ---- the layered component ----------------------------------------------------------------------
+
+void GenericAppComponentLayers::openProject(const juce::File& file)
+{
+    auto* settings = getSettings();
+    if (settings != nullptr && !settings->getBoolValue("freshProject", true))
+    {
+        const int answer = juce::AlertWindow::showYesNoCancelBox(juce::MessageBoxIconType::NoIcon, "Save Image?",
+                                                                 "You have unsaved changes. Would you like to save?",
+                                                                 "Yes", "No", "Cancel", this, nullptr);
+        if (answer == 0)
+            return;
+        if (answer == 1)
+        {
+            if (juce::File(settings->getValue("ImagePath")).getFileExtension() == getProjectFileSuffix())
+            {
+                saveProjectAs(false);
+            }
+            else
+            {
+                settings->setValue("NeedsToLoadImagePath", file.getFullPathName());
+                saveProjectAs(true);
+                return;
+            }
+        }
+    }
+
+    // Everything is read before the document changes: a bad file leaves it as it was.
+    ProjectContents contents;
+    const auto status = readProjectFile(file, contents);
+    if (status != ProjectReadStatus::opened)
+    {
+        const juce::String message =
+            status == ProjectReadStatus::newerVersion
+                ? "This project was saved by a newer version of " + getAppName() + " and cannot be opened here."
+                : juce::String(openFailedMessage);
+        new SxAlertComponent("projectOpenFailedAlert", "Cannot Open Project", message, this);
+        return;
+    }
+    const auto unknown = findUnknownLayerClasses(contents.set);
+
+    if (settings != nullptr)
+    {
+        settings->setValue("ImagePath", file.getFullPathName());
+        settings->setValue("freshProject", true);
+        settings->removeValue("freshProjectUndoCount");
+        settings->saveIfNeeded();
+    }
+    adoptProject(contents);
+    if (!unknown.isEmpty())
+        new SxAlertComponent("projectLayersSkippedAlert", "Layers Left Out",
+                             "This project has layers this version cannot draw (" + unknown.joinIntoString(", ") +
+                                 "); they were left out.",
+                             this);
+}
+
+juce::File GenericAppComponentLayers::chooseProjectFileToOpen()
+{
+    return browseForFile("Image Selection", juce::File(), "*" + getProjectExtension() + ";", false, true);
+}
+
+void GenericAppComponentLayers::chooseProjectToOpen()
+{
+    const auto chosen = chooseProjectFileToOpen();
+    if (chosen.existsAsFile())
+        openProject(chosen);
+}
+
+juce::File GenericAppComponentLayers::chooseProjectSaveTarget(const juce::File& proposed)
+{
+    return browseForFile("Save Project Location", proposed, "*." + getProjectExtension() + ";", true, true);
+}
+
+void GenericAppComponentLayers::saveProjectAs(bool openPendingAfterwards)
+{
+    auto* settings = getSettings();
+    const auto markSaved = [settings]
+    {
+        if (settings == nullptr)
+            return;
+        settings->removeValue("freshProjectUndoCount");
+        settings->setValue("freshProject", true);
+        settings->saveIfNeeded();
+    };
+
+    const juce::File current(settings != nullptr ? settings->getValue("ImagePath") : juce::String());
+    if (current.getFullPathName().isNotEmpty() && current.getFileExtension() == getProjectFileSuffix())
+    {
+        writeProjectModally(current);
+        markSaved();
+        return;
+    }
+
+    const auto proposed = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+                              .getChildFile("project" + getProjectFileSuffix());
+    const auto chosen = chooseProjectSaveTarget(proposed);
+    mOpenPendingAfterWrite = false;
+    if (chosen.getFullPathName().isNotEmpty())
+    {
+        mPendingProjectFile = projectFileForChoice(chosen, getProjectExtension());
+        startTimer(writePendingProjectTimer, 75);
+    }
+    markSaved();
+
+    if (!openPendingAfterwards || settings == nullptr)
+        return;
+    const auto pending = settings->getValue("NeedsToLoadImagePath");
+    if (pending.isEmpty())
+        return;
+    if (pending == "newProject")
+        newProject(1);
+    else if (chosen.getFullPathName().isNotEmpty())
+        mOpenPendingAfterWrite = true; // once the project has been written
+}
+
+void GenericAppComponentLayers::openPendingPath()
+{
+    auto* settings = getSettings();
+    if (settings == nullptr)
+        return;
+    const juce::File pending(settings->getValue("NeedsToLoadImagePath"));
+    settings->setValue("NeedsToLoadImagePath", juce::String());
+    if (!pending.existsAsFile())
+        return;
+    if (pending.getFullPathName().endsWith(getProjectExtension()))
+        openProject(pending);
+    else
+        openImage(pending, false);
+}
+
+bool GenericAppComponentLayers::writeProjectModally(const juce::File& file)
+{
+    mLastProjectWriteOk = false;
+    {
+        SaveProjectActivityWindow window(this);
+        window.projectFile = file;
+        window.runActivity(5);
+    }
+    if (!mLastProjectWriteOk.load())
+        new SxAlertComponent("projectSaveFailedAlert", "Cannot Save Project",
+                             "The project could not be saved to \"" + file.getFullPathName() + "\".", this);
+    return mLastProjectWriteOk.load();
+}
+
+void GenericAppComponentLayers::writeDocumentProperties(SxPropertySet& set)
+{
+    if (auto* source = getSourceImage())
+        writeProjectDocumentProperties(set, *source, getResolution());
+}
+
+void GenericAppComponentLayers::writeProjectFile(juce::File file)
+{
+    // The overlay keeps the user from changing the stack, the colours and the photo meanwhile.
+    SxPropertySet set;
+    if (auto* layers = getLayerManager())
+        layers->saveLayerStack(set, LayerPersistOptions{});
+    saveToDocument(set);
+    if (getSourceImage() == nullptr)
+    {
+        mLastProjectWriteOk = false;
+        return;
+    }
+    writeDocumentProperties(set);
+    mLastProjectWriteOk = ::writeProjectFile(file, set);
+}

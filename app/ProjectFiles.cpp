@@ -1,0 +1,181 @@
+#include "app/ProjectFiles.h"
+
+#include "foundation/SxCheckedInput.h"
+#include "foundation/SxXmlReader.h"
+
+#include <cmath>
+
+namespace
+{
+bool isNewerVersionTag(const char tag[4])
+{
+    return tag[0] == 'V' && tag[1] == 'E' && tag[2] == 'R' && tag[3] > '2' && tag[3] <= '9';
+}
+
+/** The zero-ended text at the stream's position, read no further than the stream's end. */
+bool readZeroEndedText(juce::InputStream& input, juce::String& text)
+{
+    juce::MemoryOutputStream bytes;
+    char buffer[4096];
+    for (;;)
+    {
+        const int got = input.read(buffer, (int)sizeof(buffer));
+        if (got <= 0)
+            break;
+        const void* zero = std::memchr(buffer, 0, (size_t)got);
+        if (zero != nullptr)
+        {
+            const int length = (int)(static_cast<const char*>(zero) - buffer);
+            bytes.write(buffer, (size_t)length);
+            // The image follows the zero byte.
+            input.setPosition(input.getPosition() - got + length + 1);
+            return stringFromUtf8(static_cast<const char*>(bytes.getData()), bytes.getDataSize(), text);
+        }
+        bytes.write(buffer, (size_t)got);
+    }
+    return false;
+}
+
+/** Passes writes on, counting the bytes and remembering whether a write fell short. */
+class CheckedOutputStream : public juce::OutputStream
+{
+public:
+    explicit CheckedOutputStream(juce::OutputStream& target) : mTarget(target) {}
+    bool write(const void* data, size_t size) override
+    {
+        mWritten += (juce::int64)size;
+        return mOk = mTarget.write(data, size) && mOk;
+    }
+    juce::int64 getBytesWritten() const { return mWritten; }
+    void flush() override { mTarget.flush(); }
+    juce::int64 getPosition() override { return mTarget.getPosition(); }
+    bool setPosition(juce::int64 position) override { return mTarget.setPosition(position); }
+    bool allWritten() const { return mOk; }
+
+private:
+    juce::OutputStream& mTarget;
+    bool mOk = true;
+    juce::int64 mWritten = 0;
+};
+
+ProjectReadStatus readOlderForm(juce::InputStream& input, ProjectContents& contents)
+{
+    input.setPosition(4);
+    juce::String text;
+    if (!readZeroEndedText(input, text))
+        return ProjectReadStatus::unreadable;
+    const auto xml = parseXmlText(text);
+    if (xml == nullptr)
+        return ProjectReadStatus::unreadable;
+    contents.set.restoreFromXml(*xml);
+    contents.source.reset(SxImageRgbaBytes::readFromStream(input));
+    contents.hasResolution = false;
+    return ProjectReadStatus::opened;
+}
+} // namespace
+
+ProjectReadStatus readProjectStream(juce::InputStream& input, ProjectContents& contents)
+{
+    contents = ProjectContents();
+    const auto total = input.getTotalLength();
+    if (total > maxProjectFileSize)
+        return ProjectReadStatus::unreadable;
+    char tag[4] = {};
+    if (input.read(tag, 4) != 4)
+        return ProjectReadStatus::unreadable;
+    if (juce::ByteOrder::littleEndianInt(tag) == (juce::uint32)projectFileTag)
+    {
+        contents.set.readFromStream(input);
+        contents.source.reset(readProjectImage(contents.set));
+        contents.resolution = {readProjectResolution(contents.set, "doc_WidthDPI"),
+                               readProjectResolution(contents.set, "doc_HeightDPI")};
+        contents.hasResolution = true;
+    }
+    else if (isNewerVersionTag(tag))
+    {
+        return ProjectReadStatus::newerVersion;
+    }
+    else if (readOlderForm(input, contents) != ProjectReadStatus::opened)
+    {
+        return ProjectReadStatus::unreadable;
+    }
+    if (contents.source == nullptr || contents.source->width <= 0 || contents.source->height <= 0 ||
+        contents.source->data == nullptr)
+    {
+        contents.source.reset();
+        return ProjectReadStatus::unreadable;
+    }
+    return ProjectReadStatus::opened;
+}
+
+ProjectReadStatus readProjectFile(const juce::File& file, ProjectContents& contents)
+{
+    juce::FileInputStream input(file);
+    if (!input.openedOk())
+    {
+        contents = ProjectContents();
+        return ProjectReadStatus::unreadable;
+    }
+    juce::BufferedInputStream buffered(input, 65536);
+    return readProjectStream(buffered, contents);
+}
+
+bool writeProjectFile(const juce::File& target, const SxPropertySet& set)
+{
+    if (!target.getParentDirectory().createDirectory())
+        return false;
+    juce::TemporaryFile temporary(target);
+    juce::int64 length = 0;
+    {
+        juce::FileOutputStream output(temporary.getFile(), 16384);
+        if (!output.openedOk())
+            return false;
+        CheckedOutputStream checked(output);
+        checked.writeInt(projectFileTag);
+        set.writeToStream(checked);
+        checked.flush();
+        if (!checked.allWritten() || output.getStatus().failed())
+            return false;
+        length = checked.getBytesWritten();
+    }
+    // The stream does not report a buffered write that a full disk cut short: the size does.
+    if (temporary.getFile().getSize() != length)
+        return false;
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+void writeProjectDocumentProperties(SxPropertySet& set, const SxImageRgbaBytes& source, juce::Point<float> resolution)
+{
+    // The compressed form keeps 16-bit sizes: larger photos go in the plain form.
+    const bool plain = source.width > maxCompressedImageSide || source.height > maxCompressedImageSide;
+    source.saveToPropertySet(set, projectImagePrefix, plain);
+    set.setValue("doc_WidthDPI", (double)resolution.x);
+    set.setValue("doc_HeightDPI", (double)resolution.y);
+}
+
+SxImageRgbaBytes* readProjectImage(const SxPropertySet& set)
+{
+    const juce::String prefix(projectImagePrefix);
+    const bool plain = set.containsKey(prefix + "_width");
+    auto* image = SxImageRgbaBytes::loadFromPropertySet(set, prefix, plain);
+    if (image != nullptr && (image->width <= 0 || image->height <= 0 || image->data == nullptr))
+    {
+        image->release();
+        image = nullptr;
+    }
+    return image;
+}
+
+float readProjectResolution(const SxPropertySet& set, const char* key)
+{
+    const double value = set.getDoubleValue(key, 72.0);
+    return std::isfinite(value) && value > 0.0 && value < 1.0e6 ? (float)value : 72.0f;
+}
+
+juce::File projectFileForChoice(const juce::File& chosen, const juce::String& extension)
+{
+    const juce::String suffix = "." + extension;
+    if (chosen.getFileExtension() == suffix)
+        return chosen;
+    return chosen.getSiblingFile(chosen.getFileNameWithoutExtension() + suffix);
+}

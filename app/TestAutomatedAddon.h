@@ -1,0 +1,51 @@
+#pragma once
+// An automated exerciser of the user interface: each tick runs the next of a fixed sequence of
+// actions (choose a preset, move a slider, undo, redo, crop, save, ...) by clicking the application
+// component's own buttons and invoking its operations. Nothing in the program creates one: a build
+// or test that wants it makes one and calls tick from a timer. Message thread only.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <deque>
+
+class TestAutomatedAddon
+{
+public:
+    TestAutomatedAddon() = default;
+    virtual ~TestAutomatedAddon() = default;
+
+    /** One step: nothing while paused, delayed or while a preview renders; the crop confirmation
+        after a crop; otherwise one action, counted. */
+    void tick();
+
+    /** The 21 codes 2, 2, 4, 3, 5, 12, 4, 13, 6, 4, 7, 8, 2, 3, 2, 6, 4, 4, 2, 0, 1, then the
+        extra ones. */
+    virtual juce::Array<int> buildActionList();
+    /** Codes a subclass appends to each cycle; none here. */
+    virtual juce::Array<int> getExtraActions() { return {}; }
+    virtual void performAction(int code) { runAction(code); }
+    /** 0 save, 1 load (only shown), 2 a preset, 3 and 4 randomize globally and locally, 5 crop,
+        6 a slider, 7 undo, 8 redo, 14 and 15 zoom; other codes do nothing. */
+    virtual void runAction(int code);
+    /** Half the time the save button, otherwise a slider of the selected layer. */
+    virtual void doRandomAction();
+
+    bool paused = false;
+    bool cropPending = false;
+    int delayTicks = 0;
+    bool randomMode = false;
+    /** Shown "Testing Action Count : n" and the running action's name, when set. Not owned. */
+    juce::Label* counterLabel = nullptr;
+    juce::Label* actionLabel = nullptr;
+
+    int getActionCount() const { return mActionCount; }
+    const std::deque<int>& getPendingActions() const { return mPending; }
+
+private:
+    void showAction(const juce::String& name);
+    void choosePreset();
+    /** Moves a random slider of the layer's first control page. */
+    void moveSlider(bool fallBackToFirstEffect);
+
+    int mActionCount = 0;
+    std::deque<int> mPending;
+};

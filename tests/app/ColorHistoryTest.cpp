@@ -1,0 +1,176 @@
+#include "AppTestSupport.h"
+
+#include "app/ColorHistoryAddon.h"
+#include "foundation/SxAppDelegate.h"
+#include "foundation/SxPropertySet.h"
+
+using app_test::ScratchUserFolders;
+
+namespace
+{
+struct TamsorNames : SxAppDelegate
+{
+    TamsorNames() { SxAppDelegate::setInstance(this); }
+    ~TamsorNames() override { SxAppDelegate::setInstance(nullptr); }
+    juce::String getAppName() const override { return "Tamsor"; }
+};
+
+struct Listener : ColorHistoryListener
+{
+    void colorHistoryChanged(std::vector<SxPixel> colors, bool single) override
+    {
+        calls.push_back({colors.size(), single});
+    }
+    std::vector<std::pair<size_t, bool>> calls;
+};
+
+SxPixel rgb(uint8_t r, uint8_t g, uint8_t b)
+{
+    return {255, r, g, b};
+}
+
+/** The colours as "r,g,b,a" texts, transparent black as "0". */
+juce::StringArray texts(const std::vector<SxPixel>& colors)
+{
+    juce::StringArray out;
+    for (auto c : colors)
+        out.add(c.toPacked() == 0
+                    ? juce::String("0")
+                    : juce::String(c.r) + "," + juce::String(c.g) + "," + juce::String(c.b) + "," + juce::String(c.a));
+    return out;
+}
+} // namespace
+
+TEST(ColorHistory, StartsWithTheLimitOfTransparentBlackAndTheFileIsItsOwn)
+{
+    ScratchUserFolders folders;
+    TamsorNames names;
+    ColorHistoryAddon history;
+    EXPECT_TRUE(history.getColors().empty());
+    history.loadColorHistory();
+    ASSERT_EQ(history.getColors().size(), 27u);
+    EXPECT_EQ(texts(history.getColors()).joinIntoString(""), juce::String::repeatedString("0", 27));
+    EXPECT_EQ(ColorHistoryAddon::getColorHistoryFile(),
+              folders.config.getChildFile("Tamsor").getChildFile("Color History.plist"));
+
+    SxPropertySet project;
+    history.saveToDocument(project);
+    EXPECT_EQ(project.getIntValue("totalColors"), 27);
+    EXPECT_EQ(project.getValue("ColorRed26"), "0");
+}
+
+TEST(ColorHistory, AddAndRemoveFollowTheirRules)
+{
+    ScratchUserFolders folders;
+    TamsorNames names;
+    Listener listener;
+    ColorHistoryAddon history;
+    history.setListener(&listener);
+    const auto red = rgb(255, 0, 0), green = rgb(0, 255, 0), blue = rgb(0, 0, 255);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<SxPixel> before;
+        bool add;
+        SxPixel color;
+        juce::StringArray after;
+        bool told;
+    };
+    const SxPixel black{};
+    std::vector<SxPixel> full(27, green);
+    full[26] = blue;
+    juce::StringArray fullAfter;
+    fullAfter.add("255,0,0,255");
+    for (int i = 0; i < 26; ++i)
+        fullAfter.add("0,255,0,255");
+    const Case cases[] = {
+        {"add a present colour", {red, green}, true, green, {"255,0,0,255", "0,255,0,255"}, false},
+        {"add goes in front", {red}, true, blue, {"0,0,255,255", "255,0,0,255"}, true},
+        {"a full list drops its last", full, true, red, fullAfter, true},
+        {"remove an absent colour", {red, green}, false, blue, {"255,0,0,255", "0,255,0,255"}, false},
+        {"two neighbours: only the first goes",
+         {red, blue, blue, green},
+         false,
+         blue,
+         {"255,0,0,255", "0,0,255,255", "0,255,0,255", "0"},
+         true},
+        {"apart: both go", {blue, red, blue}, false, blue, {"255,0,0,255", "0", "0"}, true},
+        {"transparent black is a colour like any other", {black, red}, false, black, {"255,0,0,255", "0"}, true},
+    };
+    for (const auto& c : cases)
+    {
+        history.setColors(c.before);
+        listener.calls.clear();
+        if (c.add)
+            history.addColor(c.color);
+        else
+            history.removeColor(c.color);
+        EXPECT_EQ(texts(history.getColors()), c.after) << c.what;
+        EXPECT_EQ(listener.calls.size(), c.told ? 1u : 0u) << c.what;
+        if (c.told && !listener.calls.empty())
+        {
+            EXPECT_TRUE(listener.calls[0].second) << c.what;
+        }
+    }
+    EXPECT_TRUE(history.containsColor(red));
+    EXPECT_FALSE(history.containsColor(rgb(1, 2, 3)));
+
+    history.resetColors();
+    EXPECT_EQ(texts(history.getColors()).joinIntoString(""), juce::String::repeatedString("0", 27));
+}
+
+TEST(ColorHistory, ProjectPalettesReplaceTheListAndTheFile)
+{
+    ScratchUserFolders folders;
+    TamsorNames names;
+    Listener listener;
+    ColorHistoryAddon history;
+    history.setListener(&listener);
+
+    struct Case
+    {
+        const char* what;
+        juce::StringPairArray pairs;
+        size_t count;
+    };
+    juce::StringPairArray three, none, negative, huge, junk;
+    three.set("totalColors", "3");
+    three.set("ColorRed1", "200");
+    three.set("ColorAlpha1", "255");
+    none.set("ColorGreen26", "7");
+    negative.set("totalColors", "-4");
+    huge.set("totalColors", "2000000000");
+    junk.set("totalColors", "many");
+    const Case cases[] = {
+        {"three", three, 3},         {"no count: the limit", none, 27},    {"negative: none", negative, 0},
+        {"huge: capped", huge, 256}, {"not a number reads as 0", junk, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SxPropertySet set;
+        for (const auto& key : c.pairs.getAllKeys())
+            set.setValue(key, c.pairs[key]);
+        listener.calls.clear();
+        history.loadFromDocument(set);
+        EXPECT_EQ(history.getColors().size(), c.count) << c.what;
+        ASSERT_EQ(listener.calls.size(), 1u) << c.what;
+        EXPECT_FALSE(listener.calls[0].second) << c.what;
+    }
+
+    history.setColors(std::vector<SxPixel>(5, rgb(9, 9, 9)));
+    SxPropertySet set;
+    for (const auto& key : three.getAllKeys())
+        set.setValue(key, three[key]);
+    history.loadFromDocument(set);
+    EXPECT_EQ(texts(history.getColors()), (juce::StringArray{"0", "200,0,0,255", "0"}));
+
+    // The file holds keys 0 to 2 from this palette; higher ones stay from the earlier saves and
+    // come back at the next start.
+    ColorHistoryAddon next;
+    next.loadColorHistory();
+    const auto loaded = texts(next.getColors());
+    EXPECT_EQ(loaded[1], "200,0,0,255");
+    EXPECT_EQ(loaded[2], "0");
+    EXPECT_EQ(loaded[3], "9,9,9,255") << "kept from the earlier save";
+}

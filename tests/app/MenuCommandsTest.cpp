@@ -1,0 +1,214 @@
+#include "ShellTestSupport.h"
+
+#include "app/AppCommands.h"
+#include "tests/support/GoldenImages.h"
+#include "tests/support/SnapshotFiles.h"
+
+using app_test::RunningApp;
+using app_test::ScratchUserFolders;
+using shell_test::isActive;
+
+namespace
+{
+namespace cmd = AppCommands;
+
+/** The texts of a menu's items, separators as "-". */
+juce::StringArray menuTexts(GenericAppComponent& component, int index)
+{
+    juce::StringArray texts;
+    const auto menu = component.getMenuForIndex(index, {});
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        texts.add(it.getItem().isSeparator ? juce::String("-") : it.getItem().text);
+    return texts;
+}
+
+juce::Array<juce::CommandID> activeCommands(GenericAppComponent& component)
+{
+    juce::Array<juce::CommandID> all, active;
+    component.getAllCommands(all);
+    for (auto id : all)
+        if (isActive(component, id))
+            active.add(id);
+    return active;
+}
+} // namespace
+
+TEST(MenuCommands, EnabledStatesFollowThePhotoAndModalChildren)
+{
+    ScratchUserFolders folders;
+    app_test::RealOpens real;
+    RunningApp running;
+    ASSERT_TRUE(running.waitForStartUp());
+    auto& component = running.component();
+
+    // Before a photo only the commands that need no interface run.
+    const juce::Array<juce::CommandID> withoutPhoto{
+        cmd::getPhoto, cmd::openProject, cmd::newProject,    cmd::preferences,     cmd::hidePanels,
+        cmd::about,    cmd::makerInfo,   cmd::makerProducts, cmd::checkForUpdates, cmd::revealPresetFolder};
+    EXPECT_EQ(activeCommands(component), withoutPhoto);
+
+    ASSERT_TRUE(shell_test::openSmallPhoto(running, folders));
+    EXPECT_EQ(activeCommands(component).size(), 28) << "every command with a photo open";
+
+    // A modal child switches the interface off: Get Photo too, since a picture is shown.
+    juce::Component child;
+    component.addAndMakeVisible(child);
+    component.showModalChild(child, 0);
+    EXPECT_EQ(activeCommands(component),
+              (juce::Array<juce::CommandID>{cmd::openProject, cmd::newProject, cmd::preferences, cmd::hidePanels,
+                                            cmd::about, cmd::makerInfo, cmd::makerProducts, cmd::checkForUpdates,
+                                            cmd::revealPresetFolder}));
+    component.removeModalChild(&child);
+    EXPECT_TRUE(isActive(component, cmd::saveImage));
+
+    // A lock keeps the zoom commands.
+    component.lockInterface(3);
+    EXPECT_TRUE(isActive(component, cmd::zoomIn));
+    EXPECT_TRUE(isActive(component, cmd::actualSize));
+    EXPECT_FALSE(isActive(component, cmd::undo));
+    EXPECT_EQ(component.getInterfaceLockMode(), 3);
+    component.unlockInterface();
+    EXPECT_TRUE(isActive(component, cmd::undo));
+    EXPECT_FALSE(component.isInterfaceLocked());
+
+    // An inactive command ignores its key.
+    component.showModalChild(child, 0);
+    const int undoBefore = component.getUndoStore().getCurrent();
+    EXPECT_FALSE(component.invokeDirectly(cmd::undo, false));
+    EXPECT_EQ(component.getUndoStore().getCurrent(), undoBefore);
+    component.removeModalChild(&child);
+}
+
+TEST(MenuCommands, InAnEditorHostSaveAppliesAndPhotoAndProjectCommandsAreOff)
+{
+    ScratchUserFolders folders;
+    folders.scratch.file("data").getChildFile(".HalvImg.dat").replaceWithText("request");
+    RunningApp running(pluginCommandLine);
+    auto& component = running.component();
+    juce::ApplicationCommandInfo save(cmd::saveImage);
+    component.getCommandInfo(cmd::saveImage, save);
+    EXPECT_EQ(save.shortName, "Apply to Photo...");
+    EXPECT_EQ(save.description, "Save your changes and go back to Host.");
+    for (auto id : {cmd::getPhoto, cmd::openProject, cmd::saveProject, cmd::newProject})
+        EXPECT_FALSE(isActive(component, id)) << id;
+    EXPECT_TRUE(isActive(component, cmd::preferences));
+    EXPECT_EQ(menuTexts(component, 0)[1], "Apply to Photo...");
+}
+
+TEST(MenuCommands, MenusHoldTheirItemsAndKeysAreMapped)
+{
+    ScratchUserFolders folders;
+    RunningApp running;
+    auto& component = running.component();
+    EXPECT_EQ(component.getMenuBarNames(), (juce::StringArray{"File", "Edit", "Window", "Help"}));
+    EXPECT_EQ(menuTexts(component, 0), (juce::StringArray{"Get Photo...", "Save Photo...", "-", "Save Preset", "-",
+                                                          "Preferences", "-", "Quit"}));
+    EXPECT_EQ(menuTexts(component, 1), (juce::StringArray{"Undo", "Redo", "-", "Select All"}));
+    EXPECT_EQ(menuTexts(component, 2),
+              (juce::StringArray{"Zoom In", "Zoom Out", "Fit In Window", "Actual Size", "-", "Hide Panels"}));
+    EXPECT_EQ(menuTexts(component, 3),
+              (juce::StringArray{"About Tamsor", "-", "Reveal Preset Folder", "-",
+                                 "Define Current Settings as Defaults", "Reset Default Settings", "-", "Halvane Info",
+                                 "Product Tips", "Check for Updates", "Halvane Products"}));
+    auto* bar = dynamic_cast<juce::MenuBarComponent*>(running.window().getMenuBarComponent());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->getModel(), &component);
+
+    juce::Array<juce::CommandID> order;
+    component.getAllCommands(order);
+    EXPECT_EQ(order, (juce::Array<juce::CommandID>{0x2011, 0x5000, 0x2000, 0x2001, 0x5001, 0x5002, 0x2010,
+                                                   0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
+                                                   0x2009, 0x3001, 0x3002, 0x3003, 0x3004, 0x3005, 0x4008,
+                                                   0x4001, 0x4004, 0x4002, 0x4005, 0x4006, 0x4101, 0x4102}));
+
+    auto* mappings = GenericAppComponent::getCommandManager()->getKeyMappings();
+    const auto ctrl = juce::ModifierKeys::commandModifier, shift = juce::ModifierKeys::shiftModifier;
+    struct Key
+    {
+        juce::CommandID id;
+        juce::KeyPress key;
+    };
+    const Key keys[] = {
+        {cmd::savePreset, juce::KeyPress('S', ctrl | shift, 0)},
+        {cmd::saveImage, juce::KeyPress('S', ctrl, 0)},
+        {cmd::undo, juce::KeyPress('Z', ctrl, 0)},
+        {cmd::redo, juce::KeyPress('Z', ctrl | shift, 0)},
+        {cmd::pasteAndMatchStyle, juce::KeyPress('V', ctrl | shift | juce::ModifierKeys::altModifier, 0)},
+        {cmd::getPhoto, juce::KeyPress('O', ctrl, 0)},
+        {cmd::zoomIn, juce::KeyPress('=', ctrl, 0)},
+        {cmd::fitInWindow, juce::KeyPress('0', ctrl, 0)},
+        {cmd::hidePanels, juce::KeyPress(juce::KeyPress::tabKey)},
+        {cmd::about, juce::KeyPress(juce::KeyPress::F1Key)},
+        {cmd::newProject, juce::KeyPress('N', ctrl, 0)},
+    };
+    for (const auto& key : keys)
+        EXPECT_EQ(mappings->findCommandForKeyPress(key.key), key.id) << key.key.getTextDescription();
+    EXPECT_TRUE(mappings->getKeyPressesAssignedToCommand(cmd::preferences).isEmpty());
+    EXPECT_TRUE(mappings->getKeyPressesAssignedToCommand(cmd::deleteSelection).isEmpty());
+}
+
+TEST(MenuCommands, TabTogglesThePanelsOncePerPress)
+{
+    ScratchUserFolders folders;
+    RunningApp running;
+    ASSERT_TRUE(running.waitForStartUp());
+    auto& component = running.component();
+    auto* column = component.getEffectControlComponent();
+    const int shownX = column->getX();
+    ASSERT_EQ(column->getRight(), component.getWidth());
+
+    // The key goes the way the system sends it: state change, then the press.
+    auto press = [&]
+    {
+        component.grabKeyboardFocus();
+        auto* peer = running.window().getPeer();
+        ASSERT_NE(peer, nullptr);
+        peer->handleKeyUpOrDown(true);
+        peer->handleKeyPress(juce::KeyPress(juce::KeyPress::tabKey));
+        peer->handleKeyUpOrDown(false);
+        widgets_test::pump(600);
+    };
+    press();
+    EXPECT_EQ(column->getX(), component.getWidth()) << "hidden";
+    press();
+    EXPECT_EQ(column->getX(), shownX) << "shown again";
+}
+
+TEST(MenuCommands, FileMenuPicture)
+{
+    ScratchUserFolders folders;
+    app_test::RealOpens real;
+    RunningApp running;
+    ASSERT_TRUE(running.waitForStartUp());
+    ASSERT_TRUE(shell_test::openSmallPhoto(running, folders));
+    auto* bar = dynamic_cast<juce::MenuBarComponent*>(running.window().getMenuBarComponent());
+    ASSERT_NE(bar, nullptr);
+    bar->showMenu(0);
+    juce::Component* popup = nullptr;
+    ASSERT_TRUE(widgets_test::pumpUntil(
+        [&]
+        {
+            for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+                if (auto* c = juce::Desktop::getInstance().getComponent(i); c != &running.window() && c->isShowing())
+                    popup = c;
+            return popup != nullptr && popup->getHeight() > 20;
+        }));
+    widgets_test::pump(200);
+
+    // The menu bar and the open menu below it, on plain grey: the drawing behind them starts from
+    // random settings.
+    const auto barHeight = bar->getBottom();
+    const auto barShot = running.window().createComponentSnapshot({0, 0, 360, barHeight});
+    juce::Image shot(juce::Image::ARGB, 360, 260, true);
+    {
+        juce::Graphics g(shot);
+        g.fillAll(juce::Colour(120, 120, 120));
+        g.drawImageAt(barShot, 0, 0);
+        const auto at = popup->getScreenPosition() - running.window().getScreenPosition();
+        g.drawImageAt(popup->createComponentSnapshot(popup->getLocalBounds()), at.x, at.y);
+    }
+    juce::PopupMenu::dismissAllActiveMenus();
+    widgets_test::pump(100);
+    EXPECT_TRUE(test_support::writeSnapshot(shot, "app_file_menu.png"));
+    EXPECT_TRUE(test_support::matchesGolden(shot, "app/file_menu", test_support::golden::textRendering));
+}

@@ -1,0 +1,377 @@
+#include "ShellTestSupport.h"
+
+#include "app/FileDialogTypes.h"
+#include "app/ProjectFiles.h"
+#include "layers/Layer.h"
+#include "layers/LayerRegistry.h"
+#include "tests/support/AllocationProbe.h"
+#include "tests/support/FuzzSeeds.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+using app_test::RunningApp;
+using app_test::ScratchUserFolders;
+
+namespace
+{
+/** The stack as a project stores it: each layer's class and settings text, and the selection. */
+std::vector<std::string> describeStack(GenericAppComponent& component)
+{
+    std::vector<std::string> out;
+    SxPropertySet set;
+    component.getLayerManager()->saveLayerStack(set, LayerPersistOptions{});
+    for (const auto& key : set.getAllProperties().getAllKeys())
+        out.push_back((key + "=" + set.getValue(key)).toStdString());
+    return out;
+}
+
+SxOwned<SxImageRgbaBytes> gradientImage(int w, int h)
+{
+    SxOwned<SxImageRgbaBytes> image(new SxImageRgbaBytes(w, h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            auto* p = image->data + ((size_t)y * (size_t)w + (size_t)x) * 4;
+            p[0] = 255, p[1] = (uint8_t)(x * 7), p[2] = (uint8_t)(y * 11), p[3] = 40;
+        }
+    return image;
+}
+
+bool samePixels(const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
+{
+    return a.width == b.width && a.height == b.height &&
+           std::memcmp(a.data, b.data, (size_t)a.width * (size_t)a.height * 4) == 0;
+}
+
+/** Answers the file dialogs while it exists, noting each request. */
+struct DialogAnswer
+{
+    explicit DialogAnswer(juce::File answer) : file(std::move(answer))
+    {
+        setFileDialogTestAnswer(
+            [this](const SxFileDialogRequest& request)
+            {
+                requests.add(request.title);
+                return file;
+            });
+    }
+    ~DialogAnswer() { setFileDialogTestAnswer(nullptr); }
+    juce::File file;
+    juce::StringArray requests;
+};
+} // namespace
+
+TEST(ProjectFiles, RoundTripKeepsLayersSelectionColoursPhotoAndResolution)
+{
+    ScratchUserFolders folders;
+    app_test::RealOpens real;
+    RunningApp running;
+    ASSERT_TRUE(running.waitForStartUp());
+    auto& component = running.component();
+
+    // A first project at 300 dpi, made by the writer's own parts.
+    const auto photo = gradientImage(90, 70);
+    SxPropertySet first;
+    writeProjectDocumentProperties(first, *photo, {300.0f, 300.0f});
+    const auto start = folders.scratch.file("start.hhp");
+    ASSERT_TRUE(writeProjectFile(start, first));
+    component.openProject(start);
+    ASSERT_TRUE(shell_test::waitForPreview(component));
+    ASSERT_NE(component.getSourceImage(), nullptr);
+    ASSERT_TRUE(samePixels(*component.getSourceImage(), *photo));
+    EXPECT_EQ(component.getResolution(), juce::Point<float>(300.0f, 300.0f));
+
+    auto* layers = component.getLayerManager();
+    const int layersBefore = layers->getNumLayers();
+    component.selectEffect(0, false);
+    component.selectEffect(1, false);
+    ASSERT_EQ(layers->getNumLayers(), layersBefore + 2);
+    layers->selectLayer(layers->getLayer(1), true);
+    component.setColors({SxPixel{255, 10, 20, 30}, SxPixel{128, 1, 2, 3}});
+    ASSERT_TRUE(shell_test::waitForPreview(component));
+    const auto stack = describeStack(component);
+
+    const auto saved = folders.scratch.file("saved.hhp");
+    component.writeProjectFile(saved);
+    ASSERT_TRUE(component.lastProjectWriteSucceeded());
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(saved.loadFileAsData(bytes));
+    EXPECT_EQ(juce::String::fromUTF8((const char*)bytes.getData(), 4), "VER2");
+
+    // Something else in between, then the project again.
+    component.resetColors();
+    component.selectEffect(0, false);
+    component.openProject(saved);
+    ASSERT_TRUE(shell_test::waitForPreview(component));
+    EXPECT_EQ(describeStack(component), stack);
+    EXPECT_EQ(layers->getSelectedLayer(), layers->getLayer(1));
+    ASSERT_EQ(component.getColors().size(), 2u);
+    EXPECT_EQ(component.getColors()[1].toPacked(), (SxPixel{128, 1, 2, 3}).toPacked());
+    EXPECT_TRUE(samePixels(*component.getSourceImage(), *photo));
+    EXPECT_EQ(component.getResolution(), juce::Point<float>(300.0f, 300.0f));
+    EXPECT_EQ(component.getSettings()->getValue("ImagePath"), saved.getFullPathName());
+}
+
+TEST(ProjectFiles, OlderXmlFormOpensWithItsLayersAndKeepsTheResolution)
+{
+    shell_test::ProgramWithPhoto program;
+    ASSERT_TRUE(program.start());
+    auto& folders = program.folders;
+    auto& component = program.running.component();
+    component.selectEffect(1, false);
+    ASSERT_TRUE(shell_test::waitForPreview(component));
+    const auto stack = describeStack(component);
+    const auto resolution = component.getResolution();
+
+    SxPropertySet set;
+    component.getLayerManager()->saveLayerStack(set, LayerPersistOptions{});
+    // The same size as the open photo: layers store the document's size in their settings.
+    const auto photo = gradientImage(64, 48);
+    juce::MemoryOutputStream out;
+    out.writeInt(7);
+    out.writeString(set.createXml()->toString());
+    ASSERT_TRUE(photo->writeToStream(out));
+    const auto old = folders.scratch.file("old project.hhp");
+    old.replaceWithData(out.getData(), out.getDataSize());
+
+    component.selectEffect(0, false);
+    component.openProject(old);
+    ASSERT_TRUE(shell_test::waitForPreview(component));
+    EXPECT_EQ(describeStack(component), stack);
+    EXPECT_TRUE(samePixels(*component.getSourceImage(), *photo));
+    EXPECT_EQ(component.getResolution(), resolution);
+}
+
+TEST(ProjectFiles, HostileFilesLeaveTheOpenDocument)
+{
+    shell_test::ProgramWithPhoto program;
+    ASSERT_TRUE(program.start());
+    auto& folders = program.folders;
+    auto& component = program.running.component();
+    component.selectEffect(1, false);
+    ASSERT_TRUE(shell_test::waitForPreview(component));
+    const auto stack = describeStack(component);
+    auto* source = component.getSourceImage();
+
+    // A valid project to cut and forge.
+    SxPropertySet valid;
+    writeProjectDocumentProperties(valid, *gradientImage(40, 30), {72.0f, 72.0f});
+    juce::MemoryOutputStream good;
+    good.writeInt(projectFileTag);
+    valid.writeToStream(good);
+
+    const auto xmlHead = [](juce::MemoryOutputStream& out)
+    {
+        out.writeInt(1);
+        out.writeString("<plist><dict><key>LayerCount</key><string>0</string></dict></plist>");
+    };
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        const char* alert;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty", {}, "projectOpenFailedAlert"});
+    cases.push_back({"three bytes", juce::MemoryBlock("VER", 3), "projectOpenFailedAlert"});
+    cases.push_back(
+        {"cut stream", juce::MemoryBlock(good.getData(), good.getDataSize() / 2), "projectOpenFailedAlert"});
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt(projectFileTag);
+        out.writeInt(0x7fffffff);
+        out.write("ORIG_IMAGE_data\0AAAA\0", 21);
+        cases.push_back({"forged pair count", out.getMemoryBlock(), "projectOpenFailedAlert"});
+    }
+    {
+        juce::MemoryOutputStream out;
+        xmlHead(out);
+        out.write("IMAG", 4);
+        out.writeInt(0x7ffffff0);
+        out.write("xxxxxxxx", 8);
+        cases.push_back({"huge IMAG size", out.getMemoryBlock(), "projectOpenFailedAlert"});
+    }
+    {
+        juce::MemoryOutputStream out;
+        xmlHead(out);
+        out.write("IMAG", 4);
+        out.writeInt(12);
+        out.write("not zlib at all!", 12);
+        cases.push_back({"bad zlib", out.getMemoryBlock(), "projectOpenFailedAlert"});
+    }
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt(1);
+        out.write("<plist><dict><key>x", 19); // no zero byte, no end
+        cases.push_back({"endless old text", out.getMemoryBlock(), "projectOpenFailedAlert"});
+    }
+    {
+        juce::MemoryOutputStream out;
+        out.write("VER3", 4);
+        valid.writeToStream(out);
+        cases.push_back({"newer version", out.getMemoryBlock(), "projectOpenFailedAlert"});
+    }
+
+    for (auto& c : cases)
+    {
+        const auto file = folders.scratch.file("hostile.hhp");
+        file.replaceWithData(c.bytes.getData(), c.bytes.getSize());
+        test_support::keepAsFuzzSeed("project_file", c.what, c.bytes.getData(), c.bytes.getSize());
+        LargestAllocationProbe probe;
+        component.openProject(file);
+        if (LargestAllocationProbe::isAvailable())
+        {
+            EXPECT_LT(probe.largest(), (size_t)64 << 20) << c.what;
+        }
+        EXPECT_EQ(component.getSourceImage(), source) << c.what;
+        EXPECT_EQ(describeStack(component), stack) << c.what;
+        auto* alert = dynamic_cast<SxAlertComponent*>(shell_test::findAlert(component, c.alert));
+        ASSERT_NE(alert, nullptr) << c.what;
+        const bool newer = juce::String(c.what) == "newer version";
+        EXPECT_TRUE(alert->getMessage().mText.contains(newer ? "newer version" : "This project could not be opened"))
+            << c.what << ": " << alert->getMessage().mText;
+        delete alert;
+        component.removeModalChild(nullptr);
+    }
+}
+
+TEST(ProjectFiles, UnknownLayerClassesAreSkippedAndTheUserIsTold)
+{
+    shell_test::ProgramWithPhoto program;
+    ASSERT_TRUE(program.start());
+    auto& folders = program.folders;
+    auto& component = program.running.component();
+    component.selectEffect(1, false);
+    ASSERT_TRUE(shell_test::waitForPreview(component));
+    SxPropertySet set;
+    component.getLayerManager()->saveLayerStack(set, LayerPersistOptions{});
+    const int count = set.getIntValue("LayerCount");
+    set.setValue("ClassName" + juce::String(count - 1), "EffectFromTheFuture");
+    writeProjectDocumentProperties(set, *gradientImage(20, 20), {72.0f, 72.0f});
+    const auto file = folders.scratch.file("future layers.hhp");
+    ASSERT_TRUE(writeProjectFile(file, set));
+
+    component.openProject(file);
+    ASSERT_TRUE(shell_test::waitForPreview(component));
+    EXPECT_EQ(component.getSourceImage()->width, 20);
+    EXPECT_EQ(component.getLayerManager()->getNumLayers(), count) << "the image layer and all but one";
+    EXPECT_NE(shell_test::findAlert(component, "projectLayersSkippedAlert"), nullptr);
+}
+
+TEST(ProjectFiles, WideSourcesUseThePlainFormAndResolutionsAreChecked)
+{
+    // 40000 wide does not fit the compressed form's 16-bit sizes.
+    SxPropertySet set;
+    writeProjectDocumentProperties(set, *gradientImage(40000, 2), {150.0f, 96.0f});
+    EXPECT_TRUE(set.containsKey("ORIG_IMAGE_width"));
+    SxOwned<SxImageRgbaBytes> back(readProjectImage(set));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(samePixels(*back, *gradientImage(40000, 2)));
+
+    SxPropertySet small;
+    writeProjectDocumentProperties(small, *gradientImage(8, 8), {150.0f, 96.0f});
+    EXPECT_FALSE(small.containsKey("ORIG_IMAGE_width"));
+    EXPECT_FLOAT_EQ(readProjectResolution(small, "doc_WidthDPI"), 150.0f);
+    EXPECT_FLOAT_EQ(readProjectResolution(small, "doc_HeightDPI"), 96.0f);
+    for (const char* text : {"0", "-300", "nan", "abc", "inf", ""})
+    {
+        small.setValue("doc_WidthDPI", text);
+        EXPECT_FLOAT_EQ(readProjectResolution(small, "doc_WidthDPI"), 72.0f) << text;
+    }
+    small.removeValue("doc_WidthDPI");
+    EXPECT_FLOAT_EQ(readProjectResolution(small, "doc_WidthDPI"), 72.0f);
+}
+
+TEST(ProjectFiles, SaveDialogNamesAndSavingInPlace)
+{
+    shell_test::ProgramWithPhoto program;
+    ASSERT_TRUE(program.start());
+    auto& folders = program.folders;
+    auto& component = program.running.component();
+
+    struct Case
+    {
+        const char* chosen;
+        const char* written;
+    };
+    for (const Case c : {Case{"My Picture.jpg", "My Picture.hhp"}, Case{"study", "study.hhp"},
+                         Case{"keep.hhp", "keep.hhp"}, Case{"Upper.HHP", "Upper.hhp"}})
+    {
+        DialogAnswer answer(folders.scratch.file(c.chosen));
+        component.saveProjectAs(false);
+        EXPECT_EQ(answer.requests, juce::StringArray{"Save Project Location"});
+        const auto written = folders.scratch.file(c.written);
+        ASSERT_TRUE(widgets_test::pumpUntil([&] { return written.existsAsFile(); }, 20000)) << c.chosen;
+        EXPECT_TRUE(component.getSettings()->getBoolValue("freshProject"));
+        EXPECT_FALSE(folders.scratch.file(c.chosen).existsAsFile() && juce::String(c.chosen) != c.written);
+    }
+
+    // A document opened from a project goes back into it without a dialog.
+    const auto work = folders.scratch.file("work.hhp");
+    component.openProject(folders.scratch.file("study.hhp"));
+    ASSERT_TRUE(shell_test::waitForPreview(component));
+    folders.scratch.file("study.hhp").moveFileTo(work);
+    component.getSettings()->setValue("ImagePath", work.getFullPathName());
+    const auto before = work.getLastModificationTime();
+    juce::Thread::sleep(1100);
+    DialogAnswer none(juce::File{});
+    component.saveProjectAs(false);
+    EXPECT_TRUE(none.requests.isEmpty());
+    EXPECT_GT(work.getLastModificationTime(), before);
+
+    // Cancelled: nothing is written.
+    component.getSettings()->setValue("ImagePath", juce::String());
+    component.saveProjectAs(false);
+    widgets_test::pump(300);
+    EXPECT_EQ(none.requests.size(), 1);
+}
+
+TEST(ProjectFiles, AFailedWriteKeepsTheOldFileAndIsReported)
+{
+    shell_test::ProgramWithPhoto program;
+    ASSERT_TRUE(program.start());
+    auto& folders = program.folders;
+    auto& component = program.running.component();
+    const auto target = folders.scratch.file("kept.hhp");
+    target.replaceWithText("the old project");
+
+    // Files may not grow past 512 bytes meanwhile: the write fails half-way, even for root.
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 512;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    component.getSettings()->setValue("ImagePath", target.getFullPathName());
+    component.saveProjectAs(false);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(component.lastProjectWriteSucceeded());
+    EXPECT_EQ(target.loadFileAsString(), "the old project");
+    EXPECT_NE(shell_test::findAlert(component, "projectSaveFailedAlert"), nullptr);
+    juce::Array<juce::File> leftovers;
+    folders.scratch.folder.findChildFiles(leftovers, juce::File::findFiles, false, "*kept*");
+    EXPECT_EQ(leftovers.size(), 1) << "no temporary file left behind";
+}
+
+TEST(ProjectFiles, ASecondLaunchHandsAProjectToTheRunningProgram)
+{
+    ScratchUserFolders folders;
+    app_test::RealOpens real;
+    RunningApp running;
+    ASSERT_TRUE(running.waitForStartUp());
+    auto& component = running.component();
+    SxPropertySet set;
+    writeProjectDocumentProperties(set, *gradientImage(51, 17), {72.0f, 72.0f});
+    const auto project = folders.scratch.file("Handed Over.HRP");
+    ASSERT_TRUE(writeProjectFile(project, set));
+
+    juce::ChildProcess second;
+    ASSERT_TRUE(second.start(juce::StringArray{TAMSOR_EXE, project.getFullPathName()}));
+    ASSERT_TRUE(second.waitForProcessToFinish(20000));
+    ASSERT_TRUE(widgets_test::pumpUntil(
+        [&] { return component.getSourceImage() != nullptr && component.getSourceImage()->width == 51; }, 20000));
+    EXPECT_EQ(component.getSourceImage()->height, 17);
+}
