@@ -222,8 +222,8 @@ void GenericAppComponent::buildInterface()
     // The preset panel starts just below the visible area and slides in.
     const bool tallPresetPanel = mEffectList.categories.size() > 1 && !isHostType(hostPhotoshop) &&
                                  !isHostType(hostPaintShop) && !isHostType(hostPhotoApp);
-    mPresetPanel = usesPresetCategories() ? mInterfaceParts.make<PresetManagerCategory>()
-                                          : mInterfaceParts.make<PresetManager>();
+    mPresetPanel =
+        usesPresetCategories() ? mInterfaceParts.make<PresetManagerCategory>() : mInterfaceParts.make<PresetManager>();
     mPresetPanel->setComponentID("presetControlComponent");
     mPresetPanel->mCallback = this;
     addChild(mPresetPanel,

@@ -134,8 +134,9 @@ TEST(RealProgram, AnAppliedRunRecordsSettingsThatReplayToTheSamePicture)
     if (!haveDisplay())
         GTEST_SKIP() << "needs an X display";
     PluginUser user(TAMSOR_EXE);
-    // A user who has seen the tips pages: they would lie over the window the test works in.
-    const auto settings = user.file("config").getChildFile("Tamsor").getChildFile("Tamsor.plist");
+    // A user who has seen the tips pages: they would lie over the window the test works in. The
+    // framework keeps application data in ~/.config whatever XDG_CONFIG_HOME says.
+    const auto settings = user.file(".config").getChildFile("Tamsor").getChildFile("Tamsor.plist");
     ASSERT_TRUE(settings.getParentDirectory().createDirectory());
     ASSERT_TRUE(settings.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE "
                                          "name=\"SxInfoWizardControllerShouldOpen_tamsorStartupTips\" val=\"0\"/>\n"
