@@ -229,10 +229,6 @@ public:
     int getInterfaceLockMode() const { return mInterfaceLockMode; }
     /** Set when the last modal child went and nothing is modal any more. */
     bool getModalOverlayFlag() const { return mModalOverlayFlag; }
-    /** In a host: the unprocessed picture over the result through the host's mask, then the
-        result's alpha multiplied by the unprocessed picture's. */
-    virtual void maskResultForHost(SxImageRgbaBytes& result, const SxImageRgbaBytes& unprocessed,
-                                   const SxImageAlphaByte& hostMask);
     virtual void idleHook() {}
     virtual juce::String getEmptyText() { return {}; }
     virtual void requestFileList() { getFileList(); }

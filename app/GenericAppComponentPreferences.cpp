@@ -158,15 +158,6 @@ void GenericAppComponent::unlockInterface()
         sx::setEnabled(*mPresetPanel, true);
 }
 
-void GenericAppComponent::maskResultForHost(SxImageRgbaBytes& result, const SxImageRgbaBytes& unprocessed,
-                                            const SxImageAlphaByte& hostMask)
-{
-    if (!isHostType(hostAnyEditor))
-        return;
-    result.compositeThroughMask(unprocessed, hostMask);
-    result.multiplyAlphaByAlphaOf(unprocessed);
-}
-
 juce::File GenericAppComponent::getPresetsRootFolder() const
 {
     return platform::roamingAppDataFolder().getChildFile(getAppName()).getChildFile("EffectPresets");
