@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 
 #include "app/AppCommands.h"
+#include "tests/support/ExchangeRequests.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
 
@@ -82,7 +83,10 @@ TEST(MenuCommands, EnabledStatesFollowThePhotoAndModalChildren)
 TEST(MenuCommands, InAnEditorHostSaveAppliesAndPhotoAndProjectCommandsAreOff)
 {
     ScratchUserFolders folders;
-    folders.scratch.file("data").getChildFile(".HalvImg.dat").replaceWithText("request");
+    const auto request = test_support::ExchangeRequest::picture(3, 3, 8, 8, [](int, int, int) { return uint16_t(90); });
+    ASSERT_TRUE(
+        request.writeTo(folders.scratch.file("data").getChildFile(".HalvImg.dat").getFullPathName().toStdString()));
+    ASSERT_TRUE(folders.scratch.file("data").getChildFile(".HalvFlag.dat").replaceWithText("    "));
     RunningApp running(pluginCommandLine);
     auto& component = running.component();
     juce::ApplicationCommandInfo save(cmd::saveImage);
