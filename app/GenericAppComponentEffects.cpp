@@ -233,9 +233,9 @@ void GenericAppComponent::selectAll()
     mCurrentTool->canvasKeyPressed(juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 0));
 }
 
-LayerItem* GenericAppComponent::createLayerItem(Layer& layer, bool showVisibilityButton)
+LayerItemPtr GenericAppComponent::createLayerItem(Layer& layer, bool showVisibilityButton)
 {
-    return new LayerItem(layer, showVisibilityButton);
+    return makeLayerItem(layer, showVisibilityButton);
 }
 
 // ---- undo -----------------------------------------------------------------------------------------
