@@ -46,13 +46,23 @@ struct StrokeBrushAtlas
     }
 };
 
-// Process-wide state, made under gpuRenderLock on first use and never freed (the renderers hold GL
-// objects that must not outlive the context at exit).
-StrokeBrushAtlas* strokeAtlas = nullptr;
-BrushRenderer* strokeRenderer = nullptr;
-StrokeBrushAtlas* sourceCopyAtlas = nullptr;
-BrushRendererSrcCopy* sourceCopyRenderer = nullptr;
-BrushRenderer* spriteRenderer = nullptr;
+/** The renderers and atlases the calls share, each made under gpuRenderLock on first use. */
+struct SharedStrokeRenderers
+{
+    std::unique_ptr<StrokeBrushAtlas> strokeAtlas;
+    std::unique_ptr<BrushRenderer> strokeRenderer;
+    std::unique_ptr<StrokeBrushAtlas> sourceCopyAtlas;
+    std::unique_ptr<BrushRendererSrcCopy> sourceCopyRenderer;
+    std::unique_ptr<BrushRenderer> spriteRenderer;
+};
+
+SharedStrokeRenderers& sharedRenderers()
+{
+    // Kept to the end like the context itself: the renderers' GL objects must not be deleted by
+    // exit-time destructors after the driver may have torn the context down.
+    static auto* renderers = new SharedStrokeRenderers();
+    return *renderers;
+}
 
 /** The inclusive whole-pixel rectangle of the region inside the image; false when nothing of it is
     inside (or the image is empty). Without a region, the whole image. */
@@ -131,14 +141,16 @@ juce::Result renderStrokesOnGpu(SxImageRgbaBytes& image, std::vector<SxStroke> s
     int left = 0, top = 0, right = 0, bottom = 0;
     if (!clippedArea(image, region, left, top, right, bottom))
         return juce::Result::ok();
-    if (strokeAtlas == nullptr)
+    auto& shared = sharedRenderers();
+    if (shared.strokeAtlas == nullptr)
     {
-        strokeAtlas = new StrokeBrushAtlas();
-        strokeRenderer = new BrushRenderer(&strokeAtlas->sheet);
+        shared.strokeAtlas = std::make_unique<StrokeBrushAtlas>();
+        shared.strokeRenderer = std::make_unique<BrushRenderer>(&shared.strokeAtlas->sheet);
     }
+    auto& strokeRenderer = shared.strokeRenderer;
 
-    const auto stamps =
-        stampsFor(strokes, strokeAtlas->sheet, float(region != nullptr ? left : 0), float(region != nullptr ? top : 0));
+    const auto stamps = stampsFor(strokes, shared.strokeAtlas->sheet, float(region != nullptr ? left : 0),
+                                  float(region != nullptr ? top : 0));
     const SpriteList list = listOf(stamps);
     if (region == nullptr)
         return strokeRenderer->render(image, list, useImageAsBackground ? &image : nullptr, true, true);
@@ -157,13 +169,15 @@ juce::Result renderStrokesSourceCopyOnGpu(SxImageRgbaBytes& target, const SxImag
     int left = 0, top = 0, right = 0, bottom = 0;
     if (!clippedArea(target, region, left, top, right, bottom))
         return juce::Result::ok();
-    if (sourceCopyAtlas == nullptr)
+    auto& shared = sharedRenderers();
+    if (shared.sourceCopyAtlas == nullptr)
     {
-        sourceCopyAtlas = new StrokeBrushAtlas();
-        sourceCopyRenderer = new BrushRendererSrcCopy(&sourceCopyAtlas->sheet);
+        shared.sourceCopyAtlas = std::make_unique<StrokeBrushAtlas>();
+        shared.sourceCopyRenderer = std::make_unique<BrushRendererSrcCopy>(&shared.sourceCopyAtlas->sheet);
     }
+    auto& sourceCopyRenderer = shared.sourceCopyRenderer;
 
-    const auto stamps = stampsFor(strokes, sourceCopyAtlas->sheet, float(region != nullptr ? left : 0),
+    const auto stamps = stampsFor(strokes, shared.sourceCopyAtlas->sheet, float(region != nullptr ? left : 0),
                                   float(region != nullptr ? top : 0));
     const SpriteList list = listOf(stamps);
     if (region == nullptr)
@@ -197,8 +211,9 @@ juce::Result renderSpritesOnGpu(SxImageRgbaBytes& image, SpriteList& sprites, Sp
             s->translation.x -= float(left);
             s->translation.y -= float(top);
         }
+    auto& spriteRenderer = sharedRenderers().spriteRenderer;
     if (spriteRenderer == nullptr)
-        spriteRenderer = new BrushRenderer(&sheet);
+        spriteRenderer = std::make_unique<BrushRenderer>(&sheet);
     else if (spriteRenderer->getSheet() != &sheet)
         spriteRenderer->setSheet(&sheet);
 
