@@ -62,7 +62,7 @@ void CanvasEffectV2::buildControlPanel()
     SxMainTabComponent& page = *tabPages[0];
     page.rebuild(5, 3);
     page.setName("Adjust");
-    page.mOwnerCallback = this;
+    page.setOwnerCallback(this);
     const juce::Image tab = loadEmbeddedArt("icon_Mtab_adjust"), tabDown = loadEmbeddedArt("icon_Mtab_adjust_active");
     page.setTabImages(tab, tabDown, tabDown);
     if (SxTabSegmentButton* button = page.getTabButton())
