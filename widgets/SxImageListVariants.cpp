@@ -233,7 +233,7 @@ void SxHorizontalMobileImageList::buildPanel(bool withoutEntries)
             else
             {
                 auto container = std::make_unique<ImageListModalContainer>("slideComponent");
-                container->mOwner = this;
+                container->setOwner(this);
                 mPanel = std::move(container);
                 juce::Component* home = nullptr;
                 if (host != nullptr)
