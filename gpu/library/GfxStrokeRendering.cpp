@@ -64,6 +64,18 @@ SharedStrokeRenderers& sharedRenderers()
     return *renderers;
 }
 
+/** The atlas's sheet, making the atlas and the renderer drawing from it on first use. */
+template <typename Renderer>
+SpriteSheet& brushSheetFor(std::unique_ptr<StrokeBrushAtlas>& atlas, std::unique_ptr<Renderer>& renderer)
+{
+    if (atlas == nullptr)
+    {
+        atlas = std::make_unique<StrokeBrushAtlas>();
+        renderer = std::make_unique<Renderer>(&atlas->sheet);
+    }
+    return atlas->sheet;
+}
+
 /** The inclusive whole-pixel rectangle of the region inside the image; false when nothing of it is
     inside (or the image is empty). Without a region, the whole image. */
 bool clippedArea(const SxImageRgbaBytes& image, const SxRect* region, int& left, int& top, int& right, int& bottom)
@@ -142,15 +154,11 @@ juce::Result renderStrokesOnGpu(SxImageRgbaBytes& image, std::vector<SxStroke> s
     if (!clippedArea(image, region, left, top, right, bottom))
         return juce::Result::ok();
     auto& shared = sharedRenderers();
-    if (shared.strokeAtlas == nullptr)
-    {
-        shared.strokeAtlas = std::make_unique<StrokeBrushAtlas>();
-        shared.strokeRenderer = std::make_unique<BrushRenderer>(&shared.strokeAtlas->sheet);
-    }
+    SpriteSheet& sheet = brushSheetFor(shared.strokeAtlas, shared.strokeRenderer);
     auto& strokeRenderer = shared.strokeRenderer;
 
-    const auto stamps = stampsFor(strokes, shared.strokeAtlas->sheet, float(region != nullptr ? left : 0),
-                                  float(region != nullptr ? top : 0));
+    const auto stamps =
+        stampsFor(strokes, sheet, float(region != nullptr ? left : 0), float(region != nullptr ? top : 0));
     const SpriteList list = listOf(stamps);
     if (region == nullptr)
         return strokeRenderer->render(image, list, useImageAsBackground ? &image : nullptr, true, true);
@@ -170,15 +178,11 @@ juce::Result renderStrokesSourceCopyOnGpu(SxImageRgbaBytes& target, const SxImag
     if (!clippedArea(target, region, left, top, right, bottom))
         return juce::Result::ok();
     auto& shared = sharedRenderers();
-    if (shared.sourceCopyAtlas == nullptr)
-    {
-        shared.sourceCopyAtlas = std::make_unique<StrokeBrushAtlas>();
-        shared.sourceCopyRenderer = std::make_unique<BrushRendererSrcCopy>(&shared.sourceCopyAtlas->sheet);
-    }
+    SpriteSheet& sheet = brushSheetFor(shared.sourceCopyAtlas, shared.sourceCopyRenderer);
     auto& sourceCopyRenderer = shared.sourceCopyRenderer;
 
-    const auto stamps = stampsFor(strokes, shared.sourceCopyAtlas->sheet, float(region != nullptr ? left : 0),
-                                  float(region != nullptr ? top : 0));
+    const auto stamps =
+        stampsFor(strokes, sheet, float(region != nullptr ? left : 0), float(region != nullptr ? top : 0));
     const SpriteList list = listOf(stamps);
     if (region == nullptr)
         return sourceCopyRenderer->render(target, source, list, &target, true, true);
