@@ -613,7 +613,7 @@ public:
     /** The most effect layers a stack holds: 10. */
     int getMaxLayerCount() override { return 10; }
     /** A plain layer panel row. */
-    LayerItem* createLayerItem(Layer& layer, bool showVisibilityButton) override;
+    LayerItemPtr createLayerItem(Layer& layer, bool showVisibilityButton) override;
     SxRect getThumbnailSizeLimit() override { return SxRect(0.0f, 0.0f, 1350.0f, 1350.0f); }
     /** The layer stack; created by startUp with this component as its listener. */
     LayerManager* getLayerManager() { return mLayerManager.get(); }

@@ -118,7 +118,7 @@ void GenericAppComponent::showLayerControls(Layer* layer)
 {
     if (mMainTabController != nullptr)
     {
-        mMainTabController->mTabIndexTarget = layer;
+        mMainTabController->setTabIndexTarget(layer);
         mMainTabController->clearPages();
     }
     if (mAdjustLabel != nullptr)
@@ -164,7 +164,7 @@ void GenericAppComponent::detachLayerControls()
     if (mMainTabController != nullptr)
     {
         mMainTabController->clearPages();
-        mMainTabController->mTabIndexTarget = nullptr;
+        mMainTabController->setTabIndexTarget(nullptr);
     }
     // With nothing selected the strip keeps only the application's tools, none of a layer's.
     mLayerManager->selectLayer(nullptr, true);
@@ -233,9 +233,9 @@ void GenericAppComponent::selectAll()
     mCurrentTool->canvasKeyPressed(juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 0));
 }
 
-LayerItem* GenericAppComponent::createLayerItem(Layer& layer, bool showVisibilityButton)
+LayerItemPtr GenericAppComponent::createLayerItem(Layer& layer, bool showVisibilityButton)
 {
-    return new LayerItem(layer, showVisibilityButton);
+    return makeLayerItem(layer, showVisibilityButton);
 }
 
 // ---- undo -----------------------------------------------------------------------------------------

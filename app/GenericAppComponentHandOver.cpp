@@ -275,8 +275,8 @@ bool GenericAppComponent::writeBackToHost()
     if (!written)
     {
         std::fprintf(stderr, "Tamsor: the picture could not be handed back to the image editor\n");
-        new SxAlertComponent("HandBackFailedAlert", "Apply to Photo",
-                             "The picture could not be handed back to the image editor. Please try again.", this);
+        SxAlertComponent::show("HandBackFailedAlert", "Apply to Photo",
+                               "The picture could not be handed back to the image editor. Please try again.", this);
         return false;
     }
     juce::JUCEApplicationBase::quit();

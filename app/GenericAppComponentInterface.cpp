@@ -288,7 +288,7 @@ void GenericAppComponent::buildInterface()
             mRandomizeEffectButton->setVisible(false);
 
         mMainTabController = mInterfaceParts.make<SxMainTabController>();
-        mMainTabController->mTabStrip = mTabSegmentController;
+        mMainTabController->setTabStrip(mTabSegmentController);
         mEffectControlPanel->addAndMakeVisible(mMainTabController);
         sx::setBounds(*mMainTabController, "0, 35, left + parent.width, parent.height");
 
@@ -318,7 +318,7 @@ void GenericAppComponent::buildInterface()
         sx::setBounds(*mTabSegmentController, "40, 0, parent.width, parent.height");
         mEffectControlColumn->setComponentID("effectControlComponent");
         mMainTabController = mInterfaceParts.make<SxMainTabController>();
-        mMainTabController->mTabStrip = mTabSegmentController;
+        mMainTabController->setTabStrip(mTabSegmentController);
         sx::addAndMakeVisible(*mEffectControlColumn, mMainTabController);
         sx::setBounds(*mMainTabController, "0, 30, left + parent.width, parent.height");
     }

@@ -140,14 +140,14 @@ void GenericApplication::resumed()
     setSuspended(false);
 }
 
-GenericAppComponent* GenericApplication::createAppComponent()
+std::unique_ptr<GenericAppComponent> GenericApplication::createAppComponent()
 {
-    return mAppComponent != nullptr ? mAppComponent : new GenericAppComponent();
+    return std::make_unique<GenericAppComponent>();
 }
 
-GenericAppComponent* TamsorApp::createAppComponent()
+std::unique_ptr<GenericAppComponent> TamsorApp::createAppComponent()
 {
-    return new TamsorAppComponent();
+    return std::make_unique<TamsorAppComponent>();
 }
 
 juce::JUCEApplicationBase* createApplication()
@@ -165,7 +165,9 @@ HalvMainWindow::HalvMainWindow()
     setTitleBarHeight(22);
 
     auto* app = GenericApplication::getInstance();
-    mAppComponent = app != nullptr ? app->createAppComponent() : new TamsorAppComponent();
+    std::unique_ptr<GenericAppComponent> component =
+        app != nullptr ? app->createAppComponent() : std::make_unique<TamsorAppComponent>();
+    mAppComponent = component.get();
     if (app != nullptr)
     {
         app->setAppComponent(mAppComponent);
@@ -180,7 +182,7 @@ HalvMainWindow::HalvMainWindow()
     const auto size = mainComponentSizeForDesktop(desktopWidth);
     mAppComponent->setSize(size.x, size.y);
 
-    setContentOwned(mAppComponent, true);
+    setContentOwned(component.release(), true);
     setMenuBar(mAppComponent);
     centreWithSize(getWidth(), getHeight());
 

@@ -52,9 +52,9 @@ public:
     void unhandledException(const std::exception*, const juce::String&, int) override {}
     void setSuspended(bool isSuspended) { mSuspended = isSuspended; }
     bool isSuspended() const { return mSuspended; }
-    /** The component the main window shows: the existing one, or a new GenericAppComponent. The
-        window calls this once. */
-    virtual GenericAppComponent* createAppComponent();
+    /** A new component for the main window, which owns it. An existing component belongs to its
+        window already, so it is never handed out a second time. The window calls this once. */
+    virtual std::unique_ptr<GenericAppComponent> createAppComponent();
 
     juce::String getCommandLine() const { return mCommandLine; }
     HalvMainWindow* getMainWindow() const { return mMainWindow.get(); }
@@ -76,7 +76,7 @@ class TamsorApp : public GenericApplication
 {
 public:
     const juce::String getApplicationName() override { return "Tamsor"; }
-    GenericAppComponent* createAppComponent() override;
+    std::unique_ptr<GenericAppComponent> createAppComponent() override;
 };
 
 /** The one top-level window. It owns the application component and its own look. */

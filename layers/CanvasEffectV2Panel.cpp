@@ -62,7 +62,7 @@ void CanvasEffectV2::buildControlPanel()
     SxMainTabComponent& page = *tabPages[0];
     page.rebuild(5, 3);
     page.setName("Adjust");
-    page.mOwnerCallback = this;
+    page.setOwnerCallback(this);
     const juce::Image tab = loadEmbeddedArt("icon_Mtab_adjust"), tabDown = loadEmbeddedArt("icon_Mtab_adjust_active");
     page.setTabImages(tab, tabDown, tabDown);
     if (SxTabSegmentButton* button = page.getTabButton())
@@ -73,7 +73,7 @@ void CanvasEffectV2::buildControlPanel()
     auto* style =
         controlParts.make<SxLabelSegmentController>("canvasStyleSegment", "Paper Style", &canvasStyle, false, false);
     style->setComponentID("canvasStyleSegment");
-    style->mCallback = this;
+    style->setControlChangedCallback(this);
     style->setSize(page.getWidth(), 53);
     const char* const styleTips[5] = {"Canvas", "Sketch", "Charcoal", "Chalk", "Smooth Canvas"};
     for (int i = 0; i < 5; ++i)
@@ -100,7 +100,7 @@ void CanvasEffectV2::buildControlPanel()
     auto* mode = controlParts.make<SxLabelSegmentController>("imageStyleSegmentController", "Paper Background",
                                                              &imageStyleMode, false, false);
     mode->setComponentID("imageStyleSegmentController");
-    mode->mCallback = this;
+    mode->setControlChangedCallback(this);
     mode->setSize(page.getWidth(), 53);
     mode->setSize(180, 53);
     mode->addSegments(" ", 1);

@@ -45,7 +45,7 @@ void ChalkEffect::buildControlPanel()
     auto* style =
         controlParts.make<SxLabelSegmentController>("drawTypeSegmentController", "Style", &drawType, false, false);
     style->setComponentID("drawTypeSegmentController");
-    style->mCallback = this;
+    style->setControlChangedCallback(this);
     style->setSize(page.getWidth(), 53);
     style->setTooltip("Either Fill or Detail. Fill makes strokes across the whole image while Detail brings out "
                       "details and outlines in the drawing.");

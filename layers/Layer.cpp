@@ -115,9 +115,11 @@ void Layer::deleteTools()
             deleteOwnedTool(tool);
 }
 
-LayerItem* Layer::createLayerItem()
+LayerItemPtr Layer::createLayerItem()
 {
-    return layerCallback != nullptr ? layerCallback->createLayerItem(*this, !alwaysRender()) : nullptr;
+    if (layerCallback == nullptr)
+        return {nullptr, nullptr};
+    return layerCallback->createLayerItem(*this, !alwaysRender());
 }
 
 void Layer::clearControls()

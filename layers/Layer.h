@@ -138,7 +138,7 @@ public:
 
     /** A new layer panel row for this layer from the owner (null without an owner); a layer that
         always renders gets a row without a visibility button. */
-    virtual LayerItem* createLayerItem();
+    virtual LayerItemPtr createLayerItem();
 
     /** Add-ons' clearControls; with an owner that has canvas tools, switches off the layer's tools
         that are current; deletes every tab page with its controls and the tool panel. */

@@ -3,10 +3,16 @@
 // thumbnail renderer's own stand-in) without knowing it. Message thread unless stated otherwise.
 #include "foundation/SxRect.h"
 
+#include <memory>
+
 class Layer;
 class LayerItem;
 class SxImageRgbaBytes;
 class SxKitTool;
+
+/** A layer panel row owned by the caller. The row's type is complete only above the layers, so
+    whoever makes a row hands over the deleter with it. */
+using LayerItemPtr = std::unique_ptr<LayerItem, void (*)(LayerItem*)>;
 
 /** The owner of a layer: told of every finished user change, asked for the picture and for tool
     activation. The operations with bodies are the application-wide services a layer uses; their
@@ -50,9 +56,9 @@ public:
     /** The largest size of a colour-sampling copy of the picture. */
     virtual SxRect getThumbnailSizeLimit() { return {0.0f, 0.0f, 1350.0f, 1350.0f}; }
 
-    /** A new layer panel row for the layer (owned by the caller), or null when the owner has no
-        layer panel. showVisibilityButton is false for layers that always render. */
-    virtual LayerItem* createLayerItem(Layer& layer, bool showVisibilityButton) { return nullptr; }
+    /** A new layer panel row for the layer, or null when the owner has no layer panel.
+        showVisibilityButton is false for layers that always render. */
+    virtual LayerItemPtr createLayerItem(Layer& layer, bool showVisibilityButton) { return {nullptr, nullptr}; }
 };
 
 /** The one listener of a layer manager; it starts the preview render. */

@@ -299,7 +299,7 @@ SxMainTabComponent* StudioBaseEffect::beginAdjustPage()
     SxMainTabComponent& page = *tabPages[0];
     page.rebuild(5, 3);
     page.setName("Adjust");
-    page.mOwnerCallback = this;
+    page.setOwnerCallback(this);
     const juce::Image tab = getInterfaceArt("tab_adjust"), tabDown = getInterfaceArt("tab_adjust_active");
     page.setTabImages(tab, tabDown, tabDown);
     page.rebuild(-3, 3);

@@ -308,7 +308,7 @@ void GenericImageList::buildPanel(bool withoutEntries)
                 else
                 {
                     auto container = std::make_unique<ImageListModalContainer>("slideComponent");
-                    container->mOwner = this;
+                    container->setOwner(this);
                     panel = std::move(container);
                 }
                 mPanel = std::move(panel);

@@ -49,8 +49,11 @@ class ImageListModalContainer : public SxComponent
 public:
     explicit ImageListModalContainer(const juce::String& name) : SxComponent(name) {}
     /** The list that built it; set right after construction. Not owned. */
-    GenericImageList* mOwner = nullptr;
+    void setOwner(GenericImageList* owner) noexcept { mOwner = owner; }
     void inputAttemptOutsideModal() override;
+
+private:
+    GenericImageList* mOwner = nullptr;
 };
 
 /** A plain container that deletes the children it still holds when it goes. */

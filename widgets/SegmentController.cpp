@@ -178,7 +178,7 @@ void SegmentController::buildSegments()
         auto* button = mOwnedButtons.back().get();
         if (i == n - 1 && x + w < width)
             w = width - x; // the row always ends at the right edge
-        button->mOwner = this;
+        button->setOwner(this);
         button->setTooltip(mTooltips.isEmpty() ? mSharedTooltip : mTooltips[i]);
         mContainer->addAndMakeVisible(button);
         button->setBounds(x, 0, w, height);
@@ -251,7 +251,7 @@ void SxScrollingSegmentController::deleteStrip()
     mButtons.clear();
     mSelectedButton = nullptr;
     if (mScroller != nullptr)
-        mScroller->mScrollerCallback = nullptr;
+        mScroller->setScrollerCallback(nullptr);
     // Inside out: each part leaves its parent before the parent goes.
     mOwnedButtons.clear();
     mLeftArrow.reset();
@@ -285,7 +285,7 @@ void SxScrollingSegmentController::buildSegments()
     mScroller->setScrollBarsShown(false, true);
     mScroller->setScrollBarThickness(0);
     mScroller->mHorizontalDrag = true;
-    mScroller->mScrollerCallback = this;
+    mScroller->setScrollerCallback(this);
     mScroller->setAlwaysOnTop(true);
 
     const int count = mTitles.size();
@@ -313,7 +313,7 @@ void SxScrollingSegmentController::buildSegments()
     {
         mOwnedButtons.push_back(makeSegmentButton(i, count));
         auto* button = mOwnedButtons.back().get();
-        button->mOwner = this;
+        button->setOwner(this);
         mContent->addAndMakeVisible(button);
         button->setBounds(i * mSegmentWidth, 0, mSegmentWidth, h);
         button->addListener(this);

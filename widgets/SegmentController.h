@@ -24,7 +24,8 @@ public:
     /** Drawn as the chosen segment. */
     bool mSelected = false;
     /** The owning controller; while it (or an ancestor) is disabled the button is dimmed. */
-    juce::Component* mOwner = nullptr;
+    void setOwner(juce::Component* owner) noexcept { mOwner = owner; }
+    juce::Component* getOwner() const noexcept { return mOwner; }
 
     /** The slice picture names of this shape: left, middle, right, selected or not, large (54
         pixels high, for buttons at least 27 high) or small (44). */
@@ -41,6 +42,7 @@ protected:
     virtual bool keepsFullOpacityWhenSelected() const { return false; }
 
 private:
+    juce::Component* mOwner = nullptr;
     std::unique_ptr<juce::Label> mCaptionLabel;
 };
 
@@ -89,8 +91,7 @@ public:
     /** One per segment, or none. */
     juce::StringArray mTooltips;
     /** Told about clicks on a segment other than the selected one; not owned, may be null. */
-    SegmentControllerCallback* mSegmentCallback = nullptr;
-    SxSegmentButton* mSelectedButton = nullptr;
+    void setSegmentCallback(SegmentControllerCallback* callback) { mSegmentCallback = callback; }
     /** Every button's tooltip when mTooltips is empty. */
     juce::String mSharedTooltip;
     int mCaptionFontHeight = 12;
@@ -113,12 +114,17 @@ public:
     void setSegmentTitle(int index, const juce::String& title);
     /** The first selected segment, or -1. */
     int getSelectedIndex() const;
+    /** The selected segment's button; not owned, null before a build. */
+    SxSegmentButton* getSelectedButton() const noexcept { return mSelectedButton; }
 
     void resized() override {}
     void buttonClicked(juce::Button* button) override;
 
 private:
     void deleteButtons();
+
+    SegmentControllerCallback* mSegmentCallback = nullptr;
+    SxSegmentButton* mSelectedButton = nullptr;
 
     /** Owns what mButtons lists. */
     std::vector<std::unique_ptr<SxSegmentButton>> mOwnedButtons;
@@ -139,8 +145,7 @@ public:
     juce::Array<SxSegmentButton*> mButtons;
     juce::StringArray mTitles;
     /** Told about every click on a segment; not owned, may be null. */
-    SegmentControllerCallback* mSegmentCallback = nullptr;
-    SxSegmentButton* mSelectedButton = nullptr;
+    void setSegmentCallback(SegmentControllerCallback* callback) { mSegmentCallback = callback; }
     bool mClicksEnabled = true;
 
     /** Holds the buttons side by side; the scroller's viewed component. */
@@ -148,6 +153,8 @@ public:
     /** Holds scroller, decorations and arrows. */
     SxComponent* getContainer() const noexcept { return mContainer.get(); }
     SxScroller* getScroller() const noexcept { return mScroller.get(); }
+    /** The selected segment's button; not owned, null before a build. */
+    SxSegmentButton* getSelectedButton() const noexcept { return mSelectedButton; }
     juce::ImageButton* getLeftArrow() const noexcept { return mLeftArrow.get(); }
     juce::ImageButton* getRightArrow() const noexcept { return mRightArrow.get(); }
 
@@ -172,6 +179,9 @@ public:
 
 private:
     void deleteStrip();
+
+    SegmentControllerCallback* mSegmentCallback = nullptr;
+    SxSegmentButton* mSelectedButton = nullptr;
 
     // Declared container first: the parts inside it go before it.
     /** Holds scroller, decorations and arrows; fills the control. */

@@ -78,5 +78,6 @@ public:
     SxPaintComponent(const juce::String& name, SxPainter* painter) : SxComponent(name), mPainter(painter) {}
     void paint(juce::Graphics& g) override;
 
+private:
     SxPainter* mPainter;
 };

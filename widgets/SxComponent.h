@@ -82,7 +82,8 @@ public:
     ~SxComponent() override;
 
     /** Told when input lands outside this component while it is modal; not owned, may be null. */
-    SxModelInputCallback* mModalInputListener = nullptr;
+    void setModalInputListener(SxModelInputCallback* listener) noexcept { mModalInputListener = listener; }
+    SxModelInputCallback* getModalInputListener() const noexcept { return mModalInputListener; }
 
     using juce::Component::setBounds;
     /** Same as sx::setBounds on this component. */
@@ -103,12 +104,14 @@ public:
     void inputAttemptWhenModal() override;
 
     /** A click was released, or something dropped, on a component that this modal component
-        blocks. Tells mModalInputListener when one is set; overlays override it to close. */
+        blocks. Tells the modal input listener when one is set; overlays override it to close. */
     virtual void inputAttemptOutsideModal();
 
     void update() override {}
 
 private:
+    SxModelInputCallback* mModalInputListener = nullptr;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SxComponent)
 };
 

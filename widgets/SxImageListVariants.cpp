@@ -3,6 +3,7 @@
 #include "widgets/SxAppHost.h"
 #include "widgets/SxColorComponents.h"
 #include "widgets/SxInterfaceArt.h"
+#include "widgets/SxOwnedParts.h"
 #include "widgets/SxPanelComponent.h"
 
 namespace
@@ -131,16 +132,22 @@ SxHorizontalMobileImageList::~SxHorizontalMobileImageList() = default;
 std::unique_ptr<juce::Component> SxHorizontalMobileImageList::composeThumbnail(int index) const
 {
     const int cell = mCellSize;
-    auto container = std::make_unique<juce::Component>("ThumbContainer");
+    // Owns the layers of the picture, so they go with it once the snapshot is taken.
+    struct ThumbnailParts : juce::Component
+    {
+        using juce::Component::Component;
+        SxOwnedParts parts;
+    };
+    auto container = std::make_unique<ThumbnailParts>("ThumbContainer");
     container->setSize(cell + 8, cell + 8);
     container->setBufferedToImage(true);
 
-    auto* shadow = new juce::ImageComponent();
+    auto* shadow = container->parts.make<juce::ImageComponent>();
     shadow->setImage(getInterfaceArt("shadow-preset"), juce::RectanglePlacement::fillDestination);
     shadow->setBounds(container->getLocalBounds());
     container->addAndMakeVisible(shadow);
 
-    auto* picture = new juce::ImageButton(juce::String(index));
+    auto* picture = container->parts.make<juce::ImageButton>(juce::String(index));
     const auto image = entryPicture(index, true, false);
     picture->setImages(true, true, true, image, 1.0f, none, image, 1.0f, none, image, 0.7f, none);
     const int offset = mInsetThumbnails ? 4 : 0;
@@ -150,13 +157,13 @@ std::unique_ptr<juce::Component> SxHorizontalMobileImageList::composeThumbnail(i
     if (mShowNumbers)
     {
         const int badgeSize = (int)(cell * 0.3);
-        auto* badge = new juce::ImageComponent();
+        auto* badge = container->parts.make<juce::ImageComponent>();
         badge->setImage(getInterfaceArt("Thumbnail_Number-Circle"), juce::RectanglePlacement::stretchToFit);
         badge->setSize(badgeSize, badgeSize);
         badge->setCentrePosition(picture->getBounds().getCentre());
         container->addAndMakeVisible(badge);
 
-        auto* number = new juce::Label("numberLabel", juce::String(index + 1));
+        auto* number = container->parts.make<juce::Label>("numberLabel", juce::String(index + 1));
         number->setFont(juce::Font(9.0f, juce::Font::plain));
         number->setColour(juce::Label::textColourId, juce::Colour(250, 250, 250));
         number->setSize((int)(cell * 0.3 + 4), badgeSize);
@@ -226,7 +233,7 @@ void SxHorizontalMobileImageList::buildPanel(bool withoutEntries)
             else
             {
                 auto container = std::make_unique<ImageListModalContainer>("slideComponent");
-                container->mOwner = this;
+                container->setOwner(this);
                 mPanel = std::move(container);
                 juce::Component* home = nullptr;
                 if (host != nullptr)
@@ -290,7 +297,6 @@ void SxHorizontalMobileImageList::buildPanel(bool withoutEntries)
                 mGrid->addAndMakeVisible(thumbnail.get());
                 mThumbnailButtons.add(thumbnail.get());
                 mGridParts.push_back(std::move(thumbnail));
-                sx::deleteChildren(*container);
 
                 if (i == 0)
                 {

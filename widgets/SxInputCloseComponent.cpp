@@ -12,7 +12,7 @@ void SxInputCloseComponent::inputAttemptOutsideModal()
 {
     if (auto* host = SxAppHost::getInstance())
         host->removeModalChild(this);
-    if (mModalInputListener != nullptr)
-        mModalInputListener->inputAttemptedOutside(this);
+    if (auto* listener = getModalInputListener())
+        listener->inputAttemptedOutside(this);
     delete this;
 }

@@ -11,6 +11,6 @@ public:
         and adds the pop-over content to it. Deletes itself when it closes. */
     explicit SxInputCloseComponent(const juce::String& name);
 
-    /** Leaves the modal slot, tells mModalInputListener, then deletes itself and its content. */
+    /** Leaves the modal slot, tells the modal input listener, then deletes itself and its content. */
     void inputAttemptOutsideModal() override;
 };

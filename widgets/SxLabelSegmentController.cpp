@@ -21,7 +21,7 @@ SxLabelSegmentController::SxLabelSegmentController(const juce::String& name, con
     mSegmentController->setName("presetSegmentController");
     sx::setBounds(*mSegmentController,
                   compact ? "8, 20, left + parent.width - 8, top + 22" : "8, 20, left + parent.width - 8, top + 27");
-    mSegmentController->mSegmentCallback = this;
+    mSegmentController->setSegmentCallback(this);
 
     if (mInlineCaption)
     {

@@ -18,9 +18,8 @@ public:
     /** The segments, a child named "presetSegmentController". */
     SegmentController* getSegmentController() const noexcept { return mSegmentController.get(); }
     /** Told after every choice; not owned, may be null. */
-    SxControlChangedCallback* mCallback = nullptr;
+    void setControlChangedCallback(SxControlChangedCallback* callback) { mCallback = callback; }
     bool mInlineCaption;
-    int* mValue;
     /** The index last chosen or read back. */
     int mSelectedIndex = 0;
     /** The caption, a child named "SxLabelSegmentControllerLabel". */
@@ -55,6 +54,8 @@ public:
     void segmentChanged(int index, juce::Component* controller) override;
 
 private:
+    SxControlChangedCallback* mCallback = nullptr;
+    int* mValue;
     std::unique_ptr<SxLabel> mLabel;
     std::unique_ptr<SegmentController> mSegmentController;
 };

@@ -33,13 +33,15 @@ public:
     /** With drops enabled: a drag whose files include one ending in JPG, PNG, JPEG, TIF or TIFF
         (any case). */
     bool isInterestedInFileDrag(const juce::StringArray& files) override;
-    /** Passes the full path of the first of those image files to mDropListener. */
+    /** Passes the full path of the first of those image files to the drop listener. */
     void filesDropped(const juce::StringArray& files, int x, int y) override;
 
     bool mDropsEnabled = false;
-    SxImageDropListener* mDropListener = nullptr;
+    /** Told of dropped image files; not owned, may be null. */
+    void setDropListener(SxImageDropListener* listener) noexcept { mDropListener = listener; }
 
 private:
+    SxImageDropListener* mDropListener = nullptr;
     bool mScaleImage = true;
     bool mKeepProportions = true;
     float mOpacity[3] = {1.0f, 1.0f, 1.0f};

@@ -23,7 +23,7 @@ public:
     ~SxScroller() override;
 
     /** Told about every change of the visible area; not owned, may be null. */
-    SxScrollerCallback* mScrollerCallback = nullptr;
+    void setScrollerCallback(SxScrollerCallback* callback) noexcept { mScrollerCallback = callback; }
     /** The axis that dragging and gliding move: true = x, false = y. */
     bool mHorizontalDrag = true;
     /** True while the current press has moved the view. */
@@ -51,6 +51,7 @@ private:
     void glideStep();
     void easeStep();
 
+    SxScrollerCallback* mScrollerCallback = nullptr;
     std::unique_ptr<SxScrollerLookAndFeel> mLookAndFeel;
 
     float mGlideVelocity = 0.0f;    // pixels per millisecond

@@ -88,7 +88,7 @@ void SxGenericSlideLayoutComponent::buildPanel()
         mMainButtonLabel->setCentrePosition(mMainButton->getLocalBounds().getCentre());
 
         mPanel = std::make_unique<SxGenericSlideLayoutComponentModalContainer>("slideComponent");
-        mPanel->mOwner = this;
+        mPanel->setOwner(this);
         if (host != nullptr)
             if (auto* column = host->getEffectControlComponent())
                 column->addAndMakeVisible(mPanel.get());

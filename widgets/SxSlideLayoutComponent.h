@@ -15,8 +15,11 @@ class SxGenericSlideLayoutComponentModalContainer : public SxComponent
 public:
     explicit SxGenericSlideLayoutComponentModalContainer(const juce::String& name) : SxComponent(name) {}
     /** Set right after construction. Not owned. */
-    SxGenericSlideLayoutComponent* mOwner = nullptr;
+    void setOwner(SxGenericSlideLayoutComponent* owner) noexcept { mOwner = owner; }
     void inputAttemptOutsideModal() override;
+
+private:
+    SxGenericSlideLayoutComponent* mOwner = nullptr;
 };
 
 /** The component owns its panel and everything on it: deleting it takes an open panel out of the

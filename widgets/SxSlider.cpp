@@ -27,6 +27,12 @@ SxSliderBase::~SxSliderBase()
     setLookAndFeel(nullptr);
 }
 
+void SxSliderBase::setSliderLookAndFeel(SxSliderLookAndFeel* look)
+{
+    mLookAndFeel = look;
+    setLookAndFeel(look);
+}
+
 void SxSliderBase::setValuePointer(float* value)
 {
     mFloatValue = value;

@@ -19,16 +19,18 @@ public:
     explicit SxSliderBase(const juce::String& name);
     ~SxSliderBase() override;
 
-    /** The shared slider look (getSharedSliderLookAndFeel); never deleted. */
-    SxSliderLookAndFeel* mLookAndFeel = nullptr;
-    /** The owner's fields; not owned, either may be null. The owner keeps them alive. */
-    float* mFloatValue = nullptr;
-    std::uint8_t* mByteValue = nullptr;
+    /** The look the slider keeps (getSharedSliderLookAndFeel unless a row gives its own); not
+        owned, never deleted here. Applied at once and again whenever the slider is enabled. */
+    void setSliderLookAndFeel(SxSliderLookAndFeel* look);
+    SxSliderLookAndFeel* getSliderLookAndFeel() const noexcept { return mLookAndFeel; }
 
     /** Binds a float; a byte bound earlier stays bound (both are then written). */
     void setValuePointer(float* value);
     /** Binds a byte and drops a bound float. */
     void setByteValuePointer(std::uint8_t* value);
+    /** The owner's fields; not owned, either may be null. The owner keeps them alive. */
+    float* getValuePointer() const noexcept { return mFloatValue; }
+    std::uint8_t* getByteValuePointer() const noexcept { return mByteValue; }
 
     /** Shows the bound value(s) without writing anything back or notifying anybody. */
     void refreshFromBoundValue();
@@ -48,6 +50,10 @@ public:
     double getValueFromText(const juce::String& text) override;
 
 private:
+    SxSliderLookAndFeel* mLookAndFeel = nullptr;
+    float* mFloatValue = nullptr;
+    std::uint8_t* mByteValue = nullptr;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SxSliderBase)
 };
 

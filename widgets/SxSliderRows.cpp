@@ -267,8 +267,7 @@ SxHueSelectionSlider::SxHueSelectionSlider(const juce::String& name, juce::Compo
     : SxSlider(name, popupParent)
 {
     mHueLookAndFeel = std::make_unique<SxHueSelectSliderLookAndFeel>();
-    getSlider()->mLookAndFeel = mHueLookAndFeel.get();
-    getSlider()->setLookAndFeel(mHueLookAndFeel.get());
+    getSlider()->setSliderLookAndFeel(mHueLookAndFeel.get());
 
     setBounds("10, 0, left + parent.width, top + 67");
     mLabel = addCaption(*this, "SxHueSelectionSliderLabel", caption);
@@ -278,8 +277,7 @@ SxHueSelectionSlider::SxHueSelectionSlider(const juce::String& name, juce::Compo
 SxHueSelectionSlider::~SxHueSelectionSlider()
 {
     // The slider outlives this row's look: hand it back the shared one first.
-    getSlider()->mLookAndFeel = getSharedSliderLookAndFeel();
-    getSlider()->setLookAndFeel(getSlider()->mLookAndFeel);
+    getSlider()->setSliderLookAndFeel(getSharedSliderLookAndFeel());
 }
 
 void SxHueSelectionSlider::buttonClicked(juce::Button* button)

@@ -357,8 +357,7 @@ void SxMainTabController::selectPage(int index, bool remember)
     mCurrentIndex = index;
     if (remember && mTabIndexTarget != nullptr)
         mTabIndexTarget->setRememberedTab(index);
-    if (page->mOwnerCallback != nullptr)
-        page->mOwnerCallback->tabPageShown(page);
+    page->notifyShown();
 }
 
 void SxMainTabController::selectPageComponent(SxMainTabComponent* page)

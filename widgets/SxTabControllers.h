@@ -49,9 +49,10 @@ public:
     bool mShowTabs = true;
     SxPixel mHighlightColour = SxPixel::fromPacked(sxPackColour(255, 52, 52, 52));
     SxPixel mBackgroundColour = SxPixel::fromPacked(sxPackColour(0, 255, 255, 255));
-    /** Told of selections; not owned. */
-    SxMainTabController* mOwner = nullptr;
-    SxTabSegmentButton* mSelectedTab = nullptr;
+    /** Told of selections; not owned, may be null. */
+    void setOwner(SxMainTabController* owner) noexcept { mOwner = owner; }
+    /** The tab shown as selected; null before layoutTabs. */
+    SxTabSegmentButton* getSelectedTab() const noexcept { return mSelectedTab; }
     /** The tabs in order (owned by the strip). */
     juce::Array<SxTabSegmentButton*> mTabs;
 
@@ -74,6 +75,8 @@ public:
     void buttonClicked(juce::Button* button) override;
 
 private:
+    SxMainTabController* mOwner = nullptr;
+    SxTabSegmentButton* mSelectedTab = nullptr;
     // Declared holder first: the tabs inside it go before it.
     std::unique_ptr<SxComponent> mTabHolder;
     std::vector<std::unique_ptr<SxTabSegmentButton>> mOwnedTabs;
@@ -136,7 +139,7 @@ public:
     ~SxMainTabComponent() override;
 
     /** Told when the page is shown; not owned, may be null. */
-    SxMainTabComponentCallback* mOwnerCallback = nullptr;
+    void setOwnerCallback(SxMainTabComponentCallback* callback) noexcept { mOwnerCallback = callback; }
     juce::String mTitle;
 
     /** The page's tab while it exists (the page's own, or held by the strip it was handed to). */
@@ -162,6 +165,7 @@ public:
 private:
     void replaceTabButton(std::unique_ptr<SxTabSegmentButton> button);
 
+    SxMainTabComponentCallback* mOwnerCallback = nullptr;
     /** The tab until a strip takes it. */
     std::unique_ptr<SxTabSegmentButton> mOwnTab;
     juce::Component::SafePointer<SxTabSegmentButton> mTab;
@@ -176,9 +180,10 @@ public:
     ~SxMainTabController() override;
 
     /** The layer whose remembered tab receives the chosen page; not owned, may be null. */
-    SxKitLayer* mTabIndexTarget = nullptr;
+    void setTabIndexTarget(SxKitLayer* layer) noexcept { mTabIndexTarget = layer; }
     /** The strip showing the pages' tabs; not owned, may be null. */
-    SxTabSegmentController* mTabStrip = nullptr;
+    void setTabStrip(SxTabSegmentController* strip) noexcept { mTabStrip = strip; }
+    SxTabSegmentController* getTabStrip() const noexcept { return mTabStrip; }
     int mCurrentIndex = -1;
     juce::Array<SxMainTabComponent*> mPages;
 
@@ -195,4 +200,8 @@ public:
     virtual void selectPageComponent(SxMainTabComponent* page);
 
     void timerCallback(int) override {}
+
+private:
+    SxKitLayer* mTabIndexTarget = nullptr;
+    SxTabSegmentController* mTabStrip = nullptr;
 };

@@ -24,9 +24,8 @@ public:
     SxComponent* getBlockingComponent() const noexcept { return mBlockingComponent.get(); }
     /** "toolInsideUIComponent": holds the current tool's option panel; a child, or null. */
     SxComponent* getToolPanel() const noexcept { return mToolPanel.get(); }
-    SxKitLayerManager* mLayerManager;
     /** The remembered tool; not owned. */
-    SxKitTool* mCurrentTool = nullptr;
+    SxKitTool* getCurrentTool() const noexcept { return mCurrentTool; }
 
     /** Disabled, the strip is covered by "blockingComponent"; enabled, the cover goes. */
     void setEnabled(bool shouldBeEnabled) override;
@@ -41,6 +40,9 @@ public:
 
 private:
     void releaseBorrowedChildren();
+
+    SxKitLayerManager* mLayerManager;
+    SxKitTool* mCurrentTool = nullptr;
     juce::Array<SxKitTool*> mPlacedTools;
 
     std::unique_ptr<SxComponent> mBlockingComponent;

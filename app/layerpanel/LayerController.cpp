@@ -192,11 +192,11 @@ bool LayerController::rowsMatchStack() const
     return true;
 }
 
-std::unique_ptr<LayerItem> LayerController::makeRow(Layer& layer, const juce::String& name, int y)
+LayerItemPtr LayerController::makeRow(Layer& layer, const juce::String& name, int y)
 {
-    std::unique_ptr<LayerItem> row(layer.createLayerItem());
+    auto row = layer.createLayerItem();
     if (row == nullptr)
-        row = std::make_unique<LayerItem>(layer, !layer.alwaysRender());
+        row = makeLayerItem(layer, !layer.alwaysRender());
     row->controller = this;
     row->setName(name);
     mListContainer->addAndMakeVisible(row.get());
@@ -205,11 +205,11 @@ std::unique_ptr<LayerItem> LayerController::makeRow(Layer& layer, const juce::St
     return row;
 }
 
-std::unique_ptr<LayerItem> LayerController::takeRow(LayerItem* row)
+LayerItemPtr LayerController::takeRow(LayerItem* row)
 {
     const int index = indexOfRow(row);
     if (index < 0)
-        return nullptr;
+        return {nullptr, nullptr};
     if (mPressedRow == row)
         mPressedRow = nullptr;
     mAnimator.cancelAnimation(row, false);

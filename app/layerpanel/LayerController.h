@@ -127,13 +127,13 @@ private:
     void tellSelectionListeners(Layer* layer);
     /** A new row for the layer (the layer's own, else a plain one) in the list container at `y`,
         named and built. */
-    std::unique_ptr<LayerItem> makeRow(Layer& layer, const juce::String& name, int y);
+    LayerItemPtr makeRow(Layer& layer, const juce::String& name, int y);
     /** Whether row i shows stack layer i + 1 for every row. */
     bool rowsMatchStack() const;
     /** Puts the rows in this order (row 0 the lowest); `bottomUp` holds every row once. */
     void setRowOrder(const std::vector<LayerItem*>& bottomUp);
     /** Takes the row out of the list, forgetting every reference to it; the caller deletes it. */
-    std::unique_ptr<LayerItem> takeRow(LayerItem* row);
+    LayerItemPtr takeRow(LayerItem* row);
     void bringRowsToFront();
     void removeSelectedRows();
     void duplicateSelection();
@@ -163,7 +163,7 @@ private:
     LayerManager* mManager;
     // The list container is declared before the rows: the rows go first and leave it.
     std::unique_ptr<SxComponent> mListContainer;
-    std::vector<std::unique_ptr<LayerItem>> mRows;
+    std::vector<LayerItemPtr> mRows;
     juce::Array<LayerSelectionListener*> mSelectionListeners;
     /** One entry of the sub-layer list: its button, caption and separator. */
     struct SubLayerEntry

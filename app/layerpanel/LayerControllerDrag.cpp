@@ -245,7 +245,7 @@ void LayerController::setRowOrder(const std::vector<LayerItem*>& bottomUp)
 {
     if (bottomUp.size() != mRows.size())
         return;
-    std::vector<std::unique_ptr<LayerItem>> reordered;
+    std::vector<LayerItemPtr> reordered;
     reordered.reserve(mRows.size());
     for (auto* wanted : bottomUp)
     {

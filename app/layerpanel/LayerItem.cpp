@@ -431,6 +431,11 @@ std::unique_ptr<SubLayerItem> LayerItem::releaseSubItem(SubLayerItem* subRow)
     return nullptr;
 }
 
+LayerItemPtr makeLayerItem(Layer& layer, bool showVisibilityButton)
+{
+    return {std::make_unique<LayerItem>(layer, showVisibilityButton).release(), [](LayerItem* row) { delete row; }};
+}
+
 //==================================================================================================
 // SubLayerItem
 

@@ -3,6 +3,7 @@
 // paper layer's lock, an optional opacity slider and the rows of its sub-layers. The panel places,
 // selects and drags the rows; a row turns its clicks and controls into changes of its layer.
 // Message thread only.
+#include "layers/LayerCallbacks.h"
 #include "widgets/EaseComponentAnimator.h"
 #include "widgets/SxCallbacks.h"
 #include "widgets/SxComponent.h"
@@ -35,9 +36,9 @@ inline constexpr int layerPanelAnimationMs = 150;
 /** Animates `items` (lowest first) over layerPanelAnimationMs to their places in a list shown from the top down:
     the last item at y `firstTop`, each next one `gap` pixels below the one above. `except` stays
     where it is; a negative `alpha` keeps each item's own. */
-template <typename Item>
-void animateStackFromTop(EaseComponentAnimator& animator, const std::vector<std::unique_ptr<Item>>& items, int firstTop,
-                         int gap, const juce::Component* except, float alpha)
+template <typename Item, typename Deleter>
+void animateStackFromTop(EaseComponentAnimator& animator, const std::vector<std::unique_ptr<Item, Deleter>>& items,
+                         int firstTop, int gap, const juce::Component* except, float alpha)
 {
     int y = firstTop;
     for (auto it = items.rbegin(); it != items.rend(); ++it)
@@ -190,6 +191,9 @@ protected:
     std::unique_ptr<SxImageComponent> mLockIcon;
     std::unique_ptr<SxImageButton> mVisibilityBox;
 };
+
+/** A plain row for the layer, with the deleter the layers cannot write themselves. */
+LayerItemPtr makeLayerItem(Layer& layer, bool showVisibilityButton);
 
 /** The row of a sub-layer inside its parent row: 26 pixels high. */
 class SubLayerItem : public LayerItem

@@ -42,7 +42,7 @@ PresetManager::~PresetManager()
         stopTimer(id);
     // The scrollers report while the base class deletes them, when this panel is no more.
     if (mTileScroller != nullptr)
-        mTileScroller->mScrollerCallback = nullptr;
+        mTileScroller->setScrollerCallback(nullptr);
     for (auto* scroller : {mTileScroller, mAppScroller})
         if (scroller != nullptr)
             scroller->removeMouseListener(this);
@@ -189,7 +189,7 @@ void PresetManager::build()
     sx::setBounds(*mTileScroller, stripExpression("0, 0, left + parent.width, top + "));
     mTileScroller->setScrollBarsShown(false, true);
     mTileScroller->mHorizontalDrag = true;
-    mTileScroller->mScrollerCallback = this;
+    mTileScroller->setScrollerCallback(this);
 
     auto* stripBackground = new juce::ImageComponent("presetStripBackground");
     stripBackground->setImage(

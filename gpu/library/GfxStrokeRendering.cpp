@@ -46,13 +46,35 @@ struct StrokeBrushAtlas
     }
 };
 
-// Process-wide state, made under gpuRenderLock on first use and never freed (the renderers hold GL
-// objects that must not outlive the context at exit).
-StrokeBrushAtlas* strokeAtlas = nullptr;
-BrushRenderer* strokeRenderer = nullptr;
-StrokeBrushAtlas* sourceCopyAtlas = nullptr;
-BrushRendererSrcCopy* sourceCopyRenderer = nullptr;
-BrushRenderer* spriteRenderer = nullptr;
+/** The renderers and atlases the calls share, each made under gpuRenderLock on first use. */
+struct SharedStrokeRenderers
+{
+    std::unique_ptr<StrokeBrushAtlas> strokeAtlas;
+    std::unique_ptr<BrushRenderer> strokeRenderer;
+    std::unique_ptr<StrokeBrushAtlas> sourceCopyAtlas;
+    std::unique_ptr<BrushRendererSrcCopy> sourceCopyRenderer;
+    std::unique_ptr<BrushRenderer> spriteRenderer;
+};
+
+SharedStrokeRenderers& sharedRenderers()
+{
+    // Kept to the end like the context itself: the renderers' GL objects must not be deleted by
+    // exit-time destructors after the driver may have torn the context down.
+    static auto* renderers = new SharedStrokeRenderers();
+    return *renderers;
+}
+
+/** The atlas's sheet, making the atlas and the renderer drawing from it on first use. */
+template <typename Renderer>
+SpriteSheet& brushSheetFor(std::unique_ptr<StrokeBrushAtlas>& atlas, std::unique_ptr<Renderer>& renderer)
+{
+    if (atlas == nullptr)
+    {
+        atlas = std::make_unique<StrokeBrushAtlas>();
+        renderer = std::make_unique<Renderer>(&atlas->sheet);
+    }
+    return atlas->sheet;
+}
 
 /** The inclusive whole-pixel rectangle of the region inside the image; false when nothing of it is
     inside (or the image is empty). Without a region, the whole image. */
@@ -131,14 +153,12 @@ juce::Result renderStrokesOnGpu(SxImageRgbaBytes& image, std::vector<SxStroke> s
     int left = 0, top = 0, right = 0, bottom = 0;
     if (!clippedArea(image, region, left, top, right, bottom))
         return juce::Result::ok();
-    if (strokeAtlas == nullptr)
-    {
-        strokeAtlas = new StrokeBrushAtlas();
-        strokeRenderer = new BrushRenderer(&strokeAtlas->sheet);
-    }
+    auto& shared = sharedRenderers();
+    SpriteSheet& sheet = brushSheetFor(shared.strokeAtlas, shared.strokeRenderer);
+    auto& strokeRenderer = shared.strokeRenderer;
 
     const auto stamps =
-        stampsFor(strokes, strokeAtlas->sheet, float(region != nullptr ? left : 0), float(region != nullptr ? top : 0));
+        stampsFor(strokes, sheet, float(region != nullptr ? left : 0), float(region != nullptr ? top : 0));
     const SpriteList list = listOf(stamps);
     if (region == nullptr)
         return strokeRenderer->render(image, list, useImageAsBackground ? &image : nullptr, true, true);
@@ -157,14 +177,12 @@ juce::Result renderStrokesSourceCopyOnGpu(SxImageRgbaBytes& target, const SxImag
     int left = 0, top = 0, right = 0, bottom = 0;
     if (!clippedArea(target, region, left, top, right, bottom))
         return juce::Result::ok();
-    if (sourceCopyAtlas == nullptr)
-    {
-        sourceCopyAtlas = new StrokeBrushAtlas();
-        sourceCopyRenderer = new BrushRendererSrcCopy(&sourceCopyAtlas->sheet);
-    }
+    auto& shared = sharedRenderers();
+    SpriteSheet& sheet = brushSheetFor(shared.sourceCopyAtlas, shared.sourceCopyRenderer);
+    auto& sourceCopyRenderer = shared.sourceCopyRenderer;
 
-    const auto stamps = stampsFor(strokes, sourceCopyAtlas->sheet, float(region != nullptr ? left : 0),
-                                  float(region != nullptr ? top : 0));
+    const auto stamps =
+        stampsFor(strokes, sheet, float(region != nullptr ? left : 0), float(region != nullptr ? top : 0));
     const SpriteList list = listOf(stamps);
     if (region == nullptr)
         return sourceCopyRenderer->render(target, source, list, &target, true, true);
@@ -197,8 +215,9 @@ juce::Result renderSpritesOnGpu(SxImageRgbaBytes& image, SpriteList& sprites, Sp
             s->translation.x -= float(left);
             s->translation.y -= float(top);
         }
+    auto& spriteRenderer = sharedRenderers().spriteRenderer;
     if (spriteRenderer == nullptr)
-        spriteRenderer = new BrushRenderer(&sheet);
+        spriteRenderer = std::make_unique<BrushRenderer>(&sheet);
     else if (spriteRenderer->getSheet() != &sheet)
         spriteRenderer->setSheet(&sheet);
 

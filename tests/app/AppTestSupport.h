@@ -181,7 +181,10 @@ private:
 class RecordingApp : public TamsorApp
 {
 public:
-    GenericAppComponent* createAppComponent() override { return new RecordingComponent(); }
+    std::unique_ptr<GenericAppComponent> createAppComponent() override
+    {
+        return std::make_unique<RecordingComponent>();
+    }
 };
 
 /** The application started as the framework would start it, then shut down and deleted. */

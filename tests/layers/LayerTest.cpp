@@ -88,10 +88,10 @@ class RowMakingOwner : public FakeOwner
 {
 public:
     juce::Array<bool> rows;
-    LayerItem* createLayerItem(Layer&, bool showVisibilityButton) override
+    LayerItemPtr createLayerItem(Layer&, bool showVisibilityButton) override
     {
         rows.add(showVisibilityButton);
-        return nullptr;
+        return {nullptr, nullptr};
     }
 };
 
@@ -356,7 +356,7 @@ TEST(Layer, OwnerServices)
     RowMakingOwner owner;
     CountingLayer layer;
     AlwaysRenderingLayer always;
-    EXPECT_EQ(layer.createLayerItem(), nullptr) << "no owner, no row";
+    EXPECT_EQ(layer.createLayerItem().get(), nullptr) << "no owner, no row";
     layer.layerCallback = &owner;
     always.layerCallback = &owner;
     layer.createLayerItem();

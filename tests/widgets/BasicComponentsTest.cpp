@@ -142,7 +142,7 @@ TEST(SxScaleToFillImageButton, AcceptsDropsOfImageFilesOnlyWhenEnabled)
 {
     SxScaleToFillImageButton button;
     DropLog log;
-    button.mDropListener = &log;
+    button.setDropListener(&log);
 
     const juce::StringArray photos{"/tmp/a/photo.JPG"};
     EXPECT_FALSE(button.isInterestedInFileDrag(photos)) << "drops are off by default";

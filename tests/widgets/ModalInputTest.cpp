@@ -69,7 +69,7 @@ TEST(ModalInput, ReleaseOutsideTheModalComponentReachesNobodyAndIsReportedOnce)
 {
     ModalScene scene;
     ListenerLog listener;
-    scene.panel.mModalInputListener = &listener;
+    scene.panel.setModalInputListener(&listener);
     scene.panel.enterModalState(false, nullptr, false);
 
     scene.window.press({50, 50});

@@ -117,7 +117,7 @@ TEST(SegmentController, BuildsShapedNamedButtonsWithCaptionsAndTooltips)
     {
         auto* button = row.mButtons[i];
         EXPECT_EQ(button->getName(), juce::String(i));
-        EXPECT_EQ(button->mOwner, &row);
+        EXPECT_EQ(button->getOwner(), &row);
         EXPECT_EQ(button->getTooltip(), "shared");
         auto* caption = dynamic_cast<juce::Label*>(button->getChildComponent(0));
         ASSERT_NE(caption, nullptr);
@@ -148,7 +148,7 @@ TEST(SegmentController, SelectsWithoutNotifyingAndClampsPastTheEnd)
 {
     SegmentLog log;
     SegmentController row(true);
-    row.mSegmentCallback = &log;
+    row.setSegmentCallback(&log);
     row.setSelectedIndex(1); // before a build: nothing happens
     EXPECT_EQ(row.getSelectedIndex(), -1);
     row.setSize(90, 27);
@@ -157,7 +157,7 @@ TEST(SegmentController, SelectsWithoutNotifyingAndClampsPastTheEnd)
 
     row.setSelectedIndex(7);
     EXPECT_EQ(row.getSelectedIndex(), 2);
-    EXPECT_EQ(row.mSelectedButton, row.mButtons[2]);
+    EXPECT_EQ(row.getSelectedButton(), row.mButtons[2]);
     row.setSelectedIndex((unsigned int)-1);
     EXPECT_EQ(row.getSelectedIndex(), 2);
     row.setSelectedIndex(1);
@@ -175,7 +175,7 @@ TEST(SegmentController, ClicksChooseOtherSegmentsAndTellTheOwner)
     row.setBounds(10, 10, 240, 27);
     row.addSegments("", 3);
     row.buildSegments();
-    row.mSegmentCallback = &log;
+    row.setSegmentCallback(&log);
 
     window.click(centreInWindow(window, *row.mButtons[2]));
     EXPECT_EQ(log.indices, juce::Array<int>({2}));
@@ -193,7 +193,7 @@ TEST(SegmentController, ClicksChooseOtherSegmentsAndTellTheOwner)
 
     // Without an owner callback a click still selects and nothing is called.
     row.setEnabled(true);
-    row.mSegmentCallback = nullptr;
+    row.setSegmentCallback(nullptr);
     window.click(centreInWindow(window, *row.mButtons[1]));
     EXPECT_EQ(row.getSelectedIndex(), 1);
 }
@@ -285,7 +285,7 @@ struct StripScene
         strip.mSegmentWidth = 100;
         strip.addSegment("Custom");
         strip.addSegment("Square");
-        strip.mSegmentCallback = &log;
+        strip.setSegmentCallback(&log);
         strip.buildSegments();
         strip.setBounds(0, 0, width, 44); // placed once more by its panel after the build
         strip.resized();
@@ -333,14 +333,14 @@ TEST(SxScrollingSegmentController, AnArrowScrollsAndSelectsNothing)
 
     scene.window.click(centreInWindow(scene.window, *strip.getRightArrow()));
     EXPECT_TRUE(scene.log.indices.isEmpty()) << "an arrow is no segment";
-    EXPECT_EQ(strip.mSelectedButton, strip.mButtons[1]);
+    EXPECT_EQ(strip.getSelectedButton(), strip.mButtons[1]);
     ASSERT_TRUE(pumpUntil([&] { return strip.getScroller()->getViewPositionX() == 60; }));
     ASSERT_TRUE(pumpUntil([&] { return strip.getLeftArrow()->isVisible(); }));
 
     scene.window.click(centreInWindow(scene.window, *strip.getLeftArrow()));
     ASSERT_TRUE(pumpUntil([&] { return strip.getScroller()->getViewPositionX() == 0; }));
     EXPECT_TRUE(scene.log.indices.isEmpty());
-    EXPECT_EQ(strip.mSelectedButton, strip.mButtons[1]);
+    EXPECT_EQ(strip.getSelectedButton(), strip.mButtons[1]);
 }
 
 TEST(SxScrollingSegmentController, EveryClickOnASegmentIsReported)
@@ -353,17 +353,17 @@ TEST(SxScrollingSegmentController, EveryClickOnASegmentIsReported)
     EXPECT_EQ(scene.log.controllers.getFirst(), &strip);
 
     strip.setSelectedIndex(7);
-    EXPECT_EQ(strip.mSelectedButton, strip.mButtons[1]) << "past the end changes nothing";
+    EXPECT_EQ(strip.getSelectedButton(), strip.mButtons[1]) << "past the end changes nothing";
 
     strip.setEnabled(false);
     scene.window.click(centreInWindow(scene.window, *strip.mButtons[0]));
     EXPECT_EQ(scene.log.indices.size(), 2);
-    EXPECT_EQ(strip.mSelectedButton, strip.mButtons[1]);
+    EXPECT_EQ(strip.getSelectedButton(), strip.mButtons[1]);
 
     strip.setEnabled(true);
-    strip.mSegmentCallback = nullptr;
+    strip.setSegmentCallback(nullptr);
     scene.window.click(centreInWindow(scene.window, *strip.mButtons[0]));
-    EXPECT_EQ(strip.mSelectedButton, strip.mButtons[0]);
+    EXPECT_EQ(strip.getSelectedButton(), strip.mButtons[0]);
 }
 
 TEST(SxScrollingSegmentController, RebuildingReplacesTheStrip)
@@ -387,7 +387,7 @@ TEST(SxLabelSegmentController, WritesTheChoiceThenTellsTheOwner)
     int style = 0;
     ControlLog log;
     SxLabelSegmentController row("drawTypeSegmentController", "Style", &style, false, false);
-    row.mCallback = &log;
+    row.setControlChangedCallback(&log);
     window.root.addAndMakeVisible(row);
     row.setBounds(0, 0, 256, 53);
     row.addSegments("Fill", 1);
@@ -423,7 +423,7 @@ TEST(SxLabelSegmentController, WithoutABindingStillNotifiesAndUpdateOnlyResetsTh
 {
     ControlLog log;
     SxLabelSegmentController row("shape", "Shape", nullptr, false, true);
-    row.mCallback = &log;
+    row.setControlChangedCallback(&log);
     row.setSize(256, 53);
     row.addSegments("Custom", 1);
     row.addSegments("Square", 1);

@@ -223,7 +223,7 @@ TEST(SxScroller, OwnerHearsOfEveryVisibleAreaChange)
 {
     ScrollerScene scene;
     AreaLog log;
-    scene.scroller.mScrollerCallback = &log;
+    scene.scroller.setScrollerCallback(&log);
     scene.scroller.setViewPosition(120, 0);
     ASSERT_FALSE(log.areas.isEmpty());
     EXPECT_EQ(log.areas.getLast(), juce::Rectangle<int>(120, 0, 400, 100));

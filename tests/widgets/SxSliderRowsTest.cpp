@@ -187,7 +187,7 @@ TEST(SxSliderRows, TheHueRowKeepsItsLookWhenEnabledAndHandsItBackWhenDeleted)
     Panel panel;
     auto hue = std::make_unique<SxHueSelectionSlider>("hue", nullptr, "Hue");
     panel.background.addAndMakeVisible(hue.get());
-    auto* look = hue->getSlider()->mLookAndFeel;
+    auto* look = hue->getSlider()->getSliderLookAndFeel();
     EXPECT_NE(look, getSharedSliderLookAndFeel());
     EXPECT_NE(dynamic_cast<SxHueSelectSliderLookAndFeel*>(look), nullptr);
     hue->setSliderEnabled(false);

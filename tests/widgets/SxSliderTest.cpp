@@ -178,7 +178,7 @@ TEST(SxSliderBase, WritesBoundBytesAndFloatsAsBound)
     // A byte bound after the float drops the float.
     std::uint8_t other = 0;
     slider.setByteValuePointer(&other);
-    EXPECT_EQ(slider.mFloatValue, nullptr);
+    EXPECT_EQ(slider.getValuePointer(), nullptr);
     slider.setValue(12.0, juce::sendNotificationSync);
     EXPECT_EQ(other, 12);
     EXPECT_EQ(f, 200.0f);

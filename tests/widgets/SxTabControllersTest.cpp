@@ -61,9 +61,9 @@ struct TabScene
         strip.setBounds(0, 40, 256, 40);
         window.root.addAndMakeVisible(pages);
         pages.setBounds(0, 80, 256, 300);
-        pages.mTabStrip = &strip;
-        strip.mOwner = &pages;
-        pages.mTabIndexTarget = &layer;
+        pages.setTabStrip(&strip);
+        strip.setOwner(&pages);
+        pages.setTabIndexTarget(&layer);
 
         const char* names[] = {"Style", "Paper", "Color", "Signature"};
         for (int i = 0; i < pageCount; ++i)
@@ -72,7 +72,7 @@ struct TabScene
             page->setTabImages(getInterfaceArt("icon_tab_brush"), getInterfaceArt("icon_tab_brush-down"),
                                getInterfaceArt("icon_tab_brush-down"));
             page->setName(names[i]);
-            page->mOwnerCallback = &log;
+            page->setOwnerCallback(&log);
             owned.push_back(std::move(page));
         }
         pages.clearPages();
@@ -116,7 +116,7 @@ TEST(SxTabControllers, LayingOutTheTabsShowsTheFirstPageWithoutRememberingIt)
     EXPECT_EQ(scene.owned[1]->getBounds(), scene.pages.getLocalBounds());
     EXPECT_TRUE(scene.layer.remembered.isEmpty());
     EXPECT_EQ(scene.log.shown, juce::Array<SxMainTabComponent*>({scene.owned[0].get()}));
-    EXPECT_EQ(scene.strip.mSelectedTab, &scene.tab(0));
+    EXPECT_EQ(scene.strip.getSelectedTab(), &scene.tab(0));
 
     // Three 24-pixel tabs 14 apart, centred: the holder is 3 * 14 + 3 * 24 = 114 wide.
     ASSERT_NE(scene.strip.getTabHolder(), nullptr);
@@ -141,7 +141,7 @@ TEST(SxTabControllers, ClickingATabShowsItsPageRemembersItAndTellsTheOwnerOnce)
     EXPECT_EQ(scene.owned[0]->getAlpha(), 0.0f);
     EXPECT_EQ(scene.layer.remembered, juce::Array<int>({2}));
     EXPECT_EQ(scene.log.shown, juce::Array<SxMainTabComponent*>({scene.owned[2].get()}));
-    EXPECT_EQ(scene.strip.mSelectedTab, &scene.tab(2));
+    EXPECT_EQ(scene.strip.getSelectedTab(), &scene.tab(2));
     EXPECT_TRUE(scene.tab(2).getNormalImage().isValid());
 
     // The selected tab lets clicks through: clicking it again changes nothing.
@@ -163,7 +163,7 @@ TEST(SxTabControllers, ClickingATabShowsItsPageRemembersItAndTellsTheOwnerOnce)
     scene.pages.selectPage(-1, true);
     scene.pages.selectPage(9, true);
     EXPECT_EQ(scene.pages.mCurrentIndex, 1);
-    EXPECT_EQ(scene.strip.mSelectedTab, &scene.tab(1));
+    EXPECT_EQ(scene.strip.getSelectedTab(), &scene.tab(1));
 }
 
 TEST(SxTabControllers, TheNameBubbleShowsTheCaptionAndIsDeletedWhenDone)
@@ -272,9 +272,9 @@ TEST(SxTabControllers, OneTabShowsNoRowAndNoHighlight)
 TEST(SxTabControllers, AStripWithoutOwnerIgnoresClicks)
 {
     TabScene scene;
-    scene.strip.mOwner = nullptr;
+    scene.strip.setOwner(nullptr);
     scene.window.click(scene.tabCentre(1));
-    EXPECT_EQ(scene.strip.mSelectedTab, &scene.tab(0));
+    EXPECT_EQ(scene.strip.getSelectedTab(), &scene.tab(0));
     EXPECT_EQ(bubblesIn(scene.window.root), 0);
 }
 
@@ -400,7 +400,7 @@ TEST(SxToolTabController, PlacesAppAndLayerToolsThenTheDividerAndTheCurrentTools
         ASSERT_NE(strip.getToolPanel(), nullptr);
         EXPECT_EQ(strip.getToolPanel()->getName(), "toolInsideUIComponent");
         EXPECT_EQ(strip.getToolPanel()->getX(), 156 + 3 + 20);
-        EXPECT_EQ(strip.mCurrentTool, &pan) << "the application's default tool";
+        EXPECT_EQ(strip.getCurrentTool(), &pan) << "the application's default tool";
         EXPECT_EQ(host.activated, juce::Array<SxKitTool*>({&pan}));
         EXPECT_EQ(pan.panel.getParentComponent(), strip.getToolPanel());
 
@@ -408,16 +408,16 @@ TEST(SxToolTabController, PlacesAppAndLayerToolsThenTheDividerAndTheCurrentTools
         strip.toolActiveChanged(&brush, true);
         EXPECT_EQ(brush.panel.getParentComponent(), strip.getToolPanel());
         EXPECT_EQ(pan.panel.getParentComponent(), nullptr);
-        EXPECT_EQ(strip.mCurrentTool, &pan);
+        EXPECT_EQ(strip.getCurrentTool(), &pan);
         strip.toolActiveChanged(&zoom, true);
-        EXPECT_EQ(strip.mCurrentTool, &zoom);
+        EXPECT_EQ(strip.getCurrentTool(), &zoom);
         strip.toolActiveChanged(&zoom, false);
         EXPECT_EQ(strip.getToolPanel()->getNumChildComponents(), 0);
 
         // The layer's current tool wins over a remembered tool that is not active.
         layers.layer.current = &eraser;
         strip.rebuildTools(false, false);
-        EXPECT_EQ(strip.mCurrentTool, &eraser);
+        EXPECT_EQ(strip.getCurrentTool(), &eraser);
         EXPECT_EQ(brush.button.getParentComponent(), nullptr) << "layer tools left out";
         EXPECT_FALSE(strip.getToolPanel()->isVisible());
     }

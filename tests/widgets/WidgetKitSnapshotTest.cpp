@@ -137,8 +137,8 @@ struct EffectPanel : public SxComponent
         strip.setBounds(0, 8, 256, 40);
         addAndMakeVisible(pages);
         pages.setBounds(0, 52, 256, 418);
-        pages.mTabStrip = &strip;
-        strip.mOwner = &pages;
+        pages.setTabStrip(&strip);
+        strip.setOwner(&pages);
 
         struct PageArt
         {
@@ -222,7 +222,7 @@ TEST(WidgetKitSnapshot, EffectPanelWithTabsSlidersAndSegments)
 
     // The first page is shown under its highlighted tab; the arrows hint at more shapes.
     EXPECT_EQ(panel.pages.mCurrentIndex, 0);
-    const auto* tab = panel.strip.mSelectedTab;
+    const auto* tab = panel.strip.getSelectedTab();
     ASSERT_NE(tab, nullptr);
     const int tabX = panel.strip.getTabHolder()->getX() + tab->getX();
     EXPECT_EQ(image.getPixelAt(tabX - 3, 8 + 4), column) << "the highlight is the column's grey";
