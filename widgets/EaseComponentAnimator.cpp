@@ -294,11 +294,11 @@ EaseComponentAnimatorAnimationTask* EaseComponentAnimator::findTask(juce::Compon
     return nullptr;
 }
 
-void EaseComponentAnimator::startTask(std::unique_ptr<EaseComponentAnimatorAnimationTask> newTask)
+void EaseComponentAnimator::startTask(EaseComponentAnimatorAnimationTask* task, bool isNew)
 {
-    if (newTask != nullptr)
+    if (isNew)
     {
-        mTasks.push_back(std::move(newTask));
+        mTasks.emplace_back(task);
         sendChangeMessage();
     }
     if (!isTimerRunning())
@@ -317,14 +317,11 @@ void EaseComponentAnimator::animateComponent(juce::Component* component, juce::R
     sx::setPositioner(*component, nullptr);
 
     auto* task = findTask(component);
-    std::unique_ptr<EaseComponentAnimatorAnimationTask> newTask;
-    if (task == nullptr)
-    {
-        newTask = std::make_unique<EaseComponentAnimatorAnimationTask>(*component);
-        task = newTask.get();
-    }
+    const bool isNew = task == nullptr;
+    if (isNew)
+        task = new EaseComponentAnimatorAnimationTask(*component);
     task->reset(finalBounds, finalAlpha, milliseconds, useProxy, startSpeed, endSpeed, curve);
-    startTask(std::move(newTask));
+    startTask(task, isNew);
 }
 
 void EaseComponentAnimatorLinkedBottomToTopComponent::animateLinkedComponent(
@@ -348,15 +345,11 @@ void EaseComponentAnimatorLinkedBottomToTopComponent::animateLinkedComponent(
                 break;
             }
     }
-    std::unique_ptr<EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask> newTask;
     if (isNew)
-    {
-        newTask = std::make_unique<EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask>(*component, linked);
-        task = newTask.get();
-    }
+        task = new EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask(*component, linked);
     task->mLinked = linked;
     task->reset(finalBounds, finalAlpha, milliseconds, useProxy, startSpeed, endSpeed, curve);
-    startTask(std::move(newTask));
+    startTask(task, isNew);
 }
 
 void EaseComponentAnimator::fadeOut(juce::Component* component, int milliseconds)

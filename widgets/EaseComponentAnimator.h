@@ -127,9 +127,8 @@ public:
 
 protected:
     EaseComponentAnimatorAnimationTask* findTask(juce::Component* component) const;
-    /** Keeps a new task (null when the component had one already) and tells listeners, then starts
-        ticking if needed. */
-    void startTask(std::unique_ptr<EaseComponentAnimatorAnimationTask> newTask);
+    /** Adds the task, tells listeners, and starts ticking if needed. */
+    void startTask(EaseComponentAnimatorAnimationTask* task, bool isNew);
 
     std::vector<std::unique_ptr<EaseComponentAnimatorAnimationTask>> mTasks;
     juce::uint32 mLastTime = 0;
