@@ -458,9 +458,9 @@ public:
     /** A random effect on top, every layer randomised, rendered and recorded for undo. */
     virtual void applyRandomEffect();
     /** The thumbnail buttons of the preset browser's list, in order (none without a browser). */
-    virtual juce::Array<juce::Button*> getPresetThumbnailButtons() { return {}; }
+    virtual juce::Array<juce::Button*> getPresetThumbnailButtons();
     /** The effect preset files those thumbnails show, in the same order. */
-    virtual juce::Array<juce::File> findEffectPresetFiles() { return {}; }
+    virtual juce::Array<juce::File> findEffectPresetFiles();
     /** Stores the current stack as "startupLayerSettings", which every later open applies. */
     virtual void saveStartupLayerSettings();
 

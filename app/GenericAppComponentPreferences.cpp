@@ -132,6 +132,8 @@ void GenericAppComponent::restoreFactoryPresets()
     // Layered documents keep every built-in preset in the preset folders.
     if (isLayerBased())
         setUpPresetFolders(true);
+    if (auto* list = mPresetPanel != nullptr ? mPresetPanel->getImageList() : nullptr)
+        list->rebuild();
 }
 
 void GenericAppComponent::lockInterface(int mode)

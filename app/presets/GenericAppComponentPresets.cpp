@@ -4,6 +4,7 @@
 #include "app/ThreadedActivityWindow.h"
 #include "app/layerpanel/LayerController.h"
 #include "app/presets/PresetFile.h"
+#include "app/presets/PresetImageListButton.h"
 #include "canvas/GenericAppDocument.h"
 #include "canvas/SxTool.h"
 #include "foundation/SxImageRgbaBytes.h"
@@ -347,4 +348,20 @@ void GenericAppComponent::appChosenByName(const juce::String& appName, int effec
 void GenericAppComponent::presetCategoryChosen(int, int, bool)
 {
     startTimer(presetPreviewTimer, 500);
+}
+
+juce::Array<juce::Button*> GenericAppComponent::getPresetThumbnailButtons()
+{
+    juce::Array<juce::Button*> buttons;
+    if (auto* list = mPresetPanel != nullptr ? mPresetPanel->getImageList() : nullptr)
+        for (auto* button : list->getButtons())
+            buttons.add(button);
+    return buttons;
+}
+
+juce::Array<juce::File> GenericAppComponent::findEffectPresetFiles()
+{
+    if (auto* list = mPresetPanel != nullptr ? mPresetPanel->getImageList() : nullptr)
+        return list->getListedPresets();
+    return {};
 }

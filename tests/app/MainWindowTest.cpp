@@ -297,10 +297,7 @@ TEST(MainWindow, PluginStartWithoutExchangeFilesEndsWithItsExitCode)
     }
 
     // With the request and its start flag in place the program stays to work for the editor.
-    const auto request = test_support::ExchangeRequest::picture(3, 3, 8, 8, [](int, int, int) { return uint16_t(90); });
-    ASSERT_TRUE(
-        request.writeTo(folders.scratch.file("data").getChildFile(".HalvImg.dat").getFullPathName().toStdString()));
-    ASSERT_TRUE(folders.scratch.file("data").getChildFile(".HalvFlag.dat").replaceWithText("    "));
+    ASSERT_TRUE(test_support::writeSmallHostStart(folders.scratch.file("data").getFullPathName().toStdString()));
     juce::ChildProcess hosted;
     ASSERT_TRUE(hosted.start(juce::StringArray{TAMSOR_EXE, "photoshop "}, 0));
     EXPECT_FALSE(hosted.waitForProcessToFinish(4000));
@@ -328,10 +325,7 @@ TEST(MainWindow, TooltipWindowFollowsTheSetting)
 TEST(MainWindow, StartedByTheFilterPluginOffersApplyToPhotoAndRefusesToQuit)
 {
     ScratchUserFolders folders;
-    const auto request = test_support::ExchangeRequest::picture(3, 3, 8, 8, [](int, int, int) { return uint16_t(90); });
-    ASSERT_TRUE(
-        request.writeTo(folders.scratch.file("data").getChildFile(".HalvImg.dat").getFullPathName().toStdString()));
-    ASSERT_TRUE(folders.scratch.file("data").getChildFile(".HalvFlag.dat").replaceWithText("    "));
+    ASSERT_TRUE(test_support::writeSmallHostStart(folders.scratch.file("data").getFullPathName().toStdString()));
     RunningApp running(pluginCommandLine);
     auto& component = running.component();
     EXPECT_EQ(component.getHostType(), 2);

@@ -83,10 +83,7 @@ TEST(MenuCommands, EnabledStatesFollowThePhotoAndModalChildren)
 TEST(MenuCommands, InAnEditorHostSaveAppliesAndPhotoAndProjectCommandsAreOff)
 {
     ScratchUserFolders folders;
-    const auto request = test_support::ExchangeRequest::picture(3, 3, 8, 8, [](int, int, int) { return uint16_t(90); });
-    ASSERT_TRUE(
-        request.writeTo(folders.scratch.file("data").getChildFile(".HalvImg.dat").getFullPathName().toStdString()));
-    ASSERT_TRUE(folders.scratch.file("data").getChildFile(".HalvFlag.dat").replaceWithText("    "));
+    ASSERT_TRUE(test_support::writeSmallHostStart(folders.scratch.file("data").getFullPathName().toStdString()));
     RunningApp running(pluginCommandLine);
     auto& component = running.component();
     juce::ApplicationCommandInfo save(cmd::saveImage);

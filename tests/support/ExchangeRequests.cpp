@@ -193,4 +193,10 @@ bool writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
     const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
 }
+bool writeSmallHostStart(const std::string& exchangeFolder)
+{
+    const auto request = ExchangeRequest::picture(3, 3, 8, 8, [](int, int, int) { return uint16_t(90); });
+    return request.writeTo(exchangeFolder + "/.HalvImg.dat") &&
+           writeFileBytes(exchangeFolder + "/.HalvFlag.dat", {' ', ' ', ' ', ' '});
+}
 } // namespace test_support

@@ -49,4 +49,7 @@ std::optional<ExchangeRequest> parseExchangeRequest(const std::vector<uint8_t>& 
 std::vector<uint8_t> exchangeResultBytes(const ExchangeResult& result);
 std::vector<uint8_t> readFileBytes(const std::string& path);
 bool writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+/** Writes what an editor leaves for a program it starts into the exchange folder: an 8 x 8 grey
+    request in mode 3 and the start flag. */
+bool writeSmallHostStart(const std::string& exchangeFolder);
 } // namespace test_support
