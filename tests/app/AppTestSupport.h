@@ -167,7 +167,9 @@ private:
     }
     void send(juce::Point<float> position, bool down)
     {
-        mTime += 20;
+        // Event times follow the clock: the framework reads a press whose time lies far behind the
+        // last event's as a new gesture.
+        mTime = std::max(mTime + 20, juce::Time::currentTimeMillis());
         mWindow.getPeer()->handleMouseEvent(
             juce::MouseInputSource::InputSourceType::mouse, position,
             down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),

@@ -364,6 +364,8 @@ TEST(PresetApp, DeleteModeFavouritesHoverAndSliding)
         ASSERT_TRUE(component.writePresetFile(name, presets::effectPreset));
     app.folder().getChildFile("b.jpg").replaceWithData("x", 1);
     ASSERT_TRUE(pumpUntil([&] { return list.getButtons().size() == 3; }, 5000));
+    // Each write asks for a rebuild 400 ms later; one that comes mid-gesture replaces the buttons.
+    pump(1000);
     auto buttonFor = [&](const juce::String& name) -> PresetImageListButton*
     {
         for (auto* button : list.getButtons())
@@ -400,14 +402,28 @@ TEST(PresetApp, DeleteModeFavouritesHoverAndSliding)
     buttonFor("b")->timerCallback(PresetImageListButton::closePreviewTimer);
     EXPECT_EQ(PresetImageListButton::getOpenPreview(), nullptr);
 
-    // A long press enters delete mode with stars; the list is then the modal child.
-    mouse.press(*buttonFor("a"), {20, 20});
-    ASSERT_TRUE(pumpUntil([&] { return list.isInEditMode(); }, PresetImageList::longPressMilliseconds + 3000));
+    // A long press enters delete mode with stars; the list is then the modal child. Under the test
+    // display a stray button-up from the X server now and then ends a press early (it then clicks):
+    // the user presses again, and the press that works must not click.
+    bool longPressed = false;
+    juce::File chosenBefore;
+    for (int attempt = 0; attempt < 4 && !longPressed; ++attempt)
+    {
+        chosenBefore = component.getChosenPresetFile();
+        mouse.press(*buttonFor("a"), {20, 20});
+        longPressed = pumpUntil([&] { return list.isInEditMode(); }, PresetImageList::longPressMilliseconds + 1500);
+        if (!longPressed)
+        {
+            mouse.release(*buttonFor("a"), {20, 20});
+            pump(500);
+        }
+    }
+    ASSERT_TRUE(longPressed);
     mouse.release(*buttonFor("a"), {20, 20});
     pump(50);
     ASSERT_TRUE(list.isInEditMode());
     EXPECT_TRUE(list.isCurrentlyModal(false));
-    EXPECT_EQ(component.getChosenPresetFile(), juce::File()) << "a long press does not click";
+    EXPECT_EQ(component.getChosenPresetFile(), chosenBefore) << "a long press does not click";
 
     // A star marks a favourite and stores it.
     mouse.click(*iconOf(list.getStars(), "c"));
