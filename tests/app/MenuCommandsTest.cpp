@@ -157,6 +157,11 @@ TEST(MenuCommands, TabTogglesThePanelsOncePerPress)
     auto* column = component.getEffectControlComponent();
     const int shownX = column->getX();
     ASSERT_EQ(column->getRight(), component.getWidth());
+    // Tab does nothing while the panels still slide in: wait for the preset browser to dock.
+    auto* presets = component.findChildById("presetControlComponent");
+    ASSERT_NE(presets, nullptr);
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return presets->getY() == component.getHeight() - 140; }, 5000));
+    widgets_test::pump(300);
 
     // The key goes the way the system sends it: state change, then the press.
     auto press = [&]
