@@ -294,11 +294,11 @@ EaseComponentAnimatorAnimationTask* EaseComponentAnimator::findTask(juce::Compon
     return nullptr;
 }
 
-void EaseComponentAnimator::startTask(EaseComponentAnimatorAnimationTask* task, bool isNew)
+void EaseComponentAnimator::startTask(std::unique_ptr<EaseComponentAnimatorAnimationTask> newTask)
 {
-    if (isNew)
+    if (newTask != nullptr)
     {
-        mTasks.emplace_back(task);
+        mTasks.push_back(std::move(newTask));
         sendChangeMessage();
     }
     if (!isTimerRunning())
@@ -317,11 +317,14 @@ void EaseComponentAnimator::animateComponent(juce::Component* component, juce::R
     sx::setPositioner(*component, nullptr);
 
     auto* task = findTask(component);
-    const bool isNew = task == nullptr;
-    if (isNew)
-        task = new EaseComponentAnimatorAnimationTask(*component);
+    std::unique_ptr<EaseComponentAnimatorAnimationTask> newTask;
+    if (task == nullptr)
+    {
+        newTask = std::make_unique<EaseComponentAnimatorAnimationTask>(*component);
+        task = newTask.get();
+    }
     task->reset(finalBounds, finalAlpha, milliseconds, useProxy, startSpeed, endSpeed, curve);
-    startTask(task, isNew);
+    startTask(std::move(newTask));
 }
 
 void EaseComponentAnimatorLinkedBottomToTopComponent::animateLinkedComponent(
@@ -345,11 +348,15 @@ void EaseComponentAnimatorLinkedBottomToTopComponent::animateLinkedComponent(
                 break;
             }
     }
+    std::unique_ptr<EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask> newTask;
     if (isNew)
-        task = new EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask(*component, linked);
+    {
+        newTask = std::make_unique<EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask>(*component, linked);
+        task = newTask.get();
+    }
     task->mLinked = linked;
     task->reset(finalBounds, finalAlpha, milliseconds, useProxy, startSpeed, endSpeed, curve);
-    startTask(task, isNew);
+    startTask(std::move(newTask));
 }
 
 void EaseComponentAnimator::fadeOut(juce::Component* component, int milliseconds)

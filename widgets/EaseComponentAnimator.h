@@ -127,8 +127,9 @@ public:
 
 protected:
     EaseComponentAnimatorAnimationTask* findTask(juce::Component* component) const;
-    /** Adds the task, tells listeners, and starts ticking if needed. */
-    void startTask(EaseComponentAnimatorAnimationTask* task, bool isNew);
+    /** Keeps a new task (null when the component had one already) and tells listeners, then starts
+        ticking if needed. */
+    void startTask(std::unique_ptr<EaseComponentAnimatorAnimationTask> newTask);
 
     std::vector<std::unique_ptr<EaseComponentAnimatorAnimationTask>> mTasks;
     juce::uint32 mLastTime = 0;
