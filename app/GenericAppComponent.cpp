@@ -12,6 +12,7 @@
 #include "foundation/SxXmlReader.h"
 #include "gpu/GfxProcessSettings.h"
 #include "layers/Layer.h"
+#include "platform/ApplicationQuit.h"
 #include "platform/ExchangeLocations.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SettingsFile.h"
@@ -242,7 +243,7 @@ void GenericAppComponent::initializeComplete()
         // Whoever started the run learns from the exit status whether the picture was written.
         if (auto* app = juce::JUCEApplicationBase::getInstance(); app != nullptr && !mLastWrittenPicture.existsAsFile())
             app->setApplicationReturnValue(automationFailedExitCode);
-        juce::JUCEApplicationBase::quit();
+        platform::quitMessageLoop();
         return;
     }
 

@@ -4,6 +4,7 @@
 #include "canvas/GenericAppDocument.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/Layer.h"
+#include "platform/ApplicationQuit.h"
 #include "services/online/SxNews.h"
 #include "widgets/SxButtons.h"
 #include "widgets/SxMenuButtons.h"
@@ -66,7 +67,7 @@ void GenericAppComponent::controlChanged(juce::Component* control)
     else if (isHostType(hostAnyEditor) && name == "pluginQuitAlertApplyButton")
         saveImage();
     else if (isHostType(hostAnyEditor) && name == "pluginQuitAlertQuitButton")
-        juce::JUCEApplicationBase::quit();
+        platform::quitMessageLoop();
 }
 
 void GenericAppComponent::toggleManualRedraw()

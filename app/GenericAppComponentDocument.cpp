@@ -13,6 +13,7 @@
 #include "foundation/SxXmlReader.h"
 #include "layers/Layer.h"
 #include "layers/StaticImageLayer.h"
+#include "platform/ApplicationQuit.h"
 #include "platform/ShellFolders.h"
 #include "widgets/SxAlerts.h"
 
@@ -425,7 +426,7 @@ void GenericAppComponent::saveImage()
             writePicture(*result, mCurrentImageFile);
             result->release();
         }
-        juce::JUCEApplicationBase::quit();
+        platform::quitMessageLoop();
         return;
     }
 

@@ -5,6 +5,7 @@
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/StaticImageLayer.h"
+#include "platform/ApplicationQuit.h"
 #include "platform/ExchangeLocations.h"
 #include "platform/ShellFolders.h"
 #include "widgets/SxAlerts.h"
@@ -279,6 +280,6 @@ bool GenericAppComponent::writeBackToHost()
                                "The picture could not be handed back to the image editor. Please try again.", this);
         return false;
     }
-    juce::JUCEApplicationBase::quit();
+    platform::quitMessageLoop();
     return true;
 }

@@ -5,6 +5,7 @@
 #include "app/TamsorAppComponent.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxProcessSettings.h"
+#include "platform/ApplicationQuit.h"
 #include "platform/RawCommandLine.h"
 #include "platform/SingleInstanceChannel.h"
 #include "services/crash/CrashReport.h"
@@ -130,7 +131,7 @@ void GenericApplication::openFiles(const juce::StringArray& paths)
 void GenericApplication::systemRequestedQuit()
 {
     if (mAppComponent == nullptr || mAppComponent->quitRequested())
-        quit();
+        platform::quitMessageLoop();
 }
 
 void GenericApplication::resumed()

@@ -129,10 +129,7 @@ void placeRequest(const PluginUser& user, const test_support::ExchangeRequest& r
 }
 } // namespace
 
-// Off by default: a replay of the recorded settings now and then never finishes (the launched copy
-// sits idle and the host gives up after 300 s), so the test cannot gate a build until that is
-// found. Run it with --gtest_also_run_disabled_tests.
-TEST(RealProgram, DISABLED_AnAppliedRunRecordsSettingsThatReplayToTheSamePicture)
+TEST(RealProgram, AnAppliedRunRecordsSettingsThatReplayToTheSamePicture)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "needs an X display";
