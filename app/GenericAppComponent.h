@@ -29,6 +29,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 class GenericAppDocument;
@@ -486,6 +487,9 @@ public:
     void replayHostAction();
     /** The replay of a component that is not layer-based: one effect with the recorded settings. */
     void replayEffectSettings();
+    /** Puts the random sequences where they stood when the recorded picture was rendered, so the
+        replay gives the same bytes. */
+    void continueRecordedRandomSequence(const SxPropertySet& recorded);
     /** Fills the result block from the finished picture in the host's layout. */
     void convertResultToHostLayout(const SxImageRgbaBytes& result);
     /** Renders, writes the result and its marker and quits. A failure writes no marker, tells the
@@ -496,7 +500,8 @@ public:
     [[noreturn]] static void endForUnusableRequest(const juce::String& why);
     /** Why the last readHostImageFile failed. */
     juce::String getHandOverProblem() const { return mHandOverProblem; }
-    /** The settings that made the picture: the layer stack as XML text. */
+    /** The settings that made the picture: the layer stack as XML text, and where the random
+        sequences stood when the handed-back picture began to render. */
     juce::String createActionDocument();
     const HostImageRecord& getHostRecord() const { return mHostRecord; }
     int32_t getHostActionLength() const { return mHostActionLength; }
@@ -709,6 +714,12 @@ private:
     HostImageRecord mHostRecord;
     std::vector<uint8_t> mHostRequestPixels, mHostRequestMask;
     HostPixelBlock mHostResultBlock;
+    struct RandomStates
+    {
+        juce::int64 shared = 0, system = 0;
+    };
+    /** Where both random sequences stood when the picture handed back began to render. */
+    std::optional<RandomStates> mRandomStatesOfResult;
     SxUndo mUndo;
     bool mControlsEnabled = false;
     bool mQuitRequested = false;

@@ -4,6 +4,8 @@
 #include "app/HostPixelConversion.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxSystemRandom.h"
+#include "imaging/SxRandom.h"
 #include "layers/StaticImageLayer.h"
 #include "platform/ApplicationQuit.h"
 #include "platform/ExchangeLocations.h"
@@ -15,6 +17,12 @@
 
 namespace
 {
+/** The action document's keys for where the two random sequences stood when the full-size render
+    began: a render draws from the shared one before its effects seed it, and some strokes from the
+    system one, so the settings alone do not say which picture they made. */
+constexpr const char* sharedRandomStateKey = "RandomState";
+constexpr const char* systemRandomStateKey = "SystemRandomState";
+
 std::FILE* openForUpdate(const juce::File& file)
 {
     return std::fopen(file.getFullPathName().toRawUTF8(), "r+b");
@@ -172,7 +180,16 @@ void GenericAppComponent::replayHostAction()
     mLayerManager->broadcastImages(mWorkingImage, mSourceImage);
     mLayerManager->markAllDirty();
     mLayerManager->lowMemory = true;
+    continueRecordedRandomSequence(recorded);
     saveImage();
+}
+
+void GenericAppComponent::continueRecordedRandomSequence(const SxPropertySet& recorded)
+{
+    if (recorded.containsKey(sharedRandomStateKey))
+        restoreSharedRandomState(recorded.getValue(sharedRandomStateKey).getLargeIntValue());
+    if (recorded.containsKey(systemRandomStateKey))
+        restoreSystemRandomState(recorded.getValue(systemRandomStateKey).getLargeIntValue());
 }
 
 void GenericAppComponent::replayEffectSettings()
@@ -197,6 +214,7 @@ void GenericAppComponent::replayEffectSettings()
         effect->loadFromPropertySet(recorded, LayerPersistOptions{});
     if (auto* imageLayer = mLayerManager->getImageLayer())
         imageLayer->picture = mSourceImage;
+    continueRecordedRandomSequence(recorded);
     saveImage();
 }
 
@@ -234,6 +252,11 @@ juce::String GenericAppComponent::createActionDocument()
         if (auto* first = mLayerManager->firstEffectLayer())
             document.setString("EffectName", first->getTypeName());
     }
+    if (mRandomStatesOfResult.has_value())
+    {
+        document.setString(sharedRandomStateKey, juce::String(mRandomStatesOfResult->shared));
+        document.setString(systemRandomStateKey, juce::String(mRandomStatesOfResult->system));
+    }
     auto xml = document.createXml();
     if (xml == nullptr)
         return {};
@@ -245,6 +268,7 @@ juce::String GenericAppComponent::createActionDocument()
 
 bool GenericAppComponent::writeBackToHost()
 {
+    mRandomStatesOfResult = RandomStates{sharedRandomState(), systemRandomState()};
     SxImageRgbaBytes* result = renderFullResolution(true);
     bool written = false;
     if (result != nullptr)

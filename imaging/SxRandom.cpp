@@ -16,13 +16,33 @@ void seedSharedRandom(int seed)
     sharedRandomSeeded = true;
 }
 
-float sharedRandomFloat()
+namespace
+{
+void seedFromTheClockUnlessSeeded()
 {
     if (!sharedRandomSeeded)
     {
         sharedRandomGenerator.setSeedRandomly();
         sharedRandomSeeded = true;
     }
+}
+} // namespace
+
+juce::int64 sharedRandomState()
+{
+    seedFromTheClockUnlessSeeded();
+    return sharedRandomGenerator.getSeed();
+}
+
+void restoreSharedRandomState(juce::int64 state)
+{
+    sharedRandomGenerator.setSeed(state);
+    sharedRandomSeeded = true;
+}
+
+float sharedRandomFloat()
+{
+    seedFromTheClockUnlessSeeded();
     return sharedRandomGenerator.nextFloat();
 }
 

@@ -12,6 +12,14 @@ extern juce::Random sharedRandomGenerator;
     marks the generator as seeded. */
 void seedSharedRandom(int seed);
 
+/** Where the shared sequence stands: the state the next sharedRandomFloat continues from. A
+    generator not yet seeded is seeded from the clock first, so the state is the one really used. */
+juce::int64 sharedRandomState();
+
+/** Continues the shared sequence from a state that sharedRandomState gave, and marks the generator
+    as seeded. */
+void restoreSharedRandomState(juce::int64 state);
+
 /** The next value of the shared sequence, in [0, 1). The first call of the process seeds the
     generator from the clock unless seedSharedRandom came first. */
 float sharedRandomFloat();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -52,6 +53,34 @@ TEST(SharedRandom, SeedIsSignExtendedButCoordinateKeysAreNot)
     EXPECT_EQ(randomAtCoordinate(-3, 70000), expected[0]);
     EXPECT_EQ(randomAtCoordinate(-3, 70000), expected[0]);
     EXPECT_EQ(draw(3), std::vector<float>(expected.begin() + 1, expected.end())); // the sequence continues
+}
+
+TEST(SharedRandom, ATakenStateContinuesTheSameSequenceWhateverCameBetween)
+{
+    seedSharedRandom(7);
+    draw(3);
+    const juce::int64 state = sharedRandomState();
+    const auto next = draw(10);
+    seedSharedRandom(99);
+    draw(5);
+    restoreSharedRandomState(state);
+    EXPECT_EQ(draw(10), next);
+    EXPECT_EQ(next, std::vector<float>(sequenceOf(state, 10)));
+}
+
+TEST(SharedRandom, TheStateOfAGeneratorNeverSeededIsTheClockSeedItWillUse)
+{
+    // A fresh process, whose generator nothing has seeded yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const juce::int64 state = sharedRandomState();
+            const bool stable = sharedRandomState() == state;
+            const bool fromTheClock = state != 0;
+            const bool used = draw(4) == sequenceOf(state, 4);
+            std::exit(stable && fromTheClock && used ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ValueNoise, DefaultOctaveTables)

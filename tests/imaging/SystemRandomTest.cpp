@@ -5,7 +5,7 @@
 
 TEST(SystemRandom, ValuesFillTheUnitInterval)
 {
-    // The process-wide generator cannot be seeded; check the range and the spread instead.
+    // Nothing seeds the generator; check the range and the spread instead.
     int buckets[10] = {};
     for (int i = 0; i < 10000; ++i)
     {

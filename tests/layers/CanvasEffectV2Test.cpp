@@ -6,7 +6,9 @@
 #include "layers/ChalkEffect.h"
 
 #include "foundation/SxContentBundle.h"
+#include "foundation/SxSystemRandom.h"
 #include "gpu/GfxOpenGLESContext.h"
+#include "imaging/SxRandom.h"
 #include "tests/foundation/TestAppDelegate.h"
 #include "tests/strokes/StrokesTestSupport.h"
 #include "tests/support/GoldenImages.h"
@@ -618,6 +620,36 @@ TEST(CanvasEffectV2, FullSizeEdgeIsDrawnInStrokes)
             view->setPixel(sxPackColour(255, v, v, v), x, y);
         }
     writePicturePng(*view, outputFolder.getChildFile("paper_edge_mask.png"), false);
+}
+
+TEST(CanvasEffectV2, AnEdgeRenderedFromTheSameRandomStatesHasTheSameBytes)
+{
+    // The edge strokes draw from both sequences; a replay of recorded settings sets both back.
+    ImageRef input(new SxImageRgbaBytes(200, 150));
+    juce::StringArray edges;
+    getBundleEntryNames(edges, "Edges", false);
+    ASSERT_FALSE(edges.isEmpty());
+    const auto edgeMask = [&]
+    {
+        auto paper = makePaper(0, 0.3f);
+        paper->edgeImageName = edges[0];
+        paper->strokeSizeStrength = 0.5f;
+        paper->resetEdgePlacement(200, 150);
+        RenderContext context = contextFor(*input, 200.0f / 1024.0f);
+        paper->renderIfNeeded(&context);
+        EXPECT_NE(paper->edgeMask, nullptr);
+        return paper->edgeMask != nullptr
+                   ? std::vector<uint8_t>(paper->edgeMask->data, paper->edgeMask->data + 200 * 150)
+                   : std::vector<uint8_t>();
+    };
+    const juce::int64 shared = sharedRandomState();
+    const int64_t system = systemRandomState();
+    const auto first = edgeMask();
+    restoreSharedRandomState(shared);
+    restoreSystemRandomState(system);
+    EXPECT_EQ(edgeMask(), first);
+    restoreSharedRandomState(shared);
+    EXPECT_NE(edgeMask(), first) << "the system sequence went on, and with it the strokes' grain";
 }
 
 //==================================================================================================

@@ -73,26 +73,6 @@ juce::Image hostPicture()
     return makeInputPicture(480, 320);
 }
 
-/** Mean difference per channel between two drawings of the same settings and photo whose strokes
-    were placed with other random numbers (measured about 3). */
-constexpr double sameSettingsTolerance = 6.0;
-
-/** Mean difference per channel. */
-double meanDifference(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
-        return 255.0;
-    double total = 0.0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
-            total += std::abs(p.getRed() - q.getRed()) + std::abs(p.getGreen() - q.getGreen()) +
-                     std::abs(p.getBlue() - q.getBlue());
-        }
-    return total / (3.0 * a.getWidth() * a.getHeight());
-}
-
 /** How many pixels differ (all of them for different sizes). */
 int differentPixels(const juce::Image& a, const juce::Image& b)
 {
@@ -129,7 +109,7 @@ void placeRequest(const PluginUser& user, const test_support::ExchangeRequest& r
 }
 } // namespace
 
-TEST(RealProgram, AnAppliedRunRecordsSettingsThatReplayToTheSamePicture)
+TEST(RealProgram, AnAppliedRunRecordsSettingsThatReplayToTheSameBytes)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "needs an X display";
@@ -183,34 +163,28 @@ TEST(RealProgram, AnAppliedRunRecordsSettingsThatReplayToTheSamePicture)
     juce::File(TAMSOR_TEST_OUTPUT_DIR).createDirectory();
     applied.copyFileTo(juce::File(TAMSOR_TEST_OUTPUT_DIR).getChildFile("plugin-applied.png"));
 
-    // Another copy is open while the editor replays the recorded settings: the launched copy
-    // does the work, without a window the user has to answer.
-    test_support::SpawnedProcess other({TAMSOR_EXE}, user.environment(), user.file("other.txt"), true);
-    ASSERT_TRUE(other.started());
-    ASSERT_TRUE(waitForWindow("Tamsor", 120000).isNotEmpty());
-    const auto replay =
-        user.runHost({"--input", input, "--output", replayed.getFullPathName().toStdString(), "--play-info", "0",
-                      "--stored-text", user.file("recorded.txt").getFullPathName().toStdString()},
-                     {}, 300000);
+    // The editor replays the recorded settings: the launched copy renders and hands back at once,
+    // without a window the user has to answer, and the picture is the very one the user applied.
+    const auto replayOf = [&](const juce::File& output)
+    {
+        return user.runHost({"--input", input, "--output", output.getFullPathName().toStdString(), "--play-info", "0",
+                             "--stored-text", user.file("recorded.txt").getFullPathName().toStdString()},
+                            {}, 300000);
+    };
+    const auto replay = replayOf(replayed);
     ASSERT_EQ(replay.result, 0) << replay.end.output;
     EXPECT_EQ(replay.line("keys"), "aeSA");
     replayed.copyFileTo(juce::File(TAMSOR_TEST_OUTPUT_DIR).getChildFile("plugin-replayed.png"));
-    const auto replayedPicture = readPng(replayed);
-    EXPECT_EQ(replayedPicture.getWidth(), picture.getWidth());
-    EXPECT_EQ(replayedPicture.getHeight(), picture.getHeight());
-    EXPECT_EQ(kill(other.processId(), 0), 0) << "the open copy was left alone";
+    EXPECT_EQ(differentPixels(readPng(replayed), appliedPicture), 0);
 
-    // Replayed again, and compared with what the user applied: the settings are the same, the
-    // strokes are not, since they are placed with the framework's time-seeded random numbers.
-    const auto again =
-        user.runHost({"--input", input, "--output", user.file("again.png").getFullPathName().toStdString(),
-                      "--play-info", "0", "--stored-text", user.file("recorded.txt").getFullPathName().toStdString()},
-                     {}, 300000);
+    // Again while another copy is open: the launched copy does the work and leaves the other alone.
+    test_support::SpawnedProcess other({TAMSOR_EXE}, user.environment(), user.file("other.txt"), true);
+    ASSERT_TRUE(other.started());
+    ASSERT_TRUE(waitForWindow("Tamsor", 120000).isNotEmpty());
+    const auto again = replayOf(user.file("again.png"));
     ASSERT_EQ(again.result, 0) << again.end.output;
-    EXPECT_LT(meanDifference(readPng(user.file("again.png")), replayedPicture), sameSettingsTolerance);
-    EXPECT_LT(meanDifference(replayedPicture, appliedPicture), sameSettingsTolerance);
-    EXPECT_GT(differentPixels(replayedPicture, picture), picture.getWidth() * picture.getHeight() / 2)
-        << "a drawing, not the photo";
+    EXPECT_EQ(differentPixels(readPng(user.file("again.png")), appliedPicture), 0);
+    EXPECT_EQ(kill(other.processId(), 0), 0) << "the open copy was left alone";
 }
 
 TEST(RealProgram, CancelEndsTheProgramWithItsCodeAndTheHostSeesCancelled)
