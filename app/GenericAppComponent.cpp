@@ -22,6 +22,7 @@
 #include "services/online/SxInfoWizard.h"
 #include "services/online/SxNews.h"
 #include "services/updater/Updater.h"
+#include "widgets/SxAlerts.h"
 #include "widgets/SxColorComponents.h"
 #include "widgets/SxInterfaceArt.h"
 #include "widgets/SxMenuButtons.h"
@@ -291,7 +292,11 @@ bool GenericAppComponent::quitRequested()
             .deleteFile();
         return true;
     }
-    // An image-editor host waits for the result: the user chooses between Quit and Apply.
+    // An image-editor host waits for the result: the user chooses between Quit and Apply. Its
+    // buttons arrive through controlChanged. One question at a time.
+    if (mPluginQuitAlert == nullptr)
+        mPluginQuitAlert = new SxPluginAlertComponent("pluginQuitAlert", "Quit or Apply?",
+                                                      "Plugin is active, would you like to Quit or Apply?", this);
     return false;
 }
 

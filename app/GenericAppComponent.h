@@ -145,7 +145,8 @@ public:
     virtual void initializeComplete();
     /** Stops the preset thumbnail thread. */
     virtual void shutDown();
-    /** True when the application may quit now; refuses while an image-editor host is attached. */
+    /** True when the application may quit now; while an image-editor host is attached it refuses
+        and asks "Quit or Apply?" instead. */
     virtual bool quitRequested();
     /** Whether the host type answers `type` (1: any editor host, 7: the group 5-7, else equality). */
     virtual bool isHostType(int type) const;
@@ -747,6 +748,9 @@ private:
     bool mInterfaceLocked = false;
     int mInterfaceLockMode = 0;
     juce::Component::SafePointer<juce::Component> mPreferencePage, mAboutBox;
+    /** The "Quit or Apply?" question while it is open; it owns itself, or the component's children
+        take it along. */
+    juce::Component::SafePointer<juce::Component> mPluginQuitAlert;
     juce::Array<SxKitTool*> mAppTools;
     EaseComponentAnimatorLinkedBottomToTopComponent mAnimator;
 

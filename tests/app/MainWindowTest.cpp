@@ -6,6 +6,7 @@
 #include "tests/support/ExchangeRequests.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
+#include "widgets/SxAlerts.h"
 #include "widgets/SxButtons.h"
 #include "widgets/SxMenuButtons.h"
 
@@ -343,9 +344,28 @@ TEST(MainWindow, StartedByTheFilterPluginOffersApplyToPhotoAndRefusesToQuit)
     EXPECT_TRUE(test_support::writeSnapshot(running.window().createComponentSnapshot(running.window().getLocalBounds()),
                                             "app_main_window_plugin.png"));
 
-    // The editor waits for a result: quitting is refused while it is attached.
+    // The editor waits for a result: quitting is refused while it is attached, and the user is
+    // asked instead, once however often the request comes.
+    const auto openQuestions = [&]
+    {
+        std::vector<SxPluginAlertComponent*> alerts;
+        for (auto* child : component.getChildren())
+            if (auto* alert = dynamic_cast<SxPluginAlertComponent*>(child))
+                alerts.push_back(alert);
+        return alerts;
+    };
     EXPECT_FALSE(component.quitRequested());
     EXPECT_TRUE(component.isQuitRequested());
+    EXPECT_FALSE(component.quitRequested());
+    auto alerts = openQuestions();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->getName(), "pluginQuitAlert");
+    // Cancel takes the question away; the next request asks again.
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return !alerts[0]->getAnimator().isAnimating(); }, 3000));
+    alerts[0]->buttonClicked(&alerts[0]->getCancelButton());
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return openQuestions().empty(); }, 3000));
+    EXPECT_FALSE(component.quitRequested());
+    EXPECT_EQ(openQuestions().size(), 1u);
 }
 
 TEST(MainWindow, TopBarButtonsSitAroundTheCentre)

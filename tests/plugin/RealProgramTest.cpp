@@ -1,6 +1,6 @@
 // The plug-in with the real program under the test display: an interactive run applied by the
-// user, the replay of what it recorded (also beside another open copy), Cancel, and requests
-// the program must refuse.
+// user, the replay of what it recorded (also beside another open copy), Quit in the program's
+// "Quit or Apply?" question, Cancel, and requests the program must refuse.
 #include "tests/plugin/PluginSupport.h"
 #include "tests/support/ExchangeRequests.h"
 
@@ -85,6 +85,26 @@ int differentPixels(const juce::Image& a, const juce::Image& b)
     return count;
 }
 
+/** Makes the user one who has seen the tips pages: they would lie over the window the test works
+    in. The framework keeps application data in ~/.config whatever XDG_CONFIG_HOME says. */
+bool haveSeenTheTips(const PluginUser& user)
+{
+    const auto settings = user.file(".config").getChildFile("Tamsor").getChildFile("Tamsor.plist");
+    return settings.getParentDirectory().createDirectory() &&
+           settings.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE "
+                                    "name=\"SxInfoWizardControllerShouldOpen_tamsorStartupTips\" val=\"0\"/>\n"
+                                    "</PROPERTIES>\n");
+}
+
+/** Clicks at (x, y) of the window's content. Without a window manager the window has no title
+    bar, only the framework's menu bar above the content. */
+void clickInContent(const juce::String& window, int x, int y)
+{
+    constexpr int menuBarHeight = 24;
+    runCommand({"/usr/bin/xdotool", "mousemove", "--window", window.toStdString(), std::to_string(x),
+                std::to_string(y + menuBarHeight), "click", "1"});
+}
+
 /** The test host runs in the background while the test acts on the program's window. */
 struct HostInBackground
 {
@@ -114,13 +134,7 @@ TEST(RealProgram, AnAppliedRunRecordsSettingsThatReplayToTheSameBytes)
     if (!haveDisplay())
         GTEST_SKIP() << "needs an X display";
     PluginUser user(TAMSOR_EXE);
-    // A user who has seen the tips pages: they would lie over the window the test works in. The
-    // framework keeps application data in ~/.config whatever XDG_CONFIG_HOME says.
-    const auto settings = user.file(".config").getChildFile("Tamsor").getChildFile("Tamsor.plist");
-    ASSERT_TRUE(settings.getParentDirectory().createDirectory());
-    ASSERT_TRUE(settings.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE "
-                                         "name=\"SxInfoWizardControllerShouldOpen_tamsorStartupTips\" val=\"0\"/>\n"
-                                         "</PROPERTIES>\n"));
+    ASSERT_TRUE(haveSeenTheTips(user));
     const auto picture = hostPicture();
     ASSERT_TRUE(writePng(picture, user.file("in.png")));
     const auto input = user.file("in.png").getFullPathName().toStdString();
@@ -146,7 +160,7 @@ TEST(RealProgram, AnAppliedRunRecordsSettingsThatReplayToTheSameBytes)
         runCommand({"/usr/bin/xdotool", "key", "--window", window.toStdString(), "ctrl+s"});
         if (waitUntil(resultWritten, 5000))
             break;
-        runCommand({"/usr/bin/xdotool", "mousemove", "--window", window.toStdString(), "70", "17", "click", "1"});
+        clickInContent(window, 70, 17);
         waitUntil(resultWritten, 5000);
     }
     const auto first = interactive.finish();
@@ -185,6 +199,47 @@ TEST(RealProgram, AnAppliedRunRecordsSettingsThatReplayToTheSameBytes)
     ASSERT_EQ(again.result, 0) << again.end.output;
     EXPECT_EQ(differentPixels(readPng(user.file("again.png")), appliedPicture), 0);
     EXPECT_EQ(kill(other.processId(), 0), 0) << "the open copy was left alone";
+}
+
+TEST(RealProgram, QuitInTheQuitOrApplyQuestionEndsTheRunAsCancelled)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs an X display";
+    PluginUser user(TAMSOR_EXE);
+    ASSERT_TRUE(haveSeenTheTips(user));
+    ASSERT_TRUE(writePng(makeInputPicture(120, 90), user.file("in.png")));
+    HostInBackground run(user,
+                         {"--input", user.file("in.png").getFullPathName().toStdString(), "--output",
+                          user.file("out.png").getFullPathName().toStdString()},
+                         300000);
+    const auto window = waitForWindow("Tamsor", 120000);
+    ASSERT_TRUE(window.isNotEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !user.exchangeFile(".HalvImg.dat").exists(); }, 60000));
+
+    // Ctrl+Q asks to quit; the question drops in at the top centre of the window, its Quit button
+    // 66 to 163 pixels right of the centre and 110 to 141 down. A press while the first preview
+    // still renders is swallowed by its overlay, so both are repeated until the program has gone.
+    const auto size =
+        juce::StringArray::fromTokens(runCommand({"/usr/bin/xdotool", "getwindowgeometry", window.toStdString()})
+                                          .fromFirstOccurrenceOf("Geometry:", false, false)
+                                          .trim(),
+                                      "x", "");
+    ASSERT_EQ(size.size(), 2);
+    const int width = size[0].getIntValue();
+    const auto ended = [&] { return user.file("host-output.txt").loadFileAsString().contains("\nadvance calls"); };
+    const auto deadline = juce::Time::getMillisecondCounter() + 180000u;
+    while (!ended() && juce::Time::getMillisecondCounter() < deadline)
+    {
+        runCommand({"/usr/bin/xdotool", "windowactivate", "--sync", window.toStdString()});
+        runCommand({"/usr/bin/xdotool", "key", "--window", window.toStdString(), "ctrl+q"});
+        juce::Thread::sleep(1500); // the drop takes 300 ms
+        clickInContent(window, width / 2 + 114, 125);
+        waitUntil(ended, 5000);
+    }
+    const auto end = run.finish();
+    EXPECT_EQ(end.result, -128) << end.end.output;
+    EXPECT_FALSE(user.exchangeFile(".HalvData.dat").exists()) << "no result was handed back";
+    EXPECT_TRUE(waitForWindow("Tamsor", 1000).isEmpty()) << "the program has gone";
 }
 
 TEST(RealProgram, CancelEndsTheProgramWithItsCodeAndTheHostSeesCancelled)
