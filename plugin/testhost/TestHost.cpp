@@ -575,6 +575,10 @@ int main(int argc, char** argv)
     std::printf("result %d\n", result);
     if (descriptors.descriptor != nullptr)
         disposeHandle(descriptors.descriptor);
+    // The plug-in keeps its globals in a handle that a host holds for it from run to run; this
+    // host's one run ends here.
+    if (data != 0 && record.handleProcs != nullptr)
+        disposeHandle(reinterpret_cast<HostHandle>(data));
     dlclose(module);
     return 0;
 }
