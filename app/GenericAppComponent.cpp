@@ -1,6 +1,7 @@
 #include "app/GenericAppComponent.h"
 
 #include "app/GenericApplication.h"
+#include "app/QuitApplication.h"
 #include "app/RenderThreads.h"
 #include "app/UpdaterThreads.h"
 #include "app/layerpanel/LayerController.h"
@@ -242,7 +243,7 @@ void GenericAppComponent::initializeComplete()
         // Whoever started the run learns from the exit status whether the picture was written.
         if (auto* app = juce::JUCEApplicationBase::getInstance(); app != nullptr && !mLastWrittenPicture.existsAsFile())
             app->setApplicationReturnValue(automationFailedExitCode);
-        juce::JUCEApplicationBase::quit();
+        quitApplication();
         return;
     }
 

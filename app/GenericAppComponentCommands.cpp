@@ -1,5 +1,6 @@
 // What the main window's buttons do, the automated run, the random effect and the default layers.
 #include "app/GenericAppComponent.h"
+#include "app/QuitApplication.h"
 
 #include "canvas/GenericAppDocument.h"
 #include "foundation/SxImageRgbaBytes.h"
@@ -66,7 +67,7 @@ void GenericAppComponent::controlChanged(juce::Component* control)
     else if (isHostType(hostAnyEditor) && name == "pluginQuitAlertApplyButton")
         saveImage();
     else if (isHostType(hostAnyEditor) && name == "pluginQuitAlertQuitButton")
-        juce::JUCEApplicationBase::quit();
+        quitApplication();
 }
 
 void GenericAppComponent::toggleManualRedraw()

@@ -3,6 +3,7 @@
 #include "app/GenericAppComponent.h"
 
 #include "app/FileDialogTypes.h"
+#include "app/QuitApplication.h"
 #include "canvas/GenericAppDocument.h"
 #include "foundation/SxExif.h"
 #include "foundation/SxImageAlphaByte.h"
@@ -425,7 +426,7 @@ void GenericAppComponent::saveImage()
             writePicture(*result, mCurrentImageFile);
             result->release();
         }
-        juce::JUCEApplicationBase::quit();
+        quitApplication();
         return;
     }
 

@@ -2,6 +2,7 @@
 // start-up, the recorded settings replayed, and the finished picture written back.
 #include "app/GenericAppComponent.h"
 #include "app/HostPixelConversion.h"
+#include "app/QuitApplication.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/StaticImageLayer.h"
@@ -279,6 +280,6 @@ bool GenericAppComponent::writeBackToHost()
                                "The picture could not be handed back to the image editor. Please try again.", this);
         return false;
     }
-    juce::JUCEApplicationBase::quit();
+    quitApplication();
     return true;
 }
