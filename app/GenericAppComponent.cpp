@@ -1,6 +1,7 @@
 #include "app/GenericAppComponent.h"
 
 #include "app/GenericApplication.h"
+#include "app/QuitApplication.h"
 #include "app/RenderThreads.h"
 #include "app/UpdaterThreads.h"
 #include "app/layerpanel/LayerController.h"
@@ -12,7 +13,6 @@
 #include "foundation/SxXmlReader.h"
 #include "gpu/GfxProcessSettings.h"
 #include "layers/Layer.h"
-#include "platform/ApplicationQuit.h"
 #include "platform/ExchangeLocations.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SettingsFile.h"
@@ -244,7 +244,7 @@ void GenericAppComponent::initializeComplete()
         // Whoever started the run learns from the exit status whether the picture was written.
         if (auto* app = juce::JUCEApplicationBase::getInstance(); app != nullptr && !mLastWrittenPicture.existsAsFile())
             app->setApplicationReturnValue(automationFailedExitCode);
-        platform::quitMessageLoop();
+        quitApplication();
         return;
     }
 

@@ -1,10 +1,10 @@
 // What the main window's buttons do, the automated run, the random effect and the default layers.
 #include "app/GenericAppComponent.h"
+#include "app/QuitApplication.h"
 
 #include "canvas/GenericAppDocument.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/Layer.h"
-#include "platform/ApplicationQuit.h"
 #include "services/online/SxNews.h"
 #include "widgets/SxButtons.h"
 #include "widgets/SxMenuButtons.h"
@@ -67,7 +67,7 @@ void GenericAppComponent::controlChanged(juce::Component* control)
     else if (isHostType(hostAnyEditor) && name == "pluginQuitAlertApplyButton")
         saveImage();
     else if (isHostType(hostAnyEditor) && name == "pluginQuitAlertQuitButton")
-        platform::quitMessageLoop();
+        quitApplication();
 }
 
 void GenericAppComponent::toggleManualRedraw()

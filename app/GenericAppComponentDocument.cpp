@@ -3,6 +3,7 @@
 #include "app/GenericAppComponent.h"
 
 #include "app/FileDialogTypes.h"
+#include "app/QuitApplication.h"
 #include "canvas/GenericAppDocument.h"
 #include "foundation/SxExif.h"
 #include "foundation/SxImageAlphaByte.h"
@@ -13,7 +14,6 @@
 #include "foundation/SxXmlReader.h"
 #include "layers/Layer.h"
 #include "layers/StaticImageLayer.h"
-#include "platform/ApplicationQuit.h"
 #include "platform/ShellFolders.h"
 #include "widgets/SxAlerts.h"
 
@@ -426,7 +426,7 @@ void GenericAppComponent::saveImage()
             writePicture(*result, mCurrentImageFile);
             result->release();
         }
-        platform::quitMessageLoop();
+        quitApplication();
         return;
     }
 

@@ -2,12 +2,12 @@
 // start-up, the recorded settings replayed, and the finished picture written back.
 #include "app/GenericAppComponent.h"
 #include "app/HostPixelConversion.h"
+#include "app/QuitApplication.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxSystemRandom.h"
 #include "imaging/SxRandom.h"
 #include "layers/StaticImageLayer.h"
-#include "platform/ApplicationQuit.h"
 #include "platform/ExchangeLocations.h"
 #include "platform/ShellFolders.h"
 #include "widgets/SxAlerts.h"
@@ -304,6 +304,6 @@ bool GenericAppComponent::writeBackToHost()
                                "The picture could not be handed back to the image editor. Please try again.", this);
         return false;
     }
-    platform::quitMessageLoop();
+    quitApplication();
     return true;
 }

@@ -2,10 +2,10 @@
 
 #include "app/CommandLineParsing.h"
 #include "app/GenericAppComponent.h"
+#include "app/QuitApplication.h"
 #include "app/TamsorAppComponent.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxProcessSettings.h"
-#include "platform/ApplicationQuit.h"
 #include "platform/RawCommandLine.h"
 #include "platform/SingleInstanceChannel.h"
 #include "services/crash/CrashReport.h"
@@ -68,13 +68,14 @@ juce::File GenericApplication::getCrashDumpFolder()
 
 void GenericApplication::initialise(const juce::String& commandLine)
 {
+    installQuitWakeUp();
     // Without a display there is no window to show: say so and end instead of failing later.
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
         std::fprintf(stderr, "%s cannot start: no display could be opened. Set DISPLAY to a running X server.\n",
                      getApplicationName().toRawUTF8());
         setApplicationReturnValue(1);
-        quit();
+        quitApplication();
         return;
     }
 
@@ -114,6 +115,7 @@ void GenericApplication::shutdown()
 {
     if (mAppComponent != nullptr)
         mAppComponent->shutDown();
+    removeQuitWakeUp();
 }
 
 void GenericApplication::anotherInstanceStarted(const juce::String& commandLine)
@@ -131,7 +133,7 @@ void GenericApplication::openFiles(const juce::StringArray& paths)
 void GenericApplication::systemRequestedQuit()
 {
     if (mAppComponent == nullptr || mAppComponent->quitRequested())
-        platform::quitMessageLoop();
+        quitApplication();
 }
 
 void GenericApplication::resumed()
