@@ -1,5 +1,7 @@
 #include "tests/plugin/PluginSupport.h"
 
+#include <signal.h>
+
 juce::String HostRun::line(const juce::String& label) const
 {
     juce::String found;
@@ -28,8 +30,40 @@ std::vector<std::string> PluginUser::environment(const std::vector<std::string>&
                                      "XDG_CONFIG_HOME=" + root.file("config").getFullPathName().toStdString(),
                                      "XDG_CACHE_HOME=" + root.file("cache").getFullPathName().toStdString(),
                                      "XDG_RUNTIME_DIR=" + root.file("runtime").getFullPathName().toStdString()};
+    if (!display.empty())
+        entries.push_back("DISPLAY=" + display);
     entries.insert(entries.end(), more.begin(), more.end());
     return entries;
+}
+
+PrivateDisplay::PrivateDisplay()
+{
+    // Xvfb picks a free display itself and writes its number to standard output once it listens.
+    const auto numberFile = mFolder.file("display.txt");
+    mServer = std::make_unique<test_support::SpawnedProcess>(
+        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
+                                 "-noreset"},
+        std::vector<std::string>{}, numberFile);
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000u;
+    while (mServer->started() && juce::Time::getMillisecondCounter() < deadline)
+    {
+        const auto text = numberFile.loadFileAsString();
+        if (text.endsWithChar('\n') && text.trim().isNotEmpty() && text.trim().containsOnly("0123456789"))
+        {
+            mName = ":" + text.trim().toStdString();
+            return;
+        }
+        juce::Thread::sleep(50);
+    }
+}
+
+PrivateDisplay::~PrivateDisplay()
+{
+    if (mServer->started())
+    {
+        kill(mServer->processId(), SIGTERM);
+        mServer->waitForEnd(5000);
+    }
 }
 
 HostRun PluginUser::runHost(const std::vector<std::string>& options, const std::vector<std::string>& extra,

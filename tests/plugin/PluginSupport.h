@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,34 @@ public:
     juce::File file(const juce::String& name) const { return root.file(name); }
     std::vector<std::string> environment(const std::vector<std::string>& more = {}) const;
 
-    /** Runs the test host with these options and this module. */
+    /** Runs the test host with these options and this module (on `display` when one is set). */
     HostRun runHost(const std::vector<std::string>& options, const std::vector<std::string>& environmentExtra = {},
                     int timeoutMs = 120000) const;
 
     test_support::TempFolder root;
+    /** The X display its programs use (":N"); empty for the test's own. */
+    std::string display;
+};
+
+/** An X server of the test's own, so that tests driving windows side by side never act on each
+    other's windows. */
+class PrivateDisplay
+{
+public:
+    /** Starts Xvfb on a free display and waits until it listens. */
+    PrivateDisplay();
+    /** Ends the server, which then removes its lock and socket. */
+    ~PrivateDisplay();
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+    /** ":N", or empty when the server did not start. */
+    const std::string& name() const { return mName; }
+
+private:
+    test_support::TempFolder mFolder;
+    std::unique_ptr<test_support::SpawnedProcess> mServer;
+    std::string mName;
 };
 
 /** A picture whose every pixel differs from its neighbours', with a few transparent ones. */

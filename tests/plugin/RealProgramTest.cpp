@@ -17,26 +17,31 @@ bool haveDisplay()
     return std::getenv("DISPLAY") != nullptr;
 }
 
-/** Runs a command and returns its standard output ("" when it fails or takes too long). Through a
-    file, not a pipe: a program the host starts meanwhile would inherit the pipe and hold it open. */
-juce::String runCommand(const std::vector<std::string>& command, int timeoutMs = 10000)
+/** Runs a command on the user's display and returns its standard output ("" when it fails or takes
+    too long). Through a file, not a pipe: a program the host starts meanwhile would inherit the pipe
+    and hold it open. */
+juce::String runCommand(const PluginUser& user, const std::vector<std::string>& command, int timeoutMs = 10000)
 {
     test_support::TempFolder folder;
-    test_support::SpawnedProcess process(command, {}, folder.file("output.txt"));
+    std::vector<std::string> environment;
+    if (!user.display.empty())
+        environment.push_back("DISPLAY=" + user.display);
+    test_support::SpawnedProcess process(command, environment, folder.file("output.txt"));
     if (!process.started())
         return {};
     return process.waitForEnd(timeoutMs).output;
 }
 
-/** The id of a visible window with exactly this name, waiting up to timeoutMs; "" when none. */
-juce::String waitForWindow(const juce::String& name, int timeoutMs)
+/** The id of a visible window with exactly this name on the user's display, waiting up to
+    timeoutMs; "" when none. */
+juce::String waitForWindow(const PluginUser& user, const juce::String& name, int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + juce::uint32(timeoutMs);
     while (juce::Time::getMillisecondCounter() < deadline)
     {
-        const auto ids = juce::StringArray::fromLines(
-            runCommand({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", ("^" + name + "$").toStdString()})
-                .trim());
+        const auto ids = juce::StringArray::fromLines(runCommand(user, {"/usr/bin/xdotool", "search", "--onlyvisible",
+                                                                        "--name", ("^" + name + "$").toStdString()})
+                                                          .trim());
         if (!ids.isEmpty() && ids[0].isNotEmpty())
             return ids[ids.size() - 1];
         juce::Thread::sleep(200);
@@ -98,11 +103,11 @@ bool haveSeenTheTips(const PluginUser& user)
 
 /** Clicks at (x, y) of the window's content. Without a window manager the window has no title
     bar, only the framework's menu bar above the content. */
-void clickInContent(const juce::String& window, int x, int y)
+void clickInContent(const PluginUser& user, const juce::String& window, int x, int y)
 {
     constexpr int menuBarHeight = 24;
-    runCommand({"/usr/bin/xdotool", "mousemove", "--window", window.toStdString(), std::to_string(x),
-                std::to_string(y + menuBarHeight), "click", "1"});
+    runCommand(user, {"/usr/bin/xdotool", "mousemove", "--window", window.toStdString(), std::to_string(x),
+                      std::to_string(y + menuBarHeight), "click", "1"});
 }
 
 /** The test host runs in the background while the test acts on the program's window. */
@@ -133,7 +138,11 @@ TEST(RealProgram, AnAppliedRunRecordsSettingsThatReplayToTheSameBytes)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "needs an X display";
+    // A display of its own: tests side by side must not press keys in each other's windows.
+    const PrivateDisplay screen;
+    ASSERT_FALSE(screen.name().empty());
     PluginUser user(TAMSOR_EXE);
+    user.display = screen.name();
     ASSERT_TRUE(haveSeenTheTips(user));
     const auto picture = hostPicture();
     ASSERT_TRUE(writePng(picture, user.file("in.png")));
@@ -145,7 +154,7 @@ TEST(RealProgram, AnAppliedRunRecordsSettingsThatReplayToTheSameBytes)
                                  {"--input", input, "--output", applied.getFullPathName().toStdString(), "--record",
                                   user.file("recorded.txt").getFullPathName().toStdString()},
                                  540000);
-    const auto window = waitForWindow("Tamsor", 120000);
+    const auto window = waitForWindow(user, "Tamsor", 120000);
     ASSERT_TRUE(window.isNotEmpty());
     // The program deletes the request once it has read the picture.
     ASSERT_TRUE(waitUntil([&] { return !user.exchangeFile(".HalvImg.dat").exists(); }, 60000));
@@ -156,11 +165,11 @@ TEST(RealProgram, AnAppliedRunRecordsSettingsThatReplayToTheSameBytes)
     const auto applyDeadline = juce::Time::getMillisecondCounter() + 240000u;
     while (!resultWritten() && juce::Time::getMillisecondCounter() < applyDeadline)
     {
-        runCommand({"/usr/bin/xdotool", "windowactivate", "--sync", window.toStdString()});
-        runCommand({"/usr/bin/xdotool", "key", "--window", window.toStdString(), "ctrl+s"});
+        runCommand(user, {"/usr/bin/xdotool", "windowactivate", "--sync", window.toStdString()});
+        runCommand(user, {"/usr/bin/xdotool", "key", "--window", window.toStdString(), "ctrl+s"});
         if (waitUntil(resultWritten, 5000))
             break;
-        clickInContent(window, 70, 17);
+        clickInContent(user, window, 70, 17);
         waitUntil(resultWritten, 5000);
     }
     const auto first = interactive.finish();
@@ -194,7 +203,7 @@ TEST(RealProgram, AnAppliedRunRecordsSettingsThatReplayToTheSameBytes)
     // Again while another copy is open: the launched copy does the work and leaves the other alone.
     test_support::SpawnedProcess other({TAMSOR_EXE}, user.environment(), user.file("other.txt"), true);
     ASSERT_TRUE(other.started());
-    ASSERT_TRUE(waitForWindow("Tamsor", 120000).isNotEmpty());
+    ASSERT_TRUE(waitForWindow(user, "Tamsor", 120000).isNotEmpty());
     const auto again = replayOf(user.file("again.png"));
     ASSERT_EQ(again.result, 0) << again.end.output;
     EXPECT_EQ(differentPixels(readPng(user.file("again.png")), appliedPicture), 0);
@@ -205,14 +214,18 @@ TEST(RealProgram, QuitInTheQuitOrApplyQuestionEndsTheRunAsCancelled)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "needs an X display";
+    // A display of its own: tests side by side must not press keys in each other's windows.
+    const PrivateDisplay screen;
+    ASSERT_FALSE(screen.name().empty());
     PluginUser user(TAMSOR_EXE);
+    user.display = screen.name();
     ASSERT_TRUE(haveSeenTheTips(user));
     ASSERT_TRUE(writePng(makeInputPicture(120, 90), user.file("in.png")));
     HostInBackground run(user,
                          {"--input", user.file("in.png").getFullPathName().toStdString(), "--output",
                           user.file("out.png").getFullPathName().toStdString()},
                          300000);
-    const auto window = waitForWindow("Tamsor", 120000);
+    const auto window = waitForWindow(user, "Tamsor", 120000);
     ASSERT_TRUE(window.isNotEmpty());
     ASSERT_TRUE(waitUntil([&] { return !user.exchangeFile(".HalvImg.dat").exists(); }, 60000));
 
@@ -220,7 +233,7 @@ TEST(RealProgram, QuitInTheQuitOrApplyQuestionEndsTheRunAsCancelled)
     // 66 to 163 pixels right of the centre and 110 to 141 down. A press while the first preview
     // still renders is swallowed by its overlay, so both are repeated until the program has gone.
     const auto size =
-        juce::StringArray::fromTokens(runCommand({"/usr/bin/xdotool", "getwindowgeometry", window.toStdString()})
+        juce::StringArray::fromTokens(runCommand(user, {"/usr/bin/xdotool", "getwindowgeometry", window.toStdString()})
                                           .fromFirstOccurrenceOf("Geometry:", false, false)
                                           .trim(),
                                       "x", "");
@@ -230,16 +243,16 @@ TEST(RealProgram, QuitInTheQuitOrApplyQuestionEndsTheRunAsCancelled)
     const auto deadline = juce::Time::getMillisecondCounter() + 180000u;
     while (!ended() && juce::Time::getMillisecondCounter() < deadline)
     {
-        runCommand({"/usr/bin/xdotool", "windowactivate", "--sync", window.toStdString()});
-        runCommand({"/usr/bin/xdotool", "key", "--window", window.toStdString(), "ctrl+q"});
+        runCommand(user, {"/usr/bin/xdotool", "windowactivate", "--sync", window.toStdString()});
+        runCommand(user, {"/usr/bin/xdotool", "key", "--window", window.toStdString(), "ctrl+q"});
         juce::Thread::sleep(1500); // the drop takes 300 ms
-        clickInContent(window, width / 2 + 114, 125);
+        clickInContent(user, window, width / 2 + 114, 125);
         waitUntil(ended, 5000);
     }
     const auto end = run.finish();
     EXPECT_EQ(end.result, -128) << end.end.output;
     EXPECT_FALSE(user.exchangeFile(".HalvData.dat").exists()) << "no result was handed back";
-    EXPECT_TRUE(waitForWindow("Tamsor", 1000).isEmpty()) << "the program has gone";
+    EXPECT_TRUE(waitForWindow(user, "Tamsor", 1000).isEmpty()) << "the program has gone";
 }
 
 TEST(RealProgram, CancelEndsTheProgramWithItsCodeAndTheHostSeesCancelled)
