@@ -1,6 +1,7 @@
 #include "tests/plugin/PluginSupport.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 juce::String HostRun::line(const juce::String& label) const
 {
@@ -36,30 +37,49 @@ std::vector<std::string> PluginUser::environment(const std::vector<std::string>&
     return entries;
 }
 
+namespace
+{
+/** True once the process has ended (it may wait, unreaped, as a zombie). */
+bool hasEnded(pid_t process)
+{
+    const auto stat = juce::File("/proc/" + juce::String(process) + "/stat").loadFileAsString();
+    return stat.isEmpty() || stat.fromLastOccurrenceOf(")", false, false).trim().startsWithChar('Z');
+}
+} // namespace
+
 PrivateDisplay::PrivateDisplay()
 {
-    // Xvfb picks a free display itself and writes its number to standard output once it listens.
-    const auto numberFile = mFolder.file("display.txt");
-    mServer = std::make_unique<test_support::SpawnedProcess>(
-        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
-                                 "-noreset"},
-        std::vector<std::string>{}, numberFile);
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000u;
-    while (mServer->started() && juce::Time::getMillisecondCounter() < deadline)
+    // Far above the numbers that test runs and people use (the framework even falls back to :0 when
+    // DISPLAY is unset); a number another server takes first makes this one end, and the next is
+    // tried. The server writes its number to standard output once it listens.
+    const int first = 300 + int(getpid() % 200);
+    for (int number = first; number < first + 100; ++number)
     {
-        const auto text = numberFile.loadFileAsString();
-        if (text.endsWithChar('\n') && text.trim().isNotEmpty() && text.trim().containsOnly("0123456789"))
+        const juce::String n(number);
+        if (juce::File("/tmp/.X11-unix/X" + n).exists() || juce::File("/tmp/.X" + n + "-lock").exists())
+            continue;
+        const auto numberFile = mFolder.file("display" + n + ".txt");
+        mServer = std::make_unique<test_support::SpawnedProcess>(
+            std::vector<std::string>{"/usr/bin/Xvfb", ":" + n.toStdString(), "-displayfd", "1", "-screen", "0",
+                                     "1920x1200x24", "-nolisten", "tcp", "-noreset"},
+            std::vector<std::string>{}, numberFile);
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000u;
+        while (mServer->started() && !hasEnded(mServer->processId()) && juce::Time::getMillisecondCounter() < deadline)
         {
-            mName = ":" + text.trim().toStdString();
-            return;
+            if (numberFile.loadFileAsString().trim() == n)
+            {
+                mName = ":" + n.toStdString();
+                return;
+            }
+            juce::Thread::sleep(50);
         }
-        juce::Thread::sleep(50);
+        mServer.reset();
     }
 }
 
 PrivateDisplay::~PrivateDisplay()
 {
-    if (mServer->started())
+    if (mServer != nullptr && mServer->started())
     {
         kill(mServer->processId(), SIGTERM);
         mServer->waitForEnd(5000);

@@ -45,7 +45,7 @@ public:
 class PrivateDisplay
 {
 public:
-    /** Starts Xvfb on a free display and waits until it listens. */
+    /** Starts Xvfb on a free display (from :300 up) and waits until it listens. */
     PrivateDisplay();
     /** Ends the server, which then removes its lock and socket. */
     ~PrivateDisplay();
