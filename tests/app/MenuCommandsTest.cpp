@@ -191,15 +191,18 @@ TEST(MenuCommands, FileMenuPicture)
     ASSERT_NE(bar, nullptr);
     bar->showMenu(0);
     juce::Component* popup = nullptr;
-    ASSERT_TRUE(widgets_test::pumpUntil(
-        [&]
-        {
-            for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-                if (auto* c = juce::Desktop::getInstance().getComponent(i); c != &running.window() && c->isShowing())
-                    popup = c;
-            return popup != nullptr && popup->getHeight() > 20;
-        }));
+    const auto findPopup = [&]
+    {
+        popup = nullptr;
+        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+            if (auto* c = juce::Desktop::getInstance().getComponent(i); c != &running.window() && c->isShowing())
+                popup = c;
+        return popup != nullptr && popup->getHeight() > 20;
+    };
+    ASSERT_TRUE(widgets_test::pumpUntil(findPopup));
     widgets_test::pump(200);
+    // Found again: a window seen while the menu opened may have gone meanwhile.
+    ASSERT_TRUE(findPopup());
 
     // The menu bar and the open menu below it, on plain grey: the drawing behind them starts from
     // random settings.
