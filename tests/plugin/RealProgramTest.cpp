@@ -101,6 +101,17 @@ bool haveSeenTheTips(const PluginUser& user)
                                     "</PROPERTIES>\n");
 }
 
+/** A user of the real program on a display of its own (tests side by side must not press keys in
+    each other's windows) who has seen the tips pages. */
+struct UserOnOwnScreen
+{
+    UserOnOwnScreen() : user(TAMSOR_EXE) { user.display = screen.name(); }
+    bool ready() const { return !screen.name().empty() && haveSeenTheTips(user); }
+
+    PrivateDisplay screen;
+    PluginUser user;
+};
+
 /** Clicks at (x, y) of the window's content. Without a window manager the window has no title
     bar, only the framework's menu bar above the content. */
 void clickInContent(const PluginUser& user, const juce::String& window, int x, int y)
@@ -138,12 +149,9 @@ TEST(RealProgram, AnAppliedRunRecordsSettingsThatReplayToTheSameBytes)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "needs an X display";
-    // A display of its own: tests side by side must not press keys in each other's windows.
-    const PrivateDisplay screen;
-    ASSERT_FALSE(screen.name().empty());
-    PluginUser user(TAMSOR_EXE);
-    user.display = screen.name();
-    ASSERT_TRUE(haveSeenTheTips(user));
+    UserOnOwnScreen driven;
+    ASSERT_TRUE(driven.ready());
+    const PluginUser& user = driven.user;
     const auto picture = hostPicture();
     ASSERT_TRUE(writePng(picture, user.file("in.png")));
     const auto input = user.file("in.png").getFullPathName().toStdString();
@@ -214,12 +222,9 @@ TEST(RealProgram, QuitInTheQuitOrApplyQuestionEndsTheRunAsCancelled)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "needs an X display";
-    // A display of its own: tests side by side must not press keys in each other's windows.
-    const PrivateDisplay screen;
-    ASSERT_FALSE(screen.name().empty());
-    PluginUser user(TAMSOR_EXE);
-    user.display = screen.name();
-    ASSERT_TRUE(haveSeenTheTips(user));
+    UserOnOwnScreen driven;
+    ASSERT_TRUE(driven.ready());
+    const PluginUser& user = driven.user;
     ASSERT_TRUE(writePng(makeInputPicture(120, 90), user.file("in.png")));
     HostInBackground run(user,
                          {"--input", user.file("in.png").getFullPathName().toStdString(), "--output",
