@@ -3,6 +3,7 @@
 #include "app/GenericAppComponent.h"
 
 #include "app/FileDialogTypes.h"
+#include "app/StartupLayerSettings.h"
 #include "canvas/GenericAppDocument.h"
 #include "foundation/SxExif.h"
 #include "foundation/SxImageAlphaByte.h"
@@ -10,7 +11,6 @@
 #include "foundation/SxImageLoading.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxJpegSections.h"
-#include "foundation/SxXmlReader.h"
 #include "layers/Layer.h"
 #include "layers/StaticImageLayer.h"
 #include "platform/ShellFolders.h"
@@ -211,15 +211,11 @@ void GenericAppComponent::updateProjectState(bool markFresh)
     bool applied = false;
     if (stored.isNotEmpty() && supportsDefaultSettings() && mLayerManager != nullptr)
     {
-        if (auto xml = parseXmlText(stored))
+        SxPropertySet set = readStartupLayerSettings(stored);
+        if (set.getAllProperties().size() > 0)
         {
-            SxPropertySet set;
-            set.restoreFromXml(*xml);
-            if (set.getAllProperties().size() > 0)
-            {
-                loadStackOntoWorkingImage(set, false);
-                applied = true;
-            }
+            loadStackOntoWorkingImage(set, false);
+            applied = true;
         }
     }
     if (!applied)

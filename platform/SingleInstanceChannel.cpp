@@ -197,6 +197,16 @@ void SingleInstanceChannel::run()
     }
 }
 
+juce::String SingleInstanceChannel::messageText(const std::string& message)
+{
+    // Any process of the user can write to the socket: the framework's string code trusts its input.
+    if (message.size() > (size_t)maxMessageBytes ||
+        !juce::CharPointer_UTF8::isValidString(message.data(), (int)message.size()) ||
+        std::memchr(message.data(), 0, message.size()) != nullptr)
+        return {};
+    return juce::String::fromUTF8(message.data(), (int)message.size());
+}
+
 void SingleInstanceChannel::serve(int connection)
 {
     std::string message;
@@ -217,6 +227,7 @@ void SingleInstanceChannel::serve(int connection)
     writeAll(connection, &receipt, 1, 1000);
     // An empty connection is another launch probing whether this instance is alive.
     if (handler && !message.empty())
-        handler(juce::String::fromUTF8(message.data(), (int)message.size()));
+        if (const auto text = messageText(message); text.isNotEmpty())
+            handler(text);
 }
 } // namespace platform
