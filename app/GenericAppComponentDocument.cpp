@@ -26,6 +26,7 @@ struct DecodedPhoto
     SxImageRgbaBytes* image = nullptr; ///< one reference, for the caller
     juce::NamedValueSet metadata;
     juce::Point<float> resolution{72.0f, 72.0f};
+    juce::String problem; ///< why there is no image, for the message that says so
 };
 
 DecodedPhoto decodePhoto(const juce::File& file)
@@ -34,18 +35,22 @@ DecodedPhoto decodePhoto(const juce::File& file)
     const auto kind = getPhotoFileKind(file);
     if (kind == SxPhotoFileKind::tiff)
     {
+        takeImageRefusal();
         photo.image = loadImageFile(file);
         if (photo.image != nullptr)
             photo.resolution = getPhotoResolution(file, {});
+        else
+            photo.problem = explainImageFailure(file);
         return photo;
     }
-    const juce::Image decoded = SxImageFormatList::loadFrom(file);
+    const juce::Image decoded = SxImageFormatList::loadFrom(file, photo.problem);
     if (!decoded.isValid())
         return photo;
     auto* image = new SxImageRgbaBytes(decoded);
     if (image->data == nullptr)
     {
         image->release();
+        photo.problem = "there is not enough memory for it";
         return photo;
     }
     if (auto* properties = decoded.getProperties())
@@ -99,7 +104,8 @@ bool GenericAppComponent::openImage(const juce::File& file, bool fitLater)
     if (photo.image == nullptr)
     {
         SxAlertComponent::show("openFailedAlert", "Cannot Open Image",
-                               "\"" + file.getFileName() + "\" could not be read as a picture.", this);
+                               "\"" + file.getFileName() + "\" could not be read as a picture (" + photo.problem + ").",
+                               this);
         return false;
     }
 

@@ -165,7 +165,10 @@ TEST(Document, TiffAndPngOpenAndAnUnreadableFileLeavesTheDocumentAsItWas)
     EXPECT_EQ(component.getLayerManager()->getNumLayers(), layers);
     EXPECT_EQ(component.getLayerManager()->getImageLayer()->picture, working);
     EXPECT_EQ(component.getCurrentImageFile(), png);
-    EXPECT_NE(findAlert(component, "openFailedAlert"), nullptr);
+    auto* alert = dynamic_cast<SxAlertComponent*>(findAlert(component, "openFailedAlert"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->getMessage().mText,
+              "\"broken.jpg\" could not be read as a picture (it is no picture this program reads, or a damaged one).");
 }
 
 TEST(Document, EachRegisteredEffectAddsItsLayerAndPreviews)
