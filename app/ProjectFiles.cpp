@@ -1,6 +1,7 @@
 #include "app/ProjectFiles.h"
 
 #include "foundation/SxCheckedInput.h"
+#include "foundation/SxImageFormats.h"
 #include "foundation/SxXmlReader.h"
 
 #include <cmath>
@@ -84,6 +85,7 @@ ProjectReadStatus readOlderForm(juce::InputStream& input, ProjectContents& conte
 ProjectReadStatus readProjectStream(juce::InputStream& input, ProjectContents& contents)
 {
     contents = ProjectContents();
+    takeImageRefusal();
     const auto total = input.getTotalLength();
     if (total > maxProjectFileSize)
         return unreadable(contents, "the file is larger than " + juce::String(maxProjectFileSize >> 20) + " MB");
@@ -113,8 +115,11 @@ ProjectReadStatus readProjectStream(juce::InputStream& input, ProjectContents& c
         contents.source->data == nullptr)
     {
         contents.source.reset();
-        return unreadable(contents, contents.problem.isNotEmpty() ? contents.problem
-                                                                  : juce::String("it holds no readable photo"));
+        const juce::String refusal = takeImageRefusal();
+        if (contents.problem.isEmpty())
+            contents.problem =
+                refusal.isNotEmpty() ? "its photo: " + refusal : juce::String("it holds no readable photo");
+        return ProjectReadStatus::unreadable;
     }
     contents.problem = {};
     return ProjectReadStatus::opened;

@@ -195,6 +195,22 @@ TEST(ProjectFiles, HostileFilesLeaveTheOpenDocument)
         cases.push_back({"huge IMAG size", out.getMemoryBlock(), "projectOpenFailedAlert"});
     }
     {
+        // A picture block whose sides pass their 16 bits but whose pixels pass the bound.
+        juce::MemoryOutputStream packed;
+        {
+            juce::GZIPCompressorOutputStream zipped(packed);
+            const char header[] = {0, '\xff', '\x7f', '\xff', '\x7f'}; // flag, 32767, 32767
+            zipped.write(header, sizeof(header));
+        }
+        juce::MemoryOutputStream out;
+        xmlHead(out);
+        out.write("IMAG", 4);
+        out.writeInt((int)packed.getDataSize());
+        out.write(packed.getData(), packed.getDataSize());
+        cases.push_back({"picture past the bound", out.getMemoryBlock(), "projectOpenFailedAlert",
+                         "(its photo: the stored picture is 32767 x 32767 pixels, more than 268435456)."});
+    }
+    {
         juce::MemoryOutputStream out;
         xmlHead(out);
         out.write("IMAG", 4);
