@@ -57,17 +57,31 @@ juce::String checkSettingsFile(const juce::File& file)
     return {};
 }
 
-std::unique_ptr<juce::ApplicationProperties> openAppSettings(const juce::PropertiesFile::Options& options)
+namespace
+{
+/** Removes the file of these options when checkSettingsFile refuses it, saying why. */
+void removeUnreadableFile(const juce::PropertiesFile::Options& options)
 {
     const juce::File file = options.getDefaultFile();
     const juce::String refusal = checkSettingsFile(file);
-    if (refusal.isNotEmpty())
-    {
-        std::fprintf(stderr, "The settings file %s cannot be read (%s); starting with the defaults.\n",
-                     file.getFullPathName().toRawUTF8(), refusal.toRawUTF8());
-        file.deleteFile();
-    }
+    if (refusal.isEmpty())
+        return;
+    std::fprintf(stderr, "The settings file %s cannot be read (%s); starting with the defaults.\n",
+                 file.getFullPathName().toRawUTF8(), refusal.toRawUTF8());
+    file.deleteFile();
+}
+} // namespace
+
+std::unique_ptr<juce::ApplicationProperties> openAppSettings(const juce::PropertiesFile::Options& options)
+{
+    removeUnreadableFile(options);
     auto settings = std::make_unique<juce::ApplicationProperties>();
     settings->setStorageParameters(options);
     return settings;
+}
+
+std::unique_ptr<juce::PropertiesFile> openCheckedPropertiesFile(const juce::PropertiesFile::Options& options)
+{
+    removeUnreadableFile(options);
+    return std::make_unique<juce::PropertiesFile>(options);
 }

@@ -21,3 +21,7 @@ juce::String checkSettingsFile(const juce::File& file);
     checkSettingsFile refuses is removed first, with its reason on standard error: it would read
     as the defaults, and the next save would replace it all the same. */
 std::unique_ptr<juce::ApplicationProperties> openAppSettings(const juce::PropertiesFile::Options& options);
+
+/** Any other framework properties file of the application (the colour history), opened after the
+    same check as the settings file. */
+std::unique_ptr<juce::PropertiesFile> openCheckedPropertiesFile(const juce::PropertiesFile::Options& options);

@@ -1,5 +1,7 @@
 #include "platform/SingleInstanceChannel.h"
 
+#include "platform/Utf8Text.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -200,9 +202,9 @@ void SingleInstanceChannel::run()
 juce::String SingleInstanceChannel::messageText(const std::string& message)
 {
     // Any process of the user can write to the socket: the framework's string code trusts its input.
-    if (message.size() > (size_t)maxMessageBytes ||
-        !juce::CharPointer_UTF8::isValidString(message.data(), (int)message.size()) ||
-        std::memchr(message.data(), 0, message.size()) != nullptr)
+    // The framework's own check lets overlong forms through, which decode to other characters
+    // ("/" among them) than the bytes show.
+    if (message.size() > (size_t)maxMessageBytes || !isValidUtf8(message.data(), message.size()))
         return {};
     return juce::String::fromUTF8(message.data(), (int)message.size());
 }

@@ -42,8 +42,8 @@ public:
 
     bool isListening() const { return listenSocket >= 0; }
 
-    /** The text of a received message: empty when it is longer than maxMessageBytes, is not UTF-8
-        or holds a zero byte (no launch sends such a line). */
+    /** The text of a received message: empty when it is longer than maxMessageBytes or is not
+        well-formed UTF-8 without zero bytes (no launch sends such a line). */
     static juce::String messageText(const std::string& message);
 
 private:

@@ -110,6 +110,9 @@ TEST(StartUpStandIns, OnlyAWholeUtf8LineIsHandedOn)
         {"a quoted path with accents", "\"/home/someone/\xc3\xa9t\xc3\xa9.jpg\"", true},
         {"a character cut at the end", "/home/someone/\xe2\x82", false},
         {"a stray continuation byte", "/tmp/\x80.jpg", false},
+        // Found by fuzzing: the framework's check let overlong forms through, and "\xc0\xaf" is "/".
+        {"an overlong letter", "\xc1\xaa", false},
+        {"an overlong slash", "/tmp/..\xc0\xaf..\xc0\xafetc", false},
         {"a zero byte", std::string("/tmp/a\0b", 8), false},
         {"longer than the bound", std::string(platform::SingleInstanceChannel::maxMessageBytes + 1, 'a'), false},
         {"exactly the bound", std::string(platform::SingleInstanceChannel::maxMessageBytes, 'a'), true},
