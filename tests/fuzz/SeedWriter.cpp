@@ -4,6 +4,7 @@
 //   fuzz_seed_writer FOLDER     (FOLDER/<target>/<name>; tests/fuzz/corpus in the repository)
 #include "BundlePacker.h"
 #include "app/AppSettingsFile.h"
+#include "app/HandOverFile.h"
 #include "app/ProjectFiles.h"
 #include "app/StartupLayerSettings.h"
 #include "app/presets/PresetFile.h"
@@ -605,6 +606,30 @@ void writeLaunchSeeds()
     seed("text_lines", "xml.txt", juce::String("<?xml version=\"1.0\"?><list><item>a</item></list>"));
 }
 
+/** The result file as the application writes it for the plug-in: its name, the action document
+    and the pixel block in the host's layout. */
+void writeExchangeResultSeeds(const juce::File& scratch)
+{
+    const auto write = [&](const char* name, const juce::String& action, int pixelBytes)
+    {
+        const juce::File file = scratch.getChildFile(name);
+        HandOverFile out(std::fopen(file.getFullPathName().toRawUTF8(), "w+b"));
+        std::vector<uint8_t> pixels(static_cast<size_t>(pixelBytes));
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = uint8_t(i * 7);
+        out.writeString("Tamsor");
+        out.writeActionData(action);
+        out.writeBlock(pixels.data(), int32_t(pixels.size()));
+        out.close();
+        seed("exchange_result", name, fileBytes(file));
+    };
+    SxPropertySet document;
+    document.setString("ClassName1", "ChalkEffect");
+    document.setInt("LayerCount", 1);
+    write("rgba-32x16.dat", document.createXml()->toString(), 32 * 16 * 4);
+    write("no-action-grey.dat", {}, 12 * 5);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -631,6 +656,7 @@ int main(int argc, char** argv)
     writeProjectSeeds(scratch.folder);
     writeSettingsSeeds();
     writeLaunchSeeds();
+    writeExchangeResultSeeds(scratch.folder);
     SxAppDelegate::setInstance(nullptr);
     return 0;
 }
