@@ -1,5 +1,6 @@
 #include "app/ColorHistoryAddon.h"
 
+#include "app/AppSettingsFile.h"
 #include "foundation/SxAppDelegate.h"
 #include "foundation/SxPropertySet.h"
 #include "platform/SettingsFile.h"
@@ -48,7 +49,7 @@ std::unique_ptr<juce::PropertiesFile> ColorHistoryAddon::openHistoryFile()
 {
     if (historyFolderName().isEmpty())
         return nullptr;
-    return std::make_unique<juce::PropertiesFile>(historyFileOptions());
+    return openCheckedPropertiesFile(historyFileOptions());
 }
 
 void ColorHistoryAddon::loadColorHistory()

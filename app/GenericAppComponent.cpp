@@ -1,5 +1,6 @@
 #include "app/GenericAppComponent.h"
 
+#include "app/AppSettingsFile.h"
 #include "app/GenericApplication.h"
 #include "app/QuitApplication.h"
 #include "app/RenderThreads.h"
@@ -8,14 +9,13 @@
 #include "canvas/GenericAppDocument.h"
 #include "canvas/SxTool.h"
 #include "foundation/SxCatalogues.h"
-#include "foundation/SxCheckedInput.h"
+#include "foundation/SxTextFileLines.h"
 #include "foundation/SxUtilities.h"
 #include "foundation/SxXmlReader.h"
 #include "gpu/GfxProcessSettings.h"
 #include "layers/Layer.h"
 #include "platform/ExchangeLocations.h"
 #include "platform/ProcessInfo.h"
-#include "platform/SettingsFile.h"
 #include "platform/ShellFolders.h"
 #include "services/online/SxAdvertisement.h"
 #include "services/online/SxEmailSignup.h"
@@ -31,7 +31,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace
 {
@@ -179,17 +178,7 @@ void GenericAppComponent::detectPluginHost()
 
 void GenericAppComponent::openSettings()
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = getAppName();
-    options.filenameSuffix = "plist";
-    options.folderName = getAppName();
-    options.osxLibrarySubFolder = "Application Support";
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.commonToAllUsers = false;
-    options.millisecondsBeforeSaving = 3000;
-    platform::pinToRoamingAppData(options);
-    mSettings = std::make_unique<juce::ApplicationProperties>();
-    mSettings->setStorageParameters(options);
+    mSettings = openAppSettings(appSettingsOptions(getAppName()));
 }
 
 juce::PropertiesFile* GenericAppComponent::getSettings()
@@ -310,20 +299,7 @@ SxPropertySet GenericAppComponent::readPropertySetFile(const juce::File& file)
 
 juce::StringArray GenericAppComponent::readTextFileLines(const juce::File& file)
 {
-    if (parseXmlFile(file) != nullptr)
-        return {};
-    juce::MemoryBlock bytes;
-    if (!file.loadFileAsData(bytes))
-        return {};
-    const auto* start = static_cast<const char*>(bytes.getData());
-    size_t length = bytes.getSize();
-    if (length >= 3 && std::memcmp(start, "\xef\xbb\xbf", 3) == 0)
-        start += 3, length -= 3;
-    juce::String text;
-    // Bytes that are not UTF-8 give no lines rather than reaching the framework's string code.
-    if (!stringFromUtf8(start, length, text) || text.isEmpty())
-        return {};
-    return juce::StringArray::fromLines(text);
+    return readTextLinesFile(file);
 }
 
 void GenericAppComponent::addEffectToList(Layer* layer)

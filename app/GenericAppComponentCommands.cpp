@@ -2,6 +2,7 @@
 #include "app/GenericAppComponent.h"
 #include "app/QuitApplication.h"
 
+#include "app/StartupLayerSettings.h"
 #include "canvas/GenericAppDocument.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/Layer.h"
@@ -145,8 +146,8 @@ void GenericAppComponent::saveStartupLayerSettings()
         mLayerManager->saveLayerStack(set, LayerPersistOptions{});
     else if (auto* first = mLayerManager->firstEffectLayer())
         first->saveToPropertySet(set, LayerPersistOptions{});
-    if (auto xml = set.createXml())
-        getSettings()->setValue("startupLayerSettings", xml->toString());
+    if (const auto text = startupLayerSettingsText(set); text.isNotEmpty())
+        getSettings()->setValue("startupLayerSettings", text);
     getSettings()->saveIfNeeded();
     startTimer(defaultSettingsSavedTimer, 200);
 }

@@ -4,6 +4,7 @@
 
 #include "app/FileDialogTypes.h"
 #include "app/QuitApplication.h"
+#include "app/StartupLayerSettings.h"
 #include "canvas/GenericAppDocument.h"
 #include "foundation/SxExif.h"
 #include "foundation/SxImageAlphaByte.h"
@@ -11,7 +12,6 @@
 #include "foundation/SxImageLoading.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxJpegSections.h"
-#include "foundation/SxXmlReader.h"
 #include "layers/Layer.h"
 #include "layers/StaticImageLayer.h"
 #include "platform/ShellFolders.h"
@@ -27,6 +27,7 @@ struct DecodedPhoto
     SxImageRgbaBytes* image = nullptr; ///< one reference, for the caller
     juce::NamedValueSet metadata;
     juce::Point<float> resolution{72.0f, 72.0f};
+    juce::String problem; ///< why there is no image, for the message that says so
 };
 
 DecodedPhoto decodePhoto(const juce::File& file)
@@ -35,18 +36,22 @@ DecodedPhoto decodePhoto(const juce::File& file)
     const auto kind = getPhotoFileKind(file);
     if (kind == SxPhotoFileKind::tiff)
     {
+        takeImageRefusal();
         photo.image = loadImageFile(file);
         if (photo.image != nullptr)
             photo.resolution = getPhotoResolution(file, {});
+        else
+            photo.problem = explainImageFailure(file);
         return photo;
     }
-    const juce::Image decoded = SxImageFormatList::loadFrom(file);
+    const juce::Image decoded = SxImageFormatList::loadFrom(file, photo.problem);
     if (!decoded.isValid())
         return photo;
     auto* image = new SxImageRgbaBytes(decoded);
     if (image->data == nullptr)
     {
         image->release();
+        photo.problem = "there is not enough memory for it";
         return photo;
     }
     if (auto* properties = decoded.getProperties())
@@ -100,7 +105,8 @@ bool GenericAppComponent::openImage(const juce::File& file, bool fitLater)
     if (photo.image == nullptr)
     {
         SxAlertComponent::show("openFailedAlert", "Cannot Open Image",
-                               "\"" + file.getFileName() + "\" could not be read as a picture.", this);
+                               "\"" + file.getFileName() + "\" could not be read as a picture (" + photo.problem + ").",
+                               this);
         return false;
     }
 
@@ -212,15 +218,11 @@ void GenericAppComponent::updateProjectState(bool markFresh)
     bool applied = false;
     if (stored.isNotEmpty() && supportsDefaultSettings() && mLayerManager != nullptr)
     {
-        if (auto xml = parseXmlText(stored))
+        SxPropertySet set = readStartupLayerSettings(stored);
+        if (set.getAllProperties().size() > 0)
         {
-            SxPropertySet set;
-            set.restoreFromXml(*xml);
-            if (set.getAllProperties().size() > 0)
-            {
-                loadStackOntoWorkingImage(set, false);
-                applied = true;
-            }
+            loadStackOntoWorkingImage(set, false);
+            applied = true;
         }
     }
     if (!applied)

@@ -100,7 +100,7 @@ void GenericAppComponentLayers::openProject(const juce::File& file)
         const juce::String message =
             status == ProjectReadStatus::newerVersion
                 ? "This project was saved by a newer version of " + getAppName() + " and cannot be opened here."
-                : juce::String(openFailedMessage);
+                : juce::String(openFailedMessage) + " (" + contents.problem + ").";
         new SxAlertComponent("projectOpenFailedAlert", "Cannot Open Project", message, this);
         return;
     }

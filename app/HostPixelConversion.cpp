@@ -53,9 +53,19 @@ inline uint8_t greyOf(int r, int g, int b)
     return uint8_t((r + g + b) / 3);
 }
 
+/** The case of a host layout: 16-bit grey (mode 10) whatever its plane count, the other modes with
+    1 to 4 planes only, so no plane count turns one mode's key into another's (mode 10 with 11
+    planes once read as 48-bit colour, three times its bytes). */
+int layoutKey(int mode, int planes)
+{
+    if (mode == 10)
+        return 10 * 8 + 1;
+    return planes >= 1 && planes <= 4 ? mode * 8 + planes : -1;
+}
+
 void convertRow(int mode, int planes, const uint8_t* in, uint8_t* out, int width)
 {
-    switch (mode * 8 + planes)
+    switch (layoutKey(mode, planes))
     {
     case 1 * 8 + 1:
         for (int x = 0; x < width; ++x, out += 4)
@@ -82,20 +92,21 @@ void convertRow(int mode, int planes, const uint8_t* in, uint8_t* out, int width
             storePixel(out, wideTo8(load16(in + 6)), wideTo8(load16(in)), wideTo8(load16(in + 2)),
                        wideTo8(load16(in + 4)));
         return;
+    case 10 * 8 + 1:
+        for (int x = 0; x < width; ++x, in += 2, out += 4)
+        {
+            const uint8_t grey = uint8_t(std::min<uint32_t>(load16(in) / 128, 255));
+            storePixel(out, 255, grey, grey, grey);
+        }
+        return;
     default:
-        if (mode == 10)
-            for (int x = 0; x < width; ++x, in += 2, out += 4)
-            {
-                const uint8_t grey = uint8_t(std::min<uint32_t>(load16(in) / 128, 255));
-                storePixel(out, 255, grey, grey, grey);
-            }
         return;
     }
 }
 
 void convertRowBack(int mode, int planes, const uint8_t* in, uint8_t* out, int width)
 {
-    switch (mode * 8 + planes)
+    switch (layoutKey(mode, planes))
     {
     case 1 * 8 + 1:
         for (int x = 0; x < width; ++x, in += 4)
@@ -147,13 +158,14 @@ void convertRowBack(int mode, int planes, const uint8_t* in, uint8_t* out, int w
             store16(out + 6, eightToWide(in[0]));
         }
         return;
+    case 10 * 8 + 1:
+        for (int x = 0; x < width; ++x, in += 4, out += 2)
+        {
+            const SxPixel f = overBlack(in);
+            store16(out, uint32_t(greyOf(f.r, f.g, f.b)) * 128);
+        }
+        return;
     default:
-        if (mode == 10)
-            for (int x = 0; x < width; ++x, in += 4, out += 2)
-            {
-                const SxPixel f = overBlack(in);
-                store16(out, uint32_t(greyOf(f.r, f.g, f.b)) * 128);
-            }
         return;
     }
 }

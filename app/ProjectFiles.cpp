@@ -1,6 +1,7 @@
 #include "app/ProjectFiles.h"
 
 #include "foundation/SxCheckedInput.h"
+#include "foundation/SxImageFormats.h"
 #include "foundation/SxXmlReader.h"
 
 #include <cmath>
@@ -58,15 +59,22 @@ private:
     juce::int64 mWritten = 0;
 };
 
+ProjectReadStatus unreadable(ProjectContents& contents, const juce::String& problem)
+{
+    contents.problem = problem;
+    return ProjectReadStatus::unreadable;
+}
+
 ProjectReadStatus readOlderForm(juce::InputStream& input, ProjectContents& contents)
 {
     input.setPosition(4);
     juce::String text;
     if (!readZeroEndedText(input, text))
-        return ProjectReadStatus::unreadable;
-    const auto xml = parseXmlText(text);
+        return unreadable(contents, "its layer text is not UTF-8 or has no end");
+    juce::String error;
+    const auto xml = parseXmlText(text, error);
     if (xml == nullptr)
-        return ProjectReadStatus::unreadable;
+        return unreadable(contents, "its layer text: " + error);
     contents.set.restoreFromXml(*xml);
     contents.source.reset(SxImageRgbaBytes::readFromStream(input));
     contents.hasResolution = false;
@@ -77,15 +85,19 @@ ProjectReadStatus readOlderForm(juce::InputStream& input, ProjectContents& conte
 ProjectReadStatus readProjectStream(juce::InputStream& input, ProjectContents& contents)
 {
     contents = ProjectContents();
+    takeImageRefusal();
     const auto total = input.getTotalLength();
     if (total > maxProjectFileSize)
-        return ProjectReadStatus::unreadable;
+        return unreadable(contents, "the file is larger than " + juce::String(maxProjectFileSize >> 20) + " MB");
     char tag[4] = {};
     if (input.read(tag, 4) != 4)
-        return ProjectReadStatus::unreadable;
+        return unreadable(contents, "the file is too short");
     if (juce::ByteOrder::littleEndianInt(tag) == (juce::uint32)projectFileTag)
     {
-        contents.set.readFromStream(input);
+        juce::String error;
+        // The pairs read before a damaged one still give the photo when it came first.
+        if (!contents.set.readFromStream(input, error))
+            contents.problem = error;
         contents.source.reset(readProjectImage(contents.set));
         contents.resolution = {readProjectResolution(contents.set, "doc_WidthDPI"),
                                readProjectResolution(contents.set, "doc_HeightDPI")};
@@ -103,8 +115,13 @@ ProjectReadStatus readProjectStream(juce::InputStream& input, ProjectContents& c
         contents.source->data == nullptr)
     {
         contents.source.reset();
+        const juce::String refusal = takeImageRefusal();
+        if (contents.problem.isEmpty())
+            contents.problem =
+                refusal.isNotEmpty() ? "its photo: " + refusal : juce::String("it holds no readable photo");
         return ProjectReadStatus::unreadable;
     }
+    contents.problem = {};
     return ProjectReadStatus::opened;
 }
 
@@ -114,7 +131,7 @@ ProjectReadStatus readProjectFile(const juce::File& file, ProjectContents& conte
     if (!input.openedOk())
     {
         contents = ProjectContents();
-        return ProjectReadStatus::unreadable;
+        return unreadable(contents, "the file cannot be read");
     }
     juce::BufferedInputStream buffered(input, 65536);
     return readProjectStream(buffered, contents);

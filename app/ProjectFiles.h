@@ -37,6 +37,8 @@ struct ProjectContents
     /** Dots per inch; the older form stores none. */
     juce::Point<float> resolution{72.0f, 72.0f};
     bool hasResolution = false;
+    /** Why the file could not be read, for the message that says so; empty when it was read. */
+    juce::String problem;
 };
 
 /** Reads a project from a stream of at most maxProjectFileSize bytes. */

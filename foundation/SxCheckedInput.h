@@ -2,15 +2,16 @@
 // Texts and numbers that come from files: every reader of outside bytes turns them into strings and
 // numbers through these checks, so damaged or crafted data fails cleanly instead of reaching the
 // framework's string and number code, which trusts its input.
+#include "platform/Utf8Text.h"
+
 #include <juce_core/juce_core.h>
 
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 
-/** True for well-formed UTF-8 without zero bytes: no stray or missing continuation bytes, overlong
-    forms, surrogates or code points past U+10FFFF. */
-bool isValidUtf8(const void* bytes, size_t length) noexcept;
+/** True for well-formed UTF-8 without zero bytes (platform/Utf8Text.h). */
+using platform::isValidUtf8;
 
 /** The bytes as a string when they are valid UTF-8 (isValidUtf8) and short enough for a framework
     string; otherwise false and an empty text. */

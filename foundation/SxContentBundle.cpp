@@ -387,12 +387,14 @@ template class SxBundleImageCache<SxImageAlphaByte>;
 
 SxColorImageCache& SxColorImageCache::getInstance()
 {
-    static auto* cache = new SxColorImageCache();
-    return *cache;
+    // A static object, not a leaked one: it goes at exit with the images it holds (its members are
+    // made after the framework's leak counters, so those are destroyed after it).
+    static SxColorImageCache cache;
+    return cache;
 }
 
 SxGrayImageCache& SxGrayImageCache::getInstance()
 {
-    static auto* cache = new SxGrayImageCache();
-    return *cache;
+    static SxGrayImageCache cache;
+    return cache;
 }

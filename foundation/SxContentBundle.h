@@ -183,13 +183,13 @@ private:
 class SxColorImageCache : public SxBundleImageCache<SxImageRgbaBytes>
 {
 public:
-    /** The process's colour cache, made on first call and never destroyed. */
+    /** The process's colour cache, made on first call and destroyed when the process ends. */
     static SxColorImageCache& getInstance();
 };
 
 class SxGrayImageCache : public SxBundleImageCache<SxImageAlphaByte>
 {
 public:
-    /** The process's grey cache, made on first call and never destroyed. */
+    /** The process's grey cache, made on first call and destroyed when the process ends. */
     static SxGrayImageCache& getInstance();
 };

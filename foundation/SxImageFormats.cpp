@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <gif_lib.h>
@@ -24,15 +25,55 @@ bool isSaneImageSize(int64_t width, int64_t height) noexcept
 
 namespace
 {
+thread_local juce::String imageRefusal;
+}
+
+void noteImageRefusal(const juce::String& reason)
+{
+    imageRefusal = reason;
+}
+
+juce::String takeImageRefusal()
+{
+    return std::exchange(imageRefusal, juce::String());
+}
+
+juce::String explainImageFailure(const juce::File& file)
+{
+    const juce::String reason = takeImageRefusal();
+    if (reason.isNotEmpty())
+        return reason;
+    return file.existsAsFile() ? "it is no picture this program reads, or a damaged one" : "the file cannot be read";
+}
+
+bool acceptDecodedImageSize(int64_t width, int64_t height)
+{
+    if (isSaneImageSize(width, height))
+        return true;
+    if (width > 0 && height > 0)
+        noteImageRefusal("the picture is " + juce::String(width) + " x " + juce::String(height) +
+                         " pixels, more than " + juce::String(maxDecodedImagePixels) + " pixels or 65535 a side");
+    return false;
+}
+
+namespace
+{
 /** The rest of the stream, unless it is longer than maxEncodedImageBytes: then false, before a
     stream of known length is read at all. */
 bool readEncodedImage(juce::InputStream& input, juce::MemoryBlock& encoded)
 {
+    const juce::String tooLong = "the file is larger than " + juce::String(maxEncodedImageBytes >> 20) + " MB";
     const int64_t total = input.getTotalLength();
     if (total >= 0 && total - input.getPosition() > maxEncodedImageBytes)
+    {
+        noteImageRefusal(tooLong);
         return false;
+    }
     input.readIntoMemoryBlock(encoded, (ssize_t)maxEncodedImageBytes + 1);
-    return (int64_t)encoded.getSize() <= maxEncodedImageBytes;
+    if ((int64_t)encoded.getSize() <= maxEncodedImageBytes)
+        return true;
+    noteImageRefusal(tooLong);
+    return false;
 }
 
 juce::Image makeSoftwareImage(juce::Image::PixelFormat format, int width, int height, bool clear)
@@ -207,7 +248,7 @@ juce::Image decodePng(juce::InputStream& input)
 
     juce::Image image;
     PngHeader header;
-    if (readPngHeader(png, info, &header) && isSaneImageSize(header.width, header.height))
+    if (readPngHeader(png, info, &header) && acceptDecodedImageSize(header.width, header.height))
     {
         const int w = int(header.width), h = int(header.height);
         image = makeSoftwareImage(header.hasAlpha ? juce::Image::ARGB : juce::Image::RGB, w, h, header.interlaced);
@@ -357,7 +398,11 @@ constexpr int64_t jpegPixelsAlwaysAllowed = int64_t(1) << 20;
 bool isPlausibleJpegSize(int64_t width, int64_t height, size_t encodedSize)
 {
     const int64_t pixels = width * height;
-    return pixels <= jpegPixelsAlwaysAllowed || pixels <= int64_t(encodedSize) * maxJpegPixelsPerByte;
+    if (pixels <= jpegPixelsAlwaysAllowed || pixels <= int64_t(encodedSize) * maxJpegPixelsPerByte)
+        return true;
+    noteImageRefusal("the picture claims " + juce::String(width) + " x " + juce::String(height) +
+                     " pixels, more than " + juce::String(maxJpegPixelsPerByte) + " for each byte of its file");
+    return false;
 }
 
 bool startJpegDecode(JpegDecoder* d, const uint8_t* data, size_t size)
@@ -379,7 +424,7 @@ bool startJpegDecode(JpegDecoder* d, const uint8_t* data, size_t size)
     d->info.out_color_space = d->cmyk ? JCS_CMYK : JCS_EXT_BGR;
     d->invertedInks = d->info.saw_Adobe_marker != 0;
 
-    if (!isSaneImageSize(d->info.image_width, d->info.image_height) ||
+    if (!acceptDecodedImageSize(d->info.image_width, d->info.image_height) ||
         !isPlausibleJpegSize(d->info.image_width, d->info.image_height, size))
         return false;
     jpeg_start_decompress(&d->info);
@@ -738,8 +783,14 @@ juce::Image decodeGif(const uint8_t* data, size_t size)
     const GifImageDesc& desc = gif->Image;
     const int width = desc.Width, height = desc.Height;
     const int64_t bytesLeft = int64_t(size - source.position);
-    if (!isSaneImageSize(width, height) || int64_t(width) * height > (bytesLeft + 1) * maxGifPixelsPerByte)
+    if (!acceptDecodedImageSize(width, height))
         return {};
+    if (int64_t(width) * height > (bytesLeft + 1) * maxGifPixelsPerByte)
+    {
+        noteImageRefusal("the picture claims " + juce::String(width) + " x " + juce::String(height) +
+                         " pixels, more than " + juce::String(maxGifPixelsPerByte) + " for each byte of its file");
+        return {};
+    }
     const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
 
     // Indices past the palette are black, and transparent in an image with alpha.
@@ -996,6 +1047,14 @@ juce::Image SxImageFormatList::loadFrom(const juce::File& file)
         return {};
     juce::BufferedInputStream buffered(stream, 8192);
     return loadFrom(buffered);
+}
+
+juce::Image SxImageFormatList::loadFrom(const juce::File& file, juce::String& error)
+{
+    takeImageRefusal();
+    const juce::Image image = loadFrom(file);
+    error = image.isValid() ? juce::String() : explainImageFailure(file);
+    return image;
 }
 
 juce::Image SxImageFormatList::loadFrom(const void* data, size_t size)

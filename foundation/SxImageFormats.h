@@ -23,6 +23,22 @@ constexpr int64_t maxEncodedImageBytes = int64_t(1) << 29;
     maxDecodedImagePixels. 64-bit arithmetic, so any ints may be passed. */
 bool isSaneImageSize(int64_t width, int64_t height) noexcept;
 
+/** isSaneImageSize for a decoder: a refused size is kept as the reason of this thread's decode
+    ("the picture is 70000 x 70000 pixels, more than 134217728 pixels or 65535 a side"). */
+bool acceptDecodedImageSize(int64_t width, int64_t height);
+
+/** Keeps why a decode on this thread refused its input because of a bound. */
+void noteImageRefusal(const juce::String& reason);
+
+/** The reason kept by the last decode on this thread that a bound stopped, cleared by the call;
+    empty when none was kept. The decoders' interface returns only an image: the reason waits here
+    for the caller that shows it. */
+juce::String takeImageRefusal();
+
+/** Why the decode of file just failed on this thread, for the message that says so:
+    takeImageRefusal, else that the file cannot be read or is no picture this program reads. */
+juce::String explainImageFailure(const juce::File& file);
+
 //==================================================================================================
 /** PNG through libpng. Decoding sets "resX"/"resY" from a pHYs chunk in pixels per metre (none
     otherwise) and "originalImageHadAlpha"; writing always stores pHYs from "resX"/"resY"
@@ -109,6 +125,10 @@ struct SxImageFormatList
 
     /** The file through an 8192-byte buffered stream; a null image when it cannot be read. */
     static juce::Image loadFrom(const juce::File& file);
+
+    /** As loadFrom, with the reason of a failure in error: the bound a decoder refused, else that
+        the file cannot be read or is no picture this program reads (or a damaged one). */
+    static juce::Image loadFrom(const juce::File& file, juce::String& error);
 
     /** Encoded bytes in memory (not copied). */
     static juce::Image loadFrom(const void* data, size_t size);

@@ -133,7 +133,7 @@ SxImageRgbaBytes* loadTiffFile(const juce::File& file)
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
     // 64-bit size arithmetic and a limit: a crafted header cannot overflow the raster size or ask
     // for more than its file can hold.
-    if (!isSaneImageSize(width, height) || !pixelDataFits(tiff, file.getSize()))
+    if (!acceptDecodedImageSize(width, height) || !pixelDataFits(tiff, file.getSize()))
     {
         TIFFClose(tiff);
         return nullptr;

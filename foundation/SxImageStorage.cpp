@@ -3,6 +3,7 @@
 #include "foundation/SxAppDelegate.h"
 #include "foundation/SxCheckedInput.h"
 #include "foundation/SxImageAlphaByte.h"
+#include "foundation/SxImageFormats.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxPropertySet.h"
 
@@ -26,7 +27,12 @@ constexpr int rawFileBufferSize = 16384;
 
 bool isStorableSize(int64_t width, int64_t height)
 {
-    return width > 0 && height > 0 && width * height <= maxStoredPixels;
+    if (width > 0 && height > 0 && width * height <= maxStoredPixels)
+        return true;
+    if (width > 0 && height > 0)
+        noteImageRefusal("the stored picture is " + juce::String(width) + " x " + juce::String(height) +
+                         " pixels, more than " + juce::String(maxStoredPixels));
+    return false;
 }
 
 // Pixels read from a file, in a buffer from malloc that an image adopts (images free with free()).
@@ -185,7 +191,14 @@ bool loadPixels(const SxPropertySet& set, const juce::String& prefix, bool plain
         const double height = std::trunc(set.getDoubleValue(prefix + "_height", 0.0));
         // NaN, negative and oversized values all fail this test.
         if (!(width >= 1.0 && height >= 1.0 && width * height <= (double)maxStoredPixels))
+        {
+            // Sizes beyond any int64 are told as the file gives them.
+            const auto side = [](double v) { return v < 1.0e15 ? juce::String((juce::int64)v) : juce::String(v); };
+            if (width >= 1.0 && height >= 1.0)
+                noteImageRefusal("the stored picture is " + side(width) + " x " + side(height) + " pixels, more than " +
+                                 juce::String(maxStoredPixels));
             return true;
+        }
 
         juce::MemoryBlock block;
         decodeBase64Checked(text, block, (size_t)std::numeric_limits<int>::max());

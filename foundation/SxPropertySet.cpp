@@ -32,6 +32,14 @@ constexpr uint32_t plainPropTag = tagOf("PROP");
 constexpr uint32_t compressedPropTag = tagOf("CPRP");
 
 // Reads the zero-terminated texts of a pair stream through its own block buffer.
+bool utf8Text(const char* bytes, size_t length, juce::String& text, juce::String& error)
+{
+    if (stringFromUtf8(bytes, length, text))
+        return true;
+    error = "a key or value is not UTF-8 text";
+    return false;
+}
+
 class PairStreamReader
 {
 public:
@@ -54,8 +62,9 @@ public:
     }
 
     /** The bytes up to the next zero byte or the end of the data, as UTF-8; the zero is consumed.
-        Returns false when the bytes are not valid UTF-8 or too long for a framework string. */
-    bool readText(juce::String& text)
+        Returns false, with the reason in error, when the bytes are not valid UTF-8 or are longer
+        than maxPairTextBytes. */
+    bool readText(juce::String& text, juce::String& error)
     {
         if (!fill())
         {
@@ -68,7 +77,7 @@ public:
         {
             const auto length = (size_t)(zero - (block + start));
             start += length + 1;
-            return stringFromUtf8(block + start - length - 1, length, text);
+            return utf8Text(block + start - length - 1, length, text, error);
         }
 
         std::string assembled;
@@ -78,7 +87,11 @@ public:
             auto* zero = (const char*)std::memchr(block + start, 0, end - start);
             const auto length = zero != nullptr ? (size_t)(zero - (block + start)) : end - start;
             if (assembled.size() + length > SxPropertySet::maxPairTextBytes)
+            {
+                error =
+                    "a key or value is longer than " + juce::String(int(SxPropertySet::maxPairTextBytes >> 20)) + " MB";
                 return false;
+            }
             assembled.append(block + start, length);
             start += length;
             if (zero != nullptr)
@@ -87,7 +100,7 @@ public:
                 break;
             }
         }
-        return stringFromUtf8(assembled.data(), assembled.size(), text);
+        return utf8Text(assembled.data(), assembled.size(), text, error);
     }
 
 private:
@@ -357,8 +370,9 @@ void SxPropertySet::writeToStream(juce::OutputStream& output) const
     }
 }
 
-bool SxPropertySet::readFromStream(juce::InputStream& input)
+bool SxPropertySet::readFromStream(juce::InputStream& input, juce::String& error)
 {
+    error = {};
     PairStreamReader reader(input);
     auto& pairs = getAllProperties();
     const int32_t count = reader.readInt32();
@@ -368,12 +382,18 @@ bool SxPropertySet::readFromStream(juce::InputStream& input)
         if (reader.isExhausted())
             break;
         juce::String key, value;
-        if (!reader.readText(key) || !reader.readText(value))
+        if (!reader.readText(key, error) || !reader.readText(value, error))
             return false;
         if (key.isNotEmpty())
             pairs.set(key, value);
     }
     return true;
+}
+
+bool SxPropertySet::readFromStream(juce::InputStream& input)
+{
+    juce::String ignored;
+    return readFromStream(input, ignored);
 }
 
 std::unique_ptr<uint8_t[]> SxPropertySet::createPairStreamBytes(size_t& length) const

@@ -115,6 +115,10 @@ public:
         so afterwards the stream's position lies anywhere past the last pair. */
     bool readFromStream(juce::InputStream& input);
 
+    /** As readFromStream; a false result leaves the reason in error ("a key or value is longer than
+        256 MB", "... is not UTF-8 text"), a true one leaves it empty. */
+    bool readFromStream(juce::InputStream& input, juce::String& error);
+
     /** The longest key or value the pair stream reader takes: 256 MB. */
     static constexpr size_t maxPairTextBytes = size_t(1) << 28;
 

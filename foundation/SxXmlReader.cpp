@@ -95,12 +95,15 @@ public:
 
     std::unique_ptr<juce::XmlElement> takeRoot() { return failed ? nullptr : std::move(root); }
 
+    /** Why the builder stopped the parser; empty when it did not. */
+    const juce::String& refusal() const { return refusalText; }
+
 private:
     static void XMLCALL started(void* user, const XML_Char* name, const XML_Char** attributes)
     {
         auto& self = *static_cast<TreeBuilder*>(user);
         if ((int)self.open.size() >= maxXmlDepth)
-            return self.fail();
+            return self.fail("elements are nested deeper than " + juce::String(maxXmlDepth) + " levels");
         if (!self.open.empty())
         {
             self.flushText(false);
@@ -145,7 +148,7 @@ private:
                                        const XML_Char*, const XML_Char*, const XML_Char*)
     {
         // No document of ours declares entities; refusing them rules out expansion bombs.
-        static_cast<TreeBuilder*>(user)->fail();
+        static_cast<TreeBuilder*>(user)->fail("the document declares entities");
     }
 
     /** Moves the text read so far into the innermost element. White space alone is layout between
@@ -161,9 +164,10 @@ private:
         pendingText.clear();
     }
 
-    void fail()
+    void fail(const juce::String& why)
     {
         failed = true;
+        refusalText = why;
         XML_StopParser(parser, XML_FALSE);
     }
 
@@ -173,16 +177,25 @@ private:
     std::string pendingText;
     std::unique_ptr<juce::XmlElement> root;
     bool failed = false;
+    juce::String refusalText;
 };
 
-std::unique_ptr<juce::XmlElement> parseWith(const char* encoding, const void* data, size_t size, bool restoreControls)
+std::unique_ptr<juce::XmlElement> parseWith(const char* encoding, const void* data, size_t size, bool restoreControls,
+                                            juce::String& error)
 {
+    error = {};
     if (data == nullptr || size == 0)
+    {
+        error = "the document is empty";
         return nullptr;
+    }
     const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(encoding),
                                                                               &XML_ParserFree);
     if (parser == nullptr)
+    {
+        error = "out of memory";
         return nullptr;
+    }
     TreeBuilder builder(parser.get(), restoreControls);
 
     constexpr size_t chunk = size_t(1) << 24;
@@ -192,32 +205,70 @@ std::unique_ptr<juce::XmlElement> parseWith(const char* encoding, const void* da
         const size_t length = std::min(chunk, size - offset);
         const bool last = offset + length == size;
         if (XML_Parse(parser.get(), bytes + offset, (int)length, last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
+        {
+            error = builder.refusal().isNotEmpty()
+                        ? builder.refusal()
+                        : "not well-formed XML (" + juce::String(XML_ErrorString(XML_GetErrorCode(parser.get()))) +
+                              " at line " + juce::String((juce::int64)XML_GetCurrentLineNumber(parser.get())) + ")";
             return nullptr;
+        }
     }
     return builder.takeRoot();
 }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> parseXmlText(const juce::String& text)
+std::unique_ptr<juce::XmlElement> parseXmlText(const juce::String& text, juce::String& error)
 {
     // The text is already decoded: its UTF-8 bytes are read as such, whatever the declaration says.
     const char* utf8 = text.toRawUTF8();
     const size_t size = text.getNumBytesAsUTF8();
     std::string replaced;
     if (replaceControlReferences(utf8, size, replaced))
-        return parseWith("UTF-8", replaced.data(), replaced.size(), true);
-    return parseWith("UTF-8", utf8, size, false);
+        return parseWith("UTF-8", replaced.data(), replaced.size(), true, error);
+    return parseWith("UTF-8", utf8, size, false, error);
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlText(const juce::String& text)
+{
+    juce::String ignored;
+    return parseXmlText(text, ignored);
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlBytes(const void* data, size_t size, juce::String& error)
+{
+    return parseWith(nullptr, data, size, false, error);
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlBytes(const void* data, size_t size)
 {
-    return parseWith(nullptr, data, size, false);
+    juce::String ignored;
+    return parseXmlBytes(data, size, ignored);
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file, juce::String& error)
+{
+    juce::MemoryBlock bytes;
+    if (file.getSize() > maxXmlFileBytes)
+    {
+        error = "the file is larger than " + juce::String(maxXmlFileBytes >> 20) + " MB";
+        return nullptr;
+    }
+    if (!file.loadFileAsData(bytes))
+    {
+        error = "the file cannot be read";
+        return nullptr;
+    }
+    // The file may have grown since its size was asked.
+    if ((int64_t)bytes.getSize() > maxXmlFileBytes)
+    {
+        error = "the file is larger than " + juce::String(maxXmlFileBytes >> 20) + " MB";
+        return nullptr;
+    }
+    return parseXmlBytes(bytes.getData(), bytes.getSize(), error);
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-    if (file.getSize() > maxXmlFileBytes || !file.loadFileAsData(bytes) || (int64_t)bytes.getSize() > maxXmlFileBytes)
-        return nullptr;
-    return parseXmlBytes(bytes.getData(), bytes.getSize());
+    juce::String ignored;
+    return parseXmlFile(file, ignored);
 }

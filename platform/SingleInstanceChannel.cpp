@@ -1,5 +1,7 @@
 #include "platform/SingleInstanceChannel.h"
 
+#include "platform/Utf8Text.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -197,6 +199,16 @@ void SingleInstanceChannel::run()
     }
 }
 
+juce::String SingleInstanceChannel::messageText(const std::string& message)
+{
+    // Any process of the user can write to the socket: the framework's string code trusts its input.
+    // The framework's own check lets overlong forms through, which decode to other characters
+    // ("/" among them) than the bytes show.
+    if (message.size() > (size_t)maxMessageBytes || !isValidUtf8(message.data(), message.size()))
+        return {};
+    return juce::String::fromUTF8(message.data(), (int)message.size());
+}
+
 void SingleInstanceChannel::serve(int connection)
 {
     std::string message;
@@ -217,6 +229,7 @@ void SingleInstanceChannel::serve(int connection)
     writeAll(connection, &receipt, 1, 1000);
     // An empty connection is another launch probing whether this instance is alive.
     if (handler && !message.empty())
-        handler(juce::String::fromUTF8(message.data(), (int)message.size()));
+        if (const auto text = messageText(message); text.isNotEmpty())
+            handler(text);
 }
 } // namespace platform

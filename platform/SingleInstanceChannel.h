@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include <sys/un.h>
@@ -40,6 +41,10 @@ public:
     bool listen(std::function<void(const juce::String&)> onMessage);
 
     bool isListening() const { return listenSocket >= 0; }
+
+    /** The text of a received message: empty when it is longer than maxMessageBytes or is not
+        well-formed UTF-8 without zero bytes (no launch sends such a line). */
+    static juce::String messageText(const std::string& message);
 
 private:
     void run();

@@ -1,6 +1,7 @@
 // The exported entry point: selectors, the start, continue and finish steps and the recorded
 // action string.
 #include "platform/ExchangeLocations.h"
+#include "plugin/ExchangeResult.h"
 #include "plugin/HostInterface.h"
 #include "plugin/PluginState.h"
 #include "plugin/PluginUtilities.h"
@@ -17,7 +18,7 @@ namespace
 {
 constexpr HostKey actionKey = hostKey("aeSA");
 /** A recorded action text or kept action block larger than this is not a settings document. */
-constexpr int64_t maxActionBytes = int64_t(64) << 20;
+constexpr int64_t maxActionBytes = maxResultActionBytes;
 
 PluginModuleState moduleState;
 
@@ -28,16 +29,6 @@ bool writeInt32(std::FILE* file, int32_t value)
     return std::fwrite(bytes, 1, 4, file) == 4;
 }
 
-bool readInt32(std::FILE* file, int32_t& value)
-{
-    unsigned char bytes[4];
-    if (std::fread(bytes, 1, 4, file) != 4)
-        return false;
-    value = int32_t(uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) |
-                    (uint32_t(bytes[3]) << 24));
-    return true;
-}
-
 bool writeBlock(std::FILE* file, const void* bytes, int32_t length)
 {
     return writeInt32(file, length) && (length == 0 || std::fwrite(bytes, 1, size_t(length), file) == size_t(length));
@@ -46,17 +37,6 @@ bool writeBlock(std::FILE* file, const void* bytes, int32_t length)
 bool writeString(std::FILE* file, const char* text)
 {
     return writeBlock(file, text, int32_t(std::strlen(text) + 1));
-}
-
-/** Bytes left after the read position. */
-int64_t bytesLeft(std::FILE* file)
-{
-    const long here = std::ftell(file);
-    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0)
-        return 0;
-    const long end = std::ftell(file);
-    std::fseek(file, here, SEEK_SET);
-    return end > here ? int64_t(end - here) : 0;
 }
 
 bool writeMarkerFile(const std::string& path)
@@ -311,33 +291,11 @@ bool ReadExchangeResult(HostFilterRecord& record, int64_t height)
     std::FILE* file = std::fopen(moduleState.paths.imageFile.c_str(), "rb");
     if (file == nullptr)
         return false;
-    bool ok = true;
-    int32_t nameLength = 0, actionLength = 0, pixelLength = 0;
-    ok = readInt32(file, nameLength) && nameLength >= 0 && nameLength <= bytesLeft(file) &&
-         std::fseek(file, nameLength, SEEK_CUR) == 0;
-    ok = ok && readInt32(file, actionLength) && actionLength >= 0 && actionLength <= maxActionBytes &&
-         actionLength <= bytesLeft(file);
-    if (ok && actionLength > 0)
-    {
-        moduleState.keptActionBlock.assign(size_t(actionLength), '\0');
-        ok = std::fread(moduleState.keptActionBlock.data(), 1, size_t(actionLength), file) == size_t(actionLength);
-    }
-    ok = ok && readInt32(file, pixelLength) && pixelLength >= 0;
-    if (ok)
-    {
-        const int64_t room = int64_t(record.outRowBytes) * height;
-        const int64_t copied = std::min({int64_t(pixelLength), room, bytesLeft(file)});
-        if (copied > 0 && record.outData == nullptr)
-            ok = false;
-        else if (copied > 0)
-            ok = std::fread(record.outData, 1, size_t(copied), file) == size_t(copied);
-    }
+    const bool ok = readExchangeResult(file, static_cast<uint8_t*>(record.outData),
+                                       int64_t(record.outRowBytes) * height, moduleState.keptActionBlock);
     std::fclose(file);
     if (!ok)
-    {
-        moduleState.keptActionBlock.clear();
         reportPluginFailure("the application's result could not be read");
-    }
     return ok;
 }
 

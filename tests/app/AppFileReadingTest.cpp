@@ -1,5 +1,10 @@
 #include "AppTestSupport.h"
 
+#include "foundation/SxTextFileLines.h"
+#include "tests/support/AllocationProbe.h"
+
+#include <unistd.h>
+
 using app_test::RunningApp;
 using app_test::ScratchUserFolders;
 
@@ -51,5 +56,15 @@ TEST(GenericAppComponent, ActionDataAndTextFilesFromOutsideReadCleanly)
         SCOPED_TRACE(c.name);
         write(c.bytes.data(), c.bytes.size());
         EXPECT_EQ(component.readTextFileLines(file), c.lines);
+    }
+
+    // A file past the bound gives no lines and is not loaded (sparse: the size without the disk).
+    write("first\n", 6);
+    ASSERT_EQ(::truncate(file.getFullPathName().toRawUTF8(), maxTextLinesFileBytes + 1), 0);
+    LargestAllocationProbe probe;
+    EXPECT_TRUE(component.readTextFileLines(file).isEmpty());
+    if (LargestAllocationProbe::isAvailable())
+    {
+        EXPECT_LT(probe.largest(), size_t(1) << 20);
     }
 }

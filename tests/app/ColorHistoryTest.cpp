@@ -174,3 +174,23 @@ TEST(ColorHistory, ProjectPalettesReplaceTheListAndTheFile)
     EXPECT_EQ(loaded[2], "0");
     EXPECT_EQ(loaded[3], "9,9,9,255") << "kept from the earlier save";
 }
+
+TEST(ColorHistory, AFileTheFrameworkCouldNotReadGivesTheDefaults)
+{
+    ScratchUserFolders folders;
+    TamsorNames names;
+    const juce::File file = ColorHistoryAddon::getColorHistoryFile();
+    file.getParentDirectory().createDirectory();
+    // The framework's reader crashed on a value holding text before an element.
+    ASSERT_TRUE(file.replaceWithText("<PROPERTIES><VALUE name=\"red0\" val=\"200\"/>"
+                                     "<VALUE name=\"x\"><a>0<b/></a></VALUE></PROPERTIES>"));
+    ColorHistoryAddon history;
+    history.loadColorHistory();
+    EXPECT_EQ(texts(history.getColors()).joinIntoString(""), juce::String::repeatedString("0", 27));
+
+    // A readable file keeps its colours.
+    ASSERT_TRUE(file.replaceWithText("<PROPERTIES><VALUE name=\"red0\" val=\"200\"/>"
+                                     "<VALUE name=\"alpha0\" val=\"255\"/></PROPERTIES>"));
+    history.loadColorHistory();
+    EXPECT_EQ(texts(history.getColors())[0], "200,0,0,255");
+}

@@ -8,10 +8,13 @@
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxImageLoading.h"
 #include "layers/StaticImageLayer.h"
+#include "tests/support/GoldenImages.h"
 #include "tests/support/ImageRefs.h"
 #include "tests/support/SnapshotFiles.h"
 #include "widgets/SxAlerts.h"
 #include "widgets/SxMenuButtons.h"
+
+#include <zlib.h>
 
 using app_test::RealOpens;
 using app_test::RunningApp;
@@ -165,7 +168,33 @@ TEST(Document, TiffAndPngOpenAndAnUnreadableFileLeavesTheDocumentAsItWas)
     EXPECT_EQ(component.getLayerManager()->getNumLayers(), layers);
     EXPECT_EQ(component.getLayerManager()->getImageLayer()->picture, working);
     EXPECT_EQ(component.getCurrentImageFile(), png);
-    EXPECT_NE(findAlert(component, "openFailedAlert"), nullptr);
+    auto* alert = dynamic_cast<SxAlertComponent*>(findAlert(component, "openFailedAlert"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->getMessage().mText,
+              "\"broken.jpg\" could not be read as a picture (it is no picture this program reads, or a damaged one).");
+    delete alert;
+    component.removeModalChild(nullptr);
+
+    // A PNG whose header claims 60000 x 60000 pixels (checksum mended): the alert names the bound.
+    juce::MemoryBlock hugeBytes = pngBytes;
+    auto* header = static_cast<uint8_t*>(hugeBytes.getData());
+    for (int at : {16, 20})
+        header[at] = 0, header[at + 1] = 0, header[at + 2] = 0xEA, header[at + 3] = 0x60;
+    const uLong crc = crc32(crc32(0, nullptr, 0), header + 12, 17);
+    for (int i = 0; i < 4; ++i)
+        header[29 + i] = uint8_t(crc >> (24 - 8 * i));
+    const auto huge = folders.scratch.file("huge.png");
+    huge.replaceWithData(hugeBytes.getData(), hugeBytes.getSize());
+    EXPECT_FALSE(component.openImage(huge, false));
+    EXPECT_EQ(component.getWorkingImage(), working);
+    auto* hugeAlert = dynamic_cast<SxAlertComponent*>(findAlert(component, "openFailedAlert"));
+    ASSERT_NE(hugeAlert, nullptr);
+    EXPECT_EQ(hugeAlert->getMessage().mText, "\"huge.png\" could not be read as a picture (the picture is 60000 x "
+                                             "60000 pixels, more than 134217728 pixels or 65535 a side).");
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return !hugeAlert->isTimerRunning(SxAlertComponent::settledTimer); }));
+    const auto image = hugeAlert->createComponentSnapshot(hugeAlert->getLocalBounds().withTrimmedTop(25), true, 1.0f);
+    EXPECT_TRUE(test_support::writeSnapshot(image, "app_open_failed_alert.png"));
+    EXPECT_TRUE(test_support::matchesGolden(image, "app/open_failed_alert", test_support::golden::textRendering));
 }
 
 TEST(Document, EachRegisteredEffectAddsItsLayerAndPreviews)

@@ -131,6 +131,9 @@ TEST(HostPixelConversion, HostSamplesBecomeImagePixels)
         {"16-bit below white", 10, 1, wide(32767), 255, 255, 255, 255},
         {"16-bit 128", 10, 1, wide(128), 255, 1, 1, 1},
         {"16-bit above white", 10, 1, wide(65535), 255, 255, 255, 255},
+        // Found by fuzzing: these plane counts made the keys of 48- and 64-bit colour.
+        {"16-bit with 11 planes", 10, 11, wide(32768), 255, 255, 255, 255},
+        {"16-bit with 12 planes", 10, 12, wide(128), 255, 1, 1, 1},
         {"48-bit", 11, 3, join({wide(32768), wide(16384), wide(0)}), 255, 255, 127, 0},
         {"48-bit above white caps", 11, 3, join({wide(65535), wide(40000), wide(32769)}), 255, 255, 255, 255},
         {"64-bit with alpha", 11, 4, join({wide(0), wide(32768), wide(128), wide(16384)}), 127, 0, 255, 0},
@@ -176,6 +179,8 @@ TEST(HostPixelConversion, ImagePixelsBecomeHostSamples)
         {"rgb flattened", 3, 3, 3, half, {100, 50, 25}},
         {"rgba as it is", 3, 4, 4, half, {200, 100, 50, 128}},
         {"16-bit grey", 10, 1, 2, white, {0x80, 0x7F}}, // 255 x 128 = 32640
+        {"16-bit grey with 11 planes", 10, 11, 2, white, {0x80, 0x7F}},
+        {"16-bit grey with 12 planes", 10, 12, 2, white, {0x80, 0x7F}},
         {"48-bit white", 11, 3, 6, white, {0x00, 0x80, 0x00, 0x80, 0x00, 0x80}},
         {"64-bit", 11, 4, 8, SxPixel{255, 255, 0, 0}, {0x00, 0x80, 0, 0, 0, 0, 0x00, 0x80}},
         {"unlisted stays 0", 4, 4, 4, white, {0, 0, 0, 0}},

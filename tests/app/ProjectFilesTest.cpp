@@ -171,10 +171,12 @@ TEST(ProjectFiles, HostileFilesLeaveTheOpenDocument)
         const char* what;
         juce::MemoryBlock bytes;
         const char* alert;
+        const char* reason = "(it holds no readable photo)."; // how the message ends
     };
     std::vector<Case> cases;
-    cases.push_back({"empty", {}, "projectOpenFailedAlert"});
-    cases.push_back({"three bytes", juce::MemoryBlock("VER", 3), "projectOpenFailedAlert"});
+    // Writing no bytes removes the file.
+    cases.push_back({"empty", {}, "projectOpenFailedAlert", "(the file cannot be read)."});
+    cases.push_back({"three bytes", juce::MemoryBlock("VER", 3), "projectOpenFailedAlert", "(the file is too short)."});
     cases.push_back(
         {"cut stream", juce::MemoryBlock(good.getData(), good.getDataSize() / 2), "projectOpenFailedAlert"});
     {
@@ -193,6 +195,22 @@ TEST(ProjectFiles, HostileFilesLeaveTheOpenDocument)
         cases.push_back({"huge IMAG size", out.getMemoryBlock(), "projectOpenFailedAlert"});
     }
     {
+        // A picture block whose sides pass their 16 bits but whose pixels pass the bound.
+        juce::MemoryOutputStream packed;
+        {
+            juce::GZIPCompressorOutputStream zipped(packed);
+            const char header[] = {0, '\xff', '\x7f', '\xff', '\x7f'}; // flag, 32767, 32767
+            zipped.write(header, sizeof(header));
+        }
+        juce::MemoryOutputStream out;
+        xmlHead(out);
+        out.write("IMAG", 4);
+        out.writeInt((int)packed.getDataSize());
+        out.write(packed.getData(), packed.getDataSize());
+        cases.push_back({"picture past the bound", out.getMemoryBlock(), "projectOpenFailedAlert",
+                         "(its photo: the stored picture is 32767 x 32767 pixels, more than 268435456)."});
+    }
+    {
         juce::MemoryOutputStream out;
         xmlHead(out);
         out.write("IMAG", 4);
@@ -204,13 +222,29 @@ TEST(ProjectFiles, HostileFilesLeaveTheOpenDocument)
         juce::MemoryOutputStream out;
         out.writeInt(1);
         out.write("<plist><dict><key>x", 19); // no zero byte, no end
-        cases.push_back({"endless old text", out.getMemoryBlock(), "projectOpenFailedAlert"});
+        cases.push_back({"endless old text", out.getMemoryBlock(), "projectOpenFailedAlert",
+                         "(its layer text is not UTF-8 or has no end)."});
+    }
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt(1);
+        out.writeString("<plist><dict></plist>");
+        cases.push_back({"unclosed old text", out.getMemoryBlock(), "projectOpenFailedAlert",
+                         "(its layer text: not well-formed XML (mismatched tag at line 1))."});
+    }
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt(projectFileTag);
+        out.writeInt(1);
+        out.write("ORIG_IMAGE_data\0\xff\0", 18);
+        cases.push_back(
+            {"value not UTF-8", out.getMemoryBlock(), "projectOpenFailedAlert", "(a key or value is not UTF-8 text)."});
     }
     {
         juce::MemoryOutputStream out;
         out.write("VER3", 4);
         valid.writeToStream(out);
-        cases.push_back({"newer version", out.getMemoryBlock(), "projectOpenFailedAlert"});
+        cases.push_back({"newer version", out.getMemoryBlock(), "projectOpenFailedAlert", "cannot be opened here."});
     }
 
     for (auto& c : cases)
@@ -231,9 +265,33 @@ TEST(ProjectFiles, HostileFilesLeaveTheOpenDocument)
         const bool newer = juce::String(c.what) == "newer version";
         EXPECT_TRUE(alert->getMessage().mText.contains(newer ? "newer version" : "This project could not be opened"))
             << c.what << ": " << alert->getMessage().mText;
+        EXPECT_TRUE(alert->getMessage().mText.endsWith(c.reason)) << c.what << ": " << alert->getMessage().mText;
         delete alert;
         component.removeModalChild(nullptr);
     }
+}
+
+TEST(ProjectFiles, AStreamLongerThanTheBoundIsRefusedBeforeItIsRead)
+{
+    class HugeStream : public juce::InputStream
+    {
+    public:
+        juce::int64 getTotalLength() override { return maxProjectFileSize + 1; }
+        bool isExhausted() override { return false; }
+        juce::int64 getPosition() override { return 0; }
+        bool setPosition(juce::int64) override { return false; }
+        int read(void*, int) override
+        {
+            ++reads;
+            return 0;
+        }
+        int reads = 0;
+    };
+    HugeStream huge;
+    ProjectContents contents;
+    EXPECT_EQ(readProjectStream(huge, contents), ProjectReadStatus::unreadable);
+    EXPECT_EQ(contents.problem, "the file is larger than 2048 MB");
+    EXPECT_EQ(huge.reads, 0);
 }
 
 TEST(ProjectFiles, UnknownLayerClassesAreSkippedAndTheUserIsTold)

@@ -5,6 +5,8 @@
 #include "platform/ShellFolders.h"
 #include "tests/foundation/TestAppDelegate.h"
 #include "tests/support/ImageRefs.h"
+#include "tests/support/SpawnedProcess.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -98,5 +100,22 @@ TEST_F(ProductContentBundle, CachedMasksAreDecodedOncePerProcessWhateverTheThrea
     SxImageRgbaBytes* colour = loadBundleRgbaImageCached("Corbenstudio_Thumbnail_CanvasPapers", "Tamsor_01");
     ASSERT_NE(colour, nullptr);
     EXPECT_EQ(loadBundleRgbaImageCached("Corbenstudio_Thumbnail_CanvasPapers", "Tamsor_01"), colour);
+}
+
+TEST_F(ProductContentBundle, FilledCachesLeaveNothingForTheLeakDetectorAtExit)
+{
+    // The framework counts its arrays and reports those alive at exit: the caches once outlived it.
+    test_support::TempFolder folder;
+    const juce::File output = folder.file("child.txt");
+    test_support::SpawnedProcess child(
+        {juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString(),
+         "--gtest_filter=ProductContentBundle.CachedMasksAreDecodedOncePerProcessWhateverTheThread"},
+        {}, output, true);
+    ASSERT_TRUE(child.started());
+    const auto end = child.waitForEnd(120000);
+    ASSERT_TRUE(end.finished);
+    EXPECT_EQ(end.exitCode, 0) << end.output;
+    EXPECT_TRUE(end.output.contains("[  PASSED  ] 1 test")) << end.output;
+    EXPECT_FALSE(end.output.contains("Leaked objects")) << end.output;
 }
 } // namespace

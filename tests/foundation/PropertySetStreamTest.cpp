@@ -286,7 +286,9 @@ TEST(PropertyPairStream, TextThatIsNotUtf8StopsTheReadCleanly)
 
             SxPropertySet set;
             juce::MemoryInputStream input(bytes.data(), bytes.size(), false);
-            EXPECT_FALSE(set.readFromStream(input)) << what;
+            juce::String error;
+            EXPECT_FALSE(set.readFromStream(input, error)) << what;
+            EXPECT_EQ(error, "a key or value is not UTF-8 text") << what;
             EXPECT_EQ(pairsOf(set), (Pairs{{"a", "1"}})) << what << (asKey ? " in a key" : " in a value");
         }
     }
@@ -362,7 +364,9 @@ TEST(PropertyPairStream, ATextLongerThanTheBoundStopsTheReadBeforeItIsGathered)
     };
     EndlessValue endless;
     SxPropertySet set;
-    EXPECT_FALSE(set.readFromStream(endless));
+    juce::String error;
+    EXPECT_FALSE(set.readFromStream(endless, error));
+    EXPECT_EQ(error, "a key or value is longer than 256 MB");
     EXPECT_EQ(set.getAllProperties().size(), 0);
     // Stopped just past the bound: one read block beyond it at most.
     EXPECT_LE(endless.position, juce::int64(SxPropertySet::maxPairTextBytes) + 6 + 231072);

@@ -815,7 +815,9 @@ TEST(SxImageFormatList, BadInputFailsCleanlyOrGivesWhatCanBeRead)
         const char* what;
         Bytes bytes;
         Outcome outcome;
+        const char* reason = ""; // kept for the message that tells the user
     };
+    const char* const beyondBound = " pixels, more than 134217728 pixels or 65535 a side";
     const Case cases[] = {
         {"PNG header only", cut(png, 33), fails},
         {"PNG cut in half", cut(png, png.size() / 2), loads},
@@ -828,23 +830,25 @@ TEST(SxImageFormatList, BadInputFailsCleanlyOrGivesWhatCanBeRead)
              return b;
          }(),
          fails},
-        {"PNG 60000 x 60000", hugePng, fails},
+        {"PNG 60000 x 60000", hugePng, fails, "the picture is 60000 x 60000"},
         {"JPEG cut in half", cut(jpeg, jpeg.size() / 2), loads},
         {"JPEG cut inside its headers", cut(jpeg, 200), fails},
         {"progressive JPEG cut in half", cut(progressive, progressive.size() / 2), either},
-        {"JPEG 65000 x 65000", hugeJpeg, fails},
+        {"JPEG 65000 x 65000", hugeJpeg, fails, "the picture is 65000 x 65000"},
         {"JPEG of 16 bytes", cut(jpeg, 16), fails},
         {"GIF cut short", cut(gif, 20), fails},
-        {"GIF 65535 x 65535", hugeGif, fails},
+        {"GIF 65535 x 65535", hugeGif, fails, "the picture is 65535 x 65535"},
         {"JRA header cut short", fixtures::textBytes("JRA\3\0"), fails},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         LargestAllocationProbe probe;
+        takeImageRefusal();
         const juce::Image image = SxImageFormatList::loadFrom(c.bytes.data(), c.bytes.size());
         // Nothing here is larger than the 512 x 384 photo (786 KB as RGB) and its file.
         EXPECT_LT(probe.largest(), size_t(8) << 20);
+        EXPECT_EQ(takeImageRefusal(), *c.reason != 0 ? juce::String(c.reason) + beyondBound : juce::String());
         if (c.outcome != either)
         {
             EXPECT_EQ(image.isValid(), c.outcome == loads);

@@ -129,9 +129,47 @@ TEST(XmlReader, FilesLargerThanTheBoundAreNotLoaded)
     // Sparse: the size is there without the disk space.
     ASSERT_EQ(::truncate(file.getFullPathName().toRawUTF8(), maxXmlFileBytes + 1), 0);
     LargestAllocationProbe probe;
-    EXPECT_EQ(parseXmlFile(file), nullptr);
+    juce::String error;
+    EXPECT_EQ(parseXmlFile(file, error), nullptr);
+    EXPECT_EQ(error, "the file is larger than 256 MB");
     if (LargestAllocationProbe::isAvailable())
     {
         EXPECT_LT(probe.largest(), size_t(1) << 20);
     }
+}
+
+TEST(XmlReader, RefusalsSayWhy)
+{
+    juce::String deep;
+    for (int i = 0; i < maxXmlDepth + 1; ++i)
+        deep << "<a>";
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        const char* reason; // the start of the error text; null: read
+    };
+    const Case cases[] = {
+        {"a plain document", "<a><b>x</b></a>", nullptr},
+        {"nothing", "", "the document is empty"},
+        {"too deep", deep, "elements are nested deeper than 1000 levels"},
+        {"an entity declaration", "<!DOCTYPE a [<!ENTITY e 'boom'>]><a>&e;</a>", "the document declares entities"},
+        {"an unclosed element", "<a>\n<b></a>", "not well-formed XML (mismatched tag at line 2)"},
+        {"text after the root", "<a/>x", "not well-formed XML (junk after document element at line 1)"},
+    };
+    for (const auto& c : cases)
+    {
+        juce::String error = "stale";
+        const auto xml = parseXmlText(c.text, error);
+        EXPECT_EQ(xml == nullptr, c.reason != nullptr) << c.what;
+        EXPECT_EQ(error, c.reason != nullptr ? juce::String(c.reason) : juce::String()) << c.what;
+        juce::String bytesError;
+        parseXmlBytes(c.text.toRawUTF8(), c.text.getNumBytesAsUTF8(), bytesError);
+        EXPECT_EQ(bytesError, error) << c.what;
+    }
+
+    test_support::TempFolder folder;
+    juce::String error;
+    EXPECT_EQ(parseXmlFile(folder.file("missing.xml"), error), nullptr);
+    EXPECT_EQ(error, "the file cannot be read");
 }

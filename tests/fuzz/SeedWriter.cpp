@@ -3,7 +3,10 @@
 // showed the readers' faults.
 //   fuzz_seed_writer FOLDER     (FOLDER/<target>/<name>; tests/fuzz/corpus in the repository)
 #include "BundlePacker.h"
+#include "app/AppSettingsFile.h"
+#include "app/HandOverFile.h"
 #include "app/ProjectFiles.h"
+#include "app/StartupLayerSettings.h"
 #include "app/presets/PresetFile.h"
 #include "foundation/PointList.h"
 #include "foundation/SxAppDelegate.h"
@@ -18,6 +21,12 @@
 #include "foundation/SxSegment.h"
 #include "foundation/SxTextCipher.h"
 #include "imaging/SxStroke.h"
+#include "layers/CanvasEffectV2.h"
+#include "layers/ChalkEffect.h"
+#include "layers/LayerManager.h"
+#include "layers/LayerRegistry.h"
+#include "layers/PastelEffect.h"
+#include "layers/StaticImageLayer.h"
 #include "services/online/OnlineFiles.h"
 #include "services/online/SxAdvertisement.h"
 #include "services/online/SxNews.h"
@@ -529,6 +538,98 @@ void writeProjectSeeds(const juce::File& scratch)
     seed("project_file", "plain image.hhp", plain.getMemoryBlock());
 }
 
+/** A stack of the program's effects as the application keeps it: the paper and a chalk layer over
+    a small picture, saved by the layer manager. */
+SxPropertySet savedEffectStack()
+{
+    CanvasEffectV2 paper;
+    ChalkEffect chalk;
+    PastelEffect pastel;
+    registerLayerPrototype(&paper);
+    registerLayerPrototype(&chalk);
+    registerLayerPrototype(&pastel);
+    SxPropertySet saved;
+    {
+        LayerManager manager;
+        auto* imageLayer = new StaticImageLayer();
+        SxImageRgbaBytes picture(smallPicture(12, 8));
+        imageLayer->picture = &picture;
+        manager.appendLayer(imageLayer);
+        for (const char* name : {"CanvasEffectV2", "ChalkEffect", "PastelEffect"})
+            manager.appendLayer(createLayerByClassName(name));
+        manager.selectLayer(manager.getLayer(2), true);
+        manager.saveLayerStack(saved, LayerPersistOptions{});
+    }
+    clearLayerRegistries();
+    return saved;
+}
+
+void writeSettingsSeeds()
+{
+    const SxPropertySet stack = savedEffectStack();
+    seed("startup_layers", "paper-chalk-pastel.xml", startupLayerSettingsText(stack));
+    SxPropertySet chalkOnly;
+    chalkOnly.setInt("LayerCount", 1);
+    chalkOnly.setInt("SelectedLayer", 1);
+    chalkOnly.setString("ClassName1", stack.getValue("ClassName2"));
+    chalkOnly.setString("EffectDictionary1", stack.getValue("EffectDictionary2"));
+    seed("startup_layers", "chalk.xml", startupLayerSettingsText(chalkOnly));
+
+    // The settings file as the application writes it.
+    const auto options = appSettingsOptions("TamsorSeeds");
+    {
+        const auto settings = openAppSettings(options);
+        auto* values = settings->getUserSettings();
+        values->setValue("lastVersionNumber", 65799);
+        values->setValue("freshProject", true);
+        values->setValue("RenderSize", 2);
+        values->setValue("layerSplitterBarSize", -0.25);
+        values->setValue("presetFavString", "Chalk 01|Pastel 03|");
+        values->setValue("ImagePath", "/home/someone/Pictures/photo.jpg");
+        values->setValue("startupLayerSettings", startupLayerSettingsText(chalkOnly));
+        settings->saveIfNeeded();
+    }
+    seed("settings_file", "settings.plist", fileBytes(options.getDefaultFile()));
+    options.getDefaultFile().deleteFile();
+}
+
+/** Lines a later launch hands over: paths as launchers quote them, an automated run, a project. */
+void writeLaunchSeeds()
+{
+    seed("instance_message", "path", juce::String("/home/someone/Pictures/photo.jpg"));
+    seed("instance_message", "quoted-path", juce::String("\"/home/someone/My Pictures/photo one.jpg\""));
+    seed("instance_message", "automated-run", juce::String("-r /tmp/in.jpg, /tmp/out.jpg"));
+    seed("instance_message", "project", juce::String("/home/someone/Drawing.hhp"));
+
+    seed("text_lines", "lines.txt", juce::String("first line\nsecond line\r\nthird\n"));
+    seed("text_lines", "byte-order-mark.txt", juce::String::fromUTF8("\xef\xbb\xbf\xc3\xa9t\xc3\xa9\nhiver"));
+    seed("text_lines", "xml.txt", juce::String("<?xml version=\"1.0\"?><list><item>a</item></list>"));
+}
+
+/** The result file as the application writes it for the plug-in: its name, the action document
+    and the pixel block in the host's layout. */
+void writeExchangeResultSeeds(const juce::File& scratch)
+{
+    const auto write = [&](const char* name, const juce::String& action, int pixelBytes)
+    {
+        const juce::File file = scratch.getChildFile(name);
+        HandOverFile out(std::fopen(file.getFullPathName().toRawUTF8(), "w+b"));
+        std::vector<uint8_t> pixels(static_cast<size_t>(pixelBytes));
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = uint8_t(i * 7);
+        out.writeString("Tamsor");
+        out.writeActionData(action);
+        out.writeBlock(pixels.data(), int32_t(pixels.size()));
+        out.close();
+        seed("exchange_result", name, fileBytes(file));
+    };
+    SxPropertySet document;
+    document.setString("ClassName1", "ChalkEffect");
+    document.setInt("LayerCount", 1);
+    write("rgba-32x16.dat", document.createXml()->toString(), 32 * 16 * 4);
+    write("no-action-grey.dat", {}, 12 * 5);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -553,6 +654,9 @@ int main(int argc, char** argv)
     writeOnlineSeeds(scratch.folder);
     writeUpdaterSeeds();
     writeProjectSeeds(scratch.folder);
+    writeSettingsSeeds();
+    writeLaunchSeeds();
+    writeExchangeResultSeeds(scratch.folder);
     SxAppDelegate::setInstance(nullptr);
     return 0;
 }

@@ -95,3 +95,33 @@ TEST(StartUpStandIns, SecondLaunchHandsItsLineToTheListeningInstance)
     else
         unsetenv("XDG_RUNTIME_DIR");
 }
+
+TEST(StartUpStandIns, OnlyAWholeUtf8LineIsHandedOn)
+{
+    // Any process of the user can write to the socket; what no launch sends is dropped.
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool handedOn;
+    };
+    const Case cases[] = {
+        {"a path", "/home/someone/photo.jpg", true},
+        {"a quoted path with accents", "\"/home/someone/\xc3\xa9t\xc3\xa9.jpg\"", true},
+        {"a character cut at the end", "/home/someone/\xe2\x82", false},
+        {"a stray continuation byte", "/tmp/\x80.jpg", false},
+        // Found by fuzzing: the framework's check let overlong forms through, and "\xc0\xaf" is "/".
+        {"an overlong letter", "\xc1\xaa", false},
+        {"an overlong slash", "/tmp/..\xc0\xaf..\xc0\xafetc", false},
+        {"a zero byte", std::string("/tmp/a\0b", 8), false},
+        {"longer than the bound", std::string(platform::SingleInstanceChannel::maxMessageBytes + 1, 'a'), false},
+        {"exactly the bound", std::string(platform::SingleInstanceChannel::maxMessageBytes, 'a'), true},
+    };
+    for (const auto& c : cases)
+    {
+        const juce::String text = platform::SingleInstanceChannel::messageText(c.bytes);
+        EXPECT_EQ(text.isNotEmpty(), c.handedOn) << c.what;
+        if (c.handedOn)
+            EXPECT_EQ(std::string(text.toRawUTF8()), c.bytes) << c.what;
+    }
+}

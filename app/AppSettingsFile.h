@@ -1,0 +1,27 @@
+#pragma once
+// The application's settings file "<appdata>/<name>/<name>.plist": the framework's XML properties
+// file. The program's own XML reader checks the file before the framework's reader sees it, so a
+// damaged or hostile file gives the defaults instead of reaching a parser that trusts its input.
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+/** The storage options of the settings file of the application called appName: XML, not common
+    to all users, saved 3 s after a change, in the roaming application-data folder. */
+juce::PropertiesFile::Options appSettingsOptions(const juce::String& appName);
+
+/** Why the settings file cannot be read: the checked XML reader's reasons ("the file is larger than
+    256 MB", "elements are nested deeper than 1000 levels", ...), "the file is not UTF-8" (the
+    framework reads it as such), a root element other than the framework's, or an element holding
+    text followed by an element (the framework's reader crashes on it). Empty when the file is
+    readable or missing. */
+juce::String checkSettingsFile(const juce::File& file);
+
+/** The settings of these options, opened as the application opens them. A file that
+    checkSettingsFile refuses is removed first, with its reason on standard error: it would read
+    as the defaults, and the next save would replace it all the same. */
+std::unique_ptr<juce::ApplicationProperties> openAppSettings(const juce::PropertiesFile::Options& options);
+
+/** Any other framework properties file of the application (the colour history), opened after the
+    same check as the settings file. */
+std::unique_ptr<juce::PropertiesFile> openCheckedPropertiesFile(const juce::PropertiesFile::Options& options);

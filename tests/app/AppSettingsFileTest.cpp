@@ -1,0 +1,88 @@
+// The settings file read at start-up: files the checked reader refuses give the defaults, say why,
+// and never reach the framework's own reader, which crashed on one of them.
+#include "AppTestSupport.h"
+
+#include "app/AppSettingsFile.h"
+#include "foundation/SxXmlReader.h"
+#include "tests/support/FuzzSeeds.h"
+
+#include <unistd.h>
+
+using app_test::ScratchUserFolders;
+
+namespace
+{
+const juce::String appName = "TamsorSettingsTest";
+}
+
+TEST(AppSettingsFile, WrittenSettingsReadBackAndAMissingFileGivesTheDefaults)
+{
+    ScratchUserFolders folders;
+    const auto options = appSettingsOptions(appName);
+    EXPECT_EQ(options.getDefaultFile(), juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+                                            .getChildFile(appName)
+                                            .getChildFile(appName + ".plist"));
+    EXPECT_EQ(checkSettingsFile(options.getDefaultFile()), "");
+    {
+        const auto settings = openAppSettings(options);
+        EXPECT_EQ(settings->getUserSettings()->getAllProperties().size(), 0);
+        settings->getUserSettings()->setValue("lastVersionNumber", 65799);
+        settings->getUserSettings()->setValue("startupLayerSettings", "<plist><dict><key>LayerCount</key>"
+                                                                      "<string>0</string></dict></plist>");
+        settings->saveIfNeeded();
+    }
+    EXPECT_EQ(checkSettingsFile(options.getDefaultFile()), "");
+    const auto settings = openAppSettings(options);
+    EXPECT_EQ(settings->getUserSettings()->getIntValue("lastVersionNumber"), 65799);
+    EXPECT_TRUE(settings->getUserSettings()->getValue("startupLayerSettings").contains("LayerCount"));
+}
+
+TEST(AppSettingsFile, RefusedFilesGiveTheDefaultsAndSayWhy)
+{
+    ScratchUserFolders folders;
+    const auto options = appSettingsOptions(appName);
+    const juce::File file = options.getDefaultFile();
+    file.getParentDirectory().createDirectory();
+
+    std::string deep = "<PROPERTIES>";
+    for (int i = 0; i < maxXmlDepth; ++i)
+        deep += "<a>";
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        const char* reason; // how the reason begins
+    };
+    const Case cases[] = {
+        {"the framework's binary form", std::string("PROP\x01\0\0\0a\0b\0", 12), "not well-formed XML ("},
+        {"nested too deep", deep, "elements are nested deeper than 1000 levels"},
+        {"entities", "<!DOCTYPE P [<!ENTITY e 'x'>]><PROPERTIES>&e;</PROPERTIES>", "the document declares entities"},
+        {"Latin-1 bytes",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><PROPERTIES><VALUE name=\"a\" val=\"\xe9\"/>"
+         "</PROPERTIES>",
+         "the file is not UTF-8"},
+        {"another root", "<plist/>", "the root element is not PROPERTIES"},
+        // Found by fuzzing: the framework's reader crashed turning this value into text.
+        {"text before an element", "<PROPERTIES><VALUE name=\"a\"><plist>0<dict/></plist></VALUE></PROPERTIES>",
+         "an element holds text followed by an element"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        test_support::keepAsFuzzSeed("settings_file", c.what, c.bytes.data(), c.bytes.size());
+        ASSERT_TRUE(file.replaceWithData(c.bytes.data(), c.bytes.size()));
+        EXPECT_TRUE(checkSettingsFile(file).startsWith(c.reason)) << checkSettingsFile(file);
+        const auto settings = openAppSettings(options);
+        EXPECT_FALSE(file.exists()) << "the next save replaces it";
+        EXPECT_EQ(settings->getUserSettings()->getAllProperties().size(), 0);
+        settings->getUserSettings()->setValue("freshProject", true);
+        EXPECT_TRUE(settings->saveIfNeeded());
+        EXPECT_EQ(checkSettingsFile(file), "");
+    }
+
+    // Past the bound: refused before it is loaded (sparse, so the size costs no disk).
+    ASSERT_TRUE(file.replaceWithText("<PROPERTIES/>"));
+    ASSERT_EQ(::truncate(file.getFullPathName().toRawUTF8(), maxXmlFileBytes + 1), 0);
+    EXPECT_EQ(checkSettingsFile(file), "the file is larger than 256 MB");
+    EXPECT_EQ(openAppSettings(options)->getUserSettings()->getAllProperties().size(), 0);
+}
