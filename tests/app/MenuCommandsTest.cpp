@@ -187,9 +187,11 @@ TEST(MenuCommands, FileMenuPicture)
     RunningApp running;
     ASSERT_TRUE(running.waitForStartUp());
     ASSERT_TRUE(shell_test::openSmallPhoto(running, folders));
+    // The preview's render ends with focus and overlay changes that close an open menu: let it finish.
+    ASSERT_TRUE(shell_test::waitForPreview(running.component()));
+    widgets_test::pump(300);
     auto* bar = dynamic_cast<juce::MenuBarComponent*>(running.window().getMenuBarComponent());
     ASSERT_NE(bar, nullptr);
-    bar->showMenu(0);
     juce::Component* popup = nullptr;
     const auto findPopup = [&]
     {
@@ -199,10 +201,17 @@ TEST(MenuCommands, FileMenuPicture)
                 popup = c;
         return popup != nullptr && popup->getHeight() > 20;
     };
-    ASSERT_TRUE(widgets_test::pumpUntil(findPopup));
-    widgets_test::pump(200);
-    // Found again: a window seen while the menu opened may have gone meanwhile.
-    ASSERT_TRUE(findPopup());
+    // Found again after a pause: a window seen while the menu opened may have gone meanwhile, and a
+    // stray event from the test display can close the menu; then it is opened once more.
+    bool open = false;
+    for (int attempt = 0; attempt < 3 && !open; ++attempt)
+    {
+        bar->showMenu(0);
+        open = widgets_test::pumpUntil(findPopup);
+        widgets_test::pump(200);
+        open = open && findPopup();
+    }
+    ASSERT_TRUE(open);
 
     // The menu bar and the open menu below it, on plain grey: the drawing behind them starts from
     // random settings.
