@@ -103,7 +103,7 @@ EditOutcome editField(const juce::String& typed, const juce::String& howItEnds)
 {
     EditOutcome outcome;
     // Windows of tests running beside this one grab the focus in bursts: keep trying for a while.
-    const auto giveUpAt = juce::Time::getMillisecondCounter() + 20000;
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 60000;
     while (juce::Time::getMillisecondCounter() < giveUpAt)
     {
         if (outcome.attempts++ > 0)
@@ -182,7 +182,8 @@ TEST(NumberFields, AnEditEndsOnceByReturnOrFocusLossAndEscapeKeepsItOpen)
 TEST(NumberFields, TheEditorRefusesAFifthCharacterAndForeignCharacters)
 {
     const auto outcome = editField("1a2.3x4+5", "return");
-    ASSERT_TRUE(outcome.focused);
+    ASSERT_TRUE(outcome.focused) << "the test window never kept the keyboard focus in " << outcome.attempts
+                                 << " attempts";
     EXPECT_EQ(outcome.calls, juce::StringArray{"return 1234 100"});
     EXPECT_EQ(outcome.labelText, "1234");
 
