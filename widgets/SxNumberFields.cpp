@@ -34,8 +34,8 @@ EditableNumber::EditableNumber(const juce::String& initialText, EditableNumberCa
 
     mLabel = std::make_unique<SxLabel>(juce::String(), juce::String());
     mLabel->setText(initialText, juce::dontSendNotification);
-    sx::setBounds(*mLabel, fillParent);
     addAndMakeVisible(mLabel.get(), -1);
+    sx::setBounds(*mLabel, fillParent);
     mLabel->setFont(juce::Font(12.0f, juce::Font::plain));
     mLabel->setJustificationType(juce::Justification::right);
     mLabel->setColour(juce::Label::textColourId, juce::Colours::white);
