@@ -24,14 +24,23 @@ public:
 class Ticker : public juce::Timer
 {
 public:
-    explicit Ticker(TestAutomatedAddon& addon) : exerciser(addon) { startTimer(40); }
+    Ticker(TestAutomatedAddon& addon, int actionLimit) : exerciser(addon), limit(actionLimit) { startTimer(40); }
     ~Ticker() override { stopTimer(); }
     void timerCallback() override
     {
+        // Ticks go on inside an action's modal loop (an open's or a save's activity window), where the
+        // test cannot look: one started there after the last action's start would be one too many. A
+        // crop waiting for its confirmation is no new action.
+        if (exerciser.getActionCount() + depth >= limit && !exerciser.cropPending)
+            return;
+        ++depth;
         ++ticks;
         exerciser.tick();
+        --depth;
     }
     TestAutomatedAddon& exerciser;
+    const int limit;
+    int depth = 0;
     int ticks = 0;
 };
 
@@ -103,7 +112,7 @@ TEST(Exerciser, ThreeCyclesOnTheRunningProgram)
         exerciser.counterLabel = &counter;
         exerciser.actionLabel = &action;
         {
-            Ticker ticker(exerciser);
+            Ticker ticker(exerciser, 63);
             ASSERT_TRUE(widgets_test::pumpUntil([&] { return exerciser.getActionCount() >= 63; }, 600000));
         }
         ASSERT_TRUE(shell_test::waitForPreview(component));
