@@ -46,6 +46,16 @@ juce::String explainImageFailure(const juce::File& file)
     return file.existsAsFile() ? "it is no picture this program reads, or a damaged one" : "the file cannot be read";
 }
 
+namespace
+{
+/** Says that a header claims more pixels than its file's bytes could hold. */
+void noteImplausibleImageSize(int64_t width, int64_t height, int64_t pixelsPerByte)
+{
+    noteImageRefusal("the picture claims " + juce::String(width) + " x " + juce::String(height) +
+                     " pixels, more than " + juce::String(pixelsPerByte) + " for each byte of its file");
+}
+} // namespace
+
 bool acceptDecodedImageSize(int64_t width, int64_t height)
 {
     if (isSaneImageSize(width, height))
@@ -62,18 +72,16 @@ namespace
     stream of known length is read at all. */
 bool readEncodedImage(juce::InputStream& input, juce::MemoryBlock& encoded)
 {
-    const juce::String tooLong = "the file is larger than " + juce::String(maxEncodedImageBytes >> 20) + " MB";
     const int64_t total = input.getTotalLength();
-    if (total >= 0 && total - input.getPosition() > maxEncodedImageBytes)
+    bool fits = total < 0 || total - input.getPosition() <= maxEncodedImageBytes;
+    if (fits)
     {
-        noteImageRefusal(tooLong);
-        return false;
+        input.readIntoMemoryBlock(encoded, (ssize_t)maxEncodedImageBytes + 1);
+        fits = (int64_t)encoded.getSize() <= maxEncodedImageBytes;
     }
-    input.readIntoMemoryBlock(encoded, (ssize_t)maxEncodedImageBytes + 1);
-    if ((int64_t)encoded.getSize() <= maxEncodedImageBytes)
-        return true;
-    noteImageRefusal(tooLong);
-    return false;
+    if (!fits)
+        noteImageRefusal("the file is larger than " + juce::String(maxEncodedImageBytes >> 20) + " MB");
+    return fits;
 }
 
 juce::Image makeSoftwareImage(juce::Image::PixelFormat format, int width, int height, bool clear)
@@ -400,8 +408,7 @@ bool isPlausibleJpegSize(int64_t width, int64_t height, size_t encodedSize)
     const int64_t pixels = width * height;
     if (pixels <= jpegPixelsAlwaysAllowed || pixels <= int64_t(encodedSize) * maxJpegPixelsPerByte)
         return true;
-    noteImageRefusal("the picture claims " + juce::String(width) + " x " + juce::String(height) +
-                     " pixels, more than " + juce::String(maxJpegPixelsPerByte) + " for each byte of its file");
+    noteImplausibleImageSize(width, height, maxJpegPixelsPerByte);
     return false;
 }
 
@@ -787,8 +794,7 @@ juce::Image decodeGif(const uint8_t* data, size_t size)
         return {};
     if (int64_t(width) * height > (bytesLeft + 1) * maxGifPixelsPerByte)
     {
-        noteImageRefusal("the picture claims " + juce::String(width) + " x " + juce::String(height) +
-                         " pixels, more than " + juce::String(maxGifPixelsPerByte) + " for each byte of its file");
+        noteImplausibleImageSize(width, height, maxGifPixelsPerByte);
         return {};
     }
     const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;

@@ -3,6 +3,7 @@
 // test, the real TamsorApp with a component that records what it was asked to open.
 #include "app/GenericApplication.h"
 #include "app/TamsorAppComponent.h"
+#include "foundation/SxImageFormats.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WidgetTestWindow.h"
 
@@ -188,6 +189,24 @@ public:
         return std::make_unique<RecordingComponent>();
     }
 };
+
+/** Writes a photo of the given size as JPEG: an orange-to-blue gradient with a white disc. */
+inline juce::File writeTestPhoto(const juce::File& file, int width, int height)
+{
+    juce::Image picture(juce::Image::RGB, width, height, true);
+    {
+        juce::Graphics g(picture);
+        g.setGradientFill(juce::ColourGradient(juce::Colours::orange, 0, 0, juce::Colours::darkblue, (float)width,
+                                               (float)height, false));
+        g.fillAll();
+        g.setColour(juce::Colours::white);
+        g.fillEllipse(width * 0.3f, height * 0.25f, width * 0.4f, height * 0.5f);
+    }
+    juce::MemoryOutputStream out;
+    SxJPEGImageFormat().writeImageToStream(picture, out);
+    file.replaceWithData(out.getData(), out.getDataSize());
+    return file;
+}
 
 /** The application started as the framework would start it, then shut down and deleted. */
 class RunningApp

@@ -57,25 +57,6 @@ void snapshot(RunningApp& running, const juce::String& name)
     test_support::writeSnapshot(window.createComponentSnapshot(window.getLocalBounds()), name);
 }
 
-/** Writes a photo of the given size (a gradient with a disc) as JPEG. */
-juce::File writePhoto(const juce::File& file, int width, int height)
-{
-    juce::Image picture(juce::Image::RGB, width, height, true);
-    {
-        juce::Graphics g(picture);
-        g.setGradientFill(juce::ColourGradient(juce::Colours::orange, 0, 0, juce::Colours::darkblue, (float)width,
-                                               (float)height, false));
-        g.fillAll();
-        g.setColour(juce::Colours::white);
-        g.fillEllipse(width * 0.3f, height * 0.25f, width * 0.4f, height * 0.5f);
-    }
-    SxJPEGImageFormat format;
-    juce::MemoryOutputStream out;
-    format.writeImageToStream(picture, out);
-    file.replaceWithData(out.getData(), out.getDataSize());
-    return file;
-}
-
 /** Puts values into the settings file the program will read. */
 void writeSettings(const ScratchUserFolders& folders, std::initializer_list<std::pair<const char*, juce::var>> values)
 {
@@ -193,7 +174,9 @@ TEST(OnlineWiring, TipsOpenOnTheFirstStartOnlyAndFromTheInfoButton)
             mouse.release(*panel, {300, 200});
             pump(50);
             if (page < 4)
+            {
                 EXPECT_EQ(panel->getCurrentPage(), page);
+            }
         }
         ASSERT_TRUE(pumpUntil([&] { return component.getTipsPanel() == nullptr; }));
     }
@@ -226,7 +209,7 @@ TEST(OnlineWiring, SharePanelActionsAndSendingToAnotherApplication)
     auto& component = running.component();
     ASSERT_NE(component.getSendToController(), nullptr);
     component.getSendToController()->waitForScan();
-    const auto photo = writePhoto(folders.scratch.file("holiday photo.jpg"), 240, 160);
+    const auto photo = app_test::writeTestPhoto(folders.scratch.file("holiday photo.jpg"), 240, 160);
     ASSERT_TRUE(component.openImage(photo, false));
     ASSERT_TRUE(waitForPreview(component));
 
@@ -335,7 +318,7 @@ TEST(OnlineWiring, NotificationPopupPointsAtTheProductsButton)
     RunningApp running;
     ASSERT_TRUE(running.waitForStartUp());
     auto& component = running.component();
-    ASSERT_TRUE(component.openImage(writePhoto(folders.scratch.file("p.jpg"), 120, 90), false));
+    ASSERT_TRUE(component.openImage(app_test::writeTestPhoto(folders.scratch.file("p.jpg"), 120, 90), false));
     ASSERT_TRUE(waitForPreview(component));
     auto* popup = component.getNotificationPopup();
     ASSERT_NE(popup, nullptr);
@@ -364,7 +347,7 @@ TEST(OnlineWiring, AnAutomatedRunNeverAsksTheServer)
     server.setRoute("/news_inapp/desktop.newslist", HttpRoute::answer(200, server.url("/news/1.newsItem")));
     server.setRoute("/notify/WinOS.halvNotification", HttpRoute::answer(200, plistText({{"notificationID", "x"}})));
     writeSettings(folders, {{"currentSaveCount_v2", 9}});
-    const auto photo = writePhoto(folders.scratch.file("photo.jpg"), 160, 120);
+    const auto photo = app_test::writeTestPhoto(folders.scratch.file("photo.jpg"), 160, 120);
     const auto drawing = folders.scratch.file("drawing.png");
 
     // The real program on a fresh profile: its first-start tips must not hold the run either.

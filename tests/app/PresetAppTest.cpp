@@ -31,22 +31,6 @@ struct RealPresetWrites
     ~RealPresetWrites() { RecordingComponent::writesPresetsForReal = false; }
 };
 
-juce::File writePhoto(const juce::File& file)
-{
-    juce::Image photo(juce::Image::RGB, 96, 64, true);
-    {
-        juce::Graphics g(photo);
-        g.setGradientFill(juce::ColourGradient(juce::Colours::orange, 0, 0, juce::Colours::darkblue, 96, 64, false));
-        g.fillAll();
-        g.setColour(juce::Colours::white);
-        g.fillEllipse(30, 16, 36, 32);
-    }
-    SxJPEGImageFormat format;
-    juce::FileOutputStream out(file);
-    format.writeImageToStream(photo, out);
-    return file;
-}
-
 juce::StringArray classNames(LayerManager& manager)
 {
     juce::StringArray names;
@@ -113,7 +97,7 @@ struct QuietApp
         runningApp = std::make_unique<RunningApp>();
         EXPECT_TRUE(runningApp->waitForStartUp());
         component().suppressRenders();
-        EXPECT_TRUE(component().openImage(writePhoto(folders.scratch.file("photo.jpg")), false));
+        EXPECT_TRUE(component().openImage(app_test::writeTestPhoto(folders.scratch.file("photo.jpg"), 96, 64), false));
         pump(100);
     }
     RecordingComponent& component() { return runningApp->component(); }
@@ -142,7 +126,7 @@ TEST(PresetApp, SavedPresetBringsTheStackBack)
         return pumpUntil(
             [&] { return component.getPreviewRenderThread() == nullptr && !component.isRenderInProgress(); }, 400000);
     };
-    ASSERT_TRUE(component.openImage(writePhoto(folders.scratch.file("photo.jpg")), false));
+    ASSERT_TRUE(component.openImage(app_test::writeTestPhoto(folders.scratch.file("photo.jpg"), 96, 64), false));
     ASSERT_TRUE(waitForPreview());
     const auto saved = classNames(manager);
     ASSERT_EQ(saved, juce::StringArray({"Paper", "Pastel"}));

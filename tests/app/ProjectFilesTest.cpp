@@ -166,6 +166,16 @@ TEST(ProjectFiles, HostileFilesLeaveTheOpenDocument)
         out.writeInt(1);
         out.writeString("<plist><dict><key>LayerCount</key><string>0</string></dict></plist>");
     };
+    // A project whose first block is a stored picture claiming `declaredSize` bytes, followed by `data`.
+    const auto withPictureBlock = [&](int declaredSize, const void* data, size_t size)
+    {
+        juce::MemoryOutputStream out;
+        xmlHead(out);
+        out.write("IMAG", 4);
+        out.writeInt(declaredSize);
+        out.write(data, size);
+        return out.getMemoryBlock();
+    };
     struct Case
     {
         const char* what;
@@ -186,14 +196,7 @@ TEST(ProjectFiles, HostileFilesLeaveTheOpenDocument)
         out.write("ORIG_IMAGE_data\0AAAA\0", 21);
         cases.push_back({"forged pair count", out.getMemoryBlock(), "projectOpenFailedAlert"});
     }
-    {
-        juce::MemoryOutputStream out;
-        xmlHead(out);
-        out.write("IMAG", 4);
-        out.writeInt(0x7ffffff0);
-        out.write("xxxxxxxx", 8);
-        cases.push_back({"huge IMAG size", out.getMemoryBlock(), "projectOpenFailedAlert"});
-    }
+    cases.push_back({"huge IMAG size", withPictureBlock(0x7ffffff0, "xxxxxxxx", 8), "projectOpenFailedAlert"});
     {
         // A picture block whose sides pass their 16 bits but whose pixels pass the bound.
         juce::MemoryOutputStream packed;
@@ -202,22 +205,12 @@ TEST(ProjectFiles, HostileFilesLeaveTheOpenDocument)
             const char header[] = {0, '\xff', '\x7f', '\xff', '\x7f'}; // flag, 32767, 32767
             zipped.write(header, sizeof(header));
         }
-        juce::MemoryOutputStream out;
-        xmlHead(out);
-        out.write("IMAG", 4);
-        out.writeInt((int)packed.getDataSize());
-        out.write(packed.getData(), packed.getDataSize());
-        cases.push_back({"picture past the bound", out.getMemoryBlock(), "projectOpenFailedAlert",
+        cases.push_back({"picture past the bound",
+                         withPictureBlock((int)packed.getDataSize(), packed.getData(), packed.getDataSize()),
+                         "projectOpenFailedAlert",
                          "(its photo: the stored picture is 32767 x 32767 pixels, more than 268435456)."});
     }
-    {
-        juce::MemoryOutputStream out;
-        xmlHead(out);
-        out.write("IMAG", 4);
-        out.writeInt(12);
-        out.write("not zlib at all!", 12);
-        cases.push_back({"bad zlib", out.getMemoryBlock(), "projectOpenFailedAlert"});
-    }
+    cases.push_back({"bad zlib", withPictureBlock(12, "not zlib at all!", 12), "projectOpenFailedAlert"});
     {
         juce::MemoryOutputStream out;
         out.writeInt(1);

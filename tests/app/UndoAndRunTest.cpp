@@ -129,19 +129,7 @@ TEST(FileDialogs, TypeListsPreselectionAndDefaultExtension)
 TEST(AutomatedRun, TheProgramDrawsThePhotoSavesItAndExits)
 {
     app_test::ScratchUserFolders folders;
-    juce::Image picture(juce::Image::RGB, 900, 600, true);
-    {
-        juce::Graphics g(picture);
-        g.setGradientFill(juce::ColourGradient(juce::Colours::orange, 0, 0, juce::Colours::darkblue, 900, 600, false));
-        g.fillAll();
-        g.setColour(juce::Colours::white);
-        g.fillEllipse(300, 150, 300, 300);
-    }
-    SxJPEGImageFormat format;
-    juce::MemoryOutputStream out;
-    format.writeImageToStream(picture, out);
-    const auto photo = folders.scratch.file("in photo.jpg");
-    photo.replaceWithData(out.getData(), out.getDataSize());
+    const auto photo = app_test::writeTestPhoto(folders.scratch.file("in photo.jpg"), 900, 600);
     const auto drawing = folders.scratch.file("drawing out.png");
     // A second launch of an interactive program asks whether to look for updates; an automated run
     // has nobody to answer and must not ask.
