@@ -143,10 +143,12 @@ TEST(LayerPanelDrag, DraggingTheLowerOfTwoRendersFromTheBottom)
     gesture.press({60, 20});
     ASSERT_TRUE(gesture.rest());
     gesture.moveBy(45, 3);
+    // Taken before the release starts the timer, so a loaded machine's slow checks
+    // between the two cannot shorten the measured wait.
+    const auto released = juce::Time::getMillisecondCounter();
     gesture.release();
     ASSERT_EQ(scene.stackNames(), juce::StringArray({"B", "A"}));
     EXPECT_EQ(scene.panel->getLowestMovedIndex(), 0);
-    const auto released = juce::Time::getMillisecondCounter();
     ASSERT_TRUE(pumpUntil([&] { return scene.listener.renders > 0; }));
     EXPECT_GE(juce::Time::getMillisecondCounter() - released, 150u) << "160 ms after the release";
     EXPECT_EQ(scene.layer(1).renders, bBefore + 1) << "B, now layer 1, renders again";

@@ -172,6 +172,8 @@ TEST(SxTabControllers, TheNameBubbleShowsTheCaptionAndIsDeletedWhenDone)
     auto& app = scene.window.root;
     const int childrenBefore = app.getNumChildComponents();
 
+    // Taken before the click starts the bubble's timers, so slow checks cannot shorten the wait.
+    const auto clicked = juce::Time::getMillisecondCounter();
     scene.window.click(scene.tabCentre(1));
     ASSERT_EQ(bubblesIn(app), 1);
     auto* label = bubbleLabel(app);
@@ -187,10 +189,9 @@ TEST(SxTabControllers, TheNameBubbleShowsTheCaptionAndIsDeletedWhenDone)
     EXPECT_LE(std::abs(bubble->getBounds().getCentreX() - tabArea.getCentreX()), 1);
     ASSERT_TRUE(pumpUntil([&] { return bubble->getAlpha() > 0.5f; }));
 
-    // It stays about a second, fades and goes, with its picture.
-    const auto start = juce::Time::getMillisecondCounter();
+    // It fades in over 300 ms, stays a second, fades over 300 ms and goes, with its picture.
     ASSERT_TRUE(pumpUntil([&] { return bubblesIn(app) == 0; }, 4000));
-    EXPECT_GE((int)(juce::Time::getMillisecondCounter() - start), 1000);
+    EXPECT_GE((int)(juce::Time::getMillisecondCounter() - clicked), 300 + 1000 + 300);
     pump(100);
     EXPECT_EQ(app.getNumChildComponents(), childrenBefore) << "nothing is left in the application component";
 
