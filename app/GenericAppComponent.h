@@ -707,6 +707,8 @@ private:
     SxImageAlphaByte* mScaledHostMask = nullptr;
     bool mFirstOpenDone = false;
     juce::File mLastWrittenPicture;
+    // Why the last open failed, for the automated run that has nobody to show an alert to.
+    juce::String mLastOpenProblem;
     /** Set while a recorded host action is replayed: effects are added without their controls. */
     bool mReplayingHostAction = false;
     juce::File mHandOverFlagFile, mHandOverImageFile, mHandOverMarkerFile, mHandOverActionFile;

@@ -10,6 +10,8 @@
 #include "widgets/SxButtons.h"
 #include "widgets/SxMenuButtons.h"
 
+#include <cstdio>
+
 void GenericAppComponent::buttonClicked(juce::Button* button)
 {
     // The compare button reports its press and release itself.
@@ -88,8 +90,12 @@ void GenericAppComponent::toggleManualRedraw()
 void GenericAppComponent::runAutomation()
 {
     mRendersSuppressed = true;
-    openImage(juce::File(mAutomationImagePath), false);
+    // Nobody sees the window of an automated run: its failures are told on the standard error.
+    if (!openImage(juce::File(mAutomationImagePath), false))
+        std::fprintf(stderr, "Tamsor: %s\n", mLastOpenProblem.toRawUTF8());
     saveImage();
+    if (!mLastWrittenPicture.existsAsFile() && mWorkingImage != nullptr)
+        std::fprintf(stderr, "Tamsor: the drawing could not be written to \"%s\".\n", mAutomationSavePath.toRawUTF8());
 }
 
 int GenericAppComponent::chooseRandomEffectIndex()
