@@ -11,6 +11,7 @@
 #include "app/SxUndo.h"
 #include "app/layerpanel/LayerControllerDelegate.h"
 #include "app/presets/PresetManager.h"
+#include "app/presets/RenderPresetImagePreviewsThread.h"
 #include "canvas/GenericAppDocument.h"
 #include "foundation/SxAppDelegate.h"
 #include "foundation/SxPropertySet.h"
@@ -29,6 +30,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -176,6 +178,11 @@ public:
     /** True unless the one-shot flag of skipNextRenderIndicator is set; clears it. */
     virtual bool consumeFirstRenderFlag() { return !std::exchange(mSkipNextRenderIndicator, false); }
     virtual bool rendersPresetPreviews() const { return false; }
+    /** Stops the preset thumbnail thread, waiting without limit, and deletes it. */
+    void stopPresetPreviewRendering();
+    /** Stops and deletes the thread, then starts a new pass over the current preset list. */
+    void restartPresetPreviewRendering();
+    RenderPresetImagePreviewsThread* getPresetPreviewThread() const { return mPresetPreviewThread.get(); }
     virtual bool supportsManualRedraw() const { return false; }
     virtual bool limitsOpenedImageSize() const { return false; }
     /** The largest picture side a full render may have: the GPU's texture size. */
@@ -766,6 +773,9 @@ private:
     SxRoundRectangleButton* mRenderButton = nullptr;
     std::unique_ptr<SxActivityContainer> mActivityIndicator;
     PresetManager* mPresetPanel = nullptr;
+    /** The preset writer stops it from its worker thread, so the pointer is swapped under a lock. */
+    std::unique_ptr<RenderPresetImagePreviewsThread> mPresetPreviewThread;
+    std::mutex mPresetPreviewThreadLock;
     juce::File mChosenPresetFile;
     juce::Component::SafePointer<SxNamingDialog> mCurrentPresetDialog;
 

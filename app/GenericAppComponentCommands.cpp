@@ -145,6 +145,7 @@ void GenericAppComponent::randomizeEffect()
 
 void GenericAppComponent::saveStartupLayerSettings()
 {
+    stopPresetPreviewRendering();
     if (mLayerManager == nullptr || getSettings() == nullptr)
         return;
     SxPropertySet set;
