@@ -511,7 +511,7 @@ public:
     /** The settings that made the picture: the layer stack as XML text, and where the random
         sequences stood when the handed-back picture began to render. */
     juce::String createActionDocument();
-    const HostImageRecord& getHostRecord() const { return mHostRecord; }
+    const HostImageHeader& getHostRecord() const { return mHostRecord; }
     int32_t getHostActionLength() const { return mHostActionLength; }
     juce::String getHostProductName() const { return mHostProductName; }
     const HostPixelBlock& getHostResultBlock() const { return mHostResultBlock; }
@@ -721,7 +721,7 @@ private:
     juce::File mHandOverFlagFile, mHandOverImageFile, mHandOverMarkerFile, mHandOverActionFile;
     juce::String mHostProductName, mHandOverProblem;
     int32_t mHostActionLength = 0;
-    HostImageRecord mHostRecord;
+    HostImageHeader mHostRecord;
     std::vector<uint8_t> mHostRequestPixels, mHostRequestMask;
     HostPixelBlock mHostResultBlock;
     struct RandomStates
