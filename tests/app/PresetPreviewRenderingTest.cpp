@@ -8,6 +8,7 @@
 #include "app/presets/RenderPresetImagePreviewsThread.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/Layer.h"
+#include "tests/support/SnapshotFiles.h"
 
 using app_test::RealOpens;
 using app_test::RecordingComponent;
@@ -116,11 +117,7 @@ TEST(PresetPreviews, APassDrawsEachEffectPresetOverThePhotoOnce)
     photoSquare.crop(0, 0, 299, 299, 1);
     EXPECT_GT(meanDifference(rendered[0]->image, photoSquare), 2.0);
     EXPECT_EQ(component.getLayerManager()->getNumLayers(), 3) << "the application's stack is untouched";
-    const juce::File output(TAMSOR_TEST_OUTPUT_DIR);
-    ASSERT_TRUE(output.createDirectory());
-    juce::FileOutputStream picture(output.getChildFile("preset_preview.png"));
-    ASSERT_TRUE(picture.openedOk() && picture.setPosition(0) && picture.truncate().wasOk());
-    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(rendered[0]->image, picture));
+    EXPECT_TRUE(test_support::writeSnapshot(rendered[0]->image, "preset_preview.png"));
 
     // A second pass skips the presets already drawn.
     component.startTimer(GenericAppComponent::presetPreviewTimer, 10);

@@ -2,6 +2,7 @@
 // stretching with and without Shift, selection by click, hiding the outlines, and its overlay.
 #include "canvas/SxEllipseTool.h"
 #include "tests/canvas/CanvasTestSupport.h"
+#include "tests/support/SnapshotFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -253,11 +254,5 @@ TEST(EllipseTool, OverlayPicture)
         juce::Graphics g(canvas);
         f.view->paintEntireComponent(g, false);
     }
-    const juce::File folder(TAMSOR_TEST_OUTPUT_DIR);
-    ASSERT_TRUE(folder.createDirectory());
-    const juce::File file = folder.getChildFile("ellipse_tool_overlay.png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(canvas, out));
+    EXPECT_TRUE(test_support::writeSnapshot(canvas, "ellipse_tool_overlay.png"));
 }
