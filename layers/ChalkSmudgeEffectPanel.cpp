@@ -1,0 +1,126 @@
+// The Fill Brush control panel: the four looks with their stroke colour, the stroke sliders and
+// the finish group.
+#include "layers/ChalkSmudgeEffect.h"
+
+#include "widgets/SxColorPicker.h"
+#include "widgets/SxLabel.h"
+#include "widgets/SxLabelSegmentController.h"
+#include "widgets/SxLayoutComponent.h"
+#include "widgets/SxSlider.h"
+#include "widgets/SxTabControllers.h"
+
+namespace
+{
+const char* const styleCaptions[4] = {"Style: Chalk", "Style: Charcoal", "Style: Colored Pencil", "Style: Pencil"};
+} // namespace
+
+void ChalkSmudgeEffect::colourPicked(SxColorPicker*, std::uint32_t)
+{
+    controlChanged(charcoalColorPicker != nullptr ? charcoalColorPicker.getComponent() : nullptr);
+}
+
+void ChalkSmudgeEffect::clearControls()
+{
+    ChalkEffect::clearControls();
+    charcoalColorPicker = nullptr;
+}
+
+void ChalkSmudgeEffect::buildControlPanel()
+{
+    StudioBaseEffect::buildControlPanel();
+    SxMainTabComponent* adjustPage = beginAdjustPage();
+    if (adjustPage == nullptr)
+        return;
+    SxMainTabComponent& page = *adjustPage;
+
+    auto* layerOpacity =
+        makeMediaSlider(controlParts, "layerOpacitySlider", "Layer Opacity", &opacity,
+                        "The overall strength of the layer. Move this to the left to make this layer more "
+                        "transparent and show the layers below. Great for blending layers together.",
+                        this);
+    layerOpacity->setSize(page.getWidth(), 44);
+    page.addSizedRow(layerOpacity, false);
+
+    // The look and, for the single-colour looks, its stroke colour side by side.
+    auto* holder = controlParts.make<SxLayoutComponent>(false, false);
+    holder->setSize(page.getWidth(), 60);
+    auto* style = controlParts.make<SxLabelSegmentController>("effectStyleSegmentController", "Style", &effectStyleType,
+                                                              false, false);
+    style->setComponentID("effectStyleSegmentController");
+    style->setControlChangedCallback(this);
+    style->setSize(page.getWidth(), 53);
+    style->setSize(180, 53);
+    style->setTooltip({});
+    const char* const looks[4] = {"Chalk", "Charcoal", "Colored Pencil", "Pencil"};
+    for (int look = 0; look < 4; ++look)
+    {
+        style->addSegments(juce::String(look + 1), 1);
+        style->addSegmentTooltip(looks[look]);
+    }
+    style->buildSegments();
+    holder->addAndMakeVisible(style);
+    extraControl = style;
+    const juce::Colour white = juce::Colours::white;
+    auto* picker = controlParts.make<SxColorPicker>("charcoalColorPicker", white, white, false, false);
+    picker->setComponentID("charcoalColorPicker");
+    picker->setColourPickerCallback(this);
+    picker->setColourValue(&charcoalColor);
+    picker->setColour(charcoalColor);
+    picker->setTooltip("Use this to choose the color of your strokes.");
+    sx::setBounds(*picker, "parent.width - 50, 8, left + 50, top + 49");
+    holder->addAndMakeVisible(picker);
+    picker->setVisible(effectStyleType == 1);
+    charcoalColorPicker = picker;
+    page.addSizedRow(holder, false);
+    page.setExtraSpaceBefore(holder, -5);
+    page.setExtraSpaceAfter(holder, 2);
+
+    page.addPairRow(
+        makeMediaSlider(controlParts, "brushSizeSlider", "Stroke Size", &brushSize,
+                        "Move left for small detailed strokes and right for large thick strokes. The smaller "
+                        "the strokes the more accurate the drawing.",
+                        this),
+        makeMediaSlider(controlParts, "brushThicknessSlider", "Stroke Volume", &brushThickness,
+                        "Adjusts the overall thickness of the strokes.", this),
+        false);
+    auto* seedSlider = makeMediaSlider(controlParts, "seedSlider", "Stroke Variation", &seed,
+                                       "Move left to give the strokes an overall different look.", this);
+    seedSlider->getSlider()->setRange(0.0, 100.0, 0.0);
+    seedSlider->setSize(page.getWidth(), 44);
+    page.addSizedRow(seedSlider, false);
+
+    addColorEnhanceGroup(page);
+
+    auto* shift = makeMediaSlider(controlParts, "strokeColorVariationSlider", "Stroke Color Shift", &strokeColorShift,
+                                  "Controls how much the strokes will vary their overall hue.", this);
+    shift->setSize(page.getWidth(), 44);
+    page.addSizedRow(shift, false);
+
+    auto* pressure =
+        makeMediaSlider(controlParts, "bristleStrengthSlider", "Pressure", &bristleStrength,
+                        "Controls the amount of pressure put into each stroke. More pressure shows less "
+                        "texture and less pressure shows less texture. Similar to pushing down hard with a "
+                        "pencil or very lightly.",
+                        this);
+    pressure->setSize(page.getWidth(), 44);
+    page.addSizedRow(pressure, false);
+    page.setExtraSpaceBefore(pressure, 5);
+
+    addArtisticFinishGroup(page);
+
+    page.relayout();
+    updateControls();
+}
+
+void ChalkSmudgeEffect::updateControls()
+{
+    if (charcoalColorPicker != nullptr)
+        charcoalColorPicker->setVisible(isSingleColourStyle(effectStyleType));
+    if (auto* style = dynamic_cast<SxLabelSegmentController*>(extraControl.getComponent()))
+        if (effectStyleType >= 0 && effectStyleType < 4)
+            style->getLabel()->setText(styleCaptions[effectStyleType], juce::dontSendNotification);
+    if (artisticFinishStrengthSlider != nullptr)
+        artisticFinishStrengthSlider->getLabel()->setText(
+            getEffectiveOverlayName() == "aNone" ? "Edge Blend" : "Artistic Edges", juce::dontSendNotification);
+    ChalkEffect::updateControls();
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The graphite pencil medium ("Pencil"): the coloured pencil medium in its single-colour look.
+#include "layers/ColoredPencilEffect.h"
+
+/** Pencil strokes in one colour: effectStyleType starts at 1, so the photo is tinted toward
+    charcoalColor; brushes, paper and the pencil style are ColoredPencilEffect's. */
+class GraphitePencilEffect : public ColoredPencilEffect
+{
+public:
+    GraphitePencilEffect();
+    ~GraphitePencilEffect() override;
+
+    juce::String getClassName() const override { return "GraphitePencilEffect"; }
+    Layer* createInstance() const override { return new GraphitePencilEffect(); }
+    juce::String getTypeName() const override { return "Pencil"; }
+};
