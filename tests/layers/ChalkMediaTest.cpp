@@ -698,11 +698,22 @@ INSTANTIATE_TEST_SUITE_P(Media, ChalkMediaRender, ::testing::ValuesIn(drawnMedia
 TEST(ChalkMedia, FillBrushShowsStrokesOnlyWherePaintedIn)
 {
     ImageRef photo = makeTestPhoto(320, 240);
-    FakeOwner owner;
-    owner.source = photo.get();
-    auto fill = makeFixedMedium("ChalkSmudgeEffect", 4.0f);
-    fill->layerCallback = &owner;
     RenderContext context = contextFor(*photo);
+    // The application renders the region under each dab at once.
+    struct RegionRenderingOwner : FakeOwner
+    {
+        std::function<void(const SxRect&)> renderRegion;
+        void renderRegionNow(const SxRect& region, bool) override { renderRegion(region); }
+    } owner;
+    owner.source = photo.get();
+    auto fill = makeFixedMedium("ChalkSmudgeEffect", 4.0f); // after its owner: it reports to it when it goes
+    owner.renderRegion = [&](const SxRect& region)
+    {
+        RenderContext regionContext = context;
+        regionContext.updateRect = region;
+        fill->renderIfNeeded(&regionContext);
+    };
+    fill->layerCallback = &owner;
     SxImageRgbaBytes* output = fill->renderIfNeeded(&context);
     ASSERT_NE(output, nullptr);
     EXPECT_EQ(countAlphaAbove(*output, 0), 0) << "a fresh Fill Brush leaves the picture unchanged";
@@ -710,14 +721,28 @@ TEST(ChalkMedia, FillBrushShowsStrokesOnlyWherePaintedIn)
     ASSERT_NE(fill->effectImage, nullptr);
     EXPECT_GT(countAlphaAbove(*fill->effectImage, 63), 320 * 240 / 3);
 
-    // A stroke of the restore brush along the middle row, 40 pixels wide.
-    MaskStroke stroke;
-    stroke.points = PointList(320, 240);
-    for (float x = 60; x <= 260; x += 10)
-        stroke.points.add({x, 120});
-    stroke.brushSize = 40.0f;
-    stroke.brushOpacity = 1.0f;
-    fill->maskStrokes.push_back(stroke);
+    // The user paints a stroke of the restore brush, 40 pixels wide, along the middle row.
+    const MediaEffectShared savedShared = StudioBaseEffect::shared();
+    StudioBaseEffect::shared().brushSize = 40.0f;
+    StudioBaseEffect::shared().paintOnOpacity = 1.0f;
+    fill->buildToolPanel();
+    ASSERT_NE(fill->brushOnTool, nullptr);
+    owner.activateTool(fill->brushOnTool);
+    fill->brushOnTool->setActive(true);
+    PointList points(320, 240);
+    for (float x = 60; x <= 260; x += 8)
+    {
+        points.add({x, 120});
+        fill->dabPainted(fill->brushOnTool, x, 120, x, 120, nullptr, 1);
+    }
+    EXPECT_GT(output->getPixel(160, 120).a, 0) << "the live stroke already shows the drawing";
+    EXPECT_EQ(output->getPixel(160, 30).a, 0);
+    fill->strokeFinished(fill->brushOnTool, points);
+    ASSERT_EQ(fill->maskStrokes.size(), 1u);
+    EXPECT_FALSE(fill->maskStrokes[0].shouldRemove);
+    StudioBaseEffect::shared() = savedShared;
+
+    // A full render replays the stroke.
     fill->markDirty();
     output = fill->renderIfNeeded(&context);
     ASSERT_NE(output, nullptr);
@@ -733,9 +758,10 @@ TEST(ChalkMedia, FillBrushShowsStrokesOnlyWherePaintedIn)
         }
     EXPECT_EQ(outside, 0);
     EXPECT_GT(inside, 200 * 30 / 2) << "most of the painted band shows strokes";
-    // Under the band the output is the drawing itself.
+    // Under the middle of the band the output is the drawing itself (the dab's edge is soft).
     const SxPixel drawn = fill->effectImage->getPixel(160, 120), shown = output->getPixel(160, 120);
-    EXPECT_EQ(shown.a, drawn.a);
+    EXPECT_NEAR(shown.a, drawn.a, 4);
+    fill->clearControls();
 }
 
 //==================================================================================================
@@ -749,7 +775,7 @@ TEST_P(ChalkMediaPhotos, EachMediumDrawsThePhotoOnPaper)
 {
     ImageRef photo = loadPhoto(GetParam());
     ASSERT_NE(photo, nullptr) << photosFolder().getChildFile(GetParam()).getFullPathName();
-    const juce::String stem = juce::File(GetParam()).getFileNameWithoutExtension();
+    const juce::String stem = juce::String(GetParam()).upToLastOccurrenceOf(".", false, false);
     std::vector<SxImageRgbaBytes> tiles;
     tiles.emplace_back(*photo);
     FakeOwner owner;
@@ -770,13 +796,8 @@ TEST_P(ChalkMediaPhotos, EachMediumDrawsThePhotoOnPaper)
         paper->edgeImageName = "aNone";
         manager.appendLayer(paper);
         auto medium = makeFixedMedium(className, 30.0f);
-        // Values inside each medium's random start, as a newly added layer has them.
+        // The reset values with some background fill, as the chalk drawings of these photos.
         medium->backgroundStrength = 0.7f;
-        if (juce::String(className).contains("Pencil"))
-        {
-            medium->brushSize = 0.2f;
-            medium->bristleStrength = 0.85f;
-        }
         medium->layerCallback = &owner;
         manager.appendLayer(medium.release());
         ImageRef drawing(manager.renderStack(nullptr, false, true));
