@@ -131,6 +131,8 @@ protected:
                                                float& atlasScale);
     /** A new copy of the paper `name` of bundle "Canvas", or null when it is missing. */
     static SxImageAlphaByte* copyCanvasPaper(const char* name);
+    /** The panel's "Pressure" slider on bristleStrength; not yet added to a page. */
+    SxLabelSlider* makePressureSlider();
     /** The single-colour tint of the colour image toward charcoalColor, whatever the style. */
     void tintTowardStrokeColour(RenderContext* context, SxImageRgbaBytes* colourImage);
 

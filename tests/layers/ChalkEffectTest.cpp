@@ -8,7 +8,7 @@
 #include "imaging/SxBoxBlur.h"
 #include "strokes/SpriteSheet.h"
 #include "tests/foundation/TestAppDelegate.h"
-#include "tests/layers/ChalkTestSupport.h"
+#include "tests/layers/MediaTestSupport.h"
 #include "tests/strokes/StrokesTestSupport.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/ImageRefs.h"
@@ -18,7 +18,7 @@
 
 #include <cmath>
 
-using namespace chalk_test;
+using namespace media_test;
 
 namespace
 {

@@ -14,8 +14,8 @@
 #include "layers/GraphitePencilEffect.h"
 #include "tests/foundation/TestAppDelegate.h"
 #include "tests/imaging/ContactSheet.h"
-#include "tests/layers/ChalkTestSupport.h"
 #include "tests/layers/LayerTestSupport.h"
+#include "tests/layers/MediaTestSupport.h"
 #include "tests/strokes/StrokesTestSupport.h"
 #include "tests/support/GoldenImages.h"
 #include "widgets/SxColorPicker.h"
@@ -29,7 +29,7 @@
 #include <cstring>
 #include <functional>
 
-using namespace chalk_test;
+using namespace media_test;
 
 namespace
 {

@@ -1,5 +1,5 @@
 #pragma once
-// What the chalk family's tests share: a generated photo, the sample photos, the drawing laid on
+// What the media effects' tests share: a generated photo, the sample photos, the drawing laid on
 // plain paper, and the luminance likeness of a drawing to its photo.
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/RenderContext.h"
@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-namespace chalk_test
+namespace media_test
 {
 inline juce::File photosFolder()
 {
@@ -92,4 +92,4 @@ inline double correlation(const std::vector<float>& a, const std::vector<float>&
     }
     return sab / std::sqrt(saa * sbb + 1e-12);
 }
-} // namespace chalk_test
+} // namespace media_test
