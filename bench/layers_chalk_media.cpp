@@ -1,7 +1,7 @@
 // Layers: the chalk family's further media (Charcoal, Pencil, Colored Pencil, Crayon, Fill Brush)
 // drawing a 4000 x 3000 photo at full resolution on the software GPU, with the time of their
 // steps (direction field, stroke generation, stroke drawing, CPU image steps) as counters.
-#include "EffectBenchSupport.h"
+#include "ChalkBenchSupport.h"
 #include "layers/ChalkSmudgeEffect.h"
 #include "layers/CharcoalEffect.h"
 #include "layers/ColoredPencilEffect.h"
@@ -42,29 +42,7 @@ static void BM_ChalkMediumDrawing12Megapixels(benchmark::State& state)
     medium->overlayStrength = 0.0f; // the reset drawing, without the random finish
     medium->seed = 30.0f;
     medium->backgroundStrength = 0.7f;
-    RenderContext context;
-    context.inputImage = photo;
-    context.baseImage = photo;
-    context.renderScale = float(photoWidth) / 1024.0f;
-    context.lowMemory = true; // as the application's full-resolution render
-
-    ChalkEffect::StepTimes total;
-    for (auto _ : state)
-    {
-        medium->markDirty();
-        benchmark::DoNotOptimize(medium->renderIfNeeded(&context));
-        total.directionField += medium->lastStepTimes.directionField;
-        total.spriteGeneration += medium->lastStepTimes.spriteGeneration;
-        total.spriteDrawing += medium->lastStepTimes.spriteDrawing;
-        total.cpuSteps += medium->lastStepTimes.cpuSteps;
-    }
-    const double n = double(state.iterations());
-    state.counters["directionField_ms"] = total.directionField / n;
-    state.counters["spriteGeneration_ms"] = total.spriteGeneration / n;
-    state.counters["spriteDrawing_ms"] = total.spriteDrawing / n;
-    state.counters["cpuSteps_ms"] = total.cpuSteps / n;
-    state.counters["sprites"] = medium->lastStepTimes.spriteCount;
-    medium->releaseCachedImages();
+    effect_bench::runChalkDrawing(state, *medium, *photo);
     photo->release();
 }
 // Argument: the medium (0 Charcoal, 1 Pencil, 2 Colored Pencil, 3 Crayon, 4 Fill Brush).

@@ -77,16 +77,6 @@ bool sameMask(const SxImageAlphaByte& a, const SxImageAlphaByte& b)
            std::memcmp(a.data, b.data, size_t(a.width) * size_t(a.height)) == 0;
 }
 
-juce::Component* findById(juce::Component& root, const juce::String& id)
-{
-    if (root.getComponentID() == id)
-        return &root;
-    for (auto* child : root.getChildren())
-        if (auto* found = findById(*child, id))
-            return found;
-    return nullptr;
-}
-
 bool isShown(juce::Component* component)
 {
     return component != nullptr && component->isVisible() && component->getAlpha() > 0.0f;
@@ -543,12 +533,7 @@ TEST(ChalkMedia, PencilPanelsShowThePencilStyleForDetailOnly)
         {
             // The pencil's Detail panel as it was looked at: the colour beside the style, the pencil
             // style under the outline size.
-            juce::Image picture(juce::Image::ARGB, 256, 560, true);
-            {
-                juce::Graphics g(picture);
-                g.fillAll(juce::Colour(58, 58, 62));
-                page.paintEntireComponent(g, true);
-            }
+            const juce::Image picture = paintPanelPage(page, 560);
             writePicturePng(SxImageRgbaBytes(picture), outputFolder.getChildFile("pencil_panel_detail.png"), false);
             EXPECT_TRUE(test_support::matchesGolden(picture, "layers/pencil_panel_detail",
                                                     test_support::golden::textRendering));
@@ -580,12 +565,7 @@ TEST(ChalkMedia, FillBrushPanelLooksColourAndEdgeCaption)
     page.setBounds(0, 0, 256, 640);
     page.resizeParts();
     pumpMessages(100);
-    juce::Image picture(juce::Image::ARGB, 256, 640, true);
-    {
-        juce::Graphics g(picture);
-        g.fillAll(juce::Colour(58, 58, 62));
-        page.paintEntireComponent(g, true);
-    }
+    const juce::Image picture = paintPanelPage(page, 640);
     writePicturePng(SxImageRgbaBytes(picture), outputFolder.getChildFile("fill_brush_panel.png"), false);
     EXPECT_TRUE(test_support::matchesGolden(picture, "layers/fill_brush_panel", test_support::golden::textRendering));
 

@@ -1,11 +1,13 @@
 #pragma once
 // What the media effects' tests share: a generated photo, the sample photos, the drawing laid on
-// plain paper, and the luminance likeness of a drawing to its photo.
+// plain paper, the luminance likeness of a drawing to its photo, and the panels' controls and
+// pictures.
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/RenderContext.h"
 #include "tests/support/ImageRefs.h"
 
 #include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 #include <cmath>
@@ -91,5 +93,26 @@ inline double correlation(const std::vector<float>& a, const std::vector<float>&
         sbb += (b[i] - mb) * (b[i] - mb);
     }
     return sab / std::sqrt(saa * sbb + 1e-12);
+}
+
+/** The component below root (root included) with the component ID, or null. */
+inline juce::Component* findById(juce::Component& root, const juce::String& id)
+{
+    if (root.getComponentID() == id)
+        return &root;
+    for (auto* child : root.getChildren())
+        if (auto* found = findById(*child, id))
+            return found;
+    return nullptr;
+}
+
+/** The panel page drawn on the panels' dark grey, 256 pixels wide and `height` high. */
+inline juce::Image paintPanelPage(juce::Component& page, int height)
+{
+    juce::Image picture(juce::Image::ARGB, 256, height, true);
+    juce::Graphics g(picture);
+    g.fillAll(juce::Colour(58, 58, 62));
+    page.paintEntireComponent(g, true);
+    return picture;
 }
 } // namespace media_test

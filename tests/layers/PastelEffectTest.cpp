@@ -575,16 +575,6 @@ TEST(PastelEffect, PanelHoldsItsControlsBoundToTheParameters)
     EXPECT_EQ(page.getName(), "Adjust");
     page.setBounds(0, 0, 256, 520);
     page.resizeParts();
-    std::function<juce::Component*(juce::Component&, const juce::String&)> find =
-        [&find](juce::Component& root, const juce::String& id) -> juce::Component*
-    {
-        if (root.getComponentID() == id)
-            return &root;
-        for (auto* child : root.getChildren())
-            if (auto* found = find(*child, id))
-                return found;
-        return nullptr;
-    };
     struct Row
     {
         const char* id;
@@ -599,7 +589,7 @@ TEST(PastelEffect, PanelHoldsItsControlsBoundToTheParameters)
     int lastTop = -1;
     for (const Row& row : rows)
     {
-        auto* slider = dynamic_cast<SxLabelSlider*>(find(page, row.id));
+        auto* slider = dynamic_cast<SxLabelSlider*>(findById(page, row.id));
         ASSERT_NE(slider, nullptr) << row.id;
         EXPECT_EQ(slider->getLabel()->getText(), row.caption);
         const int top = slider->getScreenBounds().getY();
@@ -607,17 +597,12 @@ TEST(PastelEffect, PanelHoldsItsControlsBoundToTheParameters)
         lastTop = top;
     }
     // Size and volume share one row; the seed slider runs to 100.
-    EXPECT_EQ(find(page, "brushSizeSlider")->getScreenY(), find(page, "brushThicknessSlider")->getScreenY());
-    auto* seed = dynamic_cast<SxLabelSlider*>(find(page, "seedSlider"));
+    EXPECT_EQ(findById(page, "brushSizeSlider")->getScreenY(), findById(page, "brushThicknessSlider")->getScreenY());
+    auto* seed = dynamic_cast<SxLabelSlider*>(findById(page, "seedSlider"));
     EXPECT_DOUBLE_EQ(seed->getSlider()->getMaximum(), 100.0);
-    EXPECT_EQ(find(page, "brushStyle"), nullptr);
+    EXPECT_EQ(findById(page, "brushStyle"), nullptr);
 
-    juce::Image picture(juce::Image::ARGB, 256, 520, true);
-    {
-        juce::Graphics g(picture);
-        g.fillAll(juce::Colour(58, 58, 62));
-        page.paintEntireComponent(g, true);
-    }
+    const juce::Image picture = paintPanelPage(page, 520);
     writePicturePng(SxImageRgbaBytes(picture), outputFolder.getChildFile("pastel_panel.png"), false);
     pastel.clearControls();
 }
