@@ -59,7 +59,6 @@ void ChalkSmudgeEffect::buildControlPanel()
     picker->setComponentID("charcoalColorPicker");
     picker->setColourPickerCallback(this);
     picker->setColourValue(&charcoalColor);
-    picker->setColour(charcoalColor);
     picker->setTooltip("Use this to choose the color of your strokes.");
     sx::setBounds(*picker, "parent.width - 50, 8, left + 50, top + 49");
     holder->addAndMakeVisible(picker);
@@ -89,7 +88,10 @@ void ChalkSmudgeEffect::buildControlPanel()
 void ChalkSmudgeEffect::updateControls()
 {
     if (charcoalColorPicker != nullptr)
+    {
         charcoalColorPicker->setVisible(isSingleColourStyle(effectStyleType));
+        charcoalColorPicker->update(); // it sits in the style holder, outside the page's bound rows
+    }
     if (auto* style = dynamic_cast<SxLabelSegmentController*>(extraControl.getComponent()))
         if (effectStyleType >= 0 && effectStyleType < 4)
             style->getLabel()->setText(styleCaptions[effectStyleType], juce::dontSendNotification);

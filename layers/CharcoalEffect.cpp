@@ -6,3 +6,9 @@ CharcoalEffect::CharcoalEffect()
 }
 
 CharcoalEffect::~CharcoalEffect() = default;
+
+void CharcoalEffect::resetToDefaults()
+{
+    ChalkEffect::resetToDefaults();
+    effectStyleType = 1;
+}

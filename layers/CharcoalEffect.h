@@ -12,5 +12,7 @@ public:
 
     juce::String getClassName() const override { return "CharcoalEffect"; }
     Layer* createInstance() const override { return new CharcoalEffect(); }
+    /** The parent's defaults in the single-colour look: a reset keeps the medium what its name says. */
+    void resetToDefaults() override;
     juce::String getTypeName() const override { return "Charcoal"; }
 };

@@ -6,3 +6,9 @@ GraphitePencilEffect::GraphitePencilEffect()
 }
 
 GraphitePencilEffect::~GraphitePencilEffect() = default;
+
+void GraphitePencilEffect::resetToDefaults()
+{
+    ColoredPencilEffect::resetToDefaults();
+    effectStyleType = 1;
+}

@@ -423,6 +423,52 @@ TEST(ChalkMedia, RandomStartsOfPencilCrayonAndFillBrush)
     EXPECT_EQ(pencil.brushStyle, 0);
 }
 
+TEST(ChalkMedia, ResettingTheStackKeepsCharcoalAndPencilInOneColour)
+{
+    // Resetting every layer must not turn a Charcoal or Pencil layer into the many-coloured look
+    // while it keeps its name.
+    LayerManager manager;
+    std::vector<ChalkEffect*> media;
+    for (const char* className : drawnMedia)
+    {
+        media.push_back(makeMedium(className).release());
+        media.back()->effectStyleType = 2;
+        media.back()->brushSize = 0.9f;
+        manager.appendLayer(media.back());
+    }
+    manager.resetAllLayers();
+    for (ChalkEffect* medium : media)
+    {
+        EXPECT_EQ(medium->effectStyleType, isSingleColour(layerClassName(*medium)) ? 1 : 0)
+            << layerClassName(*medium).toStdString();
+        EXPECT_FLOAT_EQ(medium->brushSize, 0.25f);
+    }
+}
+
+TEST(ChalkMedia, AStyleWithoutBrushesDrawsNothingAndRendersCleanly)
+{
+    // Stored styles the panels never offer: the coloured pencil's Detail and the crayon have no
+    // brushes for them, so the layer shows nothing rather than failing.
+    ImageRef photo = makeTestPhoto(160, 120);
+    struct Case
+    {
+        const char* className;
+        int drawType;
+        int brushStyle;
+    } cases[] = {{"ColoredPencilEffect", 1, 2}, {"GraphitePencilEffect", 1, -1}, {"CrayonEffect", 0, 3}};
+    for (const Case& c : cases)
+    {
+        auto medium = makeFixedMedium(c.className, 1.0f);
+        medium->drawType = c.drawType;
+        medium->brushStyle = c.brushStyle;
+        RenderContext context = contextFor(*photo);
+        SxImageRgbaBytes* output = medium->renderIfNeeded(&context);
+        ASSERT_NE(output, nullptr) << c.className;
+        EXPECT_EQ(countAlphaAbove(*output, 0), 0) << c.className;
+        EXPECT_TRUE(medium->lastRenderResult.wasOk()) << c.className;
+    }
+}
+
 TEST(ChalkMedia, KeysRoundTripAndTheCrayonSavesChalksKeys)
 {
     auto setValues = [](ChalkEffect& medium)
@@ -582,6 +628,10 @@ TEST(ChalkMedia, FillBrushPanelLooksColourAndEdgeCaption)
     ASSERT_NE(fill.charcoalColorPicker, nullptr);
     EXPECT_EQ(fill.charcoalColorPicker->getRight(), fill.charcoalColorPicker->getParentWidth());
     EXPECT_EQ(fill.charcoalColorPicker->getColourValue(), &fill.charcoalColor);
+    EXPECT_EQ(fill.charcoalColorPicker->getShownColour(), SxColorPicker::unpackColour(fill.charcoalColor));
+    fill.charcoalColor = sxPackColour(255, 200, 100, 50); // as a loaded layer's
+    fill.updateControls();
+    EXPECT_EQ(fill.charcoalColorPicker->getShownColour(), SxColorPicker::unpackColour(fill.charcoalColor));
     struct Case
     {
         int look;
