@@ -42,8 +42,7 @@ void ChalkSmudgeEffect::buildControlPanel()
                                                               false, false);
     style->setComponentID("effectStyleSegmentController");
     style->setControlChangedCallback(this);
-    style->setSize(page.getWidth(), 53);
-    style->setSize(180, 53);
+    style->setSize(180, 53); // the colour picker sits to its right
     style->setTooltip({});
     const char* const looks[4] = {"Chalk", "Charcoal", "Colored Pencil", "Pencil"};
     for (int look = 0; look < 4; ++look)

@@ -38,6 +38,10 @@ const TestAppDelegate productNames{"Tamsor"};
 
 const juce::File outputFolder(TAMSOR_TEST_OUTPUT_DIR);
 
+/** A drawing passes through the GPU several times (direction field, strokes, paper), so a rounding
+    step there can move a stroke's edge by a pixel. */
+constexpr test_support::GoldenTolerance mediumRendering{"mediumRendering", 6, 0.01};
+
 /** A new layer of a chalk-family class, by its class name. */
 std::unique_ptr<ChalkEffect> makeMedium(const juce::String& className)
 {
@@ -693,8 +697,7 @@ TEST_P(ChalkMediaRender, DrawsTheGeneratedPhotoRepeatablyAndLikeIt)
     ImageRef picture = onPaper(*first);
     const juce::String stem = className.upToFirstOccurrenceOf("Effect", false, false).toLowerCase();
     writePicturePng(*picture, outputFolder.getChildFile("medium_" + stem + "_generated.png"), false);
-    // The middle of the drawing as it was looked at; several GPU passes may move an edge by a pixel.
-    constexpr test_support::GoldenTolerance mediumRendering{"mediumRendering", 6, 0.01};
+    // The middle of the drawing as it was looked at.
     const juce::Image middle = picture->createJuceImage().getClippedImage({120, 90, 240, 180});
     EXPECT_TRUE(test_support::matchesGolden(middle, "layers/medium_" + stem + "_generated", mediumRendering));
 
@@ -792,6 +795,34 @@ TEST(ChalkMedia, FillBrushShowsStrokesOnlyWherePaintedIn)
     const SxPixel drawn = fill->effectImage->getPixel(160, 120), shown = output->getPixel(160, 120);
     EXPECT_NEAR(shown.a, drawn.a, 4);
     fill->clearControls();
+}
+
+TEST(ChalkMedia, FillBrushDrawsItsFourLooks)
+{
+    // What the brush paints in, for each look: chalk and coloured pencil in the photo's colours,
+    // charcoal and pencil in tints of the stroke colour (here a blue).
+    ImageRef photo = makeTestPhoto(240, 180);
+    std::vector<SxImageRgbaBytes> tiles;
+    for (int look = 0; look < 4; ++look)
+    {
+        auto fill = makeFixedMedium("ChalkSmudgeEffect", 9.0f);
+        fill->effectStyleType = look;
+        fill->charcoalColor = sxPackColour(255, 40, 30, 90);
+        fill->initialFill = true; // painted in everywhere
+        RenderContext context = contextFor(*photo);
+        SxImageRgbaBytes* output = fill->renderIfNeeded(&context);
+        ASSERT_NE(output, nullptr);
+        EXPECT_TRUE(fill->lastRenderResult.wasOk());
+        EXPECT_GT(double(countAlphaAbove(*output, 63)) / (240.0 * 180.0), 0.6) << "look " << look;
+        const double bluish = shareOfCovered(*output, [](const SxPixel& p) { return p.b > p.g && p.b > p.r; });
+        if (ChalkSmudgeEffect::isSingleColourStyle(look))
+            EXPECT_GT(bluish, 0.9) << "look " << look;
+        else
+            EXPECT_LT(bluish, 0.9) << "look " << look;
+        tiles.push_back(*onPaper(*output));
+    }
+    EXPECT_TRUE(
+        imagingtest::writeSheetAndCompare(tiles, 4, "fill_brush_looks", "layers/fill_brush_looks", mediumRendering));
 }
 
 //==================================================================================================
