@@ -6,6 +6,11 @@
 #include "gpu/GfxProcessSettings.h"
 #include "layers/CanvasEffectV2.h"
 #include "layers/ChalkEffect.h"
+#include "layers/ChalkSmudgeEffect.h"
+#include "layers/CharcoalEffect.h"
+#include "layers/ColoredPencilEffect.h"
+#include "layers/CrayonEffect.h"
+#include "layers/GraphitePencilEffect.h"
 #include "layers/LayerRegistry.h"
 #include "layers/PastelEffect.h"
 #include "platform/ShellFolders.h"
@@ -72,6 +77,11 @@ void TamsorAppComponent::registerEffects()
     add(new CanvasEffectV2(), false);
     add(new PastelEffect(), true);
     add(new ChalkEffect(), true);
+    add(new CharcoalEffect(), true);
+    add(new ColoredPencilEffect(), true);
+    add(new GraphitePencilEffect(), true);
+    add(new CrayonEffect(), true);
+    add(new ChalkSmudgeEffect(), true);
 }
 
 void TamsorAppComponent::resetToDefaultEffect()

@@ -2,8 +2,7 @@
 // GPU, with the time of its steps (direction field, stroke generation, stroke drawing, CPU image
 // steps) as counters, and G'MIC's pencil sketch of the same photo timed in the same run for
 // comparison (skipped when the gmic program is not installed).
-#include "EffectBenchSupport.h"
-#include "layers/ChalkEffect.h"
+#include "ChalkBenchSupport.h"
 
 namespace
 {
@@ -20,29 +19,7 @@ static void BM_ChalkDrawing12Megapixels(benchmark::State& state)
     chalk.overlayStrength = 0.0f; // the default drawing, without the random finish
     chalk.seed = 30.0f;
     chalk.backgroundStrength = float(state.range(0)) / 100.0f;
-    RenderContext context;
-    context.inputImage = photo;
-    context.baseImage = photo;
-    context.renderScale = float(photoWidth) / 1024.0f;
-    context.lowMemory = true; // as the application's full-resolution render
-
-    ChalkEffect::StepTimes total;
-    for (auto _ : state)
-    {
-        chalk.markDirty();
-        benchmark::DoNotOptimize(chalk.renderIfNeeded(&context));
-        total.directionField += chalk.lastStepTimes.directionField;
-        total.spriteGeneration += chalk.lastStepTimes.spriteGeneration;
-        total.spriteDrawing += chalk.lastStepTimes.spriteDrawing;
-        total.cpuSteps += chalk.lastStepTimes.cpuSteps;
-    }
-    const double n = double(state.iterations());
-    state.counters["directionField_ms"] = total.directionField / n;
-    state.counters["spriteGeneration_ms"] = total.spriteGeneration / n;
-    state.counters["spriteDrawing_ms"] = total.spriteDrawing / n;
-    state.counters["cpuSteps_ms"] = total.cpuSteps / n;
-    state.counters["sprites"] = chalk.lastStepTimes.spriteCount;
-    chalk.releaseCachedImages();
+    effect_bench::runChalkDrawing(state, chalk, *photo);
     photo->release();
 }
 // Argument: the background fill strength in percent (0 is the reset default, 65-100 the random start).

@@ -157,36 +157,37 @@ void ChalkEffect::render(RenderContext* context)
     GfxOpenGLESContext::releaseAll();
 }
 
-SxImageRgbaBytes* ChalkEffect::loadBrushAtlas(float& density, float& sizeFactor, float& pressureFactor,
-                                              juce::String& atlasDescription, RenderContext* context, float& atlasScale)
+SxImageRgbaBytes* ChalkEffect::loadBrushAtlas(float&, float& sizeFactor, float&, juce::String& atlasDescription,
+                                              RenderContext* context, float& atlasScale)
 {
     sizeFactor = 1.0f;
+    if (drawType == 0 || drawType == 1)
+        return loadCharcoalAtlas("charcoal_brushes", "Charcoal_brushes_atlas", context, atlasDescription, atlasScale);
+    if (drawType == 2)
+        return loadCharcoalAtlas("charcoal_diaganol_brushes", "Charcoal_diaganol_brushes_atlas", context,
+                                 atlasDescription, atlasScale);
+    return nullptr;
+}
+
+SxImageRgbaBytes* ChalkEffect::loadCharcoalAtlas(const char* atlasName, const char* descriptionName,
+                                                 RenderContext* context, juce::String& atlasDescription,
+                                                 float& atlasScale)
+{
     const bool small = context != nullptr && context->smallBrushes;
-    const char* bundle = small ? "Charcoal_Small" : "Charcoal";
     if (small)
         atlasScale = 0.25f;
-    const char* atlasName = nullptr;
-    const char* descriptionName = nullptr;
-    if (drawType == 0 || drawType == 1)
-    {
-        atlasName = "charcoal_brushes";
-        descriptionName = "Charcoal_brushes_atlas";
-    }
-    else if (drawType == 2)
-    {
-        atlasName = "charcoal_diaganol_brushes";
-        descriptionName = "Charcoal_diaganol_brushes_atlas";
-    }
-    else
-    {
-        return nullptr;
-    }
     juce::MemoryBlock block;
     loadBundleEntryData("Charcoal", descriptionName, block); // the description always from the full set
     atlasDescription = block.toString();
     if (atlasDescription.isEmpty())
         return nullptr;
-    return loadBundleRgbaImage(bundle, atlasName);
+    return loadBundleRgbaImage(small ? "Charcoal_Small" : "Charcoal", atlasName);
+}
+
+SxImageAlphaByte* ChalkEffect::copyCanvasPaper(const char* name)
+{
+    const SxImageAlphaByte* cached = loadBundleAlphaImageCached("Canvas", name);
+    return cached != nullptr ? cached->createCopy() : nullptr;
 }
 
 float ChalkEffect::strokeThicknessFactor()
@@ -203,8 +204,7 @@ SxImageAlphaByte* ChalkEffect::getPaperGrain(float& grainScale, float& grainStre
 {
     grainScale = 0.25f;
     grainStrength = 0.8f;
-    const SxImageAlphaByte* cached = loadBundleAlphaImageCached("Canvas", "Charcoal_Uneven_t");
-    return cached != nullptr ? cached->createCopy() : nullptr;
+    return copyCanvasPaper("Charcoal_Uneven_t");
 }
 
 void ChalkEffect::applyBackgroundFill(RenderContext* context, SxImageRgbaBytes* colourImage,
@@ -227,7 +227,13 @@ void ChalkEffect::applyBackgroundFill(RenderContext* context, SxImageRgbaBytes* 
 
 void ChalkEffect::applyStyleTint(RenderContext* context, SxImageRgbaBytes* colourImage)
 {
-    if (effectStyleType != 1 || colourImage == nullptr || context == nullptr)
+    if (effectStyleType == 1)
+        tintTowardStrokeColour(context, colourImage);
+}
+
+void ChalkEffect::tintTowardStrokeColour(RenderContext* context, SxImageRgbaBytes* colourImage)
+{
+    if (colourImage == nullptr || context == nullptr)
         return;
     applyChalkStyleTint(*colourImage, charcoalColor, context->renderScale, getEffectiveColorEnhance());
 }

@@ -121,6 +121,21 @@ protected:
     /** Keeps the first failure of a render in lastRenderResult and logs every one. */
     void noteFailure(const juce::Result& result);
 
+    // The content the family's brush and paper hooks share.
+
+    /** The atlas image `atlasName` of bundle "Charcoal" (of "Charcoal_Small", with atlasScale 0.25,
+        for small-brush renders) and its description `descriptionName`, always from the full-size
+        bundle, whose rectangles the sheet scales. Null when the description is missing. */
+    static SxImageRgbaBytes* loadCharcoalAtlas(const char* atlasName, const char* descriptionName,
+                                               RenderContext* context, juce::String& atlasDescription,
+                                               float& atlasScale);
+    /** A new copy of the paper `name` of bundle "Canvas", or null when it is missing. */
+    static SxImageAlphaByte* copyCanvasPaper(const char* name);
+    /** The panel's "Pressure" slider on bristleStrength; not yet added to a page. */
+    SxLabelSlider* makePressureSlider();
+    /** The single-colour tint of the colour image toward charcoalColor, whatever the style. */
+    void tintTowardStrokeColour(RenderContext* context, SxImageRgbaBytes* colourImage);
+
 private:
     SxRect getSamplingLimit() const;
 };

@@ -33,14 +33,7 @@ void ChalkEffect::buildControlPanel()
         return;
     SxMainTabComponent& page = *adjustPage;
 
-    auto* layerOpacity =
-        makeMediaSlider(controlParts, "layerOpacitySlider", "Layer Opacity", &opacity,
-                        "The overall strength of the layer. Move this to the left to make this layer more "
-                        "transparent and show the layers below. Great for blending layers together.",
-                        this);
-    layerOpacity->setSize(page.getWidth(), 44);
-    page.addSizedRow(layerOpacity, false);
-    page.setExtraSpaceAfter(layerOpacity, -10);
+    page.setExtraSpaceAfter(addLayerOpacityRow(page), -10);
 
     auto* style =
         controlParts.make<SxLabelSegmentController>("drawTypeSegmentController", "Style", &drawType, false, false);
@@ -80,41 +73,22 @@ void ChalkEffect::buildControlPanel()
         page.setExtraSpaceAfter(style, 7);
     }
 
-    page.addPairRow(
-        makeMediaSlider(controlParts, "brushSizeSlider", "Stroke Size", &brushSize,
-                        "Move left for small detailed strokes and right for large thick strokes. The smaller "
-                        "the strokes the more accurate the drawing.",
-                        this),
-        makeMediaSlider(controlParts, "brushThicknessSlider", "Stroke Volume", &brushThickness,
-                        "Adjusts the overall thickness of the strokes.", this),
-        false);
-    auto* seedSlider = makeMediaSlider(controlParts, "seedSlider", "Stroke Variation", &seed,
-                                       "Move left to give the strokes an overall different look.", this);
-    seedSlider->getSlider()->setRange(0.0, 100.0, 0.0);
+    addStrokeSizeRow(page, &brushSize, &brushThickness);
     page.addPairRow(makeMediaSlider(controlParts, "spillSlider", "Conform Strokes", &spill,
                                     "Conforms the brush strokes on the edges of the image. Higher values will keep the "
                                     "strokes looking more realistic and lower values will be more abstract",
                                     this),
-                    seedSlider, false);
+                    makeStrokeVariationSlider(&seed), false);
     auto* outline = makeMediaSlider(controlParts, "outlineSizeSlider", "Outline Size", &outlineSize,
                                     "Controls the overal amount of detail in the drawing.", this);
-    outline->setSize(page.getWidth(), 44);
-    page.addSizedRow(outline, false);
+    addFullWidthSliderRow(page, outline);
     outlineSizeSlider = outline;
 
     addColorEnhanceGroup(page);
 
-    auto* shift = makeMediaSlider(controlParts, "strokeColorVariationSlider", "Stroke Color Shift", &strokeColorShift,
-                                  "Controls how much the strokes will vary their overall hue.", this);
-    shift->setSize(page.getWidth(), 44);
-    page.addSizedRow(shift, false);
+    addStrokeColorShiftRow(page, &strokeColorShift);
 
-    auto* pressure =
-        makeMediaSlider(controlParts, "bristleStrengthSlider", "Pressure", &bristleStrength,
-                        "Controls the amount of pressure put into each stroke. More pressure shows less "
-                        "texture and less pressure shows less texture. Similar to pushing down hard with a "
-                        "pencil or very lightly.",
-                        this);
+    SxLabelSlider* pressure = makePressureSlider();
     page.addPairRow(pressure,
                     makeMediaSlider(controlParts, "backgroundStrengthSlider", "Background Fill", &backgroundStrength,
                                     "Add shaded areas into the drawing. Helps to fill in space and give a softer look.",
@@ -129,6 +103,15 @@ void ChalkEffect::buildControlPanel()
     updateDrawTypeControls();
     page.applyVisibilityChanges(0, true);
     updateControls();
+}
+
+SxLabelSlider* ChalkEffect::makePressureSlider()
+{
+    return makeMediaSlider(controlParts, "bristleStrengthSlider", "Pressure", &bristleStrength,
+                           "Controls the amount of pressure put into each stroke. More pressure shows less "
+                           "texture and less pressure shows less texture. Similar to pushing down hard with a "
+                           "pencil or very lightly.",
+                           this);
 }
 
 void ChalkEffect::updateControls()

@@ -13,34 +13,13 @@ void PastelEffect::buildControlPanel()
         return;
     SxMainTabComponent& page = *adjustPage;
 
-    auto* layerOpacity = makeMediaSlider(controlParts, "layerOpacitySlider", "Layer Opacity", &opacity,
-                                         "The overall strength of the layer. Move this to the left to make this layer "
-                                         "more transparent and show the layers below. Great for blending layers "
-                                         "together.",
-                                         this);
-    layerOpacity->setSize(page.getWidth(), 44);
-    page.addSizedRow(layerOpacity, false);
-
-    page.addPairRow(makeMediaSlider(controlParts, "brushSizeSlider", "Stroke Size", &brushSize,
-                                    "Move left for small detailed strokes and right for large thick strokes. The "
-                                    "smaller the strokes the more accurate the drawing.",
-                                    this),
-                    makeMediaSlider(controlParts, "brushThicknessSlider", "Stroke Volume", &brushThickness,
-                                    "Adjusts the overall thickness of the strokes.", this),
-                    false);
-
-    auto* seedSlider = makeMediaSlider(controlParts, "seedSlider", "Stroke Variation", &seed,
-                                       "Move left to give the strokes an overall different look.", this);
-    seedSlider->getSlider()->setRange(0.0, 100.0, 0.0);
-    seedSlider->setSize(page.getWidth(), 44);
-    page.addSizedRow(seedSlider, false);
+    addLayerOpacityRow(page);
+    addStrokeSizeRow(page, &brushSize, &brushThickness);
+    addFullWidthSliderRow(page, makeStrokeVariationSlider(&seed));
 
     addColorEnhanceGroup(page);
 
-    auto* shift = makeMediaSlider(controlParts, "strokeColorVariationSlider", "Stroke Color Shift", &strokeColorShift,
-                                  "Controls how much the strokes will vary their overall hue.", this);
-    shift->setSize(page.getWidth(), 44);
-    page.addSizedRow(shift, false);
+    addStrokeColorShiftRow(page, &strokeColorShift);
 
     addArtisticFinishGroup(page);
 

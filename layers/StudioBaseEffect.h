@@ -44,6 +44,9 @@ struct MediaEffectShared
 SxLabelSlider* makeMediaSlider(SxOwnedParts& owner, const juce::String& id, const juce::String& caption, float* value,
                                const juce::String& tooltip, juce::Slider::Listener* listener);
 
+/** Adds the slider to the page as a full-width row of the panels' slider height. */
+void addFullWidthSliderRow(SxLayoutComponent& page, SxLabelSlider* slider);
+
 /** A media effect layer. It is never created by itself ("BaseEffect"): a subclass draws its strokes
     into effectImage (and, with smudge tools, a softened copy into smudgedImage) in its render after
     calling StudioBaseEffect::render; renderIfNeeded then composes the output through the masks.
@@ -184,6 +187,17 @@ public:
     /** Adds the colour enhance and artistic finish parts of the finish group to a panel page. */
     void addColorEnhanceGroup(SxLayoutComponent& page);
     void addArtisticFinishGroup(SxLayoutComponent& page);
+
+    // The rows the media panels share, with their IDs, captions and tooltips.
+
+    /** "Layer Opacity", full width. */
+    SxLabelSlider* addLayerOpacityRow(SxLayoutComponent& page);
+    /** "Stroke Size" (left) and "Stroke Volume" as one pair row. */
+    void addStrokeSizeRow(SxLayoutComponent& page, float* brushSize, float* brushThickness);
+    /** The "Stroke Variation" slider on the seed, 0 to 100; not yet added to a page. */
+    SxLabelSlider* makeStrokeVariationSlider(float* seed);
+    /** "Stroke Color Shift", full width. */
+    SxLabelSlider* addStrokeColorShiftRow(SxLayoutComponent& page, float* strokeColorShift);
 
 protected:
     /** Which of the four tools is active, for the live preview. */

@@ -292,6 +292,51 @@ SxLabelSlider* makeMediaSlider(SxOwnedParts& owner, const juce::String& id, cons
     return slider;
 }
 
+void addFullWidthSliderRow(SxLayoutComponent& page, SxLabelSlider* slider)
+{
+    slider->setSize(page.getWidth(), 44);
+    page.addSizedRow(slider, false);
+}
+
+SxLabelSlider* StudioBaseEffect::addLayerOpacityRow(SxLayoutComponent& page)
+{
+    auto* layerOpacity =
+        makeMediaSlider(controlParts, "layerOpacitySlider", "Layer Opacity", &opacity,
+                        "The overall strength of the layer. Move this to the left to make this layer more "
+                        "transparent and show the layers below. Great for blending layers together.",
+                        this);
+    addFullWidthSliderRow(page, layerOpacity);
+    return layerOpacity;
+}
+
+void StudioBaseEffect::addStrokeSizeRow(SxLayoutComponent& page, float* brushSize, float* brushThickness)
+{
+    page.addPairRow(
+        makeMediaSlider(controlParts, "brushSizeSlider", "Stroke Size", brushSize,
+                        "Move left for small detailed strokes and right for large thick strokes. The smaller "
+                        "the strokes the more accurate the drawing.",
+                        this),
+        makeMediaSlider(controlParts, "brushThicknessSlider", "Stroke Volume", brushThickness,
+                        "Adjusts the overall thickness of the strokes.", this),
+        false);
+}
+
+SxLabelSlider* StudioBaseEffect::makeStrokeVariationSlider(float* seed)
+{
+    auto* seedSlider = makeMediaSlider(controlParts, "seedSlider", "Stroke Variation", seed,
+                                       "Move left to give the strokes an overall different look.", this);
+    seedSlider->getSlider()->setRange(0.0, 100.0, 0.0);
+    return seedSlider;
+}
+
+SxLabelSlider* StudioBaseEffect::addStrokeColorShiftRow(SxLayoutComponent& page, float* strokeColorShift)
+{
+    auto* shift = makeMediaSlider(controlParts, "strokeColorVariationSlider", "Stroke Color Shift", strokeColorShift,
+                                  "Controls how much the strokes will vary their overall hue.", this);
+    addFullWidthSliderRow(page, shift);
+    return shift;
+}
+
 SxMainTabComponent* StudioBaseEffect::beginAdjustPage()
 {
     if (tabPages.empty())

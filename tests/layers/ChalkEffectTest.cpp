@@ -8,6 +8,7 @@
 #include "imaging/SxBoxBlur.h"
 #include "strokes/SpriteSheet.h"
 #include "tests/foundation/TestAppDelegate.h"
+#include "tests/layers/MediaTestSupport.h"
 #include "tests/strokes/StrokesTestSupport.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/ImageRefs.h"
@@ -17,13 +18,14 @@
 
 #include <cmath>
 
+using namespace media_test;
+
 namespace
 {
 // The product's names, so that the effects find the product's content bundle beside the tests.
 const TestAppDelegate productNames{"Tamsor"};
 
 const juce::File outputFolder(TAMSOR_TEST_OUTPUT_DIR);
-const juce::File photosFolder(TAMSOR_PHOTOS_DIR);
 
 /** The owner a layer reports to: the picture, tool activation and region renders. */
 class TestOwner : public LayerCallback
@@ -65,80 +67,6 @@ std::unique_ptr<ChalkEffect> makeChalk(float seed)
     chalk->saturation = 0.0f;
     chalk->seed = seed;
     return chalk;
-}
-
-RenderContext contextFor(SxImageRgbaBytes& photo)
-{
-    RenderContext context;
-    context.inputImage = &photo;
-    context.baseImage = &photo;
-    context.renderScale = float(std::max(photo.width, photo.height)) / 1024.0f;
-    return context;
-}
-
-/** A photo-like picture: a warm sky gradient, a dark disc and a bright diagonal band. */
-ImageRef makeTestPhoto(int width, int height)
-{
-    ImageRef photo(new SxImageRgbaBytes(width, height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const float u = float(x) / float(width), v = float(y) / float(height);
-            int r = int(200 - 80 * v), g = int(170 - 60 * v), b = int(120 + 90 * u);
-            const float dx = u - 0.35f, dy = v - 0.55f;
-            if (dx * dx + dy * dy < 0.04f)
-                r = 60, g = 40, b = 30;
-            if (std::fabs((u - v) - 0.2f) < 0.06f)
-                r = 240, g = 230, b = 90;
-            photo->setPixel(sxPackColour(255, uint8_t(r), uint8_t(g), uint8_t(b)), x, y);
-        }
-    return photo;
-}
-
-ImageRef loadPhoto(const juce::String& name)
-{
-    const juce::Image image = juce::ImageFileFormat::loadFrom(photosFolder.getChildFile(name));
-    if (!image.isValid())
-        return nullptr;
-    return ImageRef(new SxImageRgbaBytes(image));
-}
-
-/** The drawing laid on plain off-white paper, as a person sees it. */
-ImageRef onPaper(const SxImageRgbaBytes& drawing)
-{
-    ImageRef paper(new SxImageRgbaBytes(drawing.width, drawing.height));
-    paper->fill(sxPackColour(255, 246, 243, 236));
-    paper->compositeOver(drawing);
-    return paper;
-}
-
-std::vector<float> luminance(const SxImageRgbaBytes& image)
-{
-    std::vector<float> values(size_t(image.width) * size_t(image.height));
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-        {
-            const SxPixel p = image.getPixel(x, y);
-            values[size_t(y) * size_t(image.width) + size_t(x)] = 0.299f * p.r + 0.587f * p.g + 0.114f * p.b;
-        }
-    return values;
-}
-
-double correlation(const std::vector<float>& a, const std::vector<float>& b)
-{
-    double ma = 0, mb = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        ma += a[i], mb += b[i];
-    ma /= double(a.size());
-    mb /= double(b.size());
-    double sab = 0, saa = 0, sbb = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        sab += (a[i] - ma) * (b[i] - mb);
-        saa += (a[i] - ma) * (a[i] - ma);
-        sbb += (b[i] - mb) * (b[i] - mb);
-    }
-    return sab / std::sqrt(saa * sbb + 1e-12);
 }
 
 /** A chalk layer that keeps what it hands the renderer. */
@@ -455,7 +383,7 @@ class ChalkLikeness : public ::testing::TestWithParam<const char*>
 TEST_P(ChalkLikeness, DrawingFollowsTonesAndStructureOfThePhoto)
 {
     ImageRef photo = loadPhoto(GetParam());
-    ASSERT_NE(photo, nullptr) << photosFolder.getChildFile(GetParam()).getFullPathName();
+    ASSERT_NE(photo, nullptr) << photosFolder().getChildFile(GetParam()).getFullPathName();
     RecordingChalk chalk;
     chalk.resetToDefaults();
     chalk.overlayStrength = 0.0f;

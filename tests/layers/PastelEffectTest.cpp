@@ -14,6 +14,7 @@
 #include "imaging/SxRandom.h"
 #include "strokes/SpriteSheet.h"
 #include "tests/foundation/TestAppDelegate.h"
+#include "tests/layers/MediaTestSupport.h"
 #include "tests/strokes/StrokesTestSupport.h"
 #include "tests/support/GoldenImages.h"
 #include "widgets/SxSlider.h"
@@ -21,11 +22,12 @@
 
 #include <cmath>
 
+using namespace media_test;
+
 namespace
 {
 const TestAppDelegate productNames{"Tamsor"};
 const juce::File outputFolder(TAMSOR_TEST_OUTPUT_DIR);
-const juce::File photosFolder(TAMSOR_PHOTOS_DIR);
 
 /** A pastel layer that keeps what it hands the renderer. */
 template <typename Base> class Recording : public Base
@@ -73,40 +75,6 @@ template <typename Effect> void fixParameters(Effect& effect, float seed)
     effect.seed = seed;
 }
 
-RenderContext contextFor(SxImageRgbaBytes& photo)
-{
-    RenderContext context;
-    context.inputImage = &photo;
-    context.baseImage = &photo;
-    context.renderScale = float(std::max(photo.width, photo.height)) / 1024.0f;
-    return context;
-}
-
-/** A photo-like picture: a warm gradient, a dark disc and a bright diagonal band. */
-ImageRef makeTestPhoto(int width, int height)
-{
-    ImageRef photo(new SxImageRgbaBytes(width, height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const float u = float(x) / float(width), v = float(y) / float(height);
-            int r = int(200 - 80 * v), g = int(170 - 60 * v), b = int(120 + 90 * u);
-            const float dx = u - 0.35f, dy = v - 0.55f;
-            if (dx * dx + dy * dy < 0.04f)
-                r = 60, g = 40, b = 30;
-            if (std::fabs((u - v) - 0.2f) < 0.06f)
-                r = 240, g = 230, b = 90;
-            photo->setPixel(sxPackColour(255, uint8_t(r), uint8_t(g), uint8_t(b)), x, y);
-        }
-    return photo;
-}
-
-ImageRef loadPhoto(const juce::String& name)
-{
-    const juce::Image image = juce::ImageFileFormat::loadFrom(photosFolder.getChildFile(name));
-    return image.isValid() ? ImageRef(new SxImageRgbaBytes(image)) : nullptr;
-}
-
 /** A manager whose shared settings hold the given paper keys (none when style is negative). */
 struct PaperSettingsStack
 {
@@ -132,43 +100,6 @@ ImageRef render(PastelEffect& effect, SxImageRgbaBytes& photo, int sharedSeed = 
     return ImageRef(output != nullptr ? output->clone() : new SxImageRgbaBytes());
 }
 
-std::vector<float> luminance(const SxImageRgbaBytes& image)
-{
-    std::vector<float> values(size_t(image.width) * size_t(image.height));
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-        {
-            const SxPixel p = image.getPixel(x, y);
-            values[size_t(y) * size_t(image.width) + size_t(x)] = 0.299f * p.r + 0.587f * p.g + 0.114f * p.b;
-        }
-    return values;
-}
-
-double correlation(const std::vector<float>& a, const std::vector<float>& b)
-{
-    double ma = 0, mb = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        ma += a[i], mb += b[i];
-    ma /= double(a.size());
-    mb /= double(b.size());
-    double sab = 0, saa = 0, sbb = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        sab += (a[i] - ma) * (b[i] - mb);
-        saa += (a[i] - ma) * (a[i] - ma);
-        sbb += (b[i] - mb) * (b[i] - mb);
-    }
-    return sab / std::sqrt(saa * sbb + 1e-12);
-}
-
-/** The drawing laid on plain off-white paper. */
-ImageRef onPaper(const SxImageRgbaBytes& drawing)
-{
-    ImageRef paper(new SxImageRgbaBytes(drawing.width, drawing.height));
-    paper->fill(sxPackColour(255, 246, 243, 236));
-    paper->compositeOver(drawing);
-    return paper;
-}
 } // namespace
 
 //==================================================================================================
@@ -644,16 +575,6 @@ TEST(PastelEffect, PanelHoldsItsControlsBoundToTheParameters)
     EXPECT_EQ(page.getName(), "Adjust");
     page.setBounds(0, 0, 256, 520);
     page.resizeParts();
-    std::function<juce::Component*(juce::Component&, const juce::String&)> find =
-        [&find](juce::Component& root, const juce::String& id) -> juce::Component*
-    {
-        if (root.getComponentID() == id)
-            return &root;
-        for (auto* child : root.getChildren())
-            if (auto* found = find(*child, id))
-                return found;
-        return nullptr;
-    };
     struct Row
     {
         const char* id;
@@ -668,7 +589,7 @@ TEST(PastelEffect, PanelHoldsItsControlsBoundToTheParameters)
     int lastTop = -1;
     for (const Row& row : rows)
     {
-        auto* slider = dynamic_cast<SxLabelSlider*>(find(page, row.id));
+        auto* slider = dynamic_cast<SxLabelSlider*>(findById(page, row.id));
         ASSERT_NE(slider, nullptr) << row.id;
         EXPECT_EQ(slider->getLabel()->getText(), row.caption);
         const int top = slider->getScreenBounds().getY();
@@ -676,17 +597,12 @@ TEST(PastelEffect, PanelHoldsItsControlsBoundToTheParameters)
         lastTop = top;
     }
     // Size and volume share one row; the seed slider runs to 100.
-    EXPECT_EQ(find(page, "brushSizeSlider")->getScreenY(), find(page, "brushThicknessSlider")->getScreenY());
-    auto* seed = dynamic_cast<SxLabelSlider*>(find(page, "seedSlider"));
+    EXPECT_EQ(findById(page, "brushSizeSlider")->getScreenY(), findById(page, "brushThicknessSlider")->getScreenY());
+    auto* seed = dynamic_cast<SxLabelSlider*>(findById(page, "seedSlider"));
     EXPECT_DOUBLE_EQ(seed->getSlider()->getMaximum(), 100.0);
-    EXPECT_EQ(find(page, "brushStyle"), nullptr);
+    EXPECT_EQ(findById(page, "brushStyle"), nullptr);
 
-    juce::Image picture(juce::Image::ARGB, 256, 520, true);
-    {
-        juce::Graphics g(picture);
-        g.fillAll(juce::Colour(58, 58, 62));
-        page.paintEntireComponent(g, true);
-    }
+    const juce::Image picture = paintPanelPage(page, 520);
     writePicturePng(SxImageRgbaBytes(picture), outputFolder.getChildFile("pastel_panel.png"), false);
     pastel.clearControls();
 }
@@ -712,7 +628,7 @@ class PastelLikeness : public ::testing::TestWithParam<const char*>
 TEST_P(PastelLikeness, DrawingFollowsTonesAndStructureOfThePhoto)
 {
     ImageRef photo = loadPhoto(GetParam());
-    ASSERT_NE(photo, nullptr) << photosFolder.getChildFile(GetParam()).getFullPathName();
+    ASSERT_NE(photo, nullptr) << photosFolder().getChildFile(GetParam()).getFullPathName();
     PaperSettingsStack stack(0, 0.35f, 0.3f);
     auto* pastel = new RecordingPastel();
     fixParameters(*pastel, 30.0f);

@@ -7,6 +7,7 @@
 #include "layers/ChalkEffect.h"
 #include "layers/LayerRegistry.h"
 #include "tests/foundation/TestAppDelegate.h"
+#include "tests/layers/MediaTestSupport.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/ImageRefs.h"
 #include "tests/support/SnapshotFiles.h"
@@ -17,6 +18,8 @@
 
 #include <atomic>
 #include <thread>
+
+using namespace media_test;
 
 namespace
 {
@@ -56,15 +59,6 @@ void widgetsPump(int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
 }
 
-juce::Component* findById(juce::Component& root, const juce::String& id)
-{
-    if (root.getComponentID() == id)
-        return &root;
-    for (auto* child : root.getChildren())
-        if (auto* found = findById(*child, id))
-            return found;
-    return nullptr;
-}
 } // namespace
 
 TEST(StudioBaseEffect, NewLayersStartWithARandomFinishAndFixedChalkDefaults)
@@ -254,12 +248,7 @@ TEST(StudioBaseEffect, ChalkPanelPicture)
     SxMainTabComponent& page = *chalk.tabPages[0];
     page.setBounds(0, 0, 256, 760);
     page.resizeParts();
-    juce::Image picture(juce::Image::ARGB, 256, 760, true);
-    {
-        juce::Graphics g(picture);
-        g.fillAll(juce::Colour(58, 58, 62));
-        page.paintEntireComponent(g, true);
-    }
+    const juce::Image picture = paintPanelPage(page, 760);
     EXPECT_TRUE(test_support::writeSnapshot(picture, "chalk_panel.png"));
     EXPECT_TRUE(test_support::matchesGolden(picture, "layers/chalk_panel", test_support::golden::textRendering));
     for (const char* id : {"layerOpacitySlider", "drawTypeSegmentController", "brushSizeSlider", "seedSlider",
@@ -292,12 +281,7 @@ TEST(StudioBaseEffect, ChalkPanelPicture)
     ASSERT_NE(single.mediaColorPicker, nullptr);
     EXPECT_TRUE(single.mediaColorPicker->isVisible());
     EXPECT_EQ(single.mediaColorPicker->getRight(), single.mediaColorPicker->getParentWidth());
-    juce::Image singlePicture(juce::Image::ARGB, 256, 400, true);
-    {
-        juce::Graphics g(singlePicture);
-        g.fillAll(juce::Colour(58, 58, 62));
-        singlePage.paintEntireComponent(g, true);
-    }
+    const juce::Image singlePicture = paintPanelPage(singlePage, 400);
     EXPECT_TRUE(test_support::writeSnapshot(singlePicture, "chalk_panel_single_colour.png"));
     single.clearControls();
 }
