@@ -120,7 +120,7 @@ public:
 protected:
     /** Keeps the first failure of a render in lastRenderResult and logs every one. */
     void noteFailure(const juce::Result& result);
-
-private:
+    /** The size the colours are sampled at in full-resolution renders: the owner's thumbnail
+        size limit, 1350 x 1350 without an owner. */
     SxRect getSamplingLimit() const;
 };

@@ -1,0 +1,334 @@
+#include "layers/ConteEffect.h"
+
+#include "foundation/SxContentBundle.h"
+#include "foundation/SxImageAlphaByte.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxNumberText.h"
+#include "foundation/SxPropertySet.h"
+#include "gpu/GfxOpenGLESContext.h"
+#include "gpu/GfxTensorAngles.h"
+#include "imaging/SxRandom.h"
+#include "imaging/SystemRandom.h"
+#include "layers/ChalkStrokeSteps.h"
+#include "strokes/SpriteRendererCharcoal.h"
+#include "strokes/SpriteSheet.h"
+
+#include <cmath>
+
+namespace
+{
+const char* const colourKeys[4] = {"color.red", "color.green", "color.blue", "color.alpha"};
+
+template <typename Image> void releaseAndClear(Image*& image)
+{
+    if (image != nullptr)
+        image->release();
+    image = nullptr;
+}
+} // namespace
+
+ConteEffect::ConteEffect()
+{
+    drawType = 0;
+    ConteEffect::resetToDefaults();
+}
+
+ConteEffect::~ConteEffect() = default;
+
+void ConteEffect::resetToDefaults()
+{
+    currentSegmentColor = 0;
+    shadeArea = conteHighlights;
+    ChalkEffect::resetToDefaults();
+}
+
+void ConteEffect::randomizeDefaults()
+{
+    // The ochre (entry 4) is never a random start.
+    const int entry = std::min(3, int(4.0f * systemRandomFloat()));
+    currentSegmentColor = entry;
+    color = contePaletteColour(entry);
+    shadeArea = contePaletteShadeArea(entry);
+    blendArea = roundToSavedDigits(0.25f * systemRandomFloat() + 0.4f);
+    ChalkEffect::randomizeDefaults();
+}
+
+uint32_t ConteEffect::getStrokeColour() const noexcept
+{
+    if (currentSegmentColor >= 0 && currentSegmentColor < contePaletteSize)
+        return contePaletteColour(currentSegmentColor);
+    return color;
+}
+
+//==================================================================================================
+// Persistence
+
+void ConteEffect::saveToPropertySet(SxPropertySet& set, const LayerPersistOptions& options)
+{
+    const SxPixel colour = SxPixel::fromPacked(color);
+    const int components[4] = {colour.r, colour.g, colour.b, colour.a};
+    for (int i = 0; i < 4; ++i)
+        set.setInt(colourKeys[i], components[i]);
+    set.setInt("currentSegmentColor", currentSegmentColor);
+    set.setInt("shadeArea", shadeArea);
+    set.setFloat("blendArea", blendArea);
+    ChalkEffect::saveToPropertySet(set, options);
+}
+
+void ConteEffect::loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& options)
+{
+    uint8_t components[4];
+    for (int i = 0; i < 4; ++i)
+        components[i] = uint8_t(set.getIntValue(colourKeys[i], 0) & 0xff);
+    color = sxPackColour(components[3], components[0], components[1], components[2]);
+    currentSegmentColor = set.getIntValue("currentSegmentColor", 0);
+    shadeArea = set.getIntValue("shadeArea", 0);
+    blendArea = set.getFloatValue("blendArea", 0.0f);
+    ChalkEffect::loadFromPropertySet(set, options);
+}
+
+//==================================================================================================
+// Render
+
+void ConteEffect::render(RenderContext* context)
+{
+    StudioBaseEffect::render(context);
+    if (context == nullptr || context->inputImage == nullptr || outputImage == nullptr)
+        return;
+    lastStepTimes = {};
+    lastRenderResult = juce::Result::ok();
+    std::lock_guard<std::recursive_mutex> gpu(gpuRenderLock);
+    // The texture size (drawType) only changes paper and pressure: the style picks the generator.
+    if (shadeStyle != conteFill)
+        generateShadeStrokes(context);
+    else
+        generateFillStrokes(context);
+    GfxOpenGLESContext::releaseAll();
+}
+
+SxImageRgbaBytes* ConteEffect::loadBrushAtlas(float& density, float& sizeFactor, float& pressureFactor,
+                                              juce::String& atlasDescription, RenderContext* context, float& atlasScale)
+{
+    const bool small = context != nullptr && context->smallBrushes;
+    if (small)
+        atlasScale = 0.25f;
+    sizeFactor = 1.0f;
+    if (drawType == 1)
+        pressureFactor = 0.85f;
+    const char* atlasName = "charcoal_brushes";
+    const char* descriptionName = "Charcoal_brushes_atlas";
+    switch (shadeStyle)
+    {
+    case conteFill:
+        break;
+    case conteCrosshatch:
+    case conteHatch:
+        atlasName = "charcoal_diaganol_brushes";
+        descriptionName = "Charcoal_diaganol_brushes_atlas";
+        break;
+    case conteScribble:
+        sizeFactor = 2.0f;
+        atlasName = "charcoal_scumble_1_brushes";
+        descriptionName = "Charcoal_scumble_1_brushes_atlas";
+        break;
+    default:
+        sizeFactor = 1.5f;
+        atlasName = "charcoal_scumble_2_brushes";
+        descriptionName = "Charcoal_scumble_2_brushes_atlas";
+        break;
+    }
+    juce::MemoryBlock block;
+    loadBundleEntryData("Charcoal", descriptionName, block); // the description always from the full set
+    atlasDescription = block.toString();
+    if (atlasDescription.isEmpty())
+        return nullptr;
+    return loadBundleRgbaImage(small ? "Charcoal_Small" : "Charcoal", atlasName);
+}
+
+float ConteEffect::strokeThicknessFactor()
+{
+    switch (shadeStyle)
+    {
+    case conteFill:
+        return brushThickness * 0.8f + 0.4f;
+    case conteScribble:
+        return brushThickness * 0.5f + 1.4f;
+    case conteScumble:
+        return brushThickness * 0.55f + 2.1f;
+    default:
+        return brushThickness * 0.5f + 1.0f;
+    }
+}
+
+SxImageAlphaByte* ConteEffect::getPaperGrain(float& grainScale, float& grainStrength)
+{
+    grainScale = 0.25f;
+    grainStrength = 0.85f;
+    const SxImageAlphaByte* cached =
+        loadBundleAlphaImageCached("Canvas", drawType != 0 ? "SketchPaper_t" : "Charcoal_Uneven_t");
+    return cached != nullptr ? cached->createCopy() : nullptr;
+}
+
+juce::Result ConteEffect::drawStrokeSprites(SpriteSheet& sheet, const SxImageAlphaByte& grain, float grainScale,
+                                            float offsetX, float offsetY, const SxImageRgbaBytes& reference,
+                                            SpriteList& sprites, SxImageRgbaBytes& target)
+{
+    SpriteRendererCharcoal renderer(&sheet, &grain, grainScale, offsetX, offsetY, &reference, 0.0f);
+    return renderer.render(target, sprites, target.width, target.height, true, nullptr, true, true, 0.0f, 1.0f);
+}
+
+ConteEffect::Brushes::~Brushes()
+{
+    releaseAndClear(grain);
+    delete sheet;
+}
+
+void ConteEffect::loadBrushes(RenderContext* context, Brushes& brushes)
+{
+    brushes.grain = getPaperGrain(brushes.grainScale, brushes.grainStrength);
+    if (brushes.grain == nullptr)
+        brushes.grain = new SxImageAlphaByte(1, 1); // no paper: unbroken strokes
+    brushes.density = strokeThicknessFactor();
+    float sizeFactor = 1.0f, pressureFactor = 1.0f, atlasScale = 1.0f;
+    juce::String description;
+    brushes.sheet = new SpriteSheet();
+    if (SxImageRgbaBytes* atlas =
+            loadBrushAtlas(brushes.density, sizeFactor, pressureFactor, description, context, atlasScale))
+        brushes.sheet->load(atlas, description, atlasScale);
+    brushes.pressure = strokePressure(bristleStrength) * pressureFactor * brushes.grainStrength;
+    brushes.strokeSize = (brushSize * 25.0f + 15.0f) * context->renderScale * sizeFactor;
+}
+
+void ConteEffect::drawBatch(Brushes& brushes, float renderScale, const SxImageRgbaBytes& reference,
+                            ChalkSpriteBatch& batch, SxImageRgbaBytes& drawing)
+{
+    if (batch.list.empty())
+        return;
+    const juce::Result drawn =
+        drawStrokeSprites(*brushes.sheet, *brushes.grain, brushes.grainScale * renderScale, batch.paperOffsetX,
+                          batch.paperOffsetY, reference, batch.list, drawing);
+    if (drawn.failed())
+    {
+        noteFailure(drawn);
+        drawing.clear(); // nothing was read back: show no strokes rather than stale pixels
+    }
+}
+
+void ConteEffect::installDrawing(RenderContext* context, SxImageRgbaBytes* drawing, Brushes& brushes)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(maskLock());
+        releaseAndClear(effectImage);
+        effectImage = drawing;
+    }
+    if (context->lowMemory && smudgeStrokes.empty())
+    {
+        // The full-resolution render shows no live stroke, and without smudge strokes the output
+        // never reads the smudged copy.
+        std::lock_guard<std::recursive_mutex> guard(maskLock());
+        releaseAndClear(smudgedImage);
+        return;
+    }
+    makeSmudgedImage(context, brushes.grain, brushes.grainScale);
+}
+
+void ConteEffect::generateFillStrokes(RenderContext* context)
+{
+    SxImageRgbaBytes* input = context->inputImage;
+    const SxImageRgbaBytes* base = context->baseImage != nullptr ? context->baseImage : input;
+    const float s = context->renderScale;
+
+    SxImageRgbaBytes* direction = base->clone();
+    const juce::Result directions = computeTensorAngles(*direction, 1.0f, 12.0f, false);
+    if (directions.failed())
+    {
+        // The copy still holds colours, not directions: lay the strokes unturned instead.
+        noteFailure(directions);
+        direction->release();
+        direction = new SxImageRgbaBytes();
+    }
+    const float dirScaleX = float(direction->width) / float(std::max(1, base->width));
+    const float dirScaleY = float(direction->height) / float(std::max(1, base->height));
+
+    float sampleScale = 1.0f;
+    SxImageRgbaBytes* source =
+        makeChalkSamplingImage(base->clone(), context->smallBrushes, getSamplingLimit(), sampleScale);
+    SxImageRgbaBytes* drawing = makeBlankEffectImage(*outputImage, *input);
+    SxImageAlphaByte* mask = makeConteTonalMask(*source, shadeArea, blendArea, s);
+
+    Brushes brushes;
+    loadBrushes(context, brushes);
+    if (currentSegmentColor >= 0 && currentSegmentColor < contePaletteSize)
+        color = contePaletteColour(currentSegmentColor);
+    ChalkFillSettings settings;
+    settings.strokeSize = brushes.strokeSize;
+    settings.pressure = brushes.pressure;
+    settings.density = brushes.density;
+    settings.variation = variation;
+    settings.widthFactor = strokeWidthFactor();
+    settings.anchorRotationToPaper = true;
+    settings.coverage = mask;
+    settings.coverageScale = sampleScale;
+    settings.fixedColour = true;
+    settings.colour = color;
+
+    ChalkSpriteBatch batch;
+    seedSharedRandom(int(std::roundf(seed)));
+    generateChalkFillSprites(*brushes.sheet, *direction, dirScaleX, dirScaleY, *source, sampleScale, drawing->width,
+                             drawing->height, settings, {}, batch);
+    shuffleSprites(batch.list);
+    lastStepTimes.spriteCount = int(batch.list.size());
+    releaseAndClear(mask);
+    releaseAndClear(direction);
+
+    drawBatch(brushes, s, *source, batch, *drawing);
+    releaseAndClear(source);
+    seedSharedRandom(int(std::roundf(seed) + 1000.0f));
+    batch.clear();
+    installDrawing(context, drawing, brushes);
+}
+
+void ConteEffect::generateShadeStrokes(RenderContext* context)
+{
+    SxImageRgbaBytes* input = context->inputImage;
+    const SxImageRgbaBytes* base = context->baseImage != nullptr ? context->baseImage : input;
+    const float s = context->renderScale;
+
+    SxImageRgbaBytes* colour =
+        makeChalkColourImage(*input, *base, 0.25f * strokeColorShift + getEffectiveColorEnhance());
+    applyArtisticOverlay(colour, context);
+    colour->multiplyAlphaByAlphaOf(*base);
+    float sampleScale = 1.0f;
+    SxImageRgbaBytes* source = makeChalkSamplingImage(colour, context->smallBrushes, getSamplingLimit(), sampleScale);
+    SxImageAlphaByte* mask = makeConteTonalMask(*source, shadeArea, blendArea, s);
+    SxImageRgbaBytes* drawing = makeBlankEffectImage(*outputImage, *input);
+
+    Brushes brushes;
+    loadBrushes(context, brushes);
+    ContePatternSettings settings;
+    settings.shadeStyle = shadeStyle;
+    settings.shadeDirection = shadeDirection;
+    settings.strokeSize = brushes.strokeSize;
+    settings.pressure = brushes.pressure;
+    settings.density = brushes.density;
+    settings.variation = variation;
+    settings.widthFactor = strokeWidthFactor();
+    settings.colour = getStrokeColour();
+
+    ChalkSpriteBatch batch;
+    seedSharedRandom(int(std::roundf(seed)));
+    generateContePatternSprites(*brushes.sheet, *mask, sampleScale, drawing->width, drawing->height, settings, batch);
+    shuffleSprites(batch.list);
+    lastStepTimes.spriteCount = int(batch.list.size());
+
+    drawBatch(brushes, s, *source, batch, *drawing);
+    releaseAndClear(source);
+    seedSharedRandom(int(std::roundf(seed) + 1000.0f));
+    batch.clear();
+
+    // The band's soft edge also trims the strokes that reach past it.
+    mask->resize(drawing->width, drawing->height, SxInterpolationMethod::bilinear);
+    drawing->multiplyAlphaByMask(*mask);
+    releaseAndClear(mask);
+    installDrawing(context, drawing, brushes);
+}
