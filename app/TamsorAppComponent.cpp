@@ -6,6 +6,7 @@
 #include "gpu/GfxProcessSettings.h"
 #include "layers/CanvasEffectV2.h"
 #include "layers/ChalkEffect.h"
+#include "layers/ConteEffect.h"
 #include "layers/LayerRegistry.h"
 #include "layers/PastelEffect.h"
 #include "platform/ShellFolders.h"
@@ -72,6 +73,7 @@ void TamsorAppComponent::registerEffects()
     add(new CanvasEffectV2(), false);
     add(new PastelEffect(), true);
     add(new ChalkEffect(), true);
+    add(new ConteEffect(), true);
 }
 
 void TamsorAppComponent::resetToDefaultEffect()
