@@ -40,8 +40,7 @@ private:
     std::chrono::steady_clock::time_point start;
 };
 
-const char* const colourKeys[4] = {"charcoalColor.red", "charcoalColor.green", "charcoalColor.blue",
-                                   "charcoalColor.alpha"};
+const char* const colourSuffixes[4] = {".red", ".green", ".blue", ".alpha"};
 } // namespace
 
 ChalkEffect::ChalkEffect()
@@ -104,10 +103,7 @@ void ChalkEffect::saveToPropertySet(SxPropertySet& set, const LayerPersistOption
     set.setFloat("bristleStrength", bristleStrength);
     set.setFloat("backgroundStrength", backgroundStrength);
     set.setInt("effectStyleType", effectStyleType);
-    const SxPixel colour = SxPixel::fromPacked(charcoalColor);
-    const int components[4] = {colour.r, colour.g, colour.b, colour.a};
-    for (int i = 0; i < 4; ++i)
-        set.setInt(colourKeys[i], components[i]);
+    saveColourKeys(set, "charcoalColor", charcoalColor);
     set.setFloat("outlineSize", outlineSize);
     set.setFloat("spill", spill);
     set.setInt("shadeStyle", shadeStyle);
@@ -126,10 +122,7 @@ void ChalkEffect::loadFromPropertySet(SxPropertySet& set, const LayerPersistOpti
     bristleStrength = set.getFloatValue("bristleStrength", 0.0f);
     backgroundStrength = set.getFloatValue("backgroundStrength", 0.0f);
     effectStyleType = set.getIntValue("effectStyleType", 0);
-    uint8_t components[4];
-    for (int i = 0; i < 4; ++i)
-        components[i] = uint8_t(set.getIntValue(colourKeys[i], 0) & 0xff);
-    charcoalColor = sxPackColour(components[3], components[0], components[1], components[2]);
+    charcoalColor = loadColourKeys(set, "charcoalColor");
     outlineSize = set.getFloatValue("outlineSize", 0.0f);
     spill = set.getFloatValue("spill", 0.3f);
     shadeStyle = set.getIntValue("shadeStyle", 0);
@@ -148,13 +141,34 @@ void ChalkEffect::render(RenderContext* context)
     lastStepTimes = {};
     lastRenderResult = juce::Result::ok();
     std::lock_guard<std::recursive_mutex> gpu(gpuRenderLock);
+    generateStrokes(context);
+    GfxOpenGLESContext::releaseAll();
+}
+
+void ChalkEffect::generateStrokes(RenderContext* context)
+{
     if (drawType == 0)
         generateFillStrokes(context);
     else if (drawType == 1)
         generateDetailStrokes(context);
     else
         generateShadeStrokes(context);
-    GfxOpenGLESContext::releaseAll();
+}
+
+void ChalkEffect::saveColourKeys(SxPropertySet& set, const juce::String& prefix, uint32_t packed)
+{
+    const SxPixel colour = SxPixel::fromPacked(packed);
+    const int components[4] = {colour.r, colour.g, colour.b, colour.a};
+    for (int i = 0; i < 4; ++i)
+        set.setInt(prefix + colourSuffixes[i], components[i]);
+}
+
+uint32_t ChalkEffect::loadColourKeys(const SxPropertySet& set, const juce::String& prefix)
+{
+    uint8_t components[4];
+    for (int i = 0; i < 4; ++i)
+        components[i] = uint8_t(set.getIntValue(prefix + colourSuffixes[i], 0) & 0xff);
+    return sxPackColour(components[3], components[0], components[1], components[2]);
 }
 
 SxImageRgbaBytes* ChalkEffect::loadBrushAtlas(float& density, float& sizeFactor, float& pressureFactor,

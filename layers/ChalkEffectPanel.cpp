@@ -80,17 +80,8 @@ void ChalkEffect::buildControlPanel()
         page.setExtraSpaceAfter(style, 7);
     }
 
-    page.addPairRow(
-        makeMediaSlider(controlParts, "brushSizeSlider", "Stroke Size", &brushSize,
-                        "Move left for small detailed strokes and right for large thick strokes. The smaller "
-                        "the strokes the more accurate the drawing.",
-                        this),
-        makeMediaSlider(controlParts, "brushThicknessSlider", "Stroke Volume", &brushThickness,
-                        "Adjusts the overall thickness of the strokes.", this),
-        false);
-    auto* seedSlider = makeMediaSlider(controlParts, "seedSlider", "Stroke Variation", &seed,
-                                       "Move left to give the strokes an overall different look.", this);
-    seedSlider->getSlider()->setRange(0.0, 100.0, 0.0);
+    addStrokeSizeRow(page, &brushSize, &brushThickness);
+    auto* seedSlider = makeSeedSlider(&seed);
     page.addPairRow(makeMediaSlider(controlParts, "spillSlider", "Conform Strokes", &spill,
                                     "Conforms the brush strokes on the edges of the image. Higher values will keep the "
                                     "strokes looking more realistic and lower values will be more abstract",

@@ -5,7 +5,6 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxNumberText.h"
 #include "foundation/SxPropertySet.h"
-#include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxTensorAngles.h"
 #include "imaging/SxRandom.h"
 #include "imaging/SystemRandom.h"
@@ -17,8 +16,6 @@
 
 namespace
 {
-const char* const colourKeys[4] = {"color.red", "color.green", "color.blue", "color.alpha"};
-
 template <typename Image> void releaseAndClear(Image*& image)
 {
     if (image != nullptr)
@@ -65,10 +62,7 @@ uint32_t ConteEffect::getStrokeColour() const noexcept
 
 void ConteEffect::saveToPropertySet(SxPropertySet& set, const LayerPersistOptions& options)
 {
-    const SxPixel colour = SxPixel::fromPacked(color);
-    const int components[4] = {colour.r, colour.g, colour.b, colour.a};
-    for (int i = 0; i < 4; ++i)
-        set.setInt(colourKeys[i], components[i]);
+    saveColourKeys(set, "color", color);
     set.setInt("currentSegmentColor", currentSegmentColor);
     set.setInt("shadeArea", shadeArea);
     set.setFloat("blendArea", blendArea);
@@ -77,10 +71,7 @@ void ConteEffect::saveToPropertySet(SxPropertySet& set, const LayerPersistOption
 
 void ConteEffect::loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& options)
 {
-    uint8_t components[4];
-    for (int i = 0; i < 4; ++i)
-        components[i] = uint8_t(set.getIntValue(colourKeys[i], 0) & 0xff);
-    color = sxPackColour(components[3], components[0], components[1], components[2]);
+    color = loadColourKeys(set, "color");
     currentSegmentColor = set.getIntValue("currentSegmentColor", 0);
     shadeArea = set.getIntValue("shadeArea", 0);
     blendArea = set.getFloatValue("blendArea", 0.0f);
@@ -90,20 +81,12 @@ void ConteEffect::loadFromPropertySet(SxPropertySet& set, const LayerPersistOpti
 //==================================================================================================
 // Render
 
-void ConteEffect::render(RenderContext* context)
+void ConteEffect::generateStrokes(RenderContext* context)
 {
-    StudioBaseEffect::render(context);
-    if (context == nullptr || context->inputImage == nullptr || outputImage == nullptr)
-        return;
-    lastStepTimes = {};
-    lastRenderResult = juce::Result::ok();
-    std::lock_guard<std::recursive_mutex> gpu(gpuRenderLock);
-    // The texture size (drawType) only changes paper and pressure: the style picks the generator.
     if (shadeStyle != conteFill)
         generateShadeStrokes(context);
     else
         generateFillStrokes(context);
-    GfxOpenGLESContext::releaseAll();
 }
 
 SxImageRgbaBytes* ConteEffect::loadBrushAtlas(float& density, float& sizeFactor, float& pressureFactor,

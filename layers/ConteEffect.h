@@ -50,9 +50,9 @@ public:
     void updateControls() override;
     void saveToPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override;
     void loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override;
-    /** StudioBaseEffect::render (masks), then the fill or the pattern generator by shade style under
-        gpuRenderLock. */
-    void render(RenderContext* context) override;
+    /** The pattern generator for the four patterns, else the fill generator (called by render
+        under gpuRenderLock). The texture size only changes paper and pressure. */
+    void generateStrokes(RenderContext* context) override;
     /** The "Charcoal" atlases ("Charcoal_Small" at a quarter for small brushes) by shade style:
         plain strokes for Fill, diagonal ones for the hatchings, scumble loops (twice the size) for
         Scribble and zigzags (1.5 times) for Scumble; the Small texture presses at 0.85. */

@@ -123,17 +123,8 @@ void ConteEffect::buildControlPanel()
     page.addRow(directionRow, false);
     shadeDirectionControl = directionRow;
 
-    page.addPairRow(
-        makeMediaSlider(controlParts, "brushSizeSlider", "Stroke Size", &brushSize,
-                        "Move left for small detailed strokes and right for large thick strokes. The smaller "
-                        "the strokes the more accurate the drawing.",
-                        this),
-        makeMediaSlider(controlParts, "brushThicknessSlider", "Stroke Volume", &brushThickness,
-                        "Adjusts the overall thickness of the strokes.", this),
-        false);
-    auto* seedSlider = makeMediaSlider(controlParts, "seedSlider", "Stroke Variation", &seed,
-                                       "Move left to give the strokes an overall different look.", this);
-    seedSlider->getSlider()->setRange(0.0, 100.0, 0.0);
+    addStrokeSizeRow(page, &brushSize, &brushThickness);
+    auto* seedSlider = makeSeedSlider(&seed);
     seedSlider->setSize(width, 44);
     page.addSizedRow(seedSlider, false);
     auto* pressure = makeMediaSlider(controlParts, "bristleStrengthSlider", "Pressure", &bristleStrength,

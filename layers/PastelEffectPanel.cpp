@@ -21,17 +21,9 @@ void PastelEffect::buildControlPanel()
     layerOpacity->setSize(page.getWidth(), 44);
     page.addSizedRow(layerOpacity, false);
 
-    page.addPairRow(makeMediaSlider(controlParts, "brushSizeSlider", "Stroke Size", &brushSize,
-                                    "Move left for small detailed strokes and right for large thick strokes. The "
-                                    "smaller the strokes the more accurate the drawing.",
-                                    this),
-                    makeMediaSlider(controlParts, "brushThicknessSlider", "Stroke Volume", &brushThickness,
-                                    "Adjusts the overall thickness of the strokes.", this),
-                    false);
+    addStrokeSizeRow(page, &brushSize, &brushThickness);
 
-    auto* seedSlider = makeMediaSlider(controlParts, "seedSlider", "Stroke Variation", &seed,
-                                       "Move left to give the strokes an overall different look.", this);
-    seedSlider->getSlider()->setRange(0.0, 100.0, 0.0);
+    auto* seedSlider = makeSeedSlider(&seed);
     seedSlider->setSize(page.getWidth(), 44);
     page.addSizedRow(seedSlider, false);
 

@@ -183,6 +183,11 @@ public:
 
     /** Adds the colour enhance and artistic finish parts of the finish group to a panel page. */
     void addColorEnhanceGroup(SxLayoutComponent& page);
+    /** The media panels' "Stroke Size" and "Stroke Volume" sliders, bound to the two floats, as one
+        pair row (size on the left). */
+    void addStrokeSizeRow(SxLayoutComponent& page, float* strokeSize, float* strokeVolume);
+    /** The "Stroke Variation" slider (0 to 100), bound to the seed; not yet added to a page. */
+    SxLabelSlider* makeSeedSlider(float* seed);
     void addArtisticFinishGroup(SxLayoutComponent& page);
 
 protected:

@@ -292,6 +292,25 @@ SxLabelSlider* makeMediaSlider(SxOwnedParts& owner, const juce::String& id, cons
     return slider;
 }
 
+void StudioBaseEffect::addStrokeSizeRow(SxLayoutComponent& page, float* strokeSize, float* strokeVolume)
+{
+    page.addPairRow(makeMediaSlider(controlParts, "brushSizeSlider", "Stroke Size", strokeSize,
+                                    "Move left for small detailed strokes and right for large thick strokes. The "
+                                    "smaller the strokes the more accurate the drawing.",
+                                    this),
+                    makeMediaSlider(controlParts, "brushThicknessSlider", "Stroke Volume", strokeVolume,
+                                    "Adjusts the overall thickness of the strokes.", this),
+                    false);
+}
+
+SxLabelSlider* StudioBaseEffect::makeSeedSlider(float* seed)
+{
+    auto* slider = makeMediaSlider(controlParts, "seedSlider", "Stroke Variation", seed,
+                                   "Move left to give the strokes an overall different look.", this);
+    slider->getSlider()->setRange(0.0, 100.0, 0.0);
+    return slider;
+}
+
 SxMainTabComponent* StudioBaseEffect::beginAdjustPage()
 {
     if (tabPages.empty())

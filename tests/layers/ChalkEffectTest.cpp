@@ -2,6 +2,7 @@
 // count the renderer receives, strokes erased on the canvas, stored strokes across picture sizes,
 // the panel's keys, and the measured likeness of the drawings to their photos.
 #include "layers/ChalkEffect.h"
+#include "MediaTestSupport.h"
 #include "foundation/SxPropertySet.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxTensorAngles.h"
@@ -65,42 +66,6 @@ std::unique_ptr<ChalkEffect> makeChalk(float seed)
     chalk->saturation = 0.0f;
     chalk->seed = seed;
     return chalk;
-}
-
-RenderContext contextFor(SxImageRgbaBytes& photo)
-{
-    RenderContext context;
-    context.inputImage = &photo;
-    context.baseImage = &photo;
-    context.renderScale = float(std::max(photo.width, photo.height)) / 1024.0f;
-    return context;
-}
-
-/** A photo-like picture: a warm sky gradient, a dark disc and a bright diagonal band. */
-ImageRef makeTestPhoto(int width, int height)
-{
-    ImageRef photo(new SxImageRgbaBytes(width, height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const float u = float(x) / float(width), v = float(y) / float(height);
-            int r = int(200 - 80 * v), g = int(170 - 60 * v), b = int(120 + 90 * u);
-            const float dx = u - 0.35f, dy = v - 0.55f;
-            if (dx * dx + dy * dy < 0.04f)
-                r = 60, g = 40, b = 30;
-            if (std::fabs((u - v) - 0.2f) < 0.06f)
-                r = 240, g = 230, b = 90;
-            photo->setPixel(sxPackColour(255, uint8_t(r), uint8_t(g), uint8_t(b)), x, y);
-        }
-    return photo;
-}
-
-ImageRef loadPhoto(const juce::String& name)
-{
-    const juce::Image image = juce::ImageFileFormat::loadFrom(photosFolder.getChildFile(name));
-    if (!image.isValid())
-        return nullptr;
-    return ImageRef(new SxImageRgbaBytes(image));
 }
 
 /** The drawing laid on plain off-white paper, as a person sees it. */

@@ -3,6 +3,7 @@
 // shading pattern along the shade direction; the sample photos drawn on paper.
 #include "layers/ConteEffect.h"
 #include "LayerTestSupport.h"
+#include "MediaTestSupport.h"
 #include "foundation/SxContentBundle.h"
 #include "foundation/SxPropertySet.h"
 #include "imaging/SxRandom.h"
@@ -49,15 +50,6 @@ template <typename Effect = ConteEffect> std::unique_ptr<Effect> makeConte(int s
     return conte;
 }
 
-RenderContext contextFor(SxImageRgbaBytes& photo)
-{
-    RenderContext context;
-    context.inputImage = &photo;
-    context.baseImage = &photo;
-    context.renderScale = float(std::max(photo.width, photo.height)) / 1024.0f;
-    return context;
-}
-
 /** Grey from black at the left to white at the right. */
 ImageRef makeGreyRamp(int width, int height)
 {
@@ -69,31 +61,6 @@ ImageRef makeGreyRamp(int width, int height)
             ramp->setPixel(sxPackColour(255, v, v, v), x, y);
         }
     return ramp;
-}
-
-/** A photo-like picture: a light sky gradient, a dark disc and a bright diagonal band. */
-ImageRef makeTestPhoto(int width, int height)
-{
-    ImageRef photo(new SxImageRgbaBytes(width, height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const float u = float(x) / float(width), v = float(y) / float(height);
-            int r = int(200 - 80 * v), g = int(170 - 60 * v), b = int(120 + 90 * u);
-            const float dx = u - 0.35f, dy = v - 0.55f;
-            if (dx * dx + dy * dy < 0.04f)
-                r = 40, g = 30, b = 25;
-            if (std::fabs((u - v) - 0.2f) < 0.06f)
-                r = 240, g = 230, b = 200;
-            photo->setPixel(sxPackColour(255, uint8_t(r), uint8_t(g), uint8_t(b)), x, y);
-        }
-    return photo;
-}
-
-ImageRef loadPhoto(const juce::String& name)
-{
-    const juce::Image image = juce::ImageFileFormat::loadFrom(photosFolder.getChildFile(name));
-    return image.isValid() ? ImageRef(new SxImageRgbaBytes(image)) : nullptr;
 }
 
 /** The drawing laid on cream paper. */
@@ -555,7 +522,9 @@ TEST(ConteEffect, StrokesLieOnlyInTheChosenTonalBandInTheConteColour)
         {
             const bool outside = float(x) < lowX - reach || float(x) > highX + reach;
             if (outside)
+            {
                 ASSERT_EQ(columnAlpha[size_t(x)], 0.0) << "style " << c.style << " area " << c.area << " x " << x;
+            }
         }
         // Inside the band, away from its edges, the crayon covers a good part of the paper.
         double inside = 0.0;
@@ -563,7 +532,9 @@ TEST(ConteEffect, StrokesLieOnlyInTheChosenTonalBandInTheConteColour)
         for (int x = int(lowX + reach); x < int(highX - reach); ++x)
             inside += columnAlpha[size_t(x)], ++insideColumns;
         if (insideColumns > 0)
+        {
             EXPECT_GT(inside / insideColumns, 0.2) << "style " << c.style << " area " << c.area;
+        }
 
         // One crayon colour.
         const SxPixel expected = SxPixel::fromPacked(contePaletteColour(c.entry));
@@ -632,7 +603,9 @@ TEST(ConteEffect, EachPatternLiesAlongTheShadeDirection)
                 }
             }
             if (style == conteCrosshatch)
+            {
                 EXPECT_NEAR(double(crossing) / double(conte->strokes.size()), 0.5, 0.08);
+            }
             if (style == conteHatch)
             {
                 // The hatching seen in the picture runs along the strokes' turn.
@@ -825,7 +798,9 @@ TEST_P(ConteOnPaper, SamplePhotoDrawnInEachStyle)
                     lightCover += cover, ++light;
             }
         if (s.area == conteShadows && dark > 100 && light > 100)
+        {
             EXPECT_GT(darkCover / dark, 3.0 * (lightCover / light) + 0.05) << s.name;
+        }
     }
 }
 

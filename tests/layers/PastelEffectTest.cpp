@@ -2,6 +2,7 @@
 // manager (and the path without them), the relief of each paper style, repeatable renders, the
 // abstract variant, the panel, and the measured likeness of the drawings to the sample photos.
 #include "layers/PastelEffect.h"
+#include "MediaTestSupport.h"
 #include "layers/PastelAbstract.h"
 
 #include "LayerTestSupport.h"
@@ -71,40 +72,6 @@ template <typename Effect> void fixParameters(Effect& effect, float seed)
     effect.overlayStrength = 0.0f;
     effect.saturation = 0.0f;
     effect.seed = seed;
-}
-
-RenderContext contextFor(SxImageRgbaBytes& photo)
-{
-    RenderContext context;
-    context.inputImage = &photo;
-    context.baseImage = &photo;
-    context.renderScale = float(std::max(photo.width, photo.height)) / 1024.0f;
-    return context;
-}
-
-/** A photo-like picture: a warm gradient, a dark disc and a bright diagonal band. */
-ImageRef makeTestPhoto(int width, int height)
-{
-    ImageRef photo(new SxImageRgbaBytes(width, height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const float u = float(x) / float(width), v = float(y) / float(height);
-            int r = int(200 - 80 * v), g = int(170 - 60 * v), b = int(120 + 90 * u);
-            const float dx = u - 0.35f, dy = v - 0.55f;
-            if (dx * dx + dy * dy < 0.04f)
-                r = 60, g = 40, b = 30;
-            if (std::fabs((u - v) - 0.2f) < 0.06f)
-                r = 240, g = 230, b = 90;
-            photo->setPixel(sxPackColour(255, uint8_t(r), uint8_t(g), uint8_t(b)), x, y);
-        }
-    return photo;
-}
-
-ImageRef loadPhoto(const juce::String& name)
-{
-    const juce::Image image = juce::ImageFileFormat::loadFrom(photosFolder.getChildFile(name));
-    return image.isValid() ? ImageRef(new SxImageRgbaBytes(image)) : nullptr;
 }
 
 /** A manager whose shared settings hold the given paper keys (none when style is negative). */
