@@ -356,16 +356,9 @@ void ChalkEffect::generateFillStrokes(RenderContext* context)
         times.spriteCount = int(batch.list.size());
     }
     releaseAndClear(direction);
-    if (!batch.list.empty())
     {
         StepClock clock(times.spriteDrawing);
-        const juce::Result drawn = drawStrokeSprites(sheet, *grain, grainScale * s, batch.paperOffsetX,
-                                                     batch.paperOffsetY, *sampling, batch.list, *drawing);
-        if (drawn.failed())
-        {
-            noteFailure(drawn);
-            drawing->clear(); // nothing was read back: show no strokes rather than stale pixels
-        }
+        drawStrokeBatch(sheet, *grain, grainScale * s, *sampling, batch, *drawing);
     }
     releaseAndClear(sampling);
     seedSharedRandom(int(std::roundf(seed) + 1000.0f));
@@ -379,24 +372,42 @@ void ChalkEffect::generateFillStrokes(RenderContext* context)
             drawing->copyFrom(*background);
             releaseAndClear(background);
         }
-        {
-            std::lock_guard<std::recursive_mutex> guard(maskLock());
-            releaseAndClear(effectImage);
-            effectImage = drawing;
-        }
-        if (context->lowMemory && smudgeStrokes.empty())
-        {
-            // A low-memory render (the full-resolution one) shows no live stroke, and without smudge
-            // strokes the output never reads the smudged copy: skip a second of blurring at 12 MP.
-            std::lock_guard<std::recursive_mutex> guard(maskLock());
-            releaseAndClear(smudgedImage);
-        }
-        else
-        {
-            makeSmudgedImage(context, grain, grainScale);
-        }
+        installDrawing(context, drawing, grain, grainScale);
     }
     releaseAndClear(grain);
+}
+
+void ChalkEffect::drawStrokeBatch(SpriteSheet& sheet, const SxImageAlphaByte& grain, float textureScale,
+                                  const SxImageRgbaBytes& reference, ChalkSpriteBatch& batch, SxImageRgbaBytes& drawing)
+{
+    if (batch.list.empty())
+        return;
+    const juce::Result drawn = drawStrokeSprites(sheet, grain, textureScale, batch.paperOffsetX, batch.paperOffsetY,
+                                                 reference, batch.list, drawing);
+    if (drawn.failed())
+    {
+        noteFailure(drawn);
+        drawing.clear(); // nothing was read back: show no strokes rather than stale pixels
+    }
+}
+
+void ChalkEffect::installDrawing(RenderContext* context, SxImageRgbaBytes* drawing, SxImageAlphaByte* grain,
+                                 float grainScale)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(maskLock());
+        releaseAndClear(effectImage);
+        effectImage = drawing;
+    }
+    if (context->lowMemory && smudgeStrokes.empty())
+    {
+        // A low-memory render (the full-resolution one) shows no live stroke, and without smudge
+        // strokes the output never reads the smudged copy: skip a second of blurring at 12 MP.
+        std::lock_guard<std::recursive_mutex> guard(maskLock());
+        releaseAndClear(smudgedImage);
+        return;
+    }
+    makeSmudgedImage(context, grain, grainScale);
 }
 
 void ChalkEffect::generateDetailStrokes(RenderContext* context)

@@ -123,6 +123,13 @@ public:
 protected:
     /** Keeps the first failure of a render in lastRenderResult and logs every one. */
     void noteFailure(const juce::Result& result);
+    /** Draws the batch's strokes onto the drawing (drawStrokeSprites, the paper at textureScale with
+        the batch's paper offset); a failure is noted and leaves the drawing transparent. */
+    void drawStrokeBatch(SpriteSheet& sheet, const SxImageAlphaByte& grain, float textureScale,
+                         const SxImageRgbaBytes& reference, ChalkSpriteBatch& batch, SxImageRgbaBytes& drawing);
+    /** Makes the drawing (taken over) the effect image and, unless a full-resolution render has
+        no smudge stroke to show it, the smudged copy from it. */
+    void installDrawing(RenderContext* context, SxImageRgbaBytes* drawing, SxImageAlphaByte* grain, float grainScale);
     /** A colour under "<prefix>.red", ".green", ".blue" and ".alpha" (ints 0 to 255). Loading keeps
         each int's low byte; a missing key reads 0. */
     static void saveColourKeys(SxPropertySet& set, const juce::String& prefix, uint32_t packed);

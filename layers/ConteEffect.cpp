@@ -182,39 +182,6 @@ void ConteEffect::loadBrushes(RenderContext* context, Brushes& brushes)
     brushes.strokeSize = (brushSize * 25.0f + 15.0f) * context->renderScale * sizeFactor;
 }
 
-void ConteEffect::drawBatch(Brushes& brushes, float renderScale, const SxImageRgbaBytes& reference,
-                            ChalkSpriteBatch& batch, SxImageRgbaBytes& drawing)
-{
-    if (batch.list.empty())
-        return;
-    const juce::Result drawn =
-        drawStrokeSprites(*brushes.sheet, *brushes.grain, brushes.grainScale * renderScale, batch.paperOffsetX,
-                          batch.paperOffsetY, reference, batch.list, drawing);
-    if (drawn.failed())
-    {
-        noteFailure(drawn);
-        drawing.clear(); // nothing was read back: show no strokes rather than stale pixels
-    }
-}
-
-void ConteEffect::installDrawing(RenderContext* context, SxImageRgbaBytes* drawing, Brushes& brushes)
-{
-    {
-        std::lock_guard<std::recursive_mutex> guard(maskLock());
-        releaseAndClear(effectImage);
-        effectImage = drawing;
-    }
-    if (context->lowMemory && smudgeStrokes.empty())
-    {
-        // The full-resolution render shows no live stroke, and without smudge strokes the output
-        // never reads the smudged copy.
-        std::lock_guard<std::recursive_mutex> guard(maskLock());
-        releaseAndClear(smudgedImage);
-        return;
-    }
-    makeSmudgedImage(context, brushes.grain, brushes.grainScale);
-}
-
 void ConteEffect::generateFillStrokes(RenderContext* context)
 {
     SxImageRgbaBytes* input = context->inputImage;
@@ -264,11 +231,11 @@ void ConteEffect::generateFillStrokes(RenderContext* context)
     releaseAndClear(mask);
     releaseAndClear(direction);
 
-    drawBatch(brushes, s, *source, batch, *drawing);
+    drawStrokeBatch(*brushes.sheet, *brushes.grain, brushes.grainScale * s, *source, batch, *drawing);
     releaseAndClear(source);
     seedSharedRandom(int(std::roundf(seed) + 1000.0f));
     batch.clear();
-    installDrawing(context, drawing, brushes);
+    installDrawing(context, drawing, brushes.grain, brushes.grainScale);
 }
 
 void ConteEffect::generateShadeStrokes(RenderContext* context)
@@ -304,7 +271,7 @@ void ConteEffect::generateShadeStrokes(RenderContext* context)
     shuffleSprites(batch.list);
     lastStepTimes.spriteCount = int(batch.list.size());
 
-    drawBatch(brushes, s, *source, batch, *drawing);
+    drawStrokeBatch(*brushes.sheet, *brushes.grain, brushes.grainScale * s, *source, batch, *drawing);
     releaseAndClear(source);
     seedSharedRandom(int(std::roundf(seed) + 1000.0f));
     batch.clear();
@@ -313,5 +280,5 @@ void ConteEffect::generateShadeStrokes(RenderContext* context)
     mask->resize(drawing->width, drawing->height, SxInterpolationMethod::bilinear);
     drawing->multiplyAlphaByMask(*mask);
     releaseAndClear(mask);
-    installDrawing(context, drawing, brushes);
+    installDrawing(context, drawing, brushes.grain, brushes.grainScale);
 }

@@ -100,9 +100,4 @@ private:
         ~Brushes();
     };
     void loadBrushes(RenderContext* context, Brushes& brushes);
-    /** Draws the strokes onto the drawing, noting a failure (and clearing the drawing then). */
-    void drawBatch(Brushes& brushes, float renderScale, const SxImageRgbaBytes& reference, ChalkSpriteBatch& batch,
-                   SxImageRgbaBytes& drawing);
-    /** Makes the drawing the effect image and the smudged copy from it. */
-    void installDrawing(RenderContext* context, SxImageRgbaBytes* drawing, Brushes& brushes);
 };

@@ -6,6 +6,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -43,4 +45,15 @@ inline ImageRef loadPhoto(const juce::String& name)
 {
     const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(TAMSOR_PHOTOS_DIR).getChildFile(name));
     return image.isValid() ? ImageRef(new SxImageRgbaBytes(image)) : nullptr;
+}
+
+/** The component with this ID: the root or its first descendant that has it, depth first. */
+inline juce::Component* findComponentById(juce::Component& root, const juce::String& id)
+{
+    if (root.getComponentID() == id)
+        return &root;
+    for (auto* child : root.getChildren())
+        if (auto* found = findComponentById(*child, id))
+            return found;
+    return nullptr;
 }

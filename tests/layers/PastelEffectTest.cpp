@@ -611,16 +611,7 @@ TEST(PastelEffect, PanelHoldsItsControlsBoundToTheParameters)
     EXPECT_EQ(page.getName(), "Adjust");
     page.setBounds(0, 0, 256, 520);
     page.resizeParts();
-    std::function<juce::Component*(juce::Component&, const juce::String&)> find =
-        [&find](juce::Component& root, const juce::String& id) -> juce::Component*
-    {
-        if (root.getComponentID() == id)
-            return &root;
-        for (auto* child : root.getChildren())
-            if (auto* found = find(*child, id))
-                return found;
-        return nullptr;
-    };
+    const auto find = findComponentById;
     struct Row
     {
         const char* id;
