@@ -292,17 +292,10 @@ void ChalkEffect::generateFillStrokes(RenderContext* context)
         StepClock clock(times.cpuSteps);
         colour = makeChalkColourImage(*input, *base, strokeColorShift * 0.25f + getEffectiveColorEnhance());
     }
-    SxImageRgbaBytes* direction = colour->clone();
+    SxImageRgbaBytes* direction = nullptr;
     {
         StepClock clock(times.directionField);
-        const juce::Result directions = computeTensorAngles(*direction, 1.0f, 12.0f, false);
-        if (directions.failed())
-        {
-            // The copy still holds colours, not directions: draw the strokes unturned instead.
-            noteFailure(directions);
-            direction->release();
-            direction = new SxImageRgbaBytes();
-        }
+        direction = makeDirectionImage(*colour);
     }
     const float dirScaleX = float(direction->width) / float(std::max(1, base->width));
     const float dirScaleY = float(direction->height) / float(std::max(1, base->height));
@@ -375,6 +368,20 @@ void ChalkEffect::generateFillStrokes(RenderContext* context)
         installDrawing(context, drawing, grain, grainScale);
     }
     releaseAndClear(grain);
+}
+
+SxImageRgbaBytes* ChalkEffect::makeDirectionImage(const SxImageRgbaBytes& picture)
+{
+    SxImageRgbaBytes* direction = picture.clone();
+    const juce::Result directions = computeTensorAngles(*direction, 1.0f, 12.0f, false);
+    if (directions.failed())
+    {
+        // The copy still holds colours, not directions: lay the strokes unturned instead.
+        noteFailure(directions);
+        direction->release();
+        direction = new SxImageRgbaBytes();
+    }
+    return direction;
 }
 
 void ChalkEffect::drawStrokeBatch(SpriteSheet& sheet, const SxImageAlphaByte& grain, float textureScale,

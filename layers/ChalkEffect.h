@@ -123,6 +123,10 @@ public:
 protected:
     /** Keeps the first failure of a render in lastRenderResult and logs every one. */
     void noteFailure(const juce::Result& result);
+    /** A new stroke-direction image of the picture (computeTensorAngles with pre-blur 1 and tensor
+        radius 12, at most 1000 pixels on its longer side). A GPU failure is noted and gives an
+        empty image, so the strokes lie unturned rather than along colours read as angles. */
+    SxImageRgbaBytes* makeDirectionImage(const SxImageRgbaBytes& picture);
     /** Draws the batch's strokes onto the drawing (drawStrokeSprites, the paper at textureScale with
         the batch's paper offset); a failure is noted and leaves the drawing transparent. */
     void drawStrokeBatch(SpriteSheet& sheet, const SxImageAlphaByte& grain, float textureScale,

@@ -5,7 +5,6 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxNumberText.h"
 #include "foundation/SxPropertySet.h"
-#include "gpu/GfxTensorAngles.h"
 #include "imaging/SxRandom.h"
 #include "imaging/SystemRandom.h"
 #include "layers/ChalkStrokeSteps.h"
@@ -188,15 +187,7 @@ void ConteEffect::generateFillStrokes(RenderContext* context)
     const SxImageRgbaBytes* base = context->baseImage != nullptr ? context->baseImage : input;
     const float s = context->renderScale;
 
-    SxImageRgbaBytes* direction = base->clone();
-    const juce::Result directions = computeTensorAngles(*direction, 1.0f, 12.0f, false);
-    if (directions.failed())
-    {
-        // The copy still holds colours, not directions: lay the strokes unturned instead.
-        noteFailure(directions);
-        direction->release();
-        direction = new SxImageRgbaBytes();
-    }
+    SxImageRgbaBytes* direction = makeDirectionImage(*base);
     const float dirScaleX = float(direction->width) / float(std::max(1, base->width));
     const float dirScaleY = float(direction->height) / float(std::max(1, base->height));
 
