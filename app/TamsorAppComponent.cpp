@@ -9,6 +9,7 @@
 #include "layers/ChalkSmudgeEffect.h"
 #include "layers/CharcoalEffect.h"
 #include "layers/ColoredPencilEffect.h"
+#include "layers/ConteEffect.h"
 #include "layers/CrayonEffect.h"
 #include "layers/GraphitePencilEffect.h"
 #include "layers/LayerRegistry.h"
@@ -78,6 +79,7 @@ void TamsorAppComponent::registerEffects()
     add(new PastelEffect(), true);
     add(new ChalkEffect(), true);
     add(new CharcoalEffect(), true);
+    add(new ConteEffect(), true);
     add(new ColoredPencilEffect(), true);
     add(new GraphitePencilEffect(), true);
     add(new CrayonEffect(), true);

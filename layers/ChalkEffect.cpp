@@ -40,8 +40,7 @@ private:
     std::chrono::steady_clock::time_point start;
 };
 
-const char* const colourKeys[4] = {"charcoalColor.red", "charcoalColor.green", "charcoalColor.blue",
-                                   "charcoalColor.alpha"};
+const char* const colourSuffixes[4] = {".red", ".green", ".blue", ".alpha"};
 } // namespace
 
 ChalkEffect::ChalkEffect()
@@ -104,10 +103,7 @@ void ChalkEffect::saveToPropertySet(SxPropertySet& set, const LayerPersistOption
     set.setFloat("bristleStrength", bristleStrength);
     set.setFloat("backgroundStrength", backgroundStrength);
     set.setInt("effectStyleType", effectStyleType);
-    const SxPixel colour = SxPixel::fromPacked(charcoalColor);
-    const int components[4] = {colour.r, colour.g, colour.b, colour.a};
-    for (int i = 0; i < 4; ++i)
-        set.setInt(colourKeys[i], components[i]);
+    saveColourKeys(set, "charcoalColor", charcoalColor);
     set.setFloat("outlineSize", outlineSize);
     set.setFloat("spill", spill);
     set.setInt("shadeStyle", shadeStyle);
@@ -126,10 +122,7 @@ void ChalkEffect::loadFromPropertySet(SxPropertySet& set, const LayerPersistOpti
     bristleStrength = set.getFloatValue("bristleStrength", 0.0f);
     backgroundStrength = set.getFloatValue("backgroundStrength", 0.0f);
     effectStyleType = set.getIntValue("effectStyleType", 0);
-    uint8_t components[4];
-    for (int i = 0; i < 4; ++i)
-        components[i] = uint8_t(set.getIntValue(colourKeys[i], 0) & 0xff);
-    charcoalColor = sxPackColour(components[3], components[0], components[1], components[2]);
+    charcoalColor = loadColourKeys(set, "charcoalColor");
     outlineSize = set.getFloatValue("outlineSize", 0.0f);
     spill = set.getFloatValue("spill", 0.3f);
     shadeStyle = set.getIntValue("shadeStyle", 0);
@@ -148,13 +141,34 @@ void ChalkEffect::render(RenderContext* context)
     lastStepTimes = {};
     lastRenderResult = juce::Result::ok();
     std::lock_guard<std::recursive_mutex> gpu(gpuRenderLock);
+    generateStrokes(context);
+    GfxOpenGLESContext::releaseAll();
+}
+
+void ChalkEffect::generateStrokes(RenderContext* context)
+{
     if (drawType == 0)
         generateFillStrokes(context);
     else if (drawType == 1)
         generateDetailStrokes(context);
     else
         generateShadeStrokes(context);
-    GfxOpenGLESContext::releaseAll();
+}
+
+void ChalkEffect::saveColourKeys(SxPropertySet& set, const juce::String& prefix, uint32_t packed)
+{
+    const SxPixel colour = SxPixel::fromPacked(packed);
+    const int components[4] = {colour.r, colour.g, colour.b, colour.a};
+    for (int i = 0; i < 4; ++i)
+        set.setInt(prefix + colourSuffixes[i], components[i]);
+}
+
+uint32_t ChalkEffect::loadColourKeys(const SxPropertySet& set, const juce::String& prefix)
+{
+    uint8_t components[4];
+    for (int i = 0; i < 4; ++i)
+        components[i] = uint8_t(set.getIntValue(prefix + colourSuffixes[i], 0) & 0xff);
+    return sxPackColour(components[3], components[0], components[1], components[2]);
 }
 
 SxImageRgbaBytes* ChalkEffect::loadBrushAtlas(float&, float& sizeFactor, float&, juce::String& atlasDescription,
@@ -284,17 +298,10 @@ void ChalkEffect::generateFillStrokes(RenderContext* context)
         StepClock clock(times.cpuSteps);
         colour = makeChalkColourImage(*input, *base, strokeColorShift * 0.25f + getEffectiveColorEnhance());
     }
-    SxImageRgbaBytes* direction = colour->clone();
+    SxImageRgbaBytes* direction = nullptr;
     {
         StepClock clock(times.directionField);
-        const juce::Result directions = computeTensorAngles(*direction, 1.0f, 12.0f, false);
-        if (directions.failed())
-        {
-            // The copy still holds colours, not directions: draw the strokes unturned instead.
-            noteFailure(directions);
-            direction->release();
-            direction = new SxImageRgbaBytes();
-        }
+        direction = makeDirectionImage(*colour);
     }
     const float dirScaleX = float(direction->width) / float(std::max(1, base->width));
     const float dirScaleY = float(direction->height) / float(std::max(1, base->height));
@@ -348,16 +355,9 @@ void ChalkEffect::generateFillStrokes(RenderContext* context)
         times.spriteCount = int(batch.list.size());
     }
     releaseAndClear(direction);
-    if (!batch.list.empty())
     {
         StepClock clock(times.spriteDrawing);
-        const juce::Result drawn = drawStrokeSprites(sheet, *grain, grainScale * s, batch.paperOffsetX,
-                                                     batch.paperOffsetY, *sampling, batch.list, *drawing);
-        if (drawn.failed())
-        {
-            noteFailure(drawn);
-            drawing->clear(); // nothing was read back: show no strokes rather than stale pixels
-        }
+        drawStrokeBatch(sheet, *grain, grainScale * s, *sampling, batch, *drawing);
     }
     releaseAndClear(sampling);
     seedSharedRandom(int(std::roundf(seed) + 1000.0f));
@@ -371,24 +371,56 @@ void ChalkEffect::generateFillStrokes(RenderContext* context)
             drawing->copyFrom(*background);
             releaseAndClear(background);
         }
-        {
-            std::lock_guard<std::recursive_mutex> guard(maskLock());
-            releaseAndClear(effectImage);
-            effectImage = drawing;
-        }
-        if (context->lowMemory && smudgeStrokes.empty())
-        {
-            // A low-memory render (the full-resolution one) shows no live stroke, and without smudge
-            // strokes the output never reads the smudged copy: skip a second of blurring at 12 MP.
-            std::lock_guard<std::recursive_mutex> guard(maskLock());
-            releaseAndClear(smudgedImage);
-        }
-        else
-        {
-            makeSmudgedImage(context, grain, grainScale);
-        }
+        installDrawing(context, drawing, grain, grainScale);
     }
     releaseAndClear(grain);
+}
+
+SxImageRgbaBytes* ChalkEffect::makeDirectionImage(const SxImageRgbaBytes& picture)
+{
+    SxImageRgbaBytes* direction = picture.clone();
+    const juce::Result directions = computeTensorAngles(*direction, 1.0f, 12.0f, false);
+    if (directions.failed())
+    {
+        // The copy still holds colours, not directions: lay the strokes unturned instead.
+        noteFailure(directions);
+        direction->release();
+        direction = new SxImageRgbaBytes();
+    }
+    return direction;
+}
+
+void ChalkEffect::drawStrokeBatch(SpriteSheet& sheet, const SxImageAlphaByte& grain, float textureScale,
+                                  const SxImageRgbaBytes& reference, ChalkSpriteBatch& batch, SxImageRgbaBytes& drawing)
+{
+    if (batch.list.empty())
+        return;
+    const juce::Result drawn = drawStrokeSprites(sheet, grain, textureScale, batch.paperOffsetX, batch.paperOffsetY,
+                                                 reference, batch.list, drawing);
+    if (drawn.failed())
+    {
+        noteFailure(drawn);
+        drawing.clear(); // nothing was read back: show no strokes rather than stale pixels
+    }
+}
+
+void ChalkEffect::installDrawing(RenderContext* context, SxImageRgbaBytes* drawing, SxImageAlphaByte* grain,
+                                 float grainScale)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(maskLock());
+        releaseAndClear(effectImage);
+        effectImage = drawing;
+    }
+    if (context->lowMemory && smudgeStrokes.empty())
+    {
+        // A low-memory render (the full-resolution one) shows no live stroke, and without smudge
+        // strokes the output never reads the smudged copy: skip a second of blurring at 12 MP.
+        std::lock_guard<std::recursive_mutex> guard(maskLock());
+        releaseAndClear(smudgedImage);
+        return;
+    }
+    makeSmudgedImage(context, grain, grainScale);
 }
 
 void ChalkEffect::generateDetailStrokes(RenderContext* context)

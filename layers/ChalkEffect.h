@@ -61,7 +61,7 @@ public:
     void updateControls() override;
     void saveToPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override;
     void loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override;
-    /** StudioBaseEffect::render (masks), then the generator of the draw type under gpuRenderLock. */
+    /** StudioBaseEffect::render (masks), then generateStrokes under gpuRenderLock. */
     void render(RenderContext* context) override;
     bool hasSmudgeTools() override { return true; }
     /** The "Charcoal" atlas ("Charcoal_Small" at a quarter for small brushes): the plain strokes for
@@ -91,6 +91,9 @@ public:
     virtual void applyStyleTint(RenderContext* context, SxImageRgbaBytes* colourImage);
     /** Replaces smudgedImage by the softened copy of effectImage. */
     virtual void makeSmudgedImage(RenderContext* context, SxImageAlphaByte* grain, float grainScale);
+    /** Runs the generator of the draw type: 0 Fill, 1 Detail, any other Shade. Called by render
+        under gpuRenderLock. */
+    virtual void generateStrokes(RenderContext* context);
     virtual void generateFillStrokes(RenderContext* context);
     virtual void generateDetailStrokes(RenderContext* context);
     virtual void generateShadeStrokes(RenderContext* context);
@@ -136,6 +139,22 @@ protected:
     /** The single-colour tint of the colour image toward charcoalColor, whatever the style. */
     void tintTowardStrokeColour(RenderContext* context, SxImageRgbaBytes* colourImage);
 
-private:
+    /** A new stroke-direction image of the picture (computeTensorAngles with pre-blur 1 and tensor
+        radius 12, at most 1000 pixels on its longer side). A GPU failure is noted and gives an
+        empty image, so the strokes lie unturned rather than along colours read as angles. */
+    SxImageRgbaBytes* makeDirectionImage(const SxImageRgbaBytes& picture);
+    /** Draws the batch's strokes onto the drawing (drawStrokeSprites, the paper at textureScale with
+        the batch's paper offset); a failure is noted and leaves the drawing transparent. */
+    void drawStrokeBatch(SpriteSheet& sheet, const SxImageAlphaByte& grain, float textureScale,
+                         const SxImageRgbaBytes& reference, ChalkSpriteBatch& batch, SxImageRgbaBytes& drawing);
+    /** Makes the drawing (taken over) the effect image and, unless a full-resolution render has
+        no smudge stroke to show it, the smudged copy from it. */
+    void installDrawing(RenderContext* context, SxImageRgbaBytes* drawing, SxImageAlphaByte* grain, float grainScale);
+    /** A colour under "<prefix>.red", ".green", ".blue" and ".alpha" (ints 0 to 255). Loading keeps
+        each int's low byte; a missing key reads 0. */
+    static void saveColourKeys(SxPropertySet& set, const juce::String& prefix, uint32_t packed);
+    static uint32_t loadColourKeys(const SxPropertySet& set, const juce::String& prefix);
+    /** The size the colours are sampled at in full-resolution renders: the owner's thumbnail
+        size limit, 1350 x 1350 without an owner. */
     SxRect getSamplingLimit() const;
 };

@@ -19,6 +19,21 @@ int gridCells(int extent, float minExtent, float k, float density)
 }
 } // namespace
 
+ChalkGrid makeChalkGrid(int width, int height, float extent, float k, float density)
+{
+    ChalkGrid grid;
+    grid.columns = gridCells(width, extent, k, density);
+    grid.rows = gridCells(height, extent, k, density);
+    while (double(grid.columns + 2) * double(grid.rows + 2) > double(maxChalkGridSprites))
+    {
+        grid.columns = std::max(1, grid.columns / 2);
+        grid.rows = std::max(1, grid.rows / 2);
+    }
+    grid.stepX = float(width) / float(grid.columns);
+    grid.stepY = float(height) / float(grid.rows);
+    return grid;
+}
+
 void generateChalkFillSprites(const SpriteSheet& sheet, const SxImageRgbaBytes& directionImage, float dirScaleX,
                               float dirScaleY, const SxImageRgbaBytes& samplingImage, float sampleScale, int width,
                               int height, const ChalkFillSettings& settings, const ChalkColourShift& shiftColour,
@@ -32,17 +47,9 @@ void generateChalkFillSprites(const SpriteSheet& sheet, const SxImageRgbaBytes& 
     const float size = settings.strokeSize;
     const float minExtent = sheet.getSmallestFittedExtent(size, size);
     const float k = settings.pressure * 0.25f + settings.gridBase;
-    int nx = gridCells(width, minExtent, k, settings.density);
-    int ny = gridCells(height, minExtent, k, settings.density);
-    // Keep the store within bounds: a degenerate atlas (a sliver of an entry) must not ask for
-    // hundreds of millions of strokes.
-    while (double(nx + 2) * double(ny + 2) > double(maxChalkGridSprites))
-    {
-        nx = std::max(1, nx / 2);
-        ny = std::max(1, ny / 2);
-    }
-    const float stepX = float(width) / float(nx);
-    const float stepY = float(height) / float(ny);
+    const ChalkGrid grid = makeChalkGrid(width, height, minExtent, k, settings.density);
+    const int nx = grid.columns, ny = grid.rows;
+    const float stepX = grid.stepX, stepY = grid.stepY;
     batch.store.reserve(size_t(nx + 2) * size_t(ny + 2));
 
     float (*const paperRandom)() =
@@ -81,13 +88,17 @@ void generateChalkFillSprites(const SpriteSheet& sheet, const SxImageRgbaBytes& 
             SxPixel colour =
                 SxPixel::fromPacked(sampleChalkColour(samplingImage, sampleScale, float(x), float(y), brightness));
             sprite.setOptions(brightness, 0.0f, 0.0f);
-            if (shiftColour)
+            if (settings.fixedColour)
+                colour = SxPixel::fromPacked(settings.colour);
+            else if (shiftColour)
                 shiftColour(colour);
             sprite.setColour(colour.toPacked());
 
             const float cx = std::clamp(float(x), 0.0f, float(width - 1));
             const float cy = std::clamp(float(y), 0.0f, float(height - 1));
-            sprite.setOpacity(1.0f);
+            sprite.setOpacity(settings.coverage != nullptr
+                                  ? sampleStrokeCoverage(*settings.coverage, settings.coverageScale, float(x), float(y))
+                                  : 1.0f);
             // The direction image already gives the direction along the picture's contours (across
             // its gradient), and the atlas strokes lie along x: the angle is the stroke's turn as it
             // stands. Turning it a further quarter, as for a gradient field, would draw every mark

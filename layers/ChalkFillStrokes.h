@@ -1,6 +1,7 @@
 #pragma once
 // The "Fill" stroke layout of the chalk family: a jittered grid of strokes over the whole picture,
 // each coloured from the photo and turned along its structure.
+#include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxPixel.h"
 #include "strokes/Sprite.h"
@@ -8,6 +9,9 @@
 
 #include <functional>
 #include <vector>
+
+/** The most strokes one layout places; a grid that would need more is spread more thinly. */
+constexpr int maxChalkGridSprites = 1 << 22;
 
 /** The numbers of one Fill layout, computed by the effect from its parameters. */
 struct ChalkFillSettings
@@ -23,7 +27,31 @@ struct ChalkFillSettings
     bool unseededPaper = false;
     /** Each stroke records the paper offset relative to its corner as its rotation centre. */
     bool anchorRotationToPaper = false;
+    /** When set, each stroke's opacity is this mask's value / 255 at its position times
+        coverageScale (clamped into the mask), instead of 1; strokes of opacity 0.01 or less are
+        dropped. Borrowed. */
+    const SxImageAlphaByte* coverage = nullptr;
+    float coverageScale = 1.0f;
+    /** When set, every stroke takes this packed colour instead of the photo's (the brightness
+        option is still sampled) and no colour shift applies. */
+    bool fixedColour = false;
+    uint32_t colour = 0;
 };
+
+/** The cells of a stroke grid over a width x height canvas. */
+struct ChalkGrid
+{
+    int columns = 1;
+    int rows = 1;
+    float stepX = 1.0f;
+    float stepY = 1.0f;
+};
+
+/** columns = int(width / extent * k * density), rows likewise, each at least one; both are halved
+    until the (columns + 2) x (rows + 2) cells stay within maxChalkGridSprites (a sliver of an atlas
+    entry must not ask for hundreds of millions of strokes). The steps are width / columns and
+    height / rows. */
+ChalkGrid makeChalkGrid(int width, int height, float extent, float k, float density);
 
 /** Sprites of one render in one contiguous store, with the draw list pointing into it. */
 struct ChalkSpriteBatch
@@ -42,9 +70,6 @@ struct ChalkSpriteBatch
 
 /** Shifts one stroke colour in place; empty when the effect shifts nothing. */
 using ChalkColourShift = std::function<void(SxPixel&)>;
-
-/** The most strokes one layout places; a grid that would need more is spread more thinly. */
-constexpr int maxChalkGridSprites = 1 << 22;
 
 /** Lays the Fill grid over a width x height canvas into batch (cleared first), drawing from the
     shared random generator, which the caller has seeded: first the paper offset (two values), then

@@ -61,6 +61,15 @@ uint32_t sampleChalkColour(const SxImageRgbaBytes& samplingImage, float sampleSc
     return pixel.toPacked();
 }
 
+float sampleStrokeCoverage(const SxImageAlphaByte& mask, float maskScale, float x, float y) noexcept
+{
+    if (mask.data == nullptr || mask.width <= 0 || mask.height <= 0)
+        return 0.0f;
+    const float px = std::clamp(x * maskScale, 0.0f, float(mask.width - 1));
+    const float py = std::clamp(y * maskScale, 0.0f, float(mask.height - 1));
+    return float(mask.getLinePointer(int(py))[int(px)]) / 255.0f;
+}
+
 bool isChalkSpriteVisible(const Sprite& sprite) noexcept
 {
     return sprite.opacity > 0.01f && sprite.size.x >= 1.0f && sprite.size.y >= 1.0f;

@@ -35,6 +35,10 @@ SxImageRgbaBytes* makeBlankEffectImage(const SxImageRgbaBytes& outputImage, cons
 uint32_t sampleChalkColour(const SxImageRgbaBytes& samplingImage, float sampleScale, float x, float y,
                            float& brightness) noexcept;
 
+/** The mask's value / 255 at the canvas point (x, y) (scaled by maskScale, clamped into the mask,
+    truncated): how opaque a stroke there is drawn. An empty mask gives 0. */
+float sampleStrokeCoverage(const SxImageAlphaByte& mask, float maskScale, float x, float y) noexcept;
+
 /** A sprite worth drawing: opacity above 0.01 and both sides at least one pixel. */
 bool isChalkSpriteVisible(const Sprite& sprite) noexcept;
 

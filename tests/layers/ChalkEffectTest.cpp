@@ -2,6 +2,7 @@
 // count the renderer receives, strokes erased on the canvas, stored strokes across picture sizes,
 // the panel's keys, and the measured likeness of the drawings to their photos.
 #include "layers/ChalkEffect.h"
+#include "MediaTestSupport.h"
 #include "foundation/SxPropertySet.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxTensorAngles.h"

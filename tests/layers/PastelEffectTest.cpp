@@ -2,6 +2,7 @@
 // manager (and the path without them), the relief of each paper style, repeatable renders, the
 // abstract variant, the panel, and the measured likeness of the drawings to the sample photos.
 #include "layers/PastelEffect.h"
+#include "MediaTestSupport.h"
 #include "layers/PastelAbstract.h"
 
 #include "LayerTestSupport.h"
