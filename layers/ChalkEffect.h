@@ -91,8 +91,12 @@ public:
     virtual void applyStyleTint(RenderContext* context, SxImageRgbaBytes* colourImage);
     /** Replaces smudgedImage by the softened copy of effectImage. */
     virtual void makeSmudgedImage(RenderContext* context, SxImageAlphaByte* grain, float grainScale);
+    /** Draw type 0: strokes over the whole picture along its structure. */
     virtual void generateFillStrokes(RenderContext* context);
+    /** Draw type 1: strokes only where the photo has local detail, as opaque as that detail; a
+        small-brush render draws the photo through the detail mask instead of strokes. */
     virtual void generateDetailStrokes(RenderContext* context);
+    /** Any other draw type: hatching along shadeDirection, cross-hatched for shadeStyle 0. */
     virtual void generateShadeStrokes(RenderContext* context);
 
     /** Draws the stroke list onto the target with SpriteRendererCharcoal (paper grain at
@@ -123,4 +127,29 @@ protected:
 
 private:
     SxRect getSamplingLimit() const;
+
+    // The steps the three generators share; each keeps its time in lastStepTimes.
+    /** The photo with its saturation raised by the colour shift and the colour enhance. */
+    SxImageRgbaBytes* makeColourImage(RenderContext* context);
+    /** The direction field of a copy of the image; an empty image (strokes lie unturned) when the
+        GPU fails. */
+    SxImageRgbaBytes* makeDirectionImage(const SxImageRgbaBytes& image);
+    /** The style tint, then the background fill made from the colour image (null without one). */
+    SxImageRgbaBytes* applyTintAndBackground(RenderContext* context, SxImageRgbaBytes* colour);
+    /** The paper grain (never null) at the preset scale and strength, and the draw type's atlas
+        loaded into the sheet with its density, size and pressure factors. */
+    SxImageAlphaByte* loadStrokeBrushes(RenderContext* context, float& grainScale, float& grainStrength,
+                                        SpriteSheet& sheet, float& density, float& sizeFactor, float& pressureFactor);
+    /** Draws the shuffled strokes onto the drawing, reseeds the shared generator with seed + 1000
+        and frees the strokes. */
+    void drawStrokeBatch(ChalkSpriteBatch& batch, SpriteSheet& sheet, const SxImageAlphaByte& grain, float canvasScale,
+                         const SxImageRgbaBytes& sampling, SxImageRgbaBytes& drawing);
+    /** Lays the drawing over the background into the drawing and frees the background. */
+    void compositeBackground(SxImageRgbaBytes*& background, SxImageRgbaBytes& drawing);
+    /** The drawing becomes effectImage. */
+    void installDrawing(SxImageRgbaBytes* drawing);
+    /** The smudged copy of effectImage, skipped where nothing can show it. */
+    void finishSmudgedImage(RenderContext* context, SxImageAlphaByte* grain, float grainScale);
+    /** shiftStrokeColour when there is a shift; empty otherwise (no random value drawn). */
+    ChalkColourShift makeColourShift();
 };

@@ -9,6 +9,9 @@
 #include <functional>
 #include <vector>
 
+/** The most strokes one layout places; a grid that would need more is spread more thinly. */
+constexpr int maxChalkGridSprites = 1 << 22;
+
 /** The numbers of one Fill layout, computed by the effect from its parameters. */
 struct ChalkFillSettings
 {
@@ -25,6 +28,21 @@ struct ChalkFillSettings
     bool anchorRotationToPaper = false;
 };
 
+/** The cells of a stroke grid over a width x height canvas. */
+struct ChalkGrid
+{
+    int columns = 1;
+    int rows = 1;
+    float stepX = 1.0f;
+    float stepY = 1.0f;
+};
+
+/** columns = int(width / extent * k * density), rows likewise, each at least one; both are halved
+    until the (columns + 2) x (rows + 2) cells stay within maxChalkGridSprites (a sliver of an atlas
+    entry must not ask for hundreds of millions of strokes). The steps are width / columns and
+    height / rows. */
+ChalkGrid makeChalkGrid(int width, int height, float extent, float k, float density);
+
 /** Sprites of one render in one contiguous store, with the draw list pointing into it. */
 struct ChalkSpriteBatch
 {
@@ -38,13 +56,19 @@ struct ChalkSpriteBatch
         list.clear();
         store.clear();
     }
+
+    /** Points the draw list at every stroke of the store, in order (once the store is complete). */
+    void listStore()
+    {
+        list.clear();
+        list.reserve(store.size());
+        for (Sprite& sprite : store)
+            list.push_back(&sprite);
+    }
 };
 
 /** Shifts one stroke colour in place; empty when the effect shifts nothing. */
 using ChalkColourShift = std::function<void(SxPixel&)>;
-
-/** The most strokes one layout places; a grid that would need more is spread more thinly. */
-constexpr int maxChalkGridSprites = 1 << 22;
 
 /** Lays the Fill grid over a width x height canvas into batch (cleared first), drawing from the
     shared random generator, which the caller has seeded: first the paper offset (two values), then

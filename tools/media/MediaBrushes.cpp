@@ -179,25 +179,28 @@ BrushMark makeMark(MarkKind kind, int index, uint32_t seed, const std::string& n
     }
     case MarkKind::diagonal:
     {
-        const int size = int(rng.range(300, 380));
-        Plane density(size, size);
-        const float angle = -pi / 4 + rng.range(-0.12f, 0.12f);
-        const int lines = 4 + rng.below(4);
-        const float spacing = size * 0.62f / lines;
-        const float ca = std::cos(angle), sa = std::sin(angle);
+        // A run of hatching: a few long, nearly parallel strokes along x, three to four times as
+        // long as the run is wide. The pattern generators size strokes by the shorter side, so
+        // long runs overlap end to end and the runs stay apart across, as hatching does. Laid at
+        // an angle they give the diagonal hatching the atlas is named for.
+        const float length = rng.range(380, 520);
+        const int lines = 3 + rng.below(3);
+        const float spacing = rng.range(24, 32);
+        const int width = int(length + 40), height = int(spacing * float(lines) + 60);
+        Plane density(width, height);
         for (int l = 0; l < lines; ++l)
         {
-            const float offset = (l - (lines - 1) * 0.5f) * spacing + rng.range(-4, 4);
-            const float length = size * rng.range(0.55f, 0.85f);
-            const float width = rng.range(14, 26);
-            const float cx = size * 0.5f - offset * sa, cy = size * 0.5f + offset * ca;
+            const float strokeWidth = rng.range(12, 20);
+            const float strokeLength = length * rng.range(0.8f, 1.0f);
+            const float x0 = 20 + rng.range(0, length - strokeLength);
+            const float y0 = 30 + spacing * (float(l) + 0.5f) + rng.range(-4, 4);
             depositPath(density,
-                        strokePath(rng, cx - ca * length * 0.5f, cy - sa * length * 0.5f, length, width, angle,
+                        strokePath(rng, x0, y0, strokeLength, strokeWidth, rng.range(-0.03f, 0.03f),
                                    rng.range(0.03f, 0.12f), rng.range(0.15f, 0.35f), rng.range(0.75f, 1.0f),
                                    noiseSeed + uint32_t(l)),
                         0.25f);
         }
-        return finishMark(name, density, {0.25f, 1.5f, 0.13f, 0.3f, angle, 0.4f}, noiseSeed);
+        return finishMark(name, density, {0.25f, 1.5f, 0.13f, 0.3f, 0.0f, 0.4f}, noiseSeed);
     }
     case MarkKind::scumbleLoops:
     case MarkKind::scumbleZigzag:

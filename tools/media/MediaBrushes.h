@@ -12,7 +12,7 @@ enum class MarkKind
 {
     charcoal, // broad stick strokes: tapered, grainy, broken edges
     detail,   // thinner, sharper strokes
-    diagonal, // groups of angled hatching strokes
+    diagonal, // runs of long parallel hatching strokes, laid at an angle by the effects
     scumbleLoops,
     scumbleZigzag,
     background // broad, soft, light strokes
