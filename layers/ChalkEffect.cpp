@@ -43,6 +43,25 @@ private:
     std::chrono::steady_clock::time_point start;
 };
 
+/** The photo the drawing is made from: the image layer's output, else the layer's input. */
+const SxImageRgbaBytes* baseImageOf(const RenderContext& context)
+{
+    return context.baseImage != nullptr ? context.baseImage : context.inputImage;
+}
+
+/** The numbers the Fill and Shade layouts share: pressure, stroke size, density, size spread and
+    width, from the layer's parameters and factors at render scale s. */
+template <typename Settings>
+void setBroadStrokeNumbers(ChalkEffect& chalk, Settings& settings, float s, float grainStrength, float density,
+                           float sizeFactor, float pressureFactor)
+{
+    settings.pressure = chalk.strokePressure(chalk.bristleStrength) * pressureFactor * grainStrength;
+    settings.strokeSize = (chalk.brushSize * 25.0f + 15.0f) * s * sizeFactor;
+    settings.density = density;
+    settings.variation = chalk.variation;
+    settings.widthFactor = chalk.strokeWidthFactor();
+}
+
 const char* const colourKeys[4] = {"charcoalColor.red", "charcoalColor.green", "charcoalColor.blue",
                                    "charcoalColor.alpha"};
 } // namespace
@@ -272,11 +291,12 @@ juce::Result ChalkEffect::drawStrokeSprites(SpriteSheet& sheet, const SxImageAlp
 SxImageRgbaBytes* ChalkEffect::makeColourImage(RenderContext* context)
 {
     StepClock clock(lastStepTimes.cpuSteps);
-    const SxImageRgbaBytes* base = context->baseImage != nullptr ? context->baseImage : context->inputImage;
+    const SxImageRgbaBytes* base = baseImageOf(*context);
     return makeChalkColourImage(*context->inputImage, *base, strokeColorShift * 0.25f + getEffectiveColorEnhance());
 }
 
-SxImageRgbaBytes* ChalkEffect::makeDirectionImage(const SxImageRgbaBytes& image)
+SxImageRgbaBytes* ChalkEffect::makeDirectionImage(const SxImageRgbaBytes& image, const SxImageRgbaBytes& base,
+                                                  float& dirScaleX, float& dirScaleY)
 {
     StepClock clock(lastStepTimes.directionField);
     SxImageRgbaBytes* direction = image.clone();
@@ -288,6 +308,8 @@ SxImageRgbaBytes* ChalkEffect::makeDirectionImage(const SxImageRgbaBytes& image)
         direction->release();
         direction = new SxImageRgbaBytes();
     }
+    dirScaleX = float(direction->width) / float(std::max(1, base.width));
+    dirScaleY = float(direction->height) / float(std::max(1, base.height));
     return direction;
 }
 
@@ -299,6 +321,18 @@ SxImageRgbaBytes* ChalkEffect::applyTintAndBackground(RenderContext* context, Sx
     SxImageRgbaBytes* background = colour->clone();
     applyBackgroundFill(context, colour, background);
     return background;
+}
+
+void ChalkEffect::prepareStrokeImages(RenderContext* context, SxImageRgbaBytes* colour, SxImageRgbaBytes*& background,
+                                      SxImageRgbaBytes*& sampling, float& sampleScale, SxImageRgbaBytes*& drawing)
+{
+    StepClock clock(lastStepTimes.cpuSteps);
+    const SxImageRgbaBytes* base = baseImageOf(*context);
+    applyArtisticOverlay(colour, context);
+    background = applyTintAndBackground(context, colour);
+    colour->multiplyAlphaByAlphaOf(*base);
+    sampling = makeChalkSamplingImage(colour, context->smallBrushes, getSamplingLimit(), sampleScale);
+    drawing = makeBlankEffectImage(*outputImage, *context->inputImage);
 }
 
 SxImageAlphaByte* ChalkEffect::loadStrokeBrushes(RenderContext* context, float& grainScale, float& grainStrength,
@@ -380,27 +414,16 @@ ChalkColourShift ChalkEffect::makeColourShift()
 
 void ChalkEffect::generateFillStrokes(RenderContext* context)
 {
-    const SxImageRgbaBytes* base = context->baseImage != nullptr ? context->baseImage : context->inputImage;
+    const SxImageRgbaBytes* base = baseImageOf(*context);
     const float s = context->renderScale * (context->smallBrushes ? 2.0f : 1.0f);
 
     SxImageRgbaBytes* colour = makeColourImage(context);
-    SxImageRgbaBytes* direction = makeDirectionImage(*colour);
-    const float dirScaleX = float(direction->width) / float(std::max(1, base->width));
-    const float dirScaleY = float(direction->height) / float(std::max(1, base->height));
+    float dirScaleX = 1.0f, dirScaleY = 1.0f;
+    SxImageRgbaBytes* direction = makeDirectionImage(*colour, *base, dirScaleX, dirScaleY);
 
-    SxImageRgbaBytes* background = nullptr;
     float sampleScale = 1.0f;
-    SxImageRgbaBytes* sampling = nullptr;
-    SxImageRgbaBytes* drawing = nullptr;
-    {
-        StepClock clock(lastStepTimes.cpuSteps);
-        applyArtisticOverlay(colour, context);
-        background = applyTintAndBackground(context, colour);
-        colour->multiplyAlphaByAlphaOf(*base);
-        sampling = makeChalkSamplingImage(colour, context->smallBrushes, getSamplingLimit(), sampleScale);
-        colour = nullptr;
-        drawing = makeBlankEffectImage(*outputImage, *context->inputImage);
-    }
+    SxImageRgbaBytes *background = nullptr, *sampling = nullptr, *drawing = nullptr;
+    prepareStrokeImages(context, colour, background, sampling, sampleScale, drawing);
 
     float grainScale = 0.5f, grainStrength = 0.9f, density = 1.0f, sizeFactor = 1.0f, pressureFactor = 1.0f;
     SpriteSheet sheet;
@@ -408,11 +431,7 @@ void ChalkEffect::generateFillStrokes(RenderContext* context)
         loadStrokeBrushes(context, grainScale, grainStrength, sheet, density, sizeFactor, pressureFactor);
 
     ChalkFillSettings settings;
-    settings.pressure = strokePressure(bristleStrength) * pressureFactor * grainStrength;
-    settings.strokeSize = (brushSize * 25.0f + 15.0f) * s * sizeFactor;
-    settings.density = density;
-    settings.variation = variation;
-    settings.widthFactor = strokeWidthFactor();
+    setBroadStrokeNumbers(*this, settings, s, grainStrength, density, sizeFactor, pressureFactor);
 
     ChalkSpriteBatch batch;
     {
@@ -434,7 +453,7 @@ void ChalkEffect::generateFillStrokes(RenderContext* context)
 
 void ChalkEffect::generateDetailStrokes(RenderContext* context)
 {
-    const SxImageRgbaBytes* base = context->baseImage != nullptr ? context->baseImage : context->inputImage;
+    const SxImageRgbaBytes* base = baseImageOf(*context);
     const float s = context->renderScale;
     const bool small = context->smallBrushes;
 
@@ -486,9 +505,8 @@ void ChalkEffect::generateDetailStrokes(RenderContext* context)
         return;
     }
 
-    SxImageRgbaBytes* direction = makeDirectionImage(*base);
-    const float dirScaleX = float(direction->width) / float(std::max(1, base->width));
-    const float dirScaleY = float(direction->height) / float(std::max(1, base->height));
+    float dirScaleX = 1.0f, dirScaleY = 1.0f;
+    SxImageRgbaBytes* direction = makeDirectionImage(*base, *base, dirScaleX, dirScaleY);
     SxImageRgbaBytes* drawing = makeBlankEffectImage(*outputImage, *context->inputImage);
 
     float grainScale = 0.5f, grainStrength = 0.9f, density = 1.0f, sizeFactor = 1.0f, pressureFactor = 1.0f;
@@ -530,23 +548,12 @@ void ChalkEffect::generateDetailStrokes(RenderContext* context)
 
 void ChalkEffect::generateShadeStrokes(RenderContext* context)
 {
-    const SxImageRgbaBytes* base = context->baseImage != nullptr ? context->baseImage : context->inputImage;
     const float s = context->renderScale;
 
     SxImageRgbaBytes* colour = makeColourImage(context);
-    SxImageRgbaBytes* background = nullptr;
     float sampleScale = 1.0f;
-    SxImageRgbaBytes* sampling = nullptr;
-    SxImageRgbaBytes* drawing = nullptr;
-    {
-        StepClock clock(lastStepTimes.cpuSteps);
-        applyArtisticOverlay(colour, context);
-        background = applyTintAndBackground(context, colour);
-        colour->multiplyAlphaByAlphaOf(*base);
-        sampling = makeChalkSamplingImage(colour, context->smallBrushes, getSamplingLimit(), sampleScale);
-        colour = nullptr;
-        drawing = makeBlankEffectImage(*outputImage, *context->inputImage);
-    }
+    SxImageRgbaBytes *background = nullptr, *sampling = nullptr, *drawing = nullptr;
+    prepareStrokeImages(context, colour, background, sampling, sampleScale, drawing);
 
     float grainScale = 0.5f, grainStrength = 0.9f, density = 1.0f, sizeFactor = 1.0f, pressureFactor = 1.0f;
     SpriteSheet sheet;
@@ -554,11 +561,7 @@ void ChalkEffect::generateShadeStrokes(RenderContext* context)
         loadStrokeBrushes(context, grainScale, grainStrength, sheet, density, sizeFactor, pressureFactor);
 
     ChalkShadeSettings settings;
-    settings.pressure = strokePressure(bristleStrength) * pressureFactor * grainStrength;
-    settings.strokeSize = (brushSize * 25.0f + 15.0f) * s * sizeFactor;
-    settings.density = density;
-    settings.variation = variation;
-    settings.widthFactor = strokeWidthFactor();
+    setBroadStrokeNumbers(*this, settings, s, grainStrength, density, sizeFactor, pressureFactor);
     settings.shadeStyle = shadeStyle;
     settings.shadeDirection = shadeDirection;
 

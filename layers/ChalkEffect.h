@@ -131,11 +131,16 @@ private:
     // The steps the three generators share; each keeps its time in lastStepTimes.
     /** The photo with its saturation raised by the colour shift and the colour enhance. */
     SxImageRgbaBytes* makeColourImage(RenderContext* context);
-    /** The direction field of a copy of the image; an empty image (strokes lie unturned) when the
-        GPU fails. */
-    SxImageRgbaBytes* makeDirectionImage(const SxImageRgbaBytes& image);
+    /** The direction field of a copy of the image, and its size over the base image's; an empty
+        image (strokes lie unturned) when the GPU fails. */
+    SxImageRgbaBytes* makeDirectionImage(const SxImageRgbaBytes& image, const SxImageRgbaBytes& base, float& dirScaleX,
+                                         float& dirScaleY);
     /** The style tint, then the background fill made from the colour image (null without one). */
     SxImageRgbaBytes* applyTintAndBackground(RenderContext* context, SxImageRgbaBytes* colour);
+    /** From the colour image (taken over): the artistic overlay, style tint and background fill,
+        the photo's alpha, the sampling image and a blank drawing of the output's size. */
+    void prepareStrokeImages(RenderContext* context, SxImageRgbaBytes* colour, SxImageRgbaBytes*& background,
+                             SxImageRgbaBytes*& sampling, float& sampleScale, SxImageRgbaBytes*& drawing);
     /** The paper grain (never null) at the preset scale and strength, and the draw type's atlas
         loaded into the sheet with its density, size and pressure factors. */
     SxImageAlphaByte* loadStrokeBrushes(RenderContext* context, float& grainScale, float& grainStrength,
