@@ -150,7 +150,7 @@ class RecordingChalk : public ChalkEffect
 public:
     struct Stroke
     {
-        float x, y, orientation, opacity;
+        float x, y, orientation, opacity, width;
         uint32_t colour;
     };
     std::vector<Stroke> strokes;
@@ -170,7 +170,7 @@ public:
         strokes.clear();
         for (const Sprite* s : sprites)
             strokes.push_back({s->translation.x + s->size.x / 2, s->translation.y + s->size.y / 2, s->orientation,
-                               s->opacity, s->colour});
+                               s->opacity, s->size.x, s->colour});
         if (failDrawing)
         {
             target.fill(sxPackColour(255, 255, 0, 0)); // what a half-done pass might leave
@@ -867,3 +867,48 @@ TEST_P(ChalkDetailShadeOnPaper, DrawingsFollowThePhoto)
 
 INSTANTIATE_TEST_SUITE_P(SamplePhotos, ChalkDetailShadeOnPaper,
                          ::testing::Values("animal-bee-2mp.jpg", "portrait-astronaut.png", "stilllife-citrus-1mp.jpg"));
+
+TEST(ChalkEffect, OnlyFillAndShadeStrokesTakeTheWidthFactor)
+{
+    // A subclass's width factor (a rough pencil style) widens Fill and Shade strokes and leaves
+    // Detail strokes as they are.
+    class WideChalk : public RecordingChalk
+    {
+    public:
+        float strokeWidthFactor() override { return 2.0f; }
+    };
+    ImageRef photo = makeTestPhoto(300, 200);
+    for (int drawType : {0, 1, 2})
+    {
+        SCOPED_TRACE(drawType);
+        auto plain = makeRecordingChalk(drawType, 3.0f);
+        WideChalk wide;
+        wide.resetToDefaults();
+        wide.overlayStrength = 0.0f;
+        wide.saturation = 0.0f;
+        wide.seed = 3.0f;
+        wide.drawType = drawType;
+        for (RecordingChalk* chalk : {plain.get(), static_cast<RecordingChalk*>(&wide)})
+        {
+            chalk->draw = false;
+            RenderContext context = contextFor(*photo);
+            chalk->renderIfNeeded(&context);
+        }
+        ASSERT_GT(plain->spriteCount, 0);
+        double plainWidth = 0, wideWidth = 0;
+        for (const auto& stroke : plain->strokes)
+            plainWidth += stroke.width;
+        for (const auto& stroke : wide.strokes)
+            wideWidth += stroke.width;
+        plainWidth /= double(plain->strokes.size());
+        wideWidth /= double(std::max<size_t>(1, wide.strokes.size()));
+        if (drawType == 1)
+        {
+            EXPECT_DOUBLE_EQ(wideWidth, plainWidth);
+        }
+        else
+        {
+            EXPECT_NEAR(wideWidth, 2.0 * plainWidth, 0.2 * plainWidth);
+        }
+    }
+}
