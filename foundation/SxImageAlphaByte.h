@@ -97,6 +97,10 @@ public:
         overlap of the two masks. */
     void subtract(const SxImageAlphaByte& other) noexcept;
 
+    /** Every value becomes int(a / 255 * v) with a the alpha of the colour image's pixel at the
+        same place, over the overlap of the two (a smaller image leaves the rest unchanged). */
+    void multiplyByAlphaOf(const SxImageRgbaBytes& image) noexcept;
+
     /** Moves every value toward white: v += trunc((255 - v) * amount), amount clamped to 0..1 (0
         leaves the mask, 1 makes it all 255). Rows run on all cores. */
     void blendTowardWhite(float amount) noexcept;

@@ -7,8 +7,11 @@
 #include "foundation/SxPropertySet.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxTensorAngles.h"
+#include "imaging/SxDab.h"
 #include "imaging/SxRandom.h"
 #include "imaging/SystemRandom.h"
+#include "layers/ChalkDetailStrokes.h"
+#include "layers/ChalkShadeStrokes.h"
 #include "layers/ChalkStrokeSteps.h"
 #include "strokes/SpriteRendererCharcoal.h"
 #include "strokes/SpriteSheet.h"
@@ -41,6 +44,25 @@ private:
 };
 
 const char* const colourSuffixes[4] = {".red", ".green", ".blue", ".alpha"};
+/** The photo the drawing is made from: the image layer's output, else the layer's input. */
+const SxImageRgbaBytes* baseImageOf(const RenderContext& context)
+{
+    return context.baseImage != nullptr ? context.baseImage : context.inputImage;
+}
+
+/** The numbers the Fill and Shade layouts share: pressure, stroke size, density, size spread and
+    width, from the layer's parameters and factors at render scale s. */
+template <typename Settings>
+void setBroadStrokeNumbers(ChalkEffect& chalk, Settings& settings, float s, float grainStrength, float density,
+                           float sizeFactor, float pressureFactor)
+{
+    settings.pressure = chalk.strokePressure(chalk.bristleStrength) * pressureFactor * grainStrength;
+    settings.strokeSize = (chalk.brushSize * 25.0f + 15.0f) * s * sizeFactor;
+    settings.density = density;
+    settings.variation = chalk.variation;
+    settings.widthFactor = chalk.strokeWidthFactor();
+}
+
 } // namespace
 
 ChalkEffect::ChalkEffect()
@@ -286,132 +308,112 @@ juce::Result ChalkEffect::drawStrokeSprites(SpriteSheet& sheet, const SxImageAlp
     return renderer.render(target, sprites, target.width, target.height, true, nullptr, true, true, 0.0f, 1.0f);
 }
 
-void ChalkEffect::generateFillStrokes(RenderContext* context)
+SxImageRgbaBytes* ChalkEffect::makeColourImage(RenderContext* context)
 {
-    SxImageRgbaBytes* input = context->inputImage;
-    const SxImageRgbaBytes* base = context->baseImage != nullptr ? context->baseImage : input;
-    const float s = context->renderScale * (context->smallBrushes ? 2.0f : 1.0f);
-    StepTimes& times = lastStepTimes;
-
-    SxImageRgbaBytes* colour = nullptr;
-    {
-        StepClock clock(times.cpuSteps);
-        colour = makeChalkColourImage(*input, *base, strokeColorShift * 0.25f + getEffectiveColorEnhance());
-    }
-    SxImageRgbaBytes* direction = nullptr;
-    {
-        StepClock clock(times.directionField);
-        direction = makeDirectionImage(*colour);
-    }
-    const float dirScaleX = float(direction->width) / float(std::max(1, base->width));
-    const float dirScaleY = float(direction->height) / float(std::max(1, base->height));
-
-    SxImageRgbaBytes* background = nullptr;
-    float sampleScale = 1.0f;
-    SxImageRgbaBytes* sampling = nullptr;
-    SxImageRgbaBytes* drawing = nullptr;
-    {
-        StepClock clock(times.cpuSteps);
-        applyArtisticOverlay(colour, context);
-        applyStyleTint(context, colour);
-        if (backgroundStrength != 0.0f)
-        {
-            background = colour->clone();
-            applyBackgroundFill(context, colour, background);
-        }
-        colour->multiplyAlphaByAlphaOf(*base);
-        sampling = makeChalkSamplingImage(colour, context->smallBrushes, getSamplingLimit(), sampleScale);
-        colour = nullptr;
-        drawing = makeBlankEffectImage(*outputImage, *input);
-    }
-
-    float grainScale = 0.5f, grainStrength = 0.9f;
-    SxImageAlphaByte* grain = getPaperGrain(grainScale, grainStrength);
-    if (grain == nullptr)
-        grain = new SxImageAlphaByte(1, 1); // no paper: unbroken strokes
-    float density = strokeThicknessFactor(), sizeFactor = 1.0f, pressureFactor = 1.0f, atlasScale = 1.0f;
-    juce::String description;
-    SpriteSheet sheet;
-    if (SxImageRgbaBytes* atlas = loadBrushAtlas(density, sizeFactor, pressureFactor, description, context, atlasScale))
-        sheet.load(atlas, description, atlasScale);
-
-    ChalkFillSettings settings;
-    settings.pressure = strokePressure(bristleStrength) * pressureFactor * grainStrength;
-    settings.strokeSize = (brushSize * 25.0f + 15.0f) * s * sizeFactor;
-    settings.density = density;
-    settings.variation = variation;
-    settings.widthFactor = strokeWidthFactor();
-
-    ChalkSpriteBatch batch;
-    {
-        StepClock clock(times.spriteGeneration);
-        seedSharedRandom(int(std::roundf(seed) + 0.0f));
-        ChalkColourShift shift;
-        if (strokeColorShift != 0.0f)
-            shift = [this](SxPixel& pixel) { shiftStrokeColour(pixel); };
-        generateChalkFillSprites(sheet, *direction, dirScaleX, dirScaleY, *sampling, sampleScale, drawing->width,
-                                 drawing->height, settings, shift, batch);
-        shuffleSprites(batch.list);
-        times.spriteCount = int(batch.list.size());
-    }
-    releaseAndClear(direction);
-    {
-        StepClock clock(times.spriteDrawing);
-        drawStrokeBatch(sheet, *grain, grainScale * s, *sampling, batch, *drawing);
-    }
-    releaseAndClear(sampling);
-    seedSharedRandom(int(std::roundf(seed) + 1000.0f));
-    batch.clear();
-
-    {
-        StepClock clock(times.cpuSteps);
-        if (background != nullptr)
-        {
-            background->compositeOver(*drawing);
-            drawing->copyFrom(*background);
-            releaseAndClear(background);
-        }
-        installDrawing(context, drawing, grain, grainScale);
-    }
-    releaseAndClear(grain);
+    StepClock clock(lastStepTimes.cpuSteps);
+    const SxImageRgbaBytes* base = baseImageOf(*context);
+    return makeChalkColourImage(*context->inputImage, *base, strokeColorShift * 0.25f + getEffectiveColorEnhance());
 }
 
-SxImageRgbaBytes* ChalkEffect::makeDirectionImage(const SxImageRgbaBytes& picture)
+SxImageRgbaBytes* ChalkEffect::makeDirectionImage(const SxImageRgbaBytes& image, const SxImageRgbaBytes& base,
+                                                  float& dirScaleX, float& dirScaleY)
 {
-    SxImageRgbaBytes* direction = picture.clone();
+    StepClock clock(lastStepTimes.directionField);
+    SxImageRgbaBytes* direction = image.clone();
     const juce::Result directions = computeTensorAngles(*direction, 1.0f, 12.0f, false);
     if (directions.failed())
     {
-        // The copy still holds colours, not directions: lay the strokes unturned instead.
+        // The copy still holds colours, not directions: draw the strokes unturned instead.
         noteFailure(directions);
         direction->release();
         direction = new SxImageRgbaBytes();
     }
+    dirScaleX = float(direction->width) / float(std::max(1, base.width));
+    dirScaleY = float(direction->height) / float(std::max(1, base.height));
     return direction;
 }
 
-void ChalkEffect::drawStrokeBatch(SpriteSheet& sheet, const SxImageAlphaByte& grain, float textureScale,
-                                  const SxImageRgbaBytes& reference, ChalkSpriteBatch& batch, SxImageRgbaBytes& drawing)
+SxImageRgbaBytes* ChalkEffect::applyTintAndBackground(RenderContext* context, SxImageRgbaBytes* colour)
 {
-    if (batch.list.empty())
-        return;
-    const juce::Result drawn = drawStrokeSprites(sheet, grain, textureScale, batch.paperOffsetX, batch.paperOffsetY,
-                                                 reference, batch.list, drawing);
-    if (drawn.failed())
-    {
-        noteFailure(drawn);
-        drawing.clear(); // nothing was read back: show no strokes rather than stale pixels
-    }
+    applyStyleTint(context, colour);
+    if (backgroundStrength == 0.0f)
+        return nullptr;
+    SxImageRgbaBytes* background = colour->clone();
+    applyBackgroundFill(context, colour, background);
+    return background;
 }
 
-void ChalkEffect::installDrawing(RenderContext* context, SxImageRgbaBytes* drawing, SxImageAlphaByte* grain,
-                                 float grainScale)
+void ChalkEffect::prepareStrokeImages(RenderContext* context, SxImageRgbaBytes* colour, SxImageRgbaBytes*& background,
+                                      SxImageRgbaBytes*& sampling, float& sampleScale, SxImageRgbaBytes*& drawing)
 {
+    StepClock clock(lastStepTimes.cpuSteps);
+    const SxImageRgbaBytes* base = baseImageOf(*context);
+    applyArtisticOverlay(colour, context);
+    background = applyTintAndBackground(context, colour);
+    colour->multiplyAlphaByAlphaOf(*base);
+    sampling = makeChalkSamplingImage(colour, context->smallBrushes, getSamplingLimit(), sampleScale);
+    drawing = makeBlankEffectImage(*outputImage, *context->inputImage);
+}
+
+SxImageAlphaByte* ChalkEffect::loadStrokeBrushes(RenderContext* context, float& grainScale, float& grainStrength,
+                                                 SpriteSheet& sheet, float& density, float& sizeFactor,
+                                                 float& pressureFactor)
+{
+    SxImageAlphaByte* grain = getPaperGrain(grainScale, grainStrength);
+    if (grain == nullptr)
+        grain = new SxImageAlphaByte(1, 1); // no paper: unbroken strokes
+    density = strokeThicknessFactor();
+    sizeFactor = 1.0f;
+    pressureFactor = 1.0f;
+    float atlasScale = 1.0f;
+    juce::String description;
+    if (SxImageRgbaBytes* atlas = loadBrushAtlas(density, sizeFactor, pressureFactor, description, context, atlasScale))
+        sheet.load(atlas, description, atlasScale);
+    return grain;
+}
+
+void ChalkEffect::drawStrokeBatch(ChalkSpriteBatch& batch, SpriteSheet& sheet, const SxImageAlphaByte& grain,
+                                  float canvasScale, const SxImageRgbaBytes& sampling, SxImageRgbaBytes& drawing)
+{
+    lastStepTimes.spriteCount = int(batch.list.size());
+    if (!batch.list.empty())
     {
-        std::lock_guard<std::recursive_mutex> guard(maskLock());
-        releaseAndClear(effectImage);
-        effectImage = drawing;
+        StepClock clock(lastStepTimes.spriteDrawing);
+        const juce::Result drawn = drawStrokeSprites(sheet, grain, canvasScale, batch.paperOffsetX, batch.paperOffsetY,
+                                                     sampling, batch.list, drawing);
+        if (drawn.failed())
+        {
+            noteFailure(drawn);
+            drawing.clear(); // nothing was read back: show no strokes rather than stale pixels
+        }
     }
+    seedSharedRandom(int(std::roundf(seed) + 1000.0f));
+    batch.clear();
+}
+
+void ChalkEffect::compositeBackground(SxImageRgbaBytes*& background, SxImageRgbaBytes& drawing)
+{
+    if (background == nullptr)
+        return;
+    StepClock clock(lastStepTimes.cpuSteps);
+    background->compositeOver(drawing);
+    {
+        std::lock_guard<std::recursive_mutex> guard(maskLock()); // the drawing may already be shown
+        drawing.copyFrom(*background);
+    }
+    releaseAndClear(background);
+}
+
+void ChalkEffect::installDrawing(SxImageRgbaBytes* drawing)
+{
+    std::lock_guard<std::recursive_mutex> guard(maskLock());
+    releaseAndClear(effectImage);
+    effectImage = drawing;
+}
+
+void ChalkEffect::finishSmudgedImage(RenderContext* context, SxImageAlphaByte* grain, float grainScale)
+{
+    StepClock clock(lastStepTimes.cpuSteps);
     if (context->lowMemory && smudgeStrokes.empty())
     {
         // A low-memory render (the full-resolution one) shows no live stroke, and without smudge
@@ -423,14 +425,179 @@ void ChalkEffect::installDrawing(RenderContext* context, SxImageRgbaBytes* drawi
     makeSmudgedImage(context, grain, grainScale);
 }
 
+ChalkColourShift ChalkEffect::makeColourShift()
+{
+    if (strokeColorShift == 0.0f)
+        return {};
+    return [this](SxPixel& pixel) { shiftStrokeColour(pixel); };
+}
+
+void ChalkEffect::generateFillStrokes(RenderContext* context)
+{
+    const SxImageRgbaBytes* base = baseImageOf(*context);
+    const float s = context->renderScale * (context->smallBrushes ? 2.0f : 1.0f);
+
+    SxImageRgbaBytes* colour = makeColourImage(context);
+    float dirScaleX = 1.0f, dirScaleY = 1.0f;
+    SxImageRgbaBytes* direction = makeDirectionImage(*colour, *base, dirScaleX, dirScaleY);
+
+    float sampleScale = 1.0f;
+    SxImageRgbaBytes *background = nullptr, *sampling = nullptr, *drawing = nullptr;
+    prepareStrokeImages(context, colour, background, sampling, sampleScale, drawing);
+
+    float grainScale = 0.5f, grainStrength = 0.9f, density = 1.0f, sizeFactor = 1.0f, pressureFactor = 1.0f;
+    SpriteSheet sheet;
+    SxImageAlphaByte* grain =
+        loadStrokeBrushes(context, grainScale, grainStrength, sheet, density, sizeFactor, pressureFactor);
+
+    ChalkFillSettings settings;
+    setBroadStrokeNumbers(*this, settings, s, grainStrength, density, sizeFactor, pressureFactor);
+
+    ChalkSpriteBatch batch;
+    {
+        StepClock clock(lastStepTimes.spriteGeneration);
+        seedSharedRandom(int(std::roundf(seed) + 0.0f));
+        generateChalkFillSprites(sheet, *direction, dirScaleX, dirScaleY, *sampling, sampleScale, drawing->width,
+                                 drawing->height, settings, makeColourShift(), batch);
+        shuffleSprites(batch.list);
+    }
+    releaseAndClear(direction);
+    drawStrokeBatch(batch, sheet, *grain, grainScale * s, *sampling, *drawing);
+    releaseAndClear(sampling);
+
+    compositeBackground(background, *drawing);
+    installDrawing(drawing);
+    finishSmudgedImage(context, grain, grainScale);
+    releaseAndClear(grain);
+}
+
 void ChalkEffect::generateDetailStrokes(RenderContext* context)
 {
-    // The Detail layout has its own generator in the chalk family's later work; until then the
-    // layer draws the Fill layout rather than nothing.
-    generateFillStrokes(context);
+    const SxImageRgbaBytes* base = baseImageOf(*context);
+    const float s = context->renderScale;
+    const bool small = context->smallBrushes;
+
+    SxImageRgbaBytes* colour = makeColourImage(context);
+    SxImageRgbaBytes* background = nullptr;
+    SxImageAlphaByte* mask = nullptr;
+    float sampleScale = 1.0f;
+    SxImageRgbaBytes* sampling = nullptr;
+    {
+        StepClock clock(lastStepTimes.cpuSteps);
+        applyArtisticOverlay(colour, context);
+        mask = new SxImageAlphaByte(*colour); // the photo's grey, before any tint
+        background = applyTintAndBackground(context, colour);
+        sampling = makeChalkSamplingImage(colour, small, getSamplingLimit(), sampleScale);
+        colour = nullptr;
+        if (!small)
+            mask->resize(sampling->width, sampling->height, SxInterpolationMethod::bilinear);
+        // Outline Size sets the scale of the detail brought out; thumbnails take a wide, soft one.
+        const float radius = small ? (outlineSize * 0.2f + 0.8f) * 30.0f * sampleScale * s
+                                   : (outlineSize * 0.9f + 0.1f) * 10.0f * sampleScale * s;
+        makeChalkDetailMask(*mask, *sampling, radius, small ? 1.4f : 1.0f);
+    }
+
+    if (small)
+    {
+        // Thumbnails draw no strokes: the photo (or the stroke colour) through the detail mask,
+        // broken by the paper.
+        SxImageRgbaBytes* drawing = nullptr;
+        float grainScale = 0.75f, grainStrength = 0.9f;
+        SxImageAlphaByte* grain = nullptr;
+        {
+            StepClock clock(lastStepTimes.cpuSteps);
+            drawing = makeBlankEffectImage(*outputImage, *context->inputImage);
+            if (effectStyleType == 1)
+                drawing->fillColourThroughMask(charcoalColor, *mask);
+            else
+                drawing->compositeThroughMask(*sampling, *mask);
+            grain = getPaperGrain(grainScale, grainStrength);
+            if (grain != nullptr)
+                applyTiledTextureToAlpha(*drawing, *drawing, *grain, grainScale * s,
+                                         bristleStrength * 0.25f * grainStrength + 0.01f);
+        }
+        installDrawing(drawing);
+        finishSmudgedImage(context, grain, grainScale);
+        compositeBackground(background, *drawing);
+        releaseAndClear(grain);
+        releaseAndClear(mask);
+        releaseAndClear(sampling);
+        return;
+    }
+
+    float dirScaleX = 1.0f, dirScaleY = 1.0f;
+    SxImageRgbaBytes* direction = makeDirectionImage(*base, *base, dirScaleX, dirScaleY);
+    SxImageRgbaBytes* drawing = makeBlankEffectImage(*outputImage, *context->inputImage);
+
+    float grainScale = 0.5f, grainStrength = 0.9f, density = 1.0f, sizeFactor = 1.0f, pressureFactor = 1.0f;
+    SpriteSheet sheet;
+    SxImageAlphaByte* grain =
+        loadStrokeBrushes(context, grainScale, grainStrength, sheet, density, sizeFactor, pressureFactor);
+
+    ChalkDetailSettings settings;
+    settings.pressure = (bristleStrength * 0.75f + 0.25f) * pressureFactor * grainStrength;
+    settings.strokeSize = (brushSize * 15.0f + 15.0f) * s * sizeFactor;
+    settings.density = density;
+    settings.variation = variation;
+    settings.singleColour = effectStyleType == 1;
+    settings.strokeColour = charcoalColor;
+
+    ChalkSpriteBatch batch;
+    {
+        StepClock clock(lastStepTimes.spriteGeneration);
+        // The paper offset continues the generator's sequence: only the strokes repeat exactly.
+        const float offsetX = sharedRandomFloat() * float(drawing->width);
+        const float offsetY = sharedRandomFloat() * float(drawing->height);
+        seedSharedRandom(int(std::roundf(seed) + 0.0f));
+        generateChalkDetailSprites(sheet, *direction, dirScaleX, dirScaleY, *sampling, sampleScale, *mask,
+                                   drawing->width, drawing->height, settings, batch);
+        batch.paperOffsetX = offsetX;
+        batch.paperOffsetY = offsetY;
+        shuffleSprites(batch.list);
+    }
+    releaseAndClear(mask);
+    releaseAndClear(direction);
+    drawStrokeBatch(batch, sheet, *grain, grainScale * s, *sampling, *drawing);
+    releaseAndClear(sampling);
+
+    installDrawing(drawing);
+    finishSmudgedImage(context, grain, grainScale);
+    compositeBackground(background, *drawing);
+    releaseAndClear(grain);
 }
 
 void ChalkEffect::generateShadeStrokes(RenderContext* context)
 {
-    generateFillStrokes(context);
+    const float s = context->renderScale;
+
+    SxImageRgbaBytes* colour = makeColourImage(context);
+    float sampleScale = 1.0f;
+    SxImageRgbaBytes *background = nullptr, *sampling = nullptr, *drawing = nullptr;
+    prepareStrokeImages(context, colour, background, sampling, sampleScale, drawing);
+
+    float grainScale = 0.5f, grainStrength = 0.9f, density = 1.0f, sizeFactor = 1.0f, pressureFactor = 1.0f;
+    SpriteSheet sheet;
+    SxImageAlphaByte* grain =
+        loadStrokeBrushes(context, grainScale, grainStrength, sheet, density, sizeFactor, pressureFactor);
+
+    ChalkShadeSettings settings;
+    setBroadStrokeNumbers(*this, settings, s, grainStrength, density, sizeFactor, pressureFactor);
+    settings.shadeStyle = shadeStyle;
+    settings.shadeDirection = shadeDirection;
+
+    ChalkSpriteBatch batch;
+    {
+        StepClock clock(lastStepTimes.spriteGeneration);
+        seedSharedRandom(int(std::roundf(seed) + 0.0f));
+        generateChalkShadeSprites(sheet, *sampling, sampleScale, drawing->width, drawing->height, settings,
+                                  makeColourShift(), batch);
+        shuffleSprites(batch.list);
+    }
+    drawStrokeBatch(batch, sheet, *grain, grainScale * s, *sampling, *drawing);
+    releaseAndClear(sampling);
+
+    compositeBackground(background, *drawing);
+    installDrawing(drawing);
+    finishSmudgedImage(context, grain, grainScale);
+    releaseAndClear(grain);
 }

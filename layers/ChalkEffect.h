@@ -94,8 +94,12 @@ public:
     /** Runs the generator of the draw type: 0 Fill, 1 Detail, any other Shade. Called by render
         under gpuRenderLock. */
     virtual void generateStrokes(RenderContext* context);
+    /** Draw type 0: strokes over the whole picture along its structure. */
     virtual void generateFillStrokes(RenderContext* context);
+    /** Draw type 1: strokes only where the photo has local detail, as opaque as that detail; a
+        small-brush render draws the photo through the detail mask instead of strokes. */
     virtual void generateDetailStrokes(RenderContext* context);
+    /** Any other draw type: hatching along shadeDirection, cross-hatched for shadeStyle 0. */
     virtual void generateShadeStrokes(RenderContext* context);
 
     /** Draws the stroke list onto the target with SpriteRendererCharcoal (paper grain at
@@ -139,17 +143,6 @@ protected:
     /** The single-colour tint of the colour image toward charcoalColor, whatever the style. */
     void tintTowardStrokeColour(RenderContext* context, SxImageRgbaBytes* colourImage);
 
-    /** A new stroke-direction image of the picture (computeTensorAngles with pre-blur 1 and tensor
-        radius 12, at most 1000 pixels on its longer side). A GPU failure is noted and gives an
-        empty image, so the strokes lie unturned rather than along colours read as angles. */
-    SxImageRgbaBytes* makeDirectionImage(const SxImageRgbaBytes& picture);
-    /** Draws the batch's strokes onto the drawing (drawStrokeSprites, the paper at textureScale with
-        the batch's paper offset); a failure is noted and leaves the drawing transparent. */
-    void drawStrokeBatch(SpriteSheet& sheet, const SxImageAlphaByte& grain, float textureScale,
-                         const SxImageRgbaBytes& reference, ChalkSpriteBatch& batch, SxImageRgbaBytes& drawing);
-    /** Makes the drawing (taken over) the effect image and, unless a full-resolution render has
-        no smudge stroke to show it, the smudged copy from it. */
-    void installDrawing(RenderContext* context, SxImageRgbaBytes* drawing, SxImageAlphaByte* grain, float grainScale);
     /** A colour under "<prefix>.red", ".green", ".blue" and ".alpha" (ints 0 to 255). Loading keeps
         each int's low byte; a missing key reads 0. */
     static void saveColourKeys(SxPropertySet& set, const juce::String& prefix, uint32_t packed);
@@ -157,4 +150,34 @@ protected:
     /** The size the colours are sampled at in full-resolution renders: the owner's thumbnail
         size limit, 1350 x 1350 without an owner. */
     SxRect getSamplingLimit() const;
+
+    // The steps the three generators share; each keeps its time in lastStepTimes.
+    /** The photo with its saturation raised by the colour shift and the colour enhance. */
+    SxImageRgbaBytes* makeColourImage(RenderContext* context);
+    /** The direction field of a copy of the image, and its size over the base image's; an empty
+        image (strokes lie unturned) when the GPU fails. */
+    SxImageRgbaBytes* makeDirectionImage(const SxImageRgbaBytes& image, const SxImageRgbaBytes& base, float& dirScaleX,
+                                         float& dirScaleY);
+    /** The style tint, then the background fill made from the colour image (null without one). */
+    SxImageRgbaBytes* applyTintAndBackground(RenderContext* context, SxImageRgbaBytes* colour);
+    /** From the colour image (taken over): the artistic overlay, style tint and background fill,
+        the photo's alpha, the sampling image and a blank drawing of the output's size. */
+    void prepareStrokeImages(RenderContext* context, SxImageRgbaBytes* colour, SxImageRgbaBytes*& background,
+                             SxImageRgbaBytes*& sampling, float& sampleScale, SxImageRgbaBytes*& drawing);
+    /** The paper grain (never null) at the preset scale and strength, and the draw type's atlas
+        loaded into the sheet with its density, size and pressure factors. */
+    SxImageAlphaByte* loadStrokeBrushes(RenderContext* context, float& grainScale, float& grainStrength,
+                                        SpriteSheet& sheet, float& density, float& sizeFactor, float& pressureFactor);
+    /** Draws the shuffled strokes onto the drawing, reseeds the shared generator with seed + 1000
+        and frees the strokes. */
+    void drawStrokeBatch(ChalkSpriteBatch& batch, SpriteSheet& sheet, const SxImageAlphaByte& grain, float canvasScale,
+                         const SxImageRgbaBytes& sampling, SxImageRgbaBytes& drawing);
+    /** Lays the drawing over the background into the drawing and frees the background. */
+    void compositeBackground(SxImageRgbaBytes*& background, SxImageRgbaBytes& drawing);
+    /** The drawing becomes effectImage. */
+    void installDrawing(SxImageRgbaBytes* drawing);
+    /** The smudged copy of effectImage, skipped where nothing can show it. */
+    void finishSmudgedImage(RenderContext* context, SxImageAlphaByte* grain, float grainScale);
+    /** shiftStrokeColour when there is a shift; empty otherwise (no random value drawn). */
+    ChalkColourShift makeColourShift();
 };

@@ -40,8 +40,7 @@ void generateChalkFillSprites(const SpriteSheet& sheet, const SxImageRgbaBytes& 
                               ChalkSpriteBatch& batch)
 {
     batch.clear();
-    const int entryCount = sheet.getNumEntries();
-    if (entryCount == 0 || width <= 0 || height <= 0 || samplingImage.data == nullptr)
+    if (sheet.getNumEntries() == 0 || width <= 0 || height <= 0 || samplingImage.data == nullptr)
         return;
 
     const float size = settings.strokeSize;
@@ -57,28 +56,17 @@ void generateChalkFillSprites(const SpriteSheet& sheet, const SxImageRgbaBytes& 
     batch.paperOffsetX = paperRandom() * float(width);
     batch.paperOffsetY = paperRandom() * float(height);
 
-    const bool hasDirections = directionImage.data != nullptr;
     for (int row = 0; row <= ny + 1; ++row)
     {
         const int rowY = int(float(row) * stepY);
         for (int col = 0; col <= nx + 1; ++col)
         {
             const int colX = int(float(col) * stepX);
-            const float r1 = sharedRandomFloat();
-            const int x = int(r1 * size - size / 2.0f + float(colX));
-            const float r2 = sharedRandomFloat();
-            const int y = int(r2 * size - size / 2.0f + float(rowY));
+            const int x = jitterChalkGridPoint(float(colX), size);
+            const int y = jitterChalkGridPoint(float(rowY), size);
 
-            Sprite& sprite = batch.store.emplace_back();
-            const int index = std::min(entryCount - 1, int(sharedRandomFloat() * float(entryCount)));
-            float fittedWidth = 0.0f, fittedHeight = 0.0f;
-            sheet.getFittedSize(index, size, size, fittedWidth, fittedHeight);
-            fittedWidth *= settings.widthFactor;
-            const float sizeVariation = sharedRandomFloat() * 0.2f * settings.variation + 1.0f;
-
-            sprite.setSheetIndex(sheet, index);
-            sprite.setSize(fittedWidth * sizeVariation, fittedHeight * sizeVariation);
-            sprite.setTranslation(float(x) - sprite.size.x / 2.0f, float(y) - sprite.size.y / 2.0f);
+            Sprite& sprite =
+                addChalkGridSprite(batch.store, sheet, x, y, size, settings.widthFactor, settings.variation);
             sprite.setTextureStrength(paperRandom() * settings.pressure * 0.85f + 0.15f);
             if (settings.anchorRotationToPaper)
                 sprite.setRotationCentre(batch.paperOffsetX - sprite.translation.x,
@@ -99,20 +87,12 @@ void generateChalkFillSprites(const SpriteSheet& sheet, const SxImageRgbaBytes& 
             sprite.setOpacity(settings.coverage != nullptr
                                   ? sampleStrokeCoverage(*settings.coverage, settings.coverageScale, float(x), float(y))
                                   : 1.0f);
-            // The direction image already gives the direction along the picture's contours (across
-            // its gradient), and the atlas strokes lie along x: the angle is the stroke's turn as it
-            // stands. Turning it a further quarter, as for a gradient field, would draw every mark
-            // across the edges it should follow.
-            float angle = hasDirections ? directionImage.getDirectionAt(cx * dirScaleX, cy * dirScaleY) : 0.0f;
-            if (!std::isfinite(angle))
-                angle = 0.0f; // a pixel with no direction at all: lie flat rather than vanish
+            const float angle = chalkContourAngleAt(directionImage, cx * dirScaleX, cy * dirScaleY);
             sprite.setOrientation(angle);
 
             if (!isChalkSpriteVisible(sprite))
                 batch.store.pop_back();
         }
     }
-    batch.list.reserve(batch.store.size());
-    for (Sprite& sprite : batch.store)
-        batch.list.push_back(&sprite);
+    batch.listStore();
 }

@@ -66,6 +66,15 @@ struct ChalkSpriteBatch
         list.clear();
         store.clear();
     }
+
+    /** Points the draw list at every stroke of the store, in order (once the store is complete). */
+    void listStore()
+    {
+        list.clear();
+        list.reserve(store.size());
+        for (Sprite& sprite : store)
+            list.push_back(&sprite);
+    }
 };
 
 /** Shifts one stroke colour in place; empty when the effect shifts nothing. */

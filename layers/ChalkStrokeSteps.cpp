@@ -8,6 +8,7 @@
 #include "imaging/SxRandom.h"
 #include "imaging/SxTint.h"
 #include "imaging/SxUnsharpMask.h"
+#include "strokes/SpriteSheet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +60,39 @@ uint32_t sampleChalkColour(const SxImageRgbaBytes& samplingImage, float sampleSc
     const float r = pixel.r, g = pixel.g, b = pixel.b;
     brightness = std::clamp(std::sqrt(0.241f * r * r + 0.691f * g * g + 0.068f * b * b) / 255.0f, 0.0f, 1.0f);
     return pixel.toPacked();
+}
+
+int jitterChalkGridPoint(float corner, float spread) noexcept
+{
+    return int(sharedRandomFloat() * spread - spread / 2.0f + corner);
+}
+
+Sprite& addChalkGridSprite(std::vector<Sprite>& store, const SpriteSheet& sheet, int x, int y, float size,
+                           float widthFactor, float variation)
+{
+    Sprite& sprite = store.emplace_back();
+    const int entryCount = sheet.getNumEntries();
+    const int index = std::min(entryCount - 1, int(sharedRandomFloat() * float(entryCount)));
+    float fittedWidth = 0.0f, fittedHeight = 0.0f;
+    sheet.getFittedSize(index, size, size, fittedWidth, fittedHeight);
+    fittedWidth *= widthFactor;
+    const float sizeVariation = sharedRandomFloat() * 0.2f * variation + 1.0f;
+    sprite.setSheetIndex(sheet, index);
+    sprite.setSize(fittedWidth * sizeVariation, fittedHeight * sizeVariation);
+    sprite.setTranslation(float(x) - sprite.size.x / 2.0f, float(y) - sprite.size.y / 2.0f);
+    return sprite;
+}
+
+float chalkContourAngleAt(const SxImageRgbaBytes& directionImage, float x, float y) noexcept
+{
+    if (directionImage.data == nullptr)
+        return 0.0f;
+    // The direction image already gives the direction along the picture's contours (across its
+    // gradient), and the atlas strokes lie along x: the angle is the stroke's turn as it stands.
+    // Turning it a further quarter, as for a gradient field, would draw every mark across the
+    // edges it should follow.
+    const float angle = directionImage.getDirectionAt(x, y);
+    return std::isfinite(angle) ? angle : 0.0f; // no direction at all: lie flat rather than vanish
 }
 
 float sampleStrokeCoverage(const SxImageAlphaByte& mask, float maskScale, float x, float y) noexcept

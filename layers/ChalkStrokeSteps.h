@@ -13,6 +13,23 @@
 #include "strokes/Sprite.h"
 
 #include <cstdint>
+#include <vector>
+
+class SpriteSheet;
+
+/** A grid point moved at random by up to half the spread either way: int(r * spread - spread / 2 +
+    corner), r from the shared random generator. */
+int jitterChalkGridPoint(float corner, float spread) noexcept;
+
+/** Appends a stroke centred on (x, y), cut from a random atlas entry fitted into size x size, its
+    width times widthFactor and both sides times r * 0.2 * variation + 1. Draws two shared random
+    values: the entry, then the size spread. */
+Sprite& addChalkGridSprite(std::vector<Sprite>& store, const SpriteSheet& sheet, int x, int y, float size,
+                           float widthFactor, float variation);
+
+/** The turn of a stroke laid along the picture's contours at (x, y) of the direction image; 0 where
+    the image has no direction there (a flat spot) or no data. */
+float chalkContourAngleAt(const SxImageRgbaBytes& directionImage, float x, float y) noexcept;
 
 /** The colour image: a new image of the input's size holding the base image with its saturation
     scaled by 1 + amount. */

@@ -187,9 +187,8 @@ void ConteEffect::generateFillStrokes(RenderContext* context)
     const SxImageRgbaBytes* base = context->baseImage != nullptr ? context->baseImage : input;
     const float s = context->renderScale;
 
-    SxImageRgbaBytes* direction = makeDirectionImage(*base);
-    const float dirScaleX = float(direction->width) / float(std::max(1, base->width));
-    const float dirScaleY = float(direction->height) / float(std::max(1, base->height));
+    float dirScaleX = 1.0f, dirScaleY = 1.0f;
+    SxImageRgbaBytes* direction = makeDirectionImage(*base, *base, dirScaleX, dirScaleY);
 
     float sampleScale = 1.0f;
     SxImageRgbaBytes* source =
@@ -218,15 +217,13 @@ void ConteEffect::generateFillStrokes(RenderContext* context)
     generateChalkFillSprites(*brushes.sheet, *direction, dirScaleX, dirScaleY, *source, sampleScale, drawing->width,
                              drawing->height, settings, {}, batch);
     shuffleSprites(batch.list);
-    lastStepTimes.spriteCount = int(batch.list.size());
     releaseAndClear(mask);
     releaseAndClear(direction);
 
-    drawStrokeBatch(*brushes.sheet, *brushes.grain, brushes.grainScale * s, *source, batch, *drawing);
+    drawStrokeBatch(batch, *brushes.sheet, *brushes.grain, brushes.grainScale * s, *source, *drawing);
     releaseAndClear(source);
-    seedSharedRandom(int(std::roundf(seed) + 1000.0f));
-    batch.clear();
-    installDrawing(context, drawing, brushes.grain, brushes.grainScale);
+    installDrawing(drawing);
+    finishSmudgedImage(context, brushes.grain, brushes.grainScale);
 }
 
 void ConteEffect::generateShadeStrokes(RenderContext* context)
@@ -260,16 +257,14 @@ void ConteEffect::generateShadeStrokes(RenderContext* context)
     seedSharedRandom(int(std::roundf(seed)));
     generateContePatternSprites(*brushes.sheet, *mask, sampleScale, drawing->width, drawing->height, settings, batch);
     shuffleSprites(batch.list);
-    lastStepTimes.spriteCount = int(batch.list.size());
 
-    drawStrokeBatch(*brushes.sheet, *brushes.grain, brushes.grainScale * s, *source, batch, *drawing);
+    drawStrokeBatch(batch, *brushes.sheet, *brushes.grain, brushes.grainScale * s, *source, *drawing);
     releaseAndClear(source);
-    seedSharedRandom(int(std::roundf(seed) + 1000.0f));
-    batch.clear();
 
     // The band's soft edge also trims the strokes that reach past it.
     mask->resize(drawing->width, drawing->height, SxInterpolationMethod::bilinear);
     drawing->multiplyAlphaByMask(*mask);
     releaseAndClear(mask);
-    installDrawing(context, drawing, brushes.grain, brushes.grainScale);
+    installDrawing(drawing);
+    finishSmudgedImage(context, brushes.grain, brushes.grainScale);
 }

@@ -152,6 +152,18 @@ TEST(SxImageAlphaByte, SubtractClampsAtZeroOverTheOverlap)
     EXPECT_EQ(valuesOf(mask), (std::vector<uint8_t>{180, 0, 255, 50, 60, 70}));
 }
 
+TEST(SxImageAlphaByte, MultiplyByAlphaOfAColourImageOverTheOverlap)
+{
+    // The colour image's alpha scales each value; its colours play no part; values beyond a
+    // smaller image stay as they are.
+    SxImageRgbaBytes image(2, 1);
+    image.setPixel(sxPackColour(128, 0, 0, 0), 0, 0);
+    image.setPixel(sxPackColour(255, 9, 9, 9), 1, 0);
+    SxImageAlphaByte mask = maskOf(3, 2, {200, 77, 255, 50, 60, 70});
+    mask.multiplyByAlphaOf(image);
+    EXPECT_EQ(valuesOf(mask), (std::vector<uint8_t>{100, 77, 255, 50, 60, 70}));
+}
+
 TEST(SxImageAlphaByte, RectanglesLimitTheOperations)
 {
     const SxImageAlphaByte full = maskOf(4, 3, {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255});

@@ -82,22 +82,6 @@ ImageRef loadPhoto(const juce::String& name)
 }
 
 /** A stack of a picture, a paper layer and whatever the test adds. */
-struct PaperStack
-{
-    RecordingListener listener;
-    LayerManager manager;
-    CanvasEffectV2* paper = new CanvasEffectV2();
-
-    explicit PaperStack(SxImageRgbaBytes& picture, float scale = 1.0f)
-    {
-        listener.scale = scale;
-        manager.listener = &listener;
-        auto* image = new StaticImageLayer();
-        image->picture = &picture;
-        manager.appendLayer(image);
-        manager.appendLayer(paper);
-    }
-};
 } // namespace
 
 //==================================================================================================

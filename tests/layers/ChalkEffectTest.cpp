@@ -7,9 +7,12 @@
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxTensorAngles.h"
 #include "imaging/SxBoxBlur.h"
+#include "imaging/SxRandom.h"
 #include "strokes/SpriteSheet.h"
 #include "tests/foundation/TestAppDelegate.h"
+#include "tests/layers/LayerTestSupport.h"
 #include "tests/layers/MediaTestSupport.h"
+#include "tests/layers/StrokeLikeness.h"
 #include "tests/strokes/StrokesTestSupport.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/ImageRefs.h"
@@ -76,9 +79,11 @@ class RecordingChalk : public ChalkEffect
 public:
     struct Stroke
     {
-        float x, y, orientation;
+        float x, y, orientation, opacity, width;
+        uint32_t colour;
     };
     std::vector<Stroke> strokes;
+    float paperOffsetX = 0.0f;
     int spriteCount = -1;
     int entryCount = 0;
     bool draw = true;
@@ -90,9 +95,11 @@ public:
     {
         spriteCount = int(sprites.size());
         entryCount = sheet.getNumEntries();
+        paperOffsetX = offsetX;
         strokes.clear();
         for (const Sprite* s : sprites)
-            strokes.push_back({s->translation.x + s->size.x / 2, s->translation.y + s->size.y / 2, s->orientation});
+            strokes.push_back({s->translation.x + s->size.x / 2, s->translation.y + s->size.y / 2, s->orientation,
+                               s->opacity, s->size.x, s->colour});
         if (failDrawing)
         {
             target.fill(sxPackColour(255, 255, 0, 0)); // what a half-done pass might leave
@@ -104,6 +111,53 @@ public:
         return juce::Result::ok();
     }
 };
+
+/** The direction the drawn marks of a region run along, in radians modulo pi (x right, y down),
+    from the structure tensor of the drawing's alpha: the marks run across the mean gradient. */
+double dominantMarkDirection(const SxImageRgbaBytes& picture, int left, int top, int right, int bottom)
+{
+    // Softened first, so the paper grain that breaks the marks does not count as structure.
+    ImageRef softened(picture.clone());
+    boxBlurRgbaFractional(picture, *softened, 2.0f);
+    const SxImageRgbaBytes& drawing = *softened;
+    double sxx = 0, syy = 0, sxy = 0;
+    for (int y = top + 1; y < bottom - 1; ++y)
+        for (int x = left + 1; x < right - 1; ++x)
+        {
+            const double gx = double(drawing.getPixel(x + 1, y).a) - double(drawing.getPixel(x - 1, y).a);
+            const double gy = double(drawing.getPixel(x, y + 1).a) - double(drawing.getPixel(x, y - 1).a);
+            sxx += gx * gx, syy += gy * gy, sxy += gx * gy;
+        }
+    const double gradient = 0.5 * std::atan2(2.0 * sxy, sxx - syy);
+    return std::fmod(gradient + M_PI / 2.0 + M_PI, M_PI);
+}
+
+/** The difference of two directions modulo pi, 0 to pi / 2. */
+double directionDifference(double a, double b)
+{
+    const double d = std::fmod(std::fabs(a - b), M_PI);
+    return std::min(d, M_PI - d);
+}
+
+/** A chalk layer of the given draw type that records its strokes, on the default parameters. */
+std::unique_ptr<RecordingChalk> makeRecordingChalk(int drawType, float seed)
+{
+    auto chalk = std::make_unique<RecordingChalk>();
+    chalk->resetToDefaults();
+    chalk->overlayStrength = 0.0f;
+    chalk->saturation = 0.0f;
+    chalk->seed = seed;
+    chalk->drawType = drawType;
+    return chalk;
+}
+
+/** The middle of a drawing on paper, as a framework image for a golden comparison. */
+juce::Image middleOnPaper(const SxImageRgbaBytes& drawing)
+{
+    ImageRef picture = onPaper(drawing);
+    return picture->createJuceImage().getClippedImage(
+        {drawing.width / 4, drawing.height / 4, drawing.width / 2, drawing.height / 2});
+}
 } // namespace
 
 TEST(ChalkEffect, RendersAChalkDrawingOfTheGeneratedPhotoRepeatably)
@@ -409,58 +463,7 @@ TEST_P(ChalkLikeness, DrawingFollowsTonesAndStructureOfThePhoto)
     EXPECT_GT(r, 0.95); // reached: 0.993 (bee), 0.993 (astronaut), 0.994 (citrus)
 
     // Structure: on the photo's strongest edges, the strokes nearby run along the edge.
-    const std::vector<float> lum = luminance(*blurredPhoto);
-    const int w = photo->width, h = photo->height;
-    std::vector<std::pair<float, int>> edges;
-    for (int y = 2; y < h - 2; y += 2)
-        for (int x = 2; x < w - 2; x += 2)
-        {
-            const float gx = lum[size_t(y) * w + x + 1] - lum[size_t(y) * w + x - 1];
-            const float gy = lum[size_t(y + 1) * w + x] - lum[size_t(y - 1) * w + x];
-            edges.push_back({gx * gx + gy * gy, y * w + x});
-        }
-    std::sort(edges.begin(), edges.end(), std::greater<>());
-    edges.resize(edges.size() / 50);
-    // The strokes of a coarse grid of cells, so each edge point finds its neighbours quickly.
-    const float cell = 40.0f;
-    const int cols = int(w / cell) + 1, rows = int(h / cell) + 1;
-    std::vector<std::vector<int>> grid(size_t(cols * rows));
-    for (int i = 0; i < int(chalk.strokes.size()); ++i)
-    {
-        const auto& s = chalk.strokes[size_t(i)];
-        const int cx = int(s.x / cell), cy = int(s.y / cell);
-        if (cx >= 0 && cy >= 0 && cx < cols && cy < rows)
-            grid[size_t(cy * cols + cx)].push_back(i);
-    }
-    double totalDifference = 0;
-    int measured = 0;
-    for (const auto& edge : edges)
-    {
-        const int x = edge.second % w, y = edge.second / w;
-        const float gx = lum[size_t(y) * w + x + 1] - lum[size_t(y) * w + x - 1];
-        const float gy = lum[size_t(y + 1) * w + x] - lum[size_t(y - 1) * w + x];
-        const double along = std::atan2(gy, gx) + M_PI / 2.0;
-        int nearest = -1;
-        float best = cell * cell;
-        const int cx = int(x / cell), cy = int(y / cell);
-        for (int j = std::max(0, cy - 1); j <= std::min(rows - 1, cy + 1); ++j)
-            for (int i = std::max(0, cx - 1); i <= std::min(cols - 1, cx + 1); ++i)
-                for (int index : grid[size_t(j * cols + i)])
-                {
-                    const auto& s = chalk.strokes[size_t(index)];
-                    const float d = (s.x - x) * (s.x - x) + (s.y - y) * (s.y - y);
-                    if (d < best)
-                        best = d, nearest = index;
-                }
-        if (nearest < 0)
-            continue;
-        double difference = std::fmod(std::fabs(double(chalk.strokes[size_t(nearest)].orientation) - along), M_PI);
-        difference = std::min(difference, M_PI - difference);
-        totalDifference += difference;
-        ++measured;
-    }
-    ASSERT_GT(measured, 100);
-    const double meanDegrees = totalDifference / measured * 180.0 / M_PI;
+    const double meanDegrees = meanEdgeAngleDifference(*blurredPhoto, chalk.strokes);
     std::printf("%s: mean stroke angle difference on edges %.1f degrees\n", GetParam(), meanDegrees);
     EXPECT_LT(meanDegrees, 12.0); // reached: 5.3 (bee), 3.8 (astronaut), 3.7 (citrus)
 }
@@ -536,4 +539,305 @@ TEST(ChalkEffect, ArtisticFinishChangesTheColoursOnlyWithANameAndStrength)
         EXPECT_EQ(!image->equals(*photo), c.changes) << c.name << " " << c.strength;
     }
     GfxOpenGLESContext::releaseAll();
+}
+
+//==================================================================================================
+// Detail and Shade
+
+TEST(ChalkEffect, DrawTypeChoosesTheGenerator)
+{
+    // What the renderer receives for each draw type: Fill strokes are all opaque and follow the
+    // photo; Detail strokes are as opaque as the detail under them; Shade strokes all share the
+    // shade direction (cross-hatched by default); a type without an atlas draws nothing.
+    ImageRef photo = makeTestPhoto(400, 300);
+    struct Case
+    {
+        int drawType;
+        bool drawn, allOpaque, oneDirection;
+    } cases[] = {{0, true, true, false}, {1, true, false, false}, {2, true, true, true}, {3, false, true, true}};
+    int fillCount = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.drawType);
+        auto chalk = makeRecordingChalk(c.drawType, 4.0f);
+        chalk->draw = false;
+        RenderContext context = contextFor(*photo);
+        ASSERT_NE(chalk->renderIfNeeded(&context), nullptr);
+        EXPECT_EQ(chalk->spriteCount > 0, c.drawn);
+        if (!c.drawn)
+            continue;
+        const float along = chalk->shadeDirection;
+        const float across = float(double(chalk->shadeDirection) + M_PI / 2.0);
+        int translucent = 0, turnedBySetting = 0, crossing = 0;
+        for (const auto& stroke : chalk->strokes)
+        {
+            translucent += stroke.opacity < 0.999f ? 1 : 0;
+            const bool isAlong = std::fabs(stroke.orientation - along) < 1e-5f;
+            const bool isAcross = std::fabs(stroke.orientation - across) < 1e-5f;
+            turnedBySetting += isAlong || isAcross ? 1 : 0;
+            crossing += isAcross ? 1 : 0;
+        }
+        const int n = int(chalk->strokes.size());
+        EXPECT_EQ(translucent == 0, c.allOpaque);
+        EXPECT_EQ(turnedBySetting == n, c.oneDirection);
+        if (c.drawType == 0)
+            fillCount = n;
+        if (c.drawType == 1)
+        {
+            EXPECT_LT(n, fillCount * 2); // a denser grid, but flat areas are left out
+        }
+        if (c.drawType == 2)
+        {
+            EXPECT_EQ(crossing * 2, n);
+        }
+    }
+}
+
+TEST(ChalkEffect, DetailDrawingIsRepeatableAndDrawsWhereThePhotoHasDetail)
+{
+    ImageRef photo = makeTestPhoto(640, 480);
+    auto render = [&](float seed, int generatorStart)
+    {
+        auto chalk = makeRecordingChalk(1, seed);
+        RenderContext context = contextFor(*photo);
+        seedSharedRandom(generatorStart);
+        SxImageRgbaBytes* output = chalk->renderIfNeeded(&context);
+        EXPECT_NE(output, nullptr);
+        return std::make_pair(ImageRef(output->clone()), std::move(chalk));
+    };
+    auto [first, firstChalk] = render(12.0f, 99);
+    auto [again, againChalk] = render(12.0f, 99);
+    auto [moved, movedChalk] = render(12.0f, 5);
+    auto [other, otherChalk] = render(13.0f, 99);
+    EXPECT_TRUE(first->equals(*again));
+    EXPECT_FALSE(first->equals(*other));
+    // The paper offset continues the generator's sequence; the strokes repeat regardless.
+    EXPECT_NE(firstChalk->paperOffsetX, movedChalk->paperOffsetX);
+    ASSERT_EQ(firstChalk->strokes.size(), movedChalk->strokes.size());
+    for (size_t i = 0; i < firstChalk->strokes.size(); ++i)
+    {
+        EXPECT_EQ(firstChalk->strokes[i].x, movedChalk->strokes[i].x);
+        EXPECT_EQ(firstChalk->strokes[i].colour, movedChalk->strokes[i].colour);
+    }
+
+    writePicturePng(*onPaper(*first), outputFolder.getChildFile("chalk_detail_generated_photo.png"), false);
+    constexpr test_support::GoldenTolerance chalkRendering{"chalkRendering", 6, 0.01};
+    EXPECT_TRUE(
+        test_support::matchesGolden(middleOnPaper(*first), "layers/chalk_detail_generated_photo", chalkRendering));
+
+    // Near the photo's edges (the disc's rim, the band's sides) the strokes lie far denser, and
+    // more opaque, than on the smooth sky.
+    const std::vector<float> lum = luminance(*photo);
+    auto nearEdge = [&](int x, int y)
+    {
+        for (int dy = -6; dy <= 6; dy += 3)
+            for (int dx = -6; dx <= 6; dx += 3)
+            {
+                const int px = std::clamp(x + dx, 1, 638), py = std::clamp(y + dy, 1, 478);
+                const float gx = lum[size_t(py) * 640 + px + 1] - lum[size_t(py) * 640 + px - 1];
+                const float gy = lum[size_t(py + 1) * 640 + px] - lum[size_t(py - 1) * 640 + px];
+                if (gx * gx + gy * gy > 40.0f * 40.0f)
+                    return true;
+            }
+        return false;
+    };
+    int edgePixels = 0, pixels = 0;
+    for (int y = 0; y < 480; y += 4)
+        for (int x = 0; x < 640; x += 4, ++pixels)
+            edgePixels += nearEdge(x, y) ? 1 : 0;
+    const double edgeShare = double(edgePixels) / double(pixels);
+    double edgeInk = 0, flatInk = 0;
+    for (const auto& stroke : firstChalk->strokes)
+        (nearEdge(std::clamp(int(stroke.x), 0, 639), std::clamp(int(stroke.y), 0, 479)) ? edgeInk : flatInk) +=
+            stroke.opacity;
+    const double edgeDensity = edgeInk / edgeShare, flatDensity = flatInk / (1.0 - edgeShare);
+    std::printf("detail: edges cover %.2f of the picture; ink per share there %.0f, elsewhere %.0f\n", edgeShare,
+                edgeDensity, flatDensity);
+    ASSERT_GT(edgeInk, 100.0);
+    EXPECT_GT(edgeDensity, 10.0 * flatDensity);
+}
+
+TEST(ChalkEffect, DetailOfAFlatPhotoIsNearlyEmptyAndThumbnailsDrawNoStrokes)
+{
+    ImageRef flat(new SxImageRgbaBytes(400, 300));
+    flat->fill(sxPackColour(255, 150, 140, 120));
+    auto chalk = makeRecordingChalk(1, 2.0f);
+    chalk->draw = false;
+    RenderContext context = contextFor(*flat);
+    chalk->renderIfNeeded(&context);
+    EXPECT_LT(chalk->spriteCount, 20); // -1: nothing reached the renderer at all
+
+    // A thumbnail: the photo through the detail mask, broken by the paper; no sprite is made.
+    ImageRef photo = makeTestPhoto(320, 240);
+    for (int style : {0, 1})
+    {
+        SCOPED_TRACE(style);
+        auto small = makeRecordingChalk(1, 2.0f);
+        small->effectStyleType = style;
+        small->charcoalColor = sxPackColour(255, 30, 20, 80);
+        RenderContext smallContext = contextFor(*photo);
+        smallContext.renderScale = 0.3f;
+        smallContext.smallBrushes = true;
+        SxImageRgbaBytes* thumbnail = small->renderIfNeeded(&smallContext);
+        ASSERT_NE(thumbnail, nullptr);
+        EXPECT_EQ(small->spriteCount, -1);
+        // Drawn along the disc's rim (radius 0.2 of the picture at (0.35, 0.55)), not in the sky.
+        int rim = 0, sky = 0;
+        for (int i = 0; i < 64; ++i)
+        {
+            const double a = i * 2.0 * M_PI / 64.0;
+            const SxPixel p = thumbnail->getPixel(int(112 + 62 * std::cos(a)), int(132 + 47 * std::sin(a)));
+            rim = std::max(rim, int(p.a));
+        }
+        for (int x = 200; x < 300; ++x)
+            sky = std::max(sky, int(thumbnail->getPixel(x, 10).a));
+        EXPECT_GT(rim, 100);
+        EXPECT_LT(sky, 40);
+        if (style == 1)
+        {
+            const SxPixel p = thumbnail->getPixel(112 + 62, 132);
+            EXPECT_GE(p.b, p.g);
+        }
+    }
+}
+
+TEST(ChalkEffect, ShadeDrawingIsRepeatableAndHatchesAlongTheShadeDirection)
+{
+    ImageRef photo = makeTestPhoto(640, 480);
+    auto render = [&](float direction, int style)
+    {
+        auto chalk = makeRecordingChalk(2, 6.0f);
+        chalk->shadeDirection = direction;
+        chalk->shadeStyle = style;
+        RenderContext context = contextFor(*photo);
+        SxImageRgbaBytes* output = chalk->renderIfNeeded(&context);
+        EXPECT_NE(output, nullptr);
+        for (const auto& stroke : chalk->strokes)
+            EXPECT_TRUE(stroke.orientation == direction ||
+                        (style == 0 && std::fabs(stroke.orientation - float(double(direction) + M_PI / 2.0)) < 1e-5f));
+        return ImageRef(output->clone());
+    };
+    ImageRef hatched = render(5.497787f, 0), again = render(5.497787f, 0);
+    EXPECT_TRUE(hatched->equals(*again)); // seeded before every value it draws
+    writePicturePng(*onPaper(*hatched), outputFolder.getChildFile("chalk_shade_generated_photo.png"), false);
+    constexpr test_support::GoldenTolerance chalkRendering{"chalkRendering", 6, 0.01};
+    EXPECT_TRUE(
+        test_support::matchesGolden(middleOnPaper(*hatched), "layers/chalk_shade_generated_photo", chalkRendering));
+
+    // Plain hatching: the marks run along the shade direction across the whole picture, whatever
+    // the photo does under them, and turn with it.
+    const double direction = 5.497787, turn = 0.6;
+    ImageRef plain = render(float(direction), 1), turned = render(float(direction + turn), 1);
+    writePicturePng(*onPaper(*turned), outputFolder.getChildFile("chalk_shade_generated_photo_turned.png"), false);
+    for (int q = 0; q < 4; ++q)
+    {
+        const int left = (q % 2) * 320, top = (q / 2) * 240;
+        const double before = dominantMarkDirection(*plain, left, top, left + 320, top + 240);
+        const double after = dominantMarkDirection(*turned, left, top, left + 320, top + 240);
+        std::printf("quadrant %d: marks at %.2f, turned %.2f\n", q, before, after);
+        EXPECT_LT(directionDifference(before, direction), 0.15) << q;
+        EXPECT_LT(directionDifference(after, direction + turn), 0.15) << q;
+    }
+}
+
+class ChalkDetailShadeOnPaper : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(ChalkDetailShadeOnPaper, DrawingsFollowThePhoto)
+{
+    ImageRef photo = loadPhoto(GetParam());
+    ASSERT_NE(photo, nullptr);
+    const juce::String stem = juce::File(GetParam()).getFileNameWithoutExtension();
+    const float scale = float(std::max(photo->width, photo->height)) / 1024.0f;
+    const float radius = float(std::max(photo->width, photo->height)) / 60.0f;
+    ImageRef blurredPhoto(photo->clone());
+    boxBlurRgbaFractional(*photo, *blurredPhoto, radius);
+    FakeOwner owner;
+    owner.source = photo.get();
+    for (int drawType : {1, 2})
+    {
+        SCOPED_TRACE(drawType);
+        PaperStack stack(*photo, scale);
+        stack.paper->layerCallback = &owner;
+        stack.paper->canvasStyle = 0;
+        stack.paper->canvasDepth = 0.45f;
+        stack.paper->canvasScale = 0.75f;
+        stack.paper->canvasColor = sxPackColour(255, 248, 244, 234);
+        auto* chalk = makeRecordingChalk(drawType, 30.0f).release();
+        chalk->layerCallback = &owner;
+        chalk->backgroundStrength = drawType == 2 ? 0.7f : 0.0f;
+        stack.manager.appendLayer(chalk);
+        ImageRef drawn(stack.manager.renderStack(nullptr, false, true));
+        ASSERT_NE(drawn, nullptr);
+        writePicturePng(
+            *drawn,
+            outputFolder.getChildFile("chalk_" + juce::String(drawType == 1 ? "detail_" : "shade_") + stem + ".png"),
+            false);
+        ImageRef blurredDrawing(drawn->clone());
+        boxBlurRgbaFractional(*drawn, *blurredDrawing, radius);
+        const double r = correlation(luminance(*blurredDrawing), luminance(*blurredPhoto));
+        std::printf("%s draw type %d: %d strokes, luminance correlation %.3f\n", GetParam(), drawType,
+                    chalk->spriteCount, r);
+        if (drawType == 1)
+        {
+            // Detail: outlines along the photo's contours (not its tones: the flat areas stay paper).
+            const double degrees = meanEdgeAngleDifference(*blurredPhoto, chalk->strokes);
+            std::printf("%s detail: mean stroke angle difference on edges %.1f degrees\n", GetParam(), degrees);
+            EXPECT_LT(degrees, 12.0);
+        }
+        else
+        {
+            // Shade: hatching over the whole picture in the photo's colours and tones.
+            EXPECT_GT(r, 0.9);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SamplePhotos, ChalkDetailShadeOnPaper,
+                         ::testing::Values("animal-bee-2mp.jpg", "portrait-astronaut.png", "stilllife-citrus-1mp.jpg"));
+
+TEST(ChalkEffect, OnlyFillAndShadeStrokesTakeTheWidthFactor)
+{
+    // A subclass's width factor (a rough pencil style) widens Fill and Shade strokes and leaves
+    // Detail strokes as they are.
+    class WideChalk : public RecordingChalk
+    {
+    public:
+        float strokeWidthFactor() override { return 2.0f; }
+    };
+    ImageRef photo = makeTestPhoto(300, 200);
+    for (int drawType : {0, 1, 2})
+    {
+        SCOPED_TRACE(drawType);
+        auto plain = makeRecordingChalk(drawType, 3.0f);
+        WideChalk wide;
+        wide.resetToDefaults();
+        wide.overlayStrength = 0.0f;
+        wide.saturation = 0.0f;
+        wide.seed = 3.0f;
+        wide.drawType = drawType;
+        for (RecordingChalk* chalk : {plain.get(), static_cast<RecordingChalk*>(&wide)})
+        {
+            chalk->draw = false;
+            RenderContext context = contextFor(*photo);
+            chalk->renderIfNeeded(&context);
+        }
+        ASSERT_GT(plain->spriteCount, 0);
+        double plainWidth = 0, wideWidth = 0;
+        for (const auto& stroke : plain->strokes)
+            plainWidth += stroke.width;
+        for (const auto& stroke : wide.strokes)
+            wideWidth += stroke.width;
+        plainWidth /= double(plain->strokes.size());
+        wideWidth /= double(std::max<size_t>(1, wide.strokes.size()));
+        if (drawType == 1)
+        {
+            EXPECT_DOUBLE_EQ(wideWidth, plainWidth);
+        }
+        else
+        {
+            EXPECT_NEAR(wideWidth, 2.0 * plainWidth, 0.2 * plainWidth);
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Small layers, owners and listeners for the layer tests: layers that count their renders and
 // leave a visible trace in their output, so a test can tell which layers ran and in what chain.
+#include "layers/CanvasEffectV2.h"
 #include "layers/Layer.h"
 #include "layers/LayerManager.h"
 #include "layers/LayerRegistry.h"
@@ -163,6 +164,24 @@ struct StackFixture
         auto* layer = new T();
         manager.appendLayer(layer);
         return layer;
+    }
+};
+
+/** The application's stack under a media effect: the image layer and the paper layer. */
+struct PaperStack
+{
+    RecordingListener listener;
+    LayerManager manager;
+    CanvasEffectV2* paper = new CanvasEffectV2();
+
+    explicit PaperStack(SxImageRgbaBytes& picture, float scale = 1.0f)
+    {
+        listener.scale = scale;
+        manager.listener = &listener;
+        auto* image = new StaticImageLayer();
+        image->picture = &picture;
+        manager.appendLayer(image);
+        manager.appendLayer(paper);
     }
 };
 

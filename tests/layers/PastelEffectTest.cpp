@@ -16,6 +16,7 @@
 #include "strokes/SpriteSheet.h"
 #include "tests/foundation/TestAppDelegate.h"
 #include "tests/layers/MediaTestSupport.h"
+#include "tests/layers/StrokeLikeness.h"
 #include "tests/strokes/StrokesTestSupport.h"
 #include "tests/support/GoldenImages.h"
 #include "widgets/SxSlider.h"
@@ -649,57 +650,7 @@ TEST_P(PastelLikeness, DrawingFollowsTonesAndStructureOfThePhoto)
     EXPECT_GT(r, 0.95);
 
     // Structure: on the photo's strongest edges, the nearest strokes run along the edge.
-    const std::vector<float> lum = luminance(*blurredPhoto);
-    const int w = photo->width, h = photo->height;
-    std::vector<std::pair<float, int>> edges;
-    for (int y = 2; y < h - 2; y += 2)
-        for (int x = 2; x < w - 2; x += 2)
-        {
-            const float gx = lum[size_t(y) * w + x + 1] - lum[size_t(y) * w + x - 1];
-            const float gy = lum[size_t(y + 1) * w + x] - lum[size_t(y - 1) * w + x];
-            edges.push_back({gx * gx + gy * gy, y * w + x});
-        }
-    std::sort(edges.begin(), edges.end(), std::greater<>());
-    edges.resize(edges.size() / 50);
-    const float cell = 40.0f;
-    const int cols = int(w / cell) + 1, rows = int(h / cell) + 1;
-    std::vector<std::vector<int>> grid(size_t(cols * rows));
-    for (int i = 0; i < int(pastel->strokes.size()); ++i)
-    {
-        const auto& s = pastel->strokes[size_t(i)];
-        const int cx = int(s.x / cell), cy = int(s.y / cell);
-        if (cx >= 0 && cy >= 0 && cx < cols && cy < rows)
-            grid[size_t(cy * cols + cx)].push_back(i);
-    }
-    double totalDifference = 0;
-    int measured = 0;
-    for (const auto& edge : edges)
-    {
-        const int x = edge.second % w, y = edge.second / w;
-        const float gx = lum[size_t(y) * w + x + 1] - lum[size_t(y) * w + x - 1];
-        const float gy = lum[size_t(y + 1) * w + x] - lum[size_t(y - 1) * w + x];
-        const double along = std::atan2(gy, gx) + M_PI / 2.0;
-        int nearest = -1;
-        float best = cell * cell;
-        const int cx = int(x / cell), cy = int(y / cell);
-        for (int j = std::max(0, cy - 1); j <= std::min(rows - 1, cy + 1); ++j)
-            for (int i = std::max(0, cx - 1); i <= std::min(cols - 1, cx + 1); ++i)
-                for (int index : grid[size_t(j * cols + i)])
-                {
-                    const auto& s = pastel->strokes[size_t(index)];
-                    const float d = (s.x - x) * (s.x - x) + (s.y - y) * (s.y - y);
-                    if (d < best)
-                        best = d, nearest = index;
-                }
-        if (nearest < 0)
-            continue;
-        double difference = std::fmod(std::fabs(double(pastel->strokes[size_t(nearest)].orientation) - along), M_PI);
-        difference = std::min(difference, M_PI - difference);
-        totalDifference += difference;
-        ++measured;
-    }
-    ASSERT_GT(measured, 100);
-    const double meanDegrees = totalDifference / measured * 180.0 / M_PI;
+    const double meanDegrees = meanEdgeAngleDifference(*blurredPhoto, pastel->strokes);
     std::printf("%s: mean stroke angle difference on edges %.1f degrees\n", GetParam(), meanDegrees);
     EXPECT_LT(meanDegrees, 12.0);
 }

@@ -11,6 +11,8 @@
 #include "tests/support/GoldenImages.h"
 #include "tests/support/ImageRefs.h"
 #include "tests/support/SnapshotFiles.h"
+#include "widgets/SxComponent.h"
+#include "widgets/SxLabelSegmentController.h"
 #include "widgets/SxSlider.h"
 #include "widgets/SxTabControllers.h"
 
@@ -284,6 +286,62 @@ TEST(StudioBaseEffect, ChalkPanelPicture)
     const juce::Image singlePicture = paintPanelPage(singlePage, 400);
     EXPECT_TRUE(test_support::writeSnapshot(singlePicture, "chalk_panel_single_colour.png"));
     single.clearControls();
+}
+
+TEST(StudioBaseEffect, ChalkStyleChoiceSwitchesTheDrawTypeAndItsControls)
+{
+    // A chalk subclass whose panel adds the shade rows, as the shading media do.
+    class ShadingChalk : public ChalkEffect
+    {
+    public:
+        juce::Component::SafePointer<juce::Component> styleRow, directionRow;
+
+        void buildControlPanel() override
+        {
+            ChalkEffect::buildControlPanel();
+            SxMainTabComponent& page = *tabPages[0];
+            for (auto* row : {&styleRow, &directionRow})
+            {
+                *row = new SxComponent(); // the page owns its rows
+                (*row)->setSize(page.getWidth(), 40);
+                page.addSizedRow(row->getComponent(), false);
+            }
+            shadeStyleControl = styleRow;
+            shadeDirectionControl = directionRow;
+            page.relayout();
+            updateControls();
+        }
+    };
+    auto shown = [](juce::Component* c) { return c->isVisible() && c->getAlpha() > 0.0f; };
+
+    Owner owner;
+    ShadingChalk chalk;
+    chalk.layerCallback = &owner;
+    chalk.buildControlPanel();
+    widgetsPump(600);
+    ASSERT_NE(chalk.drawTypeSegmentController, nullptr);
+    struct Case
+    {
+        int drawType;
+        bool outline, shade;
+    } cases[] = {{1, true, false}, {2, false, true}, {0, false, false}, {2, false, true}, {1, true, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.drawType);
+        chalk.dirty = false;
+        // What a click on a segment does: write the field, then tell the layer.
+        chalk.drawTypeSegmentController->segmentChanged(c.drawType,
+                                                        chalk.drawTypeSegmentController->getSegmentController());
+        widgetsPump(600);
+        EXPECT_EQ(chalk.drawType, c.drawType);
+        EXPECT_TRUE(chalk.isDirty()); // the drawing is made again with the chosen generator
+        EXPECT_EQ(shown(chalk.outlineSizeSlider.getComponent()), c.outline);
+        EXPECT_EQ(shown(chalk.styleRow.getComponent()), c.shade);
+        EXPECT_EQ(shown(chalk.directionRow.getComponent()), c.shade);
+    }
+    chalk.clearControls();
+    EXPECT_EQ(chalk.shadeDirectionControl, nullptr);
+    EXPECT_EQ(chalk.directionRow, nullptr); // gone with the page
 }
 
 TEST(StudioBaseEffect, PaintingWhileTheRenderThreadComposesIsSafe)
