@@ -36,7 +36,12 @@ SxDrawCanvasDialogComponent::SxDrawCanvasDialogComponent(const juce::String& nam
 {
 }
 
-SxDrawCanvasDialogComponent::~SxDrawCanvasDialogComponent() = default;
+SxDrawCanvasDialogComponent::~SxDrawCanvasDialogComponent()
+{
+    // An editor still open would report to a dialog that is gone.
+    if (auto* box = getOverlay())
+        box->inputAttemptOutsideModal();
+}
 
 SxInputCloseComponent* SxDrawCanvasDialogComponent::getOverlay() const
 {

@@ -28,6 +28,7 @@ class SxDrawCanvasDialogComponent : public SxComponent,
 {
 public:
     SxDrawCanvasDialogComponent(const juce::String& name, SxDrawCanvasDialogCallback* callback);
+    /** Closes an editor that is still open. */
     ~SxDrawCanvasDialogComponent() override;
 
     /** The pad's pen size. */

@@ -134,8 +134,8 @@ SignatureLayer::SignatureLayer()
 
 SignatureLayer::~SignatureLayer()
 {
-    if (auto* chooser = fontComboBox())
-        chooser->removeListener(this);
+    detachFontChooser();
+    drawDialog.reset(); // closes an open editor, whose pad reports to the dialog
     releaseWorkingImages();
     releaseAndClear(drawnImage);
 }

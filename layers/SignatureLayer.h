@@ -184,6 +184,8 @@ private:
     /** The editor's whole text in the chosen font at height 16. */
     void applyEditorFont();
     void releaseWorkingImages();
+    /** Takes the shared font chooser out of this layer's panel and stops listening to it. */
+    void detachFontChooser();
     /** Deletes lastMask and dragPreview. */
     void releaseDragImages();
     /** renderPending off, controls refreshed, an undo step and a full re-render. */

@@ -16,7 +16,6 @@
 #include "widgets/SxComboBox.h"
 #include "widgets/SxDialogs.h"
 #include "widgets/SxImageComponents.h"
-#include "widgets/SxInputCloseComponent.h"
 #include "widgets/SxLabelSegmentController.h"
 #include "widgets/SxLayoutComponent.h"
 #include "widgets/SxLayoutController.h"
@@ -134,17 +133,9 @@ SxLabelSegmentController* makeChoice(SxOwnedParts& parts, juce::Component& paren
 void SignatureLayer::clearControls()
 {
     releaseDragImages();
-    if (auto* chooser = fontComboBox())
-    {
-        if (typePage != nullptr && chooser->getParentComponent() == typePage.getComponent())
-            typePage->removeChildComponent(chooser);
-        chooser->removeListener(this);
-    }
+    detachFontChooser();
     typePage = paintPage = nullptr;
     placementTool = nullptr;
-    if (drawDialog != nullptr)
-        if (auto* overlay = drawDialog->getOverlay())
-            overlay->inputAttemptOutsideModal();
     drawDialog.reset();
     previewPad = nullptr;
     editButton = applyTextButton = nullptr;
@@ -156,6 +147,17 @@ void SignatureLayer::clearControls()
     finishImageList = nullptr;
     renderPending = false;
     Layer::clearControls();
+}
+
+void SignatureLayer::detachFontChooser()
+{
+    // The chooser outlives every panel: kit containers delete the children they still hold.
+    if (auto* chooser = fontComboBox())
+    {
+        if (typePage != nullptr && chooser->getParentComponent() == typePage.getComponent())
+            typePage->removeChildComponent(chooser);
+        chooser->removeListener(this);
+    }
 }
 
 void SignatureLayer::buildControlPanel()

@@ -737,6 +737,27 @@ TEST(SignatureLayer, TheEditButtonOpensTheEditorAndApplyStoresTheStrokes)
     EXPECT_EQ(chooser->getSelectedId(), selected);
 }
 
+TEST(SignatureLayer, DeletingALayerWithItsPanelAndEditorOpenKeepsTheSharedChooser)
+{
+    widgets_test::TestWindow window(1000, 600);
+    widgets_test::TestAppHost host(window.root);
+    ImageRef picture(new SxImageRgbaBytes(300, 200));
+    auto layer = std::make_unique<SignatureLayer>();
+    layer->sourceImageChanged(picture.get(), 0);
+    layer->buildControlPanel();
+    window.root.addAndMakeVisible(layer->tabPages[0].get());
+    layer->controlChanged(layer->editButton.getComponent());
+    ASSERT_NE(window.root.findChildWithID("sxDrawCanvasDialogComponent"), nullptr);
+    SxComboBox* chooser = SignatureLayer::fontComboBox();
+    ASSERT_EQ(chooser->getParentComponent(), layer->typePage.getComponent());
+
+    layer.reset();
+    EXPECT_EQ(window.root.findChildWithID("sxDrawCanvasDialogComponent"), nullptr) << "the editor went with it";
+    EXPECT_EQ(SignatureLayer::fontComboBox(), chooser);
+    EXPECT_EQ(chooser->getParentComponent(), nullptr);
+    EXPECT_EQ(chooser->getNumItems(), SignatureLayer::fontList().size());
+}
+
 //==================================================================================================
 // A signature on a chalk drawing of a photo
 
