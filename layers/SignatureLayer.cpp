@@ -252,9 +252,9 @@ void SignatureLayer::loadFromPropertySet(SxPropertySet& set, const LayerPersistO
     sigColorStrength = set.getFloatValue("sigColorStrength", 0.0f);
 
     strokes.clear();
-    // A damaged count must not make us read millions of empty keys.
-    const int count = juce::jlimit(0, 100000, set.getIntValue("numOfDrawLists", 0));
-    for (int i = 0; i < count; ++i)
+    // A damaged count must not invent strokes: the strokes end at the first missing key.
+    const int count = juce::jmax(0, set.getIntValue("numOfDrawLists", 0));
+    for (int i = 0; i < count && set.containsKey(strokeKey(i)); ++i)
     {
         PointList stroke(1.0f, 1.0f);
         stroke.loadFromPropertySet(set, strokeKey(i));

@@ -310,6 +310,10 @@ TEST(SignatureLayer, MoreThanEighteenStrokesKeepDistinctKeys)
     ASSERT_EQ(loaded.strokes.size(), 25u);
     for (int i = 0; i < 25; ++i)
         EXPECT_FLOAT_EQ(loaded.strokes[size_t(i)][0].x, float(i)) << i;
+    // A damaged count loads the strokes that are there and invents none.
+    set.setInt("numOfDrawLists", 2000000000);
+    loaded.loadFromPropertySet(set, {});
+    EXPECT_EQ(loaded.strokes.size(), 25u);
 }
 
 TEST(SignatureLayer, ANewPictureResetsTheDrawingImageAndThePlacement)
@@ -701,6 +705,9 @@ TEST(SignatureLayer, PanelShowsTheTypedOrThePaintedPage)
     EXPECT_TRUE(test_support::writeSnapshot(painted, "layers_signature_panel_paint.png"));
     EXPECT_TRUE(
         test_support::matchesGolden(painted, "layers/signature_panel_paint", test_support::golden::textRendering));
+    // The faded-out typed page lies on top but lets the clicks through to the painted page.
+    f.window.click(f.window.root.getLocalPoint(layer.editButton.getComponent(), juce::Point<int>(30, 13)).toFloat());
+    EXPECT_NE(f.window.root.findChildWithID("sxDrawCanvasDialogComponent"), nullptr) << "Edit opened the editor";
 }
 
 TEST(SignatureLayer, TheEditButtonOpensTheEditorAndApplyStoresTheStrokes)
