@@ -8,6 +8,7 @@
 #include "layers/ChalkEffect.h"
 #include "layers/LayerRegistry.h"
 #include "layers/PastelEffect.h"
+#include "layers/SignatureLayer.h"
 #include "platform/ShellFolders.h"
 #include "services/WebRequest.h"
 #include "services/online/SxInfoWizard.h"
@@ -72,6 +73,7 @@ void TamsorAppComponent::registerEffects()
     add(new CanvasEffectV2(), false);
     add(new PastelEffect(), true);
     add(new ChalkEffect(), true);
+    add(new SignatureLayer(), true); // always the last
 }
 
 void TamsorAppComponent::resetToDefaultEffect()
