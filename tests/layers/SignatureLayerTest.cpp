@@ -6,7 +6,9 @@
 #include "layers/CanvasEffectV2.h"
 #include "layers/ChalkEffect.h"
 #include "layers/SignatureLayer.h"
+#include "layers/StudioBaseEffect.h"
 
+#include "foundation/SxContentBundle.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "tests/canvas/CanvasTestSupport.h"
 #include "tests/foundation/TestAppDelegate.h"
@@ -544,6 +546,44 @@ TEST(SignatureLayer, ShuffleAndAtlas)
     ASSERT_NE(fullAtlas, nullptr);
     EXPECT_FLOAT_EQ(fullScale, 1.0f);
     EXPECT_GT(fullAtlas->width, atlas->width);
+}
+
+TEST(SignatureLayer, ArtisticFinishMixesTowardItsTextureWhenItHasAName)
+{
+    juce::StringArray textures;
+    getBundleEntryNames(textures, "Artistic_Overlay", false);
+    ASSERT_FALSE(textures.isEmpty());
+    MediaEffectShared& finish = StudioBaseEffect::shared();
+    const MediaEffectShared saved = finish;
+    SignatureLayer layer;
+    ImageRef plain(new SxImageRgbaBytes(64, 48));
+    plain->fill(sxPackColour(255, 128, 128, 128));
+    struct Case
+    {
+        const char* what;
+        bool linked;
+        float ownStrength, linkedStrength;
+        juce::String ownName, linkedName;
+        bool changes;
+    };
+    const Case cases[] = {{"own texture", false, 1.0f, 0.0f, textures[0], "", true},
+                          {"own strength 0", false, 0.0f, 1.0f, textures[0], textures[0], false},
+                          {"no own name", false, 1.0f, 1.0f, "", textures[0], false},
+                          {"linked", true, 0.0f, 1.0f, "", textures[0], true},
+                          {"linked strength 0", true, 1.0f, 0.0f, textures[0], textures[0], false}};
+    for (const Case& c : cases)
+    {
+        finish.artisticFinishLinked = c.linked;
+        finish.linkedArtisticFinishStrength = c.linkedStrength;
+        finish.linkedArtisticFinishFilename = c.linkedName;
+        layer.overlayStrength = c.ownStrength;
+        layer.overlayTextureFileName = c.ownName;
+        ImageRef image(plain->clone());
+        float scale = 0.5f;
+        layer.applyArtisticFinish(image.get(), &scale);
+        EXPECT_EQ(countDifferences(*image, *plain) > 0, c.changes) << c.what;
+    }
+    finish = saved;
 }
 
 //==================================================================================================
