@@ -85,3 +85,22 @@ void drawPlacementVeil(SxImageRgbaBytes& preview, const SxPlacement& placement, 
         }
     }
 }
+
+void finishPlacementTool(Layer& layer, SxComponent* panel, SxPlacementTool& tool, SxPlacementToolCallback* callback,
+                         const juce::String& tooltip, SxImageButton*& reset)
+{
+    tool.setComponentID("placementTool");
+    sx::setBounds(tool, "0, 0, left + 50, top + 27");
+    tool.callback = callback;
+    tool.setTooltip(tooltip);
+    tool.clickOutsideDeselects = true;
+    if (panel != nullptr)
+        panel->addAndMakeVisible(&tool);
+    reset = tool.addOwnedChild(std::make_unique<SxImageButton>("resetImageToolButton"));
+    reset->setComponentID("resetImageToolButton");
+    reset->setNormalImageName("icon_Mtab_reset");
+    reset->setDownImageName("icon_Mtab_reset_active");
+    reset->loadNamedImages();
+    reset->addListener(&layer);
+    sx::setBounds(*reset, "0, 3, left + 24, top + 24");
+}

@@ -13,11 +13,7 @@ void PastelEffect::buildControlPanel()
         return;
     SxMainTabComponent& page = *adjustPage;
 
-    auto* layerOpacity = makeMediaSlider(controlParts, "layerOpacitySlider", "Layer Opacity", &opacity,
-                                         "The overall strength of the layer. Move this to the left to make this layer "
-                                         "more transparent and show the layers below. Great for blending layers "
-                                         "together.",
-                                         this);
+    auto* layerOpacity = makeLayerOpacitySlider(controlParts, &opacity, this);
     layerOpacity->setSize(page.getWidth(), 44);
     page.addSizedRow(layerOpacity, false);
 

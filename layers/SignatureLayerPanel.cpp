@@ -175,17 +175,13 @@ void SignatureLayer::buildControlPanel()
     page.setName("Adjust");
     page.setOwnerCallback(this);
     const juce::Image tab = loadEmbeddedArt("icon_Mtab_adjust"), tabDown = loadEmbeddedArt("icon_Mtab_adjust_active");
-    page.setTabImages(tab, tab, tabDown);
+    page.setTabImages(tab, tabDown, tabDown);
     if (SxTabSegmentButton* button = page.getTabButton())
         button->setSize(tab.getWidth() / 2, tab.getHeight() / 2);
     page.rebuild(-2, 3);
 
     // 1 to 3: opacity and the two stroke sliders.
-    auto* layerOpacity = makeMediaSlider(controlParts, "layerOpacitySlider", "Layer Opacity", &opacity,
-                                         "The overall strength of the layer. Move this to the left to make this layer "
-                                         "more transparent and show the layers below. Great for blending layers "
-                                         "together.",
-                                         this);
+    auto* layerOpacity = makeLayerOpacitySlider(controlParts, &opacity, this);
     page.addRow(layerOpacity, false);
     page.setExtraSpaceAfter(layerOpacity, -10);
     page.addPairRow(makeMediaSlider(controlParts, "brushSizeSlider", "Stroke Size", &brushSize,
@@ -297,29 +293,11 @@ void SignatureLayer::buildControlPanel()
 SxComponent* SignatureLayer::buildToolPanel()
 {
     SxComponent* panel = Layer::buildToolPanel();
-    const juce::Image normal = loadEmbeddedArt("icon_Mtab_selection_image");
-    const juce::Image down = loadEmbeddedArt("icon_Mtab_selection_image_active");
-    auto ownedTool = std::make_unique<SxCenterResizePlacementTool>("placementTool", normal, normal, down);
-    auto* tool = ownedTool.get();
-    tool->setComponentID("placementTool");
-    sx::setBounds(*tool, "0, 0, left + 50, top + 27");
-    tool->callback = this;
-    tool->setTooltip("Use this to move around your painted edge.");
-    tool->clickOutsideDeselects = true;
+    SxImageButton* reset = nullptr;
+    auto* tool = addPlacementTool<SxCenterResizePlacementTool>(*this, panel, this,
+                                                               "Use this to move around your painted edge.", reset);
     tool->notifyWhileDragging = true;
-    if (panel != nullptr)
-        panel->addAndMakeVisible(tool);
-    addTool(std::move(ownedTool));
     placementTool = tool;
-
-    auto* reset = tool->addOwnedChild(std::make_unique<SxImageButton>("resetImageToolButton"));
-    reset->setComponentID("resetImageToolButton");
-    reset->setNormalImageName("icon_Mtab_reset");
-    reset->setDownImageName("icon_Mtab_reset_active");
-    reset->loadNamedImages();
-    reset->addListener(this);
-    sx::setBounds(*reset, "0, 3, left + 24, top + 24");
-
     placement.isSelected = true;
     updateControls();
     return panel;

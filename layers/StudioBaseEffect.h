@@ -44,6 +44,9 @@ struct MediaEffectShared
 SxLabelSlider* makeMediaSlider(SxOwnedParts& owner, const juce::String& id, const juce::String& caption, float* value,
                                const juce::String& tooltip, juce::Slider::Listener* listener);
 
+/** The "Layer Opacity" slider ("layerOpacitySlider") bound to a layer's opacity. */
+SxLabelSlider* makeLayerOpacitySlider(SxOwnedParts& owner, float* opacity, juce::Slider::Listener* listener);
+
 /** A media effect layer. It is never created by itself ("BaseEffect"): a subclass draws its strokes
     into effectImage (and, with smudge tools, a softened copy into smudgedImage) in its render after
     calling StudioBaseEffect::render; renderIfNeeded then composes the output through the masks.

@@ -292,6 +292,14 @@ SxLabelSlider* makeMediaSlider(SxOwnedParts& owner, const juce::String& id, cons
     return slider;
 }
 
+SxLabelSlider* makeLayerOpacitySlider(SxOwnedParts& owner, float* opacity, juce::Slider::Listener* listener)
+{
+    return makeMediaSlider(owner, "layerOpacitySlider", "Layer Opacity", opacity,
+                           "The overall strength of the layer. Move this to the left to make this layer more "
+                           "transparent and show the layers below. Great for blending layers together.",
+                           listener);
+}
+
 SxMainTabComponent* StudioBaseEffect::beginAdjustPage()
 {
     if (tabPages.empty())
