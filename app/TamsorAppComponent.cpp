@@ -14,6 +14,7 @@
 #include "layers/GraphitePencilEffect.h"
 #include "layers/LayerRegistry.h"
 #include "layers/PastelEffect.h"
+#include "layers/SignatureLayer.h"
 #include "platform/ShellFolders.h"
 #include "services/WebRequest.h"
 #include "services/online/SxInfoWizard.h"
@@ -84,6 +85,7 @@ void TamsorAppComponent::registerEffects()
     add(new GraphitePencilEffect(), true);
     add(new CrayonEffect(), true);
     add(new ChalkSmudgeEffect(), true);
+    add(new SignatureLayer(), true); // always the last
 }
 
 void TamsorAppComponent::resetToDefaultEffect()

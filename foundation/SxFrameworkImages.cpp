@@ -347,6 +347,31 @@ juce::Image SxImageAlphaByte::createJuceImage() const
     return image;
 }
 
+void SxImageAlphaByte::copyRegionToDisplayImage(juce::Image& target, float left, float top, float right,
+                                                float bottom) const
+{
+    if (data == nullptr || !target.isValid() || target.getFormat() != juce::Image::ARGB)
+        return;
+    SxRect region{float(int(left)), float(int(top)), float(int(right)), float(int(bottom))};
+    region.clipTo(0.0f, 0.0f, float(width - 1), float(height - 1));
+    const int x0 = std::max(0, int(region.left)), y0 = std::max(0, int(region.top));
+    const int x1 = std::min({int(region.right), width - 1, target.getWidth() - 1});
+    const int y1 = std::min({int(region.bottom), height - 1, target.getHeight() - 1});
+    if (x1 < x0 || y1 < y0)
+        return;
+    const juce::Image::BitmapData bitmap(target, x0, y0, x1 - x0 + 1, y1 - y0 + 1, juce::Image::BitmapData::readWrite);
+    for (int y = y0; y <= y1; ++y)
+    {
+        const uint8_t* s = getLinePointer(y) + x0;
+        uint8_t* d = bitmap.getLinePointer(y - y0);
+        for (int x = x0; x <= x1; ++x, ++s, d += bitmap.pixelStride)
+        {
+            d[0] = d[1] = d[2] = *s;
+            d[3] = 255;
+        }
+    }
+}
+
 void SxImageAlphaByte::drawRectangle(const SxMaskRectangleStyle& style)
 {
     juce::Image image = createJuceImage();

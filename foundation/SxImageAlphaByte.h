@@ -147,6 +147,11 @@ public:
         when the mask is empty. */
     juce::Image createJuceImage() const;
 
+    /** Writes the inclusive region (truncated to whole pixels, clipped to this mask) into the
+        framework image as opaque grey (v, v, v), at the same positions; the target has this mask's
+        size. Only ARGB targets are written. */
+    void copyRegionToDisplayImage(juce::Image& target, float left, float top, float right, float bottom) const;
+
     /** Fills and outlines a rectangle of grey through the framework's graphics; the mask takes the
         red channel of the result. */
     void drawRectangle(const SxMaskRectangleStyle& style);

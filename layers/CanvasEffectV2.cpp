@@ -1,6 +1,7 @@
 #include "layers/CanvasEffectV2.h"
 
 #include "layers/LayerManager.h"
+#include "layers/LayerSupport.h"
 
 #include "canvas/GenericAppDocument.h"
 #include "foundation/SxContentBundle.h"
@@ -21,45 +22,6 @@ template <typename Image> void releaseAndClear(Image*& image)
     if (image != nullptr)
         image->release();
     image = nullptr;
-}
-
-const char* const colourSuffixes[4] = {".red", ".green", ".blue", ".alpha"};
-
-void saveColour(SxPropertySet& set, const juce::String& key, uint32_t packed)
-{
-    const SxPixel colour = SxPixel::fromPacked(packed);
-    const int components[4] = {colour.r, colour.g, colour.b, colour.a};
-    for (int i = 0; i < 4; ++i)
-        set.setInt(key + colourSuffixes[i], components[i]);
-}
-
-uint32_t loadColour(const SxPropertySet& set, const juce::String& key)
-{
-    uint8_t c[4];
-    for (int i = 0; i < 4; ++i)
-        c[i] = uint8_t(juce::jlimit(0, 255, set.getIntValue(key + colourSuffixes[i], 0)));
-    return sxPackColour(c[3], c[0], c[1], c[2]);
-}
-
-/** The entry at index of the bundle's names without extensions; empty when out of range. */
-juce::String bundleEntryAt(const juce::String& bundle, int index)
-{
-    juce::StringArray names;
-    getBundleEntryNames(names, bundle, false);
-    return juce::isPositiveAndBelow(index, names.size()) ? names[index] : juce::String();
-}
-
-/** Inner framework controls carry no ID; their kit control (the parent) does. */
-juce::String controlId(juce::Component* control)
-{
-    if (control == nullptr)
-        return {};
-    juce::String id = control->getComponentID();
-    if (id.isEmpty())
-        id = control->getName();
-    if (id.isEmpty() && control->getParentComponent() != nullptr)
-        id = control->getParentComponent()->getComponentID();
-    return id;
 }
 } // namespace
 
@@ -140,9 +102,9 @@ void CanvasEffectV2::saveToPropertySet(SxPropertySet& set, const LayerPersistOpt
     set.setInt("canvasStyle", canvasStyle);
     set.setFloat("canvasDepth", canvasDepth);
     set.setFloat("canvasScale", canvasScale);
-    saveColour(set, "canvasColor", canvasColor);
+    saveColourKeys(set, "canvasColor", canvasColor);
     set.setFloat("canvasColorStrength", canvasColorStrength);
-    saveColour(set, "tintColor", tintColor);
+    saveColourKeys(set, "tintColor", tintColor);
     set.setFloat("artisticEdge", artisticEdge);
     set.setFloat("tintColorStrength", tintColorStrength);
     set.setString("edgeImageName", edgeImageName);
@@ -175,9 +137,9 @@ void CanvasEffectV2::loadFromPropertySet(SxPropertySet& set, const LayerPersistO
     canvasScale = set.getFloatValue("canvasScale", 0.75f);
     publishCanvasSettings();
 
-    canvasColor = loadColour(set, "canvasColor");
+    canvasColor = loadColourKeys(set, "canvasColor");
     canvasColorStrength = set.getFloatValue("canvasColorStrength", 1.0f);
-    tintColor = loadColour(set, "tintColor");
+    tintColor = loadColourKeys(set, "tintColor");
     artisticEdge = set.getFloatValue("artisticEdge", 0.0f);
     tintColorStrength = set.getFloatValue("tintColorStrength", 0.0f);
 
@@ -271,7 +233,7 @@ void CanvasEffectV2::imageChosen(GenericImageList* list, int index)
 void CanvasEffectV2::controlChanged(juce::Component* control)
 {
     Layer::controlChanged(control);
-    const juce::String id = controlId(control);
+    const juce::String id = controlIdOf(control);
     if (id == "resetImageToolButton")
     {
         if (SxImageRgbaBytes* source = layerCallback != nullptr ? layerCallback->getSourceImage() : nullptr)
@@ -323,39 +285,6 @@ void CanvasEffectV2::placementChanged(SxPlacementTool* tool, SxPlacement*, SxPla
 
 void CanvasEffectV2::drawEdgePreview()
 {
-    if (edgePreview == nullptr || edgeImage == nullptr || edgePreview->data == nullptr)
-        return;
-    edgePreview->clear();
-    const int pw = edgePreview->width, ph = edgePreview->height;
-    const int ew = edgeImage->width, eh = edgeImage->height;
-    if (pw <= 0 || ph <= 0 || ew <= 0 || eh <= 0)
-        return;
-    SxPlacement half = edgePlacement;
-    half.centreX *= 0.5f;
-    half.centreY *= 0.5f;
-    half.width *= 0.5f;
-    half.height *= 0.5f;
-    half.updateCorners();
-    if (half.width <= 0.0f || half.height <= 0.0f)
-        return;
-    SxRect box = half.getBoundingBox();
-    const int x0 = juce::jmax(0, int(box.left)), y0 = juce::jmax(0, int(box.top));
-    const int x1 = juce::jmin(pw - 1, int(box.right)), y1 = juce::jmin(ph - 1, int(box.bottom));
-    for (int y = y0; y <= y1; ++y)
-    {
-        uint8_t* row = edgePreview->data + (size_t(y) * size_t(pw)) * 4;
-        for (int x = x0; x <= x1; ++x)
-        {
-            float u = float(x), v = float(y);
-            half.canvasToUnit(u, v);
-            if (!(u >= 0.0f && u < 1.0f && v >= 0.0f && v < 1.0f))
-                continue;
-            const int ex = juce::jlimit(0, ew - 1, int(u * float(ew)));
-            const int ey = juce::jlimit(0, eh - 1, int(v * float(eh)));
-            const int w = int(edgeImage->data[size_t(ey) * size_t(ew) + size_t(ex)]) * 100;
-            uint8_t* p = row + size_t(x) * 4;
-            p[0] = uint8_t((w + 128 + ((w + 128) >> 8)) >> 8);
-            p[1] = p[2] = p[3] = 0;
-        }
-    }
+    if (edgePreview != nullptr && edgeImage != nullptr)
+        drawPlacementVeil(*edgePreview, edgePlacement, 0.5f, *edgeImage, 100);
 }

@@ -2,6 +2,8 @@
 // panel (the edge placement tool with its reset button).
 #include "layers/CanvasEffectV2.h"
 
+#include "layers/LayerSupport.h"
+
 #include "widgets/SxAppHost.h"
 #include "widgets/SxChooserSliders.h"
 #include "widgets/SxImageComponents.h"
@@ -253,29 +255,10 @@ void CanvasEffectV2::updateEdgeControlVisibility()
 SxComponent* CanvasEffectV2::buildToolPanel()
 {
     SxComponent* panel = Layer::buildToolPanel();
-    const juce::Image normal = loadEmbeddedArt("icon_Mtab_selection_image");
-    const juce::Image down = loadEmbeddedArt("icon_Mtab_selection_image_active");
-    auto ownedTool = std::make_unique<SxPlacementTool>("placementTool", normal, normal, down);
-    auto* tool = ownedTool.get();
-    tool->setComponentID("placementTool");
-    sx::setBounds(*tool, "0, 0, left + 50, top + 27");
-    tool->callback = this;
-    tool->setTooltip("Use this to move around your painted edge.");
-    tool->clickOutsideDeselects = true;
-    if (panel != nullptr)
-        panel->addAndMakeVisible(tool);
-    addTool(std::move(ownedTool));
-    placementTool = tool;
-
-    auto* reset = tool->addOwnedChild(std::make_unique<SxImageButton>("resetImageToolButton"));
-    reset->setComponentID("resetImageToolButton");
-    reset->setNormalImageName("icon_Mtab_reset");
-    reset->setDownImageName("icon_Mtab_reset_active");
-    reset->loadNamedImages();
-    reset->addListener(this);
-    sx::setBounds(*reset, "0, 3, left + 24, top + 24");
+    SxImageButton* reset = nullptr;
+    placementTool =
+        addPlacementTool<SxPlacementTool>(*this, panel, this, "Use this to move around your painted edge.", reset);
     resetImageToolButton = reset;
-
     updateControls();
     return panel;
 }

@@ -46,6 +46,8 @@ SxLabelSlider* makeMediaSlider(SxOwnedParts& owner, const juce::String& id, cons
 
 /** Adds the slider to the page as a full-width row of the panels' slider height. */
 void addFullWidthSliderRow(SxLayoutComponent& page, SxLabelSlider* slider);
+/** The "Layer Opacity" slider ("layerOpacitySlider") bound to a layer's opacity. */
+SxLabelSlider* makeLayerOpacitySlider(SxOwnedParts& owner, float* opacity, juce::Slider::Listener* listener);
 
 /** A media effect layer. It is never created by itself ("BaseEffect"): a subclass draws its strokes
     into effectImage (and, with smudge tools, a softened copy into smudgedImage) in its render after

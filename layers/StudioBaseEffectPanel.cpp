@@ -300,11 +300,7 @@ void addFullWidthSliderRow(SxLayoutComponent& page, SxLabelSlider* slider)
 
 SxLabelSlider* StudioBaseEffect::addLayerOpacityRow(SxLayoutComponent& page)
 {
-    auto* layerOpacity =
-        makeMediaSlider(controlParts, "layerOpacitySlider", "Layer Opacity", &opacity,
-                        "The overall strength of the layer. Move this to the left to make this layer more "
-                        "transparent and show the layers below. Great for blending layers together.",
-                        this);
+    auto* layerOpacity = makeLayerOpacitySlider(controlParts, &opacity, this);
     addFullWidthSliderRow(page, layerOpacity);
     return layerOpacity;
 }
@@ -335,6 +331,14 @@ SxLabelSlider* StudioBaseEffect::addStrokeColorShiftRow(SxLayoutComponent& page,
                                   "Controls how much the strokes will vary their overall hue.", this);
     addFullWidthSliderRow(page, shift);
     return shift;
+}
+
+SxLabelSlider* makeLayerOpacitySlider(SxOwnedParts& owner, float* opacity, juce::Slider::Listener* listener)
+{
+    return makeMediaSlider(owner, "layerOpacitySlider", "Layer Opacity", opacity,
+                           "The overall strength of the layer. Move this to the left to make this layer more "
+                           "transparent and show the layers below. Great for blending layers together.",
+                           listener);
 }
 
 SxMainTabComponent* StudioBaseEffect::beginAdjustPage()

@@ -1,0 +1,303 @@
+#include "layers/SignatureLayer.h"
+
+#include "layers/LayerManager.h"
+#include "layers/LayerSupport.h"
+
+#include "foundation/SxImageAlphaByte.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxPropertySet.h"
+#include "imaging/SystemRandom.h"
+#include "widgets/SxComboBox.h"
+
+namespace
+{
+template <typename Image> void releaseAndClear(Image*& image)
+{
+    if (image != nullptr)
+        image->release();
+    image = nullptr;
+}
+
+/** The fonts and the chooser every signature layer shares; deleted when the framework shuts down.
+    The framework objects they use (the desktop, the typeface cache) are made before it, so that
+    they are deleted after it. */
+struct SignatureFonts;
+SignatureFonts* sharedFonts = nullptr;
+
+struct SignatureFonts : public juce::DeletedAtShutdown
+{
+    juce::Array<juce::Font> fonts;
+    std::unique_ptr<SxComboBox> chooser;
+    bool selectionMade = false;
+
+    SignatureFonts(juce::Array<juce::Font> found, std::unique_ptr<SxComboBox> box)
+        : fonts(std::move(found)), chooser(std::move(box))
+    {
+    }
+    ~SignatureFonts() override { sharedFonts = nullptr; }
+};
+
+/** Every installed typeface (its regular or first style) at height 14, and the chooser listing
+    them as items 1 .. n. */
+SignatureFonts& signatureFonts()
+{
+    if (sharedFonts == nullptr)
+    {
+        juce::Desktop::getInstance();
+        juce::Array<juce::Font> found;
+        juce::Font::findFonts(found);
+        for (juce::Font& font : found)
+            font.setHeight(14.0f);
+        auto chooser = std::make_unique<SxComboBox>("SignatureLayerTextFontComboBox", 250, true);
+        chooser->setComponentID("SignatureLayerTextFontComboBox");
+        for (int i = 0; i < found.size(); ++i)
+            chooser->addItem(found.getReference(i).getTypefaceName(), i + 1);
+        sharedFonts = new SignatureFonts(std::move(found), std::move(chooser));
+    }
+    return *sharedFonts;
+}
+
+/** Stroke i is stored under the stroke key less its first i characters. */
+const juce::String strokeKeyBase = "signatureDrawList:";
+
+/** Stroke keys run out after the eighteenth (the nineteenth would be the empty key): later strokes
+    take numbered keys of their own. */
+juce::String strokeKey(int index)
+{
+    if (index < strokeKeyBase.length())
+        return strokeKeyBase.substring(index);
+    return "signatureDrawList" + juce::String(index);
+}
+
+/** Texture names were once stored with their file extension. */
+juce::String withoutImageExtension(const juce::String& name)
+{
+    if (name.endsWithIgnoreCase(".jpg") || name.endsWithIgnoreCase(".png"))
+        return name.dropLastCharacters(4);
+    return name;
+}
+
+float sourceWidthOr(SxImageRgbaBytes* source, float fallback)
+{
+    return source != nullptr && source->width > 0 ? float(source->width) : fallback;
+}
+
+float sourceHeightOr(SxImageRgbaBytes* source, float fallback)
+{
+    return source != nullptr && source->height > 0 ? float(source->height) : fallback;
+}
+} // namespace
+
+//==================================================================================================
+// Fonts
+
+juce::Array<juce::Font>& SignatureLayer::fontList()
+{
+    return signatureFonts().fonts;
+}
+
+SxComboBox* SignatureLayer::fontComboBox()
+{
+    return sharedFonts != nullptr ? sharedFonts->chooser.get() : nullptr;
+}
+
+juce::Font SignatureLayer::fontForId(int id, float height)
+{
+    const juce::Array<juce::Font>& fonts = fontList();
+    juce::Font font = juce::isPositiveAndBelow(id - 1, fonts.size()) ? fonts.getReference(id - 1) : juce::Font();
+    font.setHeight(height);
+    return font;
+}
+
+//==================================================================================================
+// Life
+
+SignatureLayer::SignatureLayer()
+{
+    placement = SxPlacement(0.0f, 0.0f, 1.0f, 1.0f);
+    placement.isSelected = false;
+    text = "Signature";
+    overlayTextureFileName = {};
+    sigColor = sxPackColour(255, 255, 255, 255);
+
+    SignatureFonts& shared = signatureFonts();
+    alignmentMode = int(systemRandomFloat() * 3.0f);
+    fontIndex = int(systemRandomFloat() * float(shared.fonts.size() - 1));
+    if (!shared.selectionMade)
+    {
+        // The first layer's font is the chooser's first selection.
+        shared.chooser->setSelectedId(fontIndex, juce::dontSendNotification);
+        shared.selectionMade = true;
+    }
+    SignatureLayer::resetToDefaults();
+}
+
+SignatureLayer::~SignatureLayer()
+{
+    detachFontChooser();
+    drawDialog.reset(); // closes an open editor, whose pad reports to the dialog
+    releaseWorkingImages();
+    releaseAndClear(drawnImage);
+}
+
+void SignatureLayer::releaseWorkingImages()
+{
+    releaseDragImages();
+    releaseAndClear(overlayImage);
+    tensorField.assign();
+}
+
+void SignatureLayer::releaseDragImages()
+{
+    std::lock_guard<std::mutex> guard(previewLock);
+    releaseAndClear(lastMask);
+    releaseAndClear(dragPreview);
+}
+
+//==================================================================================================
+// Defaults
+
+void SignatureLayer::resetToDefaults()
+{
+    renderPending = false;
+    sigStyle = 0;
+    textureSize = 0;
+    brushSize = brushThickness = overlayStrength = 0.0f;
+    overlayTextureFileName = "Artistic_01";
+    seed = systemRandomFloat() * 100.0f;
+    sizeJitter = 0.0f;
+    sigColor = sxPackColour(255, 255, 255, 255);
+    sigColorStrength = 0.0f;
+    SignatureLayer::randomizeDefaults();
+}
+
+void SignatureLayer::randomizeDefaults()
+{
+    renderPending = false;
+    sigStyle = 0;
+    textureSize = int(systemRandomFloat() * 2.0f);
+    brushSize = systemRandomFloat() * 0.25f + 0.125f;
+    brushThickness = systemRandomFloat() * 0.5f + 0.25f;
+    overlayStrength = systemRandomFloat() * 0.75f + 0.25f;
+    overlayTextureFileName = "Artistic_01";
+    seed = systemRandomFloat() * 100.0f;
+    sizeJitter = systemRandomFloat() * 0.35f + 0.25f;
+    sigColorStrength = systemRandomFloat() * 0.25f + 0.75f;
+    updateControls();
+    if (manager != nullptr)
+        manager->markAllDirty();
+}
+
+void SignatureLayer::resetPlacement(int pictureWidth, int pictureHeight)
+{
+    placement.centreX = float(pictureWidth) * 0.5f;
+    placement.centreY = float(pictureHeight) * 0.5f;
+    placement.width = 700.0f;
+    placement.height = 250.0f;
+    placement.orientation = 0.0;
+    placement.updateCorners();
+}
+
+//==================================================================================================
+// Persistence
+
+void SignatureLayer::saveToPropertySet(SxPropertySet& set, const LayerPersistOptions& options)
+{
+    Layer::saveToPropertySet(set, options);
+    set.setInt("sigStyle", sigStyle);
+    set.setInt("textureSize", textureSize);
+    set.setInt("alignmentMode", alignmentMode);
+    set.setString("text", text);
+    set.setInt("currentSelectedFont", fontIndex);
+    set.setInt("textSpacingMode", textSpacingMode);
+    set.setFloat("mBrushSize", brushSize);
+    set.setFloat("brushThickness", brushThickness);
+    set.setFloat("overlayStrength", overlayStrength);
+    set.setString("overlayTextureFileName", overlayTextureFileName);
+    saveColourKeys(set, "sigColor", sigColor);
+    set.setFloat("sigColorStrength", sigColorStrength);
+    SxImageRgbaBytes* source = layerCallback != nullptr ? layerCallback->getSourceImage() : nullptr;
+    placement.saveToPropertySet(set, "edgePlacement", sourceWidthOr(source, 1000.0f), sourceHeightOr(source, 1000.0f),
+                                4);
+    set.setInt("numOfDrawLists", int(strokes.size()));
+    for (size_t i = 0; i < strokes.size(); ++i)
+        strokes[i].saveToPropertySet(set, strokeKey(int(i)));
+}
+
+void SignatureLayer::loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& options)
+{
+    SxImageRgbaBytes* source = layerCallback != nullptr ? layerCallback->getSourceImage() : nullptr;
+    const float w = sourceWidthOr(source, 1000.0f), h = sourceHeightOr(source, 1000.0f);
+    if (set.containsKey("edgePlacement"))
+    {
+        placement.loadFromPropertySet(set, "edgePlacement", w, h, 4);
+        placement.updateCorners();
+    }
+    else
+    {
+        resetPlacement(int(w), int(h));
+    }
+
+    sigStyle = set.getIntValue("sigStyle", 0);
+    textureSize = set.getIntValue("textureSize", 0);
+    alignmentMode = set.getIntValue("alignmentMode", 0);
+    text = set.getValue("text", {});
+    fontIndex = set.getIntValue("currentSelectedFont", 0);
+    textSpacingMode = set.getIntValue("textSpacingMode", 0);
+    brushSize = set.getFloatValue("mBrushSize", 0.0f);
+    brushThickness = set.getFloatValue("brushThickness", 0.0f);
+    overlayStrength = set.getFloatValue("overlayStrength", 0.0f);
+    overlayTextureFileName = withoutImageExtension(set.getValue("overlayTextureFileName", {}));
+    sigColor = loadColourKeys(set, "sigColor");
+    sigColorStrength = set.getFloatValue("sigColorStrength", 0.0f);
+
+    strokes.clear();
+    // A damaged count must not invent strokes: the strokes end at the first missing key.
+    const int count = juce::jmax(0, set.getIntValue("numOfDrawLists", 0));
+    for (int i = 0; i < count && set.containsKey(strokeKey(i)); ++i)
+    {
+        PointList stroke(1.0f, 1.0f);
+        stroke.loadFromPropertySet(set, strokeKey(i));
+        strokes.push_back(std::move(stroke));
+    }
+
+    Layer::loadFromPropertySet(set, options);
+    updateControls();
+}
+
+//==================================================================================================
+// Source pictures
+
+void SignatureLayer::sourceImageChanged(SxImageRgbaBytes* image, int value)
+{
+    Layer::sourceImageChanged(image, value);
+    releaseAndClear(drawnImage);
+    drawnImage = new SxImageAlphaByte(drawnImageWidth, drawnImageHeight);
+    drawnImage->fill(255);
+    if (image != nullptr)
+        resetPlacement(image->width, image->height);
+}
+
+void SignatureLayer::releaseCachedImages()
+{
+    Layer::releaseCachedImages();
+    tensorField.assign();
+}
+
+void SignatureLayer::sourceImagesSwapped(SxImageRgbaBytes* first, SxImageRgbaBytes* second)
+{
+    Layer::sourceImagesSwapped(first, second);
+    if (first != nullptr && second != nullptr)
+        placement.rescale(float(second->width), float(second->height), float(first->width), float(first->height),
+                          SxFitStretch);
+    placement.updateCorners();
+}
+
+void SignatureLayer::sourceImagesRestored(SxImageRgbaBytes* first, SxImageRgbaBytes* second)
+{
+    Layer::sourceImagesRestored(first, second);
+    if (first != nullptr && second != nullptr)
+        placement.rescale(float(first->width), float(first->height), float(second->width), float(second->height),
+                          SxFitStretch);
+    placement.updateCorners();
+}
