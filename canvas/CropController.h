@@ -101,8 +101,8 @@ public:
     void setListener(SxControlChangedCallback* listener) noexcept { mListener = listener; }
     SxControlChangedCallback* getListener() const noexcept { return mListener; }
     /** The photo to crop; not owned; set before createControls. */
-    void setPicture(SxImageRgbaBytes* picture) noexcept { mPicture = picture; }
-    SxImageRgbaBytes* getPicture() const noexcept { return mPicture; }
+    void setPicture(const SxImageRgbaBytes* picture) noexcept { mPicture = picture; }
+    const SxImageRgbaBytes* getPicture() const noexcept { return mPicture; }
 
     /** Builds the children at the panel's size, takes the keyboard focus and lays out the picture. */
     void createControls();
@@ -132,7 +132,7 @@ private:
     void confirmationAnswered(juce::Button* button, bool confirmed);
 
     SxControlChangedCallback* mListener = nullptr;
-    SxImageRgbaBytes* mPicture = nullptr;
+    const SxImageRgbaBytes* mPicture = nullptr;
     // Children, in the order they are made; the caption inside the button goes before it.
     std::unique_ptr<ColorComponent> mBackground;
     std::unique_ptr<SxColorComponent> mTitleBar;

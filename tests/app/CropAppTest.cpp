@@ -56,18 +56,11 @@ struct CropScene
         auto* panel = component().getCropPanel();
         ASSERT_NE(panel, nullptr);
         mouse.click(*panel->getApplyButton());
-        ASSERT_TRUE(pumpUntil([] { return question() != nullptr; }));
-        EXPECT_EQ(question()->getName(), "Crop Image?");
-        for (auto* child : question()->getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*>(child);
-                button != nullptr && button->getButtonText() == answer)
-                button->triggerClick();
+        ASSERT_TRUE(pumpUntil([] { return widgets_test::currentAlert() != nullptr; }));
+        auto* question = widgets_test::currentAlert();
+        EXPECT_EQ(question->getName(), "Crop Image?");
+        EXPECT_TRUE(widgets_test::answerAlert(*question, answer));
         ASSERT_TRUE(pumpUntil([&] { return component().getCropPanel() == nullptr; }));
-    }
-
-    static juce::AlertWindow* question()
-    {
-        return dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
     }
 
     ScratchUserFolders folders;

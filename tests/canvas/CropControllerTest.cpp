@@ -35,19 +35,6 @@ struct ReportLog : SxControlChangedCallback
     juce::StringArray names;
 };
 
-juce::AlertWindow* openQuestion()
-{
-    return dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
-}
-
-void answer(juce::AlertWindow& question, const juce::String& caption)
-{
-    for (auto* child : question.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*>(child);
-            button != nullptr && button->getButtonText() == caption)
-            button->triggerClick();
-}
-
 /** A 500 x 500 panel over a 400 x 300 picture in a window: the picture lies at (20, 27.5) to
     (471, 365.5) inside the crop picture, which sits at (4, 27) in the panel. */
 struct PanelScene
@@ -274,11 +261,11 @@ TEST(CropPanel, ApplyAsksFirstInALayeredApplication)
 
         auto* apply = scene.panel.getApplyButton();
         scene.window.click(scene.window.root.getLocalArea(apply, apply->getLocalBounds()).getCentre().toFloat());
-        ASSERT_TRUE(pumpUntil([] { return openQuestion() != nullptr; }));
-        auto* question = openQuestion();
+        ASSERT_TRUE(pumpUntil([] { return widgets_test::currentAlert() != nullptr; }));
+        auto* question = widgets_test::currentAlert();
         EXPECT_EQ(question->getName(), "Crop Image?");
         EXPECT_TRUE(scene.log.controls.isEmpty()) << "nothing before the answer";
-        answer(*question, ok ? "OK" : "Cancel");
+        EXPECT_TRUE(widgets_test::answerAlert(*question, ok ? "OK" : "Cancel"));
         ASSERT_TRUE(pumpUntil([&] { return !scene.log.controls.isEmpty() || !boxOwner.controls.isEmpty(); }));
         if (ok)
         {
@@ -300,7 +287,7 @@ TEST(CropPanel, ApplyAsksFirstInALayeredApplication)
     plain.host.layered = false;
     auto* apply = plain.panel.getApplyButton();
     plain.window.click(plain.window.root.getLocalArea(apply, apply->getLocalBounds()).getCentre().toFloat());
-    EXPECT_EQ(openQuestion(), nullptr);
+    EXPECT_EQ(widgets_test::currentAlert(), nullptr);
     EXPECT_EQ(plain.log.controls, juce::Array<juce::Component*>({apply}));
 }
 
