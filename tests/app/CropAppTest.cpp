@@ -1,6 +1,6 @@
 // The crop button: the panel over the photo as opened, the "Crop Image?" question, the document set
 // up again on the cut-out, and a second crop starting from the photo as opened.
-#include "AppTestSupport.h"
+#include "ShellTestSupport.h"
 
 #include "canvas/CropController.h"
 #include "foundation/SxImageRgbaBytes.h"
@@ -198,4 +198,15 @@ TEST(CropApp, CancelAndEscapeLeaveThePhotoAlone)
     EXPECT_EQ(component.getSourceImage(), source);
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_TRUE(component.areControlsEnabled());
+}
+
+TEST(CropApp, AMissingCopyOfThePhotoSaysSoInsteadOfOpeningThePanel)
+{
+    CropScene scene;
+    auto& component = scene.component();
+    ASSERT_TRUE(component.getRawCopyFile().deleteFile());
+    scene.mouse.click(scene.named("cropButton"));
+    EXPECT_EQ(component.getCropPanel(), nullptr);
+    EXPECT_NE(shell_test::findAlert(component, "cropFailedAlert"), nullptr);
+    EXPECT_NE(component.getSourceImage(), nullptr) << "the document stays as it was";
 }
