@@ -82,9 +82,11 @@ fi
 echo "Drawing $photo ..."
 start=$(date +%s%N)
 status=0
-XDG_RUNTIME_DIR="$runtime_dir" "$program" -r "\"$photo,$output\"" >/dev/null 2>&1 || status=$?
+XDG_RUNTIME_DIR="$runtime_dir" "$program" -r "\"$photo,$output\"" >/dev/null 2>"$runtime_dir/errors" || status=$?
 elapsed_ms=$((($(date +%s%N) - start) / 1000000))
 if [[ $status -ne 0 || ! -f "$output" ]]; then
+  # The program's own account of what went wrong, without the framework's chatter.
+  grep '^Tamsor: ' "$runtime_dir/errors" >&2 || true
   echo "run.sh: no drawing was written to $output (the program ended with status $status)" >&2
   exit 1
 fi

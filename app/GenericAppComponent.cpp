@@ -61,6 +61,7 @@ GenericAppComponent::~GenericAppComponent()
     // The feed threads report to this component: they are joined before it goes.
     destroyOnlineServices();
     // A render thread uses the stack and the images: it ends before any of them goes.
+    stopPresetPreviewRendering();
     stopPreviewRenderThread();
     // The crop box shows the panel: it goes first, before the children are deleted.
     if (mCropBox != nullptr)
@@ -278,6 +279,41 @@ juce::File GenericAppComponent::getHandOverImageFile()
 
 void GenericAppComponent::shutDown()
 {
+    stopPresetPreviewRendering();
+}
+
+void GenericAppComponent::stopPresetPreviewRendering()
+{
+    std::unique_ptr<RenderPresetImagePreviewsThread> stopping;
+    {
+        const std::lock_guard<std::mutex> guard(mPresetPreviewThreadLock);
+        stopping = std::move(mPresetPreviewThread);
+    }
+    if (stopping != nullptr)
+        stopping->stopThread(-1);
+}
+
+void GenericAppComponent::restartPresetPreviewRendering()
+{
+    stopPresetPreviewRendering();
+    RenderPresetImagePreviewsThread::Job job;
+    if (mWorkingImage == nullptr || mPresetPanel == nullptr || mPresetPanel->getImageList() == nullptr)
+        return;
+    // What the pass reads of the component is copied here, on the message thread.
+    const auto* list = mPresetPanel->getImageList();
+    job.picture = mWorkingImage->clone();
+    job.files = list->getPresetFiles();
+    for (const auto& entry : list->getRenderedPreviews())
+        job.alreadyRendered.add(entry->file);
+    job.layerBased = isLayerBased();
+    if (mLayerManager != nullptr)
+        if (const Layer* first = mLayerManager->firstEffectLayer())
+            job.effectClassName = first->getClassName();
+    job.browser = mPresetPanel;
+    auto thread = std::make_unique<RenderPresetImagePreviewsThread>(std::move(job));
+    thread->startThread();
+    const std::lock_guard<std::mutex> guard(mPresetPreviewThreadLock);
+    mPresetPreviewThread = std::move(thread);
 }
 
 bool GenericAppComponent::quitRequested()
@@ -581,7 +617,12 @@ void GenericAppComponent::timerCallback(int timerId)
         GenericAppComponent::initializeComplete();
         break;
     case presetPreviewTimer:
-        // The product renders no preset previews, so the step only stops.
+        if (!rendersPresetPreviews())
+            break;
+        if (hasWorkingImage() && mControlsEnabled && !mRenderInProgress)
+            restartPresetPreviewRendering();
+        else
+            startTimer(presetPreviewTimer, 100);
         break;
     case loadPresetTimer:
         loadChosenPreset();

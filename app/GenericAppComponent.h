@@ -11,6 +11,7 @@
 #include "app/SxUndo.h"
 #include "app/layerpanel/LayerControllerDelegate.h"
 #include "app/presets/PresetManager.h"
+#include "app/presets/RenderPresetImagePreviewsThread.h"
 #include "canvas/GenericAppDocument.h"
 #include "foundation/SxAppDelegate.h"
 #include "foundation/SxPropertySet.h"
@@ -29,6 +30,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -178,6 +180,11 @@ public:
     /** True unless the one-shot flag of skipNextRenderIndicator is set; clears it. */
     virtual bool consumeFirstRenderFlag() { return !std::exchange(mSkipNextRenderIndicator, false); }
     virtual bool rendersPresetPreviews() const { return false; }
+    /** Stops the preset thumbnail thread, waiting without limit, and deletes it. */
+    void stopPresetPreviewRendering();
+    /** Stops and deletes the thread, then starts a new pass over the current preset list. */
+    void restartPresetPreviewRendering();
+    RenderPresetImagePreviewsThread* getPresetPreviewThread() const { return mPresetPreviewThread.get(); }
     virtual bool supportsManualRedraw() const { return false; }
     virtual bool limitsOpenedImageSize() const { return false; }
     /** The largest picture side a full render may have: the GPU's texture size. */
@@ -522,7 +529,7 @@ public:
     /** The settings that made the picture: the layer stack as XML text, and where the random
         sequences stood when the handed-back picture began to render. */
     juce::String createActionDocument();
-    const HostImageRecord& getHostRecord() const { return mHostRecord; }
+    const HostImageHeader& getHostRecord() const { return mHostRecord; }
     int32_t getHostActionLength() const { return mHostActionLength; }
     juce::String getHostProductName() const { return mHostProductName; }
     const HostPixelBlock& getHostResultBlock() const { return mHostResultBlock; }
@@ -728,12 +735,14 @@ private:
     SxImageAlphaByte* mScaledHostMask = nullptr;
     bool mFirstOpenDone = false;
     juce::File mLastWrittenPicture;
+    // Why the last open failed, for the automated run that has nobody to show an alert to.
+    juce::String mLastOpenProblem;
     /** Set while a recorded host action is replayed: effects are added without their controls. */
     bool mReplayingHostAction = false;
     juce::File mHandOverFlagFile, mHandOverImageFile, mHandOverMarkerFile, mHandOverActionFile;
     juce::String mHostProductName, mHandOverProblem;
     int32_t mHostActionLength = 0;
-    HostImageRecord mHostRecord;
+    HostImageHeader mHostRecord;
     std::vector<uint8_t> mHostRequestPixels, mHostRequestMask;
     HostPixelBlock mHostResultBlock;
     struct RandomStates
@@ -785,6 +794,9 @@ private:
     SxRoundRectangleButton* mRenderButton = nullptr;
     std::unique_ptr<SxActivityContainer> mActivityIndicator;
     PresetManager* mPresetPanel = nullptr;
+    /** The preset writer stops it from its worker thread, so the pointer is swapped under a lock. */
+    std::unique_ptr<RenderPresetImagePreviewsThread> mPresetPreviewThread;
+    std::mutex mPresetPreviewThreadLock;
     juce::File mChosenPresetFile;
     juce::Component::SafePointer<SxNamingDialog> mCurrentPresetDialog;
 

@@ -11,6 +11,8 @@
 #include "widgets/SxButtons.h"
 #include "widgets/SxMenuButtons.h"
 
+#include <cstdio>
+
 void GenericAppComponent::buttonClicked(juce::Button* button)
 {
     // The compare button reports its press and release itself.
@@ -106,8 +108,12 @@ void GenericAppComponent::toggleManualRedraw()
 void GenericAppComponent::runAutomation()
 {
     mRendersSuppressed = true;
-    openImage(juce::File(mAutomationImagePath), false);
+    // Nobody sees the window of an automated run: its failures are told on the standard error.
+    if (!openImage(juce::File(mAutomationImagePath), false))
+        std::fprintf(stderr, "Tamsor: %s\n", mLastOpenProblem.toRawUTF8());
     saveImage();
+    if (!mLastWrittenPicture.existsAsFile() && mWorkingImage != nullptr)
+        std::fprintf(stderr, "Tamsor: the drawing could not be written to \"%s\".\n", mAutomationSavePath.toRawUTF8());
 }
 
 int GenericAppComponent::chooseRandomEffectIndex()
@@ -157,6 +163,7 @@ void GenericAppComponent::randomizeEffect()
 
 void GenericAppComponent::saveStartupLayerSettings()
 {
+    stopPresetPreviewRendering();
     if (mLayerManager == nullptr || getSettings() == nullptr)
         return;
     SxPropertySet set;

@@ -70,7 +70,9 @@ void GenericAppComponent::applyCrop()
         closeCropPanel();
         return;
     }
+    // The preset thumbnails draw from the working image that goes below; the set-up starts them again.
     stopTimer(presetPreviewTimer);
+    stopPresetPreviewRendering();
     SxRect rect;
     int mode = 0;
     mCropPanel->getCrop(rect, mode);

@@ -104,9 +104,8 @@ bool GenericAppComponent::openImage(const juce::File& file, bool fitLater)
     DecodedPhoto photo = decodePhoto(file);
     if (photo.image == nullptr)
     {
-        SxAlertComponent::show("openFailedAlert", "Cannot Open Image",
-                               "\"" + file.getFileName() + "\" could not be read as a picture (" + photo.problem + ").",
-                               this);
+        mLastOpenProblem = "\"" + file.getFileName() + "\" could not be read as a picture (" + photo.problem + ").";
+        SxAlertComponent::show("openFailedAlert", "Cannot Open Image", mLastOpenProblem, this);
         return false;
     }
 

@@ -67,7 +67,7 @@ void GenericAppComponent::readHandOverHeader()
     if (request == nullptr)
         endForUnusableRequest("the exchange file " + mHandOverImageFile.getFullPathName() + " is missing");
     HandOverFile file(request);
-    HostRequest header;
+    ImageExchangeRequest header;
     const juce::String problem = readHostRequest(file, header, true);
     file.close();
     if (problem.isNotEmpty())
@@ -94,7 +94,7 @@ bool GenericAppComponent::readHostImageFile(const juce::File& path, bool headerO
         mHandOverProblem = "the exchange file " + path.getFullPathName() + " is missing";
         return false;
     }
-    HostRequest request;
+    ImageExchangeRequest request;
     const juce::String problem = readHostRequest(file, request, headerOnly);
     file.close();
     if (problem.isNotEmpty())

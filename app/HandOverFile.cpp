@@ -2,7 +2,7 @@
 
 #include <limits>
 
-juce::String HostImageRecord::findProblem(int64_t pixelLength, int64_t maskLength) const
+juce::String HostImageHeader::findProblem(int64_t pixelLength, int64_t maskLength) const
 {
     const int64_t w = width(), h = height();
     if (w <= 0 || h <= 0)
@@ -142,7 +142,7 @@ bool HandOverFile::writeActionData(const juce::String& document)
     return writeString(document);
 }
 
-bool HandOverFile::readHostRecord(HostImageRecord& r)
+bool HandOverFile::readHostRecord(HostImageHeader& r)
 {
     int32_t values[14];
     for (auto& value : values)
@@ -167,7 +167,7 @@ bool HandOverFile::readHostRecord(HostImageRecord& r)
     return true;
 }
 
-bool HandOverFile::writeHostRecord(const HostImageRecord& r)
+bool HandOverFile::writeHostRecord(const HostImageHeader& r)
 {
     const int32_t values[14] = {r.inHiPlane, r.inLoPlane, r.inLeft,     r.inTop,       r.inRight,
                                 r.inBottom,  r.imageMode, r.inRowBytes, r.haveMask,    r.maskLeft,
@@ -178,7 +178,7 @@ bool HandOverFile::writeHostRecord(const HostImageRecord& r)
     return written;
 }
 
-juce::String readHostRequest(HandOverFile& file, HostRequest& request, bool headerOnly)
+juce::String readHostRequest(HandOverFile& file, ImageExchangeRequest& request, bool headerOnly)
 {
     // An action block bigger than this is no settings document; it is skipped, never held.
     constexpr int64_t maxActionLength = int64_t(64) << 20;

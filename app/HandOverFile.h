@@ -8,7 +8,7 @@
 #include <vector>
 
 /** The host's picture header as the host has it: rectangles left, top, right, bottom (exclusive). */
-struct HostImageRecord
+struct HostImageHeader
 {
     int16_t inHiPlane = 0, inLoPlane = 0;
     int16_t inLeft = 0, inTop = 0, inRight = 0, inBottom = 0;
@@ -69,8 +69,8 @@ public:
     bool writeActionData(const juce::String& document);
 
     /** The 14 values of the picture header: 16-bit fields keep their low 16 bits, haveMask its low byte. */
-    bool readHostRecord(HostImageRecord& record);
-    bool writeHostRecord(const HostImageRecord& record);
+    bool readHostRecord(HostImageHeader& record);
+    bool writeHostRecord(const HostImageHeader& record);
 
 private:
     std::FILE* mFile = nullptr;
@@ -78,15 +78,15 @@ private:
 };
 
 /** A request as the application reads it. */
-struct HostRequest
+struct ImageExchangeRequest
 {
     juce::String productName;
     int32_t actionLength = 0;
-    HostImageRecord record;
+    HostImageHeader record;
     std::vector<uint8_t> pixels, mask;
 };
 
 /** Reads a request from the file's start: with headerOnly the product name and action length,
     else all of it, every length checked against the file before anything is allocated. Empty
     when it succeeded, else why it failed. */
-juce::String readHostRequest(HandOverFile& file, HostRequest& request, bool headerOnly);
+juce::String readHostRequest(HandOverFile& file, ImageExchangeRequest& request, bool headerOnly);

@@ -171,7 +171,7 @@ void convertRowBack(int mode, int planes, const uint8_t* in, uint8_t* out, int w
 }
 } // namespace
 
-void convertHostPixels(const HostImageRecord& record, const uint8_t* pixels, SxImageRgbaBytes& image)
+void convertHostPixels(const HostImageHeader& record, const uint8_t* pixels, SxImageRgbaBytes& image)
 {
     const int width = std::min(record.width(), image.width);
     const int height = std::min(record.height(), image.height);
@@ -188,7 +188,7 @@ void convertHostPixels(const HostImageRecord& record, const uint8_t* pixels, SxI
                     });
 }
 
-void convertHostMask(const HostImageRecord& record, const uint8_t* block, int64_t blockLength, SxImageAlphaByte& mask)
+void convertHostMask(const HostImageHeader& record, const uint8_t* block, int64_t blockLength, SxImageAlphaByte& mask)
 {
     if (mask.data == nullptr)
         return;
@@ -216,7 +216,7 @@ void convertHostMask(const HostImageRecord& record, const uint8_t* block, int64_
         values[i] = uint8_t(255 - values[i]);
 }
 
-HostPixelBlock convertToHostLayout(const HostImageRecord& record, const SxImageRgbaBytes& result)
+HostPixelBlock convertToHostLayout(const HostImageHeader& record, const SxImageRgbaBytes& result)
 {
     HostPixelBlock block;
     const int rows = record.height();

@@ -10,9 +10,9 @@ namespace
 {
 constexpr int pictureWidth = 4000, pictureHeight = 3000;
 
-HostImageRecord hostRecord(int mode, int planes)
+HostImageHeader hostRecord(int mode, int planes)
 {
-    HostImageRecord record;
+    HostImageHeader record;
     record.imageMode = int16_t(mode);
     record.inHiPlane = int16_t(planes - 1);
     record.inRight = pictureWidth;
@@ -21,7 +21,7 @@ HostImageRecord hostRecord(int mode, int planes)
     return record;
 }
 
-std::vector<uint8_t> hostPixels(const HostImageRecord& record)
+std::vector<uint8_t> hostPixels(const HostImageHeader& record)
 {
     std::vector<uint8_t> pixels(size_t(record.pixelBlockLength()));
     uint32_t state = 12345;

@@ -141,6 +141,8 @@ bool GenericAppComponent::writePresetFile(const juce::String& name, int kind)
             });
     };
 
+    // The thumbnail renderer reads the preset files: it ends before one is written.
+    stopPresetPreviewRendering();
     bool written = false;
     juce::File target;
     if (mPresetPanel != nullptr && mLayerManager != nullptr && presets::isValidPresetName(name) &&
@@ -292,6 +294,7 @@ void GenericAppComponent::loadChosenPreset()
 
 void GenericAppComponent::presetDeleted(const juce::File&)
 {
+    stopPresetPreviewRendering();
     startTimer(presetPreviewTimer, 1000);
 }
 

@@ -111,6 +111,9 @@ public:
     }
     /** Set by tests of presets: the preset writer writes for real. */
     static inline bool writesPresetsForReal = false;
+    /** Set by tests of the preset thumbnail renderer: the product's gate is opened. */
+    bool rendersPresetPreviews() const override { return rendersPresetPreviewsForTests; }
+    static inline bool rendersPresetPreviewsForTests = false;
     void noteWrite(const juce::String& what)
     {
         const juce::ScopedLock lock(writeLock);

@@ -34,7 +34,7 @@ struct OpenFile
     std::FILE* handle;
 };
 
-juce::String readRequest(const std::vector<uint8_t>& bytes, HostRequest& request, bool headerOnly = false)
+juce::String readRequest(const std::vector<uint8_t>& bytes, ImageExchangeRequest& request, bool headerOnly = false)
 {
     test_support::TempFolder folder;
     const auto file = folder.file("request.dat");
@@ -44,9 +44,9 @@ juce::String readRequest(const std::vector<uint8_t>& bytes, HostRequest& request
     return readHostRequest(reader, request, headerOnly);
 }
 
-HostImageRecord recordOf(int mode, int planes, int width, int height, int bytesPerPixel)
+HostImageHeader recordOf(int mode, int planes, int width, int height, int bytesPerPixel)
 {
-    HostImageRecord record;
+    HostImageHeader record;
     record.imageMode = int16_t(mode);
     record.inHiPlane = int16_t(planes - 1);
     record.inRight = int16_t(width);
@@ -60,7 +60,7 @@ TEST(HandOverFile, PrimitivesKeepTheirBytes)
 {
     test_support::TempFolder folder;
     const auto path = folder.file("primitives.dat");
-    HostImageRecord written;
+    HostImageHeader written;
     written.inHiPlane = -1; // a 16-bit -1 travels as FF FF FF FF
     written.inLeft = 3;
     written.inRight = 32767;
@@ -89,7 +89,7 @@ TEST(HandOverFile, PrimitivesKeepTheirBytes)
     HandOverFile in(open.handle);
     EXPECT_EQ(in.readString(), "Tamsor");
     EXPECT_EQ(in.readString(), ""); // n = 0
-    HostImageRecord read;
+    HostImageHeader read;
     ASSERT_TRUE(in.readHostRecord(read));
     EXPECT_EQ(read.inHiPlane, -1);
     EXPECT_EQ(read.inLeft, 3);
@@ -265,14 +265,14 @@ TEST(HandOverFile, RequestsAreReadWholeAndForgedOnesRefusedWithoutBigAllocations
     base.setMask(0, 0, 8, 4, [](int x, int) { return uint8_t(x * 30); });
     base.actionText = "<settings/>";
     {
-        HostRequest request;
+        ImageExchangeRequest request;
         ASSERT_EQ(readRequest(base.bytes(), request), "");
         EXPECT_EQ(request.productName, "Tamsor");
         EXPECT_EQ(request.actionLength, 12);
         EXPECT_EQ(request.record.width(), 8);
         EXPECT_EQ(request.pixels, base.pixels);
         EXPECT_EQ(request.mask, base.mask);
-        HostRequest header;
+        ImageExchangeRequest header;
         ASSERT_EQ(readRequest(base.bytes(), header, true), "");
         EXPECT_TRUE(header.pixels.empty());
     }
@@ -313,7 +313,7 @@ TEST(HandOverFile, RequestsAreReadWholeAndForgedOnesRefusedWithoutBigAllocations
         auto bytes = forged.bytes();
         if (std::string(forgery.name) == "cut after the header")
             bytes.resize(bytes.size() - 4);
-        HostRequest request;
+        ImageExchangeRequest request;
         LargestAllocationProbe probe;
         const juce::String problem = readRequest(bytes, request);
         EXPECT_TRUE(problem.isNotEmpty()) << forgery.name;

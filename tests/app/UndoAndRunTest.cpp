@@ -149,13 +149,35 @@ TEST(AutomatedRun, TheProgramDrawsThePhotoSavesItAndExits)
     EXPECT_EQ(saved->height, 600);
     EXPECT_EQ(updaterSettings.loadFileAsString().toStdString(), "DidRunOnce=1\n");
 
-    // A photo that cannot be read leaves nothing to write: the status says so.
+    // A photo that cannot be read, or a drawing that cannot be written: the status and the standard
+    // error say so, since nobody sees the window.
     const auto broken = folders.scratch.file("broken.jpg");
     broken.replaceWithText("not a photo");
-    juce::ChildProcess failing;
-    ASSERT_TRUE(failing.start(juce::StringArray{
-        TAMSOR_EXE, "-r", broken.getFullPathName() + "," + folders.scratch.file("none.png").getFullPathName()}));
-    ASSERT_TRUE(failing.waitForProcessToFinish(120000));
-    EXPECT_NE(failing.getExitCode(), 0u);
-    EXPECT_FALSE(folders.scratch.file("none.png").exists());
+    const auto notAFolder = folders.scratch.file("not a folder");
+    notAFolder.replaceWithText("a file where the drawing's folder should be");
+    struct Case
+    {
+        const char* name;
+        juce::File photo, drawing;
+        juce::String told;
+    };
+    const Case cases[] = {
+        {"unreadable photo", broken, folders.scratch.file("none.png"),
+         "Tamsor: \"broken.jpg\" could not be read as a picture ("},
+        {"unwritable drawing", photo, notAFolder.getChildFile("none.png"),
+         "Tamsor: the drawing could not be written to \"" + notAFolder.getChildFile("none.png").getFullPathName() +
+             "\"."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        juce::ChildProcess failing;
+        ASSERT_TRUE(failing.start(
+            juce::StringArray{TAMSOR_EXE, "-r", c.photo.getFullPathName() + "," + c.drawing.getFullPathName()}));
+        const auto output = failing.readAllProcessOutput();
+        ASSERT_TRUE(failing.waitForProcessToFinish(120000));
+        EXPECT_NE(failing.getExitCode(), 0u);
+        EXPECT_TRUE(output.contains(c.told)) << output.getLastCharacters(2000);
+        EXPECT_FALSE(c.drawing.exists());
+    }
 }

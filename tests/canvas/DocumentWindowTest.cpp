@@ -4,6 +4,7 @@
 #include "canvas/SxBrushLineTool.h"
 #include "foundation/SxImageLoading.h"
 #include "tests/canvas/CanvasTestSupport.h"
+#include "tests/support/SnapshotFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -107,13 +108,7 @@ TEST(DocumentWindow, PhotoAtTwoZoomLevels)
     sheetGraphics.drawImageAt(zoomed, 660, 0);
     f.view->activateTool(nullptr);
 
-    const juce::File folder(TAMSOR_TEST_OUTPUT_DIR);
-    ASSERT_TRUE(folder.createDirectory());
-    const juce::File file = folder.getChildFile("document_view_two_zooms.png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(sheet, out));
+    EXPECT_TRUE(test_support::writeSnapshot(sheet, "document_view_two_zooms.png"));
 }
 
 TEST(DocumentWindow, BrushStrokeOverAPhoto)
@@ -154,11 +149,5 @@ TEST(DocumentWindow, BrushStrokeOverAPhoto)
     EXPECT_LT(tinted.getGreen(), 80);
     f.view->activateTool(nullptr);
 
-    const juce::File folder(TAMSOR_TEST_OUTPUT_DIR);
-    ASSERT_TRUE(folder.createDirectory());
-    const juce::File file = folder.getChildFile("document_view_brush_stroke.png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(during, out));
+    EXPECT_TRUE(test_support::writeSnapshot(during, "document_view_brush_stroke.png"));
 }

@@ -2,6 +2,7 @@
 // rubber-band selection, nudging with its delayed commit, the overlay and its item buttons.
 #include "canvas/SxPlacementTool.h"
 #include "tests/canvas/CanvasTestSupport.h"
+#include "tests/support/SnapshotFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -549,13 +550,7 @@ TEST(PlacementTool, OverlayPicture)
         g.drawImageAt(canvas, 0, 0);
         g.drawImageAt(group, 400, 0);
     }
-    const juce::File folder(TAMSOR_TEST_OUTPUT_DIR);
-    ASSERT_TRUE(folder.createDirectory());
-    const juce::File file = folder.getChildFile("placement_tool_overlay.png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(sheet, out));
+    EXPECT_TRUE(test_support::writeSnapshot(sheet, "placement_tool_overlay.png"));
 }
 
 TEST(PlacementTool, GroupCornerScalesAndEdgeStretchesTheMembers)

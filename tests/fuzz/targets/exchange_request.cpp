@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (handle == nullptr)
         return 0;
     HandOverFile reader(handle);
-    HostRequest request;
+    ImageExchangeRequest request;
     const bool read = readHostRequest(reader, request, false).isEmpty();
     reader.close();
     if (!read)

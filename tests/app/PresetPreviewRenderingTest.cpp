@@ -1,0 +1,159 @@
+// The preset thumbnail renderer: shut off in the product, and with its gate open a pass over the
+// preset list that draws each effect preset over the photo and hands the pictures to the browser,
+// skipping layer presets and presets already drawn, and ending after the preset in hand when asked.
+#include "AppTestSupport.h"
+
+#include "app/GenericAppComponent.h"
+#include "app/presets/PresetFile.h"
+#include "app/presets/RenderPresetImagePreviewsThread.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "layers/Layer.h"
+#include "tests/support/SnapshotFiles.h"
+
+using app_test::RealOpens;
+using app_test::RecordingComponent;
+using app_test::RunningApp;
+using app_test::ScratchUserFolders;
+using widgets_test::pump;
+using widgets_test::pumpUntil;
+
+namespace
+{
+struct OpenGate
+{
+    OpenGate() { RecordingComponent::rendersPresetPreviewsForTests = true; }
+    ~OpenGate() { RecordingComponent::rendersPresetPreviewsForTests = false; }
+};
+
+bool waitForPreview(GenericAppComponent& component)
+{
+    return pumpUntil([&] { return component.getPreviewRenderThread() == nullptr && !component.isRenderInProgress(); },
+                     400000);
+}
+
+/** Writes the component's stack as an effect preset, with the paper's depth changed so each
+    preset draws its own picture. */
+juce::File writeStackPreset(GenericAppComponent& component, const juce::File& folder, const juce::String& name,
+                            const juce::String& extension = ".pre")
+{
+    SxPropertySet settings;
+    component.getLayerManager()->saveLayerStack(settings, LayerPersistOptions{});
+    const auto file = folder.getChildFile(name + extension);
+    const auto bytes = presets::encodePresetFile(settings, juce::Image());
+    folder.createDirectory();
+    file.replaceWithData(bytes.getData(), bytes.getSize());
+    return file;
+}
+
+double meanDifference(const juce::Image& a, const SxImageRgbaBytes& b)
+{
+    double sum = 0.0;
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x)
+        {
+            const auto p = a.getPixelAt(x, y);
+            const uint8_t* q = b.data + ((size_t)y * (size_t)b.width + (size_t)x) * 4;
+            sum += std::abs((int)p.getRed() - (int)q[1]) + std::abs((int)p.getGreen() - (int)q[2]) +
+                   std::abs((int)p.getBlue() - (int)q[3]);
+        }
+    return sum / (3.0 * b.width * b.height);
+}
+} // namespace
+
+TEST(PresetPreviews, TheProductNeverStartsTheRenderer)
+{
+    ScratchUserFolders folders;
+    RealOpens real;
+    RunningApp running;
+    ASSERT_TRUE(running.waitForStartUp());
+    auto& component = running.component();
+    ASSERT_TRUE(component.openImage(app_test::writeTestPhoto(folders.scratch.file("photo.jpg"), 96, 64), false));
+    ASSERT_TRUE(waitForPreview(component));
+    component.startTimer(GenericAppComponent::presetPreviewTimer, 10);
+    pump(300);
+    EXPECT_EQ(component.getPresetPreviewThread(), nullptr);
+    EXPECT_FALSE(component.isTimerRunning(GenericAppComponent::presetPreviewTimer)) << "the step stops its timer";
+}
+
+TEST(PresetPreviews, APassDrawsEachEffectPresetOverThePhotoOnce)
+{
+    ScratchUserFolders folders;
+    RealOpens real;
+    OpenGate gate;
+    RunningApp running;
+    ASSERT_TRUE(running.waitForStartUp());
+    running.window().setSize(1100, 800);
+    auto& component = running.component();
+    ASSERT_TRUE(component.openImage(app_test::writeTestPhoto(folders.scratch.file("photo.jpg"), 240, 160), false));
+    ASSERT_TRUE(waitForPreview(component));
+    component.stopTimer(GenericAppComponent::presetPreviewTimer);
+
+    auto* browser = component.getPresetManager();
+    ASSERT_NE(browser, nullptr);
+    const auto folder = browser->getCurrentPresetFolder();
+    const auto first = writeStackPreset(component, folder, "A first");
+    const auto second = writeStackPreset(component, folder, "B second");
+    writeStackPreset(component, folder, "C layers", ".prel");
+    browser->build();
+    ASSERT_EQ(browser->getImageList()->getPresetFiles().size(), 3);
+
+    component.startTimer(GenericAppComponent::presetPreviewTimer, 10);
+    const auto& rendered = browser->getImageList()->getRenderedPreviews();
+    ASSERT_TRUE(pumpUntil([&] { return rendered.size() == 2; }, 400000));
+    auto* thread = component.getPresetPreviewThread();
+    ASSERT_NE(thread, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !thread->isThreadRunning(); }, 60000));
+    pump(100);
+    ASSERT_EQ(rendered.size(), 2u) << "the layer preset gets no picture";
+    EXPECT_EQ(rendered[0]->file, first);
+    EXPECT_EQ(rendered[1]->file, second);
+    for (const auto& entry : rendered)
+    {
+        EXPECT_EQ(entry->image.getWidth(), RenderPresetImagePreviewsThread::thumbnailSide);
+        EXPECT_EQ(entry->image.getHeight(), RenderPresetImagePreviewsThread::thumbnailSide);
+    }
+    // A drawing, not the photo: the square crop of the photo differs from it.
+    SxImageRgbaBytes photoSquare(*component.getWorkingImage());
+    photoSquare.crop(0, 0, 299, 299, 1);
+    EXPECT_GT(meanDifference(rendered[0]->image, photoSquare), 2.0);
+    EXPECT_EQ(component.getLayerManager()->getNumLayers(), 3) << "the application's stack is untouched";
+    EXPECT_TRUE(test_support::writeSnapshot(rendered[0]->image, "preset_preview.png"));
+
+    // A second pass skips the presets already drawn.
+    component.startTimer(GenericAppComponent::presetPreviewTimer, 10);
+    ASSERT_TRUE(pumpUntil([&] { return component.getPresetPreviewThread() != thread; }, 5000));
+    thread = component.getPresetPreviewThread();
+    ASSERT_TRUE(pumpUntil([&] { return !thread->isThreadRunning(); }, 60000));
+    EXPECT_EQ(thread->getRenderedCount(), 0);
+    EXPECT_EQ(rendered.size(), 2u);
+
+    // Deleting a preset stops the pass and starts another a second later.
+    component.presetDeleted(second);
+    EXPECT_EQ(component.getPresetPreviewThread(), nullptr);
+    EXPECT_TRUE(component.isTimerRunning(GenericAppComponent::presetPreviewTimer));
+}
+
+TEST(PresetPreviews, AskedToExitThePassEndsAfterThePresetInHand)
+{
+    ScratchUserFolders folders;
+    RealOpens real;
+    RunningApp running;
+    ASSERT_TRUE(running.waitForStartUp());
+    auto& component = running.component();
+    ASSERT_TRUE(component.openImage(app_test::writeTestPhoto(folders.scratch.file("photo.jpg"), 240, 160), false));
+    ASSERT_TRUE(waitForPreview(component));
+
+    RenderPresetImagePreviewsThread::Job job;
+    job.picture = component.getWorkingImage()->clone();
+    for (int i = 0; i < 6; ++i)
+        job.files.add(writeStackPreset(component, folders.scratch.file("presets"), "P" + juce::String(i)));
+    job.effectClassName = component.getLayerManager()->firstEffectLayer()->getClassName();
+    RenderPresetImagePreviewsThread thread(std::move(job));
+    thread.startThread();
+    ASSERT_TRUE(pumpUntil([&] { return thread.getRenderedCount() >= 1; }, 400000));
+    thread.signalThreadShouldExit();
+    ASSERT_TRUE(thread.waitForThreadToExit(400000));
+    EXPECT_LE(thread.getRenderedCount(), 3) << "it ends after the preset it was drawing";
+    std::lock_guard<std::mutex> guard(thread.getResults()->lock);
+    EXPECT_FALSE(thread.getResults()->rendered.empty()) << "the last picture stays in the list";
+}
