@@ -6,6 +6,7 @@
 #include "app/RenderThreads.h"
 #include "app/UpdaterThreads.h"
 #include "app/layerpanel/LayerController.h"
+#include "canvas/CropController.h"
 #include "canvas/GenericAppDocument.h"
 #include "canvas/SxTool.h"
 #include "foundation/SxCatalogues.h"
@@ -23,6 +24,7 @@
 #include "services/online/SxNews.h"
 #include "services/updater/Updater.h"
 #include "widgets/SxAlerts.h"
+#include "widgets/SxCallOutBox.h"
 #include "widgets/SxColorComponents.h"
 #include "widgets/SxInterfaceArt.h"
 #include "widgets/SxMenuButtons.h"
@@ -61,6 +63,14 @@ GenericAppComponent::~GenericAppComponent()
     // A render thread uses the stack and the images: it ends before any of them goes.
     stopPresetPreviewRendering();
     stopPreviewRenderThread();
+    // The crop box shows the panel: it goes first, before the children are deleted.
+    if (mCropBox != nullptr)
+    {
+        mCropBox->setOwner(nullptr);
+        removeModalChild(mCropBox.get());
+    }
+    mCropBox.reset();
+    mCropPanel.reset();
     mAnimator.cancelAllAnimations(false);
     stopTimer(completeStartUpTimer);
     for (int id :

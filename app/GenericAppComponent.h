@@ -34,8 +34,10 @@
 #include <optional>
 #include <utility>
 
+class CropController;
 class GenericAppDocument;
 struct ProjectContents;
+class SxCallOutBox;
 class SxActivityContainer;
 class SxCheckbox;
 class Layer;
@@ -164,7 +166,7 @@ public:
     juce::String getDataFolderName() const override { return getAppName(); }
     virtual bool supportsPluginHosts() const { return false; }
     virtual void registerEffects() {}
-    virtual bool isLayerBased() const { return false; }
+    bool isLayerBased() const override { return false; }
     virtual bool supportsDefaultSettings() const { return true; }
     virtual bool supportsProjects() const { return false; }
     virtual bool supportsNewProject() const { return false; }
@@ -337,6 +339,22 @@ public:
     virtual void getPhoto();
     /** The open dialog's choice: an empty file when cancelled. Tests replace it. */
     virtual juce::File chooseImageToOpen();
+
+    // ---- cropping -------------------------------------------------------------------------------
+    /** Opens the crop panel on the photo as opened ("origBeforeEdit.tmp") in a call-out box
+        pointing at `button`, showing the last crop; nothing while one is open. */
+    void openCropPanel(juce::Component& button);
+    /** Crops the photo as opened to the panel's rectangle, closes the panel and sets the document
+        up again on the cut-out (the layers start afresh). */
+    void applyCrop();
+    /** Closes the panel and its box and lets the crop image go. */
+    void closeCropPanel();
+    CropController* getCropPanel() const noexcept { return mCropPanel.get(); }
+    SxCallOutBox* getCropBox() const noexcept { return mCropBox.get(); }
+    /** The last applied crop in fractions of the photo as opened ((0, 0, 0, 0) after an open), and
+        its ratio mode. */
+    SxRect getCropRect() const noexcept { return mCropRect; }
+    int getCropMode() const noexcept { return mCropMode; }
     /** The default layers of a fresh document: effect 0 of the current category. */
     virtual void resetToDefaultEffect();
     /** Readies the interface after the first document set-up: controls enabled, focus taken. */
@@ -709,6 +727,9 @@ private:
     SxImageRgbaBytes* mCropImage = nullptr;
     SxRect mCropRect{0.0f, 0.0f, 0.0f, 0.0f};
     int mCropMode = 0;
+    /** The open crop panel and the box showing it; the box goes first. */
+    std::unique_ptr<CropController> mCropPanel;
+    std::unique_ptr<SxCallOutBox> mCropBox;
     /** The host's selection at full size and at the working size; owned. */
     SxImageAlphaByte* mHostMask = nullptr;
     SxImageAlphaByte* mScaledHostMask = nullptr;

@@ -3,6 +3,7 @@
 #include "app/QuitApplication.h"
 
 #include "app/StartupLayerSettings.h"
+#include "canvas/CropController.h"
 #include "canvas/GenericAppDocument.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/Layer.h"
@@ -24,8 +25,25 @@ void GenericAppComponent::controlChanged(juce::Component* control)
 {
     if (control == nullptr)
         return;
+    if (mCropBox != nullptr && control == mCropBox.get())
+    {
+        // Escape or a click outside closed the box.
+        closeCropPanel();
+        return;
+    }
+    if (mCropPanel != nullptr && control == mCropPanel->getApplyButton())
+    {
+        // Escape renames the Apply button before it reports.
+        if (control->getName() == "cropCancel")
+            closeCropPanel();
+        else
+            applyCrop();
+        return;
+    }
     const auto name = control->getName();
-    if (name == "getPhotoButton")
+    if (name == "cropButton")
+        openCropPanel(*control);
+    else if (name == "getPhotoButton")
         getPhoto();
     else if (name == "arrowRightButton")
         hideControlColumn();

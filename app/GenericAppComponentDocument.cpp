@@ -167,6 +167,7 @@ void GenericAppComponent::replaceSourceImage(SxImageRgbaBytes* source)
 {
     mCropRect = SxRect(0.0f, 0.0f, 0.0f, 0.0f);
     mCropMode = 0;
+    closeCropPanel();
     // The stack still points at the old working image until the set-up rebuilds it.
     removeAllLayersAndPicture();
     releaseDocumentImages();

@@ -21,12 +21,20 @@ juce::Button* findButton(juce::Component& root, const juce::String& name)
     return nullptr;
 }
 
-void click(const juce::String& name)
+/** Answers whether the button was there to click. */
+bool click(const juce::String& name)
 {
     if (auto* app = GenericAppComponent::getInstance())
         if (auto* button = findButton(*app, name))
+        {
             button->triggerClick();
+            return true;
+        }
+    return false;
 }
+
+/** How many ticks the exerciser waits for the crop question before it gives up on it. */
+constexpr int maxConfirmationWaits = 50;
 
 /** trunc(random * n) in single precision, kept below n. */
 int randomIndex(int n)
@@ -56,11 +64,19 @@ void TestAutomatedAddon::tick()
     if (auto* app = GenericAppComponent::getInstance();
         app != nullptr && (app->isRenderInProgress() || app->getPreviewRenderThread() != nullptr))
         return;
+    if (cropConfirmationPending)
+    {
+        // The click arrives through the message loop, and the question with it.
+        if (confirmCrop() || ++mConfirmationWaits >= maxConfirmationWaits)
+            cropConfirmationPending = false;
+        return;
+    }
     if (cropPending)
     {
-        // The crop panel opened on the click after the last tick: confirm it.
+        // The crop panel opened on the click after the last tick: apply it.
         cropPending = false;
-        click("applyButton");
+        cropConfirmationPending = click("applyButton");
+        mConfirmationWaits = 0;
         return;
     }
     if (randomMode)
@@ -79,6 +95,20 @@ void TestAutomatedAddon::tick()
     ++mActionCount;
     if (counterLabel != nullptr)
         counterLabel->setText("Testing Action Count : " + juce::String(mActionCount), juce::dontSendNotification);
+}
+
+bool TestAutomatedAddon::confirmCrop()
+{
+    auto* question = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+    if (question == nullptr || question->getName() != "Crop Image?")
+        return false;
+    for (auto* child : question->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*>(child); button != nullptr && button->getButtonText() == "OK")
+        {
+            button->triggerClick();
+            return true;
+        }
+    return false;
 }
 
 void TestAutomatedAddon::showAction(const juce::String& name)

@@ -13,8 +13,8 @@ public:
     TestAutomatedAddon() = default;
     virtual ~TestAutomatedAddon() = default;
 
-    /** One step: nothing while paused, delayed or while a preview renders; the crop confirmation
-        after a crop; otherwise one action, counted. */
+    /** One step: nothing while paused, delayed or while a preview renders; after a crop the
+        panel's Apply, then OK in its "Crop Image?" question; otherwise one action, counted. */
     void tick();
 
     /** The 21 codes 2, 2, 4, 3, 5, 12, 4, 13, 6, 4, 7, 8, 2, 3, 2, 6, 4, 4, 2, 0, 1, then the
@@ -30,7 +30,10 @@ public:
     virtual void doRandomAction();
 
     bool paused = false;
+    /** The crop panel is open: the next tick clicks its Apply button. */
     bool cropPending = false;
+    /** Apply was clicked: the next ticks answer OK once "Crop Image?" shows (a few ticks at most). */
+    bool cropConfirmationPending = false;
     int delayTicks = 0;
     bool randomMode = false;
     /** Shown "Testing Action Count : n" and the running action's name, when set. Not owned. */
@@ -46,6 +49,10 @@ private:
     /** Moves a random slider of the layer's first control page. */
     void moveSlider(bool fallBackToFirstEffect);
 
+    /** Clicks OK in the "Crop Image?" question when it is showing. */
+    bool confirmCrop();
+
     int mActionCount = 0;
+    int mConfirmationWaits = 0;
     std::deque<int> mPending;
 };

@@ -1,21 +1,16 @@
 // Canvas: showing a 16-megapixel picture in the document view, copying a painted region to the
 // screen, and a brush stroke across a 16-megapixel mask.
+#include "GuiBenchSupport.h"
 #include "canvas/GenericAppDocument.h"
 #include "canvas/SxBrushTool.h"
 
 #include <benchmark/benchmark.h>
 
+using gui_bench::ensureFramework;
+
 namespace
 {
 constexpr int pictureW = 4896, pictureH = 3264; // 16 megapixels
-
-/** The framework's message manager and desktop, made once for the components below. Never shut
-    down: at exit the framework's own statics may already be gone. */
-void ensureFramework()
-{
-    static auto* framework = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused(framework);
-}
 
 SxImageRgbaBytes* makePicture()
 {

@@ -63,17 +63,22 @@ std::unique_ptr<SxCheckbox> makeAutoCloseCheckbox(SxControlChangedCallback* owne
     return checkbox;
 }
 
-std::unique_ptr<juce::Label> addCloseCaption(juce::Button& cancelButton)
+std::unique_ptr<juce::Label> addButtonCaption(juce::Button& button, const juce::String& caption)
 {
-    auto label = std::make_unique<juce::Label>("cancelImageListLabel", "Close");
+    auto label = std::make_unique<juce::Label>("cancelImageListLabel", caption);
     label->setFont(juce::Font(12.0f, juce::Font::plain));
     label->setColour(juce::Label::textColourId, captionWhite);
     label->setSize(190, 23);
     label->setJustificationType(juce::Justification::centred);
     label->setInterceptsMouseClicks(false, false);
-    cancelButton.addAndMakeVisible(label.get());
-    label->setCentrePosition(cancelButton.getLocalBounds().getCentre());
+    button.addAndMakeVisible(label.get());
+    label->setCentrePosition(button.getLocalBounds().getCentre());
     return label;
+}
+
+std::unique_ptr<juce::Label> addCloseCaption(juce::Button& cancelButton)
+{
+    return addButtonCaption(cancelButton, "Close");
 }
 
 std::unique_ptr<HorizontalTileComponent> makeTile(const char* left, const char* centre, const char* right)

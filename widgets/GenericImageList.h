@@ -33,7 +33,10 @@ void storeShouldCloseAfterChoice(bool shouldClose);
 /** The auto-close checkbox "shouldCloseImageListCheckbox", ticked from the setting, reporting to
     `owner`. Not yet added anywhere. */
 std::unique_ptr<SxCheckbox> makeAutoCloseCheckbox(SxControlChangedCallback* owner);
-/** The "Close" caption ("cancelImageListLabel"), added to and centred on the cancel button. */
+/** A caption ("cancelImageListLabel", 190 x 23, height 12, light, not clickable), added to and
+    centred on a dialog button; "Close" on the cancel buttons. */
+std::unique_ptr<juce::Label> addButtonCaption(juce::Button& button, const juce::String& caption);
+/** The "Close" caption on the cancel button. */
 std::unique_ptr<juce::Label> addCloseCaption(juce::Button& cancelButton);
 /** A dark frame band of three interface pictures. */
 std::unique_ptr<HorizontalTileComponent> makeTile(const char* left, const char* centre, const char* right);

@@ -94,6 +94,9 @@ public:
     /** True when the application was started by the plug-in host of that type; type 0 is "no
         host" (the standalone application), type 7 a touch platform. */
     virtual bool isHostType(int type) const { return type == 0; }
+    /** True when the document is a stack of layers that a new picture replaces (panels that
+        change the picture ask before doing so). */
+    virtual bool isLayerBased() const { return false; }
 
     /** When exactly one layer is selected, lets it draw over the document view: `view` is the
         document view, `picture` the picture's rectangle on it and `viewBounds` the view's own

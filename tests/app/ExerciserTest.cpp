@@ -31,7 +31,7 @@ public:
         // Ticks go on inside an action's modal loop (an open's or a save's activity window), where the
         // test cannot look: one started there after the last action's start would be one too many. A
         // crop waiting for its confirmation is no new action.
-        if (exerciser.getActionCount() + depth >= limit && !exerciser.cropPending)
+        if (exerciser.getActionCount() + depth >= limit && !exerciser.cropPending && !exerciser.cropConfirmationPending)
             return;
         ++depth;
         ++ticks;
@@ -92,6 +92,7 @@ TEST(Exerciser, TheSequenceAndItsTickRules)
     exerciser.tick();
     EXPECT_EQ(exerciser.getActionCount(), 1) << "the crop confirmation is not an action";
     EXPECT_FALSE(exerciser.cropPending);
+    EXPECT_FALSE(exerciser.cropConfirmationPending) << "no Apply button was there to click";
 }
 
 TEST(Exerciser, ThreeCyclesOnTheRunningProgram)
@@ -132,6 +133,8 @@ TEST(Exerciser, ThreeCyclesOnTheRunningProgram)
         EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
         EXPECT_EQ(component.getNumChildComponents(), childrenBefore);
         EXPECT_TRUE(component.areControlsEnabled());
+        // Each cycle's crop went through Apply and "Crop Image?": the whole photo was kept.
+        EXPECT_EQ(component.getCropRect(), SxRect(0.0f, 0.0f, 1.0f, 1.0f));
     }
     app_test::RecordingComponent::usesDialogHelper = false;
 }

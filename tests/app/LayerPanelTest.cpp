@@ -28,11 +28,6 @@ void selectRows(PanelScene& scene, const std::vector<int>& rows)
         scene.row(i).update();
 }
 
-juce::AlertWindow* findAlertWindow()
-{
-    return dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
-}
-
 template <typename T> T* findChild(juce::Component& parent)
 {
     for (auto* child : parent.getChildren())
@@ -325,8 +320,8 @@ TEST(LayerPanel, ResetAsksFirst)
         scene.window.click(scene.onRow(1));
         scene.window.click(scene.centreOf(*scene.panel->getDuplicateLayerButton()));
         scene.window.click(scene.centreOf(scene.panel->getPopover()->getItemButton(1)));
-        ASSERT_TRUE(pumpUntil([] { return findAlertWindow() != nullptr; }));
-        auto* alert = findAlertWindow();
+        ASSERT_TRUE(pumpUntil([] { return widgets_test::currentAlert() != nullptr; }));
+        auto* alert = widgets_test::currentAlert();
         EXPECT_EQ(alert->getName(), "Reset Layers?");
         alert->exitModalState(confirm ? 1 : 0);
         // The answer arrives through the message loop.

@@ -73,16 +73,13 @@ void confirmName(SxNamingDialog& dialog, const juce::String& name)
 
 juce::AlertWindow* replaceQuestion()
 {
-    return dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+    return widgets_test::currentAlert();
 }
 
 /** Clicks the question's button of that caption. */
 void answer(juce::AlertWindow& question, const juce::String& caption)
 {
-    for (auto* child : question.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*>(child);
-            button != nullptr && button->getButtonText() == caption)
-            button->triggerClick();
+    widgets_test::answerAlert(question, caption);
     pump(100);
 }
 

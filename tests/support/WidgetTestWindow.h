@@ -29,6 +29,26 @@ template <typename Condition> bool pumpUntil(Condition condition, int maxMs = 30
     return true;
 }
 
+/** The framework alert that is modal now (a question waiting for its answer), or null. */
+inline juce::AlertWindow* currentAlert()
+{
+    return dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+}
+
+/** Clicks the alert's button of that caption (its answer arrives through the message loop);
+    false when it has none. */
+inline bool answerAlert(juce::AlertWindow& alert, const juce::String& caption)
+{
+    for (auto* child : alert.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*>(child);
+            button != nullptr && button->getButtonText() == caption)
+        {
+            button->triggerClick();
+            return true;
+        }
+    return false;
+}
+
 /** Makes the X atoms a window manager would have made; call before the first window opens. */
 void ensureWindowManagerAtoms();
 

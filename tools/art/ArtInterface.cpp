@@ -1761,30 +1761,32 @@ Art renderPiece(const juce::String& name, const Parsed& parsed)
                     });
     if (name.startsWith("crop-circle-"))
     {
-        // l.r: top-left corner, l.l: top-right, u.r: bottom-left, u.l: bottom-right.
+        // l.r: top-left corner, l.l: top-right, u.r: bottom-left, u.l: bottom-right. The panel
+        // draws each at a third of its size centred on the corner: the knob sits on the corner and
+        // the bracket runs along the two edges, about as thick as the 3-pixel border.
         const bool leftCorner = name.endsWith(".r");
         const bool topCorner = name.contains("-l.");
         return make(60, 60,
                     [&](juce::Graphics& g, juce::Rectangle<float>)
                     {
-                        const float cx = leftCorner ? 12.0f : 48.0f, cy = topCorner ? 12.0f : 48.0f;
+                        const float cx = 30.0f, cy = 30.0f;
                         const float ex = leftCorner ? 58.0f : 2.0f, ey = topCorner ? 58.0f : 2.0f;
                         juce::Path bracket;
                         bracket.startNewSubPath(ex, cy);
                         bracket.lineTo(cx, cy);
                         bracket.lineTo(cx, ey);
                         g.setColour(juce::Colours::black.withAlpha(0.55f));
-                        g.strokePath(bracket, juce::PathStrokeType(8.0f, juce::PathStrokeType::mitered,
+                        g.strokePath(bracket, juce::PathStrokeType(14.0f, juce::PathStrokeType::mitered,
                                                                    juce::PathStrokeType::butt));
                         g.setColour(juce::Colours::white);
-                        g.strokePath(bracket, juce::PathStrokeType(5.0f, juce::PathStrokeType::mitered,
+                        g.strokePath(bracket, juce::PathStrokeType(10.0f, juce::PathStrokeType::mitered,
                                                                    juce::PathStrokeType::butt));
                         g.setColour(juce::Colours::black.withAlpha(0.55f));
-                        g.fillEllipse(cx - 10, cy - 10, 20, 20);
+                        g.fillEllipse(cx - 15, cy - 15, 30, 30);
                         g.setColour(juce::Colours::white);
-                        g.fillEllipse(cx - 8, cy - 8, 16, 16);
+                        g.fillEllipse(cx - 12, cy - 12, 24, 24);
                         g.setColour(colours::accent);
-                        g.fillEllipse(cx - 4, cy - 4, 8, 8);
+                        g.fillEllipse(cx - 6, cy - 6, 12, 12);
                     });
     }
     if (name == "ImageListBorder")

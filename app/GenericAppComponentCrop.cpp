@@ -1,0 +1,117 @@
+// Cropping: the crop panel over the photo as opened, and the document set up again on the cut-out.
+#include "app/GenericAppComponent.h"
+
+#include "canvas/CropController.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "widgets/SxAlerts.h"
+#include "widgets/SxCallOutBox.h"
+
+#include <algorithm>
+
+namespace
+{
+/** The part of `picture` that the fractions cover, at least one pixel and never past its edges. */
+SxImageRgbaBytes* cutOut(const SxImageRgbaBytes& picture, const SxRect& fractions)
+{
+    const float w = (float)picture.width, h = (float)picture.height;
+    const int x0 = juce::jlimit(0, picture.width - 1, (int)(w * fractions.left));
+    const int y0 = juce::jlimit(0, picture.height - 1, (int)(h * fractions.top));
+    const int cutW = juce::jlimit(1, picture.width - x0, (int)(w * (fractions.right - fractions.left)));
+    const int cutH = juce::jlimit(1, picture.height - y0, (int)(h * (fractions.bottom - fractions.top)));
+    auto* cut = new SxImageRgbaBytes(cutW, cutH);
+    cut->blitFrom(picture, (float)x0, (float)y0, (float)(x0 + cutW - 1), (float)(y0 + cutH - 1), 0.0f, 0.0f);
+    return cut;
+}
+} // namespace
+
+void GenericAppComponent::openCropPanel(juce::Component& button)
+{
+    if (mCropPanel != nullptr || mSourceImage == nullptr)
+        return;
+    // Every crop starts again from the photo as opened: a crop never rewrites that copy.
+    if (mCropImage != nullptr)
+        mCropImage->release();
+    mCropImage = new SxImageRgbaBytes();
+    if (!mCropImage->loadRawFile(getRawCopyFile().getFileName(), false) || mCropImage->width <= 0 ||
+        mCropImage->height <= 0)
+    {
+        mCropImage->release();
+        mCropImage = nullptr;
+        SxAlertComponent::show("cropFailedAlert", "Cannot Crop",
+                               "The copy of the photo as opened could not be read back, so it cannot be cropped.",
+                               this);
+        return;
+    }
+
+    mCropPanel = std::make_unique<CropController>();
+    mCropPanel->setListener(this);
+    mCropPanel->setPicture(mCropImage);
+    auto* window = getTopLevelComponent();
+    const int side = std::min((int)((float)window->getWidth() / 1.5f), (int)((float)window->getHeight() / 1.5f));
+    mCropPanel->setSize(side, side);
+    mCropPanel->createControls();
+    // After an open there is no crop yet: the panel then shows the whole photo.
+    if (!mCropRect.isEmpty())
+        mCropPanel->setCrop(mCropRect.left, mCropRect.top, mCropRect.right, mCropRect.bottom, mCropMode);
+
+    const auto target = getLocalArea(button.getParentComponent(), button.getBounds());
+    mCropBox = std::make_unique<SxCallOutBox>(*mCropPanel, target, this, false);
+    mCropBox->setOwner(this);
+    showModalChild(*mCropBox, 0);
+    // Escape reaches the panel.
+    if (mCropPanel->isShowing())
+        mCropPanel->grabKeyboardFocus();
+}
+
+void GenericAppComponent::applyCrop()
+{
+    if (mCropPanel == nullptr || mCropImage == nullptr)
+    {
+        closeCropPanel();
+        return;
+    }
+    // The preset thumbnails draw from the working image that goes below; the set-up starts them again.
+    stopTimer(presetPreviewTimer);
+    stopPresetPreviewRendering();
+    SxRect rect;
+    int mode = 0;
+    mCropPanel->getCrop(rect, mode);
+    rect.left = std::max(0.0f, rect.left);
+    rect.top = std::max(0.0f, rect.top);
+    rect.right = std::min(1.0f, rect.right);
+    rect.bottom = std::min(1.0f, rect.bottom);
+    mCropRect = rect;
+    mCropMode = mode;
+
+    SxImageRgbaBytes* cropped = cutOut(*mCropImage, rect);
+    // Closed while the document still has its picture, so the top bar comes back on.
+    closeCropPanel();
+
+    // The layers point at the working image: they go with it.
+    removeAllLayersAndPicture();
+    for (auto** image : {&mSourceImage, &mWorkingImage})
+    {
+        if (*image != nullptr)
+            (*image)->release();
+        *image = nullptr;
+    }
+    mSourceImage = cropped;
+    updateProjectState(true);
+}
+
+void GenericAppComponent::closeCropPanel()
+{
+    if (mCropBox != nullptr)
+    {
+        // Told nothing more: this is the owner closing it.
+        mCropBox->setOwner(nullptr);
+        if (!mCropBox->isDismissed())
+            mCropBox->dismiss();
+        mCropBox.reset();
+    }
+    mCropPanel.reset();
+    if (mCropImage != nullptr)
+        mCropImage->release();
+    mCropImage = nullptr;
+    focusDocumentView();
+}

@@ -1,0 +1,212 @@
+// The crop button: the panel over the photo as opened, the "Crop Image?" question, the document set
+// up again on the cut-out, and a second crop starting from the photo as opened.
+#include "ShellTestSupport.h"
+
+#include "canvas/CropController.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "layers/StaticImageLayer.h"
+#include "tests/support/GoldenImages.h"
+#include "tests/support/SnapshotFiles.h"
+#include "widgets/SxCallOutBox.h"
+
+using app_test::RealOpens;
+using app_test::RunningApp;
+using app_test::ScratchUserFolders;
+using app_test::WindowMouse;
+using widgets_test::pump;
+using widgets_test::pumpUntil;
+
+namespace
+{
+constexpr int photoWidth = 400, photoHeight = 300;
+
+/** The program with a 400 x 300 photo open; preview renders off (the tests look at the document). */
+struct CropScene
+{
+    CropScene()
+    {
+        EXPECT_TRUE(running.waitForStartUp());
+        component().suppressRenders();
+        EXPECT_TRUE(component().openImage(
+            app_test::writeTestPhoto(folders.scratch.file("photo.jpg"), photoWidth, photoHeight), false));
+        pump(50);
+    }
+
+    GenericAppComponent& component() { return running.component(); }
+    juce::Component& named(const char* name)
+    {
+        for (auto* child : component().getChildren())
+            if (child->getName() == name)
+                return *child;
+        ADD_FAILURE() << name;
+        return component();
+    }
+
+    /** Clicks the crop button and waits for the panel. */
+    CropController* openPanel()
+    {
+        mouse.click(named("cropButton"));
+        pumpUntil([&] { return component().getCropPanel() != nullptr; });
+        return component().getCropPanel();
+    }
+
+    /** Clicks Apply and answers the question. */
+    void apply(const juce::String& answer)
+    {
+        auto* panel = component().getCropPanel();
+        ASSERT_NE(panel, nullptr);
+        mouse.click(*panel->getApplyButton());
+        ASSERT_TRUE(pumpUntil([] { return widgets_test::currentAlert() != nullptr; }));
+        auto* question = widgets_test::currentAlert();
+        EXPECT_EQ(question->getName(), "Crop Image?");
+        EXPECT_TRUE(widgets_test::answerAlert(*question, answer));
+        ASSERT_TRUE(pumpUntil([&] { return component().getCropPanel() == nullptr; }));
+    }
+
+    ScratchUserFolders folders;
+    RealOpens real;
+    RunningApp running;
+    WindowMouse mouse{running.window()};
+};
+} // namespace
+
+TEST(CropApp, TheButtonOpensThePanelOverTheWholePhoto)
+{
+    CropScene scene;
+    auto& component = scene.component();
+    EXPECT_TRUE(scene.named("cropButton").isEnabled()) << "a picture is open";
+    auto* panel = scene.openPanel();
+    ASSERT_NE(panel, nullptr);
+    auto* box = component.getCropBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isCurrentlyModal(false));
+    EXPECT_EQ(&box->getContent(), panel);
+    EXPECT_FALSE(scene.named("cropButton").isEnabled()) << "the top bar waits for the panel";
+
+    auto& window = scene.running.window();
+    const int side = std::min((int)(window.getWidth() / 1.5f), (int)(window.getHeight() / 1.5f));
+    EXPECT_EQ(panel->getBounds().getWidth(), side);
+    EXPECT_EQ(panel->getBounds().getHeight(), side);
+    ASSERT_NE(panel->getPicture(), nullptr);
+    EXPECT_EQ(panel->getPicture()->width, photoWidth);
+    EXPECT_EQ(panel->getPicture()->height, photoHeight);
+    SxRect crop;
+    int mode = -1;
+    panel->getCrop(crop, mode);
+    EXPECT_EQ(crop, SxRect(0.0f, 0.0f, 1.0f, 1.0f)) << "nothing cropped yet: the whole photo";
+    EXPECT_EQ(mode, 0);
+
+    panel->setCrop(0.15f, 0.2f, 0.7f, 0.85f, 0);
+    pump(100);
+    EXPECT_TRUE(test_support::writeSnapshot(window.createComponentSnapshot(window.getLocalBounds()),
+                                            "app_crop_panel_window.png"));
+    const auto shot = box->createComponentSnapshot(box->getLocalBounds());
+    EXPECT_TRUE(test_support::matchesGolden(shot, "app/crop_panel", test_support::golden::textRendering));
+
+    // A click outside closes it without cropping.
+    auto* topBar = component.findChildById("topBar");
+    ASSERT_NE(topBar, nullptr);
+    scene.mouse.click(*topBar);
+    ASSERT_TRUE(pumpUntil([&] { return component.getCropPanel() == nullptr; }));
+    EXPECT_EQ(component.getCropBox(), nullptr);
+    EXPECT_EQ(component.getSourceImage()->width, photoWidth);
+    EXPECT_TRUE(scene.named("cropButton").isEnabled());
+}
+
+TEST(CropApp, ApplyCutsThePhotoAndASecondCropStartsFromThePhotoAsOpened)
+{
+    CropScene scene;
+    auto& component = scene.component();
+    const int layersBefore = component.getLayerManager()->getNumLayers();
+    auto* panel = scene.openPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->setCrop(0.25f, 0.1f, 0.75f, 0.6f, 0);
+    SxRect chosen;
+    int mode = -1;
+    panel->getCrop(chosen, mode);
+    scene.apply("OK");
+
+    // trunc(400 x 0.5) x trunc(300 x 0.5), from (100, 30) of the photo.
+    auto* source = component.getSourceImage();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->width, (int)(photoWidth * (chosen.right - chosen.left)));
+    EXPECT_EQ(source->height, (int)(photoHeight * (chosen.bottom - chosen.top)));
+    EXPECT_EQ(source->width, 200);
+    EXPECT_EQ(source->height, 150);
+    SxImageRgbaBytes opened;
+    ASSERT_TRUE(opened.loadRawFile(component.getRawCopyFile().getFileName(), false));
+    EXPECT_EQ(opened.width, photoWidth) << "a crop never rewrites the photo as opened";
+    for (const auto p : {juce::Point<int>(0, 0), juce::Point<int>(199, 149), juce::Point<int>(57, 93)})
+        EXPECT_EQ(source->getPixel(p.x, p.y).toPacked(), opened.getPixel(100 + p.x, 30 + p.y).toPacked()) << p.x;
+
+    // The layers start afresh on the cut-out.
+    auto* manager = component.getLayerManager();
+    auto* imageLayer = dynamic_cast<StaticImageLayer*>(manager->getLayer(0));
+    ASSERT_NE(imageLayer, nullptr);
+    EXPECT_EQ(imageLayer->picture, component.getWorkingImage());
+    // (0, 0, 199, 149) fitted into 1350 x 1350 like any photo.
+    EXPECT_EQ(component.getWorkingImage()->width, 1351);
+    EXPECT_EQ(component.getWorkingImage()->height, 1011);
+    EXPECT_EQ(manager->getNumLayers(), layersBefore);
+    EXPECT_EQ(component.getUndoStore().getTop(), 0) << "one snapshot, as after an open";
+    EXPECT_EQ(component.getCropRect(), chosen);
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_TRUE(component.areControlsEnabled());
+
+    // The second crop shows the whole photo as opened with the last rectangle on it.
+    panel = scene.openPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getPicture()->width, photoWidth);
+    EXPECT_EQ(panel->getPicture()->height, photoHeight);
+    SxRect shown;
+    panel->getCrop(shown, mode);
+    EXPECT_NEAR(shown.left, chosen.left, 1e-5f);
+    EXPECT_NEAR(shown.top, chosen.top, 1e-5f);
+    EXPECT_NEAR(shown.right, chosen.right, 1e-5f);
+    EXPECT_NEAR(shown.bottom, chosen.bottom, 1e-5f);
+
+    // Cropping to everything gives the photo as opened back.
+    panel->setCrop(0.0f, 0.0f, 1.0f, 1.0f, 1);
+    scene.apply("OK");
+    EXPECT_EQ(component.getSourceImage()->width, photoWidth);
+    EXPECT_EQ(component.getSourceImage()->height, photoHeight);
+    EXPECT_EQ(component.getCropMode(), 1);
+}
+
+TEST(CropApp, CancelAndEscapeLeaveThePhotoAlone)
+{
+    CropScene scene;
+    auto& component = scene.component();
+    auto* source = component.getSourceImage();
+
+    auto* panel = scene.openPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->setCrop(0.25f, 0.1f, 0.75f, 0.6f, 0);
+    scene.apply("Cancel");
+    EXPECT_EQ(component.getCropBox(), nullptr);
+    EXPECT_EQ(component.getSourceImage(), source);
+    EXPECT_TRUE(component.getCropRect().isEmpty());
+
+    // Escape reports the renamed Apply button: the panel closes and nothing is cropped.
+    panel = scene.openPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->setCrop(0.25f, 0.1f, 0.75f, 0.6f, 0);
+    EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), panel) << "Escape reaches the panel";
+    scene.running.window().getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    ASSERT_TRUE(pumpUntil([&] { return component.getCropPanel() == nullptr; }));
+    EXPECT_EQ(component.getCropBox(), nullptr);
+    EXPECT_EQ(component.getSourceImage(), source);
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_TRUE(component.areControlsEnabled());
+}
+
+TEST(CropApp, AMissingCopyOfThePhotoSaysSoInsteadOfOpeningThePanel)
+{
+    CropScene scene;
+    auto& component = scene.component();
+    ASSERT_TRUE(component.getRawCopyFile().deleteFile());
+    scene.mouse.click(scene.named("cropButton"));
+    EXPECT_EQ(component.getCropPanel(), nullptr);
+    EXPECT_NE(shell_test::findAlert(component, "cropFailedAlert"), nullptr);
+    EXPECT_NE(component.getSourceImage(), nullptr) << "the document stays as it was";
+}
