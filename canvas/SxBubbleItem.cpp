@@ -247,6 +247,8 @@ void SxBubbleItem::fillEditor(SxComponent* content)
 
     chooseRandomFontIndex();
     updateEditorControls();
+    // The switch starts on its first segment; show the item's alignment from the start.
+    updateAlignmentControl();
 }
 
 SxPoint SxBubbleItem::getDefaultSize()

@@ -4,6 +4,7 @@
 #include "canvas/SxBubbleItem.h"
 #include "foundation/SxPropertySet.h"
 #include "tests/canvas/FunItemTestSupport.h"
+#include "tests/support/SnapshotFiles.h"
 #include "widgets/SegmentController.h"
 #include "widgets/SxButtons.h"
 #include "widgets/SxCallOutBox.h"
@@ -487,6 +488,9 @@ TEST(BubbleItem, EditorNotifications)
     EXPECT_EQ(bubble->mFontComboBox->getBounds(), juce::Rectangle<int>(74, 240, 240, 26));
     EXPECT_EQ(bubble->mAlignmentControl->getBounds(), juce::Rectangle<int>(223, 200, 95, 27));
     EXPECT_EQ(bubble->mTextEditor->getText(), "Hey");
+    EXPECT_EQ(bubble->mAlignmentControl->getSelectedIndex(), 1) << "the switch shows the centred text";
+    test_support::writeSnapshot(bubble->mEditorPanel->createComponentSnapshot({0, 0, 340, 330}, true, 1.0f),
+                                "bubble_item_editor.png");
 
     // A typed line break is taken out of the stored text at once.
     bubble->mTextEditor->setText("Hello\nthere\r\n", true);
