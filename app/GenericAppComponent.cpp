@@ -373,6 +373,12 @@ void GenericAppComponent::addEffectCategory(const juce::String& name, const juce
     mEffectList.currentIndex = mEffectList.categories.size() - 1;
 }
 
+void GenericAppComponent::rebuildToolStrip(bool includeLayerTools, bool showToolPanel)
+{
+    if (mToolTabController != nullptr)
+        mToolTabController->rebuildTools(includeLayerTools, showToolPanel);
+}
+
 void GenericAppComponent::activateTool(SxKitTool* kitTool)
 {
     auto* tool = dynamic_cast<SxTool*>(kitTool);

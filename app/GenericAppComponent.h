@@ -635,6 +635,8 @@ public:
     SxKitTool* getCurrentTool() override;
     void forgetCurrentTool() override;
     bool hasCanvasTools() override { return true; }
+    /** Rebuilds the tool strip when the interface has one. */
+    void rebuildToolStrip(bool includeLayerTools, bool showToolPanel) override;
     SxKitTool* getPanTool() override;
     /** The zoomable view of the picture; created by startUp. */
     GenericAppDocument* getDocumentView() override { return mDocumentView; }

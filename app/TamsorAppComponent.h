@@ -25,6 +25,7 @@ public:
     juce::String getAppName() const override { return "Tamsor"; }
     juce::String getBundleId() const override { return "com.halvane.Tamsor"; }
     bool hasSaveMenu() const override { return true; }
+    bool hasToolStrip() const override { return true; }
     /** 1.5 x the GPU's maximum texture size. */
     int getMaxRenderDimension() const override;
     /** By "RenderSize": 0 gives 850, 1 gives 1400, else 2000 (1600 on one processor). */

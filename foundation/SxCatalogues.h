@@ -59,7 +59,8 @@ const SxCatalogue& getInfoWizardCatalogue();
     twice the size they are shown at. */
 const SxCatalogue& getInterfaceArtCatalogue();
 
-/** The art of the text and fun items placed on a picture: 19 PNG pictures. */
+/** The art of the text and fun items placed on a picture, the speech and thought bubbles among
+    them: 21 PNG pictures. */
 const SxCatalogue& getPlacedItemCatalogue();
 
 /** The named resources ("icon_png", the 1024 x 1024 application icon). */

@@ -1,5 +1,6 @@
 #pragma once
 // The two small records that travel with every stack render and every stack save or load.
+#include "foundation/LayerPersistOptions.h"
 #include "foundation/SxRect.h"
 
 class SxImageRgbaBytes;
@@ -28,17 +29,4 @@ struct RenderContext
     /** The image layer's mask, of the picture's size, cleared inside updateRect; set by
         StaticImageLayer::renderIfNeeded and owned by that layer. */
     SxImageAlphaByte* imageLayerMask = nullptr;
-};
-
-/** Passed unchanged through every save and load of a stack and its layers. */
-struct LayerPersistOptions
-{
-    /** Set: each layer's settings are held as a nested set in memory (undo snapshots). Clear: as
-        the XML text of the set (files, presets, action data). */
-    bool nestedSets = false;
-    /** Set only by the preset-thumbnail renderer: layers apply stored values to themselves alone
-        and leave process-wide values untouched. */
-    bool presetThumbnail = false;
-    /** Carried along for callers that need one more flag; no layer of the base reads it. */
-    bool spareFlag = false;
 };

@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class SxControlChangedCallback;
+class SxImageRgbaBytes;
 class SxKitTool;
 
 class SxAppHost
@@ -97,6 +98,19 @@ public:
     /** True when the document is a stack of layers that a new picture replaces (panels that
         change the picture ask before doing so). */
     virtual bool isLayerBased() const { return false; }
+
+    /** The picture being edited, or null before one is open. Not owned. */
+    virtual SxImageRgbaBytes* getSourceImage() { return nullptr; }
+
+    /** Pushes the current layer settings into the undo store. */
+    virtual void recordUndoSnapshot() {}
+
+    /** True when the window has a strip of canvas-tool buttons. */
+    virtual bool hasToolStrip() const { return false; }
+
+    /** Lays the tool strip out again: the selected layer's tools when `includeLayerTools`, the
+        current tool's option panel when `showToolPanel`. Nothing without a strip. */
+    virtual void rebuildToolStrip(bool includeLayerTools, bool showToolPanel) {}
 
     /** When exactly one layer is selected, lets it draw over the document view: `view` is the
         document view, `picture` the picture's rectangle on it and `viewBounds` the view's own

@@ -6,6 +6,7 @@
 // Message thread only.
 #include "app/layerpanel/LayerControllerDelegate.h"
 #include "app/layerpanel/LayerItem.h"
+#include "layers/LayerSelectionPanel.h"
 #include "widgets/EaseComponentAnimator.h"
 #include "widgets/SxCallbacks.h"
 #include "widgets/SxColorComponents.h"
@@ -25,7 +26,8 @@ class LayerController : public SxColorComponent,
                         public juce::Button::Listener,
                         public SxControlChangedCallback,
                         public juce::MultiTimer,
-                        public SxPopoverComboBoxCallback
+                        public SxPopoverComboBoxCallback,
+                        public LayerSelectionPanel
 {
 public:
     enum TimerIds
@@ -61,7 +63,7 @@ public:
     virtual LayerItem* addLayer(Layer* layer, int index);
     virtual void selectAll();
     /** Selects the row of `layer` (null: nothing). */
-    virtual void selectLayer(Layer* layer, bool toggle);
+    void selectLayer(Layer* layer, bool toggle) override;
     /** Makes the row's layer the selection (null: none); `toggle` adds or takes it out instead;
         `noScroll` keeps the list where it is. */
     virtual void selectItem(LayerItem* row, bool toggle, bool noScroll);
@@ -70,7 +72,7 @@ public:
     /** removeItem for the row at `index`; nothing for an index out of range. */
     virtual void removeItemAt(int index);
     /** removeItem for the layer's row; nothing when it has none. */
-    virtual void removeLayer(Layer* layer);
+    void removeLayer(Layer* layer) override;
     /** Animates every row to its place in the list. */
     virtual void layoutItems();
     virtual LayerItem* findItem(Layer* layer) const;

@@ -168,11 +168,11 @@ TEST(Catalogues, TipsPagesAndPlacedItems)
         {"butn_clear-text", 70, 48},     {"butn_keyboard", 66, 54},       {"FunStuff-close-over", 69, 71},
         {"FunStuff-close", 69, 71},      {"funStuffrotate", 377, 430},    {"text-bar", 640, 88},
         {"text-editor_bkgnd", 640, 960}, {"text-editor_panel", 640, 176}, {"tool_text", 38, 34},
-        {"tool_text_wrap", 38, 34},
+        {"tool_text_wrap", 38, 34},      {"bubble_speech", 600, 460},     {"bubble_thought", 600, 460},
     };
     const SxCatalogue& placed = getPlacedItemCatalogue();
-    ASSERT_EQ(placed.size(), 19);
-    for (int i = 0; i < 19; ++i)
+    ASSERT_EQ(placed.size(), 21);
+    for (int i = 0; i < 21; ++i)
     {
         EXPECT_STREQ(placed.getName(i), items[i].name);
         ImageRef image(placed.loadImage(items[i].name));
@@ -199,8 +199,8 @@ TEST(Catalogues, TheRegistryHoldsTheImageCataloguesInOrder)
             EXPECT_EQ(registry.sizes[index], catalogue->getSize(i));
             names.insert(registry.names[index].toLowerCase());
         }
-    EXPECT_EQ(index, 669);
-    EXPECT_EQ(names.size(), 669u) << "no name occurs twice";
+    EXPECT_EQ(index, 671);
+    EXPECT_EQ(names.size(), 671u) << "no name occurs twice";
 
     int size = 0;
     EXPECT_EQ(findEmbeddedImage("WIZARD-QOV-3", size), getInfoWizardCatalogue().getData(2));

@@ -88,11 +88,80 @@ juce::StringArray placedItemNames()
     return {"align_center",      "align_left",          "align_right",    "butn-text-color", "butn-textured-down",
             "butn-textured",     "butn-top-down",       "butn-top",       "butn_calender",   "butn_clear-text",
             "butn_keyboard",     "FunStuff-close-over", "FunStuff-close", "funStuffrotate",  "text-bar",
-            "text-editor_bkgnd", "text-editor_panel",   "tool_text",      "tool_text_wrap"};
+            "text-editor_bkgnd", "text-editor_panel",   "tool_text",      "tool_text_wrap",  "bubble_speech",
+            "bubble_thought"};
 }
+
+namespace
+{
+/** A speech bubble: a white oval over the top 78 % of the picture with a tail to the lower left,
+    a dark outline and a soft shadow. The outline is stroked twice as thick and then covered by the
+    white fill, which leaves a single outline round the oval and tail together. */
+void speechBubble(juce::Graphics& g, juce::Rectangle<float> r)
+{
+    const auto body =
+        juce::Rectangle<float>(r.getX() + 14, r.getY() + 10, r.getWidth() - 28, r.getHeight() * 0.78f - 10);
+    juce::Path oval;
+    oval.addEllipse(body);
+    const auto at = [&](float u, float v)
+    { return juce::Point<float>(body.getX() + body.getWidth() * u, body.getY() + body.getHeight() * v); };
+    const juce::Point<float> tip(r.getX() + 44, r.getBottom() - 16);
+    juce::Path tail;
+    tail.startNewSubPath(at(0.28f, 0.82f));
+    tail.quadraticTo(at(0.24f, 1.02f), tip);
+    tail.quadraticTo(at(0.36f, 1.0f), at(0.44f, 0.88f));
+    tail.closeSubPath();
+    // Each part is filled on its own: their windings would cancel where they overlap.
+    const juce::DropShadow shadow(juce::Colours::black.withAlpha(0.35f), 12, {4, 6});
+    shadow.drawForPath(g, oval);
+    shadow.drawForPath(g, tail);
+    g.setColour(juce::Colour(0xff202020));
+    g.strokePath(oval, juce::PathStrokeType(14.0f));
+    g.strokePath(tail, juce::PathStrokeType(14.0f, juce::PathStrokeType::curved));
+    g.setColour(juce::Colours::white);
+    g.fillPath(oval);
+    g.fillPath(tail);
+}
+
+/** A thought bubble: a cloud of overlapping discs with two small discs trailing to the lower left. */
+void thoughtBubble(juce::Graphics& g, juce::Rectangle<float> r)
+{
+    const auto body =
+        juce::Rectangle<float>(r.getX() + 30, r.getY() + 24, r.getWidth() - 60, r.getHeight() * 0.7f - 24);
+    juce::Path cloud;
+    cloud.addEllipse(body.reduced(body.getWidth() * 0.08f, body.getHeight() * 0.12f));
+    const int puffs = 11;
+    for (int i = 0; i < puffs; ++i)
+    {
+        const float a = juce::MathConstants<float>::twoPi * (float)i / (float)puffs;
+        const float cx = body.getCentreX() + std::cos(a) * body.getWidth() * 0.4f;
+        const float cy = body.getCentreY() + std::sin(a) * body.getHeight() * 0.3f;
+        const float d = body.getHeight() * (0.34f + 0.06f * (float)(i % 3));
+        cloud.addEllipse(cx - d / 2, cy - d / 2, d, d);
+    }
+    cloud.setUsingNonZeroWinding(true);
+    juce::Path trail;
+    trail.addEllipse(r.getX() + 58, r.getBottom() - 88, 44, 36);
+    trail.addEllipse(r.getX() + 24, r.getBottom() - 40, 26, 22);
+    juce::Path shape;
+    shape.addPath(cloud);
+    shape.addPath(trail);
+    juce::DropShadow(juce::Colours::black.withAlpha(0.35f), 12, {4, 6}).drawForPath(g, shape);
+    g.setColour(juce::Colour(0xff202020));
+    g.strokePath(cloud, juce::PathStrokeType(14.0f));
+    g.strokePath(trail, juce::PathStrokeType(12.0f));
+    g.setColour(juce::Colours::white);
+    g.fillPath(cloud);
+    g.fillPath(trail);
+}
+} // namespace
 
 Art renderPlacedItem(const juce::String& name)
 {
+    if (name == "bubble_speech")
+        return make(600, 460, [](juce::Graphics& g, juce::Rectangle<float> r) { speechBubble(g, r); });
+    if (name == "bubble_thought")
+        return make(600, 460, [](juce::Graphics& g, juce::Rectangle<float> r) { thoughtBubble(g, r); });
     if (name.startsWith("align_"))
         return make(48, 42,
                     [&](juce::Graphics& g, juce::Rectangle<float>)
