@@ -10,6 +10,7 @@
 #include "app/presets/PresetSegmentController.h"
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxImageRgbaBytes.h"
+#include "layers/CanvasEffectV2.h"
 #include "layers/Layer.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
@@ -249,6 +250,16 @@ TEST(PresetApp, FirstStartShowsTheFactoryPresetsInTheBrowser)
     tiles->buttonClicked(tiles->getTile(pastel));
     ASSERT_TRUE(pumpUntil([&] { return list.getButtons().size() == 7; }, 5000));
     EXPECT_EQ(namesShown()[6], "Pastel 07.pre");
+
+    // A factory preset applies as any preset: its paper and medium replace the stack.
+    choose(app.component(), list.getButtons()[1]->mPresetFile);
+    EXPECT_EQ(classNames(app.manager()), juce::StringArray({"Paper", "Pastel"}));
+    SxPropertySet stored;
+    ASSERT_TRUE(presets::readPresetSettings(list.getButtons()[1]->mPresetFile, false, stored));
+    EXPECT_TRUE(stored.getValue("EffectDictionary1")
+                    .contains(static_cast<CanvasEffectV2*>(app.manager().getLayer(1))->edgeImageName))
+        << "Pastel 02 has a painted edge";
+    EXPECT_NE(static_cast<CanvasEffectV2*>(app.manager().getLayer(1))->edgeImageName, "aNone");
 }
 
 TEST(PresetApp, NameClashAsksAndCancelAsksForANameAgain)
