@@ -13,8 +13,8 @@ struct SxFactoryPresetCategory
     const SxCatalogue* files = nullptr;
 };
 
-/** The factory preset catalogue, by category. It holds what the build compiled in; a build without
-    generated presets has none. */
+/** The factory preset catalogue, by category in the generator's order, as the build compiled it in
+    (tools/presets). The catalogues live as long as the process. */
 juce::Array<SxFactoryPresetCategory> getFactoryPresetCategories();
 
 /** Sets the preset root up: when it exists and `copyAgain` is false nothing happens; otherwise

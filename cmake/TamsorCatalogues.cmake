@@ -32,3 +32,24 @@ function(tamsor_generate_art)
     COMMENT "Generating the interface art"
     VERBATIM)
 endfunction()
+
+# The factory presets (tools/presets): a folder of ".jpg" and ".pre" pairs per category under
+# TAMSOR_PRESETS_DIR, presets.list (every file, category by category) and folders.list (each
+# category's folder with the number of its files). Generated again only when the generator (and so
+# the layers it draws with), the content bundle or the photo changes.
+set(TAMSOR_PRESETS_DIR "${CMAKE_BINARY_DIR}/content/presets" CACHE INTERNAL "Generated factory presets")
+set(TAMSOR_PRESETS_STAMP "${CMAKE_BINARY_DIR}/content/presets.stamp" CACHE INTERNAL "")
+set(TAMSOR_PRESETS_PHOTO "${PROJECT_SOURCE_DIR}/tools/presets/thumbnail-photo.jpg" CACHE INTERNAL
+    "The photo the factory preset thumbnails are drawn from")
+function(tamsor_generate_factory_presets)
+  # A build step needs no display, and leaks of a generator are the reproducibility test's to find.
+  add_custom_command(
+    OUTPUT "${TAMSOR_PRESETS_STAMP}"
+    COMMAND ${CMAKE_COMMAND} -E rm -rf "${TAMSOR_PRESETS_DIR}"
+    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY ASAN_OPTIONS=detect_leaks=0
+            $<TARGET_FILE:tamsor_presets> "${TAMSOR_PRESETS_DIR}" "${TAMSOR_PRESETS_PHOTO}"
+    COMMAND ${CMAKE_COMMAND} -E touch "${TAMSOR_PRESETS_STAMP}"
+    DEPENDS tamsor_presets "${TAMSOR_PRESETS_PHOTO}" "${TAMSOR_CONTENT_BUNDLE}"
+    COMMENT "Generating the factory presets"
+    VERBATIM)
+endfunction()

@@ -146,6 +146,14 @@ juce::MemoryBlock encodePresetFile(const SxPropertySet& settings, const juce::Im
     return bytes;
 }
 
+juce::MemoryBlock encodeVersion2PresetFile(const SxPropertySet& settings)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt(version2Magic);
+    settings.writeToStream(out);
+    return out.getMemoryBlock();
+}
+
 bool savePresetFile(const juce::File& folder, const juce::String& name, int kind, const SxPropertySet& settings,
                     const juce::Image& thumbnail)
 {

@@ -53,6 +53,10 @@ juce::Image makePresetThumbnail(const SxImageRgbaBytes& render);
     thumbnail is invalid). */
 juce::MemoryBlock encodePresetFile(const SxPropertySet& settings, const juce::Image& thumbnail);
 
+/** The older form, "VER2" and the pair stream without a thumbnail: the factory presets, whose
+    thumbnails lie beside them as ".jpg" files. */
+juce::MemoryBlock encodeVersion2PresetFile(const SxPropertySet& settings);
+
 /** Writes "<folder>/<name><extension of kind>" through a temporary file in the folder that
     replaces the target only when it is complete; only then are the other kind's file of that name
     and the sidecar "<name>.jpg" deleted. Makes the folder when missing. False, touching nothing

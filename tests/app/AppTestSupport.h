@@ -3,7 +3,11 @@
 // test, the real TamsorApp with a component that records what it was asked to open.
 #include "app/GenericApplication.h"
 #include "app/TamsorAppComponent.h"
+#include "app/presets/PresetImageList.h"
+#include "app/presets/PresetImageListButton.h"
+#include "app/presets/PresetManager.h"
 #include "foundation/SxImageFormats.h"
+#include "foundation/SxImageRgbaBytes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WidgetTestWindow.h"
 
@@ -247,4 +251,15 @@ public:
 
     std::unique_ptr<RecordingApp> app;
 };
+/** Puts one fixed picture on every thumbnail of the browser's row, as a rendered preview would:
+    pictures of the browser's layout then do not change with what the effects draw. */
+inline void showFixedThumbnails(PresetManager& browser)
+{
+    SxImageRgbaBytes fixed(80, 80);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x)
+            fixed.setPixel(0xffu | ((juce::uint32)(x * 3) << 8) | ((juce::uint32)(120 + y) << 16) | (200u << 24), x, y);
+    for (auto* button : browser.getImageList()->getButtons())
+        browser.presetPreviewRendered(button->mPresetFile, &fixed);
+}
 } // namespace app_test

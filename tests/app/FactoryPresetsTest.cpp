@@ -1,7 +1,241 @@
+// The factory presets: their names, the catalogue the build compiled in (every preset a stack the
+// program loads, every thumbnail a 400 x 400 JPEG), and the copy into the user's folders.
 #include "app/FactoryPresets.h"
+#include "app/presets/FactoryPresetNames.h"
+#include "app/presets/PresetFile.h"
+#include "foundation/SxImageFormats.h"
+#include "layers/CanvasEffectV2.h"
+#include "layers/ChalkEffect.h"
+#include "layers/LayerManager.h"
+#include "layers/LayerRegistry.h"
+#include "layers/PastelEffect.h"
+#include "layers/StaticImageLayer.h"
+#include "tests/imaging/ContactSheet.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+/** The product's categories: folder (also the file base name), presets, extra numbers and the
+    class of the drawing layer above the paper. A category joins the catalogue when its medium does;
+    give its class here then. */
+struct ExpectedCategory
+{
+    const char* folder;
+    int count;
+    juce::StringArray extraNumbers;
+    const char* effectClass;
+};
+
+const ExpectedCategory productCategories[] = {
+    {"Chalk", 20, {}, "ChalkEffect"},
+    {"Charcoal", 17, {}, "CharcoalEffect"},
+    {"Colored Pencil", 21, {"07b"}, "ColoredPencilEffect"},
+    {"Conte", 20, {}, "ConteEffect"},
+    {"Crayon", 20, {}, "CrayonEffect"},
+    {"Tavrenne", 21, {}, ""},
+    {"Pastel", 7, {}, "PastelEffect"},
+    {"Pencil", 17, {}, "GraphitePencilEffect"},
+};
+
+const ExpectedCategory* findExpected(const juce::String& folder)
+{
+    for (const auto& category : productCategories)
+        if (folder == category.folder)
+            return &category;
+    return nullptr;
+}
+
+juce::StringArray catalogueNames(const SxCatalogue& catalogue)
+{
+    juce::StringArray names;
+    for (int i = 0; i < catalogue.size(); ++i)
+        names.add(catalogue.getName(i));
+    return names;
+}
+
+/** The registry as the program fills it for the media the catalogue holds; emptied afterwards. */
+struct RegisteredMedia
+{
+    CanvasEffectV2 paper;
+    ChalkEffect chalk;
+    PastelEffect pastel;
+
+    RegisteredMedia()
+    {
+        clearLayerRegistries();
+        for (Layer* prototype : std::initializer_list<Layer*>{&paper, &pastel, &chalk})
+            registerLayerPrototype(prototype);
+    }
+    ~RegisteredMedia() { clearLayerRegistries(); }
+};
+} // namespace
+
+TEST(FactoryPresetNames, NumberedFromOneWithExtrasAfterTheirNumber)
+{
+    struct Case
+    {
+        const char* base;
+        int count;
+        juce::StringArray extras;
+        juce::StringArray expected;
+    };
+    const Case cases[] = {
+        {"Pastel", 3, {}, {"Pastel 01", "Pastel 02", "Pastel 03"}},
+        {"Colored Pencil",
+         9,
+         {"07b"},
+         {"Colored Pencil 01", "Colored Pencil 02", "Colored Pencil 03", "Colored Pencil 04", "Colored Pencil 05",
+          "Colored Pencil 06", "Colored Pencil 07", "Colored Pencil 07b", "Colored Pencil 08", "Colored Pencil 09"}},
+        // Two extras of one number keep their order; one extending no preset goes last.
+        {"Ink", 3, {"02b", "02c", "12b"}, {"Ink 01", "Ink 02", "Ink 02b", "Ink 02c", "Ink 03", "Ink 12b"}},
+        {"Wide", 0, {}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(presets::factoryPresetNames(c.base, c.count, c.extras), c.expected) << c.base;
+
+    const auto hundred = presets::factoryPresetNames("Chalk", 100, {});
+    EXPECT_EQ(hundred[8], "Chalk 09");
+    EXPECT_EQ(hundred[99], "Chalk 100");
+
+    // The full "Colored Pencil" category: 22 presets, 07b between 07 and 08, the thumbnail first.
+    const auto pencils = presets::factoryPresetNames("Colored Pencil", 21, {"07b"});
+    ASSERT_EQ(pencils.size(), 22);
+    EXPECT_EQ(pencils[21], "Colored Pencil 21");
+    const auto files = presets::factoryPresetFileNames(pencils);
+    ASSERT_EQ(files.size(), 44);
+    EXPECT_EQ(files[14], "Colored Pencil 07b.jpg");
+    EXPECT_EQ(files[15], "Colored Pencil 07b.pre");
+    EXPECT_EQ(files[16], "Colored Pencil 08.jpg");
+}
+
+TEST(FactoryPresets, CatalogueHoldsTheMediaThatExistNamedInOrder)
+{
+    const auto categories = getFactoryPresetCategories();
+    juce::StringArray folders;
+    for (const auto& category : categories)
+    {
+        folders.add(category.folderName);
+        const ExpectedCategory* expected = findExpected(category.folderName);
+        ASSERT_NE(expected, nullptr) << category.folderName << " is not a category of the product";
+        ASSERT_NE(category.files, nullptr);
+        EXPECT_EQ(catalogueNames(*category.files), presets::factoryPresetFileNames(presets::factoryPresetNames(
+                                                       expected->folder, expected->count, expected->extraNumbers)))
+            << category.folderName;
+    }
+    EXPECT_TRUE(folders.contains("Chalk"));
+    EXPECT_TRUE(folders.contains("Pastel"));
+    EXPECT_EQ(getFactoryPresetCategories().getFirst().files, categories.getFirst().files) << "built once";
+}
+
+TEST(FactoryPresets, EveryPresetLoadsAsPaperUnderItsMediumAndEveryThumbnailIs400Square)
+{
+    RegisteredMedia media;
+    SxImageRgbaBytes photo(60, 40);
+    photo.fill(0xffffffffu);
+    std::set<juce::String> distinctSettings, distinctThumbnails;
+    int presetCount = 0;
+
+    for (const auto& category : getFactoryPresetCategories())
+    {
+        const ExpectedCategory* expected = findExpected(category.folderName);
+        ASSERT_NE(expected, nullptr);
+        const SxCatalogue& files = *category.files;
+        for (int i = 0; i + 1 < files.size(); i += 2)
+        {
+            const juce::String name(files.getName(i + 1));
+            SCOPED_TRACE(name.toStdString());
+            ++presetCount;
+
+            // The thumbnail: a JPEG of 400 x 400 pixels, and no two alike.
+            juce::MemoryInputStream jpegBytes(files.getData(i), (size_t)files.getSize(i), false);
+            ASSERT_GE(files.getSize(i), 3);
+            EXPECT_EQ(juce::String::toHexString(files.getData(i), 3, 0), "ffd8ff");
+            SxJPEGImageFormat jpeg;
+            const juce::Image thumbnail = jpeg.decodeImage(jpegBytes);
+            ASSERT_TRUE(thumbnail.isValid());
+            EXPECT_EQ(thumbnail.getWidth(), presets::thumbnailSize);
+            EXPECT_EQ(thumbnail.getHeight(), presets::thumbnailSize);
+            distinctThumbnails.insert(juce::String::toHexString(files.getData(i), files.getSize(i), 0));
+
+            // The preset: "VER2", read by the program's reader, loaded into a stack.
+            const auto* bytes = (const char*)files.getData(i + 1);
+            ASSERT_EQ(juce::String(bytes, 4), "VER2");
+            SxPropertySet settings;
+            ASSERT_TRUE(presets::parsePresetSettings(bytes, (size_t)files.getSize(i + 1), false, settings));
+            distinctSettings.insert(settings.getValue("EffectDictionary2"));
+
+            LayerManager manager;
+            auto* imageLayer = new StaticImageLayer();
+            imageLayer->picture = &photo;
+            manager.appendLayer(imageLayer);
+            manager.loadLayerStack(settings, nullptr, {}, false);
+            ASSERT_EQ(manager.getNumLayers(), 3);
+            EXPECT_EQ(layerClassName(*manager.getLayer(1)), "CanvasEffectV2");
+            EXPECT_EQ(layerClassName(*manager.getLayer(2)), juce::String(expected->effectClass));
+            EXPECT_EQ(manager.getSelectedLayer(), manager.getLayer(2)) << "the medium comes up selected";
+        }
+    }
+    EXPECT_GE(presetCount, 27);
+    EXPECT_EQ((int)distinctSettings.size(), presetCount) << "every preset has settings of its own";
+    EXPECT_EQ((int)distinctThumbnails.size(), presetCount);
+}
+
+TEST(FactoryPresets, ThumbnailsContactSheet)
+{
+    // Every thumbnail at a fifth of its size, category after category, seven to a row: left in
+    // the build folder as factory_presets.png for looking at.
+    constexpr int tileSize = presets::thumbnailSize / 5;
+    std::vector<SxImageRgbaBytes> tiles;
+    for (const auto& category : getFactoryPresetCategories())
+        for (int i = 0; i < category.files->size(); i += 2)
+        {
+            const juce::Image thumbnail =
+                juce::ImageFileFormat::loadFrom(category.files->getData(i), (size_t)category.files->getSize(i));
+            ASSERT_TRUE(thumbnail.isValid()) << category.files->getName(i);
+            SxImageRgbaBytes full(thumbnail);
+            SxImageRgbaBytes& tile = tiles.emplace_back(tileSize, tileSize);
+            tile.drawScaled(full, {0.0f, 0.0f, float(full.width - 1), float(full.height - 1)},
+                            {0.0f, 0.0f, float(tileSize - 1), float(tileSize - 1)}, SxInterpolationMethod::areaAverage);
+        }
+    ASSERT_FALSE(tiles.empty());
+    EXPECT_TRUE(imagingtest::writeSheetAndCompare(tiles, 7, "factory_presets", "app/factory_presets",
+                                                  test_support::golden::drawnThumbnails));
+}
+
+TEST(FactoryPresets, FirstStartWritesTheCompiledInPresetsIntoTheirFolders)
+{
+    test_support::TempFolder temp;
+    const auto root = temp.file("EffectPresets");
+    const auto categories = getFactoryPresetCategories();
+    int files = 0;
+    for (const auto& category : categories)
+        files += category.files->size();
+    EXPECT_EQ(writeFactoryPresets(root, categories, false), files);
+
+    for (const auto& category : categories)
+    {
+        const auto folder = root.getChildFile(category.folderName);
+        for (int i = 0; i < category.files->size(); ++i)
+        {
+            juce::MemoryBlock written;
+            ASSERT_TRUE(folder.getChildFile(category.files->getName(i)).loadFileAsData(written))
+                << category.files->getName(i);
+            EXPECT_EQ(written, juce::MemoryBlock(category.files->getData(i), (size_t)category.files->getSize(i)));
+        }
+        // The browser shows each preset with the thumbnail beside it.
+        const auto preset = folder.getChildFile(juce::String(category.files->getName(1)));
+        EXPECT_EQ(presets::readPresetThumbnail(preset, folder.findChildFiles(juce::File::findFiles, false, "*.jpg"))
+                      .getWidth(),
+                  presets::thumbnailSize);
+    }
+    const auto tiles = presets::findPresetCategories(root);
+    EXPECT_EQ(tiles.size(), categories.size() + 1);
+    EXPECT_TRUE(tiles.contains("User Presets"));
+}
 
 TEST(FactoryPresets, WrittenOnceUnlessAskedAgain)
 {

@@ -133,6 +133,11 @@ TEST(MainWindow, LaysOutTheInterfaceAndWritesAScreenshot)
     ASSERT_NE(layers, nullptr);
     EXPECT_NEAR(layers->getHeight(), (h - 33 - browserHeight) / 4, 2);
 
+    // The first start's browser shows the factory presets; the picture guards the layout only.
+    auto* browser = component.getPresetManager();
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return !browser->getImageList()->getButtons().isEmpty(); }, 3000));
+    app_test::showFixedThumbnails(*browser);
+    widgets_test::pump(100);
     const auto shot = running.window().createComponentSnapshot(running.window().getLocalBounds());
     EXPECT_TRUE(test_support::writeSnapshot(shot, "app_main_window.png"));
     EXPECT_TRUE(test_support::matchesGolden(shot, "app/main_window", test_support::golden::textRendering));
@@ -141,7 +146,7 @@ TEST(MainWindow, LaysOutTheInterfaceAndWritesAScreenshot)
     EXPECT_EQ(at(5, top + 5), juce::Colour(65, 65, 65));             // the top bar
     EXPECT_EQ(at(w - 100, top + 33 + 10), juce::Colour(65, 65, 65)); // the layer panel's title bar
     EXPECT_EQ(at(w - 100, top + 33 + 60), juce::Colour(77, 77, 77)); // its empty list
-    EXPECT_EQ(at(60, top + h - 40), juce::Colour(77, 77, 77));       // the preset browser's empty row
+    EXPECT_EQ(at(2, top + h - 40), juce::Colour(77, 77, 77));        // the preset browser's row
     auto* view = component.getDocumentView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->getBounds(), juce::Rectangle<int>(0, 63, w - 256 + 1, h - browserHeight - 63 + 1));

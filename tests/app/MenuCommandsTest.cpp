@@ -189,6 +189,9 @@ TEST(MenuCommands, FileMenuPicture)
     ASSERT_TRUE(shell_test::openSmallPhoto(running, folders));
     // The preview's render ends with focus and overlay changes that close an open menu: let it finish.
     ASSERT_TRUE(shell_test::waitForPreview(running.component()));
+    // A pointer that a test beside this one moves over the factory presets' thumbnails would open a
+    // hover preview, which takes the focus and so closes the menu.
+    running.component().getPresetManager()->getImageList()->mHoverPreviews = false;
     widgets_test::pump(300);
     auto* bar = dynamic_cast<juce::MenuBarComponent*>(running.window().getMenuBarComponent());
     ASSERT_NE(bar, nullptr);

@@ -6,8 +6,11 @@
 #include "app/GenericAppComponent.h"
 #include "app/presets/PresetFile.h"
 #include "app/presets/PresetImageListButton.h"
+#include "app/presets/PresetManager.h"
+#include "app/presets/PresetSegmentController.h"
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxImageRgbaBytes.h"
+#include "layers/CanvasEffectV2.h"
 #include "layers/Layer.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
@@ -83,11 +86,25 @@ void answer(juce::AlertWindow& question, const juce::String& caption)
     pump(100);
 }
 
-/** An app with a photo open and preview renders switched off (the tests look at the stack). */
+/** Clicks the "User Presets" tile when the browser has one (the first start adds the factory
+    categories before it); true when it is then the current category. */
+bool chooseUserPresets(PresetManager& browser)
+{
+    auto* tiles = browser.getTileController();
+    const int user = tiles != nullptr ? tiles->getNames().indexOf(presets::userPresetsCategory) : -1;
+    if (user < 0)
+        return false;
+    tiles->buttonClicked(tiles->getTile(user));
+    pump(100);
+    return browser.getCurrentPresetFolder().getFileName() == presets::userPresetsCategory;
+}
+
+/** An app with a photo open and preview renders switched off (the tests look at the stack); the
+    browser shows the user's own presets. */
 struct QuietApp
 {
     /** `prepare` runs in the fresh user folders before the program starts. */
-    explicit QuietApp(std::function<void()> prepare = {})
+    explicit QuietApp(std::function<void()> prepare = {}, bool userPresets = true)
     {
         if (prepare)
             prepare();
@@ -96,6 +113,8 @@ struct QuietApp
         component().suppressRenders();
         EXPECT_TRUE(component().openImage(app_test::writeTestPhoto(folders.scratch.file("photo.jpg"), 96, 64), false));
         pump(100);
+        if (userPresets)
+            chooseUserPresets(*component().getPresetManager());
     }
     RecordingComponent& component() { return runningApp->component(); }
     LayerManager& manager() { return *component().getLayerManager(); }
@@ -128,12 +147,22 @@ TEST(PresetApp, SavedPresetBringsTheStackBack)
     const auto saved = classNames(manager);
     ASSERT_EQ(saved, juce::StringArray({"Paper", "Pastel"}));
 
+    // The first start wrote the factory presets: a tile per category, the first one showing.
     auto* browser = component.getPresetManager();
     ASSERT_NE(browser, nullptr);
-    EXPECT_EQ(browser->getTileController()->getNames(), juce::StringArray({"User Presets"}));
+    const auto root =
+        juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("Tamsor/EffectPresets");
+    const auto tiles = browser->getTileController()->getNames();
+    EXPECT_EQ(tiles, presets::findPresetCategories(root));
+    EXPECT_TRUE(tiles.contains("Chalk") && tiles.contains("Pastel") && tiles.contains("User Presets"));
+    EXPECT_EQ(browser->getCurrentPresetFolder(), root.getChildFile(tiles[0]));
+    EXPECT_EQ(browser->getImageList()->getButtons().size(),
+              root.getChildFile(tiles[0]).findChildFiles(juce::File::findFiles, false, "*.pre").size());
+
+    ASSERT_TRUE(chooseUserPresets(*browser));
     const auto folder = browser->getCurrentPresetFolder();
-    EXPECT_EQ(folder, juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-                          .getChildFile("Tamsor/EffectPresets/User Presets"));
+    EXPECT_EQ(folder, root.getChildFile("User Presets"));
+    EXPECT_TRUE(browser->getImageList()->getButtons().isEmpty());
 
     // Save through the browser's button, the dialog and the worker.
     WindowMouse mouse(running.window());
@@ -173,16 +202,61 @@ TEST(PresetApp, SavedPresetBringsTheStackBack)
                                             "preset_browser_window.png"));
     // The drawings vary with the layers' random starting values: the golden picture guards the
     // browser's layout with the same picture on every thumbnail.
-    SxImageRgbaBytes fixed(80, 80);
-    for (int y = 0; y < 80; ++y)
-        for (int x = 0; x < 80; ++x)
-            fixed.setPixel(0xffu | ((juce::uint32)(x * 3) << 8) | ((juce::uint32)(120 + y) << 16) | (200u << 24), x, y);
-    for (auto* button : browser->getImageList()->getButtons())
-        browser->presetPreviewRendered(button->mPresetFile, &fixed);
+    app_test::showFixedThumbnails(*browser);
     pump(100);
     const auto layout = browser->createComponentSnapshot(browser->getLocalBounds());
     EXPECT_TRUE(test_support::writeSnapshot(layout, "preset_browser_layout.png"));
     EXPECT_TRUE(test_support::matchesGolden(layout, "app/preset_browser", test_support::golden::textRendering));
+}
+
+TEST(PresetApp, FirstStartShowsTheFactoryPresetsInTheBrowser)
+{
+    QuietApp app({}, false);
+    auto& window = app.runningApp->window();
+    window.setSize(1100, 800);
+    auto& browser = *app.component().getPresetManager();
+    auto& list = *browser.getImageList();
+    auto namesShown = [&]
+    {
+        juce::StringArray names;
+        for (auto* button : list.getButtons())
+            names.add(button->mPresetFile.getFileName());
+        return names;
+    };
+    EXPECT_EQ(browser.getTileController()->getNames()[0], "Chalk");
+    ASSERT_TRUE(pumpUntil([&] { return list.getButtons().size() == 20; }, 5000));
+    EXPECT_EQ(namesShown()[0], "Chalk 01.pre");
+    EXPECT_EQ(namesShown()[19], "Chalk 20.pre");
+    pump(600);
+    EXPECT_TRUE(test_support::writeSnapshot(browser.createComponentSnapshot(browser.getLocalBounds()),
+                                            "preset_browser_factory.png"));
+    EXPECT_TRUE(test_support::writeSnapshot(window.createComponentSnapshot(window.getLocalBounds()),
+                                            "preset_browser_factory_window.png"));
+
+    // The layout with the factory names and tiles; the drawings themselves are guarded by the
+    // factory presets' contact sheet, so a fixed picture stands on every thumbnail here.
+    app_test::showFixedThumbnails(browser);
+    pump(100);
+    EXPECT_TRUE(test_support::matchesGolden(browser.createComponentSnapshot(browser.getLocalBounds()),
+                                            "app/preset_browser_factory", test_support::golden::textRendering));
+
+    // Another category's tile shows its presets.
+    auto* tiles = browser.getTileController();
+    const int pastel = tiles->getNames().indexOf("Pastel");
+    ASSERT_GE(pastel, 0);
+    tiles->buttonClicked(tiles->getTile(pastel));
+    ASSERT_TRUE(pumpUntil([&] { return list.getButtons().size() == 7; }, 5000));
+    EXPECT_EQ(namesShown()[6], "Pastel 07.pre");
+
+    // A factory preset applies as any preset: its paper and medium replace the stack.
+    choose(app.component(), list.getButtons()[1]->mPresetFile);
+    EXPECT_EQ(classNames(app.manager()), juce::StringArray({"Paper", "Pastel"}));
+    SxPropertySet stored;
+    ASSERT_TRUE(presets::readPresetSettings(list.getButtons()[1]->mPresetFile, false, stored));
+    EXPECT_TRUE(stored.getValue("EffectDictionary1")
+                    .contains(static_cast<CanvasEffectV2*>(app.manager().getLayer(1))->edgeImageName))
+        << "Pastel 02 has a painted edge";
+    EXPECT_NE(static_cast<CanvasEffectV2*>(app.manager().getLayer(1))->edgeImageName, "aNone");
 }
 
 TEST(PresetApp, NameClashAsksAndCancelAsksForANameAgain)

@@ -107,13 +107,15 @@ TEST(PresetFile, ThumbnailIsTheMiddleSquareOverGrey)
         EXPECT_TRUE(near(fromTall.getPixelAt(200, y), 255, 255, 255)) << y;
 }
 
-TEST(PresetFile, OlderFormsStillRead)
+TEST(PresetFile, OlderFormsStillReadAndVersion2IsWritten)
 {
     auto stack = twoLayerStack();
     juce::MemoryOutputStream version2;
     version2.writeInt(presets::version2Magic);
     stack.writeToStream(version2);
     const auto xml = stack.createXml()->toString();
+    // The factory presets' writer makes exactly this form.
+    EXPECT_EQ(presets::encodeVersion2PresetFile(stack), version2.getMemoryBlock());
 
     SxPropertySet read;
     EXPECT_TRUE(presets::parsePresetSettings(version2.getData(), version2.getDataSize(), false, read));

@@ -35,6 +35,11 @@ inline constexpr GoldenTolerance randomStrokeOrder{"randomStrokeOrder", 255, 0.0
 
 /** Widgets with text: the font rasteriser may place an edge pixel differently on another system. */
 inline constexpr GoldenTolerance textRendering{"textRendering", 24, 0.01};
+
+/** Drawings the build makes (the factory presets' thumbnails), seen small: a change in an effect or
+    in the software rasteriser moves strokes about, but a blank, grey, reframed or wrongly papered
+    picture differs on far more pixels than this. */
+inline constexpr GoldenTolerance drawnThumbnails{"drawnThumbnails", 64, 0.08};
 } // namespace golden
 
 /** tests/golden in the source tree. */

@@ -1,6 +1,5 @@
 // A second run of the media generator gives the very files the build made, byte for byte.
-#include <gtest/gtest.h>
-#include <juce_core/juce_core.h>
+#include "GeneratorRuns.h"
 
 TEST(MediaGenerator, ASecondRunWritesTheSameBytes)
 {
@@ -10,23 +9,7 @@ TEST(MediaGenerator, ASecondRunWritesTheSameBytes)
     const juce::File again = scratch.getFile();
     ASSERT_TRUE(again.createDirectory());
 
-    juce::ChildProcess generator;
-    ASSERT_TRUE(generator.start(juce::StringArray{TAMSOR_MEDIA_EXE, again.getFullPathName()}));
-    generator.readAllProcessOutput();
-    ASSERT_TRUE(generator.waitForProcessToFinish(300000));
-    ASSERT_EQ(generator.getExitCode(), 0u);
-
-    const auto builtFiles = built.findChildFiles(juce::File::findFiles, true);
-    const auto newFiles = again.findChildFiles(juce::File::findFiles, true);
-    EXPECT_EQ(builtFiles.size(), newFiles.size());
-    EXPECT_GT(builtFiles.size(), 80);
-    for (const juce::File& file : builtFiles)
-    {
-        const juce::File twin = again.getChildFile(file.getRelativePathFrom(built));
-        juce::MemoryBlock a, b;
-        ASSERT_TRUE(file.loadFileAsData(a));
-        ASSERT_TRUE(twin.loadFileAsData(b)) << twin.getFullPathName();
-        EXPECT_TRUE(a == b) << file.getRelativePathFrom(built);
-    }
+    ASSERT_TRUE(tools_test::runGenerator({TAMSOR_MEDIA_EXE, again.getFullPathName()}, 300000));
+    tools_test::expectSameFiles(built, again, 80);
     again.deleteRecursively();
 }
