@@ -6,6 +6,11 @@
 #include "foundation/SxImageFormats.h"
 #include "layers/CanvasEffectV2.h"
 #include "layers/ChalkEffect.h"
+#include "layers/CharcoalEffect.h"
+#include "layers/ColoredPencilEffect.h"
+#include "layers/ConteEffect.h"
+#include "layers/CrayonEffect.h"
+#include "layers/GraphitePencilEffect.h"
 #include "layers/LayerManager.h"
 #include "layers/LayerRegistry.h"
 #include "layers/PastelEffect.h"
@@ -61,13 +66,19 @@ juce::StringArray catalogueNames(const SxCatalogue& catalogue)
 struct RegisteredMedia
 {
     CanvasEffectV2 paper;
-    ChalkEffect chalk;
     PastelEffect pastel;
+    ChalkEffect chalk;
+    CharcoalEffect charcoal;
+    ConteEffect conte;
+    ColoredPencilEffect colouredPencil;
+    GraphitePencilEffect pencil;
+    CrayonEffect crayon;
 
     RegisteredMedia()
     {
         clearLayerRegistries();
-        for (Layer* prototype : std::initializer_list<Layer*>{&paper, &pastel, &chalk})
+        for (Layer* prototype : std::initializer_list<Layer*>{&paper, &pastel, &chalk, &charcoal, &conte,
+                                                              &colouredPencil, &pencil, &crayon})
             registerLayerPrototype(prototype);
     }
     ~RegisteredMedia() { clearLayerRegistries(); }
@@ -179,7 +190,7 @@ TEST(FactoryPresets, EveryPresetLoadsAsPaperUnderItsMediumAndEveryThumbnailIs400
             EXPECT_EQ(manager.getSelectedLayer(), manager.getLayer(2)) << "the medium comes up selected";
         }
     }
-    EXPECT_GE(presetCount, 27);
+    EXPECT_GE(presetCount, 122);
     EXPECT_EQ((int)distinctSettings.size(), presetCount) << "every preset has settings of its own";
     EXPECT_EQ((int)distinctThumbnails.size(), presetCount);
 }

@@ -449,7 +449,7 @@ TEST_P(ChalkLikeness, DrawingFollowsTonesAndStructureOfThePhoto)
     SxImageRgbaBytes* output = chalk.renderIfNeeded(&context);
     ASSERT_NE(output, nullptr);
     ImageRef picture = onPaper(*output);
-    const juce::String stem = photosFolder.getChildFile(GetParam()).getFileNameWithoutExtension();
+    const juce::String stem = photosFolder().getChildFile(GetParam()).getFileNameWithoutExtension();
     writePicturePng(*picture, outputFolder.getChildFile("chalk_" + stem + ".png"), false);
     writePicturePng(*photo, outputFolder.getChildFile("chalk_" + stem + "_photo.png"), false);
 
@@ -748,7 +748,7 @@ TEST_P(ChalkDetailShadeOnPaper, DrawingsFollowThePhoto)
 {
     ImageRef photo = loadPhoto(GetParam());
     ASSERT_NE(photo, nullptr);
-    const juce::String stem = photosFolder.getChildFile(GetParam()).getFileNameWithoutExtension();
+    const juce::String stem = photosFolder().getChildFile(GetParam()).getFileNameWithoutExtension();
     const float scale = float(std::max(photo->width, photo->height)) / 1024.0f;
     const float radius = float(std::max(photo->width, photo->height)) / 60.0f;
     ImageRef blurredPhoto(photo->clone());

@@ -637,7 +637,7 @@ TEST_P(PastelLikeness, DrawingFollowsTonesAndStructureOfThePhoto)
     stack.manager.appendLayer(pastel);
     ImageRef output = render(*pastel, *photo);
     ImageRef picture = onPaper(*output);
-    const juce::String stem = photosFolder.getChildFile(GetParam()).getFileNameWithoutExtension();
+    const juce::String stem = photosFolder().getChildFile(GetParam()).getFileNameWithoutExtension();
     writePicturePng(*picture, outputFolder.getChildFile("pastel_" + stem + ".png"), false);
 
     // Tones: the drawing's luminance, blurred past the strokes, against the photo's.

@@ -29,6 +29,11 @@
 #include "imaging/SxRandom.h"
 #include "layers/CanvasEffectV2.h"
 #include "layers/ChalkEffect.h"
+#include "layers/CharcoalEffect.h"
+#include "layers/ColoredPencilEffect.h"
+#include "layers/ConteEffect.h"
+#include "layers/CrayonEffect.h"
+#include "layers/GraphitePencilEffect.h"
 #include "layers/LayerManager.h"
 #include "layers/PastelEffect.h"
 #include "layers/StaticImageLayer.h"
@@ -57,7 +62,12 @@ struct Category
 
 const Category categories[] = {
     {"Chalk", "Chalk", 20, {}, &makeEffect<ChalkEffect>, 1100},
+    {"Charcoal", "Charcoal", 17, {}, &makeEffect<CharcoalEffect>, 1200},
+    {"Colored Pencil", "Colored Pencil", 21, {"07b"}, &makeEffect<ColoredPencilEffect>, 1300},
+    {"Conte", "Conte", 20, {}, &makeEffect<ConteEffect>, 1400},
+    {"Crayon", "Crayon", 20, {}, &makeEffect<CrayonEffect>, 1500},
     {"Pastel", "Pastel", 7, {}, &makeEffect<PastelEffect>, 1700},
+    {"Pencil", "Pencil", 17, {}, &makeEffect<GraphitePencilEffect>, 1800},
 };
 
 /** A ground the drawing sits on: a solid colour, or a paper picture of the "Corbenstudio_CanvasPapers"
