@@ -3,6 +3,7 @@
 // test, the real TamsorApp with a component that records what it was asked to open.
 #include "app/GenericApplication.h"
 #include "app/TamsorAppComponent.h"
+#include "app/presets/PresetFile.h"
 #include "app/presets/PresetImageList.h"
 #include "app/presets/PresetImageListButton.h"
 #include "app/presets/PresetManager.h"
@@ -262,4 +263,17 @@ inline void showFixedThumbnails(PresetManager& browser)
     for (auto* button : browser.getImageList()->getButtons())
         browser.presetPreviewRendered(button->mPresetFile, &fixed);
 }
+/** Clicks the "User Presets" tile when the browser has one (the first start adds the factory
+    categories before it); true when it is then the current category. */
+inline bool chooseUserPresets(PresetManager& browser)
+{
+    auto* tiles = browser.getTileController();
+    const int user = tiles != nullptr ? tiles->getNames().indexOf(presets::userPresetsCategory) : -1;
+    if (user < 0)
+        return false;
+    tiles->buttonClicked(tiles->getTile(user));
+    widgets_test::pump(100);
+    return browser.getCurrentPresetFolder().getFileName() == presets::userPresetsCategory;
+}
+
 } // namespace app_test

@@ -150,7 +150,8 @@ TEST(LayerPanelDrag, DraggingTheLowerOfTwoRendersFromTheBottom)
     ASSERT_EQ(scene.stackNames(), juce::StringArray({"B", "A"}));
     EXPECT_EQ(scene.panel->getLowestMovedIndex(), 0);
     ASSERT_TRUE(pumpUntil([&] { return scene.listener.renders > 0; }));
-    EXPECT_GE(juce::Time::getMillisecondCounter() - released, 150u) << "160 ms after the release";
+    EXPECT_GE(juce::Time::getMillisecondCounter() - released, 160u - widgets_test::timerEarlyFireAllowanceMs)
+        << "160 ms after the release";
     EXPECT_EQ(scene.layer(1).renders, bBefore + 1) << "B, now layer 1, renders again";
     EXPECT_EQ(scene.layer(2).renders, aBefore + 1) << "and A above it";
     EXPECT_EQ(scene.delegate.undoSnapshots, 1);

@@ -18,6 +18,7 @@
 #include "widgets/SxCallOutBox.h"
 #include "widgets/SxDialogs.h"
 
+using app_test::chooseUserPresets;
 using app_test::RealOpens;
 using app_test::RecordingComponent;
 using app_test::RunningApp;
@@ -84,19 +85,6 @@ void answer(juce::AlertWindow& question, const juce::String& caption)
 {
     widgets_test::answerAlert(question, caption);
     pump(100);
-}
-
-/** Clicks the "User Presets" tile when the browser has one (the first start adds the factory
-    categories before it); true when it is then the current category. */
-bool chooseUserPresets(PresetManager& browser)
-{
-    auto* tiles = browser.getTileController();
-    const int user = tiles != nullptr ? tiles->getNames().indexOf(presets::userPresetsCategory) : -1;
-    if (user < 0)
-        return false;
-    tiles->buttonClicked(tiles->getTile(user));
-    pump(100);
-    return browser.getCurrentPresetFolder().getFileName() == presets::userPresetsCategory;
 }
 
 /** An app with a photo open and preview renders switched off (the tests look at the stack); the

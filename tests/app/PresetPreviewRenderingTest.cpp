@@ -90,6 +90,7 @@ TEST(PresetPreviews, APassDrawsEachEffectPresetOverThePhotoOnce)
 
     auto* browser = component.getPresetManager();
     ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(app_test::chooseUserPresets(*browser));
     const auto folder = browser->getCurrentPresetFolder();
     const auto first = writeStackPreset(component, folder, "A first");
     const auto second = writeStackPreset(component, folder, "B second");

@@ -144,7 +144,7 @@ TEST(CenterResizePlacementTool, NudgesCommitAfter1500Milliseconds)
     const auto released = juce::Time::getMillisecondCounter();
     EXPECT_TRUE(f.tool.canvasKeyStateChanged(false));
     ASSERT_TRUE(pumpUntil([&] { return f.owner.finishedFlags.back(); }, 4000));
-    EXPECT_GE(juce::Time::getMillisecondCounter() - released, 1450u);
+    EXPECT_GE(juce::Time::getMillisecondCounter() - released, 1500u - widgets_test::timerEarlyFireAllowanceMs);
     EXPECT_FLOAT_EQ(f.owner.previousCentres.back(), 70) << "the commit compares with the last step";
 
     // Ctrl+A is not this tool's; without a current item no key is taken.

@@ -10,6 +10,10 @@
 namespace widgets_test
 {
 /** Runs the message loop for `ms` so timers and async messages are delivered. */
+/** The framework's timer thread counts a newly started timer from its own previous tick, so a timer
+    can fire up to one tick early on a busy machine: waits measured against a timer allow this. */
+constexpr juce::uint32 timerEarlyFireAllowanceMs = 100;
+
 inline void pump(int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);

@@ -114,7 +114,7 @@ TEST(SxColorPickerImageList, ThePickerSitsAboveTheGridAndClosingAlwaysReports)
     const auto started = juce::Time::getMillisecondCounter();
     scene.window.click({20, 300});
     ASSERT_TRUE(pumpUntil([&] { return !scene.chooser.chosen.isEmpty(); }));
-    EXPECT_GE(juce::Time::getMillisecondCounter() - started, 340u);
+    EXPECT_GE(juce::Time::getMillisecondCounter() - started, 350u - widgets_test::timerEarlyFireAllowanceMs);
     EXPECT_EQ(scene.chooser.chosen, juce::Array<int>{2});
     pump(100);
 

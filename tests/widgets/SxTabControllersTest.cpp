@@ -191,7 +191,8 @@ TEST(SxTabControllers, TheNameBubbleShowsTheCaptionAndIsDeletedWhenDone)
 
     // It fades in over 300 ms, stays a second, fades over 300 ms and goes, with its picture.
     ASSERT_TRUE(pumpUntil([&] { return bubblesIn(app) == 0; }, 4000));
-    EXPECT_GE((int)(juce::Time::getMillisecondCounter() - clicked), 300 + 1000 + 300);
+    EXPECT_GE(juce::Time::getMillisecondCounter() - clicked,
+              300u + 1000u + 300u - widgets_test::timerEarlyFireAllowanceMs);
     pump(100);
     EXPECT_EQ(app.getNumChildComponents(), childrenBefore) << "nothing is left in the application component";
 
