@@ -59,17 +59,10 @@ void CanvasEffectV2::clearControls()
 void CanvasEffectV2::buildControlPanel()
 {
     Layer::buildControlPanel();
-    if (tabPages.empty())
+    SxMainTabComponent* adjustPage = beginIconAdjustPage(*this, -3);
+    if (adjustPage == nullptr)
         return;
-    SxMainTabComponent& page = *tabPages[0];
-    page.rebuild(5, 3);
-    page.setName("Adjust");
-    page.setOwnerCallback(this);
-    const juce::Image tab = loadEmbeddedArt("icon_Mtab_adjust"), tabDown = loadEmbeddedArt("icon_Mtab_adjust_active");
-    page.setTabImages(tab, tabDown, tabDown);
-    if (SxTabSegmentButton* button = page.getTabButton())
-        button->setSize(tab.getWidth() / 2, tab.getHeight() / 2);
-    page.rebuild(-3, 3);
+    SxMainTabComponent& page = *adjustPage;
 
     // 1: the paper style.
     auto* style =

@@ -1,4 +1,5 @@
 #include "layers/ChalkEffect.h"
+#include "layers/LayerSupport.h"
 
 #include "foundation/SxContentBundle.h"
 #include "foundation/SxImageAlphaByte.h"
@@ -175,14 +176,6 @@ void ChalkEffect::generateStrokes(RenderContext* context)
         generateDetailStrokes(context);
     else
         generateShadeStrokes(context);
-}
-
-void ChalkEffect::saveColourKeys(SxPropertySet& set, const juce::String& prefix, uint32_t packed)
-{
-    const SxPixel colour = SxPixel::fromPacked(packed);
-    const int components[4] = {colour.r, colour.g, colour.b, colour.a};
-    for (int i = 0; i < 4; ++i)
-        set.setInt(prefix + colourSuffixes[i], components[i]);
 }
 
 uint32_t ChalkEffect::loadColourKeys(const SxPropertySet& set, const juce::String& prefix)

@@ -143,9 +143,8 @@ protected:
     /** The single-colour tint of the colour image toward charcoalColor, whatever the style. */
     void tintTowardStrokeColour(RenderContext* context, SxImageRgbaBytes* colourImage);
 
-    /** A colour under "<prefix>.red", ".green", ".blue" and ".alpha" (ints 0 to 255). Loading keeps
-        each int's low byte; a missing key reads 0. */
-    static void saveColourKeys(SxPropertySet& set, const juce::String& prefix, uint32_t packed);
+    /** The colour saveColourKeys wrote under "<prefix>.red", ".green", ".blue" and ".alpha".
+        Loading keeps each int's low byte; a missing key reads 0. */
     static uint32_t loadColourKeys(const SxPropertySet& set, const juce::String& prefix);
     /** The size the colours are sampled at in full-resolution renders: the owner's thumbnail
         size limit, 1350 x 1350 without an owner. */

@@ -1,4 +1,5 @@
 #include "layers/ConteEffect.h"
+#include "layers/LayerSupport.h"
 
 #include "foundation/SxContentBundle.h"
 #include "foundation/SxImageAlphaByte.h"

@@ -5,6 +5,7 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxPixel.h"
 #include "foundation/SxPropertySet.h"
+#include "widgets/SxTabControllers.h"
 
 namespace
 {
@@ -25,6 +26,22 @@ uint32_t loadColourKeys(const SxPropertySet& set, const juce::String& key)
     for (int i = 0; i < 4; ++i)
         c[i] = uint8_t(juce::jlimit(0, 255, set.getIntValue(key + colourSuffixes[i], 0)));
     return sxPackColour(c[3], c[0], c[1], c[2]);
+}
+
+SxMainTabComponent* beginIconAdjustPage(Layer& layer, int spacing)
+{
+    if (layer.tabPages.empty())
+        return nullptr;
+    SxMainTabComponent& page = *layer.tabPages[0];
+    page.rebuild(5, 3);
+    page.setName("Adjust");
+    page.setOwnerCallback(&layer);
+    const juce::Image tab = loadEmbeddedArt("icon_Mtab_adjust"), tabDown = loadEmbeddedArt("icon_Mtab_adjust_active");
+    page.setTabImages(tab, tabDown, tabDown);
+    if (SxTabSegmentButton* button = page.getTabButton())
+        button->setSize(tab.getWidth() / 2, tab.getHeight() / 2);
+    page.rebuild(spacing, 3);
+    return &page;
 }
 
 juce::String controlIdOf(juce::Component* control)

@@ -22,6 +22,11 @@ void saveColourKeys(SxPropertySet& set, const juce::String& key, uint32_t packed
 /** Reads the four keys back; a missing key gives 0 for its byte, values are clamped to a byte. */
 uint32_t loadColourKeys(const SxPropertySet& set, const juce::String& key);
 
+/** Starts the first page of the layer's panel with the small "Adjust" icon tab: the title "Adjust",
+    the layer as the page's owner and `spacing` pixels between its rows. Null when the layer has no
+    page. */
+SxMainTabComponent* beginIconAdjustPage(Layer& layer, int spacing);
+
 /** The control's ID, else its name; inner framework controls carry neither, so then their kit
     control's (the parent's) ID. Empty for null. */
 juce::String controlIdOf(juce::Component* control);

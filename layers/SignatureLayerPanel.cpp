@@ -168,17 +168,10 @@ void SignatureLayer::buildControlPanel()
         drawnImage = new SxImageAlphaByte(drawnImageWidth, drawnImageHeight);
         drawnImage->fill(255);
     }
-    if (tabPages.empty())
+    SxMainTabComponent* adjustPage = beginIconAdjustPage(*this, -2);
+    if (adjustPage == nullptr)
         return;
-    SxMainTabComponent& page = *tabPages[0];
-    page.rebuild(5, 3);
-    page.setName("Adjust");
-    page.setOwnerCallback(this);
-    const juce::Image tab = loadEmbeddedArt("icon_Mtab_adjust"), tabDown = loadEmbeddedArt("icon_Mtab_adjust_active");
-    page.setTabImages(tab, tabDown, tabDown);
-    if (SxTabSegmentButton* button = page.getTabButton())
-        button->setSize(tab.getWidth() / 2, tab.getHeight() / 2);
-    page.rebuild(-2, 3);
+    SxMainTabComponent& page = *adjustPage;
 
     // 1 to 3: opacity and the two stroke sliders.
     auto* layerOpacity = makeLayerOpacitySlider(controlParts, &opacity, this);

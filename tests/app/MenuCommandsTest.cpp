@@ -204,30 +204,30 @@ TEST(MenuCommands, FileMenuPicture)
                 popup = c;
         return popup != nullptr && popup->getHeight() > 20;
     };
-    // Found again after a pause: a window seen while the menu opened may have gone meanwhile, and a
-    // stray event from the test display can close the menu; then it is opened once more.
-    bool open = false;
-    for (int attempt = 0; attempt < 3 && !open; ++attempt)
-    {
-        bar->showMenu(0);
-        open = widgets_test::pumpUntil(findPopup);
-        widgets_test::pump(200);
-        open = open && findPopup();
-    }
-    ASSERT_TRUE(open);
-
+    // Found again after a pause: a window seen while the menu opened may have gone meanwhile. A
+    // window of a test beside this one that takes the display's focus closes the menu; then it is
+    // opened once more. The picture is taken at once, before any further event can close it.
     // The menu bar and the open menu below it, on plain grey: the drawing behind them starts from
     // random settings.
-    const auto barHeight = bar->getBottom();
-    const auto barShot = running.window().createComponentSnapshot({0, 0, 360, barHeight});
     juce::Image shot(juce::Image::ARGB, 360, 260, true);
+    bool open = false;
+    for (int attempt = 0; attempt < 20 && !open; ++attempt)
     {
+        bar->showMenu(0);
+        widgets_test::pumpUntil(findPopup);
+        widgets_test::pump(200);
+        open = findPopup();
+        if (!open)
+            continue;
+        const auto barHeight = bar->getBottom();
+        const auto barShot = running.window().createComponentSnapshot({0, 0, 360, barHeight});
         juce::Graphics g(shot);
         g.fillAll(juce::Colour(120, 120, 120));
         g.drawImageAt(barShot, 0, 0);
         const auto at = popup->getScreenPosition() - running.window().getScreenPosition();
         g.drawImageAt(popup->createComponentSnapshot(popup->getLocalBounds()), at.x, at.y);
     }
+    ASSERT_TRUE(open);
     juce::PopupMenu::dismissAllActiveMenus();
     widgets_test::pump(100);
     EXPECT_TRUE(test_support::writeSnapshot(shot, "app_file_menu.png"));
