@@ -187,10 +187,13 @@ TEST(NumberFields, TheEditorRefusesAFifthCharacterAndForeignCharacters)
     EXPECT_EQ(outcome.calls, juce::StringArray{"return 1234 100"});
     EXPECT_EQ(outcome.labelText, "1234");
 
-    // The editing look; a run whose edit another window's focus ended is repeated.
+    // The editing look; a run whose edit another window's focus ended is repeated, for up to a
+    // minute as the edits above, since windows of tests beside this one take the focus in turn.
     juce::Image editing;
-    for (int attempt = 0; attempt < 5 && !editing.isValid(); ++attempt)
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 60000;
+    while (!editing.isValid() && juce::Time::getMillisecondCounter() < giveUpAt)
     {
+        widgets_test::pump(50);
         NumberScene scene;
         scene.window.click(scene.fieldCentre());
         scene.field->getEditor().setText("-5", false);
