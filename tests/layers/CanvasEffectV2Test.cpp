@@ -10,6 +10,7 @@
 #include "gpu/GfxOpenGLESContext.h"
 #include "imaging/SxRandom.h"
 #include "tests/foundation/TestAppDelegate.h"
+#include "tests/layers/MediaTestSupport.h"
 #include "tests/strokes/StrokesTestSupport.h"
 #include "tests/support/GoldenImages.h"
 #include "widgets/SxChooserSliders.h"
@@ -25,7 +26,6 @@ namespace
 {
 const TestAppDelegate productNames{"Tamsor"};
 const juce::File outputFolder(TAMSOR_TEST_OUTPUT_DIR);
-const juce::File photosFolder(TAMSOR_PHOTOS_DIR);
 
 /** A paper layer with fixed values: white paper, no edge, canvas texture. */
 std::unique_ptr<CanvasEffectV2> makePaper(int style, float depth)
@@ -73,12 +73,6 @@ double luminanceSpread(const SxImageRgbaBytes& image)
         }
     const double mean = sum / n;
     return std::sqrt(std::max(0.0, squares / n - mean * mean));
-}
-
-ImageRef loadPhoto(const juce::String& name)
-{
-    const juce::Image image = juce::ImageFileFormat::loadFrom(photosFolder.getChildFile(name));
-    return image.isValid() ? ImageRef(new SxImageRgbaBytes(image)) : nullptr;
 }
 
 /** A stack of a picture, a paper layer and whatever the test adds. */
@@ -739,7 +733,7 @@ TEST(CanvasEffectV2, DraggingTheEdgeDrawsAVeilPreview)
 
 TEST(CanvasEffectV2, PhotoInChalkOnLitPaper)
 {
-    ImageRef photo = loadPhoto("stilllife-citrus-1mp.jpg");
+    ImageRef photo = media_test::loadPhoto("stilllife-citrus-1mp.jpg");
     ASSERT_NE(photo, nullptr);
     const float scale = float(std::max(photo->width, photo->height)) / 1024.0f;
     FakeOwner owner;

@@ -12,6 +12,7 @@
 #include "foundation/SxImageAlphaByte.h"
 #include "tests/canvas/CanvasTestSupport.h"
 #include "tests/foundation/TestAppDelegate.h"
+#include "tests/layers/MediaTestSupport.h"
 #include "tests/strokes/StrokesTestSupport.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
@@ -24,13 +25,6 @@ namespace
 {
 const TestAppDelegate productNames{"Tamsor"};
 const juce::File outputFolder(TAMSOR_TEST_OUTPUT_DIR);
-const juce::File photosFolder(TAMSOR_PHOTOS_DIR);
-
-ImageRef loadPhoto(const juce::String& name)
-{
-    const juce::Image image = juce::ImageFileFormat::loadFrom(photosFolder.getChildFile(name));
-    return image.isValid() ? ImageRef(new SxImageRgbaBytes(image)) : nullptr;
-}
 
 /** The item ID of a flowing script face when one is installed, else 0 (the default font). */
 int scriptFontId()
@@ -810,7 +804,7 @@ TEST(SignatureLayer, DeletingALayerWithItsPanelAndEditorOpenKeepsTheSharedChoose
 
 TEST(SignatureLayer, SignsAChalkDrawingOfAPhoto)
 {
-    ImageRef photo = loadPhoto("stilllife-citrus-1mp.jpg");
+    ImageRef photo = media_test::loadPhoto("stilllife-citrus-1mp.jpg");
     ASSERT_NE(photo, nullptr);
     const float scale = float(std::max(photo->width, photo->height)) / 1024.0f;
     FakeOwner owner;
