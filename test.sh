@@ -44,7 +44,11 @@ fi
 # The software GPU would start a thread per core in every test process; tests run side by side.
 export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 # Leak detection is on: only system libraries we do not own are suppressed (tests/lsan.supp).
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+# The sanitizer's own record of dynamically loaded libraries' thread-local blocks guesses their
+# sizes from a header this C library no longer writes; when a block lands on the guessed offset the
+# leak checker reads a made-up range and crashes at exit. Our code lives in the executable's static
+# thread-local block, which is still scanned; the loaded libraries are the GPU driver's.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 export TAMSOR_WEB_SERVER=127.0.0.1:9

@@ -102,14 +102,14 @@ TEST(CanvasEffectV2, ANewPaperLayerHasItsDefaults)
         EXPECT_GE(paper.canvasStyle, 0);
         EXPECT_LE(paper.canvasStyle, 3);
         EXPECT_GE(paper.canvasDepth, 0.2f);
-        EXPECT_LT(paper.canvasDepth, 0.5f);
+        EXPECT_LE(paper.canvasDepth, 0.5f);
         for (float value : {paper.strokeSizeStrength, paper.canvasBlendStrength, paper.paintedEdgeStrength})
         {
             EXPECT_GE(value, 0.25f);
-            EXPECT_LT(value, 1.0f);
+            EXPECT_LE(value, 1.0f); // the saved digits can round up to the end
         }
         EXPECT_GE(paper.artisticEdge, 0.15f);
-        EXPECT_LT(paper.artisticEdge, 0.4f);
+        EXPECT_LE(paper.artisticEdge, 0.4f);
     }
 }
 

@@ -74,8 +74,8 @@ TEST(StudioBaseEffect, NewLayersStartWithARandomFinishAndFixedChalkDefaults)
     {
         ChalkEffect chalk;
         EXPECT_GE(chalk.saturation, 0.0f);
-        EXPECT_LT(chalk.saturation, 0.35f);
-        EXPECT_TRUE(chalk.overlayStrength == 0.0f || (chalk.overlayStrength >= 0.2f && chalk.overlayStrength < 0.5f));
+        EXPECT_LE(chalk.saturation, 0.35f);
+        EXPECT_TRUE(chalk.overlayStrength == 0.0f || (chalk.overlayStrength >= 0.2f && chalk.overlayStrength <= 0.5f));
         EXPECT_TRUE(names.contains(chalk.overlayTextureFileName)) << chalk.overlayTextureFileName;
         EXPECT_FLOAT_EQ(chalk.brushSize, 0.25f);
         EXPECT_FLOAT_EQ(chalk.backgroundStrength, 0.0f);
@@ -83,7 +83,7 @@ TEST(StudioBaseEffect, NewLayersStartWithARandomFinishAndFixedChalkDefaults)
         chalk.randomizeDefaults();
         EXPECT_GE(chalk.backgroundStrength, 0.65f);
         EXPECT_GE(chalk.seed, 0.0f);
-        EXPECT_LT(chalk.seed, 100.0f);
+        EXPECT_LE(chalk.seed, 100.0f);
     }
     StudioBaseEffect::shared().artisticFinishLinked = true;
     ChalkEffect linked;
