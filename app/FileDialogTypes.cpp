@@ -138,21 +138,44 @@ void setFileDialogTestAnswer(std::function<juce::File(const SxFileDialogRequest&
     fileDialogTestAnswer() = std::move(answer);
 }
 
+juce::File withDefaultExtension(const juce::File& file, const juce::String& extension)
+{
+    if (file == juce::File() || extension.isEmpty() || file.getFileExtension().isNotEmpty())
+        return file;
+    return file.getSiblingFile(file.getFileName() + "." + extension);
+}
+
 juce::File browseForFile(const juce::String& title, const juce::File& start, const juce::String& patterns, bool saving,
-                         bool native)
+                         bool native, const juce::String& defaultExtension)
 {
     if (const auto& answer = fileDialogTestAnswer())
-        return answer({title, start, patterns, saving});
+    {
+        const juce::File chosen = answer({title, start, patterns, saving});
+        return saving ? withDefaultExtension(chosen, defaultExtension) : chosen;
+    }
     juce::FileChooser chooser(title, start, patterns, native);
     const bool chosen = saving ? chooser.browseForFileToSave(true) : chooser.browseForFileToOpen();
-    return chosen ? chooser.getResult() : juce::File();
+    if (!chosen)
+        return {};
+    if (!saving)
+        return chooser.getResult();
+    // The dialog asked about the name as typed; the name written is the one with the extension.
+    const juce::File typed = chooser.getResult();
+    const juce::File named = withDefaultExtension(typed, defaultExtension);
+    if (named != typed && named.exists() &&
+        !juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::WarningIcon, "File already exists",
+                                            "There's already a file called: " + named.getFullPathName() +
+                                                "\n\nAre you sure you want to overwrite it?",
+                                            "Overwrite", "Cancel"))
+        return {};
+    return named;
 }
 
 juce::File browseForImageSaveFile(const juce::File& defaultFile)
 {
     const juce::String pattern = "*.jpg;*.jpeg;*.png;*.tif";
     const auto types = chooseFileDialogTypes(true, defaultFile, pattern);
-    return browseForFile("Save Image Location", defaultFile, types.allPatterns(), true, false);
+    return browseForFile("Save Image Location", defaultFile, types.allPatterns(), true, false, types.defaultExtension);
 }
 
 juce::File browseForImageToOpen()

@@ -46,10 +46,15 @@ std::string joinRelativePath(const std::string& path, std::string base);
 std::string removeLastPathComponent(const std::string& text);
 
 /** The one file dialog of the program: the framework's chooser titled `title`, filtered by the
-    ';'-separated patterns, starting at `start`; a save asks before it overwrites. The choice, or
-    an empty file when cancelled. Message thread. */
+    ';'-separated patterns, starting at `start`; a save asks before it overwrites. A name saved
+    without an extension gets `defaultExtension` (when given), and the overwrite question is asked
+    again for that name. The choice, or an empty file when cancelled. Message thread. */
 juce::File browseForFile(const juce::String& title, const juce::File& start, const juce::String& patterns, bool saving,
-                         bool native);
+                         bool native, const juce::String& defaultExtension = {});
+
+/** The file with `extension` ("png", no dot) added when its name has none; unchanged otherwise or
+    when the file or extension is empty. */
+juce::File withDefaultExtension(const juce::File& file, const juce::String& extension);
 
 /** What a dialog is asked, for a test that answers in place of the user. */
 struct SxFileDialogRequest

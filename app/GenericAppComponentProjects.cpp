@@ -135,7 +135,9 @@ void GenericAppComponentLayers::chooseProjectToOpen()
 
 juce::File GenericAppComponentLayers::chooseProjectSaveTarget(const juce::File& proposed)
 {
-    return browseForFile("Save Project Location", proposed, "*." + getProjectExtension() + ";", true, true);
+    const juce::String pattern = "*." + getProjectExtension() + ";";
+    return browseForFile("Save Project Location", proposed, pattern, true, true,
+                         chooseFileDialogTypes(true, proposed, pattern).defaultExtension);
 }
 
 void GenericAppComponentLayers::saveProjectAs(bool openPendingAfterwards)

@@ -67,8 +67,8 @@ TamsorAppComponent::~TamsorAppComponent()
 void TamsorAppComponent::registerEffects()
 {
     GenericAppComponentLayers::registerEffects();
-    // In this order: the paper (registered, not listed), then the listed media; the media not built
-    // yet join their places here as they come.
+    // In this order: the paper (registered, not listed), then the listed media as the effect list
+    // shows them.
     const auto add = [this](Layer* prototype, bool listed)
     {
         mPrototypes.add(prototype);

@@ -126,6 +126,39 @@ TEST(FileDialogs, TypeListsPreselectionAndDefaultExtension)
     EXPECT_EQ(joinRelativePath("y.png", "/base"), "/base/y.png");
 }
 
+TEST(FileDialogs, ANameSavedWithoutAnExtensionGetsTheDialogsDefault)
+{
+    // A bare typed name would otherwise reach the writer, which refuses files of no known type.
+    const juce::File folder("/tmp/dialogs");
+    struct Case
+    {
+        const char* typed;
+        bool saving;
+        const char* extension;
+        const char* expected;
+    } cases[] = {
+        {"drawing", true, "png", "drawing.png"},   {"drawing.JPG", true, "png", "drawing.JPG"},
+        {"my.drawing", true, "png", "my.drawing"}, {"drawing", true, "", "drawing"},
+        {"photo", false, "png", "photo"},          {"", true, "png", ""},
+    };
+    for (const auto& c : cases)
+    {
+        const juce::File typed = *c.typed != 0 ? folder.getChildFile(c.typed) : juce::File();
+        setFileDialogTestAnswer([&typed](const SxFileDialogRequest&) { return typed; });
+        const juce::File chosen = browseForFile("Save", folder, "*.png", c.saving, false, c.extension);
+        EXPECT_EQ(chosen.getFileName(), c.expected) << c.typed;
+        if (*c.expected != 0)
+            EXPECT_EQ(chosen.getParentDirectory(), folder) << c.typed;
+    }
+
+    // The picture and project save dialogs pass their own default.
+    setFileDialogTestAnswer([&folder](const SxFileDialogRequest&) { return folder.getChildFile("drawing"); });
+    EXPECT_EQ(browseForImageSaveFile(folder.getChildFile("photo.jpg")).getFileName(), "drawing.png");
+    app_test::RecordingComponent component;
+    EXPECT_EQ(component.chooseProjectSaveTarget(folder.getChildFile("project.hhp")).getFileName(), "drawing.hhp");
+    setFileDialogTestAnswer(nullptr);
+}
+
 TEST(AutomatedRun, TheProgramDrawsThePhotoSavesItAndExits)
 {
     app_test::ScratchUserFolders folders;
