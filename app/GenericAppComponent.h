@@ -459,6 +459,9 @@ public:
 
     /** Fills the right column with the layer's control pages and the strip with its tools. */
     void showLayerControls(Layer* layer);
+    /** The strip when the tools are not centred: the layer's tool panel centred in it, or the
+        strip hidden under the top bar when the layer has none. */
+    void showToolPanelInTheMiddle(SxComponent* panel);
     /** Takes every layer's controls and tools out of the column and the strip, and shows the photo
         in place of the composite a layer owns (before layers go). */
     void detachLayerControls();

@@ -148,7 +148,33 @@ void GenericAppComponent::showLayerControls(Layer* layer)
         if (mToolTabController != nullptr)
             mToolTabController->rebuildTools(true, true);
     }
+    else
+    {
+        showToolPanelInTheMiddle(layer->buildToolPanel());
+    }
     layer->controlPanelShown();
+}
+
+void GenericAppComponent::showToolPanelInTheMiddle(SxComponent* panel)
+{
+    if (mSubToolBar == nullptr || mSubToolInside == nullptr)
+        return;
+    // Its children are the layers' panels and the tool strip, each owned elsewhere: taken out only.
+    mSubToolInside->removeAllChildren();
+    const juce::String topBarHeight(mTopBar != nullptr ? mTopBar->getHeight() : 33);
+    if (panel == nullptr)
+    {
+        sx::setBounds(*mSubToolBar, "0, topBar.bottom - 30, effectControlComponent.left, top+30");
+        mSubToolBar->setVisible(false);
+        mSubToolInside->setVisible(false);
+        return;
+    }
+    sx::setBounds(*mSubToolBar, "0, " + topBarHeight + ", effectControlComponent.left, top+30");
+    mSubToolInside->addAndMakeVisible(panel);
+    sx::setBounds(*panel, juce::String::formatted("((parent.width / 2) - %d), 0, left + %d, top+parent.height",
+                                                  panel->getWidth() / 2, panel->getWidth()));
+    mSubToolBar->setVisible(true);
+    mSubToolInside->setVisible(true);
 }
 
 void GenericAppComponent::detachLayerControls()

@@ -4,6 +4,7 @@
 // sending the picture to another of the maker's applications.
 #include "app/GenericAppComponent.h"
 #include "services/online/SxProShare.h"
+#include "widgets/SxPopoverComboBox.h"
 
 #include <atomic>
 
@@ -33,9 +34,15 @@ public:
     void timerCallback(int timerId) override;
     /** Selects every layer in the layer panel. */
     void selectAll() override;
-    /** The save button of the stand-alone program opens the share panel; a dismissed share box
-        closes it; everything else as the base. */
+    /** Stand-alone with projects: the open button offers "Open Image" and "Open Project". The save
+        button of the stand-alone program opens the share panel, or with projects and no save menu
+        offers "Save Image" and "Save Project". A dismissed share box closes it; everything else as
+        the base. */
     void controlChanged(juce::Component* control) override;
+    /** A choice of the open or save pop-over: opening at once, saving 100 ms later. */
+    void itemChosen(SxPopoverComboBox* comboBox, int index) override;
+    /** The open or save pop-over while it is open or after its choice; null before the first. */
+    SxPopoverComboBox* getProjectImagePopover() const { return mProjectImagePopover.get(); }
 
     /** Timer ids of the project and save steps. */
     enum LayersTimerId
@@ -108,6 +115,8 @@ private:
     std::unique_ptr<services::SxProShareSendToAppController> mSendToController;
     std::unique_ptr<services::SxProShareController> mSharePanel;
     std::unique_ptr<SxCallOutBox> mShareBox;
+    /** Kept until the next one opens: its choice is reported from inside its own button. */
+    std::unique_ptr<SxPopoverComboBox> mProjectImagePopover;
     juce::File mLastSentPicture;
     juce::File mPendingProjectFile;
     bool mOpenPendingAfterWrite = false;
@@ -117,4 +126,6 @@ private:
     bool writeProjectModally(const juce::File& file);
     /** The path "NeedsToLoadImagePath" names, opened as a project or a picture. */
     void openPendingPath();
+    /** Opens the pop-over `name` with the two choices under `button`. */
+    void openProjectImagePopover(const juce::String& name, const juce::StringArray& choices, juce::Component& button);
 };

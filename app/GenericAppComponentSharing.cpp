@@ -41,12 +41,50 @@ void GenericAppComponentLayers::controlChanged(juce::Component* control)
         closeSharePanel();
         return;
     }
-    if (control != nullptr && control->getName() == "savePhotoButton" && isHostType(hostNone) && hasSaveMenu())
+    const juce::String name = control != nullptr ? control->getName() : juce::String();
+    if (name == "getPhotoButton" && supportsProjects() && isHostType(hostNone))
+    {
+        openProjectImagePopover("openProjectImageComboBox", {"Open Image", "Open Project"}, *control);
+        return;
+    }
+    if (name == "savePhotoButton" && isHostType(hostNone) && hasSaveMenu())
     {
         openSharePanel(*control);
         return;
     }
+    if (name == "savePhotoButton" && isHostType(hostNone) && supportsProjects())
+    {
+        openProjectImagePopover("saveProjectImageComboBox", {"Save Image", "Save Project"}, *control);
+        return;
+    }
     GenericAppComponent::controlChanged(control);
+}
+
+void GenericAppComponentLayers::openProjectImagePopover(const juce::String& name, const juce::StringArray& choices,
+                                                        juce::Component& button)
+{
+    mProjectImagePopover = std::make_unique<SxPopoverComboBox>(name, 100, 150, true);
+    mProjectImagePopover->setOwner(this);
+    for (const auto& choice : choices)
+        mProjectImagePopover->addItem(choice);
+    mProjectImagePopover->show(&button);
+}
+
+void GenericAppComponentLayers::itemChosen(SxPopoverComboBox* comboBox, int index)
+{
+    if (comboBox == nullptr)
+        return;
+    if (comboBox->getName() == "openProjectImageComboBox")
+    {
+        if (index == 0)
+            getPhoto();
+        else if (index == 1)
+            chooseProjectToOpen();
+    }
+    else if (comboBox->getName() == "saveProjectImageComboBox" && (index == 0 || index == 1))
+    {
+        startTimer(index == 0 ? saveImageTimer : saveProjectTimer, 100);
+    }
 }
 
 void GenericAppComponentLayers::createShareController()

@@ -116,6 +116,14 @@ public:
     }
     /** Set by tests of presets: the preset writer writes for real. */
     static inline bool writesPresetsForReal = false;
+    /** Set before the application starts: the shell's switches of other products of the maker
+        (projects on, no save menu, tools not centred). */
+    bool supportsProjects() const override { return supportsProjectsForTests; }
+    bool hasSaveMenu() const override { return hasSaveMenuForTests; }
+    bool centresToolButtons() const override { return centresToolButtonsForTests; }
+    static inline bool supportsProjectsForTests = false;
+    static inline bool hasSaveMenuForTests = true;
+    static inline bool centresToolButtonsForTests = true;
     /** Set by tests of the preset thumbnail renderer: the product's gate is opened. */
     bool rendersPresetPreviews() const override { return rendersPresetPreviewsForTests; }
     static inline bool rendersPresetPreviewsForTests = false;
