@@ -1,5 +1,6 @@
 #include "services/updater/UpdaterSettings.h"
 
+#include "foundation/SxCatalogues.h"
 #include "platform/ShellFolders.h"
 
 #include <juce_core/juce_core.h>
@@ -228,6 +229,18 @@ void setAppcastUrl(const std::string& url)
 std::string AppcastUrl()
 {
     std::lock_guard<std::mutex> hold(configLock());
+    if (config().appcastUrl.empty())
+    {
+        // The program's own resource, read once; this product carries none, so it must be set.
+        int size = 0;
+        const auto* data = static_cast<const char*>(getNamedResource("FeedURL", size));
+        if (data == nullptr || size <= 0)
+            throw SystemError("Failed to get resource \"FeedURL\" (type \"APPCAST\")", ENOENT);
+        std::string text(data, (size_t)size);
+        if (text.back() == '\0')
+            text.pop_back();
+        config().appcastUrl = text;
+    }
     return config().appcastUrl;
 }
 void setLanguage(const std::string& localeName)

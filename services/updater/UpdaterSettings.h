@@ -44,7 +44,9 @@ std::string ProductVersion(); ///< "1.1.7"
 namespace UpdaterConfig
 {
 void setAppcastUrl(const std::string& url);
-/** The URL given to setAppcastUrl; empty when none was set (the program carries no built-in one). */
+/** The URL given to setAppcastUrl; when none was set, the program's resource "FeedURL", read once.
+    Throws SystemError "Failed to get resource "FeedURL" (type "APPCAST")" when it has none (this
+    product has none). */
 std::string AppcastUrl();
 /** Interface language as a locale name ("de_DE"); empty means the system's. */
 void setLanguage(const std::string& localeName);

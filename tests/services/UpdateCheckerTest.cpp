@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace updater;
@@ -360,7 +362,9 @@ TEST(UpdaterStartUp, FailedCheckKeepsTheLastCheckTimeAndLogs)
     home.writeUserFile("CheckForUpdates=1\n");
     updaterInit();
     ASSERT_TRUE(updater_test::waitUntil([&] { return log.lines().size() > logged; }));
-    EXPECT_TRUE(log.contains("Appcast URL not specified."));
+    // No URL given and no resource of the program's own to fall back on.
+    EXPECT_TRUE(
+        log.contains("Failed to get resource \"FeedURL\" (type \"APPCAST\"): " + std::string(std::strerror(ENOENT))));
     EXPECT_EQ(updaterGetUpdateCheckInterval(), 86400);
     home.writeUserFile("UpdateInterval=" + std::string(2000, '1') + "\n");
     EXPECT_EQ(updaterGetUpdateCheckInterval(), 86400);
