@@ -172,11 +172,13 @@ TEST(MenuCommands, TabTogglesThePanelsOncePerPress)
         peer->handleKeyUpOrDown(true);
         peer->handleKeyPress(juce::KeyPress(juce::KeyPress::tabKey));
         peer->handleKeyUpOrDown(false);
-        widgets_test::pump(600);
     };
+    // The column slides: wait for it to arrive rather than for the time the slide should take.
     press();
+    widgets_test::pumpUntil([&] { return column->getX() == component.getWidth(); }, 10000);
     EXPECT_EQ(column->getX(), component.getWidth()) << "hidden";
     press();
+    widgets_test::pumpUntil([&] { return column->getX() == shownX; }, 10000);
     EXPECT_EQ(column->getX(), shownX) << "shown again";
 }
 

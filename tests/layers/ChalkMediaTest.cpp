@@ -18,6 +18,7 @@
 #include "tests/layers/MediaTestSupport.h"
 #include "tests/strokes/StrokesTestSupport.h"
 #include "tests/support/GoldenImages.h"
+#include "tests/support/WidgetTestWindow.h"
 #include "widgets/SxColorPicker.h"
 #include "widgets/SxLabel.h"
 #include "widgets/SxLabelSegmentController.h"
@@ -572,9 +573,15 @@ TEST(ChalkMedia, PencilPanelsShowThePencilStyleForDetailOnly)
         EXPECT_EQ(pencil.brushStyle, 1);
         pencil.drawType = 1;
         pencil.updateControls();
-        pumpMessages(700);
-        EXPECT_TRUE(isShown(style)) << className;
+        // The rows fade; on a loaded machine the fade can take longer than it says.
         ASSERT_NE(pencil.outlineSizeSlider, nullptr);
+        widgets_test::pumpUntil(
+            [&] {
+                return isShown(style) && isShown(pencil.outlineSizeSlider.getComponent()) &&
+                       widgets_test::layoutSettled(page);
+            },
+            10000);
+        EXPECT_TRUE(isShown(style)) << className;
         EXPECT_TRUE(isShown(pencil.outlineSizeSlider.getComponent()));
         // The next row of the stack, whose rows overlap by their 3-pixel negative spacing.
         EXPECT_GE(style->getY(), pencil.outlineSizeSlider->getBottom() - 3);
@@ -590,7 +597,7 @@ TEST(ChalkMedia, PencilPanelsShowThePencilStyleForDetailOnly)
         }
         pencil.drawType = 0;
         pencil.updateControls();
-        pumpMessages(700);
+        widgets_test::pumpUntil([&] { return !isShown(style) && widgets_test::layoutSettled(page); }, 10000);
         EXPECT_FALSE(isShown(style)) << className;
         pencil.clearControls();
         EXPECT_EQ(pencil.pencilStyleSegmentController, nullptr);

@@ -11,6 +11,7 @@
 #include "tests/support/GoldenImages.h"
 #include "tests/support/ImageRefs.h"
 #include "tests/support/SnapshotFiles.h"
+#include "tests/support/WidgetTestWindow.h"
 #include "widgets/SxComponent.h"
 #include "widgets/SxLabelSegmentController.h"
 #include "widgets/SxSlider.h"
@@ -268,8 +269,13 @@ TEST(StudioBaseEffect, ChalkPanelPicture)
     EXPECT_TRUE(!chalk.outlineSizeSlider->isVisible() || chalk.outlineSizeSlider->getAlpha() == 0.0f);
     chalk.drawType = 1;
     chalk.updateControls();
-    widgetsPump(600);
-    EXPECT_TRUE(chalk.outlineSizeSlider->isVisible() && chalk.outlineSizeSlider->getAlpha() > 0.0f);
+    EXPECT_TRUE(widgets_test::pumpUntil(
+        [&]
+        {
+            return chalk.outlineSizeSlider->isVisible() && chalk.outlineSizeSlider->getAlpha() > 0.0f &&
+                   widgets_test::layoutSettled(page);
+        },
+        10000));
     chalk.clearControls();
 
     // The single-colour look puts the stroke colour beside the style choice.
@@ -332,7 +338,16 @@ TEST(StudioBaseEffect, ChalkStyleChoiceSwitchesTheDrawTypeAndItsControls)
         // What a click on a segment does: write the field, then tell the layer.
         chalk.drawTypeSegmentController->segmentChanged(c.drawType,
                                                         chalk.drawTypeSegmentController->getSegmentController());
-        widgetsPump(600);
+        // The rows fade in and out; on a loaded machine the fade can take longer than it says.
+        widgets_test::pumpUntil(
+            [&]
+            {
+                return shown(chalk.outlineSizeSlider.getComponent()) == c.outline &&
+                       shown(chalk.styleRow.getComponent()) == c.shade &&
+                       shown(chalk.directionRow.getComponent()) == c.shade &&
+                       widgets_test::layoutSettled(*chalk.tabPages[0]);
+            },
+            10000);
         EXPECT_EQ(chalk.drawType, c.drawType);
         EXPECT_TRUE(chalk.isDirty()); // the drawing is made again with the chosen generator
         EXPECT_EQ(shown(chalk.outlineSizeSlider.getComponent()), c.outline);

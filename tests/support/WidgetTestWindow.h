@@ -2,6 +2,8 @@
 // A real desktop window (under the test X server) whose peer receives injected mouse events, and a
 // test stand-in for the application component.
 #include "widgets/SxAppHost.h"
+#include "widgets/SxLayoutComponent.h"
+#include "widgets/SxLayoutController.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,11 +11,11 @@
 
 namespace widgets_test
 {
-/** Runs the message loop for `ms` so timers and async messages are delivered. */
 /** The framework's timer thread counts a newly started timer from its own previous tick, so a timer
     can fire up to one tick early on a busy machine: waits measured against a timer allow this. */
 constexpr juce::uint32 timerEarlyFireAllowanceMs = 100;
 
+/** Runs the message loop for `ms` so timers and async messages are delivered. */
 inline void pump(int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
@@ -31,6 +33,20 @@ template <typename Condition> bool pumpUntil(Condition condition, int maxMs = 30
         pump(10);
     }
     return true;
+}
+
+/** Whether a stacked column has no show, hide or restack step waiting and no row moving or fading. */
+inline bool layoutSettled(const SxLayoutComponent& column)
+{
+    const auto* controller = column.getController();
+    if (controller == nullptr)
+        return true;
+    for (int id :
+         {SxLayoutController::showTimerId, SxLayoutController::restackShowingTimerId, SxLayoutController::fadeInTimerId,
+          SxLayoutController::restackTimerId, SxLayoutController::clearTimerId})
+        if (controller->isTimerRunning(id))
+            return false;
+    return !controller->mAnimator.isAnimating();
 }
 
 /** The framework alert that is modal now (a question waiting for its answer), or null. */

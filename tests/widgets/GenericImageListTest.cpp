@@ -152,7 +152,7 @@ TEST(GenericImageList, EscapeClosesLikeTheCloseButtonAndReportsNothing)
     scene.openAndSettle();
     EXPECT_TRUE(scene.list.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey), scene.list.getPanel()));
     EXPECT_FALSE(scene.list.isOpen());
-    pump(500);
+    pumpUntil([&] { return scene.list.getPanel()->getParentComponent() == nullptr; }, 10000);
     EXPECT_TRUE(scene.chooser.chosen.isEmpty());
     EXPECT_EQ(scene.list.getPanel()->getParentComponent(), nullptr);
     EXPECT_FALSE(scene.list.keyPressed(juce::KeyPress('a'), nullptr));

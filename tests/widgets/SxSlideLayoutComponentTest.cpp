@@ -175,7 +175,11 @@ TEST(SlideLayoutComponent, StackedButtonsCloseThePanelOnlyWithAutoCloseOn)
         const auto openBounds = panel->getBounds();
         scene.window.click(scene.centreOf(*scene.applyButton));
         EXPECT_EQ(scene.slide->isOpen(), !autoClose);
-        pump(700);
+        // Closing slides the panel away first: wait for it to go, or give it as long to (not) move.
+        if (autoClose)
+            pumpUntil([&] { return panel->getParentComponent() == nullptr; }, 10000);
+        else
+            pump(700);
         if (autoClose)
         {
             EXPECT_EQ(panel->getParentComponent(), nullptr);
