@@ -10,10 +10,16 @@
 #include "platform/SingleInstanceChannel.h"
 #include "services/crash/CrashReport.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace
 {
@@ -302,6 +308,62 @@ void writeToStandardError(const char* text)
 }
 } // namespace
 
+namespace
+{
+constexpr const char* crashMessageCaption = "Exception";
+constexpr const char* crashMessageText = "The Application has encountered an error and will now close.";
+// Filled before any crash can use it; read only by the crash callback.
+char crashMessageProgram[4096] = {};
+
+void showCrashMessageThroughProgram()
+{
+    if (crashMessageProgram[0] == 0)
+        return;
+    char* const arguments[] = {crashMessageProgram, const_cast<char*>(crashMessageArgument), nullptr};
+    // vfork runs no fork handlers, which could wait for a lock the crashed thread holds.
+    const pid_t child = vfork();
+    if (child == 0)
+    {
+        // The crash handler blocks signals while it runs; the message program must not keep them.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execve(crashMessageProgram, arguments, environ);
+        _exit(127);
+    }
+    if (child < 0)
+        return;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+}
+} // namespace
+
+const char* const crashMessageArgument = "--crash-message";
+
+void setCrashMessageProgram(const juce::File& program)
+{
+    const juce::String path = program.getFullPathName();
+    const size_t length = (size_t)path.getNumBytesAsUTF8();
+    // A path too long to keep means no message box rather than a cut-off path.
+    if (length >= sizeof(crashMessageProgram))
+    {
+        crashMessageProgram[0] = 0;
+        return;
+    }
+    std::memcpy(crashMessageProgram, path.toRawUTF8(), length + 1);
+}
+
+int showCrashMessageAndQuit()
+{
+    const juce::ScopedJuceInitialiser_GUI framework;
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        return 0; // nowhere to show it: the lines on standard error are all the user gets
+    juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, crashMessageCaption, crashMessageText);
+    return 0;
+}
+
 bool showCrashMessageBox(const char* dumpFolder, const char* dumpId, void* context,
                          const crash::CrashExceptionInfo* exceptionInfo, const crash::CrashAssertionRecord* assertion,
                          bool succeeded)
@@ -309,5 +371,6 @@ bool showCrashMessageBox(const char* dumpFolder, const char* dumpId, void* conte
     // Only system calls: the crashed thread may hold the allocator's or the framework's locks.
     writeToStandardError(succeeded ? "Dump generation request succeeded\r\n" : "Dump generation request failed\r\n");
     writeToStandardError("Exception: The Application has encountered an error and will now close.\n");
+    showCrashMessageThroughProgram();
     return succeeded;
 }

@@ -122,12 +122,23 @@ public:
     and "ver" = "1.0". */
 extern const crash::CrashClientInfoEntry crashClientInfo[2];
 
-/** The crash handler's dump-written callback: tells the user on standard error that the program
-    will close (a crashed process opens no window) and returns `succeeded` unchanged. Runs on the
-    dump-writing thread; async-signal-safe. */
+/** The crash handler's dump-written callback: tells the user that the program will close, on
+    standard error and, when a message program was set, in its message box ("Exception": "The
+    Application has encountered an error and will now close."), waiting until it is closed. A
+    crashed process must not open windows itself, so the box is shown by a fresh copy of the
+    program. Returns `succeeded` unchanged. Runs on the dump-writing thread; async-signal-safe. */
 bool showCrashMessageBox(const char* dumpFolder, const char* dumpId, void* context,
                          const crash::CrashExceptionInfo* exceptionInfo, const crash::CrashAssertionRecord* assertion,
                          bool succeeded);
+
+/** The program the crash message box is shown by: `program` started with crashMessageArgument.
+    Only the product's own entry point sets it, and not for runs without a user (automation), which
+    must end rather than wait for a click. */
+void setCrashMessageProgram(const juce::File& program);
+/** "--crash-message". */
+extern const char* const crashMessageArgument;
+/** The message program's whole run: the crash message box on the display, if there is one. */
+int showCrashMessageAndQuit();
 
 /** The process's crash handler, installed by the application's constructor and never deleted;
     null before. */

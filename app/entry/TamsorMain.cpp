@@ -17,6 +17,10 @@ extern const char* const* juce_argv;
 
 int main(int argc, char* argv[])
 {
+    // A crashed copy of the program starts this one to show its message box.
+    if (argc == 2 && std::string(argv[1]) == crashMessageArgument)
+        return showCrashMessageAndQuit();
+
     // Paths relative to this launch's folder are made absolute before anybody reads them.
     juce::StringArray given;
     for (int i = 1; i < argc; ++i)
@@ -42,6 +46,10 @@ int main(int argc, char* argv[])
     const bool startedByPlugin = argc == 2 && std::string(argv[1]) == platform::exchange::pluginArgument;
     if (!startedByPlugin && platform::SingleInstanceChannel::sendToRunningInstance("Tamsor", commandLine))
         return 0;
+
+    // A run without a user must end, not wait for a click on the crash message.
+    if (!isAutomationCommandLine(commandLine))
+        setCrashMessageProgram(juce::File::getSpecialLocation(juce::File::currentExecutableFile));
 
     juce::JUCEApplicationBase::createInstance = &createApplication;
     return juce::JUCEApplicationBase::main(count, pointers.data());

@@ -1,5 +1,6 @@
 // The program installs its crash handler first of all: a crash of the real program leaves a dump
-// in the shared crash folder and ends the program by that signal.
+// in the shared crash folder, shows its message through a fresh copy of the program and ends the
+// program by that signal once the message is closed.
 #include "services/crash/CrashDumpFormat.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/SpawnedProcess.h"
@@ -9,19 +10,59 @@
 #include <thread>
 #include <unistd.h>
 
+namespace
+{
+/** A child of `parent` whose command line holds `argument`, or 0. */
+pid_t childRunning(pid_t parent, const std::string& argument)
+{
+    for (const auto& entry : juce::File("/proc").findChildFiles(juce::File::findDirectories, false))
+    {
+        const int pid = entry.getFileName().getIntValue();
+        if (pid <= 0)
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks, so read after its closing bracket.
+        const auto stat = entry.getChildFile("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens(stat.fromLastOccurrenceOf(")", false, false), " ", "");
+        if (fields.size() < 3 || fields[2].getIntValue() != parent)
+            continue;
+        juce::MemoryBlock commandLine;
+        entry.getChildFile("cmdline").loadFileAsData(commandLine);
+        const std::string text(static_cast<const char*>(commandLine.getData()), commandLine.getSize());
+        if (text.find(argument) != std::string::npos)
+            return pid;
+    }
+    return 0;
+}
+/** The single-instance socket appears after the handler is in place. */
+bool waitForTheHandler(const app_test::ScratchUserFolders& folders)
+{
+    const auto socket = folders.runtime.getChildFile("Tamsor.socket");
+    for (int waited = 0; waited < 60000 && !socket.exists(); waited += 50)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return socket.exists();
+}
+} // namespace
+
 TEST(CrashWiring, CrashOfTheProgramLeavesADumpAndEndsByTheSignal)
 {
     app_test::ScratchUserFolders folders;
     test_support::SpawnedProcess program({TAMSOR_EXE}, {}, folders.scratch.file("program-output.txt"), true);
     ASSERT_TRUE(program.started());
-    // The single-instance socket appears after the handler is in place.
-    const auto socket = folders.runtime.getChildFile("Tamsor.socket");
-    for (int waited = 0; waited < 60000 && !socket.exists(); waited += 50)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(socket.exists());
+    ASSERT_TRUE(waitForTheHandler(folders));
 
     // To the main thread, as a fault of it would be.
     syscall(SYS_tgkill, program.processId(), program.processId(), SIGSEGV);
+    // The message box comes from a fresh copy of the program, and the crashed one waits for it.
+    pid_t message = 0;
+    for (int waited = 0; waited < 60000 && message == 0; waited += 50)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        message = childRunning(program.processId(), "--crash-message");
+    }
+    ASSERT_NE(message, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(kill(program.processId(), 0), 0) << "the crashed program waits while its message is shown";
+    EXPECT_EQ(kill(message, SIGTERM), 0); // as closing the box would
     const auto end = program.waitForEnd(60000);
     ASSERT_TRUE(end.finished);
     EXPECT_EQ(end.signal, SIGSEGV);
@@ -40,4 +81,23 @@ TEST(CrashWiring, CrashOfTheProgramLeavesADumpAndEndsByTheSignal)
     crash::CrashThreadIds ids;
     ASSERT_TRUE(dump.readThreadIds(ids));
     EXPECT_EQ((pid_t)ids.requestingThreadId, program.processId());
+}
+
+TEST(CrashWiring, AnAutomatedRunThatCrashesEndsWithoutWaitingForAMessage)
+{
+    // Nobody is there to close a message box: the run must end by the signal all the same.
+    app_test::ScratchUserFolders folders;
+    const auto photo = app_test::writeTestPhoto(folders.scratch.file("large photo.jpg"), 3000, 2000);
+    const auto drawing = folders.scratch.file("drawing.png");
+    test_support::SpawnedProcess program(
+        {TAMSOR_EXE, "-r", (photo.getFullPathName() + "," + drawing.getFullPathName()).toStdString()}, {},
+        folders.scratch.file("program-output.txt"), true);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(waitForTheHandler(folders));
+    syscall(SYS_tgkill, program.processId(), program.processId(), SIGSEGV);
+    const auto end = program.waitForEnd(60000);
+    ASSERT_TRUE(end.finished);
+    EXPECT_EQ(end.signal, SIGSEGV) << end.output;
+    EXPECT_TRUE(end.output.contains("The Application has encountered an error and will now close."));
+    EXPECT_FALSE(drawing.exists());
 }
