@@ -240,8 +240,10 @@ TEST(FactoryPresets, TavrenneDrawsBothMediaVisibleTogether)
 {
     // A mixed-media preset is only one when each medium changes the drawing: hiding the underdrawing
     // or the colour over it must show. Presets 01 to 04 lay each colour medium once.
-    constexpr double visibleMediumDifference = 5.0; // mean levels; these presets show 9 to 36
-    app_test::TamsorNames names;                    // the brush atlases come from the product's content bundle
+    // Mean levels a shown medium changes the drawing by; these presets show 9 to 36, a covered one < 1.
+    constexpr double visibleMediumDifference = 5.0;
+    // The brush atlases come from the product's content bundle.
+    app_test::TamsorNames names;
     RegisteredMedia media;
     ImageRef photo(synthetic::makePhoto(240, 180));
     FakeOwner owner;
