@@ -7,6 +7,7 @@
 #include "app/presets/PresetImageList.h"
 #include "app/presets/PresetImageListButton.h"
 #include "app/presets/PresetManager.h"
+#include "foundation/SxAppDelegate.h"
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "tests/support/TempFolder.h"
@@ -19,6 +20,15 @@
 
 namespace app_test
 {
+/** The product's names while it lives, so that its settings and its content bundle ("Tamsor.bin")
+    are found without the application. */
+struct TamsorNames : SxAppDelegate
+{
+    TamsorNames() { SxAppDelegate::setInstance(this); }
+    ~TamsorNames() override { SxAppDelegate::setInstance(nullptr); }
+    juce::String getAppName() const override { return "Tamsor"; }
+};
+
 /** Points the settings, data and runtime folders of this process into a scratch folder, and
     restores the previous values when it goes. */
 class ScratchUserFolders

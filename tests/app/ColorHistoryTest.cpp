@@ -1,20 +1,13 @@
 #include "AppTestSupport.h"
 
 #include "app/ColorHistoryAddon.h"
-#include "foundation/SxAppDelegate.h"
 #include "foundation/SxPropertySet.h"
 
 using app_test::ScratchUserFolders;
+using app_test::TamsorNames;
 
 namespace
 {
-struct TamsorNames : SxAppDelegate
-{
-    TamsorNames() { SxAppDelegate::setInstance(this); }
-    ~TamsorNames() override { SxAppDelegate::setInstance(nullptr); }
-    juce::String getAppName() const override { return "Tamsor"; }
-};
-
 struct Listener : ColorHistoryListener
 {
     void colorHistoryChanged(std::vector<SxPixel> colors, bool single) override

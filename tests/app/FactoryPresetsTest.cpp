@@ -1,5 +1,7 @@
 // The factory presets: their names, the catalogue the build compiled in (every preset a stack the
 // program loads, every thumbnail a 400 x 400 JPEG), and the copy into the user's folders.
+#include "AppTestSupport.h"
+
 #include "app/FactoryPresets.h"
 #include "app/presets/FactoryPresetNames.h"
 #include "app/presets/PresetFile.h"
@@ -15,35 +17,43 @@
 #include "layers/LayerRegistry.h"
 #include "layers/PastelEffect.h"
 #include "layers/StaticImageLayer.h"
+#include "tests/gpu/SyntheticPhoto.h"
 #include "tests/imaging/ContactSheet.h"
+#include "tests/layers/LayerTestSupport.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 namespace
 {
 /** The product's categories: folder (also the file base name), presets, extra numbers and the
-    class of the drawing layer above the paper. A category joins the catalogue when its medium does;
-    give its class here then. */
+    classes of the drawing layers above the paper: the medium, or for mixed media the underdrawings
+    and the colour media drawn over them. */
 struct ExpectedCategory
 {
     const char* folder;
     int count;
     juce::StringArray extraNumbers;
-    const char* effectClass;
+    juce::StringArray mediumClasses;
+    juce::StringArray colourClasses = {};
 };
 
 const ExpectedCategory productCategories[] = {
-    {"Chalk", 20, {}, "ChalkEffect"},
-    {"Charcoal", 17, {}, "CharcoalEffect"},
-    {"Colored Pencil", 21, {"07b"}, "ColoredPencilEffect"},
-    {"Conte", 20, {}, "ConteEffect"},
-    {"Crayon", 20, {}, "CrayonEffect"},
-    {"Tavrenne", 21, {}, ""},
-    {"Pastel", 7, {}, "PastelEffect"},
-    {"Pencil", 17, {}, "GraphitePencilEffect"},
+    {"Chalk", 20, {}, {"ChalkEffect"}},
+    {"Charcoal", 17, {}, {"CharcoalEffect"}},
+    {"Colored Pencil", 21, {"07b"}, {"ColoredPencilEffect"}},
+    {"Conte", 20, {}, {"ConteEffect"}},
+    {"Crayon", 20, {}, {"CrayonEffect"}},
+    {"Tavrenne",
+     21,
+     {},
+     {"CharcoalEffect", "ConteEffect", "GraphitePencilEffect"},
+     {"PastelEffect", "ChalkEffect", "ColoredPencilEffect", "CrayonEffect"}},
+    {"Pastel", 7, {}, {"PastelEffect"}},
+    {"Pencil", 17, {}, {"GraphitePencilEffect"}},
 };
 
 const ExpectedCategory* findExpected(const juce::String& folder)
@@ -60,6 +70,19 @@ juce::StringArray catalogueNames(const SxCatalogue& catalogue)
     for (int i = 0; i < catalogue.size(); ++i)
         names.add(catalogue.getName(i));
     return names;
+}
+
+/** The mean difference of two pictures of one size over their colour channels, in levels. */
+double meanColourDifference(const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
+{
+    double sum = 0.0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+        {
+            const SxPixel p = a.getPixel(x, y), q = b.getPixel(x, y);
+            sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+        }
+    return sum / (3.0 * a.width * a.height);
 }
 
 /** The registry as the program fills it for the media the catalogue holds; emptied afterwards. */
@@ -123,7 +146,7 @@ TEST(FactoryPresetNames, NumberedFromOneWithExtrasAfterTheirNumber)
     EXPECT_EQ(files[16], "Colored Pencil 08.jpg");
 }
 
-TEST(FactoryPresets, CatalogueHoldsTheMediaThatExistNamedInOrder)
+TEST(FactoryPresets, CatalogueHoldsEveryCategoryNamedInOrder)
 {
     const auto categories = getFactoryPresetCategories();
     juce::StringArray folders;
@@ -137,17 +160,19 @@ TEST(FactoryPresets, CatalogueHoldsTheMediaThatExistNamedInOrder)
                                                        expected->folder, expected->count, expected->extraNumbers)))
             << category.folderName;
     }
-    EXPECT_TRUE(folders.contains("Chalk"));
-    EXPECT_TRUE(folders.contains("Pastel"));
+    juce::StringArray product;
+    for (const auto& category : productCategories)
+        product.add(category.folder);
+    EXPECT_EQ(folders, product) << "every category, in the catalogue's order";
     EXPECT_EQ(getFactoryPresetCategories().getFirst().files, categories.getFirst().files) << "built once";
 }
 
-TEST(FactoryPresets, EveryPresetLoadsAsPaperUnderItsMediumAndEveryThumbnailIs400Square)
+TEST(FactoryPresets, EveryPresetLoadsAsPaperUnderItsMediaAndEveryThumbnailIs400Square)
 {
     RegisteredMedia media;
     SxImageRgbaBytes photo(60, 40);
     photo.fill(0xffffffffu);
-    std::set<juce::String> distinctSettings, distinctThumbnails;
+    std::set<juce::String> distinctSettings, distinctThumbnails, mixedPairs;
     int presetCount = 0;
 
     for (const auto& category : getFactoryPresetCategories())
@@ -184,15 +209,97 @@ TEST(FactoryPresets, EveryPresetLoadsAsPaperUnderItsMediumAndEveryThumbnailIs400
             imageLayer->picture = &photo;
             manager.appendLayer(imageLayer);
             manager.loadLayerStack(settings, nullptr, {}, false);
-            ASSERT_EQ(manager.getNumLayers(), 3);
+            const bool mixed = !expected->colourClasses.isEmpty();
+            ASSERT_EQ(manager.getNumLayers(), mixed ? 4 : 3);
             EXPECT_EQ(layerClassName(*manager.getLayer(1)), "CanvasEffectV2");
-            EXPECT_EQ(layerClassName(*manager.getLayer(2)), juce::String(expected->effectClass));
-            EXPECT_EQ(manager.getSelectedLayer(), manager.getLayer(2)) << "the medium comes up selected";
+            const juce::String medium = layerClassName(*manager.getLayer(2));
+            EXPECT_TRUE(expected->mediumClasses.contains(medium)) << medium;
+            Layer* top = manager.getLayer(manager.getNumLayers() - 1);
+            EXPECT_EQ(manager.getSelectedLayer(), top) << "the top medium comes up selected";
+            if (mixed)
+            {
+                const juce::String colour = layerClassName(*top);
+                EXPECT_TRUE(expected->colourClasses.contains(colour)) << colour;
+                EXPECT_EQ(manager.getLayer(2)->opacity, 1.0f);
+                EXPECT_LT(top->opacity, 1.0f) << "the underdrawing shows through the colour";
+                if (auto* chalk = dynamic_cast<ChalkEffect*>(top))
+                {
+                    EXPECT_LT(chalk->backgroundStrength, 0.35f) << "no fill hides the underdrawing";
+                }
+                mixedPairs.insert(medium + " under " + colour);
+            }
         }
     }
-    EXPECT_GE(presetCount, 122);
+    EXPECT_EQ((int)mixedPairs.size(), 12) << "every underdrawing meets every colour medium";
+    EXPECT_EQ(presetCount, 144);
     EXPECT_EQ((int)distinctSettings.size(), presetCount) << "every preset has settings of its own";
     EXPECT_EQ((int)distinctThumbnails.size(), presetCount);
+}
+
+TEST(FactoryPresets, TavrenneDrawsBothMediaVisibleTogether)
+{
+    // A mixed-media preset is only one when each medium changes the drawing: hiding the underdrawing
+    // or the colour over it must show. Presets 01 to 04 lay each colour medium once.
+    // Mean levels a shown medium changes the drawing by; these presets show 9 to 36, a covered one < 1.
+    constexpr double visibleMediumDifference = 5.0;
+    // The brush atlases come from the product's content bundle.
+    app_test::TamsorNames names;
+    RegisteredMedia media;
+    ImageRef photo(synthetic::makePhoto(240, 180));
+    FakeOwner owner;
+    owner.source = photo.get();
+    RecordingListener listener;
+    listener.scale = 240.0f / 1024.0f; // the program's render scale for this photo
+    const SxCatalogue* tavrenne = nullptr;
+    for (const auto& category : getFactoryPresetCategories())
+        if (category.folderName == "Tavrenne")
+            tavrenne = category.files;
+    ASSERT_NE(tavrenne, nullptr);
+
+    std::vector<SxImageRgbaBytes> tiles;
+    for (int preset = 0; preset < 4; ++preset)
+    {
+        const int file = preset * 2 + 1;
+        SCOPED_TRACE(tavrenne->getName(file));
+        SxPropertySet settings;
+        ASSERT_TRUE(presets::parsePresetSettings((const char*)tavrenne->getData(file), (size_t)tavrenne->getSize(file),
+                                                 false, settings));
+        LayerManager manager;
+        manager.listener = &listener;
+        auto* imageLayer = new StaticImageLayer();
+        imageLayer->picture = photo.get();
+        manager.appendLayer(imageLayer);
+        manager.loadLayerStack(settings, &owner, {}, false);
+        ASSERT_EQ(manager.getNumLayers(), 4);
+        for (int i = 1; i < manager.getNumLayers(); ++i)
+            manager.getLayer(i)->sourceImageChanged(photo.get(), 0); // as the program does after a preset
+        Layer& underdrawing = *manager.getLayer(2);
+        Layer& colour = *manager.getLayer(3);
+
+        auto drawWith = [&](bool underdrawingShown, bool colourShown)
+        {
+            underdrawing.setVisible(underdrawingShown);
+            colour.setVisible(colourShown);
+            manager.markAllDirty();
+            // Drawn as the program draws preset thumbnails, with the small brush atlases.
+            RenderContext context;
+            context.renderScale = listener.scale;
+            context.smallBrushes = true;
+            manager.setPendingRenderContext(context);
+            return ImageRef(manager.renderStack(nullptr, false, true));
+        };
+        const ImageRef both = drawWith(true, true), colourAlone = drawWith(false, true),
+                       underdrawingAlone = drawWith(true, false);
+        ASSERT_TRUE(both != nullptr && colourAlone != nullptr && underdrawingAlone != nullptr);
+        EXPECT_GT(meanColourDifference(*both, *colourAlone), visibleMediumDifference)
+            << layerClassName(underdrawing) << " is hidden under " << layerClassName(colour);
+        EXPECT_GT(meanColourDifference(*both, *underdrawingAlone), visibleMediumDifference)
+            << layerClassName(colour) << " adds nothing over " << layerClassName(underdrawing);
+        for (const SxImageRgbaBytes* picture : {underdrawingAlone.get(), colourAlone.get(), both.get()})
+            tiles.push_back(*picture);
+    }
+    // Each row: the underdrawing alone, the colour alone, both; left for looking at.
+    imagingtest::contactSheet(tiles, 3, photo->width, photo->height, "factory_presets_tavrenne_layers.png");
 }
 
 TEST(FactoryPresets, ThumbnailsContactSheet)

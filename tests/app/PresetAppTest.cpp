@@ -245,6 +245,15 @@ TEST(PresetApp, FirstStartShowsTheFactoryPresetsInTheBrowser)
                     .contains(static_cast<CanvasEffectV2*>(app.manager().getLayer(1))->edgeImageName))
         << "Pastel 02 has a painted edge";
     EXPECT_NE(static_cast<CanvasEffectV2*>(app.manager().getLayer(1))->edgeImageName, "aNone");
+
+    // A mixed-media preset brings both media, the colour over the underdrawing and selected.
+    const int tavrenne = tiles->getNames().indexOf("Tavrenne");
+    ASSERT_GE(tavrenne, 0);
+    tiles->buttonClicked(tiles->getTile(tavrenne));
+    ASSERT_TRUE(pumpUntil([&] { return list.getButtons().size() == 21; }, 5000));
+    choose(app.component(), list.getButtons()[0]->mPresetFile);
+    EXPECT_EQ(classNames(app.manager()), juce::StringArray({"Paper", "Charcoal", "Pastel"}));
+    EXPECT_EQ(app.manager().getSelectedLayer(), app.manager().getLayer(3));
 }
 
 TEST(PresetApp, NameClashAsksAndCancelAsksForANameAgain)

@@ -10,7 +10,7 @@ TEST(PresetGenerator, ASecondRunWritesTheSameBytes)
     const juce::File again = scratch.getFile();
 
     ASSERT_TRUE(tools_test::runGenerator({TAMSOR_PRESETS_EXE, again.getFullPathName(), TAMSOR_PRESETS_PHOTO}, 600000));
-    tools_test::expectSameFiles(built, again, 244);
+    tools_test::expectSameFiles(built, again, 286);
     again.deleteRecursively();
 }
 

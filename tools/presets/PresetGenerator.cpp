@@ -1,7 +1,8 @@
 // Generates the factory presets the program writes into the user's preset folders at first start:
 // per category a folder of presets "<Name> NN", each a thumbnail "<Name> NN.jpg" and a preset file
 // "<Name> NN.pre" ("VER2" and the layer stack as a pair stream). Every preset is a real stack, the
-// paper and a drawing medium, whose settings come from the layers' own random defaults drawn from a
+// paper and a drawing medium (for the mixed-media category "Tavrenne" a monochrome underdrawing and
+// a colour medium over it), whose settings come from the layers' own random defaults drawn from a
 // seed of the preset; its thumbnail is that stack drawn by the layers over the small photo, framed as
 // the program frames its own preset thumbnails. Also writes presets.list (every file, category by
 // category) and folders.list (each category's folder with the number of its files) for the
@@ -13,8 +14,10 @@
 //
 // Adding a category when its medium lands: include the effect's header and add one row to
 // `categories` (folder, file base name, number of presets, extra numbers such as "07b", the effect
-// class, a seed not used by another row). The build generates it, the program embeds it and writes
-// it at first start with no other change. Its tests then want the medium's class in
+// class, a seed not used by another row). A mixed-media row gives lists instead, taken in turn preset
+// by preset: the underdrawings in the medium's place, and after the seed the colour media with the
+// opacity each is drawn at over them. The build generates it, the program embeds it and writes it at
+// first start with no other change. Its tests then want the media's classes in
 // tests/app/FactoryPresetsTest.cpp (`productCategories`, `RegisteredMedia`) and a look at the new
 // contact sheet before its golden picture is rewritten (TAMSOR_UPDATE_GOLDEN=1).
 #include "app/presets/FactoryPresetNames.h"
@@ -23,6 +26,7 @@
 #include "foundation/SxContentBundle.h"
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxNumberText.h"
 #include "foundation/SxPixel.h"
 #include "foundation/SxPropertySet.h"
 #include "foundation/SxSystemRandom.h"
@@ -41,6 +45,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
+#include <initializer_list>
+#include <vector>
 
 namespace
 {
@@ -49,6 +55,30 @@ template <typename Effect> Layer* makeEffect()
     return new Effect();
 }
 
+using EffectMaker = Layer* (*)();
+
+/** A medium of a preset's layer. Over an underdrawing it is drawn at `opacity`, so that the lines
+    beneath show through it. */
+struct Medium
+{
+    EffectMaker make;
+    float opacity = 1.0f;
+};
+
+/** The medium of one layer of a category's presets: always the same, or several taken in turn,
+    preset by preset. */
+struct MediumChoice
+{
+    MediumChoice() = default;
+    MediumChoice(EffectMaker only) : media{{only}} {}
+    MediumChoice(std::initializer_list<Medium> inTurn) : media(inTurn) {}
+
+    bool isEmpty() const { return media.empty(); }
+    const Medium& forPreset(int presetIndex) const { return media[size_t(presetIndex) % media.size()]; }
+
+    std::vector<Medium> media;
+};
+
 /** One category of factory presets. */
 struct Category
 {
@@ -56,19 +86,37 @@ struct Category
     const char* baseName;
     int count;
     juce::StringArray extraNumbers;
-    Layer* (*makeEffect)();
+    MediumChoice medium; ///< the drawing on the paper; in mixed media the underdrawing
     juce::int64 seed;
+    MediumChoice colourMedium = {}; ///< mixed media: the colour drawn over the underdrawing
 };
 
+// The colour media's opacities over an underdrawing: pastel's underpainting covers everything and
+// coloured pencil comes out close to the photo, so both need more of the lines let through.
 const Category categories[] = {
     {"Chalk", "Chalk", 20, {}, &makeEffect<ChalkEffect>, 1100},
     {"Charcoal", "Charcoal", 17, {}, &makeEffect<CharcoalEffect>, 1200},
     {"Colored Pencil", "Colored Pencil", 21, {"07b"}, &makeEffect<ColoredPencilEffect>, 1300},
     {"Conte", "Conte", 20, {}, &makeEffect<ConteEffect>, 1400},
     {"Crayon", "Crayon", 20, {}, &makeEffect<CrayonEffect>, 1500},
+    // Three underdrawings against four colours: the first twelve presets meet every pair once.
+    {"Tavrenne",
+     "Tavrenne",
+     21,
+     {},
+     {{&makeEffect<CharcoalEffect>}, {&makeEffect<ConteEffect>}, {&makeEffect<GraphitePencilEffect>}},
+     1600,
+     {{&makeEffect<PastelEffect>, 0.5f},
+      {&makeEffect<ChalkEffect>, 0.7f},
+      {&makeEffect<ColoredPencilEffect>, 0.55f},
+      {&makeEffect<CrayonEffect>, 0.7f}}},
     {"Pastel", "Pastel", 7, {}, &makeEffect<PastelEffect>, 1700},
     {"Pencil", "Pencil", 17, {}, &makeEffect<GraphitePencilEffect>, 1800},
 };
+
+/** The share of a chalk-family colour medium's random background fill kept over an underdrawing:
+    the full fill would hide the lines beneath between the strokes. */
+constexpr float colourBackgroundShare = 0.25f;
 
 /** A ground the drawing sits on: a solid colour, or a paper picture of the "Corbenstudio_CanvasPapers"
     bundle tinted by luminance. The relief style comes from the paper's random defaults. */
@@ -150,6 +198,25 @@ void applyPaperLook(CanvasEffectV2& paper, const PaperLook& look, int presetInde
     paper.publishCanvasSettings();
 }
 
+/** Appends the medium with its random defaults over the stack and returns it; over an underdrawing
+    it is thinned so that the underdrawing shows through. */
+Layer* appendMedium(LayerManager& manager, GeneratorOwner& owner, SxImageRgbaBytes& photo, const Medium& medium,
+                    bool overUnderdrawing)
+{
+    Layer* effect = medium.make();
+    effect->layerCallback = &owner;
+    effect->randomizeDefaults();
+    if (overUnderdrawing)
+    {
+        effect->opacity = medium.opacity;
+        if (auto* chalk = dynamic_cast<ChalkEffect*>(effect))
+            chalk->backgroundStrength = roundToSavedDigits(chalk->backgroundStrength * colourBackgroundShare);
+    }
+    manager.appendLayer(effect);
+    effect->sourceImageChanged(&photo, 0);
+    return effect;
+}
+
 /** Draws and writes one preset; false when anything failed. */
 bool generatePreset(const Category& category, int index, const juce::String& name, SxImageRgbaBytes& photo,
                     const juce::StringArray& edges, const juce::File& folder)
@@ -175,11 +242,10 @@ bool generatePreset(const Category& category, int index, const juce::String& nam
     const int lookIndex = int((category.seed / 100 + index) % juce::numElementsInArray(paperLooks));
     applyPaperLook(*paper, paperLooks[lookIndex], index, edges);
 
-    Layer* effect = category.makeEffect();
-    effect->layerCallback = &owner;
-    effect->randomizeDefaults();
-    manager.appendLayer(effect);
-    effect->sourceImageChanged(&photo, 0);
+    // Each medium draws its random defaults in turn, bottom to top; the top one comes up selected.
+    Layer* effect = appendMedium(manager, owner, photo, category.medium.forPreset(index), false);
+    if (!category.colourMedium.isEmpty())
+        effect = appendMedium(manager, owner, photo, category.colourMedium.forPreset(index), true);
     manager.selectLayer(effect, true);
     manager.markAllDirty();
     // Thumbnails are drawn as the program draws its preset thumbnails: with the small brush atlases.
