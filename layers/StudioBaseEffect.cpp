@@ -368,8 +368,8 @@ void StudioBaseEffect::applyArtisticOverlay(SxImageRgbaBytes* image, RenderConte
     SxImageRgbaBytes* overlay =
         loadBundleRgbaImage(context->smallBrushes ? "Thumbnail_Artistic_Overlay" : overlayBundle, name);
     if (overlay == nullptr)
-        return; // a missing entry leaves the picture as it is    boxBlurRgbaFractional(*overlay, *overlay,
-                // context->renderScale * 25.0f);
+        return; // a missing entry leaves the picture as it is
+    boxBlurRgbaFractional(*overlay, *overlay, context->renderScale * 25.0f);
     // A failed blend may leave some tiles blended: work on a copy and keep it only when it worked.
     SxImageRgbaBytes* blended = image->clone();
     const juce::Result result = overlayImageOnGpu(*blended, *overlay, strength * 0.75f);

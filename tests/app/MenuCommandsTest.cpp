@@ -175,10 +175,13 @@ TEST(MenuCommands, TabTogglesThePanelsOncePerPress)
     };
     // The column slides: wait for it to arrive rather than for the time the slide should take.
     press();
-    widgets_test::pumpUntil([&] { return column->getX() == component.getWidth(); }, 10000);
+    // Both panels must have left before the next press counts them as hidden.
+    widgets_test::pumpUntil(
+        [&] { return column->getX() == component.getWidth() && presets->getY() >= component.getHeight(); }, 10000);
     EXPECT_EQ(column->getX(), component.getWidth()) << "hidden";
     press();
-    widgets_test::pumpUntil([&] { return column->getX() == shownX; }, 10000);
+    widgets_test::pumpUntil([&] { return column->getX() == shownX && presets->getY() == component.getHeight() - 140; },
+                            10000);
     EXPECT_EQ(column->getX(), shownX) << "shown again";
 }
 

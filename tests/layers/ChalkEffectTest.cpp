@@ -538,6 +538,27 @@ TEST(ChalkEffect, ArtisticFinishChangesTheColoursOnlyWithANameAndStrength)
         chalk.applyArtisticOverlay(image.get(), &context);
         EXPECT_EQ(!image->equals(*photo), c.changes) << c.name << " " << c.strength;
     }
+
+    // The finish is the overlay blurred wide: on a flat grey picture it leaves soft tone changes, not
+    // the overlay's own grain.
+    ImageRef flat(new SxImageRgbaBytes(400, 300));
+    flat->fill(sxPackColour(255, 128, 128, 128));
+    chalk.overlayTextureFileName = "Artistic_01";
+    chalk.overlayStrength = 1.0f;
+    context = contextFor(*flat);
+    ImageRef finished(flat->clone());
+    chalk.applyArtisticOverlay(finished.get(), &context);
+    double change = 0.0, grain = 0.0;
+    for (int y = 0; y < finished->height; ++y)
+        for (int x = 1; x < finished->width; ++x)
+        {
+            const SxPixel p = finished->getPixel(x, y), left = finished->getPixel(x - 1, y);
+            change += std::abs(int(p.g) - 128);
+            grain += std::abs(int(p.g) - int(left.g));
+        }
+    const double pixels = double(finished->height) * double(finished->width - 1);
+    EXPECT_GT(change / pixels, 5.0); // reached 10.9
+    EXPECT_LT(grain / pixels, 1.0);  // reached 0.56; the overlay unblurred gives 1.66
     GfxOpenGLESContext::releaseAll();
 }
 
