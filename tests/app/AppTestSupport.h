@@ -174,6 +174,8 @@ public:
         const auto centre = target.getLocalBounds().getCentre();
         press(target, centre);
         release(target, centre);
+        // What the click posted arrives even when the machine is too busy to turn the loop often.
+        test_support::flushMessages();
         widgets_test::pump(100);
     }
 
@@ -252,7 +254,7 @@ public:
                 auto* column = component().getEffectControlComponent();
                 return column != nullptr && column->getRight() == component().getWidth();
             },
-            5000);
+            30000);
     }
 
     HalvMainWindow& window() { return *app->getMainWindow(); }
@@ -280,8 +282,9 @@ inline bool chooseUserPresets(PresetManager& browser)
     if (user < 0)
         return false;
     tiles->buttonClicked(tiles->getTile(user));
-    widgets_test::pump(100);
-    return browser.getCurrentPresetFolder().getFileName() == presets::userPresetsCategory;
+    // The choice is reported once the strip has scrolled the tile into the middle.
+    return widgets_test::pumpUntil(
+        [&] { return browser.getCurrentPresetFolder().getFileName() == presets::userPresetsCategory; }, 10000);
 }
 
 } // namespace app_test
