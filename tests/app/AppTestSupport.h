@@ -11,6 +11,8 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WidgetTestWindow.h"
+#include "widgets/SxBorderComponents.h"
+#include "widgets/SxScroller.h"
 
 #include <gtest/gtest.h>
 
@@ -273,6 +275,39 @@ inline void showFixedThumbnails(PresetManager& browser)
     for (auto* button : browser.getImageList()->getButtons())
         browser.presetPreviewRendered(button->mPresetFile, &fixed);
 }
+/** Whether the browser has ended its slide and its tile scroll, and no selection frame is still
+    fading in. */
+inline bool browserSettled(PresetManager& browser)
+{
+    if (browser.isSliding())
+        return false;
+    for (int id : {PresetManager::slidOutTimer, PresetManager::slidInTimer, PresetManager::effectTileTimer,
+                   PresetManager::appTileTimer})
+        if (browser.isTimerRunning(id))
+            return false;
+    if (auto* tiles = browser.getTileScroller(); tiles != nullptr && (tiles->isTimerRunning(SxScroller::easeTimerId) ||
+                                                                      tiles->isTimerRunning(SxScroller::glideTimerId)))
+        return false;
+    juce::Array<juce::Component*> all;
+    sx::getAllDescendants(browser, all);
+    for (auto* child : all)
+        if (dynamic_cast<WhiteTurquoiseThickBorderComponent*>(child) != nullptr && child->isVisible() &&
+            child->getAlpha() < 1.0f)
+            return false;
+    return true;
+}
+
+/** Whether the right column and the preset browser have ended their slides and the steps that
+    follow them. */
+inline bool panelsSettled(GenericAppComponent& component)
+{
+    for (int id : {GenericAppComponent::hideControlColumnTimer, GenericAppComponent::showControlColumnTimer})
+        if (component.isTimerRunning(id))
+            return false;
+    auto* browser = component.getPresetManager();
+    return browser == nullptr || browserSettled(*browser);
+}
+
 /** Clicks the "User Presets" tile when the browser has one (the first start adds the factory
     categories before it); true when it is then the current category. */
 inline bool chooseUserPresets(PresetManager& browser)

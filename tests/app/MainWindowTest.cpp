@@ -137,7 +137,7 @@ TEST(MainWindow, LaysOutTheInterfaceAndWritesAScreenshot)
     auto* browser = component.getPresetManager();
     ASSERT_TRUE(widgets_test::pumpUntil([&] { return !browser->getImageList()->getButtons().isEmpty(); }, 10000));
     app_test::showFixedThumbnails(*browser);
-    widgets_test::pump(100);
+    widgets_test::pumpUntil([&] { return app_test::panelsSettled(component); }, 10000);
     const auto shot = running.window().createComponentSnapshot(running.window().getLocalBounds());
     EXPECT_TRUE(test_support::writeSnapshot(shot, "app_main_window.png"));
     EXPECT_TRUE(test_support::matchesGolden(shot, "app/main_window", test_support::golden::textRendering));

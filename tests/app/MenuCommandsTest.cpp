@@ -160,8 +160,8 @@ TEST(MenuCommands, TabTogglesThePanelsOncePerPress)
     // Tab does nothing while the panels still slide in: wait for the preset browser to dock.
     auto* presets = component.findChildById("presetControlComponent");
     ASSERT_NE(presets, nullptr);
-    ASSERT_TRUE(widgets_test::pumpUntil([&] { return presets->getY() == component.getHeight() - 140; }, 10000));
-    widgets_test::pump(300);
+    ASSERT_TRUE(widgets_test::pumpUntil(
+        [&] { return presets->getY() == component.getHeight() - 140 && app_test::panelsSettled(component); }, 10000));
 
     // The key goes the way the system sends it: state change, then the press.
     auto press = [&]
@@ -175,23 +175,17 @@ TEST(MenuCommands, TabTogglesThePanelsOncePerPress)
     };
     // Both panels slide, each with a step after its slide, and a press while either still moves
     // would see them half out: wait for both to end rather than for the time the slides should take.
-    auto* browser = component.getPresetManager();
-    ASSERT_NE(browser, nullptr);
-    const auto settled = [&]
-    {
-        for (int id : {GenericAppComponent::hideControlColumnTimer, GenericAppComponent::showControlColumnTimer})
-            if (component.isTimerRunning(id))
-                return false;
-        return !browser->isSliding() && !browser->isTimerRunning(PresetManager::slidOutTimer) &&
-               !browser->isTimerRunning(PresetManager::slidInTimer);
-    };
     press();
     widgets_test::pumpUntil(
-        [&] { return column->getX() == component.getWidth() && presets->getY() >= component.getHeight() && settled(); },
+        [&]
+        {
+            return column->getX() == component.getWidth() && presets->getY() >= component.getHeight() &&
+                   app_test::panelsSettled(component);
+        },
         10000);
     EXPECT_EQ(column->getX(), component.getWidth()) << "hidden";
     press();
-    widgets_test::pumpUntil([&] { return column->getX() == shownX && settled(); }, 10000);
+    widgets_test::pumpUntil([&] { return column->getX() == shownX && app_test::panelsSettled(component); }, 10000);
     EXPECT_EQ(column->getX(), shownX) << "shown again";
 }
 

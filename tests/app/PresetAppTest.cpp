@@ -15,10 +15,8 @@
 #include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
 #include "widgets/SxAlerts.h"
-#include "widgets/SxBorderComponents.h"
 #include "widgets/SxCallOutBox.h"
 #include "widgets/SxDialogs.h"
-#include "widgets/SxScroller.h"
 
 using app_test::chooseUserPresets;
 using app_test::RealOpens;
@@ -43,28 +41,6 @@ juce::StringArray classNames(LayerManager& manager)
     for (int i = 1; i < manager.getNumLayers(); ++i)
         names.add(manager.getLayer(i)->getTypeName());
     return names;
-}
-
-/** Whether the browser has ended its slide and its tile scroll, and no selection frame is still
-    fading in. */
-bool browserSettled(PresetManager& browser)
-{
-    if (browser.isSliding())
-        return false;
-    for (int id : {PresetManager::slidOutTimer, PresetManager::slidInTimer, PresetManager::effectTileTimer,
-                   PresetManager::appTileTimer})
-        if (browser.isTimerRunning(id))
-            return false;
-    if (auto* tiles = browser.getTileScroller(); tiles != nullptr && (tiles->isTimerRunning(SxScroller::easeTimerId) ||
-                                                                      tiles->isTimerRunning(SxScroller::glideTimerId)))
-        return false;
-    juce::Array<juce::Component*> all;
-    sx::getAllDescendants(browser, all);
-    for (auto* child : all)
-        if (dynamic_cast<WhiteTurquoiseThickBorderComponent*>(child) != nullptr && child->isVisible() &&
-            child->getAlpha() < 1.0f)
-            return false;
-    return true;
 }
 
 /** The alert of that identifier over the window, or null. */
@@ -207,7 +183,7 @@ TEST(PresetApp, SavedPresetBringsTheStackBack)
     ASSERT_TRUE(component.writePresetFile("Chalk on top", presets::effectPreset));
     ASSERT_TRUE(component.writePresetFile("Chalk layer", presets::layerPreset));
     ASSERT_TRUE(pumpUntil([&] { return browser->getImageList()->getButtons().size() == 3; }, 10000));
-    pumpUntil([&] { return browserSettled(*browser); }, 10000);
+    pumpUntil([&] { return app_test::browserSettled(*browser); }, 10000);
     const auto shot = browser->createComponentSnapshot(browser->getLocalBounds());
     EXPECT_TRUE(test_support::writeSnapshot(shot, "preset_browser.png"));
     EXPECT_TRUE(test_support::writeSnapshot(running.window().createComponentSnapshot(running.window().getLocalBounds()),
@@ -239,7 +215,7 @@ TEST(PresetApp, FirstStartShowsTheFactoryPresetsInTheBrowser)
     ASSERT_TRUE(pumpUntil([&] { return list.getButtons().size() == 20; }, 10000));
     EXPECT_EQ(namesShown()[0], "Chalk 01.pre");
     EXPECT_EQ(namesShown()[19], "Chalk 20.pre");
-    pumpUntil([&] { return browserSettled(browser); }, 10000);
+    pumpUntil([&] { return app_test::browserSettled(browser); }, 10000);
     EXPECT_TRUE(test_support::writeSnapshot(browser.createComponentSnapshot(browser.getLocalBounds()),
                                             "preset_browser_factory.png"));
     EXPECT_TRUE(test_support::writeSnapshot(window.createComponentSnapshot(window.getLocalBounds()),
