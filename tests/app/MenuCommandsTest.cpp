@@ -166,7 +166,15 @@ TEST(MenuCommands, TabTogglesThePanelsOncePerPress)
     // The key goes the way the system sends it: state change, then the press.
     auto press = [&]
     {
-        component.grabKeyboardFocus();
+        // A window of a test beside this one may hold the display's focus for a while, and the key
+        // only reaches the focused window: wait until ours has it again.
+        widgets_test::pumpUntil(
+            [&]
+            {
+                component.grabKeyboardFocus();
+                return component.hasKeyboardFocus(true);
+            },
+            10000);
         auto* peer = running.window().getPeer();
         ASSERT_NE(peer, nullptr);
         peer->handleKeyUpOrDown(true);
