@@ -84,7 +84,8 @@ TEST(ActivityWindow, StatusTextFromTheWorkerReachesTheOverlayWhileItWorks)
                       {
                           self.setStatusText("Writing layers");
                           // The worker goes on until the overlay has shown its text (or gives up).
-                          for (int i = 0; i < 500 && !seen; ++i)
+                          const auto giveUpAt = juce::Time::getMillisecondCounter() + 30000;
+                          while (!seen && juce::Time::getMillisecondCounter() < giveUpAt)
                               juce::Thread::sleep(10);
                       });
     Poll poll(

@@ -12,6 +12,8 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WidgetTestWindow.h"
+#include "widgets/SxBorderComponents.h"
+#include "widgets/SxScroller.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +186,8 @@ public:
         const auto centre = target.getLocalBounds().getCentre();
         press(target, centre);
         release(target, centre);
+        // What the click posted arrives even when the machine is too busy to turn the loop often.
+        test_support::flushMessages();
         widgets_test::pump(100);
     }
 
@@ -262,7 +266,7 @@ public:
                 auto* column = component().getEffectControlComponent();
                 return column != nullptr && column->getRight() == component().getWidth();
             },
-            5000);
+            30000);
     }
 
     HalvMainWindow& window() { return *app->getMainWindow(); }
@@ -281,6 +285,39 @@ inline void showFixedThumbnails(PresetManager& browser)
     for (auto* button : browser.getImageList()->getButtons())
         browser.presetPreviewRendered(button->mPresetFile, &fixed);
 }
+/** Whether the browser has ended its slide and its tile scroll, and no selection frame is still
+    fading in. */
+inline bool browserSettled(PresetManager& browser)
+{
+    if (browser.isSliding())
+        return false;
+    for (int id : {PresetManager::slidOutTimer, PresetManager::slidInTimer, PresetManager::effectTileTimer,
+                   PresetManager::appTileTimer})
+        if (browser.isTimerRunning(id))
+            return false;
+    if (auto* tiles = browser.getTileScroller(); tiles != nullptr && (tiles->isTimerRunning(SxScroller::easeTimerId) ||
+                                                                      tiles->isTimerRunning(SxScroller::glideTimerId)))
+        return false;
+    juce::Array<juce::Component*> all;
+    sx::getAllDescendants(browser, all);
+    for (auto* child : all)
+        if (dynamic_cast<WhiteTurquoiseThickBorderComponent*>(child) != nullptr && child->isVisible() &&
+            child->getAlpha() < 1.0f)
+            return false;
+    return true;
+}
+
+/** Whether the right column and the preset browser have ended their slides and the steps that
+    follow them. */
+inline bool panelsSettled(GenericAppComponent& component)
+{
+    for (int id : {GenericAppComponent::hideControlColumnTimer, GenericAppComponent::showControlColumnTimer})
+        if (component.isTimerRunning(id))
+            return false;
+    auto* browser = component.getPresetManager();
+    return browser == nullptr || browserSettled(*browser);
+}
+
 /** Clicks the "User Presets" tile when the browser has one (the first start adds the factory
     categories before it); true when it is then the current category. */
 inline bool chooseUserPresets(PresetManager& browser)
@@ -290,8 +327,9 @@ inline bool chooseUserPresets(PresetManager& browser)
     if (user < 0)
         return false;
     tiles->buttonClicked(tiles->getTile(user));
-    widgets_test::pump(100);
-    return browser.getCurrentPresetFolder().getFileName() == presets::userPresetsCategory;
+    // The choice is reported once the strip has scrolled the tile into the middle.
+    return widgets_test::pumpUntil(
+        [&] { return browser.getCurrentPresetFolder().getFileName() == presets::userPresetsCategory; }, 10000);
 }
 
 } // namespace app_test

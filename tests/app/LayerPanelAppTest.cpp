@@ -142,7 +142,7 @@ TEST(LayerPanelApp, TheStackFollowsThePanelAndUndo)
                     return false;
             return true;
         },
-        5000));
+        10000));
     const auto picture = panel->createComponentSnapshot(panel->getLocalBounds());
     EXPECT_TRUE(test_support::writeSnapshot(picture, "layer_panel.png"));
     EXPECT_TRUE(test_support::writeSnapshot(running.window().createComponentSnapshot(running.window().getLocalBounds()),

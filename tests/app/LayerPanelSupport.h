@@ -185,8 +185,8 @@ struct PanelScene
         widgets_test::pumpUntil(
             [this]
             { return !panel->getAnimator().isAnimating() && !panel->isTimerRunning(LayerController::fadeInTimer); },
-            5000);
-        widgets_test::pumpUntil([this] { return !panel->getAnimator().isAnimating(); }, 5000);
+            10000);
+        widgets_test::pumpUntil([this] { return !panel->getAnimator().isAnimating(); }, 10000);
         widgets_test::pump(30);
     }
 

@@ -114,7 +114,7 @@ TEST(MainWindow, LaysOutTheInterfaceAndWritesAScreenshot)
     auto* presets = component.findChildById("presetControlComponent");
     ASSERT_NE(presets, nullptr);
     const int browserHeight = 140;
-    ASSERT_TRUE(widgets_test::pumpUntil([&] { return presets->getY() == h - browserHeight; }, 3000));
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return presets->getY() == h - browserHeight; }, 10000));
 
     auto* column = component.getEffectControlComponent();
     EXPECT_EQ(column->getBounds(), juce::Rectangle<int>(w - 256, 33, 256, h - 33 - browserHeight));
@@ -135,9 +135,9 @@ TEST(MainWindow, LaysOutTheInterfaceAndWritesAScreenshot)
 
     // The first start's browser shows the factory presets; the picture guards the layout only.
     auto* browser = component.getPresetManager();
-    ASSERT_TRUE(widgets_test::pumpUntil([&] { return !browser->getImageList()->getButtons().isEmpty(); }, 3000));
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return !browser->getImageList()->getButtons().isEmpty(); }, 10000));
     app_test::showFixedThumbnails(*browser);
-    widgets_test::pump(100);
+    widgets_test::pumpUntil([&] { return app_test::panelsSettled(component); }, 10000);
     const auto shot = running.window().createComponentSnapshot(running.window().getLocalBounds());
     EXPECT_TRUE(test_support::writeSnapshot(shot, "app_main_window.png"));
     EXPECT_TRUE(test_support::matchesGolden(shot, "app/main_window", test_support::golden::textRendering));
@@ -366,9 +366,9 @@ TEST(MainWindow, StartedByTheFilterPluginOffersApplyToPhotoAndRefusesToQuit)
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->getName(), "pluginQuitAlert");
     // Cancel takes the question away; the next request asks again.
-    ASSERT_TRUE(widgets_test::pumpUntil([&] { return !alerts[0]->getAnimator().isAnimating(); }, 3000));
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return !alerts[0]->getAnimator().isAnimating(); }, 10000));
     alerts[0]->buttonClicked(&alerts[0]->getCancelButton());
-    ASSERT_TRUE(widgets_test::pumpUntil([&] { return openQuestions().empty(); }, 3000));
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return openQuestions().empty(); }, 10000));
     EXPECT_FALSE(component.quitRequested());
     EXPECT_EQ(openQuestions().size(), 1u);
 }

@@ -160,28 +160,40 @@ TEST(MenuCommands, TabTogglesThePanelsOncePerPress)
     // Tab does nothing while the panels still slide in: wait for the preset browser to dock.
     auto* presets = component.findChildById("presetControlComponent");
     ASSERT_NE(presets, nullptr);
-    ASSERT_TRUE(widgets_test::pumpUntil([&] { return presets->getY() == component.getHeight() - 140; }, 5000));
-    widgets_test::pump(300);
+    ASSERT_TRUE(widgets_test::pumpUntil(
+        [&] { return presets->getY() == component.getHeight() - 140 && app_test::panelsSettled(component); }, 10000));
 
     // The key goes the way the system sends it: state change, then the press.
     auto press = [&]
     {
-        component.grabKeyboardFocus();
+        // A window of a test beside this one may hold the display's focus for a while, and the key
+        // only reaches the focused window: wait until ours has it again.
+        widgets_test::pumpUntil(
+            [&]
+            {
+                component.grabKeyboardFocus();
+                return component.hasKeyboardFocus(true);
+            },
+            10000);
         auto* peer = running.window().getPeer();
         ASSERT_NE(peer, nullptr);
         peer->handleKeyUpOrDown(true);
         peer->handleKeyPress(juce::KeyPress(juce::KeyPress::tabKey));
         peer->handleKeyUpOrDown(false);
     };
-    // The column slides: wait for it to arrive rather than for the time the slide should take.
+    // Both panels slide, each with a step after its slide, and a press while either still moves
+    // would see them half out: wait for both to end rather than for the time the slides should take.
     press();
-    // Both panels must have left before the next press counts them as hidden.
     widgets_test::pumpUntil(
-        [&] { return column->getX() == component.getWidth() && presets->getY() >= component.getHeight(); }, 10000);
+        [&]
+        {
+            return column->getX() == component.getWidth() && presets->getY() >= component.getHeight() &&
+                   app_test::panelsSettled(component);
+        },
+        10000);
     EXPECT_EQ(column->getX(), component.getWidth()) << "hidden";
     press();
-    widgets_test::pumpUntil([&] { return column->getX() == shownX && presets->getY() == component.getHeight() - 140; },
-                            10000);
+    widgets_test::pumpUntil([&] { return column->getX() == shownX && app_test::panelsSettled(component); }, 10000);
     EXPECT_EQ(column->getX(), shownX) << "shown again";
 }
 

@@ -333,7 +333,7 @@ TEST(OnlineWiring, NotificationPopupPointsAtTheProductsButton)
     snapshot(running, "app_notification_popup.png");
 
     popup->getCurrentNotification()->pictureButton->triggerClick();
-    pump(50);
+    pumpUntil([&] { return !component.openedPages.isEmpty(); }, 10000);
     EXPECT_EQ(component.openedPages, juce::StringArray("http://example.com/spring"));
     EXPECT_EQ(popup->getCallOutBox(), nullptr);
     EXPECT_FALSE(component.isModalOverlayShown());

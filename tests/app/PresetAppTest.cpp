@@ -62,7 +62,7 @@ juce::String alertMessage(GenericAppComponent& component, const juce::String& id
 void choose(GenericAppComponent& component, const juce::File& preset)
 {
     component.presetChosen(preset);
-    pumpUntil([&] { return !component.isTimerRunning(GenericAppComponent::loadPresetTimer); }, 5000);
+    pumpUntil([&] { return !component.isTimerRunning(GenericAppComponent::loadPresetTimer); }, 10000);
     pump(50);
 }
 
@@ -70,7 +70,7 @@ void choose(GenericAppComponent& component, const juce::File& preset)
 void confirmName(SxNamingDialog& dialog, const juce::String& name)
 {
     // A dialog still dropping in ignores its buttons.
-    pumpUntil([&] { return !dialog.getAnimator().isAnimating(); }, 3000);
+    pumpUntil([&] { return !dialog.getAnimator().isAnimating(); }, 10000);
     dialog.getTextEditor().setText(name);
     dialog.buttonClicked(&dialog.getOkButton());
 }
@@ -157,13 +157,13 @@ TEST(PresetApp, SavedPresetBringsTheStackBack)
     auto* addButton = dynamic_cast<juce::Button*>(browser->findPart("addPresetButton"));
     ASSERT_NE(addButton, nullptr);
     addButton->triggerClick();
-    ASSERT_TRUE(pumpUntil([&] { return component.getCurrentPresetDialog() != nullptr; }, 2000));
+    ASSERT_TRUE(pumpUntil([&] { return component.getCurrentPresetDialog() != nullptr; }, 10000));
     auto* dialog = component.getCurrentPresetDialog();
     EXPECT_EQ(dialog->getComponentID(), "PresetSaveDialog");
     confirmName(*dialog, "Soft Pastel");
     ASSERT_TRUE(pumpUntil([&] { return folder.getChildFile("Soft Pastel.pre").existsAsFile(); }, 60000));
     EXPECT_EQ(component.writesOnMessageThread, 0) << "the writer runs on the worker";
-    ASSERT_TRUE(pumpUntil([&] { return browser->getImageList()->getButtons().size() == 1; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return browser->getImageList()->getButtons().size() == 1; }, 10000));
 
     // Change the stack, then click the thumbnail: the saved stack returns.
     component.addLayerChosen(juce::StringArray(component.getAddLayerNames()).indexOf("Chalk"));
@@ -171,7 +171,7 @@ TEST(PresetApp, SavedPresetBringsTheStackBack)
     ASSERT_EQ(classNames(manager), juce::StringArray({"Paper", "Pastel", "Chalk"}));
     auto& thumbnail = *browser->getImageList()->getButtons()[0];
     mouse.click(thumbnail);
-    ASSERT_TRUE(pumpUntil([&] { return !component.isTimerRunning(GenericAppComponent::loadPresetTimer); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return !component.isTimerRunning(GenericAppComponent::loadPresetTimer); }, 10000));
     ASSERT_TRUE(waitForPreview());
     EXPECT_EQ(classNames(manager), saved);
     EXPECT_EQ(component.getChosenPresetFile(), folder.getChildFile("Soft Pastel.pre"));
@@ -182,8 +182,8 @@ TEST(PresetApp, SavedPresetBringsTheStackBack)
     ASSERT_TRUE(waitForPreview());
     ASSERT_TRUE(component.writePresetFile("Chalk on top", presets::effectPreset));
     ASSERT_TRUE(component.writePresetFile("Chalk layer", presets::layerPreset));
-    ASSERT_TRUE(pumpUntil([&] { return browser->getImageList()->getButtons().size() == 3; }, 5000));
-    pump(400);
+    ASSERT_TRUE(pumpUntil([&] { return browser->getImageList()->getButtons().size() == 3; }, 10000));
+    pumpUntil([&] { return app_test::browserSettled(*browser); }, 10000);
     const auto shot = browser->createComponentSnapshot(browser->getLocalBounds());
     EXPECT_TRUE(test_support::writeSnapshot(shot, "preset_browser.png"));
     EXPECT_TRUE(test_support::writeSnapshot(running.window().createComponentSnapshot(running.window().getLocalBounds()),
@@ -212,10 +212,10 @@ TEST(PresetApp, FirstStartShowsTheFactoryPresetsInTheBrowser)
         return names;
     };
     EXPECT_EQ(browser.getTileController()->getNames()[0], "Chalk");
-    ASSERT_TRUE(pumpUntil([&] { return list.getButtons().size() == 20; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return list.getButtons().size() == 20; }, 10000));
     EXPECT_EQ(namesShown()[0], "Chalk 01.pre");
     EXPECT_EQ(namesShown()[19], "Chalk 20.pre");
-    pump(600);
+    pumpUntil([&] { return app_test::browserSettled(browser); }, 10000);
     EXPECT_TRUE(test_support::writeSnapshot(browser.createComponentSnapshot(browser.getLocalBounds()),
                                             "preset_browser_factory.png"));
     EXPECT_TRUE(test_support::writeSnapshot(window.createComponentSnapshot(window.getLocalBounds()),
@@ -233,7 +233,7 @@ TEST(PresetApp, FirstStartShowsTheFactoryPresetsInTheBrowser)
     const int pastel = tiles->getNames().indexOf("Pastel");
     ASSERT_GE(pastel, 0);
     tiles->buttonClicked(tiles->getTile(pastel));
-    ASSERT_TRUE(pumpUntil([&] { return list.getButtons().size() == 7; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return list.getButtons().size() == 7; }, 10000));
     EXPECT_EQ(namesShown()[6], "Pastel 07.pre");
 
     // A factory preset applies as any preset: its paper and medium replace the stack.
@@ -267,7 +267,7 @@ TEST(PresetApp, NameClashAsksAndCancelAsksForANameAgain)
     component.showSavePresetDialog();
     auto* first = component.getCurrentPresetDialog();
     confirmName(*first, "Soft");
-    ASSERT_TRUE(pumpUntil([] { return replaceQuestion() != nullptr; }, 3000));
+    ASSERT_TRUE(pumpUntil([] { return replaceQuestion() != nullptr; }, 10000));
     EXPECT_EQ(replaceQuestion()->getName(), "Replace Preset?");
     answer(*replaceQuestion(), "Cancel");
     pump(200);
@@ -278,10 +278,10 @@ TEST(PresetApp, NameClashAsksAndCancelAsksForANameAgain)
             auto* again = component.getCurrentPresetDialog();
             return again != nullptr && again != first && again->getComponentID() == "PresetSaveDialog";
         },
-        2000));
+        10000));
 
     confirmName(*component.getCurrentPresetDialog(), "Soft");
-    ASSERT_TRUE(pumpUntil([] { return replaceQuestion() != nullptr; }, 3000));
+    ASSERT_TRUE(pumpUntil([] { return replaceQuestion() != nullptr; }, 10000));
     answer(*replaceQuestion(), "OK");
     ASSERT_TRUE(pumpUntil([&] { return folder.getChildFile("Soft.pre").existsAsFile(); }, 30000));
     EXPECT_FALSE(folder.getChildFile("Soft.prel").exists()) << "one name across both kinds";
@@ -415,9 +415,9 @@ TEST(PresetApp, DeleteModeFavouritesHoverAndSliding)
     for (const char* name : {"b", "a", "c"})
         ASSERT_TRUE(component.writePresetFile(name, presets::effectPreset));
     app.folder().getChildFile("b.jpg").replaceWithData("x", 1);
-    ASSERT_TRUE(pumpUntil([&] { return list.getButtons().size() == 3; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return list.getButtons().size() == 3; }, 10000));
     // Each write asks for a rebuild 400 ms later; one that comes mid-gesture replaces the buttons.
-    pump(1000);
+    pumpUntil([&] { return !component.isTimerRunning(GenericAppComponent::rebuildPresetsTimer); }, 10000);
     auto buttonFor = [&](const juce::String& name) -> PresetImageListButton*
     {
         for (auto* button : list.getButtons())
@@ -463,7 +463,7 @@ TEST(PresetApp, DeleteModeFavouritesHoverAndSliding)
     {
         chosenBefore = component.getChosenPresetFile();
         mouse.press(*buttonFor("a"), {20, 20});
-        longPressed = pumpUntil([&] { return list.isInEditMode(); }, PresetImageList::longPressMilliseconds + 1500);
+        longPressed = pumpUntil([&] { return list.isInEditMode(); }, PresetImageList::longPressMilliseconds + 10000);
         if (!longPressed)
         {
             mouse.release(*buttonFor("a"), {20, 20});
@@ -494,7 +494,7 @@ TEST(PresetApp, DeleteModeFavouritesHoverAndSliding)
 
     // The browser's delete button enters delete mode without stars.
     ASSERT_TRUE(component.writePresetFile("d", presets::effectPreset));
-    ASSERT_TRUE(pumpUntil([&] { return list.getButtons().size() == 1; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return list.getButtons().size() == 1; }, 10000));
     browser.buttonClicked(dynamic_cast<juce::Button*>(browser.findPart("removePresetButton")));
     EXPECT_TRUE(list.isInEditMode());
     bool starClicks = true, iconClicks = false, children = false;
@@ -513,14 +513,14 @@ TEST(PresetApp, DeleteModeFavouritesHoverAndSliding)
     pump(30);
     browser.buttonClicked(down);
     ASSERT_TRUE(
-        pumpUntil([&] { return !browser.isSliding() && !browser.isTimerRunning(PresetManager::slidOutTimer); }, 2000));
+        pumpUntil([&] { return !browser.isSliding() && !browser.isTimerRunning(PresetManager::slidOutTimer); }, 10000));
     pump(50);
     EXPECT_EQ(browser.getY(), height);
     EXPECT_FALSE(component.getSettings()->getBoolValue("PresetManagerOpened", true));
     EXPECT_EQ(component.getSettings()->getValue("PresetManagerOpened"), "");
     browser.buttonClicked(browser.getUpArrowButton());
     ASSERT_TRUE(
-        pumpUntil([&] { return !browser.isSliding() && !browser.isTimerRunning(PresetManager::slidInTimer); }, 2000));
+        pumpUntil([&] { return !browser.isSliding() && !browser.isTimerRunning(PresetManager::slidInTimer); }, 10000));
     pump(50);
     EXPECT_EQ(browser.getBottom(), height);
     EXPECT_EQ(component.getSettings()->getValue("PresetManagerOpened"), "1");
@@ -559,7 +559,14 @@ TEST(PresetApp, CategoryTilesFromTheFolders)
                                         {}));
     auto& tiles = *browser.getTileController();
     tiles.getTile(2)->triggerClick();
-    pump(100);
+    // The click arrives through the message loop, the choice once the tile has scrolled to the middle.
+    pumpUntil(
+        [&]
+        {
+            return tiles.getSelectedIndex() == 2 && browser.getCurrentPresetFolder() == root.getChildFile("Pencil") &&
+                   browser.getImageList()->getButtons().size() == 1;
+        },
+        10000);
     EXPECT_EQ(tiles.getSelectedIndex(), 2);
     EXPECT_EQ(browser.getCurrentPresetFolder(), root.getChildFile("Pencil"));
     EXPECT_EQ(browser.getImageList()->getButtons().size(), 1);

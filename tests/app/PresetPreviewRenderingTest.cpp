@@ -70,6 +70,8 @@ TEST(PresetPreviews, TheProductNeverStartsTheRenderer)
     ASSERT_TRUE(component.openImage(app_test::writeTestPhoto(folders.scratch.file("photo.jpg"), 96, 64), false));
     ASSERT_TRUE(waitForPreview(component));
     component.startTimer(GenericAppComponent::presetPreviewTimer, 10);
+    // The step runs once its timer fires; then it has long enough to (wrongly) start the renderer.
+    pumpUntil([&] { return !component.isTimerRunning(GenericAppComponent::presetPreviewTimer); }, 10000);
     pump(300);
     EXPECT_EQ(component.getPresetPreviewThread(), nullptr);
     EXPECT_FALSE(component.isTimerRunning(GenericAppComponent::presetPreviewTimer)) << "the step stops its timer";
@@ -122,7 +124,7 @@ TEST(PresetPreviews, APassDrawsEachEffectPresetOverThePhotoOnce)
 
     // A second pass skips the presets already drawn.
     component.startTimer(GenericAppComponent::presetPreviewTimer, 10);
-    ASSERT_TRUE(pumpUntil([&] { return component.getPresetPreviewThread() != thread; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return component.getPresetPreviewThread() != thread; }, 10000));
     thread = component.getPresetPreviewThread();
     ASSERT_TRUE(pumpUntil([&] { return !thread->isThreadRunning(); }, 60000));
     EXPECT_EQ(thread->getRenderedCount(), 0);

@@ -374,7 +374,7 @@ TEST(ProjectFiles, SaveDialogNamesAndSavingInPlace)
     // Cancelled: nothing is written.
     component.getSettings()->setValue("ImagePath", juce::String());
     component.saveProjectAs(false);
-    widgets_test::pump(300);
+    widgets_test::pumpUntil([&] { return !none.requests.isEmpty(); }, 10000);
     EXPECT_EQ(none.requests.size(), 1);
 }
 

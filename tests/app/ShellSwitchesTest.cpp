@@ -85,9 +85,9 @@ TEST(ShellSwitches, WithProjectsTheOpenAndSaveButtonsOfferAPictureOrAProject)
     // Saving waits 100 ms for the list to close: the picture's dialog, then the project's.
     component.saveTarget = juce::File();
     ASSERT_TRUE(choose("savePhotoButton", "saveProjectImageComboBox", 0));
-    EXPECT_TRUE(pumpUntil([&] { return component.proposedSaveFiles.size() == 1; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return component.proposedSaveFiles.size() == 1; }, 10000));
     ASSERT_TRUE(choose("savePhotoButton", "saveProjectImageComboBox", 1));
-    EXPECT_TRUE(pumpUntil([&] { return dialogs.size() == 2; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return dialogs.size() == 2; }, 10000));
     EXPECT_EQ(dialogs[1], "Save Project Location *.hhp;");
     pump(200);
     EXPECT_EQ(component.getShareBox(), nullptr) << "no save menu in this product";

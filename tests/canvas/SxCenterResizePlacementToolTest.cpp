@@ -143,7 +143,7 @@ TEST(CenterResizePlacementTool, NudgesCommitAfter1500Milliseconds)
 
     const auto released = juce::Time::getMillisecondCounter();
     EXPECT_TRUE(f.tool.canvasKeyStateChanged(false));
-    ASSERT_TRUE(pumpUntil([&] { return f.owner.finishedFlags.back(); }, 4000));
+    ASSERT_TRUE(pumpUntil([&] { return f.owner.finishedFlags.back(); }, 10000));
     EXPECT_GE(juce::Time::getMillisecondCounter() - released, 1500u - widgets_test::timerEarlyFireAllowanceMs);
     EXPECT_FLOAT_EQ(f.owner.previousCentres.back(), 70) << "the commit compares with the last step";
 

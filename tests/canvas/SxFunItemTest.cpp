@@ -494,9 +494,9 @@ TEST(BubbleItem, EditorNotifications)
 
     // A typed line break is taken out of the stored text at once.
     bubble->mTextEditor->setText("Hello\nthere\r\n", true);
-    ASSERT_TRUE(pumpUntil([&] { return bubble->mText == "Hellothere"; }, 3000)) << bubble->mText;
+    ASSERT_TRUE(pumpUntil([&] { return bubble->mText == "Hellothere"; }, 10000)) << bubble->mText;
     ASSERT_NE(bubble->mTextImage, nullptr);
-    EXPECT_TRUE(pumpUntil([&] { return bubble->mTextEditor->getText() == "Hellothere"; }, 3000));
+    EXPECT_TRUE(pumpUntil([&] { return bubble->mTextEditor->getText() == "Hellothere"; }, 10000));
 
     // The same colour changes nothing; another colour is stored and drawn.
     SxImageRgbaBytes* before = bubble->mTextImage;
@@ -528,12 +528,12 @@ TEST(BubbleItem, EditorNotifications)
     // The date button types today's date at the caret.
     // The editor settles a text set by code asynchronously: let it, as between two user actions.
     bubble->mTextEditor->setText("Today ", true);
-    ASSERT_TRUE(pumpUntil([&] { return bubble->mText == "Today "; }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return bubble->mText == "Today "; }, 10000));
     bubble->mTextEditor->moveCaretToEnd();
     bubble->editorButtonClicked(bubble->mDateButton);
     EXPECT_EQ(bubble->mTextEditor->getText(), "Today " + bubbleDateText(juce::Time::getCurrentTime()));
     const juce::String today = bubbleDateText(juce::Time::getCurrentTime());
-    EXPECT_TRUE(pumpUntil([&] { return bubble->mText == "Today " + today; }, 3000)) << bubble->mText;
+    EXPECT_TRUE(pumpUntil([&] { return bubble->mText == "Today " + today; }, 10000)) << bubble->mText;
 
     // The close button closes an editor that is not shown without harm.
     ASSERT_NE(bubble->mCloseButton, nullptr);

@@ -353,7 +353,7 @@ TEST(PlacementTool, ArrowKeysNudgeAndCommitOnceAfterRelease)
 
     const auto released = juce::Time::getMillisecondCounter();
     EXPECT_TRUE(f.tool.canvasKeyStateChanged(false));
-    ASSERT_TRUE(pumpUntil([&] { return !f.tool.isNudging(); }, 4000));
+    ASSERT_TRUE(pumpUntil([&] { return !f.tool.isNudging(); }, 10000));
     EXPECT_GE(juce::Time::getMillisecondCounter() - released, 1000u - widgets_test::timerEarlyFireAllowanceMs);
     ASSERT_EQ(f.owner.finishedChanges(), 1);
     EXPECT_EQ(f.owner.changes.back().placement, item);

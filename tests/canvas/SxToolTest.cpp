@@ -72,10 +72,10 @@ TEST(CanvasTool, ActivationSwapsImagesTellsListenersAndResetsTheView)
 
     // A click made by code asks the application to switch the tool on, then off.
     tool.triggerClick();
-    pump(50);
+    pumpUntil([&] { return tool.isActive(); }, 10000);
     EXPECT_TRUE(tool.isActive());
     tool.triggerClick();
-    pump(50);
+    pumpUntil([&] { return !tool.isActive(); }, 10000);
     EXPECT_FALSE(tool.isActive());
     EXPECT_EQ(f.host.activations, 2);
 }

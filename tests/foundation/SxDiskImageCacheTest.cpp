@@ -4,6 +4,7 @@
 #include "foundation/SxAppDelegate.h"
 #include "foundation/SxDiskImageCache.h"
 #include "tests/foundation/TestAppDelegate.h"
+#include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -69,12 +70,13 @@ TEST_F(ImageCacheFileTest, DroppedImagesAreReadBackFromTheirFile)
         EXPECT_EQ(back.getPixelAt(3, 2), solid(colour).getPixelAt(0, 0));
     }
 
-    // Dropped again, a changed file shows that the read really comes from disk.
+    // Dropped again, a changed file shows that the read really comes from disk. The file is changed
+    // first: the cache timer's tick that drops the image comes late on a busy machine.
     ImageCacheFile::addImageToCache(solid(colour, 2, 2), "b");
-    waitForTimer();
     ImageCacheFile::getCacheFolder().getChildFile("a.jpg").deleteFile();
     ImageCacheFile::getCacheFolder().getChildFile("b.jpg").moveFileTo(
         ImageCacheFile::getCacheFolder().getChildFile("a.jpg"));
+    test_support::pumpUntil([] { return ImageCacheFile::getFromName("a").getWidth() == 2; }, 20000);
     EXPECT_EQ(ImageCacheFile::getFromName("a").getWidth(), 2);
 }
 

@@ -87,11 +87,6 @@ bool isShown(juce::Component* component)
     return component != nullptr && component->isVisible() && component->getAlpha() > 0.0f;
 }
 
-void pumpMessages(int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
-}
-
 /** Correlation of the luminance of the drawing and of the photo, both blurred past the strokes. */
 double toneLikeness(const SxImageRgbaBytes& picture, const SxImageRgbaBytes& photo)
 {
@@ -621,7 +616,7 @@ TEST(ChalkMedia, FillBrushPanelLooksColourAndEdgeCaption)
     SxMainTabComponent& page = *fill.tabPages[0];
     page.setBounds(0, 0, 256, 640);
     page.resizeParts();
-    pumpMessages(100);
+    widgets_test::pumpUntil([&] { return widgets_test::layoutSettled(page); }, 10000);
     const juce::Image picture = paintPanelPage(page, 640);
     writePicturePng(SxImageRgbaBytes(picture), outputFolder.getChildFile("fill_brush_panel.png"), false);
     EXPECT_TRUE(test_support::matchesGolden(picture, "layers/fill_brush_panel", test_support::golden::textRendering));

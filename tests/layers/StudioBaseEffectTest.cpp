@@ -57,11 +57,6 @@ struct SharedValuesGuard
     ~SharedValuesGuard() { StudioBaseEffect::shared() = saved; }
 };
 
-void widgetsPump(int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
-}
-
 } // namespace
 
 TEST(StudioBaseEffect, NewLayersStartWithARandomFinishAndFixedChalkDefaults)
@@ -324,7 +319,8 @@ TEST(StudioBaseEffect, ChalkStyleChoiceSwitchesTheDrawTypeAndItsControls)
     ShadingChalk chalk;
     chalk.layerCallback = &owner;
     chalk.buildControlPanel();
-    widgetsPump(600);
+    ASSERT_FALSE(chalk.tabPages.empty());
+    widgets_test::pumpUntil([&] { return widgets_test::layoutSettled(*chalk.tabPages[0]); }, 10000);
     ASSERT_NE(chalk.drawTypeSegmentController, nullptr);
     struct Case
     {

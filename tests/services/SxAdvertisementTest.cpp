@@ -114,7 +114,7 @@ TEST(NotificationPopup, ShowsTheFeedPictureAndAClickOpensThePageAndRecordsTheId)
     EXPECT_TRUE(scene.server.requests().front().target == feedPath);
 
     scene.popup->getCurrentNotification()->pictureButton->triggerClick();
-    pump(50);
+    pumpUntil([&] { return !scene.shell.opened.isEmpty(); }, 10000);
     EXPECT_EQ(scene.shell.opened, juce::StringArray("http://example.com/offer"));
     EXPECT_TRUE(scene.shownHolds("n42"));
     EXPECT_EQ(scene.popup->getCallOutBox(), nullptr);
@@ -280,14 +280,14 @@ TEST(NotificationPopup, RemindersShowWithoutTheFeedAndBadStoredPicturesShowNothi
     scene.remindFolder().getChildFile("r1.halvPicture").replaceWithText("not a picture");
 
     scene.popup->checkForNotifications();
-    pump(50);
+    pumpUntil([&] { return scene.popup->getCallOutBox() != nullptr; }, 10000);
     ASSERT_NE(scene.popup->getCallOutBox(), nullptr);
     EXPECT_TRUE(scene.server.requests().empty());
     EXPECT_FALSE(scene.remindFolder().getChildFile("r1.halvNotification").exists());
     EXPECT_FALSE(scene.remindFolder().getChildFile("r1.halvPicture").exists());
     EXPECT_EQ(scene.popup->getContent()->getWidth(), 513);
     scene.popup->getCurrentNotification()->pictureButton->triggerClick();
-    pump(50);
+    pumpUntil([&] { return !scene.shell.opened.isEmpty(); }, 10000);
     EXPECT_EQ(scene.shell.opened, juce::StringArray("http://example.com/reminded"));
 
     // Stored pictures whose byte count their text cannot hold are never decoded.

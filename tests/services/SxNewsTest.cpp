@@ -109,7 +109,7 @@ TEST(News, ItemsShowNewestFirstTheBadgeCountsUnseenOnesAndTheCacheFollowsTheList
     EXPECT_TRUE(viewed.getBoolValue("7Viewed"));
     EXPECT_TRUE(viewed.getBoolValue("12Viewed"));
     popover->getRowButton(0).triggerClick();
-    pump(50);
+    pumpUntil([&] { return !scene.shell.opened.isEmpty(); }, 10000);
     EXPECT_EQ(scene.shell.opened, juce::StringArray("http://example.com/news12"));
     EXPECT_EQ(scene.shell.lastUnviewed, 0);
 

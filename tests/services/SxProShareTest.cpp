@@ -67,7 +67,7 @@ TEST(SharePanel, SectionsAndItemsStackAndReportTheirIds)
     test_support::writeSnapshot(window.root.createComponentSnapshot(window.root.getLocalBounds()), "share_panel.png");
 
     panel.findItemButton(10)->triggerClick();
-    widgets_test::pump(20);
+    widgets_test::pumpUntil([&] { return !owner.chosen.empty(); }, 10000);
     EXPECT_EQ(owner.chosen, std::vector<int>{10});
     EXPECT_TRUE(panel.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
     EXPECT_FALSE(panel.keyPressed(juce::KeyPress('a')));

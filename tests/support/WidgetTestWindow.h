@@ -1,6 +1,8 @@
 #pragma once
 // A real desktop window (under the test X server) whose peer receives injected mouse events, and a
 // test stand-in for the application component.
+#include "tests/support/MessagePump.h"
+#include "widgets/GenericImageList.h"
 #include "widgets/SxAppHost.h"
 #include "widgets/SxLayoutComponent.h"
 #include "widgets/SxLayoutController.h"
@@ -15,25 +17,8 @@ namespace widgets_test
     can fire up to one tick early on a busy machine: waits measured against a timer allow this. */
 constexpr juce::uint32 timerEarlyFireAllowanceMs = 100;
 
-/** Runs the message loop for `ms` so timers and async messages are delivered. */
-inline void pump(int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
-}
-
-/** Runs the message loop until `condition` holds, at most `maxMs` (a loaded machine may be slow
-    to deliver timer ticks); answers whether it held. */
-template <typename Condition> bool pumpUntil(Condition condition, int maxMs = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)maxMs;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        pump(10);
-    }
-    return true;
-}
+using test_support::pump;
+using test_support::pumpUntil;
 
 /** Whether a stacked column has no show, hide or restack step waiting and no row moving or fading. */
 inline bool layoutSettled(const SxLayoutComponent& column)
@@ -47,6 +32,15 @@ inline bool layoutSettled(const SxLayoutComponent& column)
         if (controller->isTimerRunning(id))
             return false;
     return !controller->mAnimator.isAnimating();
+}
+
+/** Whether an image list's panel has ended its slide and the step that follows it. */
+inline bool imageListSettled(GenericImageList& list)
+{
+    for (int id : {GenericImageList::openedTimer, GenericImageList::closedTimer, GenericImageList::leaveModalTimer})
+        if (list.isTimerRunning(id))
+            return false;
+    return !list.getAnimator().isAnimating();
 }
 
 /** The framework alert that is modal now (a question waiting for its answer), or null. */
@@ -117,6 +111,8 @@ public:
     {
         press(p, keys);
         release(p, 16, keys);
+        // What the click posted arrives even when the machine is too busy to turn the loop often.
+        test_support::flushMessages();
         pump(150);
     }
 

@@ -57,8 +57,7 @@ struct ListScene
     void openAndSettle()
     {
         window.click(mainButtonCentre());
-        pumpUntil([&] { return !list.getAnimator().isAnimating(); });
-        pump(150);
+        pumpUntil([&] { return widgets_test::imageListSettled(list); }, 10000);
     }
 
     TestWindow window;
@@ -122,15 +121,15 @@ TEST(GenericImageList, AChosenThumbnailIsReportedAfterTheCloseDelayOrAtOnceWhenT
         EXPECT_EQ(list.getSelectionFrame()->getPosition(),
                   list.getThumbnailButtons()[4]->getPosition() - juce::Point<int>(3, 3));
 
-        ASSERT_TRUE(pumpUntil([&] { return !scene.chooser.chosen.isEmpty(); }));
+        ASSERT_TRUE(pumpUntil([&] { return !scene.chooser.chosen.isEmpty(); }, 10000));
         const auto waited = juce::Time::getMillisecondCounter() - started;
         EXPECT_EQ(scene.chooser.chosen, juce::Array<int>{4});
         EXPECT_EQ(scene.chooser.fromList, &list);
         if (autoClose)
         {
-            EXPECT_GE(waited, 340u);
+            EXPECT_GE(waited, 350u - widgets_test::timerEarlyFireAllowanceMs);
             EXPECT_FALSE(list.isOpen());
-            pumpUntil([&] { return list.getPanel()->getParentComponent() == nullptr; });
+            pumpUntil([&] { return list.getPanel()->getParentComponent() == nullptr; }, 10000);
             EXPECT_EQ(list.getPanel()->getParentComponent(), nullptr);
             EXPECT_FALSE(list.getPanel()->isCurrentlyModal(false));
         }
@@ -286,8 +285,7 @@ TEST(GenericImageList, SnapshotOfTheOpenPaperChooser)
     list.rebuild();
     list.selectIndex(1);
     window.click(window.root.getLocalPoint(&list, juce::Point<int>(25, 25)).toFloat());
-    pumpUntil([&] { return !list.getAnimator().isAnimating(); });
-    pump(200);
+    pumpUntil([&] { return widgets_test::imageListSettled(list); }, 10000);
     EXPECT_TRUE(list.isOpen());
     const auto image =
         window.root.createComponentSnapshot(window.root.getLocalBounds().withTrimmedLeft(380), true, 1.0f);

@@ -62,7 +62,7 @@ TEST(SxAlertComponent, DropsInIgnoresEarlyAndRepeatedPressesAndTellsTheOwnerAfte
     alert->buttonClicked(&alert->getDoneButton());
     EXPECT_TRUE(scene.owner.told.isEmpty());
     ASSERT_TRUE(pumpUntil([&] { return !scene.owner.told.isEmpty(); }));
-    EXPECT_GE(scene.owner.timeTold - pressed, 290u);
+    EXPECT_GE(scene.owner.timeTold - pressed, 300u - widgets_test::timerEarlyFireAllowanceMs);
     EXPECT_EQ(scene.owner.told[0], alert.getComponent()) << "told with the alert, which still exists";
     EXPECT_FALSE(scene.owner.modalWhenTold);
     EXPECT_TRUE(pumpUntil([&] { return alert == nullptr; }));
@@ -177,9 +177,9 @@ TEST(SxAlertFadeMessage, CoversTheApplicationFadesAndDeletesItselfOrGoesAtOnceWh
         new SxAlertFadeMessage("sxInfoWizardFadeMessage", "Registered", 0, 100, nullptr);
     EXPECT_EQ(message->getParentComponent(), &scene.window.root);
     EXPECT_EQ(message->getBounds(), scene.window.root.getLocalBounds());
-    pump(300);
+    pumpUntil([&] { return message != nullptr && message->getAlpha() > 0.5f; }, 10000);
     EXPECT_GT(message->getAlpha(), 0.5f);
-    EXPECT_TRUE(pumpUntil([&] { return message == nullptr; }, 4000));
+    EXPECT_TRUE(pumpUntil([&] { return message == nullptr; }, 10000));
 
     juce::Component::SafePointer<SxAlertFadeMessage> pressed =
         new SxAlertFadeMessage("m", "Registered", 0, 100, &scene.window.root);

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-using widgets_test::pump;
 using widgets_test::TestAppHost;
 using widgets_test::TestWindow;
 
@@ -105,7 +104,7 @@ struct RowScene
         const bool taken = window.peer().handleDragDrop(info);
         if (!taken)
             window.peer().handleDragExit(info); // a refused drag leaves the window
-        pump(50);                               // the framework delivers drops asynchronously
+        test_support::flushMessages();          // the framework delivers drops asynchronously
         return taken;
     }
 

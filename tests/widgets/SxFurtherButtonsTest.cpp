@@ -242,8 +242,11 @@ TEST(LabelComboBox, PassesChangesToItsCallbackAndNeedsNone)
         for (const auto& step : steps)
         {
             row.setSelectedId(step.id, juce::dontSendNotification);
+            // The box tells through a message: wait for it, then a little longer for any second one.
+            const auto expected = withCallback ? step.told : juce::Array<int>();
+            pumpUntil([&] { return owner.told == expected; }, 10000);
             pump(50);
-            EXPECT_EQ(owner.told, withCallback ? step.told : juce::Array<int>()) << step.id;
+            EXPECT_EQ(owner.told, expected) << step.id;
         }
         EXPECT_EQ(row.getSelectedItemIndex(), 0);
     }

@@ -39,8 +39,7 @@ struct Scene
     void open(GenericImageList& list)
     {
         window.click(centreOf(*list.getMainButton()));
-        pumpUntil([&] { return !list.getAnimator().isAnimating(); });
-        pump(150);
+        pumpUntil([&] { return widgets_test::imageListSettled(list); }, 10000);
     }
     TestWindow window;
     ListHost host;
@@ -105,7 +104,7 @@ TEST(SxColorPickerImageList, ThePickerSitsAboveTheGridAndClosingAlwaysReports)
     scene.window.click(scene.centreOf(*list.getCancelButton()));
     ASSERT_TRUE(pumpUntil([&] { return !scene.chooser.chosen.isEmpty(); }, 200));
     EXPECT_EQ(scene.chooser.chosen, juce::Array<int>{2});
-    pump(400);
+    pumpUntil([&] { return widgets_test::imageListSettled(list); }, 10000);
 
     // A click outside: reported 350 ms later, once the panel has slid out.
     scene.chooser.chosen.clear();

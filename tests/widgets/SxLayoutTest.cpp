@@ -389,22 +389,22 @@ TEST(SxLayoutComponent, HidingAndShowingRowsRunFadeRestackFadeInAndClearInOrder)
     // The column restacks from 350 ms (probed by the start of the rows' animation).
     ASSERT_TRUE(pumpUntil([&] { return column.mAnimator.isAnimating(scene.c); }));
     // The framework's timers may fire early (by up to the time since the timer thread last woke):
-    // the bounds below leave 60 ms for that.
+    // the bounds below allow for that.
     const int restack = elapsedSince(start);
-    EXPECT_GE(restack, 290);
+    EXPECT_GE(restack, 350 - (int)widgets_test::timerEarlyFireAllowanceMs);
     EXPECT_FALSE(scene.d->isVisible() && scene.d->getAlpha() > 0.0f) << "the shown row fades in after the restack";
 
     // The shown row fades in from 500 ms.
     ASSERT_TRUE(pumpUntil([&] { return scene.d->isVisible() && scene.d->getAlpha() > 0.0f; }));
     const int fadeIn = elapsedSince(start);
-    EXPECT_GE(fadeIn, 440);
+    EXPECT_GE(fadeIn, 500 - (int)widgets_test::timerEarlyFireAllowanceMs);
     // A stage seen late under load shortens the measured gap to the next one, so gaps only keep
     // their order; the bounds from the start hold the times.
     EXPECT_GT(fadeIn, restack);
 
     // The queue is cleared at 650 ms.
     ASSERT_TRUE(pumpUntil([&] { return column.mPendingVisibility.empty(); }));
-    EXPECT_GE(elapsedSince(start), 590);
+    EXPECT_GE(elapsedSince(start), 650 - (int)widgets_test::timerEarlyFireAllowanceMs);
     EXPECT_GT(elapsedSince(start), fadeIn);
 
     ASSERT_TRUE(pumpUntil([&] { return !column.mAnimator.isAnimating() && !scene.layout.mAnimator.isAnimating(); }));
@@ -428,10 +428,10 @@ TEST(SxLayoutComponent, HidingOnlyRestacksFromAbout155AndClearsAt305)
 
     ASSERT_TRUE(pumpUntil([&] { return column.mAnimator.isAnimating(scene.b); }));
     const int restack = elapsedSince(start);
-    EXPECT_GE(restack, 95);
+    EXPECT_GE(restack, 155 - (int)widgets_test::timerEarlyFireAllowanceMs);
     EXPECT_FALSE(column.mPendingVisibility.empty());
     ASSERT_TRUE(pumpUntil([&] { return column.mPendingVisibility.empty(); }));
-    EXPECT_GE(elapsedSince(start), 245);
+    EXPECT_GE(elapsedSince(start), 305 - (int)widgets_test::timerEarlyFireAllowanceMs);
     EXPECT_GT(elapsedSince(start), restack);
 
     // The inner component shrinks in its own animation, to the new column height.

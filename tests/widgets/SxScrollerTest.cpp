@@ -64,9 +64,7 @@ struct ScrollerScene
 // deliver the first ticks); false if it never does.
 bool waitForViewToLeave(SxScroller& scroller, int x)
 {
-    for (int i = 0; i < 300 && scroller.getViewPositionX() == x; ++i)
-        pump(10);
-    return scroller.getViewPositionX() != x;
+    return pumpUntil([&] { return scroller.getViewPositionX() != x; }, 10000);
 }
 
 // The glide as the scroller must run it, from the velocity at release.

@@ -58,7 +58,7 @@ struct SlideInScene
                 return tracked != nullptr && tracked->getPositioner() != nullptr &&
                        tracked->getBoundsExpression().startsWith("parent.width - ");
             },
-            5000);
+            10000);
     }
     juce::Point<float> centreOf(juce::Component& c) const
     {
@@ -66,7 +66,7 @@ struct SlideInScene
     }
     bool gone()
     {
-        return pumpUntil([&] { return tracked == nullptr; }, 5000);
+        return pumpUntil([&] { return tracked == nullptr; }, 10000);
     }
 
     TestWindow window{900, 600};
@@ -181,7 +181,7 @@ TEST(SlideInComponent, ClosingBeforeItSlidIsNotPulledBackIn)
                 leftmost = juce::jmin(leftmost, scene.tracked->getX());
             return scene.tracked == nullptr;
         },
-        5000));
+        10000));
     EXPECT_GE(leftmost, 256) << "it never came into view";
     EXPECT_EQ(scene.owner.told, juce::StringArray{"closed brushHelp"});
 }

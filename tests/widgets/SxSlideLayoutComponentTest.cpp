@@ -149,7 +149,7 @@ TEST(SlideLayoutComponent, OpensAndClosesOnTheirTimelines)
                 leftModalAt = now;
             return removedAt != 0 && leftModalAt != 0;
         },
-        5000));
+        10000));
     // 300 ms timers; on a loaded machine they may fire early, so only "later, not at once".
     EXPECT_GE(removedAt - closed, 150u);
     EXPECT_GE(leftModalAt - closed, 150u);

@@ -85,7 +85,7 @@ struct TabScene
     {
         pages.clearPages();
         // The name bubble deletes itself; let it finish.
-        pumpUntil([&] { return bubblesIn(window.root) == 0; }, 4000);
+        pumpUntil([&] { return bubblesIn(window.root) == 0; }, 10000);
     }
 
     SxTabSegmentButton& tab(int index) { return *strip.mTabs[index]; }
@@ -190,18 +190,18 @@ TEST(SxTabControllers, TheNameBubbleShowsTheCaptionAndIsDeletedWhenDone)
     ASSERT_TRUE(pumpUntil([&] { return bubble->getAlpha() > 0.5f; }));
 
     // It fades in over 300 ms, stays a second, fades over 300 ms and goes, with its picture.
-    ASSERT_TRUE(pumpUntil([&] { return bubblesIn(app) == 0; }, 4000));
+    ASSERT_TRUE(pumpUntil([&] { return bubblesIn(app) == 0; }, 10000));
     EXPECT_GE(juce::Time::getMillisecondCounter() - clicked,
               300u + 1000u + 300u - widgets_test::timerEarlyFireAllowanceMs);
-    pump(100);
+    pumpUntil([&] { return app.getNumChildComponents() == childrenBefore; }, 10000);
     EXPECT_EQ(app.getNumChildComponents(), childrenBefore) << "nothing is left in the application component";
 
     // Every click makes one bubble and every bubble goes.
     scene.window.click(scene.tabCentre(0));
     scene.window.click(scene.tabCentre(2));
     EXPECT_EQ(bubblesIn(app), 2);
-    ASSERT_TRUE(pumpUntil([&] { return bubblesIn(app) == 0; }, 4000));
-    pump(100);
+    ASSERT_TRUE(pumpUntil([&] { return bubblesIn(app) == 0; }, 10000));
+    pumpUntil([&] { return app.getNumChildComponents() == childrenBefore; }, 10000);
     EXPECT_EQ(app.getNumChildComponents(), childrenBefore);
 }
 
@@ -231,7 +231,7 @@ TEST(SxTabControllers, TheBubbleStaysInsideTheApplicationsWidth)
         EXPECT_EQ(picture->getY(), 100 - 5 - 20 - 4);
         bubble->show(10);
     }
-    ASSERT_TRUE(pumpUntil([&] { return bubblesIn(window.root) == 0; }, 4000));
+    ASSERT_TRUE(pumpUntil([&] { return bubblesIn(window.root) == 0; }, 10000));
     for (auto& bubble : bubbles)
         EXPECT_TRUE(bubble->isFinished());
 

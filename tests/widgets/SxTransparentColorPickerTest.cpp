@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using widgets_test::pump;
+using widgets_test::pumpUntil;
 using widgets_test::TestAppHost;
 using widgets_test::TestWindow;
 
@@ -110,7 +111,7 @@ TEST(SxTransparentColorPicker, TheSelectorShowsAlphaAndEveryChangeIsReportedWith
                                                 juce::sendNotificationAsync);
     pump(50);
     sliders[3]->setValue(64.0, juce::sendNotificationAsync); // the alpha slider dragged to 64
-    pump(100);
+    pumpUntil([&] { return !owner.reported.isEmpty() && owner.reported.getLast() == packed(10, 20, 30, 64); }, 10000);
     ASSERT_FALSE(owner.reported.isEmpty());
     EXPECT_EQ(owner.reported.getLast() & 0xffu, 64u) << "the lowest byte is the alpha";
     EXPECT_EQ(owner.reported.getLast(), packed(10, 20, 30, 64));
