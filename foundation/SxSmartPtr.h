@@ -47,3 +47,11 @@ struct SxReleaseReference
 };
 
 template <typename T> using SxOwned = std::unique_ptr<T, SxReleaseReference>;
+
+/** Ends the reference `object` holds, if any, and clears the pointer. */
+template <typename T> void sxReleaseAndClear(T*& object) noexcept
+{
+    if (object != nullptr)
+        object->release();
+    object = nullptr;
+}

@@ -15,16 +15,6 @@
 
 #include <cmath>
 
-namespace
-{
-template <typename Image> void releaseAndClear(Image*& image)
-{
-    if (image != nullptr)
-        image->release();
-    image = nullptr;
-}
-} // namespace
-
 CanvasEffectV2::CanvasEffectV2()
 {
     edgePlacement = SxPlacement(0.0f, 0.0f, 1.0f, 1.0f);
@@ -41,10 +31,10 @@ CanvasEffectV2::~CanvasEffectV2()
 void CanvasEffectV2::releaseWorkingImages()
 {
     std::lock_guard<std::mutex> guard(previewLock);
-    releaseAndClear(edgeImage);
-    releaseAndClear(edgeMask);
-    releaseAndClear(paperImage);
-    releaseAndClear(edgePreview);
+    sxReleaseAndClear(edgeImage);
+    sxReleaseAndClear(edgeMask);
+    sxReleaseAndClear(paperImage);
+    sxReleaseAndClear(edgePreview);
 }
 
 //==================================================================================================
@@ -125,8 +115,8 @@ void CanvasEffectV2::loadFromPropertySet(SxPropertySet& set, const LayerPersistO
 {
     {
         std::lock_guard<std::mutex> guard(previewLock);
-        releaseAndClear(edgeImage);
-        releaseAndClear(paperImage);
+        sxReleaseAndClear(edgeImage);
+        sxReleaseAndClear(paperImage);
     }
     edgeImageName = set.containsKey("edgeImageName") ? set.getValue("edgeImageName") : juce::String("aNone");
     canvasImageName = set.getValue("canvasImageName", {});
@@ -176,8 +166,8 @@ void CanvasEffectV2::sourceImageChanged(SxImageRgbaBytes* image, int value)
 {
     {
         std::lock_guard<std::mutex> guard(previewLock);
-        releaseAndClear(edgeImage);
-        releaseAndClear(paperImage);
+        sxReleaseAndClear(edgeImage);
+        sxReleaseAndClear(paperImage);
     }
     Layer::sourceImageChanged(image, value);
     if (image != nullptr)
@@ -213,7 +203,7 @@ void CanvasEffectV2::imageChosen(GenericImageList* list, int index)
     {
         {
             std::lock_guard<std::mutex> guard(previewLock);
-            releaseAndClear(edgeImage);
+            sxReleaseAndClear(edgeImage);
         }
         edgeImageName = bundleEntryAt("Thumbnail_Edges", index);
     }

@@ -24,12 +24,6 @@
 
 namespace
 {
-template <typename Image> void releaseAndClear(Image*& image)
-{
-    if (image != nullptr)
-        image->release();
-    image = nullptr;
-}
 
 /** Holds one reference and releases it at the end of the scope. */
 template <typename Image> struct Held
@@ -154,7 +148,7 @@ void CanvasEffectV2::render(RenderContext* context)
     loadEdgeImage(context);
     {
         std::lock_guard<std::mutex> guard(previewLock);
-        releaseAndClear(edgePreview);
+        sxReleaseAndClear(edgePreview);
         edgePreview =
             new SxImageRgbaBytes(int(float(outputImage->width) * 0.5f), int(float(outputImage->height) * 0.5f));
     }
@@ -166,7 +160,7 @@ void CanvasEffectV2::render(RenderContext* context)
     makePaper(*paper, context, true);
     {
         std::lock_guard<std::mutex> guard(previewLock);
-        releaseAndClear(paperImage);
+        sxReleaseAndClear(paperImage);
         paperImage = paper;
     }
     GfxOpenGLESContext::releaseAll();
@@ -185,7 +179,7 @@ void CanvasEffectV2::loadEdgeImage(RenderContext* context)
     if (small && edgeImage != nullptr)
     {
         if (edgeImageName == "aNone")
-            releaseAndClear(edgeImage);
+            sxReleaseAndClear(edgeImage);
         else
             edgeImage->invert(); // the thumbnail edges are stored inverted
     }
@@ -193,7 +187,7 @@ void CanvasEffectV2::loadEdgeImage(RenderContext* context)
 
 void CanvasEffectV2::buildEdgeMask(RenderContext* context)
 {
-    releaseAndClear(edgeMask);
+    sxReleaseAndClear(edgeMask);
     Held<SxImageAlphaByte> edge(nullptr);
     {
         std::lock_guard<std::mutex> guard(previewLock);

@@ -22,12 +22,6 @@
 
 namespace
 {
-template <typename Image> void releaseAndClear(Image*& image)
-{
-    if (image != nullptr)
-        image->release();
-    image = nullptr;
-}
 
 /** Milliseconds since a start point, added to a running total. */
 class StepClock
@@ -251,7 +245,7 @@ void ChalkEffect::applyBackgroundFill(RenderContext* context, SxImageRgbaBytes* 
     SxImageAlphaByte plain(1, 1); // without a paper the fill stays unbroken
     applyChalkBackgroundFill(*colourImage, *backgroundImage, context->renderScale, backgroundStrength, bristleStrength,
                              grain != nullptr ? *grain : plain, grainScale, grainStrength);
-    releaseAndClear(grain);
+    sxReleaseAndClear(grain);
 }
 
 void ChalkEffect::applyStyleTint(RenderContext* context, SxImageRgbaBytes* colourImage)
@@ -275,7 +269,7 @@ void ChalkEffect::makeSmudgedImage(RenderContext* context, SxImageAlphaByte* gra
     SxImageRgbaBytes* smudged =
         makeChalkSmudgedImage(*effectImage, grain != nullptr ? *grain : plain, grainScale, context->renderScale);
     std::lock_guard<std::recursive_mutex> guard(maskLock());
-    releaseAndClear(smudgedImage);
+    sxReleaseAndClear(smudgedImage);
     smudgedImage = smudged;
 }
 
@@ -394,13 +388,13 @@ void ChalkEffect::compositeBackground(SxImageRgbaBytes*& background, SxImageRgba
         std::lock_guard<std::recursive_mutex> guard(maskLock()); // the drawing may already be shown
         drawing.copyFrom(*background);
     }
-    releaseAndClear(background);
+    sxReleaseAndClear(background);
 }
 
 void ChalkEffect::installDrawing(SxImageRgbaBytes* drawing)
 {
     std::lock_guard<std::recursive_mutex> guard(maskLock());
-    releaseAndClear(effectImage);
+    sxReleaseAndClear(effectImage);
     effectImage = drawing;
 }
 
@@ -412,7 +406,7 @@ void ChalkEffect::finishSmudgedImage(RenderContext* context, SxImageAlphaByte* g
         // A low-memory render (the full-resolution one) shows no live stroke, and without smudge
         // strokes the output never reads the smudged copy: skip a second of blurring at 12 MP.
         std::lock_guard<std::recursive_mutex> guard(maskLock());
-        releaseAndClear(smudgedImage);
+        sxReleaseAndClear(smudgedImage);
         return;
     }
     makeSmudgedImage(context, grain, grainScale);
@@ -454,14 +448,14 @@ void ChalkEffect::generateFillStrokes(RenderContext* context)
                                  drawing->height, settings, makeColourShift(), batch);
         shuffleSprites(batch.list);
     }
-    releaseAndClear(direction);
+    sxReleaseAndClear(direction);
     drawStrokeBatch(batch, sheet, *grain, grainScale * s, *sampling, *drawing);
-    releaseAndClear(sampling);
+    sxReleaseAndClear(sampling);
 
     compositeBackground(background, *drawing);
     installDrawing(drawing);
     finishSmudgedImage(context, grain, grainScale);
-    releaseAndClear(grain);
+    sxReleaseAndClear(grain);
 }
 
 void ChalkEffect::generateDetailStrokes(RenderContext* context)
@@ -512,9 +506,9 @@ void ChalkEffect::generateDetailStrokes(RenderContext* context)
         installDrawing(drawing);
         finishSmudgedImage(context, grain, grainScale);
         compositeBackground(background, *drawing);
-        releaseAndClear(grain);
-        releaseAndClear(mask);
-        releaseAndClear(sampling);
+        sxReleaseAndClear(grain);
+        sxReleaseAndClear(mask);
+        sxReleaseAndClear(sampling);
         return;
     }
 
@@ -548,15 +542,15 @@ void ChalkEffect::generateDetailStrokes(RenderContext* context)
         batch.paperOffsetY = offsetY;
         shuffleSprites(batch.list);
     }
-    releaseAndClear(mask);
-    releaseAndClear(direction);
+    sxReleaseAndClear(mask);
+    sxReleaseAndClear(direction);
     drawStrokeBatch(batch, sheet, *grain, grainScale * s, *sampling, *drawing);
-    releaseAndClear(sampling);
+    sxReleaseAndClear(sampling);
 
     installDrawing(drawing);
     finishSmudgedImage(context, grain, grainScale);
     compositeBackground(background, *drawing);
-    releaseAndClear(grain);
+    sxReleaseAndClear(grain);
 }
 
 void ChalkEffect::generateShadeStrokes(RenderContext* context)
@@ -587,10 +581,10 @@ void ChalkEffect::generateShadeStrokes(RenderContext* context)
         shuffleSprites(batch.list);
     }
     drawStrokeBatch(batch, sheet, *grain, grainScale * s, *sampling, *drawing);
-    releaseAndClear(sampling);
+    sxReleaseAndClear(sampling);
 
     compositeBackground(background, *drawing);
     installDrawing(drawing);
     finishSmudgedImage(context, grain, grainScale);
-    releaseAndClear(grain);
+    sxReleaseAndClear(grain);
 }

@@ -14,16 +14,6 @@
 
 #include <cmath>
 
-namespace
-{
-template <typename Image> void releaseAndClear(Image*& image)
-{
-    if (image != nullptr)
-        image->release();
-    image = nullptr;
-}
-} // namespace
-
 ConteEffect::ConteEffect()
 {
     drawType = 0;
@@ -92,9 +82,6 @@ void ConteEffect::generateStrokes(RenderContext* context)
 SxImageRgbaBytes* ConteEffect::loadBrushAtlas(float& density, float& sizeFactor, float& pressureFactor,
                                               juce::String& atlasDescription, RenderContext* context, float& atlasScale)
 {
-    const bool small = context != nullptr && context->smallBrushes;
-    if (small)
-        atlasScale = 0.25f;
     sizeFactor = 1.0f;
     if (drawType == 1)
         pressureFactor = 0.85f;
@@ -120,12 +107,7 @@ SxImageRgbaBytes* ConteEffect::loadBrushAtlas(float& density, float& sizeFactor,
         descriptionName = "Charcoal_scumble_2_brushes_atlas";
         break;
     }
-    juce::MemoryBlock block;
-    loadBundleEntryData("Charcoal", descriptionName, block); // the description always from the full set
-    atlasDescription = block.toString();
-    if (atlasDescription.isEmpty())
-        return nullptr;
-    return loadBundleRgbaImage(small ? "Charcoal_Small" : "Charcoal", atlasName);
+    return loadCharcoalAtlas(atlasName, descriptionName, context, atlasDescription, atlasScale);
 }
 
 float ConteEffect::strokeThicknessFactor()
@@ -162,7 +144,7 @@ juce::Result ConteEffect::drawStrokeSprites(SpriteSheet& sheet, const SxImageAlp
 
 ConteEffect::Brushes::~Brushes()
 {
-    releaseAndClear(grain);
+    sxReleaseAndClear(grain);
     delete sheet;
 }
 
@@ -218,11 +200,11 @@ void ConteEffect::generateFillStrokes(RenderContext* context)
     generateChalkFillSprites(*brushes.sheet, *direction, dirScaleX, dirScaleY, *source, sampleScale, drawing->width,
                              drawing->height, settings, {}, batch);
     shuffleSprites(batch.list);
-    releaseAndClear(mask);
-    releaseAndClear(direction);
+    sxReleaseAndClear(mask);
+    sxReleaseAndClear(direction);
 
     drawStrokeBatch(batch, *brushes.sheet, *brushes.grain, brushes.grainScale * s, *source, *drawing);
-    releaseAndClear(source);
+    sxReleaseAndClear(source);
     installDrawing(drawing);
     finishSmudgedImage(context, brushes.grain, brushes.grainScale);
 }
@@ -260,12 +242,12 @@ void ConteEffect::generateShadeStrokes(RenderContext* context)
     shuffleSprites(batch.list);
 
     drawStrokeBatch(batch, *brushes.sheet, *brushes.grain, brushes.grainScale * s, *source, *drawing);
-    releaseAndClear(source);
+    sxReleaseAndClear(source);
 
     // The band's soft edge also trims the strokes that reach past it.
     mask->resize(drawing->width, drawing->height, SxInterpolationMethod::bilinear);
     drawing->multiplyAlphaByMask(*mask);
-    releaseAndClear(mask);
+    sxReleaseAndClear(mask);
     installDrawing(drawing);
     finishSmudgedImage(context, brushes.grain, brushes.grainScale);
 }

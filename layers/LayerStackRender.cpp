@@ -11,11 +11,6 @@ bool rendersThisTime(Layer& layer)
     return layer.isVisible() || layer.alwaysRender();
 }
 
-void releaseAndClear(SxImageRgbaBytes*& image)
-{
-    image->release();
-    image = nullptr;
-}
 } // namespace
 
 SxImageRgbaBytes* LayerManager::renderStack(const SxRect* region, bool regionRequestFlag, bool take)
@@ -68,7 +63,7 @@ SxImageRgbaBytes* LayerManager::renderStack(const SxRect* region, bool regionReq
             Layer& below = *layers[i - 1];
             // A layer that handed its input through as its result still needs it.
             if (below.outputImage != nullptr && !below.needsFinishingPass() && context.inputImage != below.outputImage)
-                releaseAndClear(below.outputImage);
+                sxReleaseAndClear(below.outputImage);
         }
     }
 
@@ -86,7 +81,7 @@ SxImageRgbaBytes* LayerManager::renderStack(const SxRect* region, bool regionReq
             {
                 Layer& below = *layers[i - 1];
                 if (below.finishingImage != nullptr && context.inputImage != below.finishingImage)
-                    releaseAndClear(below.finishingImage);
+                    sxReleaseAndClear(below.finishingImage);
             }
         }
     }

@@ -11,12 +11,6 @@
 
 namespace
 {
-template <typename Image> void releaseAndClear(Image*& image)
-{
-    if (image != nullptr)
-        image->release();
-    image = nullptr;
-}
 
 /** The fonts and the chooser every signature layer shares; deleted when the framework shuts down.
     The framework objects they use (the desktop, the typeface cache) are made before it, so that
@@ -137,21 +131,21 @@ SignatureLayer::~SignatureLayer()
     detachFontChooser();
     drawDialog.reset(); // closes an open editor, whose pad reports to the dialog
     releaseWorkingImages();
-    releaseAndClear(drawnImage);
+    sxReleaseAndClear(drawnImage);
 }
 
 void SignatureLayer::releaseWorkingImages()
 {
     releaseDragImages();
-    releaseAndClear(overlayImage);
+    sxReleaseAndClear(overlayImage);
     tensorField.assign();
 }
 
 void SignatureLayer::releaseDragImages()
 {
     std::lock_guard<std::mutex> guard(previewLock);
-    releaseAndClear(lastMask);
-    releaseAndClear(dragPreview);
+    sxReleaseAndClear(lastMask);
+    sxReleaseAndClear(dragPreview);
 }
 
 //==================================================================================================
@@ -271,7 +265,7 @@ void SignatureLayer::loadFromPropertySet(SxPropertySet& set, const LayerPersistO
 void SignatureLayer::sourceImageChanged(SxImageRgbaBytes* image, int value)
 {
     Layer::sourceImageChanged(image, value);
-    releaseAndClear(drawnImage);
+    sxReleaseAndClear(drawnImage);
     drawnImage = new SxImageAlphaByte(drawnImageWidth, drawnImageHeight);
     drawnImage->fill(255);
     if (image != nullptr)

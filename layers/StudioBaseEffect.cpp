@@ -14,12 +14,6 @@
 
 namespace
 {
-template <typename Image> void releaseAndClear(Image*& image)
-{
-    if (image != nullptr)
-        image->release();
-    image = nullptr;
-}
 
 /** A stored overlay name without a picture extension. */
 juce::String withoutPictureExtension(const juce::String& name)
@@ -62,10 +56,10 @@ StudioBaseEffect::StudioBaseEffect()
 StudioBaseEffect::~StudioBaseEffect()
 {
     std::lock_guard<std::recursive_mutex> guard(maskLock());
-    releaseAndClear(effectImage);
-    releaseAndClear(smudgedImage);
-    releaseAndClear(layerMask);
-    releaseAndClear(smudgeMask);
+    sxReleaseAndClear(effectImage);
+    sxReleaseAndClear(smudgedImage);
+    sxReleaseAndClear(layerMask);
+    sxReleaseAndClear(smudgeMask);
     delete strokeBrush;
     strokeBrush = nullptr;
 }
@@ -236,8 +230,8 @@ void StudioBaseEffect::releaseCachedImages()
 {
     Layer::releaseCachedImages();
     std::lock_guard<std::recursive_mutex> guard(maskLock());
-    releaseAndClear(effectImage);
-    releaseAndClear(smudgedImage);
+    sxReleaseAndClear(effectImage);
+    sxReleaseAndClear(smudgedImage);
     delete strokeBrush;
     strokeBrush = nullptr;
 }
@@ -281,9 +275,9 @@ void StudioBaseEffect::render(RenderContext* context)
     Layer::render(context);
     std::lock_guard<std::recursive_mutex> guard(maskLock());
     if (context != nullptr && context->lowMemory)
-        releaseAndClear(liveStrokeMask());
-    releaseAndClear(layerMask);
-    releaseAndClear(smudgeMask);
+        sxReleaseAndClear(liveStrokeMask());
+    sxReleaseAndClear(layerMask);
+    sxReleaseAndClear(smudgeMask);
     const SxImageRgbaBytes* input = context != nullptr ? context->inputImage : nullptr;
     if (input == nullptr)
         return;
@@ -326,10 +320,10 @@ SxImageRgbaBytes* StudioBaseEffect::renderIfNeeded(RenderContext* context)
     if (context->lowMemory)
     {
         std::lock_guard<std::recursive_mutex> guard(maskLock());
-        releaseAndClear(effectImage);
-        releaseAndClear(smudgedImage);
-        releaseAndClear(layerMask);
-        releaseAndClear(smudgeMask);
+        sxReleaseAndClear(effectImage);
+        sxReleaseAndClear(smudgedImage);
+        sxReleaseAndClear(layerMask);
+        sxReleaseAndClear(smudgeMask);
     }
     return outputImage;
 }

@@ -74,8 +74,6 @@ double luminanceSpread(const SxImageRgbaBytes& image)
     const double mean = sum / n;
     return std::sqrt(std::max(0.0, squares / n - mean * mean));
 }
-
-/** A stack of a picture, a paper layer and whatever the test adds. */
 } // namespace
 
 //==================================================================================================
@@ -793,12 +791,6 @@ TEST(CanvasEffectV2, LitPaperLooksAsBefore)
         sheet->blitFrom(*paper->paperImage, 0, 0, 159, 159, float(style * 160), 0);
     }
     writePicturePng(*sheet, outputFolder.getChildFile("paper_styles.png"), false);
-    juce::Image image(juce::Image::ARGB, sheet->width, sheet->height, true);
-    for (int y = 0; y < sheet->height; ++y)
-        for (int x = 0; x < sheet->width; ++x)
-        {
-            const SxPixel p = sheet->getPixel(x, y);
-            image.setPixelAt(x, y, juce::Colour(p.r, p.g, p.b, p.a));
-        }
+    const juce::Image image = toFrameworkImage(*sheet);
     EXPECT_TRUE(test_support::matchesGolden(image, "layers/paper_styles", test_support::golden::gpuRounding));
 }

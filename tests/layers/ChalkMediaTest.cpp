@@ -845,19 +845,12 @@ TEST_P(ChalkMediaPhotos, EachMediumDrawsThePhotoOnPaper)
     owner.source = photo.get();
     for (const char* className : drawnMedia)
     {
-        RecordingListener listener;
-        listener.scale = float(std::max(photo->width, photo->height)) / 1024.0f;
-        LayerManager manager;
-        manager.listener = &listener;
-        auto* image = new StaticImageLayer();
-        image->picture = photo.get();
-        manager.appendLayer(image);
+        PaperStack stack(*photo, float(std::max(photo->width, photo->height)) / 1024.0f);
+        LayerManager& manager = stack.manager;
         // The paper a new picture gets, with fixed choices: sketch paper, middle depth, no edge.
-        auto* paper = new CanvasEffectV2();
-        paper->canvasStyle = 1;
-        paper->canvasDepth = 0.35f;
-        paper->edgeImageName = "aNone";
-        manager.appendLayer(paper);
+        stack.paper->canvasStyle = 1;
+        stack.paper->canvasDepth = 0.35f;
+        stack.paper->edgeImageName = "aNone";
         auto medium = makeFixedMedium(className, 30.0f);
         // The reset values with some background fill, as the chalk drawings of these photos.
         medium->backgroundStrength = 0.7f;

@@ -10,7 +10,6 @@
 #include "layers/CanvasEffectV2.h"
 #include "layers/LayerManager.h"
 #include "layers/LayerRegistry.h"
-#include "layers/StaticImageLayer.h"
 #include "strokes/SpriteSheet.h"
 #include "tests/foundation/TestAppDelegate.h"
 #include "tests/strokes/StrokesTestSupport.h"
@@ -750,20 +749,14 @@ TEST_P(ConteOnPaper, SamplePhotoDrawnInEachStyle)
                   {conteScumble, 1, conteMidTones, "scumble"}};
     for (const Style& s : styles)
     {
-        RecordingListener listener;
-        listener.scale = scale;
-        LayerManager manager;
-        manager.listener = &listener;
-        auto* image = new StaticImageLayer();
-        image->picture = photo.get();
-        manager.appendLayer(image);
-        auto* paper = new CanvasEffectV2();
+        PaperStack stack(*photo, scale);
+        LayerManager& manager = stack.manager;
+        CanvasEffectV2* paper = stack.paper;
         paper->layerCallback = &owner;
         paper->canvasStyle = 1;
         paper->canvasDepth = 0.15f;
         paper->canvasColor = sxPackColour(255, 242, 234, 216);
         paper->resetEdgePlacement(photo->width, photo->height);
-        manager.appendLayer(paper);
         auto conte = makeConte(s.style, s.entry, 30.0f);
         conte->shadeArea = s.area;
         conte->blendArea = 0.5f;

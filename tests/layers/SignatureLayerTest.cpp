@@ -114,17 +114,6 @@ std::pair<int, int> inkedColumns(const SxImageAlphaByte& mask)
     return {first, last};
 }
 
-juce::Image toFrameworkImage(const SxImageRgbaBytes& picture)
-{
-    juce::Image image(juce::Image::ARGB, picture.width, picture.height, true);
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-        {
-            const SxPixel p = picture.getPixel(x, y);
-            image.setPixelAt(x, y, juce::Colour(p.r, p.g, p.b, p.a));
-        }
-    return image;
-}
 } // namespace
 
 //==================================================================================================
@@ -812,20 +801,14 @@ TEST(SignatureLayer, SignsAChalkDrawingOfAPhoto)
     const int w = photo->width, h = photo->height;
     for (int style : {0, 1})
     {
-        RecordingListener listener;
-        listener.scale = scale;
-        LayerManager manager;
-        manager.listener = &listener;
-        auto* image = new StaticImageLayer();
-        image->picture = photo.get();
-        manager.appendLayer(image);
-        auto* paper = new CanvasEffectV2();
+        PaperStack stack(*photo, scale);
+        LayerManager& manager = stack.manager;
+        CanvasEffectV2* paper = stack.paper;
         paper->canvasStyle = 2;
         paper->canvasDepth = 0.4f;
         paper->canvasColor = sxPackColour(255, 248, 244, 234);
         paper->edgeImageName = "aNone";
         paper->layerCallback = &owner;
-        manager.appendLayer(paper);
         auto* chalk = new ChalkEffect();
         chalk->resetToDefaults();
         chalk->overlayStrength = 0.0f;

@@ -137,19 +137,24 @@ inline MaskPtr makeNoiseMask(int width, int height, uint32_t seed)
     return mask;
 }
 
+/** A render as a framework image: with its alpha, or as an opaque picture. */
+inline juce::Image toFrameworkImage(const SxImageRgbaBytes& image, bool keepAlpha = true)
+{
+    juce::Image out(keepAlpha ? juce::Image::ARGB : juce::Image::RGB, image.width, image.height, keepAlpha);
+    juce::Image::BitmapData pixels(out, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+        {
+            const SxPixel p = image.getPixel(x, y);
+            pixels.setPixelColour(x, y, keepAlpha ? juce::Colour(p.r, p.g, p.b, p.a) : juce::Colour(p.r, p.g, p.b));
+        }
+    return out;
+}
+
 /** Writes a render into a PNG for a person to look at: with its alpha, or as an opaque picture. */
 inline bool writePicturePng(const SxImageRgbaBytes& image, const juce::File& file, bool keepAlpha)
 {
-    juce::Image out(keepAlpha ? juce::Image::ARGB : juce::Image::RGB, image.width, image.height, keepAlpha);
-    {
-        juce::Image::BitmapData pixels(out, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x)
-            {
-                const SxPixel p = image.getPixel(x, y);
-                pixels.setPixelColour(x, y, keepAlpha ? juce::Colour(p.r, p.g, p.b, p.a) : juce::Colour(p.r, p.g, p.b));
-            }
-    }
+    const juce::Image out = toFrameworkImage(image, keepAlpha);
     file.getParentDirectory().createDirectory();
     file.deleteFile();
     juce::FileOutputStream stream(file);
