@@ -1,11 +1,23 @@
 // Test entry point: the framework's message manager exists for every test (timers, async updates,
 // images with properties), and the process runs without a real user's files.
+#include "tests/support/KnownInputState.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+
+namespace
+{
+/** Every test starts with no key held and nothing focused, whatever the test before it did. */
+class KnownKeyboardState : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo&) override { test_support::releaseKeysAndFocus(); }
+};
+} // namespace
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     juce::ScopedJuceInitialiser_GUI framework;
+    ::testing::UnitTest::GetInstance()->listeners().Append(new KnownKeyboardState);
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A real desktop window (under the test X server) whose peer receives injected mouse events, and a
 // test stand-in for the application component.
+#include "tests/support/KnownInputState.h"
 #include "tests/support/MessagePump.h"
 #include "widgets/GenericImageList.h"
 #include "widgets/SxAppHost.h"
@@ -13,10 +14,6 @@
 
 namespace widgets_test
 {
-/** The framework's timer thread counts a newly started timer from its own previous tick, so a timer
-    can fire up to one tick early on a busy machine: waits measured against a timer allow this. */
-constexpr juce::uint32 timerEarlyFireAllowanceMs = 100;
-
 using test_support::pump;
 using test_support::pumpUntil;
 
@@ -76,6 +73,8 @@ public:
         root.setBounds(50, 50, width, height);
         root.addToDesktop(0);
         root.setVisible(true);
+        test_support::movePointerAway(peer(), nextTime(16));
+        test_support::releaseKeysAndFocus();
         nextTime(1000); // far from the previous window's clicks: no press counts as a double click
     }
 
