@@ -525,7 +525,7 @@ void GenericAppDocument::timerCallback(int timerId)
     if (timerId == zoomTimerId)
     {
         stopTimer(zoomTimerId);
-        const auto now = juce::Time::getMillisecondCounter();
+        const auto now = animationClock();
         if (animation.startTime == 0)
             animation.startTime = now;
         // Time since the animation began, so it lasts its whole duration.

@@ -7,6 +7,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -126,6 +127,8 @@ public:
     static constexpr int zoomTimerId = 100;
     static constexpr int repaintTimerId = 5000;
     static constexpr int animationMs = 400;
+    /** The milliseconds the zoom animation reads; tests replace it to step the animation. */
+    std::function<juce::uint32()> animationClock = [] { return juce::Time::getMillisecondCounter(); };
 
 private:
     /** The active tool when it should get events: set, active and a picture shown. */

@@ -423,19 +423,22 @@ void EaseComponentAnimator::timerCallback()
     if (mLastTime == 0 || mLastTime == now)
         mLastTime = now;
     const int elapsed = (int)(now - mLastTime);
+    mLastTime = now;
+    advanceBy(elapsed);
+}
 
+void EaseComponentAnimator::advanceBy(int elapsedMs)
+{
     for (int i = (int)mTasks.size(); --i >= 0;)
     {
         if (i >= (int)mTasks.size())
             continue; // a task's move removed others
-        if (!mTasks[(size_t)i]->useTimeslice(elapsed))
+        if (!mTasks[(size_t)i]->useTimeslice(elapsedMs))
         {
             mTasks.erase(mTasks.begin() + i);
             sendChangeMessage();
         }
     }
-
-    mLastTime = now;
     if (mTasks.empty())
         stopTimer();
 }

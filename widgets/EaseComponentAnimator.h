@@ -124,6 +124,9 @@ public:
     juce::Rectangle<int> getComponentDestination(juce::Component* component) const;
 
     void timerCallback() override;
+    /** Moves every animation on by `elapsedMs`, as a tick after that long would (tests drive the
+        animator's clock through this). */
+    void advanceBy(int elapsedMs);
 
 protected:
     EaseComponentAnimatorAnimationTask* findTask(juce::Component* component) const;

@@ -58,6 +58,11 @@ public:
 
     /** The row holding the tab buttons, a child; null until layoutTabs. */
     SxComponent* getTabHolder() const noexcept { return mTabHolder.get(); }
+    /** The name bubble of the latest click, or null. */
+    SxTabTextAnimationComponent* getLatestNameBubble() const noexcept
+    {
+        return mNameBubbles.empty() ? nullptr : mNameBubbles.back().get();
+    }
 
     /** Takes the tab over, listens to it and names it by its position ("0", "1", ...). */
     virtual void addTab(std::unique_ptr<SxTabSegmentButton> tab);

@@ -42,6 +42,8 @@ public:
     static constexpr int dragThreshold = 8;
     /** How long a press must rest before it moves rows instead of scrolling. */
     static constexpr int reorderDelayMs = 400;
+    /** How long after a reordering drag the moved layers render again. */
+    static constexpr int rerenderAfterDragMs = 160;
 
     /** Neither link is owned; both may be set later. The layer limit is read from the delegate
         now (none without a delegate). */

@@ -347,7 +347,7 @@ void LayerController::settleAfterDrag(const juce::MouseEvent& e)
         }
     }
     if (mLowestMovedIndex < untouched)
-        startTimer(rerenderAfterDragTimer, 160);
+        startTimer(rerenderAfterDragTimer, rerenderAfterDragMs);
     for (auto& row : mRows)
         row->setComponentID({});
 

@@ -143,15 +143,14 @@ TEST(LayerPanelDrag, DraggingTheLowerOfTwoRendersFromTheBottom)
     gesture.press({60, 20});
     ASSERT_TRUE(gesture.rest());
     gesture.moveBy(45, 3);
-    // Taken before the release starts the timer, so a loaded machine's slow checks
-    // between the two cannot shorten the measured wait.
-    const auto released = juce::Time::getMillisecondCounter();
     gesture.release();
     ASSERT_EQ(scene.stackNames(), juce::StringArray({"B", "A"}));
     EXPECT_EQ(scene.panel->getLowestMovedIndex(), 0);
+    // The render waits for the panel's own timer, not for the release.
+    EXPECT_EQ(scene.panel->getTimerInterval(LayerController::rerenderAfterDragTimer),
+              LayerController::rerenderAfterDragMs);
+    EXPECT_EQ(scene.listener.renders, 0);
     ASSERT_TRUE(pumpUntil([&] { return scene.listener.renders > 0; }));
-    EXPECT_GE(juce::Time::getMillisecondCounter() - released, 160u - widgets_test::timerEarlyFireAllowanceMs)
-        << "160 ms after the release";
     EXPECT_EQ(scene.layer(1).renders, bBefore + 1) << "B, now layer 1, renders again";
     EXPECT_EQ(scene.layer(2).renders, aBefore + 1) << "and A above it";
     EXPECT_EQ(scene.delegate.undoSnapshots, 1);

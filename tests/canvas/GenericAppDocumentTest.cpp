@@ -165,11 +165,20 @@ TEST(DocumentView, ZoomAnimationRunsItsDurationAndEndsOnTarget)
     ViewFixture f(1000, 700);
     ImageRef picture = makePicture(2000, 1000);
     f.show(picture.get());
-    const auto start = juce::Time::getMillisecondCounter();
+    // The test steps the animation's clock: it starts at its first tick and ends on its duration.
+    const auto realClock = f.view->animationClock;
+    juce::uint32 now = 5000;
+    f.view->animationClock = [&] { return now; };
     f.view->zoomToFit(true);
     EXPECT_TRUE(f.view->isZoomAnimating());
-    ASSERT_TRUE(pumpUntil([&] { return !f.view->isZoomAnimating(); }, 30000));
-    EXPECT_GE(juce::Time::getMillisecondCounter() - start, (juce::uint32)GenericAppDocument::animationMs);
+    f.view->timerCallback(GenericAppDocument::zoomTimerId);
+    now += GenericAppDocument::animationMs - 1;
+    f.view->timerCallback(GenericAppDocument::zoomTimerId);
+    EXPECT_TRUE(f.view->isZoomAnimating()) << "1 ms before the end";
+    now += 1;
+    f.view->timerCallback(GenericAppDocument::zoomTimerId);
+    EXPECT_FALSE(f.view->isZoomAnimating());
+    f.view->animationClock = realClock;
     EXPECT_NEAR(f.view->zoom, 0.475f, 1e-4);
     EXPECT_FLOAT_EQ(f.view->offsetX, 25);
     EXPECT_FLOAT_EQ(f.view->offsetY, 112) << "animated offsets land on whole pixels";

@@ -141,10 +141,11 @@ TEST(CenterResizePlacementTool, NudgesCommitAfter1500Milliseconds)
     ASSERT_EQ(f.owner.finishedFlags.size(), 22u);
     EXPECT_FLOAT_EQ(f.owner.previousCentres.back(), 75) << "each step against the step before";
 
-    const auto released = juce::Time::getMillisecondCounter();
     EXPECT_TRUE(f.tool.canvasKeyStateChanged(false));
+    // The commit waits for the tool's own timer, not for the release.
+    EXPECT_EQ(f.tool.getTimerInterval(SxPlacementTool::nudgeTimerId), 1500);
+    EXPECT_FALSE(f.owner.finishedFlags.back());
     ASSERT_TRUE(pumpUntil([&] { return f.owner.finishedFlags.back(); }, 10000));
-    EXPECT_GE(juce::Time::getMillisecondCounter() - released, 1500u - widgets_test::timerEarlyFireAllowanceMs);
     EXPECT_FLOAT_EQ(f.owner.previousCentres.back(), 70) << "the commit compares with the last step";
 
     // Ctrl+A is not this tool's; without a current item no key is taken.

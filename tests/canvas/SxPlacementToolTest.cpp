@@ -351,10 +351,11 @@ TEST(PlacementTool, ArrowKeysNudgeAndCommitOnceAfterRelease)
     EXPECT_FLOAT_EQ(f.owner.changes.back().previous.centreX, 100) << "each nudge reports against the snapshot";
     EXPECT_TRUE(f.host.flags.back());
 
-    const auto released = juce::Time::getMillisecondCounter();
     EXPECT_TRUE(f.tool.canvasKeyStateChanged(false));
+    // The commit waits for the tool's own timer, not for the release.
+    EXPECT_EQ(f.tool.getTimerInterval(SxPlacementTool::nudgeTimerId), 1000);
+    EXPECT_EQ(f.owner.finishedChanges(), 0);
     ASSERT_TRUE(pumpUntil([&] { return !f.tool.isNudging(); }, 10000));
-    EXPECT_GE(juce::Time::getMillisecondCounter() - released, 1000u - widgets_test::timerEarlyFireAllowanceMs);
     ASSERT_EQ(f.owner.finishedChanges(), 1);
     EXPECT_EQ(f.owner.changes.back().placement, item);
     EXPECT_FLOAT_EQ(f.owner.changes.back().previous.centreX, 100);

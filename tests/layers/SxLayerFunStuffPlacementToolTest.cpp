@@ -345,12 +345,12 @@ TEST(LayerFunStuffPlacementTool, NudgesAndTheDeleteKey)
     EXPECT_FLOAT_EQ(f.b->centreX, 190);
     EXPECT_TRUE(f.layers[1]->changes.empty());
 
-    const auto released = juce::Time::getMillisecondCounter();
     EXPECT_TRUE(f.tool.canvasKeyStateChanged(false));
     EXPECT_EQ(f.tool.layerNudgeRepeatCount, 0);
+    // The commit waits for the tool's own timer, not for the release.
+    EXPECT_EQ(f.tool.getTimerInterval(SxPlacementTool::nudgeTimerId), SxLayerFunStuffPlacementTool::nudgeCommitMs);
+    EXPECT_EQ(f.layers[0]->finishedChanges(), 0);
     ASSERT_TRUE(pumpUntil([&] { return !f.tool.layerNudging; }, 10000));
-    EXPECT_GE(juce::Time::getMillisecondCounter() - released,
-              (juce::uint32)SxLayerFunStuffPlacementTool::nudgeCommitMs - widgets_test::timerEarlyFireAllowanceMs);
     ASSERT_EQ(f.layers[0]->finishedChanges(), 1);
     EXPECT_FLOAT_EQ(f.layers[0]->changes.back().before.centreX, 60) << "against the state before the first nudge";
     EXPECT_EQ(f.host.undoSnapshots, 1);

@@ -144,12 +144,11 @@ TEST(EaseComponentAnimator, MovesAlongTheCurveAndRetargetsTheSameTask)
     EXPECT_EQ(scene.child->getPositioner(), nullptr);
     EXPECT_EQ(scene.child->getBoundsExpression(), "10, 10, left + 50, top + 20");
 
-    const auto started = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE(pumpUntil([&] { return scene.child->getX() > 10; }));
-    const double p = (juce::Time::getMillisecondCounter() - started) / 1000.0;
+    // Half way through the second on the test's clock.
+    animator.advanceBy(500);
+    const double p = 0.5;
     const int x = scene.child->getX();
-    EXPECT_GT(x, 10);
-    EXPECT_LE(x, 10 + (int)(200.0 * p * p) + 1) << "quad in: far behind a linear move at p = " << p;
+    EXPECT_NEAR(x, 10 + 200.0 * p * p, 1) << "quad in: far behind a linear move";
     EXPECT_NEAR(scene.child->getWidth(), 50, 1);
 
     animator.animateComponent(scene.child, {10, 10, 50, 20}, 1.0f, 1, false, 0.5, 0.5, 3);

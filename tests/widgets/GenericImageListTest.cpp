@@ -113,21 +113,23 @@ TEST(GenericImageList, AChosenThumbnailIsReportedAfterTheCloseDelayOrAtOnceWhenT
         EXPECT_EQ(list.getMainButton()->getName(), "ImageButtonOpened");
         EXPECT_EQ(list.getAutoCloseCheckbox()->isChecked(), autoClose);
 
-        const auto started = juce::Time::getMillisecondCounter();
         scene.window.press(scene.thumbnailCentre(4));
         scene.window.release(scene.thumbnailCentre(4));
         EXPECT_TRUE(scene.chooser.chosen.isEmpty()) << "never from inside the click";
         EXPECT_EQ(list.getSelectedIndex(), 4);
         EXPECT_EQ(list.getSelectionFrame()->getPosition(),
                   list.getThumbnailButtons()[4]->getPosition() - juce::Point<int>(3, 3));
+        // Closing reports once the panel has slid out; an open list reports as soon as the loop turns.
+        if (autoClose)
+            EXPECT_EQ(list.getTimerInterval(GenericImageList::reportTimer), 350);
+        else
+            EXPECT_FALSE(list.isTimerRunning(GenericImageList::reportTimer));
 
         ASSERT_TRUE(pumpUntil([&] { return !scene.chooser.chosen.isEmpty(); }, 10000));
-        const auto waited = juce::Time::getMillisecondCounter() - started;
         EXPECT_EQ(scene.chooser.chosen, juce::Array<int>{4});
         EXPECT_EQ(scene.chooser.fromList, &list);
         if (autoClose)
         {
-            EXPECT_GE(waited, 350u - widgets_test::timerEarlyFireAllowanceMs);
             EXPECT_FALSE(list.isOpen());
             pumpUntil([&] { return list.getPanel()->getParentComponent() == nullptr; }, 10000);
             EXPECT_EQ(list.getPanel()->getParentComponent(), nullptr);
@@ -135,7 +137,6 @@ TEST(GenericImageList, AChosenThumbnailIsReportedAfterTheCloseDelayOrAtOnceWhenT
         }
         else
         {
-            EXPECT_LT(waited, 300u);
             EXPECT_TRUE(list.isOpen());
             pump(400);
             EXPECT_EQ(list.getPanel()->getParentComponent(), &scene.window.root);

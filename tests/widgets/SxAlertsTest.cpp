@@ -24,12 +24,10 @@ public:
         names.add(control->getName());
         modalWhenTold = control->isCurrentlyModal(false) ||
                         juce::Component::getCurrentlyModalComponent() == control->getParentComponent();
-        timeTold = juce::Time::getMillisecondCounter();
     }
     juce::Array<juce::Component*> told;
     juce::StringArray names;
     bool modalWhenTold = true;
-    juce::uint32 timeTold = 0;
 };
 
 struct AlertScene
@@ -57,12 +55,11 @@ TEST(SxAlertComponent, DropsInIgnoresEarlyAndRepeatedPressesAndTellsTheOwnerAfte
     EXPECT_EQ(alert->getY(), -25) << "a press while dropping in does nothing";
     pump(50);
 
-    const auto pressed = juce::Time::getMillisecondCounter();
     alert->buttonClicked(&alert->getDoneButton());
     alert->buttonClicked(&alert->getDoneButton());
     EXPECT_TRUE(scene.owner.told.isEmpty());
+    EXPECT_EQ(alert->getTimerInterval(SxAlertComponent::tellOwnerTimer), 300) << "told once it has left";
     ASSERT_TRUE(pumpUntil([&] { return !scene.owner.told.isEmpty(); }));
-    EXPECT_GE(scene.owner.timeTold - pressed, 300u - widgets_test::timerEarlyFireAllowanceMs);
     EXPECT_EQ(scene.owner.told[0], alert.getComponent()) << "told with the alert, which still exists";
     EXPECT_FALSE(scene.owner.modalWhenTold);
     EXPECT_TRUE(pumpUntil([&] { return alert == nullptr; }));

@@ -101,8 +101,11 @@ TEST(SxColorPickerImageList, ThePickerSitsAboveTheGridAndClosingAlwaysReports)
     scene.open(list);
     colour = 0x998877ffu;
     EXPECT_EQ(picker->getColourPicker().getColour(), 0x204060ffu) << "refreshed only at an opening";
-    scene.window.click(scene.centreOf(*list.getCancelButton()));
-    ASSERT_TRUE(pumpUntil([&] { return !scene.chooser.chosen.isEmpty(); }, 200));
+    scene.window.press(scene.centreOf(*list.getCancelButton()));
+    scene.window.release(scene.centreOf(*list.getCancelButton()));
+    EXPECT_FALSE(list.isTimerRunning(GenericImageList::reportTimer));
+    ASSERT_TRUE(test_support::flushMessages());
+    ASSERT_FALSE(scene.chooser.chosen.isEmpty());
     EXPECT_EQ(scene.chooser.chosen, juce::Array<int>{2});
     pumpUntil([&] { return widgets_test::imageListSettled(list); }, 10000);
 
@@ -110,10 +113,15 @@ TEST(SxColorPickerImageList, ThePickerSitsAboveTheGridAndClosingAlwaysReports)
     scene.chooser.chosen.clear();
     scene.open(list);
     EXPECT_EQ(picker->getColourPicker().getColour(), 0x998877ffu);
-    const auto started = juce::Time::getMillisecondCounter();
-    scene.window.click({20, 300});
+    scene.window.press({20, 300});
+    scene.window.release({20, 300});
+    // The click is taken once the button is up (a timer of the widget kit); the report then waits
+    // for the list's own timer.
+    ASSERT_TRUE(pumpUntil(
+        [&] { return list.isTimerRunning(GenericImageList::reportTimer) || !scene.chooser.chosen.isEmpty(); }));
+    EXPECT_EQ(list.getTimerInterval(GenericImageList::reportTimer), 350);
+    EXPECT_TRUE(scene.chooser.chosen.isEmpty());
     ASSERT_TRUE(pumpUntil([&] { return !scene.chooser.chosen.isEmpty(); }));
-    EXPECT_GE(juce::Time::getMillisecondCounter() - started, 350u - widgets_test::timerEarlyFireAllowanceMs);
     EXPECT_EQ(scene.chooser.chosen, juce::Array<int>{2});
     pump(100);
 

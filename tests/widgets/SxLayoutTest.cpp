@@ -364,9 +364,13 @@ struct VisibilityScene
     SxComponent* d = makeRow("d", 34);
 };
 
-int elapsedSince(juce::uint32 start)
+/** Checks that the column waits `ms` on timer `id` for its next stage, then runs that stage now: the
+    test keeps the column's clock, so a slow or early framework timer changes nothing. */
+void expectStageAfter(SxLayoutController& column, int id, int ms)
 {
-    return (int)(juce::Time::getMillisecondCounter() - start);
+    EXPECT_EQ(column.getTimerInterval(id), ms);
+    column.stopTimer(id);
+    column.timerCallback(id);
 }
 } // namespace
 
@@ -379,33 +383,26 @@ TEST(SxLayoutComponent, HidingAndShowingRowsRunFadeRestackFadeInAndClearInOrder)
 
     column.queueVisibility(scene.b, false);
     column.queueVisibility(scene.d, true);
-    const auto start = juce::Time::getMillisecondCounter();
     scene.layout.applyVisibilityChanges(400, false);
 
     // The hidden row leaves the screen at once (a picture of it fades in its place).
     EXPECT_FALSE(scene.b->isVisible());
     EXPECT_EQ(scene.c->getY(), 109);
+    EXPECT_FALSE(column.mAnimator.isAnimating(scene.c));
 
-    // The column restacks from 350 ms (probed by the start of the rows' animation).
-    ASSERT_TRUE(pumpUntil([&] { return column.mAnimator.isAnimating(scene.c); }));
-    // The framework's timers may fire early (by up to the time since the timer thread last woke):
-    // the bounds below allow for that.
-    const int restack = elapsedSince(start);
-    EXPECT_GE(restack, 350 - (int)widgets_test::timerEarlyFireAllowanceMs);
+    // The column restacks at 350 ms.
+    expectStageAfter(column, SxLayoutController::restackShowingTimerId, 350);
+    EXPECT_TRUE(column.mAnimator.isAnimating(scene.c));
     EXPECT_FALSE(scene.d->isVisible() && scene.d->getAlpha() > 0.0f) << "the shown row fades in after the restack";
 
     // The shown row fades in from 500 ms.
+    expectStageAfter(column, SxLayoutController::fadeInTimerId, 150);
     ASSERT_TRUE(pumpUntil([&] { return scene.d->isVisible() && scene.d->getAlpha() > 0.0f; }));
-    const int fadeIn = elapsedSince(start);
-    EXPECT_GE(fadeIn, 500 - (int)widgets_test::timerEarlyFireAllowanceMs);
-    // A stage seen late under load shortens the measured gap to the next one, so gaps only keep
-    // their order; the bounds from the start hold the times.
-    EXPECT_GT(fadeIn, restack);
 
     // The queue is cleared at 650 ms.
-    ASSERT_TRUE(pumpUntil([&] { return column.mPendingVisibility.empty(); }));
-    EXPECT_GE(elapsedSince(start), 650 - (int)widgets_test::timerEarlyFireAllowanceMs);
-    EXPECT_GT(elapsedSince(start), fadeIn);
+    EXPECT_FALSE(column.mPendingVisibility.empty());
+    expectStageAfter(column, SxLayoutController::clearTimerId, 150);
+    EXPECT_TRUE(column.mPendingVisibility.empty());
 
     ASSERT_TRUE(pumpUntil([&] { return !column.mAnimator.isAnimating() && !scene.layout.mAnimator.isAnimating(); }));
     EXPECT_EQ(scene.c->getY(), 54);
@@ -423,16 +420,14 @@ TEST(SxLayoutComponent, HidingOnlyRestacksFromAbout155AndClearsAt305)
     const int innerBefore = scene.layout.getInside()->getHeight();
 
     column.queueVisibility(scene.a, false);
-    const auto start = juce::Time::getMillisecondCounter();
     scene.layout.applyVisibilityChanges(400, false);
 
-    ASSERT_TRUE(pumpUntil([&] { return column.mAnimator.isAnimating(scene.b); }));
-    const int restack = elapsedSince(start);
-    EXPECT_GE(restack, 155 - (int)widgets_test::timerEarlyFireAllowanceMs);
+    EXPECT_FALSE(column.mAnimator.isAnimating(scene.b));
+    expectStageAfter(column, SxLayoutController::restackTimerId, 155);
+    EXPECT_TRUE(column.mAnimator.isAnimating(scene.b));
     EXPECT_FALSE(column.mPendingVisibility.empty());
-    ASSERT_TRUE(pumpUntil([&] { return column.mPendingVisibility.empty(); }));
-    EXPECT_GE(elapsedSince(start), 305 - (int)widgets_test::timerEarlyFireAllowanceMs);
-    EXPECT_GT(elapsedSince(start), restack);
+    expectStageAfter(column, SxLayoutController::clearTimerId, 150);
+    EXPECT_TRUE(column.mPendingVisibility.empty());
 
     // The inner component shrinks in its own animation, to the new column height.
     ASSERT_TRUE(pumpUntil([&] { return !scene.layout.mAnimator.isAnimating() && !column.mAnimator.isAnimating(); }));

@@ -80,7 +80,6 @@ struct SlideInScene
 TEST(SlideInComponent, SlidesInAfterTheDelayAndStaysFittedToTheColumn)
 {
     SlideInScene scene;
-    const auto shown = juce::Time::getMillisecondCounter();
     auto* panel = scene.show(&scene.owner);
     const int height = scene.host.column.getHeight();
     EXPECT_EQ(panel->getParentComponent(), &scene.host.column);
@@ -96,17 +95,8 @@ TEST(SlideInComponent, SlidesInAfterTheDelayAndStaysFittedToTheColumn)
     EXPECT_EQ(panel->getCloseButton()->mCaption, "Done");
 
     // Nothing moves for 100 ms, then a 300 ms slide, then the anchor.
-    juce::uint32 startedAt = 0;
-    ASSERT_TRUE(pumpUntil(
-        [&]
-        {
-            if (startedAt == 0 && panel->getAnimator().isAnimating())
-                startedAt = juce::Time::getMillisecondCounter();
-            return startedAt != 0;
-        }));
-    // Timers may fire early on a loaded machine (the framework's timer thread counts time that passed
-    // before they started): the bounds below only say "later, not at once".
-    EXPECT_GE(startedAt - shown, 50u);
+    EXPECT_FALSE(panel->getAnimator().isAnimating());
+    EXPECT_EQ(panel->getTimerInterval(SxSlideInComponent::slideInTimer), 100);
     ASSERT_TRUE(scene.settled());
     EXPECT_EQ(panel->getBounds(), juce::Rectangle<int>(0, 0, 256, height));
     EXPECT_EQ(panel->getBoundsExpression(), "parent.width - 256, 0, left + parent.width, top+parent.height");
@@ -139,11 +129,8 @@ TEST(SlideInComponent, ClosesOnceWhicheverWayAndDeletesItself)
         auto* panel = scene.show(&scene.owner);
         ASSERT_TRUE(scene.settled());
         const int removalsBefore = scene.host.removals;
-        juce::uint32 closedAt = 0;
         for (const juce::String step : c.steps)
         {
-            if (closedAt == 0)
-                closedAt = juce::Time::getMillisecondCounter();
             if (scene.tracked == nullptr)
                 break;
             if (step == "closeButton")
@@ -156,13 +143,17 @@ TEST(SlideInComponent, ClosesOnceWhicheverWayAndDeletesItself)
                 scene.window.click({300.0f, 300.0f});
                 pumpUntil([&] { return scene.tracked == nullptr || scene.tracked->isClosing(); });
             }
+            // Deleted a second after closing, by its own timer (seen while it has not fired yet).
+            if (scene.tracked != nullptr && scene.tracked->isTimerRunning(SxSlideInComponent::deleteTimer))
+            {
+                EXPECT_EQ(scene.tracked->getTimerInterval(SxSlideInComponent::deleteTimer), 1000);
+            }
             pump(30);
         }
         EXPECT_EQ(scene.owner.told, c.told);
         EXPECT_EQ(scene.host.removals, removalsBefore + 1);
         EXPECT_EQ(juce::Component::getNumCurrentlyModalComponents(), 0);
         ASSERT_TRUE(scene.gone());
-        EXPECT_GE(juce::Time::getMillisecondCounter() - closedAt, 500u) << "deleted 1000 ms after closing";
         EXPECT_EQ(scene.host.column.getNumChildComponents(), 0);
         EXPECT_EQ(scene.owner.told, c.told);
     }

@@ -132,27 +132,19 @@ TEST(SlideLayoutComponent, OpensAndClosesOnTheirTimelines)
     scene.window.root.setSize(windowWidth, windowHeight);
 
     // Closing: slides 256 to the right, then leaves the parent and the modal state.
-    const auto closed = juce::Time::getMillisecondCounter();
     const int removalsBefore = scene.host.removals;
-    scene.window.click(scene.centreOf(*slide.getCancelButton()));
+    scene.window.press(scene.centreOf(*slide.getCancelButton()));
+    scene.window.release(scene.centreOf(*slide.getCancelButton()));
     EXPECT_FALSE(slide.isOpen());
     EXPECT_EQ(slide.getMainButton()->getName(), "ImageButtonClosed");
     EXPECT_EQ(slide.getAnimator().getComponentDestination(panel).getX(), windowWidth);
-    juce::uint32 removedAt = 0, leftModalAt = 0;
-    ASSERT_TRUE(pumpUntil(
-        [&]
-        {
-            const auto now = juce::Time::getMillisecondCounter();
-            if (removedAt == 0 && panel->getParentComponent() == nullptr)
-                removedAt = now;
-            if (leftModalAt == 0 && !panel->isCurrentlyModal(false))
-                leftModalAt = now;
-            return removedAt != 0 && leftModalAt != 0;
-        },
-        10000));
-    // 300 ms timers; on a loaded machine they may fire early, so only "later, not at once".
-    EXPECT_GE(removedAt - closed, 150u);
-    EXPECT_GE(leftModalAt - closed, 150u);
+    // Both wait for the slide's own timers, not for the click.
+    EXPECT_EQ(panel->getParentComponent(), &scene.window.root);
+    EXPECT_TRUE(panel->isCurrentlyModal(false));
+    for (int timer : {SxGenericSlideLayoutComponent::closedTimer, SxGenericSlideLayoutComponent::leaveModalTimer})
+        EXPECT_EQ(slide.getTimerInterval(timer), SxGenericSlideLayoutComponent::slideMilliseconds);
+    ASSERT_TRUE(
+        pumpUntil([&] { return panel->getParentComponent() == nullptr && !panel->isCurrentlyModal(false); }, 10000));
     EXPECT_EQ(scene.host.removals, removalsBefore + 1);
     EXPECT_EQ(juce::Component::getNumCurrentlyModalComponents(), 0);
     EXPECT_EQ(panel->getPositioner(), nullptr);

@@ -172,9 +172,12 @@ TEST(SxTabControllers, TheNameBubbleShowsTheCaptionAndIsDeletedWhenDone)
     auto& app = scene.window.root;
     const int childrenBefore = app.getNumChildComponents();
 
-    // Taken before the click starts the bubble's timers, so slow checks cannot shorten the wait.
-    const auto clicked = juce::Time::getMillisecondCounter();
-    scene.window.click(scene.tabCentre(1));
+    scene.window.press(scene.tabCentre(1));
+    scene.window.release(scene.tabCentre(1));
+    // It fades in over 300 ms, stays a second, fades over 300 ms and goes, with its picture.
+    auto* nameBubble = scene.strip.getLatestNameBubble();
+    ASSERT_NE(nameBubble, nullptr);
+    EXPECT_EQ(nameBubble->getTimerInterval(SxTabTextAnimationComponent::hideTimerId), 300 + 1000);
     ASSERT_EQ(bubblesIn(app), 1);
     auto* label = bubbleLabel(app);
     ASSERT_NE(label, nullptr);
@@ -189,10 +192,7 @@ TEST(SxTabControllers, TheNameBubbleShowsTheCaptionAndIsDeletedWhenDone)
     EXPECT_LE(std::abs(bubble->getBounds().getCentreX() - tabArea.getCentreX()), 1);
     ASSERT_TRUE(pumpUntil([&] { return bubble->getAlpha() > 0.5f; }));
 
-    // It fades in over 300 ms, stays a second, fades over 300 ms and goes, with its picture.
     ASSERT_TRUE(pumpUntil([&] { return bubblesIn(app) == 0; }, 10000));
-    EXPECT_GE(juce::Time::getMillisecondCounter() - clicked,
-              300u + 1000u + 300u - widgets_test::timerEarlyFireAllowanceMs);
     pumpUntil([&] { return app.getNumChildComponents() == childrenBefore; }, 10000);
     EXPECT_EQ(app.getNumChildComponents(), childrenBefore) << "nothing is left in the application component";
 
