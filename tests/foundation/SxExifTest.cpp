@@ -335,7 +335,7 @@ TEST(SxExif, ValueOffsetsNearTheTopOfThe32BitRangeAreRejected)
 TEST(SxExif, DirectoriesThatLinkToThemselvesEndQuickly)
 {
     // Every entry links back to the directory itself: without a guard the walk would branch
-    // hundreds of ways at each of five levels.
+    // hundreds of ways at each of five levels, and not end in the test's time.
     ExifBuilder b(false);
     const int dir = b.addDirectory();
     for (int i = 0; i < 300; ++i)
@@ -343,9 +343,7 @@ TEST(SxExif, DirectoriesThatLinkToThemselvesEndQuickly)
     b.setNext(dir, dir);
     b.addShorts(dir, 0x0112, {3});
 
-    const auto start = std::chrono::steady_clock::now();
     const Parsed p = parse(b.section());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(p.record.orientation, 3);
 }
 

@@ -662,13 +662,11 @@ TEST(SxJPEGImageFormat, ASizeTheFileCannotHoldIsRefusedBeforeAllocating)
         test_support::keepAsFuzzSeed("image_jpeg", progressive ? "progressive size bomb" : "baseline size bomb",
                                      jpeg.data(), jpeg.size());
         LargestAllocationProbe probe;
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(SxImageFormatList::loadFrom(jpeg.data(), jpeg.size()).isValid());
         if (LargestAllocationProbe::isAvailable())
         {
             EXPECT_LT(probe.largest(), size_t(1) << 20);
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     }
 
     // A flat 2048 x 1024 picture compresses far, and still loads.

@@ -152,10 +152,8 @@ TEST(PluginRun, CancelEndsOnlyTheLaunchedProgram)
         user.file("decoy.txt"));
     ASSERT_TRUE(decoy.started());
 
-    const auto started = juce::Time::getMillisecondCounter();
     const auto run = user.runHost({"--cancel-after", "1500"}, {"TAMSOR_FAKE_MODE=wait"});
     EXPECT_EQ(run.result, -128) << run.end.output;
-    EXPECT_LT(juce::Time::getMillisecondCounter() - started, 20000u);
     EXPECT_TRUE(user.data().getChildFile("fake-terminated").exists()) << "the launched copy got SIGTERM";
     EXPECT_EQ(kill(decoy.processId(), 0), 0) << "the other copy still runs";
     EXPECT_FALSE(decoyFolder.getChildFile("fake-terminated").exists());

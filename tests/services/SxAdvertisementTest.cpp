@@ -261,9 +261,8 @@ TEST(NotificationPopup, DestroyingItStopsAStalledFeedThread)
     scene.popup->checkForNotifications();
     ASSERT_TRUE(scene.popup->isFeedThreadRunning());
     pump(100);
-    const auto started = juce::Time::getMillisecondCounter();
     scene.popup.reset();
-    EXPECT_LT(juce::Time::getMillisecondCounter() - started, 5000u);
+    EXPECT_EQ(scene.server.stallsEnded(), 0) << "stopped without waiting for the stalled answer";
 }
 
 TEST(NotificationPopup, RemindersShowWithoutTheFeedAndBadStoredPicturesShowNothing)

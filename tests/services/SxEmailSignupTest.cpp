@@ -121,9 +121,8 @@ TEST(EmailSignup, AStalledServerHoldsTheDialogOnlyUntilTheTimeOut)
     scene.server.setRoute(signupPath, HttpRoute::stalled("late", 30000));
     auto dialog = scene.open();
     dialog->getEmailBox().setText("slow@example.com");
-    const auto started = juce::Time::getMillisecondCounter();
     dialog->getOkButton().triggerClick();
     ASSERT_TRUE(pumpUntil([&] { return dialog == nullptr; }, 20000));
-    EXPECT_LT(juce::Time::getMillisecondCounter() - started, 15000u);
+    EXPECT_EQ(scene.server.stallsEnded(), 0) << "closed at its time-out, before the stalled answer";
     EXPECT_EQ(scene.signups(), 1u);
 }

@@ -267,7 +267,6 @@ TEST(News, DestroyingTheControllerStopsAStalledThread)
     scene.controller->checkForNews();
     ASSERT_TRUE(scene.controller->isNewsThreadRunning());
     pump(100);
-    const auto started = juce::Time::getMillisecondCounter();
     scene.controller.reset();
-    EXPECT_LT(juce::Time::getMillisecondCounter() - started, 5000u);
+    EXPECT_EQ(scene.server.stallsEnded(), 0) << "stopped without waiting for the stalled answer";
 }

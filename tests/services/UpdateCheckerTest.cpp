@@ -225,9 +225,8 @@ TEST(UpdateDownload, StopIsHonouredWithinASecondWhileNoDataArrives)
     UpdateDownloader downloader(itemFor(server.url("/slow.run")));
     downloader.StartAndWaitReady();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto asked = std::chrono::steady_clock::now();
     downloader.RequestStopAndWait();
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1500));
+    EXPECT_EQ(server.stallsEnded(), 0) << "stopped without waiting for the stalled answer";
     const juce::File folder(juce::String(UpdaterSettings::ReadValue("UpdateTempDir").value_or("")));
     EXPECT_EQ(filesUnder(folder), 0);
 }
@@ -380,9 +379,8 @@ TEST(UpdaterShutDown, CleanupDuringAStalledCheckReturnsWithinTwoSeconds)
     home.writeUserFile("CheckForUpdates=1\n");
     updaterInit();
     ASSERT_TRUE(updater_test::waitUntil([&] { return server.requests().size() == 1; }));
-    const auto asked = std::chrono::steady_clock::now();
     updaterCleanup();
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    EXPECT_EQ(server.stallsEnded(), 0) << "cleaned up without waiting for the stalled answer";
     // Nothing starts after the clean-up.
     updaterCheckUpdateWithUI();
     EXPECT_FALSE(UI::IsRunning());

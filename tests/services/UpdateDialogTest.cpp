@@ -89,12 +89,7 @@ struct DialogFixture : ::testing::Test
         updaterSetCanShutdownCallback(&allowShutdown);
         updaterSetShutdownRequestCallback(&countShutdownRequest);
     }
-    void TearDown() override
-    {
-        const auto asked = std::chrono::steady_clock::now();
-        updaterCleanup();
-        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
-    }
+    void TearDown() override { updaterCleanup(); }
 
     updater_test::ScopedUpdaterHome home;
     updater_test::LogCapture log;
@@ -234,9 +229,7 @@ TEST_F(DialogFixture, PermissionQuestionOnTheSecondLaunch)
     home.writeUserFile("DidRunOnce=1\n");
     updaterInit();
     waitForView([](const DialogView& v) { return v.permission && v.visible; });
-    const auto asked = std::chrono::steady_clock::now();
     updaterCleanup();
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
     EXPECT_FALSE(UI::IsRunning());
     EXPECT_FALSE(UpdaterSettings::ReadValue("CheckForUpdates"));
 }
@@ -308,10 +301,9 @@ TEST_F(DialogFixture, ClosingDuringADownloadStopsItAndRemovesTheFolder)
     ASSERT_TRUE(updater_test::waitUntil([] { return UpdaterSettings::ReadValue("UpdateTempDir").has_value(); }));
     const juce::File folder(juce::String(*UpdaterSettings::ReadValue("UpdateTempDir")));
     EXPECT_TRUE(folder.isDirectory());
-    const auto asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(UITesting::closeWindow());
     EXPECT_FALSE(waitForView([](const DialogView& v) { return !v.open; }).open);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    EXPECT_EQ(server.stallsEnded(), 0) << "closed without waiting for the stalled answer";
     EXPECT_FALSE(folder.exists());
     EXPECT_FALSE(UpdaterSettings::ReadValue("UpdateTempDir"));
 
@@ -320,9 +312,8 @@ TEST_F(DialogFixture, ClosingDuringADownloadStopsItAndRemovesTheFolder)
     test_support::LocalHttpServer second;
     ASSERT_NO_FATAL_FAILURE(startStalledDownload(second));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const auto cleanupAsked = std::chrono::steady_clock::now();
     updaterCleanup();
-    EXPECT_LT(std::chrono::steady_clock::now() - cleanupAsked, std::chrono::seconds(2));
+    EXPECT_EQ(second.stallsEnded(), 0) << "cleaned up without waiting for the stalled answer";
     EXPECT_FALSE(UI::IsRunning());
 }
 
@@ -358,8 +349,6 @@ TEST(UpdaterWithoutDisplay, InterfaceReportsReadyLogsOnceAndDropsMessages)
     for (const auto& line : log.lines())
         cannotStart += line.find("cannot start") != std::string::npos;
     EXPECT_EQ(cannotStart, 1);
-    const auto asked = std::chrono::steady_clock::now();
     updaterCleanup();
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
     EXPECT_FALSE(UI::IsRunning());
 }

@@ -237,10 +237,9 @@ TEST(WebRequestSending, RefusedConnectionAndAbortFlag)
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             abort = true;
         });
-    const auto start = std::chrono::steady_clock::now();
     const auto response = services::sendWebRequest(WebRequest(server.url("/slow")), false, {}, limits);
     canceller.join();
     EXPECT_FALSE(response.ok);
     EXPECT_EQ(response.error, "cancelled");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(server.stallsEnded(), 0) << "cancelled without waiting for the stalled answer";
 }

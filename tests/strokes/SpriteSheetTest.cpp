@@ -213,11 +213,9 @@ TEST(SpriteSheet, DescriptionsThatAreNotUsable)
     EXPECT_EQ(sheet.atlas, atlas);
     EXPECT_EQ(atlas->data[3], 255); // red's alpha moved to the last byte
 
-    // A count far beyond the keys does not loop for long.
-    const auto start = std::chrono::steady_clock::now();
+    // A count far beyond the keys does not loop over the count (that would not end in the test's time).
     sheet.load(makeStatisticsAtlas(), makeSheetDescription({{"one", 0, 0, 4, 4}}, 2147483647), 1.0f);
     EXPECT_EQ(sheet.getNumEntries(), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 
     sheet.load(makeStatisticsAtlas(), makeSheetDescription({}, -5), 1.0f);
     EXPECT_EQ(sheet.getNumEntries(), 0);

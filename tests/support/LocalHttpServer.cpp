@@ -227,6 +227,8 @@ void LocalHttpServer::serve(int connection)
         return;
     for (int waited = 0; waited < route.stallMs && !mStopping; waited += 20)
         usleep(20 * 1000);
+    if (route.stallMs > 0 && !mStopping)
+        ++mStallsEnded;
 
     std::string body;
     if (route.chunkSize > 0)

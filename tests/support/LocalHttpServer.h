@@ -65,6 +65,9 @@ public:
     /** Routes by path without the query. */
     void setRoute(const std::string& path, HttpRoute route);
     std::vector<HttpRequestRecord> requests() const;
+    /** How many answers held back by a stall have ended their stall. A client that gives up on a
+        stalled answer does so while this is still 0: the order shows it, whatever the machine's speed. */
+    int stallsEnded() const { return mStallsEnded; }
 
 private:
     void run();
@@ -73,6 +76,7 @@ private:
     int mListenSocket = -1;
     int mPort = 0;
     std::atomic<bool> mStopping{false};
+    std::atomic<int> mStallsEnded{0};
     mutable std::mutex mLock;
     std::map<std::string, HttpRoute> mRoutes;
     std::vector<HttpRequestRecord> mRequests;
