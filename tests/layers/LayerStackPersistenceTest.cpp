@@ -172,10 +172,15 @@ TEST(LayerStackPersistence, UndoSnapshotOfAnotherStackRebuildsEverything)
     snapshot.setInt("ActiveUndoLayer", 2);
 
     saved.append(); // a layer added after the snapshot
-    Layer* oldTop = saved.manager.getLayer(3);
+    // The old layer objects carry a mark the snapshot does not hold (a new layer may reuse a freed
+    // one's address, so addresses prove nothing).
+    for (auto* layer : saved.manager.getLayers())
+        if (auto* counting = dynamic_cast<CountingLayer*>(layer))
+            counting->renders = -1;
     saved.manager.loadLayerStack(snapshot, &saved.owner, undo, true);
     EXPECT_EQ(classNamesOf(saved.manager), "StaticImageLayer,PaperTestLayer,CountingLayer,CountingLayer");
-    EXPECT_NE(saved.manager.getLayer(3), oldTop) << "rebuilt from the snapshot";
+    for (int i : {2, 3})
+        EXPECT_NE(static_cast<CountingLayer*>(saved.manager.getLayer(i))->renders, -1) << "rebuilt from the snapshot";
     EXPECT_EQ(saved.manager.getLayer(1)->name, "My paper");
     EXPECT_EQ(saved.manager.getSelectedIndex(), 3);
 }
