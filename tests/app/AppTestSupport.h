@@ -136,6 +136,14 @@ public:
     static inline bool supportsProjectsForTests = false;
     static inline bool hasSaveMenuForTests = true;
     static inline bool centresToolButtonsForTests = true;
+    /** The working image's size limit, set before a photo opens; 0 keeps the program's 1350. A test
+        whose point is not that size sets it small: every preview renders the stack at it. */
+    float workingSizeLimit = 0.0f;
+    SxRect getThumbnailSizeLimit() override
+    {
+        return workingSizeLimit > 0.0f ? SxRect(0.0f, 0.0f, workingSizeLimit, workingSizeLimit)
+                                       : TamsorAppComponent::getThumbnailSizeLimit();
+    }
     /** Set by tests of the preset thumbnail renderer: the product's gate is opened. */
     bool rendersPresetPreviews() const override { return rendersPresetPreviewsForTests; }
     static inline bool rendersPresetPreviewsForTests = false;
@@ -176,7 +184,10 @@ struct RealOpens
 class WindowMouse
 {
 public:
-    explicit WindowMouse(juce::Component& window) : mWindow(window) {}
+    explicit WindowMouse(juce::Component& window) : mWindow(window)
+    {
+        test_support::movePointerAway(*mWindow.getPeer(), mTime);
+    }
 
     void press(juce::Component& target, juce::Point<int> local) { send(at(target, local), true); }
     void dragTo(juce::Component& target, juce::Point<int> local) { send(at(target, local), true); }

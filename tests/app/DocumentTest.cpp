@@ -209,6 +209,8 @@ TEST(Document, EachRegisteredEffectAddsItsLayerAndPreviews)
     EXPECT_EQ(component.getPreviewRenderThread(), nullptr);
     EXPECT_FALSE(component.isRenderInProgress());
 
+    // Every effect renders the whole stack: a small working image keeps that cheap.
+    component.workingSizeLimit = 320.0f;
     const auto photo = folders.scratch.file("photo.jpg");
     writeJpegWithOrientation(photo, 64, 48, 1);
     ASSERT_TRUE(component.openImage(photo, false));
@@ -294,6 +296,7 @@ TEST(Document, SavesTheFullResolutionDrawingInEachFormatWithTheResolution)
     const auto bytes = encode(format, picture);
     const auto photo = folders.scratch.file("big.jpg");
     photo.replaceWithData(bytes.getData(), bytes.getSize());
+    component.workingSizeLimit = 320.0f; // the previews between the saves stay cheap
     ASSERT_TRUE(component.openImage(photo, false));
     ASSERT_TRUE(waitForPreview(component));
     EXPECT_EQ(component.getResolution(), juce::Point<float>(300.0f, 300.0f));

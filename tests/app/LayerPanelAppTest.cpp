@@ -78,6 +78,8 @@ TEST(LayerPanelApp, TheStackFollowsThePanelAndUndo)
         juce::FileOutputStream out(file);
         ASSERT_TRUE(format.writeImageToStream(photo, out));
     }
+    // Each step renders the stack again: a small working image keeps that cheap.
+    component.workingSizeLimit = 320.0f;
     ASSERT_TRUE(component.openImage(file, false));
     ASSERT_TRUE(waitForPreview());
     const auto opened = typeNames(manager);

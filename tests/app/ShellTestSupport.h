@@ -28,10 +28,12 @@ inline bool waitForPreview(GenericAppComponent& component, int maxMs = 400000)
     return widgets_test::pumpUntil([&] { return component.getPreviewRenderThread() == nullptr; }, maxMs);
 }
 
-/** Opens a fresh 64 x 48 photo and waits for its first preview. */
+/** Opens a fresh 64 x 48 photo and waits for its first preview. The working image is kept small
+    (the program would enlarge the photo to 1350 pixels, and every preview renders at that size). */
 inline bool openSmallPhoto(app_test::RunningApp& running, app_test::ScratchUserFolders& folders)
 {
     const auto photo = writePhoto(folders.scratch.file("small photo.jpg"), 64, 48);
+    running.component().workingSizeLimit = 320.0f;
     return running.component().openImage(photo, false) && waitForPreview(running.component());
 }
 

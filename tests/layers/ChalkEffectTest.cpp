@@ -437,7 +437,7 @@ class ChalkLikeness : public ::testing::TestWithParam<const char*>
 
 TEST_P(ChalkLikeness, DrawingFollowsTonesAndStructureOfThePhoto)
 {
-    ImageRef photo = loadPhoto(GetParam());
+    ImageRef photo = loadPhoto(GetParam(), samplePhotoSide);
     ASSERT_NE(photo, nullptr) << photosFolder().getChildFile(GetParam()).getFullPathName();
     RecordingChalk chalk;
     chalk.resetToDefaults();
@@ -487,7 +487,7 @@ TEST(ChalkEffect, ThumbnailAndSingleColourRenders)
     EXPECT_GT(thumbnail->findAlphaBoundsAbove(64).right, 200.0f);
 
     // The single-colour look: strokes in tints of the stroke colour, not the photo's colours.
-    ImageRef bee = loadPhoto("animal-bee-2mp.jpg");
+    ImageRef bee = loadPhoto("animal-bee-2mp.jpg", samplePhotoSide);
     ASSERT_NE(bee, nullptr);
     auto chalk = makeChalk(8.0f);
     chalk->effectStyleType = 1;
@@ -767,7 +767,7 @@ class ChalkDetailShadeOnPaper : public ::testing::TestWithParam<const char*>
 
 TEST_P(ChalkDetailShadeOnPaper, DrawingsFollowThePhoto)
 {
-    ImageRef photo = loadPhoto(GetParam());
+    ImageRef photo = loadPhoto(GetParam(), samplePhotoSide);
     ASSERT_NE(photo, nullptr);
     const juce::String stem = photosFolder().getChildFile(GetParam()).getFileNameWithoutExtension();
     const float scale = float(std::max(photo->width, photo->height)) / 1024.0f;

@@ -836,7 +836,7 @@ class ChalkMediaPhotos : public ::testing::TestWithParam<const char*>
 
 TEST_P(ChalkMediaPhotos, EachMediumDrawsThePhotoOnPaper)
 {
-    ImageRef photo = loadPhoto(GetParam());
+    ImageRef photo = loadPhoto(GetParam(), samplePhotoSide);
     ASSERT_NE(photo, nullptr) << photosFolder().getChildFile(GetParam()).getFullPathName();
     const juce::String stem = juce::String(GetParam()).upToLastOccurrenceOf(".", false, false);
     std::vector<SxImageRgbaBytes> tiles;

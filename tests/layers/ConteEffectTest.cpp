@@ -730,7 +730,7 @@ class ConteOnPaper : public ::testing::TestWithParam<const char*>
 
 TEST_P(ConteOnPaper, SamplePhotoDrawnInEachStyle)
 {
-    ImageRef photo = loadPhoto(GetParam());
+    ImageRef photo = loadPhoto(GetParam(), samplePhotoSide);
     ASSERT_NE(photo, nullptr) << GetParam();
     const float scale = float(std::max(photo->width, photo->height)) / 1024.0f;
     const juce::String stem = samplePhotos.getChildFile(GetParam()).getFileNameWithoutExtension();

@@ -1,6 +1,7 @@
 // A real effect through the whole stack: a photo under a chalk layer made by class name, rendered,
 // saved as file text, loaded into a fresh stack and rendered again to the same picture.
 #include "LayerTestSupport.h"
+#include "MediaTestSupport.h"
 
 #include "layers/ChalkEffect.h"
 #include "tests/strokes/StrokesTestSupport.h"
@@ -34,10 +35,8 @@ struct PhotoStack
 
 TEST(LayerStackPhoto, AChalkStackSavedAndLoadedDrawsTheSamePicture)
 {
-    const juce::File photoFile = juce::File(TAMSOR_PHOTOS_DIR).getChildFile("stilllife-citrus-1mp.jpg");
-    const juce::Image loaded = juce::ImageFileFormat::loadFrom(photoFile);
-    ASSERT_TRUE(loaded.isValid()) << photoFile.getFullPathName();
-    ImageRef photo(new SxImageRgbaBytes(loaded));
+    ImageRef photo = media_test::loadPhoto("stilllife-citrus-1mp.jpg", media_test::samplePhotoSide);
+    ASSERT_NE(photo, nullptr);
 
     clearLayerRegistries();
     ChalkEffect prototype;

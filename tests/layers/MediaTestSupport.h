@@ -49,12 +49,26 @@ inline ImageRef makeTestPhoto(int width, int height)
     return photo;
 }
 
-inline ImageRef loadPhoto(const juce::String& name)
+/** The longest side the sample-photo drawings are made at: the effects draw at a render scale that
+    follows the picture, so a drawing keeps its look smaller, at a fraction of the work. */
+constexpr int samplePhotoSide = 640;
+
+/** A sample photo, scaled down (area average) to at most `maxSide` pixels a side when one is given. */
+inline ImageRef loadPhoto(const juce::String& name, int maxSide = 0)
 {
     const juce::Image image = juce::ImageFileFormat::loadFrom(photosFolder().getChildFile(name));
     if (!image.isValid())
         return nullptr;
-    return ImageRef(new SxImageRgbaBytes(image));
+    ImageRef photo(new SxImageRgbaBytes(image));
+    const int longest = std::max(photo->width, photo->height);
+    if (maxSide <= 0 || longest <= maxSide)
+        return photo;
+    const int width = std::max(1, photo->width * maxSide / longest),
+              height = std::max(1, photo->height * maxSide / longest);
+    ImageRef smaller(new SxImageRgbaBytes(width, height));
+    smaller->drawScaled(*photo, SxRect(0.0f, 0.0f, float(photo->width), float(photo->height)),
+                        SxRect(0.0f, 0.0f, float(width), float(height)), SxInterpolationMethod::areaAverage);
+    return smaller;
 }
 
 /** The drawing laid on plain off-white paper, as a person sees it. */

@@ -629,7 +629,7 @@ class PastelLikeness : public ::testing::TestWithParam<const char*>
 
 TEST_P(PastelLikeness, DrawingFollowsTonesAndStructureOfThePhoto)
 {
-    ImageRef photo = loadPhoto(GetParam());
+    ImageRef photo = loadPhoto(GetParam(), samplePhotoSide);
     ASSERT_NE(photo, nullptr) << photosFolder().getChildFile(GetParam()).getFullPathName();
     PaperSettingsStack stack(0, 0.35f, 0.3f);
     auto* pastel = new RecordingPastel();
