@@ -106,6 +106,9 @@ TEST(ModalInput, NoListenerMeansNothingIsTold)
     ModalScene scene;
     scene.panel.enterModalState(false, nullptr, false);
     scene.window.click({50, 50});
+    // Told from the kit's release watcher, a timer: a busy machine may run it after the click's pump.
+    EXPECT_TRUE(pumpUntil([&] { return scene.panel.outside > 0; }));
+    pump(30);
     EXPECT_EQ(scene.panel.outside, 1);
     EXPECT_EQ(scene.outsideTarget.ups, 0);
 }
@@ -145,7 +148,7 @@ TEST(SxInputCloseComponent, ClickInsideKeepsItClickOutsideClosesAndDeletesIt)
     EXPECT_EQ(host.removals, 0);
 
     window.click({50, 50});
-    EXPECT_EQ(closer.getComponent(), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return closer == nullptr; })) << "closed once the button is up (a timer)";
     EXPECT_EQ(contentAlive.getComponent(), nullptr);
     EXPECT_EQ(host.removals, 1);
     EXPECT_EQ(outsideTarget.ups, 0);
