@@ -116,6 +116,27 @@ TEST(PropertySetXml, RestoreReadsChildrenByPosition)
     }
 }
 
+TEST(PropertySetXml, AnElementWithMorePairsThanAnyWriterMakesIsRefused)
+{
+    for (const int count : {SxPropertySet::maxStoredPairs, SxPropertySet::maxStoredPairs + 1})
+    {
+        juce::XmlElement plist("plist");
+        auto* dict = plist.createNewChildElement("dict");
+        for (int i = 0; i < count; ++i)
+        {
+            dict->createNewChildElement("key")->addTextElement(juce::String(i));
+            dict->createNewChildElement("string");
+        }
+        SxPropertySet set;
+        set.setString("old", "gone");
+        const bool read = set.restoreFromXml(plist);
+        EXPECT_EQ(read, count <= SxPropertySet::maxStoredPairs) << count;
+        EXPECT_EQ(set.getAllProperties().size(), read ? count : 0) << count;
+        if (read)
+            EXPECT_EQ(set.getAllProperties().getAllKeys()[count - 1], juce::String(count - 1)) << "in stored order";
+    }
+}
+
 TEST(PropertySetXml, RestoreKeepsNestedSets)
 {
     SxPropertySet child;
