@@ -122,10 +122,13 @@ TEST(PropertySetXml, AnElementWithMorePairsThanAnyWriterMakesIsRefused)
     {
         juce::XmlElement plist("plist");
         auto* dict = plist.createNewChildElement("dict");
-        for (int i = 0; i < count; ++i)
+        // Built from the end: appending walks the whole list of children each time.
+        for (int i = count - 1; i >= 0; --i)
         {
-            dict->createNewChildElement("key")->addTextElement(juce::String(i));
-            dict->createNewChildElement("string");
+            dict->prependChildElement(new juce::XmlElement("string"));
+            auto* key = new juce::XmlElement("key");
+            key->addTextElement(juce::String(i));
+            dict->prependChildElement(key);
         }
         SxPropertySet set;
         set.setString("old", "gone");
