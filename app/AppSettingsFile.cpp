@@ -59,22 +59,88 @@ juce::String checkSettingsFile(const juce::File& file)
 
 namespace
 {
-/** Removes the file of these options when checkSettingsFile refuses it, saying why. */
-void removeUnreadableFile(const juce::PropertiesFile::Options& options)
+/** The element the framework's writer makes of a value, or null for a value it keeps as text:
+    text without "<" is text; other text must be XML that the checked reader takes, else the
+    framework's own parser would get it when the settings are saved or read as XML, so the value
+    is dropped (dropped set true). */
+std::unique_ptr<juce::XmlElement> checkedValueElement(const juce::String& text, bool& dropped)
+{
+    dropped = false;
+    if (!text.containsChar('<'))
+        return nullptr;
+    auto xml = parseXmlText(text);
+    dropped = xml == nullptr || hasTextBeforeElement(*xml);
+    return dropped ? nullptr : std::move(xml);
+}
+
+/** The file's values as the framework's loader takes them ("VALUE" elements with a name, the value
+    in "val" or as its one element), written back as the framework's writer writes them. Only this
+    form reaches the framework's parser: what it reads is then text its own writer made. */
+std::unique_ptr<juce::XmlElement> rebuildSettings(const juce::XmlElement& root)
+{
+    auto rebuilt = std::make_unique<juce::XmlElement>("PROPERTIES");
+    for (auto* stored : root.getChildWithTagNameIterator("VALUE"))
+    {
+        const auto name = stored->getStringAttribute("name");
+        if (name.isEmpty())
+            continue;
+        bool dropped = false;
+        std::unique_ptr<juce::XmlElement> element;
+        juce::String text;
+        if (auto* child = stored->getFirstChildElement())
+        {
+            // No writer puts bare text in a VALUE; the framework's loader would misread it.
+            if (child->isTextElement() || hasTextBeforeElement(*child))
+                continue;
+            element = std::make_unique<juce::XmlElement>(*child);
+        }
+        else
+        {
+            text = stored->getStringAttribute("val");
+            element = checkedValueElement(text, dropped);
+        }
+        if (dropped)
+            continue;
+        auto* value = rebuilt->createNewChildElement("VALUE");
+        value->setAttribute("name", name);
+        if (element != nullptr)
+            value->addChildElement(element.release());
+        else
+            value->setAttribute("val", text);
+    }
+    return rebuilt;
+}
+
+/** Readies the file of these options for the framework: a file that checkSettingsFile refuses is
+    removed, saying why; another is rebuilt from what the checked reader read, unless it is in that
+    form already. */
+void prepareSettingsFile(const juce::PropertiesFile::Options& options)
 {
     const juce::File file = options.getDefaultFile();
     const juce::String refusal = checkSettingsFile(file);
-    if (refusal.isEmpty())
+    if (refusal.isNotEmpty())
+    {
+        std::fprintf(stderr, "The settings file %s cannot be read (%s); starting with the defaults.\n",
+                     file.getFullPathName().toRawUTF8(), refusal.toRawUTF8());
+        file.deleteFile();
         return;
-    std::fprintf(stderr, "The settings file %s cannot be read (%s); starting with the defaults.\n",
-                 file.getFullPathName().toRawUTF8(), refusal.toRawUTF8());
-    file.deleteFile();
+    }
+    const auto root = file.existsAsFile() ? parseXmlFile(file) : nullptr;
+    if (root == nullptr)
+        return;
+    juce::MemoryOutputStream rebuilt;
+    rebuildSettings(*root)->writeTo(rebuilt, {});
+    juce::MemoryBlock stored;
+    if (file.loadFileAsData(stored) && stored == rebuilt.getMemoryBlock())
+        return;
+    if (!file.replaceWithData(rebuilt.getData(), rebuilt.getDataSize()))
+        file.deleteFile(); // never left for the framework as it was
 }
 } // namespace
 
 std::unique_ptr<juce::ApplicationProperties> openAppSettings(const juce::PropertiesFile::Options& options)
 {
-    removeUnreadableFile(options);
+    prepareSettingsFile(options);
     auto settings = std::make_unique<juce::ApplicationProperties>();
     settings->setStorageParameters(options);
     return settings;
@@ -82,6 +148,6 @@ std::unique_ptr<juce::ApplicationProperties> openAppSettings(const juce::Propert
 
 std::unique_ptr<juce::PropertiesFile> openCheckedPropertiesFile(const juce::PropertiesFile::Options& options)
 {
-    removeUnreadableFile(options);
+    prepareSettingsFile(options);
     return std::make_unique<juce::PropertiesFile>(options);
 }

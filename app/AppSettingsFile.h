@@ -1,7 +1,8 @@
 #pragma once
 // The application's settings file "<appdata>/<name>/<name>.plist": the framework's XML properties
-// file. The program's own XML reader checks the file before the framework's reader sees it, so a
-// damaged or hostile file gives the defaults instead of reaching a parser that trusts its input.
+// file. The program's own XML reader reads the file before the framework does, and the framework's
+// parser, which trusts its input (and hangs on some), only ever sees the values rebuilt by the
+// framework's own writer; a damaged or hostile file gives the defaults.
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
@@ -19,7 +20,10 @@ juce::String checkSettingsFile(const juce::File& file);
 
 /** The settings of these options, opened as the application opens them. A file that
     checkSettingsFile refuses is removed first, with its reason on standard error: it would read
-    as the defaults, and the next save would replace it all the same. */
+    as the defaults, and the next save would replace it all the same. Another is rewritten first,
+    unless it is in that form already, as the framework would save the values the checked reader
+    finds in it; a value holding "<" that is not XML the checked reader takes is dropped (the
+    framework parses every such value when it saves). */
 std::unique_ptr<juce::ApplicationProperties> openAppSettings(const juce::PropertiesFile::Options& options);
 
 /** Any other framework properties file of the application (the colour history), opened after the

@@ -1,5 +1,7 @@
 #include "app/HandOverFile.h"
 
+#include "foundation/SxCheckedInput.h"
+
 #include <limits>
 
 juce::String HostImageHeader::findProblem(int64_t pixelLength, int64_t maskLength) const
@@ -84,7 +86,8 @@ juce::String HandOverFile::readString(int32_t maxLength)
     juce::HeapBlock<char> text(size_t(length) + 1, true);
     if (!readBytes(text.get(), length))
         return {};
-    return juce::String::fromUTF8(text.get(), int(strnlen(text.get(), size_t(length))));
+    // The plug-in passes on whatever name its host gives.
+    return stringFromUtf8Replacing(text.get(), strnlen(text.get(), size_t(length)));
 }
 
 bool HandOverFile::readBytes(void* buffer, int64_t n)

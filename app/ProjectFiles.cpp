@@ -75,7 +75,9 @@ ProjectReadStatus readOlderForm(juce::InputStream& input, ProjectContents& conte
     const auto xml = parseXmlText(text, error);
     if (xml == nullptr)
         return unreadable(contents, "its layer text: " + error);
-    contents.set.restoreFromXml(*xml);
+    if (!contents.set.restoreFromXml(*xml))
+        return unreadable(contents,
+                          "its layer text holds more than " + juce::String(SxPropertySet::maxStoredPairs) + " pairs");
     contents.source.reset(SxImageRgbaBytes::readFromStream(input));
     contents.hasResolution = false;
     return ProjectReadStatus::opened;

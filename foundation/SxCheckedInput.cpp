@@ -1,5 +1,6 @@
 #include "foundation/SxCheckedInput.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,27 @@ bool stringFromUtf8(const void* bytes, size_t length, juce::String& text)
     if (length > 0)
         text = juce::String::fromUTF8(static_cast<const char*>(bytes), (int)length);
     return true;
+}
+
+juce::String stringFromUtf8Replacing(const void* bytes, size_t length, size_t maxLength)
+{
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    const auto* const end = p + std::min(length, maxLength);
+    std::string checked;
+    checked.reserve(size_t(end - p));
+    while (p < end)
+    {
+        const size_t sequence = *p == 0 ? 0 : platform::utf8SequenceLength(p, end);
+        if (sequence == 0)
+        {
+            checked += "\xef\xbf\xbd";
+            ++p;
+            continue;
+        }
+        checked.append(reinterpret_cast<const char*>(p), sequence);
+        p += sequence;
+    }
+    return juce::String::fromUTF8(checked.data(), (int)checked.size());
 }
 
 namespace

@@ -17,6 +17,12 @@ using platform::isValidUtf8;
     string; otherwise false and an empty text. */
 bool stringFromUtf8(const void* bytes, size_t length, juce::String& text);
 
+/** The bytes as a string whatever they hold: each zero byte and each byte that starts no
+    well-formed sequence becomes U+FFFD, and nothing past length is read. For texts that must show
+    even when damaged (header lines of web answers, names in exchange files); at most maxLength
+    bytes are taken. */
+juce::String stringFromUtf8Replacing(const void* bytes, size_t length, size_t maxLength = size_t(1) << 20);
+
 /** The integer at the start of the text as the framework reads one (leading white space, a sign,
     decimal digits up to the first other character; no digits is 0), or the fallback when it lies
     outside minValue..maxValue, however many digits it has. */

@@ -17,8 +17,9 @@
 
 namespace
 {
-// Sizes come from files: nothing larger is allocated, whatever a header claims.
-constexpr int64_t maxStoredPixels = int64_t(1) << 28;
+// Sizes come from files: a stored picture may be as large as one the program opens from a photo
+// file, no larger, and nothing is inflated or allocated for a size beyond that.
+constexpr int64_t maxStoredPixels = maxDecodedImagePixels;
 
 constexpr int32_t imageBlockTag = 0x47414D49; // the bytes "IMAG"
 constexpr int propertySetCompression = 9;

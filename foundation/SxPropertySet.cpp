@@ -370,17 +370,84 @@ void SxPropertySet::writeToStream(juce::OutputStream& output) const
     }
 }
 
+SxPropertySet::PairWriter::PairWriter(SxPropertySet& set)
+    // The framework's pair array appends only after a search through every key; its two arrays
+    // are appended to here directly, kept in step, with the index finding equal keys.
+    : keys(const_cast<juce::StringArray&>(set.getAllProperties().getAllKeys())),
+      values(const_cast<juce::StringArray&>(set.getAllProperties().getAllValues())),
+      ignoreCase(set.getAllProperties().getIgnoresCase())
+{
+    for (int i = 0; i < keys.size(); ++i)
+        index.emplace(indexKey(keys[i]), i);
+}
+
+juce::String SxPropertySet::PairWriter::indexKey(const juce::String& key) const
+{
+    return ignoreCase ? key.toLowerCase() : key;
+}
+
+void SxPropertySet::PairWriter::set(const juce::String& key, const juce::String& value)
+{
+    const auto [found, added] = index.emplace(indexKey(key), keys.size());
+    if (!added)
+    {
+        values.set(found->second, value);
+        return;
+    }
+    keys.add(key);
+    values.add(value);
+}
+
+int SxPropertySet::PairWriter::indexOf(const juce::String& key) const
+{
+    const auto found = index.find(indexKey(key));
+    return found != index.end() ? found->second : -1;
+}
+
+void SxPropertySet::PairWriter::markForRemoval(int position)
+{
+    if (position < 0 || position >= keys.size())
+        return;
+    marked.resize((size_t)keys.size(), false);
+    marked[(size_t)position] = true;
+}
+
+void SxPropertySet::PairWriter::removeMarked()
+{
+    if (marked.empty())
+        return;
+    juce::StringArray keptKeys, keptValues;
+    for (int i = 0; i < keys.size(); ++i)
+    {
+        if (i < (int)marked.size() && marked[(size_t)i])
+            continue;
+        keptKeys.add(keys[i]);
+        keptValues.add(values[i]);
+    }
+    keys.swapWith(keptKeys);
+    values.swapWith(keptValues);
+    marked.clear();
+    index.clear();
+    for (int i = 0; i < keys.size(); ++i)
+        index.emplace(indexKey(keys[i]), i);
+}
+
 bool SxPropertySet::readFromStream(juce::InputStream& input, juce::String& error)
 {
     error = {};
     PairStreamReader reader(input);
-    auto& pairs = getAllProperties();
+    PairWriter pairs(*this);
     const int32_t count = reader.readInt32();
 
     for (int32_t i = 0; i < count; ++i)
     {
         if (reader.isExhausted())
             break;
+        if (i == maxStoredPairs)
+        {
+            error = "the file holds more than " + juce::String(maxStoredPairs) + " pairs";
+            return false;
+        }
         juce::String key, value;
         if (!reader.readText(key, error) || !reader.readText(value, error))
             return false;
@@ -439,15 +506,17 @@ std::unique_ptr<juce::XmlElement> SxPropertySet::createXml() const
     return plist;
 }
 
-void SxPropertySet::restoreFromXml(const juce::XmlElement& element)
+bool SxPropertySet::restoreFromXml(const juce::XmlElement& element)
 {
     const juce::ScopedLock lock(getLock());
-    auto& pairs = getAllProperties();
-    pairs.clear();
+    getAllProperties().clear();
+    PairWriter pairs(*this);
 
     if (const auto elements = elementChildrenOf(element); !elements.empty())
     {
         const auto children = elementChildrenOf(*elements.front());
+        if (children.size() > 2 * (size_t)maxStoredPairs)
+            return false;
         for (size_t i = 0; i < children.size(); i += 2)
         {
             const auto key = children[i]->getAllSubText();
@@ -458,36 +527,55 @@ void SxPropertySet::restoreFromXml(const juce::XmlElement& element)
         }
     }
 
+    // Each image decodes from a set of its one text, found through the index; the images' texts
+    // then go in one pass, as they would only be stale next to the attachments.
+    const auto valueOf = [&pairs](const juce::String& key)
+    {
+        const int found = pairs.indexOf(key);
+        return found >= 0 ? pairs.valueAt(found) : juce::String();
+    };
+    const auto takeImageText = [&pairs](const juce::String& prefix, const juce::String& pathKey)
+    {
+        SxPropertySet stored;
+        const int data = pairs.indexOf(prefix + "_data");
+        if (data >= 0)
+            stored.getAllProperties().set(prefix + "_data", pairs.valueAt(data));
+        pairs.markForRemoval(data);
+        pairs.markForRemoval(pairs.indexOf(pathKey));
+        return stored;
+    };
+    const int pairCount = getAllProperties().size();
     // A count can name no more images than there are pairs to hold them.
-    const int imageCount = juce::jmin(getIntValue(imageCountKey, 0), pairs.size());
+    const int imageCount = juce::jmin(checkedIntFromText(valueOf(imageCountKey), 0), pairCount);
     for (int i = 0; i < imageCount; ++i)
     {
         const auto prefix = imageKey + juce::String(i);
-        if (auto* image = SxImageRgbaBytes::loadFromPropertySet(*this, prefix, false))
+        const auto pathKey = imagePathKey + juce::String(i);
+        const auto stored = takeImageText(prefix, pathKey);
+        if (auto* image = SxImageRgbaBytes::loadFromPropertySet(stored, prefix, false))
         {
-            addImage(image, getValue(imagePathKey + juce::String(i)));
+            addImage(image, valueOf(pathKey));
             image->release();
         }
-        // The image now lives in the attachment; its text would only be stale next to it.
-        pairs.remove(juce::StringRef(prefix + "_data"));
-        pairs.remove(juce::StringRef(imagePathKey + juce::String(i)));
     }
 
-    const int alphaCount = juce::jmin(getIntValue(alphaImageCountKey, 0), pairs.size());
+    const int alphaCount = juce::jmin(checkedIntFromText(valueOf(alphaImageCountKey), 0), pairCount);
     for (int i = 0; i < alphaCount; ++i)
     {
         const auto prefix = alphaImageKey + juce::String(i);
-        if (auto* image = SxImageAlphaByte::loadFromPropertySet(*this, prefix, false))
+        const auto pathKey = alphaImagePathKey + juce::String(i);
+        const auto stored = takeImageText(prefix, pathKey);
+        if (auto* image = SxImageAlphaByte::loadFromPropertySet(stored, prefix, false))
         {
-            addAlphaImage(image, getValue(alphaImagePathKey + juce::String(i)));
+            addAlphaImage(image, valueOf(pathKey));
             image->release();
         }
-        pairs.remove(juce::StringRef(prefix + "_data"));
-        pairs.remove(juce::StringRef(alphaImagePathKey + juce::String(i)));
     }
+    pairs.removeMarked();
 
-    if (pairs.size() > 0)
+    if (getAllProperties().size() > 0)
         propertyChanged();
+    return true;
 }
 
 void SxPropertySet::setPropertySetValue(juce::StringRef key, const SxPropertySet& set)

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -116,11 +117,42 @@ public:
     bool readFromStream(juce::InputStream& input);
 
     /** As readFromStream; a false result leaves the reason in error ("a key or value is longer than
-        256 MB", "... is not UTF-8 text"), a true one leaves it empty. */
+        256 MB", "... is not UTF-8 text", "the file holds more than 65536 pairs"), a true one
+        leaves it empty. A stream with more than maxStoredPairs pairs stops there. */
     bool readFromStream(juce::InputStream& input, juce::String& error);
 
     /** The longest key or value the pair stream reader takes: 256 MB. */
     static constexpr size_t maxPairTextBytes = size_t(1) << 28;
+
+    /** The most pairs a stored set may hold: the program's writers make a few hundred (a project
+        of ten layers), so a stream or XML form with more is refused as damaged or hostile. */
+    static constexpr int maxStoredPairs = 1 << 16;
+
+    /** Stores many pairs the way setValue does (an equal key gets the new value in place, a new key
+        is appended, the order kept) through an ordered index of the keys, so n pairs cost
+        O(n log n) instead of a key search through all pairs for each. Takes no lock: the set is
+        used by nothing else meanwhile. */
+    class PairWriter
+    {
+    public:
+        explicit PairWriter(SxPropertySet& set);
+        void set(const juce::String& key, const juce::String& value);
+        /** The position of the key in the set's pairs, or -1. */
+        int indexOf(const juce::String& key) const;
+        const juce::String& valueAt(int index) const { return values.getReference(index); }
+        /** Marks the pair at the index (-1 is ignored) to go at removeMarked, one pass for all. */
+        void markForRemoval(int index);
+        void removeMarked();
+
+    private:
+        juce::String indexKey(const juce::String& key) const;
+
+        juce::StringArray& keys;
+        juce::StringArray& values;
+        bool ignoreCase;
+        std::map<juce::String, int> index;
+        std::vector<bool> marked;
+    };
 
     /** The whole pair stream as a new byte array (owned by the caller); its length goes to length. */
     std::unique_ptr<uint8_t[]> createPairStreamBytes(size_t& length) const;
@@ -137,8 +169,9 @@ public:
     /** Replaces the pairs by those of the element's first child (read by position: key, value,
         key, value; an odd last key gets "", a pair with an empty key is dropped), then attaches
         the images it describes. Attached
-        images and nested sets already present stay. */
-    void restoreFromXml(const juce::XmlElement& element);
+        images and nested sets already present stay. False, with no pairs, for an element with more
+        than maxStoredPairs pairs. */
+    bool restoreFromXml(const juce::XmlElement& element);
 
     /** Stores the set's XML form as a one-line text under the key. */
     void setPropertySetValue(juce::StringRef key, const SxPropertySet& set);

@@ -1,5 +1,7 @@
 #include "imaging/SxBoxBlur.h"
 
+#include "foundation/SxCheckedInput.h"
+
 #include "imaging/SxFilterSupport.h"
 
 #include <algorithm>
@@ -23,9 +25,11 @@ struct BlurPlanes
     SxPixelSpan span; // pixels to produce, inside the worked area
 };
 
+// A radius from a damaged setting may be huge or not a number: held to what int holds (NaN 0);
+// limitHalfWidth then keeps it within the image.
 inline int halfWidthOf(float r)
 {
-    return static_cast<int>(r + 0.5f);
+    return truncToInt(r + 0.5f);
 }
 
 // Windows never need to reach further than the image itself.
@@ -261,21 +265,26 @@ void mixTowards(SxImageAlphaByte& image, const SxImageAlphaByte& other, float f)
     image.mixWith(other, f);
 }
 
+// Any window wider than every image blurs alike; a radius from a damaged setting is held to one,
+// so infinity never makes a blend weight of NaN.
+constexpr float widestRadius = 1.0e9f;
+
 // The fractional and blended wrappers are the same for both image types.
 template <typename Image, typename Blur>
 void fractionalBlur(const Image& source, Image& destination, float r, Blur integerBlur)
 {
-    if (r <= 0.0f)
+    if (!(r > 0.0f)) // NaN too
     {
         copyUnlessSame(source, destination);
         return;
     }
+    r = std::min(r, widestRadius);
     auto copy = copyIfSame(source, destination);
     const Image& s = copy ? *copy : source;
     if (r < 3.0f)
     {
         const float c = static_cast<float>(std::ceil(static_cast<double>(r)));
-        const int n = static_cast<int>(r);
+        const int n = truncToInt(r);
         const float f = 1.0f - (c - r);
         if (f == 1.0f)
         {
@@ -299,11 +308,12 @@ void fractionalBlur(const Image& source, Image& destination, float r, Blur integ
 template <typename Image, typename Fractional>
 void blendedBlur(const Image& source, Image& destination, float r, Fractional fractional)
 {
-    if (r <= 0.0f)
+    if (!(r > 0.0f)) // NaN too
     {
         copyUnlessSame(source, destination);
         return;
     }
+    r = std::min(r, widestRadius);
     const float c = static_cast<float>(std::ceil(static_cast<double>(r)));
     const float f = 1.0f - (c - r);
     if (f == 1.0f)
@@ -314,7 +324,7 @@ void blendedBlur(const Image& source, Image& destination, float r, Fractional fr
     auto copy = copyIfSame(source, destination);
     const Image& s = copy ? *copy : source;
     Image ceilBlur(s);
-    const int n = static_cast<int>(r);
+    const int n = truncToInt(r);
     if (n <= 0)
         destination.copyFrom(s);
     else
@@ -326,7 +336,7 @@ void blendedBlur(const Image& source, Image& destination, float r, Fractional fr
 
 void boxBlurRgba(const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, float r)
 {
-    if (r < 1.0f)
+    if (!(r >= 1.0f)) // NaN too
     {
         copyUnlessSame(source, destination);
         return;
@@ -337,7 +347,7 @@ void boxBlurRgba(const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, 
 
 void boxBlurRgbaAlphaWeighted(const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, float r)
 {
-    if (r < 1.0f)
+    if (!(r >= 1.0f)) // NaN too
     {
         copyUnlessSame(source, destination);
         return;
@@ -351,7 +361,7 @@ void boxBlurRgbaAlphaWeighted(const SxImageRgbaBytes& source, SxImageRgbaBytes& 
 
 void boxBlurAlpha(const SxImageAlphaByte& source, SxImageAlphaByte& destination, float r, const SxRect* clip)
 {
-    if (r < 1.0f)
+    if (!(r >= 1.0f)) // NaN too
     {
         copyUnlessSame(source, destination);
         return;

@@ -125,7 +125,6 @@ void CanvasEffectV2::loadFromPropertySet(SxPropertySet& set, const LayerPersistO
     canvasStyle = juce::jlimit(0, 4, set.getIntValue("canvasStyle", 0));
     canvasDepth = set.getFloatValue("canvasDepth", 0.0f);
     canvasScale = set.getFloatValue("canvasScale", 0.75f);
-    publishCanvasSettings();
 
     canvasColor = loadColourKeys(set, "canvasColor");
     canvasColorStrength = set.getFloatValue("canvasColorStrength", 1.0f);
@@ -156,7 +155,25 @@ void CanvasEffectV2::loadFromPropertySet(SxPropertySet& set, const LayerPersistO
     }
 
     Layer::loadFromPropertySet(set, options);
+    // Published once held within the sliders' ranges.
+    publishCanvasSettings();
     updateControls();
+}
+
+void CanvasEffectV2::listBoundFloats(std::vector<BoundFloatSetting>& settings)
+{
+    Layer::listBoundFloats(settings);
+    // The direction pad gives -pi..pi; the default lies in 0..2 pi.
+    const float turn = juce::MathConstants<float>::twoPi;
+    settings.insert(settings.end(), {{"canvasDepth", &canvasDepth, 0.0f, 1.0f},
+                                     {"canvasScale", &canvasScale, 0.0f, 1.0f},
+                                     {"canvasColorStrength", &canvasColorStrength, 0.0f, 1.0f},
+                                     {"tintColorStrength", &tintColorStrength, 0.0f, 1.0f},
+                                     {"artisticEdge", &artisticEdge, 0.0f, 1.0f},
+                                     {"paintedEdgeStrength", &paintedEdgeStrength, 0.0f, 1.0f},
+                                     {"strokeSizeStrength", &strokeSizeStrength, 0.0f, 1.0f},
+                                     {"canvasBlendStrength", &canvasBlendStrength, 0.0f, 1.0f},
+                                     {"direction", &direction, -turn, turn}});
 }
 
 //==================================================================================================

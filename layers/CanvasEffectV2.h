@@ -101,6 +101,7 @@ public:
     void updateControls() override;
     void saveToPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override;
     void loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override;
+    void listBoundFloats(std::vector<BoundFloatSetting>& settings) override;
     void sourceImageChanged(SxImageRgbaBytes* image, int value) override;
     void sourceImagesSwapped(SxImageRgbaBytes* first, SxImageRgbaBytes* second) override;
     void sourceImagesRestored(SxImageRgbaBytes* first, SxImageRgbaBytes* second) override;

@@ -147,6 +147,23 @@ void ChalkEffect::loadFromPropertySet(SxPropertySet& set, const LayerPersistOpti
     StudioBaseEffect::loadFromPropertySet(set, options);
 }
 
+void ChalkEffect::listBoundFloats(std::vector<BoundFloatSetting>& settings)
+{
+    StudioBaseEffect::listBoundFloats(settings);
+    // The direction pad gives -pi..pi; the defaults lie in 0..2 pi.
+    const float turn = juce::MathConstants<float>::twoPi;
+    settings.insert(settings.end(), {{"seed", &seed, 0.0f, 100.0f},
+                                     {"mBrushSize", &brushSize, 0.0f, 1.0f},
+                                     {"brushThickness", &brushThickness, 0.0f, 1.0f},
+                                     {"mVariation", &variation, 0.0f, 1.0f},
+                                     {"strokeColorShift", &strokeColorShift, 0.0f, 1.0f},
+                                     {"bristleStrength", &bristleStrength, 0.0f, 1.0f},
+                                     {"backgroundStrength", &backgroundStrength, 0.0f, 1.0f},
+                                     {"outlineSize", &outlineSize, 0.0f, 1.0f},
+                                     {"spill", &spill, 0.0f, 1.0f},
+                                     {"shadeDirection", &shadeDirection, -turn, turn}});
+}
+
 //==================================================================================================
 // Render
 

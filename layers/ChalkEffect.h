@@ -61,6 +61,7 @@ public:
     void updateControls() override;
     void saveToPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override;
     void loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override;
+    void listBoundFloats(std::vector<BoundFloatSetting>& settings) override;
     /** StudioBaseEffect::render (masks), then generateStrokes under gpuRenderLock. */
     void render(RenderContext* context) override;
     bool hasSmudgeTools() override { return true; }

@@ -68,6 +68,12 @@ void ConteEffect::loadFromPropertySet(SxPropertySet& set, const LayerPersistOpti
     ChalkEffect::loadFromPropertySet(set, options);
 }
 
+void ConteEffect::listBoundFloats(std::vector<BoundFloatSetting>& settings)
+{
+    ChalkEffect::listBoundFloats(settings);
+    settings.push_back({"blendArea", &blendArea, 0.0f, 1.0f});
+}
+
 //==================================================================================================
 // Render
 

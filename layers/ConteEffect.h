@@ -50,6 +50,7 @@ public:
     void updateControls() override;
     void saveToPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override;
     void loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override;
+    void listBoundFloats(std::vector<BoundFloatSetting>& settings) override;
     /** The pattern generator for the four patterns, else the fill generator (called by render
         under gpuRenderLock). The texture size only changes paper and pressure. */
     void generateStrokes(RenderContext* context) override;

@@ -1,5 +1,4 @@
 #include "layers/Layer.h"
-
 #include "layers/AddonCallback.h"
 #include "layers/LayerManager.h"
 #include "layers/SubLayer.h"
@@ -12,6 +11,7 @@
 #include "widgets/SxTabControllers.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -314,7 +314,24 @@ void Layer::loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& o
     name = set.getValue("layerName", {});
     opacity = set.getFloatValue("layerOpacity", 1.0f);
     visible = set.getIntValue("visible", 1) != 0;
+    holdBoundFloatsInRange();
     setDirty(true);
+}
+
+void Layer::listBoundFloats(std::vector<BoundFloatSetting>& settings)
+{
+    settings.push_back({"layerOpacity", &opacity, 0.0f, 1.0f});
+}
+
+void Layer::holdBoundFloatsInRange()
+{
+    std::vector<BoundFloatSetting> settings;
+    listBoundFloats(settings);
+    for (const auto& setting : settings)
+    {
+        float& value = *setting.field;
+        value = std::isfinite(value) ? std::clamp(value, setting.minValue, setting.maxValue) : setting.minValue;
+    }
 }
 
 void Layer::sourceImageChanged(SxImageRgbaBytes* image, int value)

@@ -23,6 +23,14 @@ class SxMainTabComponent;
 class SxPropertySet;
 class SxUpdateComponent;
 
+/** A float setting a control of the layer's panels sets, and the range that control allows. */
+struct BoundFloatSetting
+{
+    const char* key; ///< the key it is saved under
+    float* field;
+    float minValue, maxValue;
+};
+
 /** A layer turns the output of the layer below it into its own output image and keeps that image
     until it is marked dirty. It owns its output, finishing and auxiliary images, its control panel
     (tab pages), its canvas tools and its add-ons; it lists its sub-layers without owning them.
@@ -215,8 +223,17 @@ public:
         first and append their own keys. */
     virtual void saveToPropertySet(SxPropertySet& set, const LayerPersistOptions& options);
     /** Drops the auxiliary image, add-ons load, then "layerName" (default empty), "layerOpacity"
-        (1.0) and "visible" (1); the layer becomes dirty. */
+        (1.0) and "visible" (1); the layer becomes dirty. Subclasses call this last: it then holds
+        every bound float setting within its control's range (holdBoundFloatsInRange). */
     virtual void loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& options);
+
+    /** The layer's float settings that its panels' controls set, with their ranges; each class
+        adds its own after its base's ("layerOpacity" 0..1 here). */
+    virtual void listBoundFloats(std::vector<BoundFloatSetting>& settings);
+    /** Holds every bound float setting within its range, a value that is not finite at the low
+        end: a value read from a file is then one the panels could have set, and no render sees a
+        size or strength they could not. */
+    void holdBoundFloatsInRange();
 
     virtual void markDirty() { setDirty(true); }
     /** Drops the auxiliary image, tells the add-ons, releases the output. */

@@ -77,6 +77,16 @@ void PastelEffect::loadFromPropertySet(SxPropertySet& set, const LayerPersistOpt
     StudioBaseEffect::loadFromPropertySet(set, options);
 }
 
+void PastelEffect::listBoundFloats(std::vector<BoundFloatSetting>& settings)
+{
+    StudioBaseEffect::listBoundFloats(settings);
+    settings.insert(settings.end(), {{"seed", &seed, 0.0f, 100.0f},
+                                     {"mBrushSize", &brushSize, 0.0f, 1.0f},
+                                     {"brushThickness", &brushThickness, 0.0f, 1.0f},
+                                     {"mVariation", &variation, 0.0f, 1.0f},
+                                     {"strokeColorShift", &strokeColorShift, 0.0f, 1.0f}});
+}
+
 //==================================================================================================
 // The medium's own operations
 

@@ -40,6 +40,7 @@ public:
     void buildControlPanel() override;
     void saveToPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override;
     void loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override;
+    void listBoundFloats(std::vector<BoundFloatSetting>& settings) override;
     /** StudioBaseEffect::render (masks), then the underpainting, strokes and relief under
         gpuRenderLock. */
     void render(RenderContext* context) override;

@@ -259,6 +259,15 @@ void SignatureLayer::loadFromPropertySet(SxPropertySet& set, const LayerPersistO
     updateControls();
 }
 
+void SignatureLayer::listBoundFloats(std::vector<BoundFloatSetting>& settings)
+{
+    Layer::listBoundFloats(settings);
+    settings.insert(settings.end(), {{"mBrushSize", &brushSize, 0.0f, 1.0f},
+                                     {"brushThickness", &brushThickness, 0.0f, 1.0f},
+                                     {"overlayStrength", &overlayStrength, 0.0f, 1.0f},
+                                     {"sigColorStrength", &sigColorStrength, 0.0f, 1.0f}});
+}
+
 //==================================================================================================
 // Source pictures
 

@@ -8,6 +8,7 @@
 #include "layers/StudioBaseEffect.h"
 
 #include "canvas/SxBrush.h"
+#include "foundation/SxCheckedInput.h"
 #include "foundation/SxContentBundle.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
@@ -311,8 +312,8 @@ void SignatureLayer::render(RenderContext* context)
     for (int row = 0; row <= rows + 1; ++row)
         for (int col = 0; col <= cols + 1; ++col)
         {
-            const int x = int(sharedRandomFloat() * S - S * 0.5f + float(int(float(col) * cellW)));
-            const int y = int(sharedRandomFloat() * S - S * 0.5f + float(int(float(row) * cellH)));
+            const int x = truncToInt(sharedRandomFloat() * S - S * 0.5f + float(int(float(col) * cellW)));
+            const int y = truncToInt(sharedRandomFloat() * S - S * 0.5f + float(int(float(row) * cellH)));
             if (!(sigColorStrength > 0.01f))
                 continue;
             Sprite& sprite = batch.store.emplace_back();

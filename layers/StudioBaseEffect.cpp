@@ -214,6 +214,16 @@ void StudioBaseEffect::loadFromPropertySet(SxPropertySet& set, const LayerPersis
     Layer::loadFromPropertySet(set, options);
 }
 
+void StudioBaseEffect::listBoundFloats(std::vector<BoundFloatSetting>& settings)
+{
+    Layer::listBoundFloats(settings);
+    MediaEffectShared& s = shared();
+    settings.insert(settings.end(), {{"overlayStrength", &overlayStrength, 0.0f, 1.0f},
+                                     {"saturation", &saturation, 0.0f, 1.0f},
+                                     {"colorEnhanceStrengthGlobal", &s.linkedColorEnhanceStrength, 0.0f, 1.0f},
+                                     {"artisticFinishStrengthGlobal", &s.linkedArtisticFinishStrength, 0.0f, 1.0f}});
+}
+
 //==================================================================================================
 // Images and strokes across picture changes
 

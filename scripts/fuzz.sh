@@ -47,6 +47,16 @@ export HOME="$scratch" XDG_CONFIG_HOME="$scratch/.config" XDG_DATA_HOME="$scratc
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# Readers whose limits (pairs in a set, pixels of a stored photo) lie beyond 64 KB of input get room
+# to reach them: 65537 pairs of XML or a photo of 2^27 pixels deflated take well under 2 MB.
+max_len_of() {
+  case $1 in
+    property_stream | property_xml | prop_file | project_file | preset_file | stored_images | startup_layers | stack_render)
+      echo 2097152 ;;
+    *) echo 65536 ;;
+  esac
+}
+
 run_target() {
   local name=$1
   local work="$build_dir/work/$name" findings="$build_dir/findings/$name"
@@ -57,7 +67,7 @@ run_target() {
   # Readers report damaged files on standard error: -close_fd_mask keeps that out of the log, while
   # the engine and the sanitizers still write there.
   "$build_dir/tests/fuzz/fuzz_$name" "$work" "tests/fuzz/corpus/$name" \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -max_len=65536 \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -max_len="$(max_len_of "$name")" \
     -artifact_prefix="$findings/" -print_final_stats=1 -close_fd_mask=3 >"$log" 2>&1 || status=$?
   local line
   line=$(grep -E '^#[0-9]+.*(DONE|cov:)' "$log" | tail -1 || true)

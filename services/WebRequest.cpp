@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace services
@@ -201,7 +202,8 @@ size_t receiveHeader(char* data, size_t size, size_t count, void* user)
 {
     auto& transfer = *static_cast<Transfer*>(user);
     const size_t bytes = size * count;
-    const auto line = juce::String::fromUTF8(data, (int)bytes).trimEnd();
+    // The line is not zero-ended and may hold any bytes.
+    const auto line = stringFromUtf8Replacing(data, bytes).trimEnd();
     if (line.startsWith("HTTP/"))
     {
         transfer.head = {};
@@ -225,7 +227,9 @@ bool deliverHead(Transfer& transfer)
     transfer.headDelivered = true;
     char* address = nullptr;
     curl_easy_getinfo(transfer.curl, CURLINFO_EFFECTIVE_URL, &address);
-    transfer.head.address = juce::String::fromUTF8(address != nullptr ? address : "");
+    // A redirect's address comes from the server as it sent it.
+    transfer.head.address =
+        address != nullptr ? stringFromUtf8Replacing(address, std::strlen(address)) : juce::String();
     if (transfer.httpsOnly && !isSecureOrLoopbackAddress(transfer.head.address))
     {
         transfer.insecure = true;

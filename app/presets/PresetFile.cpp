@@ -30,8 +30,8 @@ bool parsePairStream(const uint8_t* data, size_t size, SxPropertySet& settings)
     if (size < 4)
         return false;
     const juce::int32 count = readInt32At(data);
-    // Every pair takes at least its two zero bytes.
-    if (count < 0 || (size_t)count > (size - 4) / 2)
+    // Every pair takes at least its two zero bytes; no preset holds more pairs than a stored set.
+    if (count < 0 || (size_t)count > (size - 4) / 2 || count > SxPropertySet::maxStoredPairs)
         return false;
 
     size_t position = 4;
@@ -48,7 +48,7 @@ bool parsePairStream(const uint8_t* data, size_t size, SxPropertySet& settings)
     };
 
     SxPropertySet read;
-    auto& pairs = read.getAllProperties();
+    SxPropertySet::PairWriter pairs(read);
     for (juce::int32 i = 0; i < count; ++i)
     {
         juce::String key, value;
@@ -57,9 +57,9 @@ bool parsePairStream(const uint8_t* data, size_t size, SxPropertySet& settings)
         if (key.isNotEmpty())
             pairs.set(key, value);
     }
-    if (position != size || pairs.size() == 0)
+    if (position != size || read.getAllProperties().size() == 0)
         return false;
-    settings.getAllProperties() = pairs;
+    settings.getAllProperties() = read.getAllProperties();
     return true;
 }
 

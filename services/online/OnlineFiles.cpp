@@ -16,7 +16,7 @@ juce::File SxOnlineShell::getRoamingFolder() const
 
 bool isSafeFeedName(const juce::String& name)
 {
-    if (name.isEmpty() || name == "." || name.contains(".."))
+    if (name.isEmpty() || name == "." || name.contains("..") || name.startsWithChar('~'))
         return false;
     for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
     {
@@ -25,6 +25,14 @@ bool isSafeFeedName(const juce::String& name)
             return false;
     }
     return true;
+}
+
+juce::File feedFileIn(const juce::File& folder, const juce::String& name, const juce::String& suffix)
+{
+    if (folder == juce::File() || !isSafeFeedName(name))
+        return {};
+    const auto file = folder.getChildFile(name + suffix);
+    return file.getParentDirectory() == folder ? file : juce::File();
 }
 
 bool readPropertySetFile(const juce::File& file, SxPropertySet& set)
@@ -36,8 +44,7 @@ bool readPropertySetFile(const juce::File& file, SxPropertySet& set)
     auto xml = parseXmlFile(file);
     if (xml == nullptr)
         return false;
-    set.restoreFromXml(*xml);
-    return true;
+    return set.restoreFromXml(*xml);
 }
 
 bool readPropertySetText(const juce::String& text, SxPropertySet& set)
@@ -46,8 +53,7 @@ bool readPropertySetText(const juce::String& text, SxPropertySet& set)
     auto xml = parseXmlText(text);
     if (xml == nullptr)
         return false;
-    set.restoreFromXml(*xml);
-    return true;
+    return set.restoreFromXml(*xml);
 }
 
 bool writePropertySetFile(const juce::File& file, const SxPropertySet& set)

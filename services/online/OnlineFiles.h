@@ -13,8 +13,13 @@ class SxImageButton;
 namespace services
 {
 /** True when a name from a feed or a cache file may become a file name: not empty, not "." or
-    "..", no path separator, no ".." inside and no control character. */
+    "..", no path separator, no ".." inside, no control character and no leading "~" (the
+    framework reads a path starting with "~" as one in the home folder). */
 bool isSafeFeedName(const juce::String& name);
+
+/** The file name + suffix in folder when the name is safe (isSafeFeedName) and the file lies
+    directly inside the folder; otherwise no file. Every file named by a feed goes through here. */
+juce::File feedFileIn(const juce::File& folder, const juce::String& name, const juce::String& suffix);
 
 /** Reads a property set from its XML form; false (the set left empty) when the file is missing or
     does not parse. */

@@ -216,13 +216,13 @@ void SxAdvertisementClass::checkForNotifications()
     mCurrent = std::move(mReminders.back());
     mReminders.pop_back();
     const auto folder = getNotificationFolder().getChildFile("RemindNotifications");
-    if (mCurrent->notificationId.isNotEmpty())
+    const auto pictureFile = feedFileIn(folder, mCurrent->notificationId, ".halvPicture");
+    if (pictureFile != juce::File())
     {
-        const auto pictureFile = folder.getChildFile(mCurrent->notificationId + ".halvPicture");
         if (pictureFile.existsAsFile() && !mCurrent->picture.isValid())
             mCurrent->picture = SxImageFormatList::loadFrom(pictureFile);
         pictureFile.deleteFile();
-        folder.getChildFile(mCurrent->notificationId + ".halvNotification").deleteFile();
+        feedFileIn(folder, mCurrent->notificationId, ".halvNotification").deleteFile();
     }
     mCurrent->fetchPicture(nullptr);
     if (mCurrent->picture.isValid())
@@ -316,8 +316,9 @@ void SxAdvertisementClass::markAsShown()
     if (mCurrent == nullptr || mCurrent->notificationId.isEmpty())
         return;
     const auto folder = getNotificationFolder();
-    folder.getChildFile("RemindNotifications/" + mCurrent->notificationId + ".halvPicture").deleteFile();
-    folder.getChildFile("RemindNotifications/" + mCurrent->notificationId + ".halvNotification").deleteFile();
+    const auto reminders = folder.getChildFile("RemindNotifications");
+    feedFileIn(reminders, mCurrent->notificationId, ".halvPicture").deleteFile();
+    feedFileIn(reminders, mCurrent->notificationId, ".halvNotification").deleteFile();
     const auto file = folder.getChildFile("Notifications/notification.plist");
     SxPropertySet shown;
     readPropertySetFile(file, shown);

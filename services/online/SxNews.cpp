@@ -343,7 +343,7 @@ juce::Array<juce::File> SxNewsController::findCachedItems() const
 
 bool SxNewsController::isCached(const juce::String& name) const
 {
-    return isSafeFeedName(name) && getNewsFolder().getChildFile(name + ".newsObject").existsAsFile();
+    return feedFileIn(getNewsFolder(), name, ".newsObject").existsAsFile();
 }
 
 void SxNewsController::loadCachedItems()
@@ -432,11 +432,8 @@ void SxNewsController::sortShownItems()
 
 void SxNewsController::cacheItem(SxNewsObject& item)
 {
-    const auto name = item.getName();
-    if (!isSafeFeedName(name))
-        return;
-    const auto file = getNewsFolder().getChildFile(name + ".newsObject");
-    if (file.exists())
+    const auto file = feedFileIn(getNewsFolder(), item.getName(), ".newsObject");
+    if (file == juce::File() || file.exists())
         return;
     SxPropertySet set;
     item.saveToPropertySet(set);

@@ -19,9 +19,7 @@ void SxHalvRecommendedApp::loadFromPropertySet(const SxPropertySet& set)
 
 juce::File SxHalvRecommendedApp::cacheFile(const juce::File& cacheFolder) const
 {
-    if (!isSafeFeedName(bundleId) || cacheFolder == juce::File())
-        return {};
-    return cacheFolder.getChildFile(bundleId + ".png");
+    return feedFileIn(cacheFolder, bundleId, ".png");
 }
 
 void SxHalvRecommendedApp::loadIcon(const juce::File& cacheFolder, const std::atomic<bool>* abort)

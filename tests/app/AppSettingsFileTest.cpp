@@ -86,3 +86,44 @@ TEST(AppSettingsFile, RefusedFilesGiveTheDefaultsAndSayWhy)
     EXPECT_EQ(checkSettingsFile(file), "the file is larger than 256 MB");
     EXPECT_EQ(openAppSettings(options)->getUserSettings()->getAllProperties().size(), 0);
 }
+
+TEST(AppSettingsFile, TheFrameworkReadsOnlyTheValuesRebuiltByItsOwnWriter)
+{
+    ScratchUserFolders folders;
+    const auto options = appSettingsOptions(appName);
+    const juce::File file = options.getDefaultFile();
+    file.getParentDirectory().createDirectory();
+
+    // Found by fuzzing: a processing instruction hung the framework's parser, in the file or in a
+    // value it parses as it saves.
+    const std::string instruction = "<PROPERTIES><?x?>t</PROPERTIES>";
+    test_support::keepAsFuzzSeed("settings_file", "processing instruction", instruction.data(), instruction.size());
+    ASSERT_TRUE(file.replaceWithData(instruction.data(), instruction.size()));
+    EXPECT_EQ(checkSettingsFile(file), "");
+    EXPECT_EQ(openAppSettings(options)->getUserSettings()->getAllProperties().size(), 0);
+    EXPECT_FALSE(file.loadFileAsString().contains("<?x?>")) << "rewritten before the framework read it";
+
+    const std::string values = "<PROPERTIES>"
+                               "<VALUE name=\"plain\" val=\"a &amp; b\"/>"
+                               "<VALUE name=\"xmlText\" val=\"&lt;a&gt;&lt;?x?&gt;t&lt;/a&gt;\"/>"
+                               "<VALUE name=\"notXml\" val=\"&lt;?x?&gt;t\"/>"
+                               "<VALUE name=\"element\"><plist><?x?><dict/></plist></VALUE>"
+                               "<VALUE name=\"bareText\">t</VALUE>"
+                               "<VALUE val=\"no name\"/>"
+                               "</PROPERTIES>";
+    test_support::keepAsFuzzSeed("settings_file", "processing instructions in values", values.data(), values.size());
+    ASSERT_TRUE(file.replaceWithData(values.data(), values.size()));
+    {
+        const auto settings = openAppSettings(options);
+        const auto& read = settings->getUserSettings()->getAllProperties();
+        EXPECT_EQ(read.getAllKeys(), juce::StringArray({"plain", "xmlText", "element"}));
+        EXPECT_EQ(read["plain"], "a & b");
+        EXPECT_EQ(read["xmlText"], "<a>t</a>");
+        EXPECT_EQ(read["element"], "<plist><dict/></plist>");
+        settings->getUserSettings()->setNeedsToBeSaved(true);
+        EXPECT_TRUE(settings->saveIfNeeded());
+    }
+    const auto rewritten = file.loadFileAsString();
+    EXPECT_EQ(openAppSettings(options)->getUserSettings()->getAllProperties().size(), 3);
+    EXPECT_EQ(file.loadFileAsString(), rewritten) << "a file in the framework's form is left as it is";
+}

@@ -276,6 +276,14 @@ TEST(HandOverFile, RequestsAreReadWholeAndForgedOnesRefusedWithoutBigAllocations
         ASSERT_EQ(readRequest(base.bytes(), header, true), "");
         EXPECT_TRUE(header.pixels.empty());
     }
+    {
+        // Found by fuzzing: a host name that is not UTF-8 reached the program's strings as it was.
+        auto latin1 = base;
+        latin1.productName = "Caf\xe9 \xe2\x82";
+        ImageExchangeRequest request;
+        ASSERT_EQ(readRequest(latin1.bytes(), request, true), "");
+        EXPECT_EQ(std::string(request.productName.toRawUTF8()), "Caf\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd");
+    }
 
     struct Forgery
     {

@@ -208,7 +208,33 @@ TEST(ProjectFiles, HostileFilesLeaveTheOpenDocument)
         cases.push_back({"picture past the bound",
                          withPictureBlock((int)packed.getDataSize(), packed.getData(), packed.getDataSize()),
                          "projectOpenFailedAlert",
-                         "(its photo: the stored picture is 32767 x 32767 pixels, more than 268435456)."});
+                         "(its photo: the stored picture is 32767 x 32767 pixels, more than 134217728)."});
+    }
+    {
+        // A photo larger than any photo file opens: refused before a byte is inflated.
+        juce::MemoryOutputStream packed;
+        {
+            juce::GZIPCompressorOutputStream zipped(packed);
+            const char header[] = {0, '\x00', '\x40', '\x00', '\x40'}; // flag, 16384, 16384
+            zipped.write(header, sizeof(header));
+            zipped.writeRepeatedByte(0, 1 << 20);
+        }
+        cases.push_back({"photo past the decoders' bound",
+                         withPictureBlock((int)packed.getDataSize(), packed.getData(), packed.getDataSize()),
+                         "projectOpenFailedAlert",
+                         "(its photo: the stored picture is 16384 x 16384 pixels, more than 134217728)."});
+    }
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt(projectFileTag);
+        out.writeInt(SxPropertySet::maxStoredPairs + 1);
+        for (int i = 0; i <= SxPropertySet::maxStoredPairs; ++i)
+        {
+            out.writeString("k" + juce::String(i));
+            out.writeString("");
+        }
+        cases.push_back({"more pairs than any project holds", out.getMemoryBlock(), "projectOpenFailedAlert",
+                         "(the file holds more than 65536 pairs)."});
     }
     cases.push_back({"bad zlib", withPictureBlock(12, "not zlib at all!", 12), "projectOpenFailedAlert"});
     {

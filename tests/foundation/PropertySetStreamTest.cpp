@@ -318,6 +318,31 @@ TEST(PropertyPairStream, ReadingAddsToThePairsAlreadyPresent)
     EXPECT_EQ(pairsOf(set), (Pairs{{"a", "1"}, {"b", "3"}, {"c", "4"}}));
 }
 
+TEST(PropertyPairStream, AStreamWithMorePairsThanAnyWriterMakesStopsThere)
+{
+    // Repeated pairs count too: each costs a read however few keys they leave.
+    const auto streamOf = [](int count)
+    {
+        Bytes bytes;
+        appendInt32(bytes, count);
+        for (int i = 0; i < count; ++i)
+            for (auto* text : {"k", "v"})
+                appendText(bytes, text);
+        return bytes;
+    };
+    for (const int count : {SxPropertySet::maxStoredPairs, SxPropertySet::maxStoredPairs + 1})
+    {
+        const Bytes bytes = streamOf(count);
+        juce::MemoryInputStream in(bytes.data(), bytes.size(), false);
+        SxPropertySet set;
+        juce::String error;
+        const bool read = set.readFromStream(in, error);
+        EXPECT_EQ(read, count <= SxPropertySet::maxStoredPairs) << count;
+        EXPECT_EQ(error, read ? juce::String() : juce::String("the file holds more than 65536 pairs")) << count;
+        EXPECT_EQ(pairsOf(set), (Pairs{{"k", "v"}})) << "the pairs before the bound stay";
+    }
+}
+
 TEST(PropertyPairStream, ValuesLongerThanTheReadBlockArriveWhole)
 {
     // Values crossing the reader's block boundaries, one with a multi-byte character on the seam.

@@ -116,6 +116,30 @@ TEST(PropertySetXml, RestoreReadsChildrenByPosition)
     }
 }
 
+TEST(PropertySetXml, AnElementWithMorePairsThanAnyWriterMakesIsRefused)
+{
+    for (const int count : {SxPropertySet::maxStoredPairs, SxPropertySet::maxStoredPairs + 1})
+    {
+        juce::XmlElement plist("plist");
+        auto* dict = plist.createNewChildElement("dict");
+        // Built from the end: appending walks the whole list of children each time.
+        for (int i = count - 1; i >= 0; --i)
+        {
+            dict->prependChildElement(new juce::XmlElement("string"));
+            auto* key = new juce::XmlElement("key");
+            key->addTextElement(juce::String(i));
+            dict->prependChildElement(key);
+        }
+        SxPropertySet set;
+        set.setString("old", "gone");
+        const bool read = set.restoreFromXml(plist);
+        EXPECT_EQ(read, count <= SxPropertySet::maxStoredPairs) << count;
+        EXPECT_EQ(set.getAllProperties().size(), read ? count : 0) << count;
+        if (read)
+            EXPECT_EQ(set.getAllProperties().getAllKeys()[count - 1], juce::String(count - 1)) << "in stored order";
+    }
+}
+
 TEST(PropertySetXml, RestoreKeepsNestedSets)
 {
     SxPropertySet child;

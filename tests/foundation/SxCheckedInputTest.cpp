@@ -46,6 +46,36 @@ TEST(CheckedInput, Utf8ValidationAcceptsWellFormedTextOnly)
     }
 }
 
+TEST(CheckedInput, ReplacingConversionKeepsWellFormedSequencesAndReadsNothingPastTheLength)
+{
+    const std::string replacement = "\xef\xbf\xbd";
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"well-formed", "caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},
+        // Found by fuzzing: web header lines that end inside a character.
+        {"ends inside a character", "ab\xe2\x82", "ab" + replacement + replacement},
+        {"Latin-1 byte", "caf\xe9!", "caf" + replacement + "!"},
+        {"zero byte", std::string("a\0b", 3), "a" + replacement + "b"},
+        {"surrogate", "\xed\xa0\x80x", replacement + replacement + replacement + "x"},
+        {"overlong slash", "\xc0\xaf", replacement + replacement},
+    };
+    for (const auto& c : cases)
+    {
+        // An exact-size copy, so a read past the length is seen.
+        const std::vector<char> bytes(c.bytes.begin(), c.bytes.end());
+        const auto text = stringFromUtf8Replacing(bytes.data(), bytes.size());
+        EXPECT_EQ(std::string(text.toRawUTF8()), c.text) << c.what;
+    }
+    EXPECT_EQ(stringFromUtf8Replacing("abcdef", 6, 4), "abcd") << "at most the given bytes";
+    EXPECT_EQ(std::string(stringFromUtf8Replacing("ab\xc3\xa9", 4, 3).toRawUTF8()), "ab" + replacement)
+        << "a character cut by the bound";
+}
+
 TEST(CheckedInput, IntegersOutsideTheirRangeGiveTheFallback)
 {
     struct Case

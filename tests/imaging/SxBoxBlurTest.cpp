@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <string>
 
 using namespace imagingtest;
@@ -44,6 +46,32 @@ TEST(BoxBlur, RadiusRoundsToTheWindowSize)
     } cases[] = {{0.9f, 1}, {1.0f, 3}, {1.4f, 3}, {1.5f, 5}, {2.49f, 5}, {2.5f, 7}};
     for (const auto& c : cases)
         EXPECT_EQ(footprintWidth(c.r), c.width) << "r = " << c.r;
+}
+
+TEST(BoxBlur, RadiiPastAnyImageOrNotANumberAreDefined)
+{
+    // Found by fuzzing: a blend area of 3e38 reached the window size as infinity.
+    SxImageAlphaByte wide(21, 21);
+    boxBlurAlpha(singleWhitePixel(21, 21, 10, 10), wide, 1000.0f);
+    const float huge[] = {3.0e38f, std::numeric_limits<float>::infinity()};
+    for (const float r : huge)
+    {
+        SxImageAlphaByte out(21, 21);
+        boxBlurAlpha(singleWhitePixel(21, 21, 10, 10), out, r);
+        EXPECT_EQ(std::memcmp(out.data, wide.data, 21 * 21), 0) << "r = " << r << ": a window past the image";
+        boxBlurAlphaBlended(singleWhitePixel(21, 21, 10, 10), out, r);
+        boxBlurAlphaFractional(singleWhitePixel(21, 21, 10, 10), out, r);
+    }
+    const SxImageAlphaByte pixel = singleWhitePixel(21, 21, 10, 10);
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
+    SxImageAlphaByte out(21, 21);
+    for (const auto& blur : {boxBlurAlphaBlended, boxBlurAlphaFractional})
+    {
+        blur(pixel, out, notANumber);
+        EXPECT_EQ(std::memcmp(out.data, pixel.data, 21 * 21), 0) << "no blur for no number";
+    }
+    boxBlurAlpha(pixel, out, notANumber);
+    EXPECT_EQ(std::memcmp(out.data, pixel.data, 21 * 21), 0);
 }
 
 TEST(BoxBlur, SinglePixelSpreadsEvenlyAndCornersAreNormalised)

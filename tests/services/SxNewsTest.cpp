@@ -194,11 +194,46 @@ TEST(News, HostileListsAndItemsKeepTheCache)
     scene.server.setRoute("/news/11.png", HttpRoute::answer(200, std::string(20u << 20, 'x')));
     scene.serveList(scene.itemLine(5) + "\n" + scene.itemLine(8) + "\n" + scene.itemLine(9) + "\n" +
                     scene.itemLine(10) + "\n" + scene.itemLine(11) + "\n" + scene.server.url("/news/..") + "\n" +
-                    scene.server.url("/news/..\\..\\evil.newsItem"));
+                    scene.server.url("/news/..\\..\\evil.newsItem") + "\n" + scene.server.url("/news/~evil.newsItem"));
     scene.start();
     EXPECT_EQ(scene.shownNumbers(), std::vector<int>{5});
     const auto files = scene.shell.getRoamingFolder().findChildFiles(juce::File::findFiles, true);
     EXPECT_EQ(files.size(), 1) << files[files.size() - 1].getFullPathName();
+}
+
+TEST(OnlineFiles, NamesFromFeedsNameFilesOnlyInsideTheirFolder)
+{
+    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("feeds");
+    const struct
+    {
+        const char* name;
+        bool safe;
+    } cases[] = {
+        {"12-brushes", true},
+        {"spring~2026", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"a..b", false},
+        {"a/b", false},
+        {"a\\b", false},
+        {"/etc/x", false},
+        {"tab\tname", false},
+        // Found by fuzzing: the framework reads a path starting with "~" as one in a home folder.
+        {"~x", false},
+        {"~", false},
+        {"~/x", false},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(services::isSafeFeedName(c.name), c.safe) << c.name;
+        const auto file = services::feedFileIn(folder, c.name, ".newsObject");
+        if (c.safe)
+            EXPECT_EQ(file, folder.getChildFile(juce::String(c.name) + ".newsObject")) << c.name;
+        else
+            EXPECT_EQ(file, juce::File()) << c.name;
+    }
+    EXPECT_EQ(services::feedFileIn(juce::File(), "x", ".png"), juce::File()) << "no folder, no file";
 }
 
 TEST(News, StoredFilesAreCheckedAndListsAreBounded)

@@ -1,10 +1,11 @@
 // The image editor's exchange request as the application reads it: every length checked against
-// the file before anything is held; a request that reads converts its pixels and mask and goes
-// back to the host's layout in exactly the block the header promises.
+// the file before anything is held, the host's name read as text; a request that reads converts its
+// pixels and mask and goes back to the host's layout in exactly the block the header promises.
 #include "tests/fuzz/FuzzSupport.h"
 
 #include "app/HandOverFile.h"
 #include "app/HostPixelConversion.h"
+#include "foundation/SxCheckedInput.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 
@@ -20,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ImageExchangeRequest request;
     const bool read = readHostRequest(reader, request, false).isEmpty();
     reader.close();
+    // The host's name is shown: text, whatever bytes the host gave.
+    FUZZ_CHECK(isValidUtf8(request.productName.toRawUTF8(), request.productName.getNumBytesAsUTF8()));
     if (!read)
         return 0;
     const auto& record = request.record;

@@ -1,10 +1,22 @@
 // The news list (one address per line), its item files and the item files kept in the cache: every
-// address taken from a list is http or https and the list holds at most its bound; an item saves
-// and loads back the same.
+// address taken from a list is http or https and the list holds at most its bound; the cache file
+// a name gives lies in the cache folder; an item saves and loads back the same.
 #include "tests/fuzz/OnlineFuzzShell.h"
 
 #include "services/online/OnlineFiles.h"
 #include "services/online/SxNews.h"
+
+namespace
+{
+const juce::File newsFolder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("News");
+
+void checkCacheFile(const juce::String& name)
+{
+    const auto file = services::feedFileIn(newsFolder, name, ".newsObject");
+    FUZZ_CHECK(file == juce::File() || file.getParentDirectory() == newsFolder);
+    FUZZ_CHECK((file != juce::File()) == services::isSafeFeedName(name));
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -17,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const auto& address : addresses)
         {
             FUZZ_CHECK(address.startsWithIgnoreCase("http://") || address.startsWithIgnoreCase("https://"));
-            services::isSafeFeedName(services::addressFileName(address));
+            checkCacheFile(services::addressFileName(address));
         }
     }
     fuzz::forEachFeedSet(data, size, "item.newsObject",
@@ -27,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                              item.callback = &shell;
                              item.loadFromPropertySet(set);
                              item.isEligible();
-                             item.getName();
+                             checkCacheFile(item.getName());
 
                              item.picture = {};
                              SxPropertySet saved;
