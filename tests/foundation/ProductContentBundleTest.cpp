@@ -93,13 +93,60 @@ TEST_F(ProductContentBundle, CachedMasksAreDecodedOncePerProcessWhateverTheThrea
     ASSERT_NE(seen[0], nullptr);
     EXPECT_EQ(std::set<SxImageAlphaByte*>(seen.begin(), seen.end()).size(), 1u)
         << "every thread got the one cached mask";
-    EXPECT_EQ(loadBundleAlphaImageCached("Canvas", "SketchPaper_t"), seen[0]);
-    EXPECT_EQ(loadBundleAlphaImageCached("Canva", "sSketchPaper_t"), seen[0]) << "the key joins the two names";
+    for (SxImageAlphaByte* image : seen)
+        image->release(); // each caller's own reference
+    const SxOwned<SxImageAlphaByte> again(loadBundleAlphaImageCached("Canvas", "SketchPaper_t"));
+    EXPECT_EQ(again.get(), seen[0]);
+    EXPECT_EQ(loadBundleAlphaImageCached("Canva", "sSketchPaper_t"), nullptr) << "bundle and entry stay apart";
     EXPECT_EQ(loadBundleAlphaImageCached("Canvas", "NoSuchPaper"), nullptr);
 
-    SxImageRgbaBytes* colour = loadBundleRgbaImageCached("Corbenstudio_Thumbnail_CanvasPapers", "Tamsor_01");
+    // A size is a key of its own: decoded, resized once and kept beside the stored size.
+    const SxOwned<SxImageAlphaByte> small(loadBundleAlphaImageCached("Canvas", "SketchPaper_t", 64, 32));
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->width, 64);
+    EXPECT_EQ(small->height, 32);
+    EXPECT_EQ(SxOwned<SxImageAlphaByte>(loadBundleAlphaImageCached("Canvas", "SketchPaper_t", 64, 32)).get(),
+              small.get());
+    EXPECT_NE(again->width, 64);
+
+    const SxOwned<SxImageRgbaBytes> colour(
+        loadBundleRgbaImageCached("Corbenstudio_Thumbnail_CanvasPapers", "Tamsor_01"));
     ASSERT_NE(colour, nullptr);
-    EXPECT_EQ(loadBundleRgbaImageCached("Corbenstudio_Thumbnail_CanvasPapers", "Tamsor_01"), colour);
+    EXPECT_EQ(
+        SxOwned<SxImageRgbaBytes>(loadBundleRgbaImageCached("Corbenstudio_Thumbnail_CanvasPapers", "Tamsor_01")).get(),
+        colour.get());
+}
+
+TEST(BundleImageCache, StaysWithinItsBytesLettingGoOfTheImageUsedLongestAgo)
+{
+    SxBundleImageCache<SxImageAlphaByte> cache;
+    cache.byteLimit = 250;
+    auto keep = [&cache](const char* key)
+    { return SxOwned<SxImageAlphaByte>(cache.insert(new SxImageAlphaByte(10, 10), key)); };
+    const SxOwned<SxImageAlphaByte> a = keep("a"), b = keep("b");
+    EXPECT_EQ(cache.getHeldBytes(), 200u);
+    const SxOwned<SxImageAlphaByte> refreshed(cache.find("a")); // a is now the more recent
+    const SxOwned<SxImageAlphaByte> c = keep("c");
+    EXPECT_EQ(cache.getHeldBytes(), 200u);
+    EXPECT_EQ(cache.find("b"), nullptr) << "b was used longest ago";
+    const SxOwned<SxImageAlphaByte> foundA(cache.find("a")), foundC(cache.find("c"));
+    EXPECT_EQ(foundA.get(), a.get());
+    EXPECT_EQ(foundC.get(), c.get());
+    // The holder of a let-go image keeps it whole.
+    EXPECT_EQ(b->width, 10);
+    b->data[99] = 7;
+
+    // A second insert under a key hands back the kept image and releases the offered one.
+    const SxOwned<SxImageAlphaByte> same(cache.insert(new SxImageAlphaByte(10, 10), "a"));
+    EXPECT_EQ(same.get(), a.get());
+    // An image larger than the whole budget is handed back but not kept.
+    const SxOwned<SxImageAlphaByte> huge(cache.insert(new SxImageAlphaByte(20, 20), "huge"));
+    EXPECT_NE(huge, nullptr);
+    EXPECT_EQ(cache.find("huge"), nullptr);
+    EXPECT_EQ(cache.getHeldBytes(), 200u);
+    cache.clear();
+    EXPECT_EQ(cache.getHeldBytes(), 0u);
+    EXPECT_EQ(a->width, 10);
 }
 
 TEST_F(ProductContentBundle, FilledCachesLeaveNothingForTheLeakDetectorAtExit)
