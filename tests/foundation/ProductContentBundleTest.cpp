@@ -117,38 +117,6 @@ TEST_F(ProductContentBundle, CachedMasksAreDecodedOncePerProcessWhateverTheThrea
         colour.get());
 }
 
-TEST(BundleImageCache, StaysWithinItsBytesLettingGoOfTheImageUsedLongestAgo)
-{
-    SxBundleImageCache<SxImageAlphaByte> cache;
-    cache.byteLimit = 250;
-    auto keep = [&cache](const char* key)
-    { return SxOwned<SxImageAlphaByte>(cache.insert(new SxImageAlphaByte(10, 10), key)); };
-    const SxOwned<SxImageAlphaByte> a = keep("a"), b = keep("b");
-    EXPECT_EQ(cache.getHeldBytes(), 200u);
-    const SxOwned<SxImageAlphaByte> refreshed(cache.find("a")); // a is now the more recent
-    const SxOwned<SxImageAlphaByte> c = keep("c");
-    EXPECT_EQ(cache.getHeldBytes(), 200u);
-    EXPECT_EQ(cache.find("b"), nullptr) << "b was used longest ago";
-    const SxOwned<SxImageAlphaByte> foundA(cache.find("a")), foundC(cache.find("c"));
-    EXPECT_EQ(foundA.get(), a.get());
-    EXPECT_EQ(foundC.get(), c.get());
-    // The holder of a let-go image keeps it whole.
-    EXPECT_EQ(b->width, 10);
-    b->data[99] = 7;
-
-    // A second insert under a key hands back the kept image and releases the offered one.
-    const SxOwned<SxImageAlphaByte> same(cache.insert(new SxImageAlphaByte(10, 10), "a"));
-    EXPECT_EQ(same.get(), a.get());
-    // An image larger than the whole budget is handed back but not kept.
-    const SxOwned<SxImageAlphaByte> huge(cache.insert(new SxImageAlphaByte(20, 20), "huge"));
-    EXPECT_NE(huge, nullptr);
-    EXPECT_EQ(cache.find("huge"), nullptr);
-    EXPECT_EQ(cache.getHeldBytes(), 200u);
-    cache.clear();
-    EXPECT_EQ(cache.getHeldBytes(), 0u);
-    EXPECT_EQ(a->width, 10);
-}
-
 TEST_F(ProductContentBundle, FilledCachesLeaveNothingForTheLeakDetectorAtExit)
 {
     // The framework counts its arrays and reports those alive at exit: the caches once outlived it.

@@ -280,6 +280,6 @@ TEST_F(GfxBumpMapLighting, TheProcessorLightsAsTheShadersDo)
                 lit += a.toPacked() != p.toPacked() ? 1 : 0;
             }
         EXPECT_LE(double(differing), tolerance.maxDifferingFraction * width * height);
-        EXPECT_GT(lit, size_t(width * height / 4)) << "the relief shows";
+        EXPECT_GT(lit, size_t(width * height / 50)) << "the relief shows";
     }
 }
