@@ -8,7 +8,11 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <utility>
 
 namespace effect_bench
 {
@@ -35,31 +39,91 @@ inline SxImageRgbaBytes* makeLargePhoto(int width, int height)
     return photo;
 }
 
+/** A temporary folder holding the photo enlarged to width x height as "photo.jpg" (quality 0.95),
+    the input the G'MIC timings read; deleted with the object. */
+struct GmicInputFolder
+{
+    juce::File folder = juce::File::createTempFile("gmic");
+    juce::File input = folder.getChildFile("photo.jpg");
+
+    GmicInputFolder(int width, int height)
+    {
+        folder.createDirectory();
+        SxImageRgbaBytes* photo = makeLargePhoto(width, height);
+        {
+            juce::FileOutputStream stream(input);
+            juce::JPEGImageFormat jpeg;
+            jpeg.setQuality(0.95f);
+            jpeg.writeImageToStream(photo->createJuceImage(), stream);
+        }
+        photo->release();
+    }
+    ~GmicInputFolder() { folder.deleteRecursively(); }
+
+    /** The gmic command line that reads the photo, applies the arguments and writes outputName. */
+    juce::String command(const juce::String& arguments, const juce::String& outputName) const
+    {
+        return "gmic " + input.getFullPathName().quoted() + " " + arguments + " " +
+               folder.getChildFile(outputName).getFullPathName().quoted() + " >/dev/null 2>&1";
+    }
+};
+
+inline bool hasGmic()
+{
+    return std::system("command -v gmic >/dev/null 2>&1") == 0;
+}
+
 /** Times `gmic PHOTO pencilbw 0.3,60 -o OUT.jpg` on a width x height photo; skipped when the gmic
     program is not installed. */
 inline void runGmicPencilSketch(benchmark::State& state, int width, int height)
 {
-    if (std::system("command -v gmic >/dev/null 2>&1") != 0)
+    if (!hasGmic())
     {
         state.SkipWithError("gmic is not installed (apt-get install gmic)");
         return;
     }
-    SxImageRgbaBytes* photo = makeLargePhoto(width, height);
-    const juce::File folder = juce::File::createTempFile("gmic");
-    folder.createDirectory();
-    const juce::File input = folder.getChildFile("photo.jpg"), output = folder.getChildFile("pencil.jpg");
-    {
-        juce::FileOutputStream stream(input);
-        juce::JPEGImageFormat jpeg;
-        jpeg.setQuality(0.95f);
-        jpeg.writeImageToStream(photo->createJuceImage(), stream);
-    }
-    photo->release();
-    const juce::String command = "gmic " + input.getFullPathName().quoted() + " pencilbw 0.3,60 -o " +
-                                 output.getFullPathName().quoted() + " >/dev/null 2>&1";
+    const GmicInputFolder files(width, height);
+    const juce::String command = files.command("pencilbw 0.3,60 -o", "pencil.jpg");
     for (auto _ : state)
         if (std::system(command.toRawUTF8()) != 0)
             state.SkipWithError("gmic failed");
-    folder.deleteRecursively();
+}
+
+/** The machine's load over the last minute (/proc/loadavg), or -1 where there is none. */
+inline double currentLoad()
+{
+    std::ifstream loadavg("/proc/loadavg");
+    double load = -1.0;
+    loadavg >> load;
+    return loadavg ? load : -1.0;
+}
+
+/** Milliseconds of the reference sketch `gmic PHOTO pencilbw 1.5 o OUT.png` on a width x height
+    photo, timed once per process and size; -1 without the gmic program. */
+inline double gmicReferenceMs(int width, int height)
+{
+    static std::map<std::pair<int, int>, double> timed;
+    const auto known = timed.find({width, height});
+    if (known != timed.end())
+        return known->second;
+    double ms = -1.0;
+    if (hasGmic())
+    {
+        const GmicInputFolder files(width, height);
+        const juce::String command = files.command("pencilbw 1.5 o", "pencil.png");
+        const auto start = std::chrono::steady_clock::now();
+        if (std::system(command.toRawUTF8()) == 0)
+            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    timed[{width, height}] = ms;
+    return ms;
+}
+
+/** Adds the load now and the reference sketch's time on a width x height photo ("gmic_ms") to the
+    benchmark's counters. */
+inline void reportBesideGmic(benchmark::State& state, int width, int height)
+{
+    state.counters["load"] = currentLoad();
+    state.counters["gmic_ms"] = gmicReferenceMs(width, height);
 }
 } // namespace effect_bench

@@ -1,8 +1,9 @@
-// Layers: the product's default drawing, paper + pastel, of a 4272 x 2848 (12-megapixel) photo at
-// full resolution through the stack render on the software GPU, and its preview at the working
-// size, with the time of the pastel's steps and of the rest of the stack (the paper layer and the
-// composite) as counters; G'MIC's pencil sketch of the same photo is timed in the same run as the
-// figure to beat (skipped when the gmic program is not installed).
+// Layers: the product's default drawing, paper + pastel, of a 4272 x 2848 (12-megapixel) photo:
+// its preview at the working size (1350 x 900) the first time after the photo opens, after a brush
+// slider and after the paper depth slider, and the full-resolution drawing cold and warm, with the
+// time of the pastel's steps as counters. Each prints beside G'MIC's pencil sketch of the same
+// 12-megapixel photo timed once in the same run ("gmic_ms", skipped without the gmic program) and
+// the machine's load when it ran.
 #include "EffectBenchSupport.h"
 #include "layers/CanvasEffectV2.h"
 #include "layers/LayerManager.h"
@@ -10,11 +11,15 @@
 #include "layers/StaticImageLayer.h"
 
 #include <chrono>
+#include <functional>
+#include <memory>
 
 namespace
 {
 constexpr int photoWidth = 4272;
 constexpr int photoHeight = 2848;
+constexpr int previewWidth = 1350;
+constexpr int previewHeight = 900;
 
 /** The application's render scale for the photo: its longer side over 1024. */
 class ScaleListener : public LayerManagerCallback
@@ -28,84 +33,178 @@ private:
     int longerSide;
 };
 
-/** Renders paper + pastel of the photo at width x height; fullResolution as the saved picture
-    (low memory), else as the preview. */
-void runPaperPastel(benchmark::State& state, int width, int height, bool fullResolution)
+/** Photo, paper and pastel as a fresh photo gets them, with fixed choices: canvas paper at its
+    default scale, middle depth, no painted edge, the pastel without the random finish. */
+struct PaperPastelStack
 {
-    effect_bench::ProductNames names;
-    SxImageRgbaBytes* photo = effect_bench::makeLargePhoto(width, height);
-    ScaleListener listener(width, height);
+    ScaleListener listener;
     LayerManager manager;
-    manager.listener = &listener;
-    manager.lowMemory = fullResolution; // as the application's full-resolution render
-    auto* imageLayer = new StaticImageLayer();
-    imageLayer->picture = photo;
-    manager.appendLayer(imageLayer);
-    // The paper layer as a fresh photo gets it, with fixed choices: canvas paper at its default
-    // scale, middle depth, no painted edge.
-    auto* paper = new CanvasEffectV2();
-    manager.appendLayer(paper);
-    paper->resetToDefaults();
-    paper->canvasStyle = 0;
-    paper->canvasDepth = 0.35f;
-    paper->canvasBlendStrength = 0.5f;
-    paper->strokeSizeStrength = 0.5f;
-    paper->resetEdgePlacement(width, height);
-    paper->edgeImageName = "aNone";
-    paper->publishCanvasSettings();
-    auto* pastel = new PastelEffect();
-    pastel->resetToDefaults();
-    pastel->overlayStrength = 0.0f; // the default drawing, without the random finish
-    pastel->seed = 30.0f;
-    manager.appendLayer(pastel);
+    CanvasEffectV2* paper = new CanvasEffectV2();
+    PastelEffect* pastel = new PastelEffect();
 
-    PastelEffect::RenderReport total;
-    double wholeMs = 0.0;
-    for (auto _ : state)
+    PaperPastelStack(SxImageRgbaBytes* photo, bool fullResolution) : listener(photo->width, photo->height)
     {
-        manager.markAllDirty();
+        manager.listener = &listener;
+        manager.lowMemory = fullResolution; // as the application's full-resolution render
+        auto* imageLayer = new StaticImageLayer();
+        photo->retain();
+        imageLayer->picture = photo;
+        manager.appendLayer(imageLayer);
+        manager.appendLayer(paper);
+        paper->resetToDefaults();
+        paper->canvasStyle = 0;
+        paper->canvasDepth = 0.35f;
+        paper->canvasBlendStrength = 0.5f;
+        paper->strokeSizeStrength = 0.5f;
+        paper->resetEdgePlacement(photo->width, photo->height);
+        paper->edgeImageName = "aNone";
+        paper->publishCanvasSettings();
+        pastel->resetToDefaults();
+        pastel->overlayStrength = 0.0f;
+        pastel->seed = 30.0f;
+        manager.appendLayer(pastel);
+    }
+    ~PaperPastelStack() { manager.removeAllLayers(true, true); }
+
+    /** The stack rendered as the application does; milliseconds. */
+    double render()
+    {
         const auto start = std::chrono::steady_clock::now();
-        SxImageRgbaBytes* result = manager.renderStack(nullptr, false, fullResolution);
-        wholeMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        SxImageRgbaBytes* result = manager.renderStack(nullptr, false, manager.lowMemory);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(result);
-        if (result != nullptr && fullResolution) // a preview's result still belongs to its layer
+        if (result != nullptr && manager.lowMemory) // a preview's result still belongs to its layer
             result->release();
-        const PastelEffect::RenderReport& r = pastel->lastReport;
+        return ms;
+    }
+};
+
+/** The pastel's step times summed over the iterations. */
+struct StepTotals
+{
+    PastelEffect::RenderReport total;
+    void add(const PastelEffect::RenderReport& r)
+    {
         total.colourSource += r.colourSource;
         total.directionField += r.directionField;
         total.underpainting += r.underpainting;
         total.spriteGeneration += r.spriteGeneration;
         total.spriteDrawing += r.spriteDrawing;
         total.relief += r.relief;
+        total.spriteCount = r.spriteCount;
     }
-    const double n = double(state.iterations());
-    state.counters["colourSource_ms"] = total.colourSource / n;
-    state.counters["directionField_ms"] = total.directionField / n;
-    state.counters["underpainting_ms"] = total.underpainting / n;
-    state.counters["spriteGeneration_ms"] = total.spriteGeneration / n;
-    state.counters["spriteDrawing_ms"] = total.spriteDrawing / n;
-    state.counters["relief_ms"] = total.relief / n;
-    const double pastelMs = total.colourSource + total.directionField + total.underpainting + total.spriteGeneration +
-                            total.spriteDrawing + total.relief;
-    state.counters["paperAndComposite_ms"] = (wholeMs - pastelMs) / n;
-    state.counters["sprites"] = pastel->lastReport.spriteCount;
-    manager.removeAllLayers(true, true);
-    photo->release();
+    void report(benchmark::State& state, double wholeMs) const
+    {
+        const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+        state.counters["colourSource_ms"] = total.colourSource / n;
+        state.counters["directionField_ms"] = total.directionField / n;
+        state.counters["underpainting_ms"] = total.underpainting / n;
+        state.counters["spriteGeneration_ms"] = total.spriteGeneration / n;
+        state.counters["spriteDrawing_ms"] = total.spriteDrawing / n;
+        state.counters["relief_ms"] = total.relief / n;
+        const double pastelMs = total.colourSource + total.directionField + total.underpainting +
+                                total.spriteGeneration + total.spriteDrawing + total.relief;
+        state.counters["paperAndComposite_ms"] = (wholeMs - pastelMs) / n;
+        state.counters["sprites"] = total.spriteCount;
+        effect_bench::reportBesideGmic(state, photoWidth, photoHeight);
+    }
+};
+
+/** The preview after a change: one render first (the photo open), then per iteration the change
+    and the render it calls for, timed. */
+void runPreviewAfter(benchmark::State& state, const std::function<void(PaperPastelStack&, int)>& change)
+{
+    effect_bench::ProductNames names;
+    SxOwned<SxImageRgbaBytes> photo(effect_bench::makeLargePhoto(previewWidth, previewHeight));
+    PaperPastelStack stack(photo.get(), false);
+    stack.render();
+    StepTotals steps;
+    double wholeMs = 0.0;
+    int step = 0;
+    for (auto _ : state)
+    {
+        change(stack, ++step);
+        const double ms = stack.render();
+        state.SetIterationTime(ms / 1000.0);
+        wholeMs += ms;
+        steps.add(stack.pastel->lastReport);
+    }
+    steps.report(state, wholeMs);
 }
 } // namespace
 
+// The first preview after a photo opens: every step of every layer, nothing kept.
+static void BM_PaperPastelPreviewFirstAfterOpen(benchmark::State& state)
+{
+    effect_bench::ProductNames names;
+    SxOwned<SxImageRgbaBytes> photo(effect_bench::makeLargePhoto(previewWidth, previewHeight));
+    StepTotals steps;
+    double wholeMs = 0.0;
+    for (auto _ : state)
+    {
+        PaperPastelStack stack(photo.get(), false);
+        const double ms = stack.render();
+        state.SetIterationTime(ms / 1000.0);
+        wholeMs += ms;
+        steps.add(stack.pastel->lastReport);
+    }
+    steps.report(state, wholeMs);
+}
+BENCHMARK(BM_PaperPastelPreviewFirstAfterOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+
+// A pastel brush slider released: the pastel renders again over the kept paper.
+static void BM_PaperPastelPreviewAfterBrushChange(benchmark::State& state)
+{
+    runPreviewAfter(state,
+                    [](PaperPastelStack& stack, int step)
+                    {
+                        stack.pastel->brushSize = step % 2 != 0 ? 0.3f : 0.25f;
+                        stack.pastel->invalidate(nullptr);
+                    });
+}
+BENCHMARK(BM_PaperPastelPreviewAfterBrushChange)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+
+// The paper depth slider released: the paper and the layers reading its settings render again.
+static void BM_PaperPastelPreviewAfterPaperDepth(benchmark::State& state)
+{
+    runPreviewAfter(state,
+                    [](PaperPastelStack& stack, int step)
+                    {
+                        stack.paper->canvasDepth = step % 2 != 0 ? 0.5f : 0.35f;
+                        stack.paper->publishCanvasSettings();
+                        stack.manager.markLayersAboveDirty(stack.paper);
+                        stack.paper->invalidate(nullptr);
+                    });
+}
+BENCHMARK(BM_PaperPastelPreviewAfterPaperDepth)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+
+// The saved picture at full resolution (low memory, as the application renders it): the first
+// render of the process (cold: bundle images decoded, GPU programs built, fresh memory) and the next.
 static void BM_PaperPastelDrawing12Megapixels(benchmark::State& state)
 {
-    runPaperPastel(state, photoWidth, photoHeight, true);
+    effect_bench::ProductNames names;
+    SxOwned<SxImageRgbaBytes> photo(effect_bench::makeLargePhoto(photoWidth, photoHeight));
+    PaperPastelStack stack(photo.get(), true);
+    StepTotals steps;
+    double wholeMs = 0.0;
+    std::vector<double> times;
+    for (auto _ : state)
+    {
+        stack.manager.markAllDirty();
+        const double ms = stack.render();
+        state.SetIterationTime(ms / 1000.0);
+        times.push_back(ms);
+        wholeMs += ms;
+        steps.add(stack.pastel->lastReport);
+    }
+    steps.report(state, wholeMs);
+    if (times.size() >= 2)
+    {
+        state.counters["cold_ms"] = times[0];
+        state.counters["warm_ms"] = times[1];
+    }
 }
-BENCHMARK(BM_PaperPastelDrawing12Megapixels)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-
-// The preview of the same photo: the working image the application fits into 1350 x 1350.
-static void BM_PaperPastelPreview(benchmark::State& state)
-{
-    runPaperPastel(state, 1350, 900, false);
-}
-BENCHMARK(BM_PaperPastelPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PaperPastelDrawing12Megapixels)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 static void BM_GmicPencilSketchPastelPhoto(benchmark::State& state)
 {

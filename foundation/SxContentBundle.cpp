@@ -320,23 +320,56 @@ template <typename Cache, typename Load> auto* loadCached(Cache& cache, const ju
     auto* loaded = load();
     if (loaded == nullptr)
         return loaded;
-    auto* held = cache.insert(loaded, key);
-    if (held != loaded)
-        loaded->release();
-    return held;
+    return cache.insert(loaded, key);
+}
+
+/** The cache key: the separators keep "ab" + "c" and "a" + "bc" apart. */
+juce::String cacheKey(const juce::String& bundle, const juce::String& entry, int width, int height)
+{
+    return bundle + "\n" + entry + "\n" + juce::String(std::max(0, width)) + "x" + juce::String(std::max(0, height));
+}
+
+template <typename Image> Image* resizedTo(Image* image, int width, int height)
+{
+    if (image != nullptr && image->data != nullptr && width > 0 && height > 0 &&
+        (image->width != width || image->height != height))
+        image->resize(width, height, SxInterpolationMethod::automatic);
+    return image;
+}
+
+size_t pixelBytes(const SxImageRgbaBytes& image)
+{
+    return size_t(std::max(0, image.width)) * size_t(std::max(0, image.height)) * 4;
+}
+
+size_t pixelBytes(const SxImageAlphaByte& image)
+{
+    return size_t(std::max(0, image.width)) * size_t(std::max(0, image.height));
 }
 } // namespace
 
-SxImageAlphaByte* loadBundleAlphaImageCached(const juce::String& bundle, const juce::String& entry)
+SxImageAlphaByte* loadBundleAlphaImageCached(const juce::String& bundle, const juce::String& entry, int width,
+                                             int height)
 {
-    return loadCached(SxGrayImageCache::getInstance(), bundle + entry,
-                      [&] { return loadBundleAlphaImage(bundle, entry); });
+    return loadCached(SxGrayImageCache::getInstance(), cacheKey(bundle, entry, width, height),
+                      [&] { return resizedTo(loadBundleAlphaImage(bundle, entry), width, height); });
 }
 
-SxImageRgbaBytes* loadBundleRgbaImageCached(const juce::String& bundle, const juce::String& entry)
+SxImageRgbaBytes* loadBundleRgbaImageCached(const juce::String& bundle, const juce::String& entry, int width,
+                                            int height)
 {
-    return loadCached(SxColorImageCache::getInstance(), bundle + entry,
-                      [&] { return loadBundleRgbaImage(bundle, entry); });
+    return loadCached(SxColorImageCache::getInstance(), cacheKey(bundle, entry, width, height),
+                      [&] { return resizedTo(loadBundleRgbaImage(bundle, entry), width, height); });
+}
+
+SxImageAlphaByte* copyBundleAlphaImageCached(const juce::String& bundle, const juce::String& entry)
+{
+    SxImageAlphaByte* cached = loadBundleAlphaImageCached(bundle, entry);
+    if (cached == nullptr)
+        return nullptr;
+    SxImageAlphaByte* copy = cached->createCopy();
+    cached->release();
+    return copy;
 }
 
 //==================================================================================================
@@ -344,37 +377,68 @@ SxImageRgbaBytes* loadBundleRgbaImageCached(const juce::String& bundle, const ju
 template <typename ImageType> ImageType* SxBundleImageCache<ImageType>::find(const juce::String& key)
 {
     const juce::ScopedLock scoped(lock);
-    const int index = keys.indexOf(key);
-    if (index < 0)
-        return nullptr;
-    if (purgeEnabled)
-        startTimer(0, purgeDelayMs);
-    return images[(size_t)index];
+    for (Held& entry : held)
+        if (entry.key == key)
+        {
+            entry.lastUse = ++useCount;
+            if (purgeEnabled)
+                startTimer(0, purgeDelayMs);
+            entry.image->retain();
+            return entry.image;
+        }
+    return nullptr;
 }
 
 template <typename ImageType>
 ImageType* SxBundleImageCache<ImageType>::insert(ImageType* image, const juce::String& key)
 {
     const juce::ScopedLock scoped(lock);
-    const int index = keys.indexOf(key);
-    if (index >= 0)
-        return images[(size_t)index];
-    keys.add(key);
-    images.push_back(image);
+    for (Held& entry : held)
+        if (entry.key == key)
+        {
+            if (image != nullptr && image != entry.image)
+                image->release();
+            entry.lastUse = ++useCount;
+            entry.image->retain();
+            return entry.image;
+        }
+    if (image == nullptr)
+        return nullptr;
+    const size_t bytes = pixelBytes(*image);
+    if (bytes > byteLimit)
+        return image; // kept by nobody but the caller
+    evictDownTo(byteLimit - bytes);
+    held.push_back({key, image, bytes, ++useCount});
+    heldBytes += bytes;
     if (purgeEnabled)
         startTimer(0, purgeDelayMs);
+    image->retain();
     return image;
+}
+
+template <typename ImageType> void SxBundleImageCache<ImageType>::evictDownTo(size_t limit)
+{
+    while (heldBytes > limit && !held.empty())
+    {
+        auto oldest = std::min_element(held.begin(), held.end(),
+                                       [](const Held& a, const Held& b) { return a.lastUse < b.lastUse; });
+        heldBytes -= oldest->bytes;
+        oldest->image->release();
+        held.erase(oldest);
+    }
 }
 
 template <typename ImageType> void SxBundleImageCache<ImageType>::clear()
 {
     const juce::ScopedLock scoped(lock);
     stopTimer(0);
-    for (ImageType* image : images)
-        if (image != nullptr)
-            image->release();
-    images.clear();
-    keys.clear();
+    evictDownTo(0);
+}
+
+template <typename ImageType> size_t SxBundleImageCache<ImageType>::getHeldBytes()
+{
+    const juce::ScopedLock scoped(lock);
+    return heldBytes;
 }
 
 template <typename ImageType> void SxBundleImageCache<ImageType>::timerCallback(int)

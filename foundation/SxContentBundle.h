@@ -140,44 +140,69 @@ SxImageRgbaBytes* loadBundleRgbaImage(const juce::String& bundle, const juce::St
 SxImageAlphaByte* loadBundleAlphaImage(const juce::String& bundle, const juce::String& entry);
 juce::String getBundleOption(const juce::String& bundle, const juce::String& key);
 
-/** The entry as a mask decoded once per process and kept in SxGrayImageCache under the key
-    bundle + entry (no separator: "ab" + "c" and "a" + "bc" share one slot). The cache keeps the
-    image: callers copy it and never release it. Null when the entry is missing. Any thread. */
-SxImageAlphaByte* loadBundleAlphaImageCached(const juce::String& bundle, const juce::String& entry);
+/** The entry as a mask decoded once per process and kept in SxGrayImageCache under bundle, entry
+    and size: at its stored size, or resized (automatic interpolation) to width x height when both
+    are above 0. The caller gets a reference of its own and releases it; the cache may let go of
+    its own meanwhile (it is bounded), never of the caller's. Null when the entry is missing. Any
+    thread. */
+SxImageAlphaByte* loadBundleAlphaImageCached(const juce::String& bundle, const juce::String& entry, int width = 0,
+                                             int height = 0);
 
 /** The same for colour images, kept in SxColorImageCache. */
-SxImageRgbaBytes* loadBundleRgbaImageCached(const juce::String& bundle, const juce::String& entry);
+SxImageRgbaBytes* loadBundleRgbaImageCached(const juce::String& bundle, const juce::String& entry, int width = 0,
+                                            int height = 0);
+
+/** A new copy of the cached mask at its stored size, for a caller that changes it; null when the
+    entry is missing. */
+SxImageAlphaByte* copyBundleAlphaImageCached(const juce::String& bundle, const juce::String& entry);
 
 //==================================================================================================
-/** A process-wide list of decoded bundle images by key, owning them. Lookups are linear. The purge
-    timer (clear after purgeDelayMs without a hit) runs only when purgeEnabled is set, which
-    nothing in the product does: cached images then live until the process ends.
+/** A process-wide list of decoded bundle images by key, holding a reference to each. Lookups are
+    linear. The images together stay within byteLimit: an insert that would pass it lets go of the
+    images used longest ago first (their other holders keep them), and an image larger than the
+    limit is not kept at all. The purge timer (clear after purgeDelayMs without a hit) runs only when
+    purgeEnabled is set, which nothing in the product does.
     Every operation takes the cache's lock, so any thread may call. */
 template <typename ImageType> class SxBundleImageCache : public juce::MultiTimer
 {
 public:
     ~SxBundleImageCache() override { clear(); }
 
-    /** The image kept under key, or null. The cache keeps ownership. */
+    /** A new reference to the image kept under key (the caller releases it), or null. */
     ImageType* find(const juce::String& key);
 
-    /** Keeps image under key unless the key is present. Returns the image the cache now holds
-        under key: image itself when it was taken (the cache owns it), else the one already there
-        (image then stays the caller's). */
+    /** Keeps image under key unless the key is present, taking the caller's reference. Returns a new
+        reference for the caller to the image the cache has under key: image itself when it was
+        taken, else the one already there (image is then released). An image too large to keep is
+        handed back as it is. */
     ImageType* insert(ImageType* image, const juce::String& key);
 
-    /** Stops the purge timer and releases every image. */
+    /** Stops the purge timer and lets go of every image. */
     void clear();
+
+    /** The bytes of pixel data the cache holds now. */
+    size_t getHeldBytes();
 
     void timerCallback(int timerID) override;
 
     bool purgeEnabled = false;
     int purgeDelayMs = 10000;
+    size_t byteLimit = size_t(384) << 20;
 
 private:
+    struct Held
+    {
+        juce::String key;
+        ImageType* image = nullptr;
+        size_t bytes = 0;
+        uint64_t lastUse = 0;
+    };
+    void evictDownTo(size_t limit); // under lock
+
     juce::CriticalSection lock;
-    juce::StringArray keys;
-    std::vector<ImageType*> images;
+    std::vector<Held> held;
+    size_t heldBytes = 0;
+    uint64_t useCount = 0;
 };
 
 class SxColorImageCache : public SxBundleImageCache<SxImageRgbaBytes>

@@ -2,6 +2,7 @@
 
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxParallel.h"
 #include "foundation/SxPixel.h"
 #include "foundation/SxResampling.h"
 #include "gpu/GLProgram.h"
@@ -10,12 +11,14 @@
 #include "gpu/GfxOperationBatch.h"
 #include "gpu/GfxOutput.h"
 #include "gpu/GfxProcessSettings.h"
+#include "gpu/GfxSoftwareRasteriser.h"
 #include "gpu/GfxTiledRunner.h"
 #include "gpu/SxLight.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -223,23 +226,169 @@ bool lightTile(const uint8_t* tilePixels, int tileWidth, int tileHeight, const S
 }
 } // namespace
 
+namespace
+{
+bool isEmpty(const SxImageRgbaBytes& image, const SxImageAlphaByte& bumpMap)
+{
+    return image.data == nullptr || image.width <= 0 || image.height <= 0 || bumpMap.data == nullptr ||
+           bumpMap.width <= 0 || bumpMap.height <= 0;
+}
+
+LightingInputs makeLightingInputs(const SxImageRgbaBytes& image, const SxImageAlphaByte& bumpMap, float bumpMapScale,
+                                  float azimuthDegrees, float elevationDegrees, float depth, float lightAdjuster,
+                                  float shadowAdjuster)
+{
+    const float heightScale = (float(std::max(image.width, image.height)) * (1.0f / 1024.0f) + 1.0f) * 0.5f * depth;
+    return {bumpMapScale,
+            2550.0f / std::max(heightScale * 0.4f, 0.001f) / 255.0f,
+            SxLight(azimuthDegrees, elevationDegrees, sxPackColour(255, 255, 255, 255)),
+            lightAdjuster,
+            shadowAdjuster,
+            bumpMap.width != image.width || bumpMap.height != image.height};
+}
+
+/** One row of bump heights (0..1) as the tiled shader reads them at p = x + 0.5 + dx for every
+    column: the interpolation's two texel columns and weight per column. */
+struct TiledColumns
+{
+    std::vector<int> left, right;
+    std::vector<float> weight;
+
+    TiledColumns(int width, float shift, float scale, int bumpWidth)
+        : left(size_t(width)), right(size_t(width)), weight(size_t(width))
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            const float q = (float(x) + 0.5f + shift) / scale - 0.5f;
+            const float first = std::floor(q);
+            weight[size_t(x)] = q - first;
+            left[size_t(x)] = wrapIndex(first, bumpWidth);
+            right[size_t(x)] = wrapIndex(first + 1.0f, bumpWidth);
+        }
+    }
+
+    static int wrapIndex(float index, int size)
+    {
+        const float wrapped = index - float(size) * std::floor(index / float(size));
+        return std::clamp(int(wrapped), 0, size - 1);
+    }
+};
+
+/** The shaders' light on one pixel's colour (A, R, G, B bytes), in place. */
+inline void lightPixel(uint8_t* pixel, float slopeX, float slopeY, const LightingInputs& in)
+{
+    const float nx = -slopeX * 100.0f, ny = -slopeY * 100.0f, nz = in.normalizedHeight;
+    const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    const SxVec3& l = in.light.direction;
+    const float shade = (nx * l.x + ny * l.y + nz * l.z) / length - l.z;
+    for (int c = 1; c <= 3; ++c)
+    {
+        float v = float(pixel[c]) * (1.0f / 255.0f);
+        if (shade > 0.0f)
+            v += (1.0f - v) * std::clamp(shade * in.lightAdjuster, 0.0f, 1.0f);
+        else
+            v *= std::clamp(1.0f + shade * in.shadowAdjuster, 0.0f, 1.0f);
+        pixel[c] = uint8_t(std::clamp(int(v * 255.0f + 0.5f), 0, 255));
+    }
+}
+
+void lightOnCpu(SxImageRgbaBytes& image, const SxImageAlphaByte& bumpMap, const LightingInputs& in)
+{
+    const int width = image.width, height = image.height, bw = bumpMap.width, bh = bumpMap.height;
+    const auto bumpAt = [&bumpMap, bw](int x, int y)
+    { return float(bumpMap.data[size_t(y) * size_t(bw) + size_t(x)]); };
+    constexpr float toHeight = 1.0f / 255.0f;
+    if (!in.sizesDiffer)
+    {
+        // Neighbours clamp at the edges, as the texture does.
+        sxParallelBands(height, sxMinRowsPerBand(width),
+                        [&](int begin, int end)
+                        {
+                            for (int y = begin; y < end; ++y)
+                            {
+                                const int up = std::max(0, y - 1), down = std::min(height - 1, y + 1);
+                                uint8_t* row = image.getLinePointer(y);
+                                for (int x = 0; x < width; ++x)
+                                {
+                                    const int l = std::max(0, x - 1), r = std::min(width - 1, x + 1);
+                                    const float sx = (bumpAt(r, y) - bumpAt(l, y)) * toHeight * 0.5f;
+                                    const float sy = (bumpAt(x, down) - bumpAt(x, up)) * toHeight * 0.5f;
+                                    lightPixel(row + size_t(x) * 4, sx, sy, in);
+                                }
+                            }
+                        });
+        return;
+    }
+
+    // The tiled map: heights interpolated between wrapped texels, one pixel either side.
+    const float scale = std::max(in.bumpMapScale, 0.0001f);
+    const TiledColumns centre(width, 0.0f, scale, bw), left(width, -1.0f, scale, bw), right(width, 1.0f, scale, bw);
+    const auto heightAt = [&](const TiledColumns& columns, int x, float rowPosition)
+    {
+        const float q = rowPosition / scale - 0.5f;
+        const float first = std::floor(q), f = q - first;
+        const int top = TiledColumns::wrapIndex(first, bh), bottom = TiledColumns::wrapIndex(first + 1.0f, bh);
+        const size_t i = size_t(x);
+        const float w = columns.weight[i];
+        const float upper =
+            bumpAt(columns.left[i], top) + (bumpAt(columns.right[i], top) - bumpAt(columns.left[i], top)) * w;
+        const float lower =
+            bumpAt(columns.left[i], bottom) + (bumpAt(columns.right[i], bottom) - bumpAt(columns.left[i], bottom)) * w;
+        return (upper + (lower - upper) * f) * toHeight;
+    };
+    sxParallelBands(height, sxMinRowsPerBand(width),
+                    [&](int begin, int end)
+                    {
+                        for (int y = begin; y < end; ++y)
+                        {
+                            const float py = float(y) + 0.5f;
+                            uint8_t* row = image.getLinePointer(y);
+                            for (int x = 0; x < width; ++x)
+                            {
+                                const float sx = (heightAt(right, x, py) - heightAt(left, x, py)) * 0.5f;
+                                const float sy =
+                                    (heightAt(centre, x, py + 1.0f) - heightAt(centre, x, py - 1.0f)) * 0.5f;
+                                lightPixel(row + size_t(x) * 4, sx, sy, in);
+                            }
+                        }
+                    });
+}
+} // namespace
+
 juce::Result applyBumpMapLighting(SxImageRgbaBytes& image, const SxImageAlphaByte& bumpMap, float bumpMapScale,
                                   float azimuthDegrees, float elevationDegrees, float depth, float lightAdjuster,
                                   float shadowAdjuster)
 {
-    if (image.data == nullptr || image.width <= 0 || image.height <= 0 || bumpMap.data == nullptr ||
-        bumpMap.width <= 0 || bumpMap.height <= 0)
+    if (isEmpty(image, bumpMap))
+        return juce::Result::ok();
+    if (gpuIsSoftwareRasteriser())
+        return applyBumpMapLightingOnCpu(image, bumpMap, bumpMapScale, azimuthDegrees, elevationDegrees, depth,
+                                         lightAdjuster, shadowAdjuster);
+    return applyBumpMapLightingOnGpu(image, bumpMap, bumpMapScale, azimuthDegrees, elevationDegrees, depth,
+                                     lightAdjuster, shadowAdjuster);
+}
+
+juce::Result applyBumpMapLightingOnCpu(SxImageRgbaBytes& image, const SxImageAlphaByte& bumpMap, float bumpMapScale,
+                                       float azimuthDegrees, float elevationDegrees, float depth, float lightAdjuster,
+                                       float shadowAdjuster)
+{
+    if (!isEmpty(image, bumpMap))
+        lightOnCpu(image, bumpMap,
+                   makeLightingInputs(image, bumpMap, bumpMapScale, azimuthDegrees, elevationDegrees, depth,
+                                      lightAdjuster, shadowAdjuster));
+    return juce::Result::ok();
+}
+
+juce::Result applyBumpMapLightingOnGpu(SxImageRgbaBytes& image, const SxImageAlphaByte& bumpMap, float bumpMapScale,
+                                       float azimuthDegrees, float elevationDegrees, float depth, float lightAdjuster,
+                                       float shadowAdjuster)
+{
+    if (isEmpty(image, bumpMap))
         return juce::Result::ok();
     const GfxOperationBatch batch;
     const GfxFailureWatch watch;
-
-    const float heightScale = (float(std::max(image.width, image.height)) * (1.0f / 1024.0f) + 1.0f) * 0.5f * depth;
-    LightingInputs inputs{bumpMapScale,
-                          2550.0f / std::max(heightScale * 0.4f, 0.001f) / 255.0f,
-                          SxLight(azimuthDegrees, elevationDegrees, sxPackColour(255, 255, 255, 255)),
-                          lightAdjuster,
-                          shadowAdjuster,
-                          bumpMap.width != image.width || bumpMap.height != image.height};
+    const LightingInputs inputs = makeLightingInputs(image, bumpMap, bumpMapScale, azimuthDegrees, elevationDegrees,
+                                                     depth, lightAdjuster, shadowAdjuster);
 
     const int limit = gfxMaxTextureSize();
     const int tileSize = int(std::min(2000.0f, float(limit)));

@@ -28,10 +28,22 @@ extern const char* const gfxBumpLightingTiledFragmentBody;
     the context's nesting count ends where it started.
 
     A GPU failure (the program does not link, the framebuffer cannot be made) is returned; the
-    failing tile is not written back, and the image must not be used (earlier tiles are lit). */
+    failing tile is not written back, and the image must not be used (earlier tiles are lit).
+    On a software rasteriser the work runs on the processor instead (see below). */
 juce::Result applyBumpMapLighting(SxImageRgbaBytes& image, const SxImageAlphaByte& bumpMap, float bumpMapScale,
                                   float azimuthDegrees, float elevationDegrees, float depth, float lightAdjuster,
                                   float shadowAdjuster);
+
+/** The two forms applyBumpMapLighting chooses between: on a software rasteriser
+    (gpuIsSoftwareRasteriser) the processor does the shaders' arithmetic itself over all cores,
+    several times faster and within a unit of the GPU's bytes; a real GPU runs the shaders. The
+    processor's form never fails. Tests and benchmarks call them by name. */
+juce::Result applyBumpMapLightingOnCpu(SxImageRgbaBytes& image, const SxImageAlphaByte& bumpMap, float bumpMapScale,
+                                       float azimuthDegrees, float elevationDegrees, float depth, float lightAdjuster,
+                                       float shadowAdjuster);
+juce::Result applyBumpMapLightingOnGpu(SxImageRgbaBytes& image, const SxImageAlphaByte& bumpMap, float bumpMapScale,
+                                       float azimuthDegrees, float elevationDegrees, float depth, float lightAdjuster,
+                                       float shadowAdjuster);
 
 /** applyBumpMapLighting with the light at azimuth -45 and elevation 55 degrees. */
 juce::Result applyBumpMapLightingDefault(SxImageRgbaBytes& image, const SxImageAlphaByte& bumpMap, float bumpMapScale,

@@ -208,10 +208,12 @@ void renderBevelEdge(SxImageRgbaBytes& destination, const SxImageRgbaBytes& sour
             if (shading != nullptr)
             {
                 // A bundle without the texture lights the relief without a bump.
-                const SxImageAlphaByte* texture = loadBundleAlphaImageCached("Generic_Shared_Content", "Newsprint_t");
+                const SxOwned<SxImageAlphaByte> texture(
+                    loadBundleAlphaImageCached("Generic_Shared_Content", "Newsprint_t"));
                 const SxImageAlphaByte* lit =
                     edgeOutput != nullptr && edgeOutput->data != nullptr ? edgeOutput : nullptr;
-                lightBevelEdgeRelief(destination, lit, *heights, texture, scale, materialFlag, *shading, materialValue);
+                lightBevelEdgeRelief(destination, lit, *heights, texture.get(), scale, materialFlag, *shading,
+                                     materialValue);
             }
         }
     }

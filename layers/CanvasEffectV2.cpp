@@ -248,9 +248,9 @@ void CanvasEffectV2::controlChanged(juce::Component* control)
     }
     else if (id == "canvasStyleSegment" || id == "canvasSlider" || id == "canvasScaleSlider")
     {
-        // The media effects read the paper's texture settings.
+        // The media effects above read the paper's texture settings; the photo below does not.
         if (manager != nullptr)
-            manager->markAllDirty();
+            manager->markLayersAboveDirty(this);
     }
     publishCanvasSettings();
     updateControls();

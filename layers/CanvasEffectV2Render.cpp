@@ -85,7 +85,7 @@ void CanvasEffectV2::makePaper(SxImageRgbaBytes& target, RenderContext* context,
         if (canvasImageName.isNotEmpty())
         {
             const bool thumbnail = fromCache && context != nullptr && context->smallBrushes;
-            Held<SxImageRgbaBytes> picture(loadBundleRgbaImage(
+            Held<SxImageRgbaBytes> picture(loadBundleRgbaImageCached(
                 thumbnail ? "Corbenstudio_Thumbnail_CanvasPapers" : "Corbenstudio_CanvasPapers", canvasImageName));
             if (picture && picture->width > 0 && picture->height > 0)
             {
@@ -105,17 +105,8 @@ void CanvasEffectV2::makePaper(SxImageRgbaBytes& target, RenderContext* context,
     const PaperTextureStyle* style = paperTextureStyle(canvasStyle);
     if (style == nullptr)
         return;
-    Held<SxImageAlphaByte> texture(nullptr);
-    if (fromCache)
-    {
-        // The cache keeps its image; the copy is ours.
-        if (SxImageAlphaByte* cached = loadBundleAlphaImageCached("Canvas", style->entry))
-            texture.image = cached->createCopy();
-    }
-    else
-    {
-        texture.image = loadBundleAlphaImage("Canvas", style->entry);
-    }
+    // Decoded once per process; the cache keeps its image and the copy is ours.
+    Held<SxImageAlphaByte> texture(copyBundleAlphaImageCached("Canvas", style->entry));
     if (!texture || texture->width <= 0 || texture->height <= 0)
         return;
     if (style->inverted)
@@ -155,9 +146,15 @@ void CanvasEffectV2::render(RenderContext* context)
 
     std::lock_guard<std::recursive_mutex> gpu(gpuRenderLock);
     buildEdgeMask(context);
-    auto* paper = new SxImageRgbaBytes(outputImage->width, outputImage->height);
     outputImage->clear();
-    makePaper(*paper, context, true);
+    // A low-memory finishing pass lights the paper straight into its picture: lit here as well, it
+    // would be lit twice and held through the whole stack render for nothing.
+    SxImageRgbaBytes* paper = nullptr;
+    if (!context->lowMemory)
+    {
+        paper = new SxImageRgbaBytes(outputImage->width, outputImage->height);
+        makePaper(*paper, context, true);
+    }
     {
         std::lock_guard<std::mutex> guard(previewLock);
         sxReleaseAndClear(paperImage);
@@ -211,9 +208,11 @@ void CanvasEffectV2::buildEdgeMask(RenderContext* context)
     // Redraw the softened edge as charcoal strokes, each as dark as the mask under it.
     juce::MemoryBlock description;
     loadBundleEntryData("Charcoal", "Charcoal_brushes_atlas", description);
-    SxImageRgbaBytes* atlas = loadBundleRgbaImage("Charcoal", "charcoal_brushes");
-    if (atlas == nullptr)
+    // The sheet turns its atlas's byte order in place: it gets a copy of the decoded one.
+    Held<SxImageRgbaBytes> decoded(loadBundleRgbaImageCached("Charcoal", "charcoal_brushes"));
+    if (!decoded)
         return;
+    SxImageRgbaBytes* atlas = decoded->clone();
     SpriteSheet sheet;
     sheet.load(atlas, description.toString(), 1.0f);
     const int entries = sheet.getNumEntries();
@@ -264,7 +263,7 @@ void CanvasEffectV2::buildEdgeMask(RenderContext* context)
     for (size_t p = 0; p < count; ++p)
         std::swap(sprites[p], sprites[juce::jmin(count - 1, size_t(sharedRandomFloat() * float(count)))]);
 
-    Held<SxImageAlphaByte> grain(loadBundleAlphaImage("Canvas", "Charcoal_Uneven_t"));
+    Held<SxImageAlphaByte> grain(loadBundleAlphaImageCached("Canvas", "Charcoal_Uneven_t"));
     SpriteRendererVBOTextured renderer(&sheet, grain.image, s * 0.25f);
     // The strokes go over opaque black, so a faint stroke darkens the edge instead of lighting it.
     SxImageRgbaBytes black(W, H), strokes(W, H);

@@ -181,6 +181,9 @@ void ChalkEffect::render(RenderContext* context)
 
 void ChalkEffect::generateStrokes(RenderContext* context)
 {
+    // Whatever drew from the shared generator before (another layer, another render) must not move
+    // this drawing: the preview and the full-size render draw the same strokes and paper.
+    seedSharedRandom(int(std::roundf(seed)));
     if (drawType == 0)
         generateFillStrokes(context);
     else if (drawType == 1)
@@ -226,8 +229,7 @@ SxImageRgbaBytes* ChalkEffect::loadCharcoalAtlas(const char* atlasName, const ch
 
 SxImageAlphaByte* ChalkEffect::copyCanvasPaper(const char* name)
 {
-    const SxImageAlphaByte* cached = loadBundleAlphaImageCached("Canvas", name);
-    return cached != nullptr ? cached->createCopy() : nullptr;
+    return copyBundleAlphaImageCached("Canvas", name);
 }
 
 float ChalkEffect::strokeThicknessFactor()
@@ -549,7 +551,7 @@ void ChalkEffect::generateDetailStrokes(RenderContext* context)
     ChalkSpriteBatch batch;
     {
         StepClock clock(lastStepTimes.spriteGeneration);
-        // The paper offset continues the generator's sequence: only the strokes repeat exactly.
+        // The paper offset takes the first draws of the render's seed; the strokes start it again.
         const float offsetX = sharedRandomFloat() * float(drawing->width);
         const float offsetY = sharedRandomFloat() * float(drawing->height);
         seedSharedRandom(int(std::roundf(seed) + 0.0f));

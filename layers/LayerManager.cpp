@@ -189,6 +189,17 @@ void LayerManager::markAllDirty()
         layer->setDirty(true);
 }
 
+void LayerManager::markLayersAboveDirty(Layer* layer)
+{
+    if (layer != nullptr && layer->parentLayer != nullptr)
+        layer = layer->parentLayer;
+    const int index = layers.indexOf(layer);
+    if (index < 0)
+        return;
+    for (int i = index + 1; i < layers.size(); ++i)
+        layers[i]->setDirty(true);
+}
+
 void LayerManager::invalidateFrom(Layer* layer, bool notify)
 {
     const int first = findLayer(layer);

@@ -74,6 +74,9 @@ public:
     /** Whether any layer above this one (above its parent, for a sub-layer) is visible. */
     virtual bool hasVisibleLayerAbove(Layer* layer) const;
     virtual void markAllDirty();
+    /** Marks dirty every layer above this one (above its parent, for a sub-layer), whether or not
+        it depends on lower layers: for settings a layer publishes to the layers above it. */
+    virtual void markLayersAboveDirty(Layer* layer);
     /** Marks dirty, from the top down to the layer, every layer that depends on lower layers, and
         the layer itself; notify then tells the listener about the whole image. */
     virtual void invalidateFrom(Layer* layer, bool notify);

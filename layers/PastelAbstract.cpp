@@ -27,7 +27,7 @@ void PastelAbstract::render(RenderContext* context)
     std::lock_guard<std::recursive_mutex> gpu(gpuRenderLock);
 
     // Colours sampled from a copy fitted into the whole thumbnail limit.
-    Sources sources = prepareSources(context, 1.0f);
+    const Sources& sources = preparePhotoSteps(context, 1.0f, false).sources;
 
     float grainScale = 0.5f, grainStrength = 0.9f;
     SxOwned<SxImageAlphaByte> grain(getPaperGrain(grainScale, grainStrength));
@@ -57,6 +57,8 @@ void PastelAbstract::render(RenderContext* context)
     juce::String description;
     SxImageRgbaBytes* atlas = loadBrushAtlas(density, sizeFactor, pressureFactor, description, context, atlasScale);
     density *= 1.25f;
+    // Seeded before the first draw, as the pastel: the count follows the settings alone.
+    seedSharedRandom(int(std::lround(seed)));
     const float pressure = strokePressure(0.8f) * pressureFactor * grainStrength;
     lastReport.pressureFactor = pressureFactor;
     SpriteSheet sheet;
@@ -89,9 +91,10 @@ void PastelAbstract::render(RenderContext* context)
         else
             noteFailure(drawn);
     }
-    sources.release();
     seedSharedRandom(int(std::lround(seed)) + 1000);
     batch.clear();
     adoptEffectImage(background.release());
+    if (context->lowMemory)
+        releaseKeptSteps();
     GfxOpenGLESContext::releaseAll();
 }

@@ -26,7 +26,10 @@ PastelEffect::PastelEffect()
     PastelEffect::resetToDefaults();
 }
 
-PastelEffect::~PastelEffect() = default;
+PastelEffect::~PastelEffect()
+{
+    releaseKeptSteps();
+}
 
 void PastelEffect::resetToDefaults()
 {
@@ -119,7 +122,9 @@ SxImageRgbaBytes* PastelEffect::loadBrushAtlas(float& density, float& sizeFactor
     atlasDescription = block.toString();
     if (atlasDescription.isEmpty())
         return nullptr;
-    return loadBundleRgbaImage(bundle, "charcoal_brushes");
+    // The sheet turns its atlas's byte order in place: it gets a copy of the decoded one.
+    const SxOwned<SxImageRgbaBytes> decoded(loadBundleRgbaImageCached(bundle, "charcoal_brushes"));
+    return decoded != nullptr ? decoded->clone() : nullptr;
 }
 
 float PastelEffect::strokeThicknessFactor()
@@ -135,8 +140,7 @@ float PastelEffect::strokePressure(float x)
 SxImageAlphaByte* PastelEffect::getPaperGrain(float& grainScale, float&)
 {
     grainScale = 0.25f;
-    const SxImageAlphaByte* cached = loadBundleAlphaImageCached("Canvas", "Charcoal_Uneven_t");
-    return cached != nullptr ? cached->createCopy() : nullptr;
+    return copyBundleAlphaImageCached("Canvas", "Charcoal_Uneven_t");
 }
 
 PastelPaperSettings PastelEffect::readPaperSettings(float grainScale) const
@@ -190,21 +194,72 @@ void PastelEffect::adoptEffectImage(SxImageRgbaBytes* image)
 void PastelEffect::Sources::release()
 {
     for (SxImageRgbaBytes** image : {&colour, &direction})
-    {
-        if (*image != nullptr)
-            (*image)->release();
-        *image = nullptr;
-    }
+        sxReleaseAndClear(*image);
 }
 
-PastelEffect::Sources PastelEffect::prepareSources(RenderContext* context, float limitFraction)
+void PastelEffect::PhotoSteps::release()
+{
+    key = 0;
+    sources.release();
+    sxReleaseAndClear(underpainting);
+}
+
+void PastelEffect::releaseKeptSteps()
+{
+    photoSteps.release();
+    unlitKey = 0;
+    sxReleaseAndClear(unlitDrawing);
+}
+
+void PastelEffect::releaseCachedImages()
+{
+    StudioBaseEffect::releaseCachedImages();
+    // A render holds the lock while it reads the kept steps; it makes or keeps its own.
+    std::unique_lock<std::recursive_mutex> gpu(gpuRenderLock, std::try_to_lock);
+    if (gpu.owns_lock())
+        releaseKeptSteps();
+}
+
+const PastelEffect::PhotoSteps& PastelEffect::preparePhotoSteps(RenderContext* context, float limitFraction,
+                                                                bool withUnderpainting)
 {
     const SxImageRgbaBytes& input = *context->inputImage;
     const SxImageRgbaBytes& base = context->baseImage != nullptr ? *context->baseImage : input;
-    Sources sources;
+    const float colourAmount = strokeColorShift * 0.25f + getEffectiveColorEnhance();
+    SxRect limit = getSamplingLimit();
+    limit.right *= limitFraction;
+    limit.bottom *= limitFraction;
+    const int width = outputImage != nullptr ? outputImage->width : input.width;
+    const int height = outputImage != nullptr ? outputImage->height : input.height;
+    // The input lends only its size; the photo its pixels. The artistic finish is blurred by the scale.
+    const uint64_t key = PastelStepKey()
+                             .add(base)
+                             .add(input.width)
+                             .add(input.height)
+                             .add(width)
+                             .add(height)
+                             .add(colourAmount)
+                             .add(getEffectiveOverlayName())
+                             .add(getEffectiveOverlayStrength())
+                             .add(context->smallBrushes)
+                             .add(context->renderScale)
+                             .add(limit.right)
+                             .add(limit.bottom)
+                             .add(withUnderpainting)
+                             .value();
+    if (photoSteps.key == key && photoSteps.sources.colour != nullptr && photoSteps.sources.direction != nullptr)
+    {
+        lastReport.reusedPhotoSteps = true;
+        lastReport.sampleScale = photoSteps.sources.sampleScale;
+        return photoSteps;
+    }
+    photoSteps.release();
+    bool complete = true;
+
+    Sources& sources = photoSteps.sources;
     {
         PastelStepClock clock(lastReport.colourSource);
-        sources.colour = makeChalkColourImage(input, base, strokeColorShift * 0.25f + getEffectiveColorEnhance());
+        sources.colour = makeChalkColourImage(input, base, colourAmount);
     }
     {
         PastelStepClock clock(lastReport.directionField);
@@ -214,21 +269,28 @@ PastelEffect::Sources PastelEffect::prepareSources(RenderContext* context, float
         {
             // The copy still holds colours, not directions: the strokes lie unturned instead.
             noteFailure(directions);
+            complete = false; // tried again next time
             sources.direction->release();
             sources.direction = new SxImageRgbaBytes();
         }
         sources.directionScaleX = float(sources.direction->width) / float(std::max(1, base.width));
         sources.directionScaleY = float(sources.direction->height) / float(std::max(1, base.height));
     }
-    PastelStepClock clock(lastReport.colourSource);
-    applyArtisticOverlay(sources.colour, context);
-    sources.colour->multiplyAlphaByAlphaOf(base);
-    SxRect limit = getSamplingLimit();
-    limit.right *= limitFraction;
-    limit.bottom *= limitFraction;
-    sources.colour = makeChalkSamplingImage(sources.colour, context->smallBrushes, limit, sources.sampleScale);
+    {
+        PastelStepClock clock(lastReport.colourSource);
+        applyArtisticOverlay(sources.colour, context);
+        sources.colour->multiplyAlphaByAlphaOf(base);
+        sources.colour = makeChalkSamplingImage(sources.colour, context->smallBrushes, limit, sources.sampleScale);
+    }
     lastReport.sampleScale = sources.sampleScale;
-    return sources;
+    if (withUnderpainting)
+    {
+        PastelStepClock clock(lastReport.underpainting);
+        photoSteps.underpainting = makePastelUnderpainting(*sources.colour, width, height);
+        photoSteps.underpainting->multiplyAlphaByAlphaOf(base);
+    }
+    photoSteps.key = complete ? key : 0;
+    return photoSteps;
 }
 
 void PastelEffect::layStrokes(SpriteSheet& sheet, const Sources& sources, int width, int height,
@@ -255,25 +317,16 @@ void PastelEffect::render(RenderContext* context)
         return;
     lastReport = {};
     lastRenderResult = juce::Result::ok();
-    const SxImageRgbaBytes& input = *context->inputImage;
-    const SxImageRgbaBytes& base = context->baseImage != nullptr ? *context->baseImage : input;
     const float s = context->renderScale;
     std::lock_guard<std::recursive_mutex> gpu(gpuRenderLock);
 
-    Sources sources = prepareSources(context, 0.75f);
+    const PhotoSteps& steps = preparePhotoSteps(context, 0.75f, true);
+    const SxImageRgbaBytes& underpainting = *steps.underpainting;
 
     float grainScale = 0.5f, grainStrength = 0.9f;
     SxOwned<SxImageAlphaByte> grain(getPaperGrain(grainScale, grainStrength));
     if (grain == nullptr)
         grain.reset(new SxImageAlphaByte(1, 1)); // no paper: unbroken strokes
-
-    // The picture is built apart and replaces effectImage at the end, so that a stroke painted
-    // meanwhile on the message thread composes from a whole picture.
-    SxOwned<SxImageRgbaBytes> picture;
-    {
-        PastelStepClock clock(lastReport.underpainting);
-        picture.reset(makePastelUnderpainting(*sources.colour, outputImage->width, outputImage->height));
-    }
     const PastelPaperSettings paper = readPaperSettings(grainScale);
     grainScale = paper.grainScale;
     lastReport.paper = paper;
@@ -281,13 +334,13 @@ void PastelEffect::render(RenderContext* context)
 
     float density = strokeThicknessFactor(), sizeFactor = 1.0f, pressureFactor = 1.0f, atlasScale = 1.0f;
     juce::String description;
-    SxImageRgbaBytes* atlas = loadBrushAtlas(density, sizeFactor, pressureFactor, description, context, atlasScale);
-    // Drawn before the seed: the density follows the generator's state when the render starts.
+    SxOwned<SxImageRgbaBytes> atlas(
+        loadBrushAtlas(density, sizeFactor, pressureFactor, description, context, atlasScale));
+    // Seeded before the first draw: the pressure sets the stroke count, which must not depend on
+    // whatever drew from the generator before this render.
+    seedSharedRandom(int(std::lround(seed)));
     const float pressure = strokePressure(0.95f) * pressureFactor * grainStrength;
     lastReport.pressureFactor = pressureFactor;
-    SpriteSheet sheet;
-    if (atlas != nullptr)
-        sheet.load(atlas, description, atlasScale);
 
     ChalkFillSettings settings;
     settings.strokeSize = (brushSize * 20.0f + 20.0f) * s * sizeFactor;
@@ -297,25 +350,66 @@ void PastelEffect::render(RenderContext* context)
     settings.widthFactor = strokeWidthFactor();
     settings.gridBase = 1.2f;
     settings.anchorRotationToPaper = true;
-    ChalkSpriteBatch batch;
-    layStrokes(sheet, sources, picture->width, picture->height, settings, batch);
-    picture->multiplyAlphaByAlphaOf(base);
-    if (!batch.list.empty())
+    lastReport.strokeSize = settings.strokeSize;
+    lastReport.pressure = settings.pressure;
+    lastReport.density = settings.density;
+
+    // Everything the strokes are drawn from but the photo's steps; the relief is not among them.
+    const uint64_t strokesKey = PastelStepKey()
+                                    .add(steps.key)
+                                    .add(atlas != nullptr)
+                                    .add(description)
+                                    .add(atlasScale)
+                                    .add(settings.strokeSize)
+                                    .add(settings.pressure)
+                                    .add(settings.density)
+                                    .add(settings.variation)
+                                    .add(settings.widthFactor)
+                                    .add(seed)
+                                    .add(strokeColorShift)
+                                    .add(grainScale)
+                                    .add(s)
+                                    .value();
+    SxOwned<SxImageRgbaBytes> picture;
+    if (steps.key != 0 && unlitDrawing != nullptr && unlitKey == strokesKey)
     {
-        PastelStepClock clock(lastReport.spriteDrawing);
-        // Drawn into a new image over the underpainting, so a failed pass leaves the underpainting.
-        SxOwned<SxImageRgbaBytes> drawing(new SxImageRgbaBytes(picture->width, picture->height));
-        const juce::Result drawn =
-            drawStrokeSprites(sheet, *grain, (grainScale + 0.05f) * s, batch.paperOffsetX, batch.paperOffsetY,
-                              *sources.colour, 1.0f, batch.list, *drawing, picture.get());
-        if (drawn.wasOk())
-            picture = std::move(drawing);
-        else
-            noteFailure(drawn);
+        picture.reset(unlitDrawing->clone());
+        lastReport.reusedStrokes = true;
+        lastReport.spriteCount = unlitSpriteCount;
     }
-    sources.release();
+    else
+    {
+        SpriteSheet sheet;
+        if (atlas != nullptr)
+            sheet.load(atlas.release(), description, atlasScale);
+        ChalkSpriteBatch batch;
+        layStrokes(sheet, steps.sources, underpainting.width, underpainting.height, settings, batch);
+        bool drawnOk = false;
+        if (!batch.list.empty())
+        {
+            PastelStepClock clock(lastReport.spriteDrawing);
+            // Drawn into a new image over the underpainting, so a failed pass leaves the underpainting.
+            picture.reset(new SxImageRgbaBytes(underpainting.width, underpainting.height));
+            const juce::Result drawn =
+                drawStrokeSprites(sheet, *grain, (grainScale + 0.05f) * s, batch.paperOffsetX, batch.paperOffsetY,
+                                  *steps.sources.colour, 1.0f, batch.list, *picture, &underpainting);
+            drawnOk = drawn.wasOk();
+            if (!drawnOk)
+                noteFailure(drawn);
+        }
+        if (!drawnOk)
+            picture.reset(underpainting.clone());
+        batch.clear();
+        unlitKey = 0;
+        sxReleaseAndClear(unlitDrawing);
+        if (!context->lowMemory && lastRenderResult.wasOk() && steps.key != 0)
+        {
+            unlitDrawing = picture->clone();
+            unlitKey = strokesKey;
+            unlitSpriteCount = lastReport.spriteCount;
+        }
+    }
     seedSharedRandom(int(std::lround(seed)) + 1000);
-    batch.clear();
 
     {
         PastelStepClock clock(lastReport.relief);
@@ -324,5 +418,7 @@ void PastelEffect::render(RenderContext* context)
             noteFailure(relief);
     }
     adoptEffectImage(picture.release());
+    if (context->lowMemory)
+        releaseKeptSteps(); // a full-size render happens once: its steps would only hold memory
     GfxOpenGLESContext::releaseAll();
 }

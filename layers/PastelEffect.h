@@ -12,6 +12,14 @@ class SpriteSheet;
     and turned along the photo's structure, then lit as a relief of the paper style that the paper
     layer publishes in the manager's shared settings ("canvasStyle", "canvasDepth", "canvasScale").
 
+    The steps that depend on the photo only (colour source, direction field, underpainting) and the
+    strokes before the paper relief are kept between preview renders and reused while what they were
+    made from is unchanged, so a brush slider redraws only the strokes and a paper depth or style
+    change only relights. A low-memory render keeps nothing.
+
+    The shared random generator is seeded from the layer's seed before anything is drawn from it:
+    the same settings give the same strokes, scaled, in the preview and in the full-size render.
+
     render runs on the render thread and holds gpuRenderLock over all its GPU work. */
 class PastelEffect : public StudioBaseEffect
 {
@@ -41,6 +49,8 @@ public:
     void saveToPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override;
     void loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override;
     void listBoundFloats(std::vector<BoundFloatSetting>& settings) override;
+    /** Also drops the kept steps, unless a render is using them (it replaces them anyway). */
+    void releaseCachedImages() override;
     /** StudioBaseEffect::render (masks), then the underpainting, strokes and relief under
         gpuRenderLock. */
     void render(RenderContext* context) override;
@@ -89,12 +99,14 @@ public:
         double spriteDrawing = 0.0;
         double relief = 0.0;
         int spriteCount = 0;
-        float sampleScale = 1.0f;    ///< k: the colour source's width / the input's width
-        float grainScale = 0.0f;     ///< the paper grain's scale after the paper settings
-        float pressure = 0.0f;       ///< P
-        float density = 0.0f;        ///< A
-        float strokeSize = 0.0f;     ///< S
-        float pressureFactor = 0.0f; ///< C
+        bool reusedPhotoSteps = false; ///< colour source, direction field and underpainting were kept
+        bool reusedStrokes = false;    ///< the strokes before the relief were kept: only the relief ran
+        float sampleScale = 1.0f;      ///< k: the colour source's width / the input's width
+        float grainScale = 0.0f;       ///< the paper grain's scale after the paper settings
+        float pressure = 0.0f;         ///< P
+        float density = 0.0f;          ///< A
+        float strokeSize = 0.0f;       ///< S
+        float pressureFactor = 0.0f;   ///< C
         PastelPaperSettings paper;
         PastelReliefReport reliefPass; ///< which paper texture was lit, and how
     };
@@ -114,9 +126,25 @@ protected:
         void release();
     };
 
+    /** The steps of one photo, kept by the layer between renders. */
+    struct PhotoSteps
+    {
+        uint64_t key = 0; ///< 0: nothing kept
+        Sources sources;
+        /** The smoothed colour source at the output's size, its alpha multiplied by the photo's;
+            null when the render asked for none. */
+        SxImageRgbaBytes* underpainting = nullptr;
+        void release();
+    };
+
     /** Colour source (saturation, artistic finish, base alpha), direction image and the reduction
-        of the colour source into limitFraction of the thumbnail size limit. */
-    Sources prepareSources(RenderContext* context, float limitFraction);
+        of the colour source into limitFraction of the thumbnail size limit, and with
+        withUnderpainting the underpainting: the kept ones when they were made from the same photo,
+        sizes and settings, else made anew (and kept unless the render is a low-memory one). */
+    const PhotoSteps& preparePhotoSteps(RenderContext* context, float limitFraction, bool withUnderpainting);
+
+    /** Drops what preparePhotoSteps and the stroke pass kept. Call under gpuRenderLock. */
+    void releaseKeptSteps();
 
     /** Loads the sheet and lays the grid of strokes; settings carry S, P, A and the flags. */
     void layStrokes(SpriteSheet& sheet, const Sources& sources, int width, int height,
@@ -127,4 +155,10 @@ protected:
 
 private:
     SxRect getSamplingLimit() const;
+
+    PhotoSteps photoSteps;
+    /** The strokes over the underpainting before the relief, and what they were made from. */
+    uint64_t unlitKey = 0;
+    SxImageRgbaBytes* unlitDrawing = nullptr;
+    int unlitSpriteCount = 0;
 };

@@ -55,12 +55,10 @@ SxImageAlphaByte* loadPastelReliefTexture(const PastelReliefTexture& relief)
 {
     if (relief.name == nullptr)
         return nullptr;
-    SxImageAlphaByte* texture = loadBundleAlphaImage("Canvas", relief.name);
+    // Decoded once per process; every caller changes its own copy.
+    SxImageAlphaByte* texture = copyBundleAlphaImageCached("Canvas", relief.name);
     if (texture != nullptr && texture->data == nullptr)
-    {
-        texture->release();
-        return nullptr;
-    }
+        sxReleaseAndClear(texture);
     if (texture != nullptr && relief.inverted)
         texture->invert();
     return texture;

@@ -393,8 +393,7 @@ SxImageRgbaBytes* StudioBaseEffect::loadBrushAtlas(float&, float&, float&, juce:
 SxImageAlphaByte* StudioBaseEffect::loadPaperTexture(float& scale)
 {
     scale = 0.25f;
-    const SxImageAlphaByte* cached = loadBundleAlphaImageCached("Canvas", "Charcoal_Uneven_t");
-    return cached != nullptr ? cached->createCopy() : nullptr;
+    return copyBundleAlphaImageCached("Canvas", "Charcoal_Uneven_t");
 }
 
 void StudioBaseEffect::shuffleSprites(SpriteList& sprites)

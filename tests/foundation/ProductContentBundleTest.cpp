@@ -93,13 +93,28 @@ TEST_F(ProductContentBundle, CachedMasksAreDecodedOncePerProcessWhateverTheThrea
     ASSERT_NE(seen[0], nullptr);
     EXPECT_EQ(std::set<SxImageAlphaByte*>(seen.begin(), seen.end()).size(), 1u)
         << "every thread got the one cached mask";
-    EXPECT_EQ(loadBundleAlphaImageCached("Canvas", "SketchPaper_t"), seen[0]);
-    EXPECT_EQ(loadBundleAlphaImageCached("Canva", "sSketchPaper_t"), seen[0]) << "the key joins the two names";
+    for (SxImageAlphaByte* image : seen)
+        image->release(); // each caller's own reference
+    const SxOwned<SxImageAlphaByte> again(loadBundleAlphaImageCached("Canvas", "SketchPaper_t"));
+    EXPECT_EQ(again.get(), seen[0]);
+    EXPECT_EQ(loadBundleAlphaImageCached("Canva", "sSketchPaper_t"), nullptr) << "bundle and entry stay apart";
     EXPECT_EQ(loadBundleAlphaImageCached("Canvas", "NoSuchPaper"), nullptr);
 
-    SxImageRgbaBytes* colour = loadBundleRgbaImageCached("Corbenstudio_Thumbnail_CanvasPapers", "Tamsor_01");
+    // A size is a key of its own: decoded, resized once and kept beside the stored size.
+    const SxOwned<SxImageAlphaByte> small(loadBundleAlphaImageCached("Canvas", "SketchPaper_t", 64, 32));
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->width, 64);
+    EXPECT_EQ(small->height, 32);
+    EXPECT_EQ(SxOwned<SxImageAlphaByte>(loadBundleAlphaImageCached("Canvas", "SketchPaper_t", 64, 32)).get(),
+              small.get());
+    EXPECT_NE(again->width, 64);
+
+    const SxOwned<SxImageRgbaBytes> colour(
+        loadBundleRgbaImageCached("Corbenstudio_Thumbnail_CanvasPapers", "Tamsor_01"));
     ASSERT_NE(colour, nullptr);
-    EXPECT_EQ(loadBundleRgbaImageCached("Corbenstudio_Thumbnail_CanvasPapers", "Tamsor_01"), colour);
+    EXPECT_EQ(
+        SxOwned<SxImageRgbaBytes>(loadBundleRgbaImageCached("Corbenstudio_Thumbnail_CanvasPapers", "Tamsor_01")).get(),
+        colour.get());
 }
 
 TEST_F(ProductContentBundle, FilledCachesLeaveNothingForTheLeakDetectorAtExit)

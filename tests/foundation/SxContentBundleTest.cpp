@@ -485,14 +485,17 @@ TEST(BundleImageCache, KeysAreExactAndTheFirstInsertStays)
     SxGrayImageCache cache;
     SxImageAlphaByte* first = newMask(1);
     EXPECT_EQ(cache.find("abc"), nullptr);
-    EXPECT_EQ(cache.insert(first, "ab" + juce::String("c")), first);
-    EXPECT_EQ(cache.find("a" + juce::String("bc")), first) << "the key joins the names without a separator";
+    MaskRef kept(cache.insert(first, "abc"));
+    EXPECT_EQ(kept.get(), first);
+    EXPECT_EQ(first->getReferenceCount(), 2) << "the cache's and the caller's";
+    EXPECT_EQ(MaskRef(cache.find("abc")).get(), first);
     EXPECT_EQ(cache.find("ABC"), nullptr);
 
-    MaskRef second(newMask(2));
-    EXPECT_EQ(cache.insert(second.get(), "abc"), first) << "an existing key keeps its image";
-    EXPECT_EQ(cache.find("abc"), first);
-    EXPECT_EQ(second->getReferenceCount(), 1) << "the refused image stays the caller's";
+    auto* second = newMask(2);
+    second->retain(); // the test's own, to watch the cache let go of the refused one
+    EXPECT_EQ(MaskRef(cache.insert(second, "abc")).get(), first) << "an existing key keeps its image";
+    EXPECT_EQ(second->getReferenceCount(), 1) << "the refused image is released";
+    second->release();
 }
 
 TEST(BundleImageCache, ClearReleasesEveryImage)
@@ -500,8 +503,8 @@ TEST(BundleImageCache, ClearReleasesEveryImage)
     SxColorImageCache cache;
     auto* image = new SxImageRgbaBytes(1, 1);
     image->retain(); // the test's own reference, to watch the cache give up its one
-    cache.insert(image, "one");
-    cache.insert(new SxImageRgbaBytes(1, 1), "two");
+    cache.insert(image, "one")->release();
+    cache.insert(new SxImageRgbaBytes(1, 1), "two")->release();
     EXPECT_EQ(image->getReferenceCount(), 2);
     cache.clear();
     EXPECT_EQ(image->getReferenceCount(), 1);
@@ -510,15 +513,42 @@ TEST(BundleImageCache, ClearReleasesEveryImage)
     image->release();
 }
 
+TEST(BundleImageCache, StaysWithinItsBytesLettingGoOfTheImageUsedLongestAgo)
+{
+    SxGrayImageCache cache;
+    cache.byteLimit = 250;
+    auto keep = [&cache](const char* key) { return MaskRef(cache.insert(new SxImageAlphaByte(10, 10), key)); };
+    const MaskRef a = keep("a"), b = keep("b");
+    EXPECT_EQ(cache.getHeldBytes(), 200u);
+    cache.find("a")->release(); // a is now the more recent
+    const MaskRef c = keep("c");
+    EXPECT_EQ(cache.getHeldBytes(), 200u);
+    EXPECT_EQ(cache.find("b"), nullptr) << "b was used longest ago";
+    EXPECT_EQ(MaskRef(cache.find("a")).get(), a.get());
+    EXPECT_EQ(MaskRef(cache.find("c")).get(), c.get());
+    // The holder of a let-go image keeps it whole.
+    EXPECT_EQ(b->getReferenceCount(), 1);
+    b->data[99] = 7;
+
+    // An image larger than the whole budget is handed back but not kept.
+    const MaskRef huge(cache.insert(new SxImageAlphaByte(20, 20), "huge"));
+    EXPECT_NE(huge, nullptr);
+    EXPECT_EQ(cache.find("huge"), nullptr);
+    EXPECT_EQ(cache.getHeldBytes(), 200u);
+    cache.clear();
+    EXPECT_EQ(cache.getHeldBytes(), 0u);
+    EXPECT_EQ(a->getReferenceCount(), 1);
+}
+
 TEST(BundleImageCache, PurgesOnlyWhenEnabled)
 {
     SxGrayImageCache cache;
-    cache.insert(newMask(1), "kept");
+    cache.insert(newMask(1), "kept")->release();
     EXPECT_FALSE(cache.isTimerRunning(0));
 
     cache.purgeEnabled = true;
     cache.purgeDelayMs = 20;
-    ASSERT_NE(cache.find("kept"), nullptr);
+    ASSERT_NE(MaskRef(cache.find("kept")), nullptr);
     EXPECT_TRUE(cache.isTimerRunning(0)) << "a hit restarts the purge timer";
     cache.timerCallback(0);
     EXPECT_EQ(cache.find("kept"), nullptr);

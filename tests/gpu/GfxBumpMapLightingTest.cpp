@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -244,4 +245,41 @@ TEST_F(GfxBumpMapLighting, GoldenPicturesOfGrainAndHill)
     ASSERT_TRUE(applyBumpMapLightingDefault(*hill, *dome, 1.0f, 8.0f, 1.0f, 1.0f).wasOk());
     EXPECT_TRUE(test_support::matchesGolden(hill->createJuceImage(), "gpu/bump_lighting_hill",
                                             test_support::golden::gpuRounding));
+}
+
+TEST_F(GfxBumpMapLighting, TheProcessorLightsAsTheShadersDo)
+{
+    // Both forms on a photo wider than one GPU tile: a repeated grain at two scales, a hill of the
+    // photo's size, and stronger light and shade.
+    const int width = 2080, height = 48;
+    ImagePtr photo(synthetic::makePhoto(width, height));
+    MaskPtr grain = makeGrain(32, 5), dome = makeDome(width, height, 30.0, 180.0);
+    struct Case
+    {
+        const SxImageAlphaByte* bump;
+        float scale, depth, light, shadow;
+    };
+    const test_support::GoldenTolerance tolerance = test_support::golden::gpuRounding;
+    for (const Case& c : {Case{grain.get(), 1.5f, 4.0f, 1.0f, 1.0f}, Case{grain.get(), 0.7f, 1.0f, 1.0f, 1.0f},
+                          Case{dome.get(), 1.0f, 8.0f, 1.0f, 1.0f}, Case{grain.get(), 2.0f, 3.0f, 1.5f, 0.5f}})
+    {
+        SCOPED_TRACE(std::to_string(c.bump->width) + " at " + std::to_string(c.scale));
+        ImagePtr onGpu(photo->clone()), onCpu(photo->clone());
+        ASSERT_TRUE(
+            applyBumpMapLightingOnGpu(*onGpu, *c.bump, c.scale, -45.0f, 55.0f, c.depth, c.light, c.shadow).wasOk());
+        ASSERT_TRUE(
+            applyBumpMapLightingOnCpu(*onCpu, *c.bump, c.scale, -45.0f, 55.0f, c.depth, c.light, c.shadow).wasOk());
+        size_t differing = 0, lit = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const SxPixel a = onGpu->getPixel(x, y), b = onCpu->getPixel(x, y), p = photo->getPixel(x, y);
+                const int most =
+                    std::max({std::abs(a.a - b.a), std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+                differing += most > tolerance.maxChannelDifference ? 1 : 0;
+                lit += a.toPacked() != p.toPacked() ? 1 : 0;
+            }
+        EXPECT_LE(double(differing), tolerance.maxDifferingFraction * width * height);
+        EXPECT_GT(lit, size_t(width * height / 50)) << "the relief shows";
+    }
 }

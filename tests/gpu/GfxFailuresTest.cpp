@@ -107,8 +107,8 @@ TEST_F(GfxFailures, EveryOperationReportsAForcedFailureAndLeavesASingleTilePictu
         {"lightenOnGpu", [&](SxImageRgbaBytes& image) { return lightenOnGpu(image, *overlay, 0.5f); }},
         {"vividLightColorBurnOnGpu",
          [&](SxImageRgbaBytes& image) { return vividLightColorBurnOnGpu(image, *overlay, 0.5f); }},
-        {"applyBumpMapLighting",
-         [&](SxImageRgbaBytes& image) { return applyBumpMapLightingDefault(image, *mask, 1.0f, 5.0f, 1.0f, 1.0f); }},
+        {"applyBumpMapLighting", [&](SxImageRgbaBytes& image)
+         { return applyBumpMapLightingOnGpu(image, *mask, 1.0f, -45.0f, 55.0f, 5.0f, 1.0f, 1.0f); }},
     };
 
     for (const GfxForcedFailure failure : {GfxForcedFailure::shaderLink, GfxForcedFailure::framebuffer})

@@ -100,7 +100,8 @@ TEST(QuantiseReliefPictures, CreasedPaperShadedGrey)
     SxImageRgbaBytes paper(width, height);
     paper.fill(sxPackColour(255, 128, 128, 128));
     SxMaterial material;
-    material.bumpImage = loadBundleAlphaImageCached("Canvas", "Newsprint_t");
+    const SxOwned<SxImageAlphaByte> bump(loadBundleAlphaImageCached("Canvas", "Newsprint_t"));
+    material.bumpImage = bump.get();
     ASSERT_NE(material.bumpImage, nullptr);
     material.tileBump = true;
     material.bumpScale = 0.5f;

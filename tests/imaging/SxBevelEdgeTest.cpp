@@ -219,7 +219,7 @@ TEST(BevelEdge, ReliefLightsWithoutTheTextureAsWithoutBump)
 {
     // The product's bundle carries the texture the relief's material uses.
     const TestAppDelegate productNames("Tamsor");
-    EXPECT_NE(loadBundleAlphaImageCached("Generic_Shared_Content", "Newsprint_t"), nullptr);
+    EXPECT_NE(SxOwned<SxImageAlphaByte>(loadBundleAlphaImageCached("Generic_Shared_Content", "Newsprint_t")), nullptr);
 
     SxFloatGrid heights(80, 60);
     for (int y = 0; y < 60; ++y)

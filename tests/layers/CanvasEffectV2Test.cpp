@@ -435,6 +435,13 @@ TEST(CanvasEffectV2, LowMemoryFinishingPassLaysTheSamePaper)
                     std::abs(a.r - b.r) > 2 || std::abs(a.g - b.g) > 2 || std::abs(a.b - b.b) > 2 || a.a != b.a;
             }
         EXPECT_EQ(differing, 0) << "style " << style;
+
+        // A low-memory render leaves the paper to the finishing pass: it is lit once, there.
+        paper->markDirty();
+        paper->renderIfNeeded(&context);
+        EXPECT_EQ(paper->paperImage, nullptr) << "style " << style;
+        ImageRef once(paper->renderFinishingPass(&context)->clone());
+        EXPECT_TRUE(once->equals(*direct)) << "style " << style;
     }
 }
 

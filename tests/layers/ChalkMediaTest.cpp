@@ -6,6 +6,7 @@
 #include "foundation/SxContentBundle.h"
 #include "foundation/SxPropertySet.h"
 #include "imaging/SxBoxBlur.h"
+#include "imaging/SxRandom.h"
 #include "layers/CanvasEffectV2.h"
 #include "layers/ChalkSmudgeEffect.h"
 #include "layers/CharcoalEffect.h"
@@ -319,9 +320,9 @@ TEST(ChalkMedia, PaperGrainsByMediumAndLook)
         MaskRef grain(medium->getPaperGrain(scale, strength));
         const juce::String label = juce::String(c.className) + " look " + juce::String(c.effectStyleType);
         ASSERT_NE(grain, nullptr) << label;
-        const SxImageAlphaByte* paper = loadBundleAlphaImageCached("Canvas", c.paper);
+        const SxOwned<SxImageAlphaByte> paper(loadBundleAlphaImageCached("Canvas", c.paper));
         ASSERT_NE(paper, nullptr) << c.paper;
-        EXPECT_NE(grain.get(), paper) << "a copy, not the cached paper";
+        EXPECT_NE(grain.get(), paper.get()) << "a copy, not the cached paper";
         EXPECT_TRUE(sameMask(*grain, *paper)) << label;
         EXPECT_FLOAT_EQ(scale, 0.25f) << label;
         EXPECT_FLOAT_EQ(strength, c.strength) << label;
@@ -726,6 +727,32 @@ TEST_P(ChalkMediaRender, DrawsTheGeneratedPhotoRepeatablyAndLikeIt)
     EXPECT_GT(count, 2000u);
     ImageRef blue = render(12.0f, sxPackColour(255, 40, 30, 90));
     EXPECT_GT(shareOfCovered(*blue, [](const SxPixel& p) { return p.b > p.g && p.b > p.r; }), 0.9) << className;
+}
+
+TEST_P(ChalkMediaRender, DrawsTheSameStrokesWhateverRanBefore)
+{
+    const juce::String className = GetParam();
+    ImageRef photo = makeTestPhoto(200, 150);
+    for (int drawType : {0, 1, 2})
+    {
+        // Each render by a new layer after the shared generator was left in another state.
+        auto render = [&](int sharedSeed, int& strokes)
+        {
+            auto medium = makeFixedMedium(className, 12.0f);
+            medium->drawType = drawType;
+            RenderContext context = contextFor(*photo);
+            seedSharedRandom(sharedSeed);
+            SxImageRgbaBytes* output = medium->renderIfNeeded(&context);
+            strokes = medium->lastStepTimes.spriteCount;
+            return ImageRef(output != nullptr ? output->clone() : new SxImageRgbaBytes());
+        };
+        const juce::String label = className + " draw type " + juce::String(drawType);
+        int first = 0, other = 0;
+        ImageRef drawn = render(1, first), again = render(2, other);
+        EXPECT_TRUE(drawn->equals(*again)) << label;
+        EXPECT_GT(first, 0) << label;
+        EXPECT_EQ(other, first) << label;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, ChalkMediaRender, ::testing::ValuesIn(drawnMedia));

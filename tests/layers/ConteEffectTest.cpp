@@ -279,10 +279,10 @@ TEST(ConteEffect, FactorsPaperAndAtlasFollowStyleAndTextureSize)
         ASSERT_NE(grain, nullptr);
         EXPECT_FLOAT_EQ(scale, 0.25f);
         EXPECT_FLOAT_EQ(strength, 0.85f);
-        const SxImageAlphaByte* expected =
-            loadBundleAlphaImageCached("Canvas", drawType == 0 ? "Charcoal_Uneven_t" : "SketchPaper_t");
+        const SxOwned<SxImageAlphaByte> expected(
+            loadBundleAlphaImageCached("Canvas", drawType == 0 ? "Charcoal_Uneven_t" : "SketchPaper_t"));
         ASSERT_NE(expected, nullptr);
-        EXPECT_NE(grain.get(), expected) << "a copy, not the cached image";
+        EXPECT_NE(grain.get(), expected.get()) << "a copy, not the cached image";
         ASSERT_EQ(grain->width, expected->width);
         EXPECT_EQ(std::memcmp(grain->data, expected->data, size_t(grain->width) * size_t(grain->height)), 0);
     }

@@ -122,6 +122,20 @@ TEST(LayerManager, InvalidateFromFollowsTheLayersThatDependOnLowerOnes)
     EXPECT_EQ(dirtyPattern(other.manager), std::string(".D.."));
 }
 
+TEST(LayerManager, SettingsForTheLayersAboveDirtyThemAllButNothingBelow)
+{
+    StackFixture stack;
+    auto* first = stack.append();
+    stack.append<IndependentLayer>();
+    stack.append();
+    markAllClean(stack.manager);
+    stack.manager.markLayersAboveDirty(first);
+    EXPECT_EQ(dirtyPattern(stack.manager), std::string("..DD")) << "independent layers read the settings too";
+    markAllClean(stack.manager);
+    stack.manager.markLayersAboveDirty(nullptr);
+    EXPECT_EQ(dirtyPattern(stack.manager), std::string("...."));
+}
+
 TEST(LayerManager, InvalidateAboveReportsWhetherAnythingAboveNeedsRendering)
 {
     StackFixture stack;

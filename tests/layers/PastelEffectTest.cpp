@@ -387,29 +387,28 @@ TEST(PastelEffect, SmoothCanvasLightsTheInvertedTexture)
 //==================================================================================================
 // Renders
 
-TEST(PastelEffect, RendersRepeatWhenTheSharedGeneratorStartsTheSame)
+TEST(PastelEffect, RendersRepeatWhateverTheSharedGeneratorHolds)
 {
     ImageRef photo = makeTestPhoto(480, 360);
     PaperSettingsStack stack(1, 0.4f, 0.3f);
     auto* pastel = new RecordingPastel();
+    auto* twin = new RecordingPastel();
     fixParameters(*pastel, 12.0f);
+    fixParameters(*twin, 12.0f);
     stack.manager.appendLayer(pastel);
+    stack.manager.appendLayer(twin);
 
+    // Two layers, so that neither reuses what the other drew: only the settings decide.
     ImageRef first = render(*pastel, *photo, 5);
-    const auto firstStrokes = pastel->strokes;
-    const float firstPressure = pastel->lastReport.pressure;
-    ImageRef again = render(*pastel, *photo, 5);
-    EXPECT_TRUE(first->equals(*again));
-    ASSERT_EQ(pastel->strokes.size(), firstStrokes.size());
-    for (size_t i = 0; i < firstStrokes.size(); i += 97)
+    ImageRef other = render(*twin, *photo, 6);
+    EXPECT_TRUE(first->equals(*other));
+    EXPECT_EQ(twin->lastReport.pressure, pastel->lastReport.pressure);
+    ASSERT_EQ(twin->strokes.size(), pastel->strokes.size());
+    for (size_t i = 0; i < pastel->strokes.size(); i += 97)
     {
-        EXPECT_EQ(pastel->strokes[i].x, firstStrokes[i].x);
-        EXPECT_EQ(pastel->strokes[i].textureStrength, firstStrokes[i].textureStrength);
+        EXPECT_EQ(twin->strokes[i].x, pastel->strokes[i].x);
+        EXPECT_EQ(twin->strokes[i].textureStrength, pastel->strokes[i].textureStrength);
     }
-    // The pressure is drawn before the seed: another starting state changes it, and the picture.
-    ImageRef other = render(*pastel, *photo, 6);
-    EXPECT_NE(pastel->lastReport.pressure, firstPressure);
-    EXPECT_FALSE(first->equals(*other));
     // The generator continues from seed + 1000 after the render.
     seedSharedRandom(12 + 1000);
     const float expectedNext = sharedRandomFloat();
@@ -418,6 +417,109 @@ TEST(PastelEffect, RendersRepeatWhenTheSharedGeneratorStartsTheSame)
 
     writePicturePng(*onPaper(*first), outputFolder.getChildFile("pastel_generated_photo.png"), false);
 }
+
+TEST(PastelEffect, TheFullSizeRenderDrawsThePreviewsStrokesScaled)
+{
+    // The preview and the saved picture of one photo: twice the size, twice the render scale, and
+    // the generator left in another state by whatever ran before.
+    ImageRef small = makeTestPhoto(320, 240), large = makeTestPhoto(640, 480);
+    RecordingPastel preview, saved;
+    fixParameters(preview, 42.0f);
+    fixParameters(saved, 42.0f);
+    preview.draw = saved.draw = false;
+    render(preview, *small, 3);
+    RenderContext context = contextFor(*large);
+    context.lowMemory = true;
+    seedSharedRandom(977);
+    sharedRandomFloat();
+    saved.markDirty();
+    saved.renderIfNeeded(&context);
+
+    ASSERT_GT(preview.strokes.size(), 100u);
+    EXPECT_EQ(saved.lastReport.spriteCount, preview.lastReport.spriteCount);
+    ASSERT_EQ(saved.strokes.size(), preview.strokes.size());
+    EXPECT_EQ(saved.lastReport.pressure, preview.lastReport.pressure);
+    EXPECT_NEAR(saved.offsetX, 2.0f * preview.offsetX, 2.0f);
+    EXPECT_NEAR(saved.offsetY, 2.0f * preview.offsetY, 2.0f);
+    // Grid corners and jitter are whole pixels at each size: a few pixels apart at most.
+    int misplaced = 0;
+    for (size_t i = 0; i < preview.strokes.size(); ++i)
+    {
+        const auto &a = preview.strokes[i], &b = saved.strokes[i];
+        misplaced += std::abs(b.x - 2.0f * a.x) > 3.0f || std::abs(b.y - 2.0f * a.y) > 3.0f ? 1 : 0;
+        EXPECT_EQ(b.textureStrength, a.textureStrength);
+    }
+    EXPECT_EQ(misplaced, 0);
+}
+
+namespace
+{
+/** One layer rendered again after a change, beside a fresh layer of the same settings. */
+struct KeptStepsCase
+{
+    const char* change;
+    std::function<void(PastelEffect&, LayerManager&, ImageRef&)> apply;
+    bool photoStepsKept;
+    bool strokesKept;
+};
+
+class PastelKeptSteps : public ::testing::TestWithParam<KeptStepsCase>
+{
+};
+} // namespace
+
+TEST_P(PastelKeptSteps, AChangeRedoesOnlyWhatDependsOnItAndDrawsAsAFreshLayer)
+{
+    const KeptStepsCase& c = GetParam();
+    ImageRef photo = makeTestPhoto(240, 180);
+    PaperSettingsStack stack(0, 0.4f, 0.5f);
+    auto* pastel = new PastelEffect();
+    fixParameters(*pastel, 8.0f);
+    stack.manager.appendLayer(pastel);
+    render(*pastel, *photo);
+    EXPECT_FALSE(pastel->lastReport.reusedPhotoSteps);
+
+    c.apply(*pastel, stack.manager, photo);
+    ImageRef again = render(*pastel, *photo);
+    EXPECT_EQ(pastel->lastReport.reusedPhotoSteps, c.photoStepsKept);
+    EXPECT_EQ(pastel->lastReport.reusedStrokes, c.strokesKept);
+
+    auto* fresh = new PastelEffect();
+    fixParameters(*fresh, 8.0f);
+    stack.manager.appendLayer(fresh);
+    c.apply(*fresh, stack.manager, photo);
+    ImageRef expected = render(*fresh, *photo);
+    EXPECT_FALSE(fresh->lastReport.reusedPhotoSteps);
+    EXPECT_TRUE(again->equals(*expected));
+    EXPECT_EQ(pastel->lastReport.spriteCount, fresh->lastReport.spriteCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, PastelKeptSteps,
+    ::testing::Values(
+        KeptStepsCase{"nothing", [](PastelEffect&, LayerManager&, ImageRef&) {}, true, true},
+        KeptStepsCase{"brush size", [](PastelEffect& p, LayerManager&, ImageRef&) { p.brushSize = 0.6f; }, true, false},
+        KeptStepsCase{"stroke variation", [](PastelEffect& p, LayerManager&, ImageRef&) { p.seed = 61.0f; }, true,
+                      false},
+        KeptStepsCase{"paper depth",
+                      [](PastelEffect&, LayerManager& m, ImageRef&) { m.sharedSettings.setFloat("canvasDepth", 0.8f); },
+                      true, true},
+        KeptStepsCase{"paper style",
+                      [](PastelEffect&, LayerManager& m, ImageRef&) { m.sharedSettings.setInt("canvasStyle", 2); },
+                      true, true},
+        KeptStepsCase{"paper scale",
+                      [](PastelEffect&, LayerManager& m, ImageRef&) { m.sharedSettings.setFloat("canvasScale", 1.0f); },
+                      true, false},
+        KeptStepsCase{"colour enhance", [](PastelEffect& p, LayerManager&, ImageRef&) { p.saturation = 0.5f; }, false,
+                      false},
+        KeptStepsCase{"colour shift", [](PastelEffect& p, LayerManager&, ImageRef&) { p.strokeColorShift = 0.4f; },
+                      false, false},
+        KeptStepsCase{"one photo pixel",
+                      [](PastelEffect&, LayerManager&, ImageRef& photo)
+                      { photo->setPixel(sxPackColour(255, 1, 2, 3), 120, 90); },
+                      false, false}),
+    [](const ::testing::TestParamInfo<KeptStepsCase>& info)
+    { return juce::String(info.param.change).removeCharacters(" ").toStdString(); });
 
 TEST(PastelEffect, StrokesCoverTheGridInThePhotosColoursOverTheUnderpainting)
 {
