@@ -172,10 +172,10 @@ TEST(LayerStackPersistence, UndoSnapshotOfAnotherStackRebuildsEverything)
     snapshot.setInt("ActiveUndoLayer", 2);
 
     saved.append(); // a layer added after the snapshot
-    Layer* oldTop = saved.manager.getLayer(3);
+    const std::weak_ptr<int> oldTop = saved.top->lifetime;
     saved.manager.loadLayerStack(snapshot, &saved.owner, undo, true);
     EXPECT_EQ(classNamesOf(saved.manager), "StaticImageLayer,PaperTestLayer,CountingLayer,CountingLayer");
-    EXPECT_NE(saved.manager.getLayer(3), oldTop) << "rebuilt from the snapshot";
+    EXPECT_TRUE(oldTop.expired()) << "rebuilt from the snapshot: the old layers are gone";
     EXPECT_EQ(saved.manager.getLayer(1)->name, "My paper");
     EXPECT_EQ(saved.manager.getSelectedIndex(), 3);
 }
