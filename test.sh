@@ -6,12 +6,28 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 ./scripts/check-format.sh
 
-build_dir=build/test
+# TAMSOR_TEST_BUILD=optimised builds the tests optimised and without sanitizers, in a folder of its
+# own: it finds what depends on timing or on freed memory staying put, which the sanitizers hide.
 jobs=${TAMSOR_JOBS:-$(nproc)}
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" \
-  -DTAMSOR_SANITIZE=ON -DTAMSOR_BUILD_TESTS=ON >/dev/null
+case "${TAMSOR_TEST_BUILD:-sanitized}" in
+  sanitized)
+    build_dir=build/test
+    build_options=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1"
+      -DTAMSOR_SANITIZE=ON)
+    ;;
+  optimised)
+    build_dir=build/test-optimised
+    build_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMSOR_SANITIZE=OFF)
+    ;;
+  *)
+    echo "test.sh: TAMSOR_TEST_BUILD is 'sanitized' (the default) or 'optimised'" >&2
+    exit 2
+    ;;
+esac
+build_start=$SECONDS
+cmake -S . -B "$build_dir" -G Ninja "${build_options[@]}" -DTAMSOR_BUILD_TESTS=ON >/dev/null
 cmake --build "$build_dir" -j "$jobs"
+build_seconds=$((SECONDS - build_start))
 
 # A fresh home so no test touches a real user's files.
 test_home=$(mktemp -d /tmp/tamsor-test-home.XXXXXX)
@@ -54,4 +70,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 export TAMSOR_WEB_SERVER=127.0.0.1:9
 
 cd "$build_dir"
-ctest --output-on-failure -j "$jobs" "$@"
+test_start=$SECONDS
+test_status=0
+ctest --output-on-failure -j "$jobs" "$@" || test_status=$?
+echo "test.sh: build ${build_seconds} s, tests $((SECONDS - test_start)) s (wall)"
+exit $test_status

@@ -13,12 +13,13 @@
 #include "widgets/SxFittedText.h"
 #include "widgets/SxImageComponents.h"
 #include "widgets/SxInterfaceArt.h"
+#include "widgets/SxKitColours.h"
 
 #include <cmath>
 
 namespace
 {
-const juce::Colour captionWhite(250, 250, 250);
+using SxKitColours::captionWhite;
 constexpr float editorFontHeight = 40.0f;
 
 /** An icon over a control: stretched into the bounds, letting clicks through. Owned by `parent`. */

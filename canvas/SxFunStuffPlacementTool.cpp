@@ -3,6 +3,7 @@
 #include "canvas/GenericAppDocument.h"
 #include "widgets/SxAppHost.h"
 #include "widgets/SxInterfaceArt.h"
+#include "widgets/SxKitColours.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,7 @@
 namespace
 {
 const juce::Colour lockedGrey(150, 150, 150);
-const juce::Colour handleGrey(128, 128, 128);
+using SxKitColours::handleGrey;
 
 juce::Point<float> onView(const GenericAppDocument* view, const SxPoint& p)
 {

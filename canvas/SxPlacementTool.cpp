@@ -3,13 +3,14 @@
 #include "canvas/GenericAppDocument.h"
 #include "widgets/SxAppHost.h"
 #include "widgets/SxInterfaceArt.h"
+#include "widgets/SxKitColours.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-const juce::Colour handleGrey(128, 128, 128);
+using SxKitColours::handleGrey;
 
 /** The item button icons, decoded on first use and kept. */
 const juce::Image& itemButtonIcon(int index)

@@ -15,6 +15,8 @@ function(tamsor_embed_catalogue target)
     COMMENT "Embedding ${ARG_NAMESPACE}"
     VERBATIM)
   target_sources(${target} PRIVATE "${base}.cpp" "${base}.h")
+  # Large tables of bytes, generated during the build: each compiled on its own.
+  set_source_files_properties("${base}.cpp" TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_include_directories(${target} PUBLIC "${TAMSOR_GENERATED_DIR}")
 endfunction()
 

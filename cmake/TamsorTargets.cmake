@@ -8,8 +8,14 @@ if(TAMSOR_FUZZ)
   list(APPEND TAMSOR_SANITIZER_FLAGS -fsanitize=fuzzer-no-link)
 endif()
 
-# Settings for code we write (libraries, tests, tools, benchmarks).
-function(tamsor_own_code target)
+# Nearly all of a file's compile time went into parsing the framework's headers (150,000 lines for
+# a widget). Both settings below parse them less often: once per batch of files, and once per
+# build into a precompiled header.
+option(TAMSOR_UNITY_BUILD "Compile our code in batches of files, each batch one compiler run" ON)
+option(TAMSOR_PRECOMPILED_HEADERS "Parse the framework's and the test framework's headers once per build" ON)
+set(TAMSOR_UNITY_BATCH_SIZE 8 CACHE STRING "Files per compiler run in a unity build")
+
+function(tamsor_compile_settings target)
   target_compile_options(${target} PRIVATE ${TAMSOR_WARNINGS})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   if(TAMSOR_SANITIZE)
@@ -18,12 +24,85 @@ function(tamsor_own_code target)
   endif()
 endfunction()
 
-# tamsor_subsystem(name DEPS a b ...): a static library of every .cpp in the folder.
+# The precompiled headers, one per level of the framework: a bigger one costs every file that
+# uses it time to load and to finish the templates it holds, so the lower subsystems, which draw
+# but show no windows, get the graphics level. Code reuses the one of its level, compiled with the
+# same settings; a target whose settings change what the headers hold compiles its own. The
+# compiler refuses a header made for libraries (-fPIC) in a program (-fPIE): programs get the
+# interface level made for them ("programs"), and the tests' level is made for programs too, as
+# is the test support library, which only programs link.
+set(tamsor_standard_headers <algorithm> <array> <atomic> <cmath> <condition_variable> <cstdint> <cstring>
+    <functional> <map> <memory> <mutex> <optional> <set> <string> <thread> <unordered_map> <utility> <vector>)
+set(TAMSOR_HEADERS_graphics <juce_graphics/juce_graphics.h> ${tamsor_standard_headers})
+set(TAMSOR_HEADERS_interface <juce_gui_extra/juce_gui_extra.h> ${tamsor_standard_headers})
+set(TAMSOR_HEADERS_programs ${TAMSOR_HEADERS_interface})
+set(TAMSOR_HEADERS_tests ${TAMSOR_HEADERS_interface} <gtest/gtest.h> <gmock/gmock.h>)
+
+function(tamsor_compile_for_programs target)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${target} PRIVATE -fPIE)
+endfunction()
+
+if(TAMSOR_PRECOMPILED_HEADERS)
+  file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/precompiled/empty.cpp" CONTENT "")
+  set(levels graphics interface programs)
+  if(TAMSOR_BUILD_TESTS)
+    list(APPEND levels tests)
+  endif()
+  foreach(level ${levels})
+    add_library(${level}_headers OBJECT "${CMAKE_BINARY_DIR}/precompiled/empty.cpp")
+    tamsor_compile_settings(${level}_headers)
+    target_link_libraries(${level}_headers PRIVATE juce)
+    target_precompile_headers(${level}_headers PRIVATE ${TAMSOR_HEADERS_${level}})
+  endforeach()
+  tamsor_compile_for_programs(programs_headers)
+  if(TAMSOR_BUILD_TESTS)
+    find_package(GTest REQUIRED)
+    target_link_libraries(tests_headers PRIVATE GTest::gtest GTest::gmock)
+    tamsor_compile_for_programs(tests_headers)
+  endif()
+endif()
+
+# tamsor_own_code(target [HEADERS graphics|interface|tests|own|none]): settings for code we write
+# (libraries, tests, tools, benchmarks). HEADERS names the precompiled header the target uses:
+# interface (the default), graphics for the subsystems below the widgets, tests for code using the
+# test framework, own for a target whose settings change what the shared one would hold (its own
+# of the interface level), none for code that must not see the framework (the plug-in's).
+function(tamsor_own_code target)
+  cmake_parse_arguments(ARG "" "HEADERS" "" ${ARGN})
+  if(NOT ARG_HEADERS)
+    set(ARG_HEADERS interface)
+  endif()
+  tamsor_compile_settings(${target})
+  # Test files are many and each declares its own helpers: they keep a compiler run each.
+  if(NOT ARG_HEADERS STREQUAL "tests")
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${TAMSOR_UNITY_BUILD}
+                                               UNITY_BUILD_BATCH_SIZE ${TAMSOR_UNITY_BATCH_SIZE})
+  endif()
+  if(NOT TAMSOR_PRECOMPILED_HEADERS OR ARG_HEADERS STREQUAL "none")
+    return()
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(ARG_HEADERS STREQUAL "own")
+    target_precompile_headers(${target} PRIVATE ${TAMSOR_HEADERS_interface})
+  elseif(ARG_HEADERS STREQUAL "tests")
+    if(NOT type STREQUAL "EXECUTABLE")
+      tamsor_compile_for_programs(${target})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM tests_headers)
+  elseif(type STREQUAL "EXECUTABLE")
+    target_precompile_headers(${target} REUSE_FROM programs_headers)
+  else()
+    target_precompile_headers(${target} REUSE_FROM ${ARG_HEADERS}_headers)
+  endif()
+endfunction()
+
+# tamsor_subsystem(name [HEADERS level] DEPS a b ...): a static library of every .cpp in the folder.
 function(tamsor_subsystem name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "HEADERS" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
   add_library(${name} STATIC ${sources})
-  tamsor_own_code(${name})
+  tamsor_own_code(${name} HEADERS ${ARG_HEADERS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 

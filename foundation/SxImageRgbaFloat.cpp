@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr size_t maxPixelCount = size_t(1) << 28;
+constexpr size_t maxFloatPixelCount = size_t(1) << 28;
 constexpr size_t bytesPerPixel = 4 * sizeof(float);
 } // namespace
 
@@ -14,7 +14,7 @@ SxImageRgbaFloat::SxImageRgbaFloat() = default;
 
 SxImageRgbaFloat::SxImageRgbaFloat(int w, int h)
 {
-    if (w <= 0 || h <= 0 || size_t(w) * size_t(h) >= maxPixelCount)
+    if (w <= 0 || h <= 0 || size_t(w) * size_t(h) >= maxFloatPixelCount)
         return;
     data = static_cast<float*>(std::calloc(size_t(w) * size_t(h), bytesPerPixel));
     if (data == nullptr)

@@ -10,7 +10,7 @@
 namespace
 {
 // Truncates toward zero, saturating at the int range so that far-off points stay defined.
-int64_t truncToInt(float v) noexcept
+int64_t truncateSaturating(float v) noexcept
 {
     if (std::isnan(v))
         return 0;
@@ -67,10 +67,10 @@ float distancePointToSegment(const SxPoint& p, const SxPoint& a, const SxPoint& 
 bool SxSegment::intersects(const SxSegment& other, SxPoint& out) const noexcept
 {
     // 128-bit products keep the test exact over the whole int range.
-    const __int128 x1 = truncToInt(mPt1.x), y1 = truncToInt(mPt1.y);
-    const __int128 x2 = truncToInt(mPt2.x), y2 = truncToInt(mPt2.y);
-    const __int128 x3 = truncToInt(other.mPt1.x), y3 = truncToInt(other.mPt1.y);
-    const __int128 x4 = truncToInt(other.mPt2.x), y4 = truncToInt(other.mPt2.y);
+    const __int128 x1 = truncateSaturating(mPt1.x), y1 = truncateSaturating(mPt1.y);
+    const __int128 x2 = truncateSaturating(mPt2.x), y2 = truncateSaturating(mPt2.y);
+    const __int128 x3 = truncateSaturating(other.mPt1.x), y3 = truncateSaturating(other.mPt1.y);
+    const __int128 x4 = truncateSaturating(other.mPt2.x), y4 = truncateSaturating(other.mPt2.y);
 
     const __int128 a1 = y2 - y1, b1 = x1 - x2, c1 = x2 * y1 - x1 * y2;
     const __int128 r3 = a1 * x3 + b1 * y3 + c1;

@@ -31,16 +31,8 @@ bool isEmpty(const SxImageRgbaBytes& image)
     return image.data == nullptr || image.width <= 0 || image.height <= 0;
 }
 
-struct ImageRelease
-{
-    void operator()(SxImageRgbaBytes* image) const { image->release(); }
-};
-struct MaskRelease
-{
-    void operator()(SxImageAlphaByte* mask) const { mask->release(); }
-};
-using ImageHandle = std::unique_ptr<SxImageRgbaBytes, ImageRelease>;
-using MaskHandle = std::unique_ptr<SxImageAlphaByte, MaskRelease>;
+using ImageHandle = SxOwned<SxImageRgbaBytes>;
+using MaskHandle = SxOwned<SxImageAlphaByte>;
 
 enum class OverlayPlacement
 {

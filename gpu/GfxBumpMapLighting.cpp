@@ -109,11 +109,6 @@ const char* const gfxBumpLightingTiledFragmentBody = GFX_BUMP_LIGHTING_COMMON
 
 namespace
 {
-struct MaskRelease
-{
-    void operator()(SxImageAlphaByte* mask) const { mask->release(); }
-};
-
 GLuint uploadRgbaTexture(GLenum unit, const uint8_t* pixels, int width, int height)
 {
     glActiveTexture(unit);
@@ -417,7 +412,7 @@ juce::Result applyBumpMapLightingOnGpu(SxImageRgbaBytes& image, const SxImageAlp
             SxImageRgbaBytes tile(tileWidth, tileHeight);
             copyImageRect(tile, image, grown.left, grown.top, grown.right, grown.bottom, 0.0f, 0.0f);
 
-            std::unique_ptr<SxImageAlphaByte, MaskRelease> bumpTile;
+            SxOwned<SxImageAlphaByte> bumpTile;
             float offsetX = 0.0f, offsetY = 0.0f;
             if (inputs.sizesDiffer)
             {

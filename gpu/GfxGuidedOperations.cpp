@@ -124,7 +124,7 @@ constexpr int displacementReach = 7;
 using NoiseMapFilter = GfxWithSideTextures<GfxTextureSamplingFilter>;
 using TensorFilter = GfxWithSideTextures<GfxMultiPassTextureSamplingFilter>;
 
-float usableSigma(float sigma)
+float finiteNonNegativeSigma(float sigma)
 {
     return std::isfinite(sigma) ? std::max(sigma, 0.0f) : 0.0f;
 }
@@ -202,8 +202,8 @@ juce::Result roughen(const char* operation, SxImageAlphaByte& mask, const SxImag
         return juce::Result::ok();
     if (!covers(first, mask) || (second != nullptr && !covers(*second, mask)))
         return juce::Result::fail(juce::String(operation) + ": the noise map does not cover the mask");
-    sigma1 = usableSigma(sigma1);
-    sigma2 = usableSigma(sigma2);
+    sigma1 = finiteNonNegativeSigma(sigma1);
+    sigma2 = finiteNonNegativeSigma(sigma2);
     int reach = GfxGaussianBlur::reachFor(sigma1, 2) + (variant ? displacementReach : 0) + 1;
     if (second != nullptr)
         reach += GfxGaussianBlur::reachFor(sigma2, 2);
@@ -274,7 +274,7 @@ juce::Result smoothAlongTensorsOnGpu(SxImageRgbaBytes& image, const SxImageRgbaB
             const bool linked = filter->initWithShadersAndPasses(gfxDefaultVertexShader, fragment, passes);
             filter->setIntegerUniform(3, "tensorImageTexture");
             filter->setFloatUniform(gfxFiniteOr(seed, 0.0f) + 1.0f, "seed");
-            filter->setFloatUniform(usableSigma(sigma), "SIGMA");
+            filter->setFloatUniform(finiteNonNegativeSigma(sigma), "SIGMA");
             filter->setFloatUniform(float(field.image->width), "tensorWidth");
             filter->setFloatUniform(float(field.image->height), "tensorHeight");
             filter->setFloatUniform(step, "Scale");

@@ -15,17 +15,9 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-struct MaskRelease
-{
-    void operator()(SxImageAlphaByte* mask) const { mask->release(); }
-};
-using MaskPtr = std::unique_ptr<SxImageAlphaByte, MaskRelease>;
+using MaskPtr = SxOwned<SxImageAlphaByte>;
 
-struct ImageRelease
-{
-    void operator()(SxImageRgbaBytes* image) const { image->release(); }
-};
-using ImagePtr = std::unique_ptr<SxImageRgbaBytes, ImageRelease>;
+using ImagePtr = SxOwned<SxImageRgbaBytes>;
 
 // A texture tiled over a picture of width x height; null when it cannot be allocated.
 MaskPtr tiledTexture(const SxImageAlphaByte& texture, int width, int height, float textureScale)

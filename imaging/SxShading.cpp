@@ -9,9 +9,6 @@
 
 namespace
 {
-// The shading's own rounding of pi, kept so that angles give the same factors everywhere.
-constexpr float shadingPi = 3.141592f;
-
 // Past this the normal is flat for any height difference a grid holds; keeps a relief of depth 0
 // or an empty image from giving infinite normals.
 constexpr float flatNormalZ = 1.0e6f;

@@ -95,6 +95,9 @@ public:
     grid leaves the point. */
 void radialDisplace(float& x, float& y, const SxFloatGrid& grid, float strength) noexcept;
 
+/** The shading's own rounding of pi, shared so that angles give the same factors everywhere. */
+inline constexpr float shadingPi = 3.141592f;
+
 /** The ambient light, an ordered list of owned lights and the flags of the relief lighting, with
     the per-light factors derived from them. */
 class SxShading

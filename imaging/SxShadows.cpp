@@ -17,19 +17,9 @@
 
 namespace
 {
-constexpr float shadingPi = 3.141592f;
 constexpr float belowEverything = -65535.0f;
 
-struct MaskRelease
-{
-    void operator()(SxImageAlphaByte* mask) const { mask->release(); }
-};
-using MaskPtr = std::unique_ptr<SxImageAlphaByte, MaskRelease>;
-
-struct ImageRelease
-{
-    void operator()(SxImageRgbaBytes* image) const { image->release(); }
-};
+using MaskPtr = SxOwned<SxImageAlphaByte>;
 
 // Where a light's shadows fall and in which colour.
 struct ShadowOf
@@ -264,7 +254,7 @@ void SxShading::castShadows(SxImageRgbaBytes& image, const SxImageAlphaByte* mas
 
     const int l0 = int(bounds.left), t0 = int(bounds.top);
     const bool gather = lights.size() > 1;
-    std::unique_ptr<SxImageRgbaBytes, ImageRelease> gathered;
+    SxOwned<SxImageRgbaBytes> gathered;
     if (gather)
     {
         gathered.reset(new SxImageRgbaBytes(int(bounds.right - bounds.left + 1), int(bounds.bottom - bounds.top + 1)));

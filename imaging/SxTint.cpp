@@ -35,7 +35,7 @@ inline uint8_t clampByte(int v) noexcept
 }
 
 /** Runs f(pixel) on every pixel of the image, rows split over the cores. */
-template <typename F> void forEachPixel(SxImageRgbaBytes& image, F&& f)
+template <typename F> void forEachTintedPixel(SxImageRgbaBytes& image, F&& f)
 {
     if (image.data == nullptr)
         return;
@@ -240,32 +240,32 @@ void tintByLuminance(SxImageRgbaBytes& image, uint32_t packedTint, float amount,
 void tintByDarkness(SxImageRgbaBytes& image, uint32_t packedTint, float amount)
 {
     const SxPixel tint = SxPixel::fromPacked(packedTint);
-    forEachPixel(image,
-                 [&](SxPixel& p)
-                 {
-                     const float d = 1.0f - static_cast<float>(integerGrey(p)) * (1.0f / 255.0f);
-                     SxPixel colour = mixPixelTowards(opaqueWhite, tint, d);
-                     colour.a = p.a;
-                     p = mixPixelTowards(p, colour, amount);
-                 });
+    forEachTintedPixel(image,
+                       [&](SxPixel& p)
+                       {
+                           const float d = 1.0f - static_cast<float>(integerGrey(p)) * (1.0f / 255.0f);
+                           SxPixel colour = mixPixelTowards(opaqueWhite, tint, d);
+                           colour.a = p.a;
+                           p = mixPixelTowards(p, colour, amount);
+                       });
 }
 
 void duotoneByLuminance(SxImageRgbaBytes& image, uint32_t packedDark, uint32_t packedLight)
 {
     const SxPixel dark = SxPixel::fromPacked(packedDark);
     const SxPixel light = SxPixel::fromPacked(packedLight);
-    forEachPixel(image,
-                 [&](SxPixel& p)
-                 {
-                     const float x = static_cast<float>(integerGrey(p)) * (1.0f / 255.0f);
-                     const float k = 1.0f - x;
-                     p.r = static_cast<uint8_t>(
-                         static_cast<int>(static_cast<float>(dark.r) * k + static_cast<float>(light.r) * x));
-                     p.g = static_cast<uint8_t>(
-                         static_cast<int>(static_cast<float>(dark.g) * k + static_cast<float>(light.g) * x));
-                     p.b = static_cast<uint8_t>(
-                         static_cast<int>(static_cast<float>(dark.b) * k + static_cast<float>(light.b) * x));
-                 });
+    forEachTintedPixel(image,
+                       [&](SxPixel& p)
+                       {
+                           const float x = static_cast<float>(integerGrey(p)) * (1.0f / 255.0f);
+                           const float k = 1.0f - x;
+                           p.r = static_cast<uint8_t>(
+                               static_cast<int>(static_cast<float>(dark.r) * k + static_cast<float>(light.r) * x));
+                           p.g = static_cast<uint8_t>(
+                               static_cast<int>(static_cast<float>(dark.g) * k + static_cast<float>(light.g) * x));
+                           p.b = static_cast<uint8_t>(
+                               static_cast<int>(static_cast<float>(dark.b) * k + static_cast<float>(light.b) * x));
+                       });
 }
 
 void shiftHueImage(const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, float amount)
@@ -282,13 +282,13 @@ void brightnessContrastImage(SxImageRgbaBytes& image, float brightness, float co
 {
     uint8_t table[256];
     buildBrightnessContrastTable(table, brightness, contrast);
-    forEachPixel(image,
-                 [&](SxPixel& p)
-                 {
-                     p.r = table[p.r];
-                     p.g = table[p.g];
-                     p.b = table[p.b];
-                 });
+    forEachTintedPixel(image,
+                       [&](SxPixel& p)
+                       {
+                           p.r = table[p.r];
+                           p.g = table[p.g];
+                           p.b = table[p.b];
+                       });
 }
 
 void adjustColours(SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, float brightness, float contrast,

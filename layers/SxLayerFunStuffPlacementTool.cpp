@@ -5,13 +5,14 @@
 #include "layers/LayerManager.h"
 #include "layers/LayerSelectionPanel.h"
 #include "widgets/SxAppHost.h"
+#include "widgets/SxKitColours.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-const juce::Colour handleGrey(128, 128, 128);
+using SxKitColours::handleGrey;
 
 void discs(juce::Graphics& g, const std::vector<juce::Point<float>>& points)
 {

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache clang-format
+  build-essential cmake ninja-build pkg-config ccache clang-format lld
   juce-modules-source libxcursor-dev libcurl4-openssl-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libtiff-dev libjpeg-dev libpng-dev zlib1g-dev libsqlite3-dev libexpat1-dev libgif-dev

@@ -40,15 +40,6 @@ uint8_t toByte(float value)
     return uint8_t(std::clamp(value * 255.0f + 0.5f, 0.0f, 255.0f));
 }
 
-bool hasPixels(const SxImageAlphaByte* image)
-{
-    return image != nullptr && image->data != nullptr && image->width > 0 && image->height > 0;
-}
-
-bool hasPixels(const SxImageRgbaBytes* image)
-{
-    return image != nullptr && image->data != nullptr && image->width > 0 && image->height > 0;
-}
 } // namespace
 
 std::unique_ptr<uint8_t[]> makeCharcoalCanvasField(const CharcoalFieldSources& sources, int width, int height,

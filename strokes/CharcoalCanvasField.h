@@ -11,6 +11,12 @@
 class SxImageAlphaByte;
 class SxImageRgbaBytes;
 
+/** True when the image exists and holds at least one pixel. */
+template <typename Image> bool hasPixels(const Image* image) noexcept
+{
+    return image != nullptr && image->data != nullptr && image->width > 0 && image->height > 0;
+}
+
 /** The paper and photo of a charcoal pass and how they lie over the canvas. */
 struct CharcoalFieldSources
 {

@@ -18,8 +18,8 @@
 
 namespace
 {
-constexpr GLenum atlasTextureUnit = GL_TEXTURE4;
-constexpr int atlasTextureUnitIndex = 4;
+constexpr GLenum spriteAtlasTextureUnit = GL_TEXTURE4;
+constexpr int spriteAtlasTextureUnitIndex = 4;
 
 /** The list positions a pass draws. */
 void listRange(size_t count, float startFraction, float endFraction, size_t& first, size_t& end)
@@ -76,7 +76,7 @@ bool SpriteRenderer::buildProgram(const std::vector<const char*>& attributes)
 void SpriteRenderer::uploadAtlasTexture(bool alphaOnly)
 {
     GLuint texture = 0;
-    glActiveTexture(atlasTextureUnit);
+    glActiveTexture(spriteAtlasTextureUnit);
     glGenTextures(1, &texture);
     atlasTexture = int(texture);
     if (sheet != nullptr)
@@ -139,10 +139,10 @@ SpriteRenderer::SpriteDrawLocations SpriteRenderer::beginSpriteDraw(const SxImag
     program->use();
     glUniform1i(program->getUniformLocation("u_do_use_grey_scale"), colourMode ? 1 : 0);
     glUniformMatrix4fv(program->getUniformLocation("u_projection_mat"), 1, GL_FALSE, projection.m);
-    glActiveTexture(atlasTextureUnit);
+    glActiveTexture(spriteAtlasTextureUnit);
     glBindTexture(GL_TEXTURE_2D, GLuint(atlasTexture));
     at.textureUniform = program->getUniformLocation("u_texture");
-    glUniform1i(at.textureUniform, atlasTextureUnitIndex);
+    glUniform1i(at.textureUniform, spriteAtlasTextureUnitIndex);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
     glUniform2f(program->getUniformLocation("u_resolution"), float(canvas.width), float(canvas.height));

@@ -13,10 +13,6 @@ namespace
 constexpr GLenum fieldTextureUnit = GL_TEXTURE2;
 constexpr int fieldTextureUnitIndex = 2;
 
-bool hasPixels(const SxImageRgbaBytes* image)
-{
-    return image != nullptr && image->data != nullptr && image->width > 0 && image->height > 0;
-}
 } // namespace
 
 SpriteRendererCharcoal::SpriteRendererCharcoal(SpriteSheet* spriteSheet, const SxImageAlphaByte* paper,

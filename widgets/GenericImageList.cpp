@@ -7,11 +7,12 @@
 #include "widgets/SxColorComponents.h"
 #include "widgets/SxImageComponents.h"
 #include "widgets/SxInterfaceArt.h"
+#include "widgets/SxKitColours.h"
 
 namespace
 {
-const juce::Colour none(0x00000000);
-const juce::Colour captionWhite(250, 250, 250);
+using SxKitColours::captionWhite;
+using SxKitColours::none;
 const juce::String closeSettingKey("shouldCloseImageList");
 
 juce::Image cachedPicture(const juce::String& key, const std::function<juce::Image()>& load)

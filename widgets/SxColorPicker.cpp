@@ -2,12 +2,13 @@
 
 #include "widgets/SxAppHost.h"
 #include "widgets/SxInterfaceArt.h"
+#include "widgets/SxKitColours.h"
 
 namespace
 {
 constexpr int plainSelectorFlags =
     juce::ColourSelector::showColourAtTop | juce::ColourSelector::showSliders | juce::ColourSelector::showColourspace;
-const juce::Colour captionWhite(250, 250, 250);
+using SxKitColours::captionWhite;
 
 void detach(juce::Component& component)
 {
@@ -225,7 +226,7 @@ void SxColorPicker::openDialogPanel()
     mDialogPanel->addAndMakeVisible(mDoneButton.get());
     mDoneButton->setSize(w, h);
     mDoneButton->setName("sxAlertDoneButton");
-    const juce::Colour none(0x00000000);
+    using SxKitColours::none;
     mDoneButton->setImages(false, true, true, normal, 0.9f, none, normal, 1.0f, none, down, 1.0f, none, 0.0f);
     sx::setBounds(*mDoneButton, "(parent.width / 2) - (width / 2), parent.height - " + juce::String(h) +
                                     " - 36, left + " + juce::String(w) + ", top + " + juce::String(h));

@@ -7,10 +7,11 @@
 #include "foundation/SxSmartPtr.h"
 #include "widgets/SxColorComponents.h"
 #include "widgets/SxInterfaceArt.h"
+#include "widgets/SxKitColours.h"
 
 namespace
 {
-const juce::Colour none(0x00000000);
+using SxKitColours::none;
 const int thumbnailSize = 200;
 const int fitSize = 300;
 

@@ -1,10 +1,11 @@
 #include "widgets/SxDialogs.h"
 
 #include "widgets/SxAppHost.h"
+#include "widgets/SxKitColours.h"
 
 namespace
 {
-const juce::Colour captionWhite(250, 250, 250);
+using SxKitColours::captionWhite;
 
 SxPixel argb(juce::uint32 colour)
 {

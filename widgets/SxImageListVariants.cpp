@@ -3,12 +3,13 @@
 #include "widgets/SxAppHost.h"
 #include "widgets/SxColorComponents.h"
 #include "widgets/SxInterfaceArt.h"
+#include "widgets/SxKitColours.h"
 #include "widgets/SxOwnedParts.h"
 #include "widgets/SxPanelComponent.h"
 
 namespace
 {
-const juce::Colour none(0x00000000);
+using SxKitColours::none;
 } // namespace
 
 //==============================================================================

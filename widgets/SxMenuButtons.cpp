@@ -2,11 +2,12 @@
 
 #include "widgets/SxAppHost.h"
 #include "widgets/SxInterfaceArt.h"
+#include "widgets/SxKitColours.h"
 
 namespace
 {
 const juce::Colour noOverlay(0x00000000);
-const juce::Colour captionWhite(250, 250, 250);
+using SxKitColours::captionWhite;
 } // namespace
 
 //==============================================================================

@@ -2,10 +2,11 @@
 
 #include "widgets/SxAppHost.h"
 #include "widgets/SxInterfaceArt.h"
+#include "widgets/SxKitColours.h"
 
 namespace
 {
-const juce::Colour none(0x00000000);
+using SxKitColours::none;
 }
 
 SxPopoverComboBox::SxPopoverComboBox(const juce::String& name, int listWidth, int maxListHeight, bool verticalOnly)

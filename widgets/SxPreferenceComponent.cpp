@@ -2,11 +2,12 @@
 
 #include "widgets/SxAppHost.h"
 #include "widgets/SxInterfaceArt.h"
+#include "widgets/SxKitColours.h"
 
 namespace
 {
-const juce::Colour captionWhite(250, 250, 250);
-const juce::Colour none(0x00000000);
+using SxKitColours::captionWhite;
+using SxKitColours::none;
 
 juce::PropertiesFile* settings()
 {

@@ -2,10 +2,11 @@
 
 #include "widgets/SxAppHost.h"
 #include "widgets/SxInterfaceArt.h"
+#include "widgets/SxKitColours.h"
 
 namespace
 {
-const juce::Colour none(0x00000000);
+using SxKitColours::none;
 // The panel, while open, reaches from below the top bar down to the preset column.
 const juce::String openBounds("parent.width - 256, 34, left + 256 + 50, top + presetControlComponent.top - top + 1");
 const juce::String parkedBounds("parent.width + 1, 0, left + parent.width + 50, top+parent.height");

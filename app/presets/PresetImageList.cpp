@@ -17,14 +17,11 @@ const char* const favouritesKey = "presetFavString";
 const char* const favouriteProperty = "favourite";
 constexpr int fadeMilliseconds = 300;
 
-GenericAppComponent* app()
-{
-    return GenericAppComponent::getInstance();
-}
-
 juce::File applicationFolder()
 {
-    const juce::String name = app() != nullptr ? app()->getAppName() : juce::String("Tamsor");
+    const juce::String name = GenericAppComponent::getInstance() != nullptr
+                                  ? GenericAppComponent::getInstance()->getAppName()
+                                  : juce::String("Tamsor");
     return platform::roamingAppDataFolder().getChildFile(name);
 }
 
@@ -55,14 +52,15 @@ void setButtonArt(juce::ImageButton& button, const juce::String& artName)
 PresetImageList::PresetImageList(const juce::String& folderName, bool vertical)
     : mFolderName(folderName), mVertical(vertical)
 {
-    if (auto* settings = app() != nullptr ? app()->getSettings() : nullptr)
+    if (auto* settings =
+            GenericAppComponent::getInstance() != nullptr ? GenericAppComponent::getInstance()->getSettings() : nullptr)
         mFavourites = presets::parseFavourites(settings->getValue(favouritesKey));
 }
 
 PresetImageList::~PresetImageList()
 {
     mAnimator.cancelAllAnimations(false);
-    if (auto* component = app(); component != nullptr && isCurrentlyModal(false))
+    if (auto* component = GenericAppComponent::getInstance(); component != nullptr && isCurrentlyModal(false))
         component->removeModalChild(this);
 }
 
@@ -70,7 +68,7 @@ PresetImageList::~PresetImageList()
 juce::File PresetImageList::getEffectPresetFolder(const juce::String& subFolder) const
 {
     auto folder = applicationFolder().getChildFile(presets::effectPresetFolderName);
-    if (app() == nullptr || !app()->isLayerBased())
+    if (GenericAppComponent::getInstance() == nullptr || !GenericAppComponent::getInstance()->isLayerBased())
         folder = folder.getChildFile(mFolderName);
     return withSubFolder(folder, subFolder);
 }
@@ -103,7 +101,7 @@ juce::Array<juce::File> PresetImageList::findLayerThumbnailFiles(const juce::Str
 juce::Array<juce::File> PresetImageList::getPresetFiles() const
 {
     auto files = findEffectPresetFiles({});
-    if (app() != nullptr && app()->isLayerBased())
+    if (GenericAppComponent::getInstance() != nullptr && GenericAppComponent::getInstance()->isLayerBased())
         files.addArray(findLayerPresetFiles({}));
     presets::sortPresetFiles(files);
     return files;
@@ -128,7 +126,8 @@ juce::Component* PresetImageList::getSelectionFrame() const
 
 bool PresetImageList::hasPicture() const
 {
-    return app() != nullptr && app()->getWorkingImage() != nullptr;
+    return GenericAppComponent::getInstance() != nullptr &&
+           GenericAppComponent::getInstance()->getWorkingImage() != nullptr;
 }
 
 void PresetImageList::rebuild()
@@ -147,7 +146,8 @@ void PresetImageList::rebuild()
         mSelectionFrame = nullptr;
     }
 
-    const bool layered = app() != nullptr && app()->isLayerBased();
+    const bool layered =
+        GenericAppComponent::getInstance() != nullptr && GenericAppComponent::getInstance()->isLayerBased();
     mPresetFiles = findEffectPresetFiles({});
     mThumbnailFiles = findEffectThumbnailFiles({});
     mLayerPresetFiles.clear();
@@ -337,8 +337,8 @@ void PresetImageList::toggleEditMode()
     if (!mEditMode)
     {
         mEditMode = true;
-        if (app() != nullptr)
-            app()->showModalChild(*this, 0);
+        if (GenericAppComponent::getInstance() != nullptr)
+            GenericAppComponent::getInstance()->showModalChild(*this, 0);
         for (auto* icon : mDeleteIcons)
         {
             fadeTo(mAnimator, icon, 1.0f);
@@ -356,8 +356,8 @@ void PresetImageList::toggleEditMode()
     }
 
     mEditMode = false;
-    if (app() != nullptr)
-        app()->removeModalChild(this);
+    if (GenericAppComponent::getInstance() != nullptr)
+        GenericAppComponent::getInstance()->removeModalChild(this);
     for (auto* icon : mDeleteIcons)
     {
         fadeTo(mAnimator, icon, 0.0f);
@@ -377,7 +377,8 @@ void PresetImageList::toggleEditMode()
 
 void PresetImageList::saveFavourites()
 {
-    auto* settings = app() != nullptr ? app()->getSettings() : nullptr;
+    auto* settings =
+        GenericAppComponent::getInstance() != nullptr ? GenericAppComponent::getInstance()->getSettings() : nullptr;
     if (settings == nullptr)
         return;
     settings->setValue(favouritesKey, presets::formatFavourites(mFavourites));
@@ -404,8 +405,8 @@ void PresetImageList::deletePreset(int index)
     {
         // Delete mode ends with the last preset: the next preset must not come with its icons on.
         mShowDelete = false;
-        if (app() != nullptr)
-            app()->removeModalChild(this);
+        if (GenericAppComponent::getInstance() != nullptr)
+            GenericAppComponent::getInstance()->removeModalChild(this);
     }
 }
 
@@ -424,8 +425,8 @@ void PresetImageList::toggleFavourite(int index, juce::ImageButton& star)
     mFavouritesChanged = true;
     mIgnoreMouseUp = true;
     saveFavourites();
-    if (mDeleteIcons.isEmpty() && app() != nullptr)
-        app()->removeModalChild(this);
+    if (mDeleteIcons.isEmpty() && GenericAppComponent::getInstance() != nullptr)
+        GenericAppComponent::getInstance()->removeModalChild(this);
 }
 
 void PresetImageList::buttonClicked(juce::Button* button)

@@ -15,11 +15,6 @@ namespace
 const char* const openedKey = "PresetManagerOpened";
 const char* const upArrowBounds = "0, parent.height - 33, left + 41, top + 30";
 
-GenericAppComponent* app()
-{
-    return GenericAppComponent::getInstance();
-}
-
 juce::String stripExpression(const char* head)
 {
     return juce::String(head) + juce::String(PresetManager::stripHeight);
@@ -56,7 +51,9 @@ PresetManager::~PresetManager()
 //==================================================================================================
 juce::File PresetManager::getPresetsRootFolder() const
 {
-    const juce::String name = app() != nullptr ? app()->getAppName() : juce::String("Tamsor");
+    const juce::String name = GenericAppComponent::getInstance() != nullptr
+                                  ? GenericAppComponent::getInstance()->getAppName()
+                                  : juce::String("Tamsor");
     return platform::roamingAppDataFolder().getChildFile(name).getChildFile(presets::effectPresetFolderName);
 }
 
@@ -67,9 +64,12 @@ juce::File PresetManager::getLayerPresetFolder() const
 
 juce::File PresetManager::getCurrentPresetFolder() const
 {
-    if (app() == nullptr || app()->isLayerBased() || mImageList == nullptr)
+    if (GenericAppComponent::getInstance() == nullptr || GenericAppComponent::getInstance()->isLayerBased() ||
+        mImageList == nullptr)
         return getPresetsRootFolder();
-    auto* layer = app()->getLayerManager() != nullptr ? app()->getLayerManager()->getSelectedLayer() : nullptr;
+    auto* layer = GenericAppComponent::getInstance()->getLayerManager() != nullptr
+                      ? GenericAppComponent::getInstance()->getLayerManager()->getSelectedLayer()
+                      : nullptr;
     return layer != nullptr ? getPresetsRootFolder().getChildFile(layer->getTypeName()) : getPresetsRootFolder();
 }
 
@@ -82,8 +82,8 @@ juce::File PresetManagerCategory::getCurrentPresetFolder() const
 juce::StringArray PresetManager::getTileNames() const
 {
     juce::StringArray names;
-    if (app() != nullptr)
-        if (auto* category = app()->getEffectList().current())
+    if (GenericAppComponent::getInstance() != nullptr)
+        if (auto* category = GenericAppComponent::getInstance()->getEffectList().current())
             for (auto* prototype : category->effects)
                 names.add(prototype->getTypeName());
     return names;
@@ -98,8 +98,10 @@ bool PresetManager::hasAppSelection() const
 {
     if (mCallback == nullptr || mCallback->getAppNames().size() < 2)
         return false;
-    return app() == nullptr ||
-           (!app()->isHostType(hostPhotoshop) && !app()->isHostType(hostPaintShop) && !app()->isHostType(hostPhotoApp));
+    return GenericAppComponent::getInstance() == nullptr ||
+           (!GenericAppComponent::getInstance()->isHostType(hostPhotoshop) &&
+            !GenericAppComponent::getInstance()->isHostType(hostPaintShop) &&
+            !GenericAppComponent::getInstance()->isHostType(hostPhotoApp));
 }
 
 juce::Component* PresetManager::findPart(const juce::String& name) const
@@ -138,8 +140,8 @@ void PresetManager::build()
 {
     if (mImageList != nullptr && mTileController != nullptr)
     {
-        if (!isCategoryForm() && app() != nullptr)
-            if (auto* category = app()->getEffectList().current())
+        if (!isCategoryForm() && GenericAppComponent::getInstance() != nullptr)
+            if (auto* category = GenericAppComponent::getInstance()->getEffectList().current())
                 if (auto* prototype = category->effects[mTileController->getSelectedIndex()])
                     mImageList->setFolderName(prototype->getTypeName());
         mImageList->rebuild();
@@ -243,7 +245,7 @@ void PresetManager::build()
     }
     else if (!isCategoryForm())
     {
-        if (app() != nullptr && app()->isLayerBased())
+        if (GenericAppComponent::getInstance() != nullptr && GenericAppComponent::getInstance()->isLayerBased())
         {
             scrollerParent->setVisible(false);
             auto* label = new SxLabel("presetsLabel", "PRESETS");
@@ -395,8 +397,8 @@ void PresetManager::selectTile(int index)
     if (mImageList == nullptr || mTileController == nullptr)
         build();
     mTileController->selectTile(index);
-    if (app() != nullptr)
-        if (auto* category = app()->getEffectList().current())
+    if (GenericAppComponent::getInstance() != nullptr)
+        if (auto* category = GenericAppComponent::getInstance()->getEffectList().current())
             if (auto* prototype = category->effects[index])
                 mImageList->setFolderName(prototype->getTypeName());
     mImageList->rebuild();
@@ -492,7 +494,8 @@ int PresetManager::panelHeight() const
 
 void PresetManager::storeOpenedSetting(bool opened)
 {
-    auto* settings = app() != nullptr ? app()->getSettings() : nullptr;
+    auto* settings =
+        GenericAppComponent::getInstance() != nullptr ? GenericAppComponent::getInstance()->getSettings() : nullptr;
     if (settings == nullptr)
         return;
     // Closed is stored as an empty value, which reads as false.
@@ -566,8 +569,8 @@ void PresetManager::buttonClicked(juce::Button* button)
         const auto names = mCallback->getAppNames();
         for (int i = 0; i < names.size(); ++i)
             menu.addItem(i + 1, names[i], true, false);
-        if (app() != nullptr)
-            menu.setLookAndFeel(&app()->getLookAndFeel());
+        if (GenericAppComponent::getInstance() != nullptr)
+            menu.setLookAndFeel(&GenericAppComponent::getInstance()->getLookAndFeel());
         menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(button),
                            [safe = juce::Component::SafePointer<PresetManager>(this)](int result)
                            {
@@ -581,8 +584,8 @@ void PresetManager::buttonClicked(juce::Button* button)
         slideIn();
     else if (name == "addPresetButton")
     {
-        if (app() != nullptr)
-            app()->showSavePresetDialog();
+        if (GenericAppComponent::getInstance() != nullptr)
+            GenericAppComponent::getInstance()->showSavePresetDialog();
     }
     else if (name == "removePresetButton")
     {

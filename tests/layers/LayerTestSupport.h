@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 /** Copies its input and adds one to every red byte, so the red value of a result counts the
     counting layers it went through. Saves one key of its own ("strength"). */
 class CountingLayer : public Layer
@@ -21,6 +23,9 @@ public:
     int renders = 0;
     float strength = 0.5f;
     RenderContext lastContext;
+    /** Expires with the layer: tells whether a layer is still alive without keeping its address,
+        which the allocator may hand to a new layer. */
+    std::shared_ptr<int> lifetime = std::make_shared<int>(0);
 
     juce::String getClassName() const override { return "CountingLayer"; }
     Layer* createInstance() const override { return new CountingLayer(); }
