@@ -43,8 +43,8 @@ public:
             const char* value = std::getenv(name);
             saved.push_back({name, value != nullptr ? value : "", value != nullptr});
         }
-        // The framework finds the application-data folder through HOME ("~/.config").
-        config = scratch.file(".config");
+        // Not HOME's ".config": the program must follow XDG_CONFIG_HOME.
+        config = scratch.file("config");
         runtime = scratch.file("runtime");
         config.createDirectory();
         runtime.createDirectory();

@@ -12,6 +12,7 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/CanvasEffectV2.h"
 #include "layers/Layer.h"
+#include "platform/ShellFolders.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
 #include "widgets/SxAlerts.h"
@@ -138,8 +139,7 @@ TEST(PresetApp, SavedPresetBringsTheStackBack)
     // The first start wrote the factory presets: a tile per category, the first one showing.
     auto* browser = component.getPresetManager();
     ASSERT_NE(browser, nullptr);
-    const auto root =
-        juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("Tamsor/EffectPresets");
+    const auto root = platform::roamingAppDataFolder().getChildFile("Tamsor/EffectPresets");
     const auto tiles = browser->getTileController()->getNames();
     EXPECT_EQ(tiles, presets::findPresetCategories(root));
     EXPECT_TRUE(tiles.contains("Chalk") && tiles.contains("Pastel") && tiles.contains("User Presets"));
@@ -532,9 +532,7 @@ TEST(PresetApp, CategoryTilesFromTheFolders)
     QuietApp app(
         [&]
         {
-            root = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-                       .getChildFile("Tamsor")
-                       .getChildFile("EffectPresets");
+            root = platform::roamingAppDataFolder().getChildFile("Tamsor").getChildFile("EffectPresets");
             for (const char* name : {"Pencil", "chalk", "Charcoal 2"})
                 root.getChildFile(name).createDirectory();
         });
@@ -578,9 +576,7 @@ TEST(PresetApp, TileArrowsShowWhereTheStripGoesOn)
     QuietApp app(
         []
         {
-            const auto root = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-                                  .getChildFile("Tamsor")
-                                  .getChildFile("EffectPresets");
+            const auto root = platform::roamingAppDataFolder().getChildFile("Tamsor").getChildFile("EffectPresets");
             for (int i = 1; i <= 14; ++i)
                 root.getChildFile("Category " + juce::String(i)).createDirectory();
         });
