@@ -133,14 +133,18 @@ void GenericAppComponent::buildInterface()
     }
 
     const bool manualRedraw = settings != nullptr && settings->getBoolValue("manualRedraw", false);
-    mRenderingModeCheckbox = mInterfaceParts.make<SxCheckbox>("renderingModeCheckbox", juce::String(), this);
+    // Its caption says what it switches: the box alone told nothing.
+    mRenderingModeCheckbox = mInterfaceParts.make<SxCheckbox>("renderingModeCheckbox", "Manual Render", this);
     mRenderingModeCheckbox->setComponentID("renderingModeCheckbox");
     mRenderingModeCheckbox->getCaptionLabel().setColour(juce::Label::textColourId, juce::Colour(154, 155, 157));
     mRenderingModeCheckbox->getBoxButton().setTooltip(
         "Controls how rendering is handled. Automatically render when you make a change or manual updating by "
         "hitting the 'Render' button.");
     mRenderingModeCheckbox->setChecked(manualRedraw);
-    addChild(mRenderingModeCheckbox, "savePhotoButton.right + 20, 4, left + 30, top + 24");
+    mRenderingModeCheckbox->setSize(30, 24);
+    mRenderingModeCheckbox->fitWidthToCaption();
+    addChild(mRenderingModeCheckbox, "savePhotoButton.right + 20, 4, left + " +
+                                         juce::String(mRenderingModeCheckbox->getWidth()) + ", top + 24");
 
     mRenderButton = mInterfaceParts.make<SxRoundRectangleButton>(
         "renderButton", "Render", "Render the project. (Ctrl/Cmd R)", 3, SxPixel::fromPacked(opaque(69, 69, 69)),
@@ -282,6 +286,7 @@ void GenericAppComponent::buildInterface()
                           "Randomizes the settings. This feature keeps the chosen 'Style' and varies the adjust "
                           "settings.");
         mRandomizeEffectButton->setAlwaysOnTop(true);
+        mRandomizeEffectButton->addListener(this);
         mEffectControlPanel->addAndMakeVisible(mRandomizeEffectButton);
         sx::setBounds(*mRandomizeEffectButton, "parent.width - 50, -7, left + 44, top + 44");
         if (auto* category = mEffectList.current(); category != nullptr && category->effects.size() == 1)

@@ -57,9 +57,25 @@ TEST(Preferences, DefaultsAndEachControlWritesItsKeyAtOnce)
     EXPECT_EQ(component.getTooltipWindow(), nullptr) << "deleted at once";
     EXPECT_EQ(savedSetting(program.folders, "showToolTips"), "0");
 
-    // Done: the page goes and the top bar comes back.
+    // Done: the page slides up out of sight (a second click meanwhile changes nothing), then goes and
+    // the top bar comes back.
+    const int shownY = page->getY();
     page->getDoneButton().triggerClick();
-    ASSERT_TRUE(widgets_test::pumpUntil([&] { return component.getPreferencePage() == nullptr; }));
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return page->getY() < shownY; }));
+    component.closePreferences();
+    int highestY = shownY;
+    ASSERT_TRUE(widgets_test::pumpUntil(
+        [&]
+        {
+            if (auto* leaving = component.getPreferencePage())
+            {
+                EXPECT_TRUE(leaving->isCurrentlyModal(false)) << "modal until it has left";
+                highestY = std::min(highestY, leaving->getY());
+                return false;
+            }
+            return true;
+        }));
+    EXPECT_LT(highestY, shownY - 150) << "moved up by nearly its height and 47 pixels";
     EXPECT_TRUE(component.areControlsEnabled());
     EXPECT_EQ(component.findChildById("preferenceDialog"), nullptr);
 }
