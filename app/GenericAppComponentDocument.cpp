@@ -369,7 +369,7 @@ juce::String saveProblemText(const juce::File& target)
     const auto folder = target.getParentDirectory();
     juce::String reason = "writing it failed; the disk may be full";
     if (!folder.isDirectory())
-        reason = "its folder " + folder.getFullPathName() + " does not exist";
+        reason = "its folder " + folder.getFullPathName() + " does not exist or is no folder";
     else if (!folder.hasWriteAccess())
         reason = "its folder cannot be written to";
     return "The picture could not be saved as \"" + target.getFullPathName() + "\": " + reason + ".";

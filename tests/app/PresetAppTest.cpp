@@ -19,6 +19,10 @@
 #include "widgets/SxCallOutBox.h"
 #include "widgets/SxDialogs.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+
 using app_test::chooseUserPresets;
 using app_test::RealOpens;
 using app_test::RecordingComponent;
@@ -599,4 +603,64 @@ TEST(PresetApp, TileArrowsShowWhereTheStripGoesOn)
 
     // A strip wider than its frame fills it (one that fits is centred: the other tests' browser).
     EXPECT_EQ(browser.getTileScroller()->getBounds(), browser.findPart("scrollerParent")->getLocalBounds());
+}
+
+namespace
+{
+double relativeLuminance(juce::Colour colour)
+{
+    const auto channel = [](juce::uint8 value)
+    {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.getRed()) + 0.7152 * channel(colour.getGreen()) + 0.0722 * channel(colour.getBlue());
+}
+
+/** The contrast of a caption as drawn: its tile's colour (the commonest in the caption's box)
+    against the pixel that differs from it most (the text's core). */
+double drawnCaptionContrast(const juce::Image& picture, juce::Rectangle<int> captionBox)
+{
+    std::map<juce::uint32, int> counts;
+    for (int y = captionBox.getY(); y < captionBox.getBottom(); ++y)
+        for (int x = captionBox.getX(); x < captionBox.getRight(); ++x)
+            ++counts[picture.getPixelAt(x, y).getARGB()];
+    const auto commonest = std::max_element(counts.begin(), counts.end(),
+                                            [](const auto& a, const auto& b) { return a.second < b.second; });
+    const double tile = relativeLuminance(juce::Colour(commonest->first));
+    double text = tile;
+    for (const auto& [argb, count] : counts)
+        if (std::abs(relativeLuminance(juce::Colour(argb)) - tile) > std::abs(text - tile))
+            text = relativeLuminance(juce::Colour(argb));
+    return (std::max(text, tile) + 0.05) / (std::min(text, tile) + 0.05);
+}
+} // namespace
+
+TEST(PresetApp, CategoryTabsStayLegibleWhileTheBrowserIsSwitchedOff)
+{
+    ScratchUserFolders folders;
+    RunningApp running;
+    ASSERT_TRUE(running.waitForStartUp());
+    auto& browser = *running.component().getPresetManager();
+    ASSERT_TRUE(pumpUntil([&] { return app_test::browserSettled(browser); }, 10000));
+    // No photo yet: the browser is switched off, as during a render.
+    ASSERT_FALSE(browser.isEnabled());
+    auto& tiles = *browser.getTileController();
+    const auto picture = tiles.createComponentSnapshot(tiles.getLocalBounds());
+    EXPECT_TRUE(test_support::writeSnapshot(picture, "app_category_tabs_disabled.png"));
+    int measured = 0;
+    for (int i = 0; i < tiles.getNumTiles(); ++i)
+    {
+        auto* tile = tiles.getTile(i);
+        auto* caption = tile->findChildWithID("SxTiledButtonsLabel");
+        ASSERT_NE(caption, nullptr);
+        const auto box = tiles.getLocalArea(caption, caption->getLocalBounds())
+                             .getIntersection(tiles.getLocalArea(tile, tile->getLocalBounds()))
+                             .getIntersection(tiles.getLocalBounds());
+        if (box.getWidth() < 20)
+            continue; // scrolled out of the strip
+        ++measured;
+        EXPECT_GE(drawnCaptionContrast(picture, box), 3.0) << tiles.getNames()[i];
+    }
+    EXPECT_GE(measured, 3);
 }
