@@ -427,7 +427,9 @@ bool GenericAppComponent::writePicture(const SxImageRgbaBytes& result, const juc
             else
                 written = SxJPEGImageFormat().writeImageToStream(picture, stream);
             stream.flush();
-            written = written && !stream.getStatus().failed();
+            // The stream reports a short write (a full disk) nowhere: the bytes on disk tell.
+            written = written && !stream.getStatus().failed() &&
+                      partial.getFile().getSize() == (juce::int64)stream.getPosition();
         }
     }
     return finish(written);

@@ -133,18 +133,20 @@ void GenericAppComponent::buildInterface()
     }
 
     const bool manualRedraw = settings != nullptr && settings->getBoolValue("manualRedraw", false);
-    // Its caption says what it switches: the box alone told nothing.
-    mRenderingModeCheckbox = mInterfaceParts.make<SxCheckbox>("renderingModeCheckbox", "Manual Render", this);
+    // Its caption says what it switches: the box alone told nothing. (Room is short: the Render
+    // button that shows beside it must clear the tool buttons.)
+    mRenderingModeCheckbox = mInterfaceParts.make<SxCheckbox>("renderingModeCheckbox", "Manual", this);
     mRenderingModeCheckbox->setComponentID("renderingModeCheckbox");
     mRenderingModeCheckbox->getCaptionLabel().setColour(juce::Label::textColourId, juce::Colour(154, 155, 157));
     mRenderingModeCheckbox->getBoxButton().setTooltip(
         "Controls how rendering is handled. Automatically render when you make a change or manual updating by "
         "hitting the 'Render' button.");
     mRenderingModeCheckbox->setChecked(manualRedraw);
-    mRenderingModeCheckbox->setSize(30, 24);
-    mRenderingModeCheckbox->fitWidthToCaption();
-    addChild(mRenderingModeCheckbox, "savePhotoButton.right + 20, 4, left + " +
-                                         juce::String(mRenderingModeCheckbox->getWidth()) + ", top + 24");
+    const auto& caption = mRenderingModeCheckbox->getCaptionLabel();
+    const int checkboxWidth =
+        24 + 1 + caption.getFont().getStringWidth(caption.getText()) + caption.getBorderSize().getLeftAndRight() + 2;
+    addChild(mRenderingModeCheckbox,
+             "savePhotoButton.right + 20, 4, left + " + juce::String(checkboxWidth) + ", top + 24");
 
     mRenderButton = mInterfaceParts.make<SxRoundRectangleButton>(
         "renderButton", "Render", "Render the project. (Ctrl/Cmd R)", 3, SxPixel::fromPacked(opaque(69, 69, 69)),

@@ -88,7 +88,7 @@ void GenericAppComponent::closePreferences()
 {
     // A click while the page still slides in or out is ignored.
     auto* page = mPreferencePage.getComponent();
-    if (page == nullptr || mAnimator.isAnimating(page))
+    if (page == nullptr || mAnimator.isAnimating(page) || isTimerRunning(dismissPopoverTimer))
         return;
     // It slides up out of sight, and goes once there.
     const auto bounds = page->getBounds();
@@ -102,6 +102,8 @@ void GenericAppComponent::removePreferencePage()
     auto* page = mPreferencePage.getComponent();
     if (page == nullptr)
         return;
+    // A busy machine may not have ticked the slide to its end yet.
+    mAnimator.cancelAnimation(page, true);
     removeModalChild(page);
     page->setVisible(false);
     mPreferencePage = nullptr;

@@ -426,7 +426,7 @@ TEST(Document, AFailedSaveSaysSoNamingTheFileAndLeavesAnExistingFileAsItWas)
         juce::MemoryBlock after;
         ASSERT_TRUE(existing.loadFileAsData(after));
         EXPECT_EQ(after, before) << name;
-        EXPECT_EQ(folders.scratch.findChildFiles(juce::File::findFiles, false, "*_temp*").size(), 0) << name;
+        EXPECT_EQ(folders.scratch.folder.findChildFiles(juce::File::findFiles, false, "*_temp*").size(), 0) << name;
         auto* alert = dynamic_cast<SxAlertComponent*>(findAlert(component, "saveFailedAlert"));
         ASSERT_NE(alert, nullptr) << name;
         EXPECT_TRUE(alert->getMessage().mText.contains(existing.getFullPathName())) << alert->getMessage().mText;

@@ -59,23 +59,24 @@ TEST(Preferences, DefaultsAndEachControlWritesItsKeyAtOnce)
 
     // Done: the page slides up out of sight (a second click meanwhile changes nothing), then goes and
     // the top bar comes back.
-    const int shownY = page->getY();
-    page->getDoneButton().triggerClick();
-    ASSERT_TRUE(widgets_test::pumpUntil([&] { return page->getY() < shownY; }));
-    component.closePreferences();
-    int highestY = shownY;
-    ASSERT_TRUE(widgets_test::pumpUntil(
-        [&]
+    struct Moves : juce::ComponentListener
+    {
+        void componentMovedOrResized(juce::Component& page, bool, bool) override
         {
-            if (auto* leaving = component.getPreferencePage())
-            {
-                EXPECT_TRUE(leaving->isCurrentlyModal(false)) << "modal until it has left";
-                highestY = std::min(highestY, leaving->getY());
-                return false;
-            }
-            return true;
-        }));
-    EXPECT_LT(highestY, shownY - 150) << "moved up by nearly its height and 47 pixels";
+            highestY = std::min(highestY, page.getY());
+            stillModal = stillModal && page.isCurrentlyModal(false);
+        }
+        int highestY = 0;
+        bool stillModal = true;
+    } moves;
+    const int shownY = page->getY();
+    page->addComponentListener(&moves);
+    page->getDoneButton().triggerClick();
+    ASSERT_TRUE(test_support::flushMessages());
+    component.closePreferences();
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return component.getPreferencePage() == nullptr; }));
+    EXPECT_EQ(moves.highestY, shownY - (235 + 47)) << "up by its height and 47 pixels";
+    EXPECT_TRUE(moves.stillModal) << "modal until it has left";
     EXPECT_TRUE(component.areControlsEnabled());
     EXPECT_EQ(component.findChildById("preferenceDialog"), nullptr);
 }

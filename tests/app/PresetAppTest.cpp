@@ -643,9 +643,9 @@ TEST(PresetApp, CategoryTabsStayLegibleWhileTheBrowserIsSwitchedOff)
     ASSERT_TRUE(running.waitForStartUp());
     auto& browser = *running.component().getPresetManager();
     ASSERT_TRUE(pumpUntil([&] { return app_test::browserSettled(browser); }, 10000));
-    // No photo yet: the browser is switched off, as during a render.
-    ASSERT_FALSE(browser.isEnabled());
+    // No photo yet: the category tiles are switched off, as during a render.
     auto& tiles = *browser.getTileController();
+    ASSERT_FALSE(tiles.isEnabled());
     const auto picture = tiles.createComponentSnapshot(tiles.getLocalBounds());
     EXPECT_TRUE(test_support::writeSnapshot(picture, "app_category_tabs_disabled.png"));
     int measured = 0;
