@@ -142,7 +142,9 @@ void GenericAppComponent::buildInterface()
         "Controls how rendering is handled. Automatically render when you make a change or manual updating by "
         "hitting the 'Render' button.");
     mRenderingModeCheckbox->setChecked(manualRedraw);
-    const auto& caption = mRenderingModeCheckbox->getCaptionLabel();
+    // The caption takes the whole width right of the box, which is as tall as the bar.
+    auto& caption = mRenderingModeCheckbox->getCaptionLabel();
+    sx::setBounds(caption, "parent.height + 1, 0, parent.width, parent.height");
     const int checkboxWidth =
         24 + 1 + caption.getFont().getStringWidth(caption.getText()) + caption.getBorderSize().getLeftAndRight() + 2;
     addChild(mRenderingModeCheckbox,

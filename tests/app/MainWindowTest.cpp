@@ -418,7 +418,10 @@ TEST(MainWindow, TopBarButtonsSitAroundTheCentre)
         EXPECT_EQ(checkbox->getX(), 82 + 50 + 20);
         // It says what it switches, and the Render button beside it clears the tool buttons.
         EXPECT_EQ(checkbox->getCaptionLabel().getText(), "Manual");
-        EXPECT_GT(checkbox->getWidth(), 24 + checkbox->getCaptionLabel().getFont().getStringWidth("Manual"));
+        const auto& caption = checkbox->getCaptionLabel();
+        EXPECT_GE(caption.getWidth(),
+                  caption.getFont().getStringWidth("Manual") + caption.getBorderSize().getLeftAndRight())
+            << "the caption shows whole";
         EXPECT_LE(named("renderButton")->getRight(), named("cropButton")->getX());
         auto* topBar = component.findChildById("topBar");
         EXPECT_TRUE(test_support::writeSnapshot(component.createComponentSnapshot(topBar->getBounds().withWidth(w / 2)),
