@@ -3,33 +3,21 @@
 #   ./run.sh                    opens the program (without a display: draws the sample photo)
 #   ./run.sh PHOTO OUTPUT       draws PHOTO and saves the drawing as OUTPUT (.png, .jpg or .tif)
 set -euo pipefail
-cd "$(dirname "$0")"
-root=$(pwd)
 
-if [[ $# -ne 0 && $# -ne 2 ]]; then
+if [[ $# -ne 0 && ($# -ne 2 || -z "$1" || -z "$2") ]]; then
   echo "usage: ./run.sh [PHOTO OUTPUT]" >&2
   exit 2
 fi
-
-./scripts/install-deps.sh >&2
-build_dir=build/release
-if [[ ! -f "$build_dir/build.ninja" ]]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMSOR_BUILD_TESTS=OFF >/dev/null
+# Relative paths mean the folder the user ran us in, so they are resolved before we move.
+if [[ $# -eq 2 ]]; then
+  photo=$(realpath -m -- "$1")
+  output=$(realpath -m -- "$2")
 fi
-cmake --build "$build_dir" --target Tamsor -j "${TAMSOR_JOBS:-$(nproc)}" >&2
-program="$root/$build_dir/app/Tamsor"
-
-if [[ $# -eq 0 && -n "${DISPLAY:-}" ]]; then
-  exec "$program"
-fi
-
+cd "$(dirname "$0")"
+root=$(pwd)
 if [[ $# -eq 0 ]]; then
   photo="$root/samples/citrus.jpg"
   output="$root/drawing.png"
-  echo "No display to open the program on: drawing the sample photo instead."
-else
-  photo=$(realpath -m -- "$1")
-  output=$(realpath -m -- "$2")
 fi
 
 if [[ ! -f "$photo" ]]; then
@@ -47,6 +35,22 @@ if [[ "$photo" == *,* || "$output" == *,* ]]; then
   echo "run.sh: the program separates the two paths with a comma; paths may not contain one" >&2
   exit 1
 fi
+
+./scripts/install-deps.sh >&2
+build_dir=build/release
+if [[ ! -f "$build_dir/build.ninja" ]]; then
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMSOR_BUILD_TESTS=OFF >/dev/null
+fi
+cmake --build "$build_dir" --target Tamsor -j "${TAMSOR_JOBS:-$(nproc)}" >&2
+program="$root/$build_dir/app/Tamsor"
+
+if [[ $# -eq 0 && -n "${DISPLAY:-}" ]]; then
+  exec "$program"
+fi
+if [[ $# -eq 0 ]]; then
+  echo "No display to open the program on: drawing the sample photo instead."
+fi
+
 mkdir -p "$(dirname "$output")"
 # The program never overwrites a picture: an existing output is replaced here, on request.
 rm -f -- "$output"

@@ -9,6 +9,15 @@ juce::String SxFileDialogTypes::allPatterns() const
     return patterns.joinIntoString(";");
 }
 
+juce::String SxFileDialogTypes::extensionOfType(int typeIndex) const
+{
+    if (typeIndex < 1 || typeIndex > types.size())
+        return defaultExtension;
+    const auto first = types[typeIndex - 1].patterns.upToFirstOccurrenceOf(";", false, false);
+    const auto extension = first.fromLastOccurrenceOf(".", false, false).toLowerCase();
+    return extension.isEmpty() || extension == "*" ? defaultExtension : extension;
+}
+
 juce::Array<SxFileType> imageSaveFileTypes()
 {
     juce::Array<SxFileType> types;
@@ -131,6 +140,16 @@ std::function<juce::File(const SxFileDialogRequest&)>& fileDialogTestAnswer()
     static std::function<juce::File(const SxFileDialogRequest&)> answer;
     return answer;
 }
+/** The dialog asked about the name as typed; the name written is the one with the extension: asks
+    again when that one exists. */
+bool confirmOverwrite(const juce::File& named)
+{
+    return !named.exists() ||
+           juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::WarningIcon, "File already exists",
+                                              "There's already a file called: " + named.getFullPathName() +
+                                                  "\n\nAre you sure you want to overwrite it?",
+                                              "Overwrite", "Cancel");
+}
 } // namespace
 
 void setFileDialogTestAnswer(std::function<juce::File(const SxFileDialogRequest&)> answer)
@@ -159,14 +178,83 @@ juce::File browseForFile(const juce::String& title, const juce::File& start, con
         return {};
     if (!saving)
         return chooser.getResult();
-    // The dialog asked about the name as typed; the name written is the one with the extension.
     const juce::File typed = chooser.getResult();
     const juce::File named = withDefaultExtension(typed, defaultExtension);
-    if (named != typed && named.exists() &&
-        !juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::WarningIcon, "File already exists",
-                                            "There's already a file called: " + named.getFullPathName() +
-                                                "\n\nAre you sure you want to overwrite it?",
-                                            "Overwrite", "Cancel"))
+    if (named != typed && !confirmOverwrite(named))
+        return {};
+    return named;
+}
+
+SxSaveTypeChooser::SxSaveTypeChooser(const SxFileDialogTypes& types) : mTypes(types)
+{
+    setComponentID("saveTypeChooser");
+    mCaption.setText("Save as type:", juce::dontSendNotification);
+    addAndMakeVisible(mCaption);
+    mTypeBox.setComponentID("saveTypeBox");
+    for (int i = 0; i < mTypes.types.size(); ++i)
+        mTypeBox.addItem(mTypes.types[i].description, i + 1);
+    mTypeBox.setSelectedId(juce::jlimit(1, juce::jmax(1, mTypes.types.size()), mTypes.typeIndex),
+                           juce::dontSendNotification);
+    mTypeBox.onChange = [this] { typeChanged(); };
+    addAndMakeVisible(mTypeBox);
+}
+
+void SxSaveTypeChooser::attachTo(juce::FileBrowserComponent& browser)
+{
+    mBrowser = &browser;
+    typeChanged();
+}
+
+void SxSaveTypeChooser::chooseType(int typeIndex)
+{
+    mTypeBox.setSelectedId(typeIndex, juce::sendNotificationSync);
+}
+
+void SxSaveTypeChooser::resized()
+{
+    const auto area = getLocalBounds().reduced(8, 0);
+    mCaption.setBounds(area.withHeight(24));
+    mTypeBox.setBounds(area.withY(26).withHeight(26));
+}
+
+void SxSaveTypeChooser::typeChanged()
+{
+    const int index = getChosenType();
+    if (index < 1 || index > mTypes.types.size())
+        return;
+    mFilter = std::make_unique<juce::WildcardFileFilter>(mTypes.types[index - 1].patterns, "*",
+                                                         mTypes.types[index - 1].description);
+    if (mBrowser == nullptr)
+        return;
+    mBrowser->setFileFilter(mFilter.get());
+    // A name typed with another type's extension takes the chosen one's, as the system dialogs do.
+    const auto name = mBrowser->getSelectedFile(0).getFileName();
+    const auto extension = juce::File(name).getFileExtension().toLowerCase();
+    if (name.isNotEmpty() && extension.isNotEmpty() &&
+        imageOpenFileTypes()[0].patterns.containsIgnoreCase("*" + extension + ";"))
+        mBrowser->setFileName(juce::File(name).getFileNameWithoutExtension() + "." + chosenExtension());
+}
+
+juce::File browseForFileToSave(const juce::String& title, const juce::File& start, const SxFileDialogTypes& types)
+{
+    if (const auto& answer = fileDialogTestAnswer())
+        return withDefaultExtension(answer({title, start, types.allPatterns(), true}),
+                                    types.extensionOfType(types.typeIndex));
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        return browseForFile(title, start, types.allPatterns(), true, true, types.extensionOfType(types.typeIndex));
+
+    // The framework's own dialog: as its file chooser builds it, with the type choice beside the list.
+    SxSaveTypeChooser typeChooser(types);
+    juce::FileBrowserComponent browser(juce::FileBrowserComponent::saveMode |
+                                           juce::FileBrowserComponent::canSelectFiles,
+                                       start, nullptr, &typeChooser);
+    typeChooser.attachTo(browser);
+    juce::FileChooserDialogBox box(title, {}, browser, true, browser.findColour(juce::AlertWindow::backgroundColourId));
+    if (!box.show())
+        return {};
+    const juce::File typed = browser.getSelectedFile(0);
+    const juce::File named = withDefaultExtension(typed, typeChooser.chosenExtension());
+    if (named != typed && !confirmOverwrite(named))
         return {};
     return named;
 }
@@ -174,8 +262,7 @@ juce::File browseForFile(const juce::String& title, const juce::File& start, con
 juce::File browseForImageSaveFile(const juce::File& defaultFile)
 {
     const juce::String pattern = "*.jpg;*.jpeg;*.png;*.tif";
-    const auto types = chooseFileDialogTypes(true, defaultFile, pattern);
-    return browseForFile("Save Image Location", defaultFile, types.allPatterns(), true, false, types.defaultExtension);
+    return browseForFileToSave("Save Image Location", defaultFile, chooseFileDialogTypes(true, defaultFile, pattern));
 }
 
 juce::File browseForImageToOpen()

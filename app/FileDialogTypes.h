@@ -24,6 +24,8 @@ struct SxFileDialogTypes
 
     /** Every pattern of the list, joined with ';' (what the framework's own dialog filters by). */
     juce::String allPatterns() const;
+    /** The extension (no dot) of the 1-based entry's first pattern: "jpg", "png", "tiff". */
+    juce::String extensionOfType(int typeIndex) const;
 };
 
 /** "JPG", "PNG", "TIFF". */
@@ -69,9 +71,42 @@ struct SxFileDialogRequest
     Tests only; an empty function ends it. */
 void setFileDialogTestAnswer(std::function<juce::File(const SxFileDialogRequest&)> answer);
 
-/** The framework's own (non-native) save dialog "Save Image Location" for pictures, starting at
-    `defaultFile`, asking before it overwrites. An empty file when cancelled. Message thread. */
+/** A save dialog offering `types` by name with their preselected entry; a name saved without an
+    extension gets the extension of the type chosen last. The system's dialog where the desktop has
+    one (it takes the preselected type's extension); else the framework's own, with the type choice
+    beside its file list. The choice, or an empty file when cancelled. Message thread. */
+juce::File browseForFileToSave(const juce::String& title, const juce::File& start, const SxFileDialogTypes& types);
+
+/** The save dialog "Save Image Location" for pictures: JPG, PNG and TIFF by name, the type of
+    `defaultFile` preselected, asking before it overwrites. An empty file when cancelled. */
 juce::File browseForImageSaveFile(const juce::File& defaultFile);
+
+/** Beside the framework's save dialog's file list: the file types by name. The choice filters the
+    list and turns the extension of the name being typed into the type's. */
+class SxSaveTypeChooser : public juce::FilePreviewComponent
+{
+public:
+    explicit SxSaveTypeChooser(const SxFileDialogTypes& types);
+    /** Filters the browser's list by the chosen type from now on. */
+    void attachTo(juce::FileBrowserComponent& browser);
+    /** 1-based, as SxFileDialogTypes::typeIndex. */
+    int getChosenType() const { return mTypeBox.getSelectedId(); }
+    void chooseType(int typeIndex);
+    juce::String chosenExtension() const { return mTypes.extensionOfType(getChosenType()); }
+    juce::ComboBox& getTypeBox() { return mTypeBox; }
+
+    void selectedFileChanged(const juce::File&) override {}
+    void resized() override;
+
+private:
+    void typeChanged();
+
+    SxFileDialogTypes mTypes;
+    juce::Label mCaption;
+    juce::ComboBox mTypeBox;
+    std::unique_ptr<juce::WildcardFileFilter> mFilter;
+    juce::FileBrowserComponent* mBrowser = nullptr;
+};
 
 /** The open dialog "Image Selection" for JPEG, PNG and TIFF pictures. */
 juce::File browseForImageToOpen();

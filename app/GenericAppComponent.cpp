@@ -612,6 +612,8 @@ void GenericAppComponent::timerCallback(int timerId)
             mArrowRightButton->setAlpha(1.0f);
         break;
     case dismissPopoverTimer:
+        removePreferencePage();
+        [[fallthrough]];
     case dismissSecondPopoverTimer:
         if (mCurrentPopover != nullptr)
         {

@@ -226,8 +226,10 @@ public:
     // ---- preferences, about box and small operations ---------------------------------------------
     /** Slides the preferences page down from the top edge as a modal child. */
     virtual void showPreferences();
-    /** The page's "Done": it leaves the modal slot and goes. */
+    /** The page's "Done": it slides up out of sight in 300 ms, then leaves the modal slot and goes
+        (removePreferencePage). Ignored while the page slides. */
     void closePreferences();
+    void removePreferencePage();
     /** The about box over the document area: icon, name, version and maker; a click closes it. */
     void showAboutBox();
     /** Sets the built-in presets up again (the user's own stay). */
@@ -368,8 +370,12 @@ public:
     virtual juce::File chooseSaveTarget(const juce::File& defaultFile);
     /** Writes `result` to `target` in the format its name ends with ("png", "tiff"/"tif",
         "jpg"/"jpeg", any case), with the document's resolution; a JPEG is put on white first.
-        False when nothing was written. */
+        The picture goes to a file beside the target that replaces it only when complete, so a
+        failed write leaves an existing file as it was. False when nothing was written; a write
+        that failed (not an unknown ending) also says why in getLastSaveProblem. */
     bool writePicture(const SxImageRgbaBytes& result, const juce::File& target);
+    /** Why the last write failed, naming the file; empty after a good one. */
+    const juce::String& getLastSaveProblem() const { return mLastSaveProblem; }
     /** `path` itself when nothing exists there, else the first free "<base> (n)<ext>", n from 1. */
     static juce::File findFreeSavePath(const juce::File& path);
     /** The file the last save wrote, or an empty file when it wrote nothing. */
@@ -742,6 +748,7 @@ private:
     juce::File mLastWrittenPicture;
     // Why the last open failed, for the automated run that has nobody to show an alert to.
     juce::String mLastOpenProblem;
+    juce::String mLastSaveProblem;
     /** Set while a recorded host action is replayed: effects are added without their controls. */
     bool mReplayingHostAction = false;
     juce::File mHandOverFlagFile, mHandOverImageFile, mHandOverMarkerFile, mHandOverActionFile;

@@ -67,6 +67,12 @@ void GenericAppComponent::controlChanged(juce::Component* control)
         closePreferences();
     else if (name == "randomizeButton")
         applyRandomEffect();
+    else if (name == "randomizeEffectButton")
+    {
+        // The preset panel's button handling randomises the selected layer.
+        if (auto* button = dynamic_cast<juce::Button*>(control); button != nullptr && mPresetPanel != nullptr)
+            mPresetPanel->buttonClicked(button);
+    }
     else if (name == "undoButton")
         undo();
     else if (name == "redoButton")

@@ -361,8 +361,24 @@ juce::File GenericAppComponent::chooseSaveTarget(const juce::File& defaultFile)
     return browseForImageSaveFile(defaultFile);
 }
 
+namespace
+{
+/** Why `target` could not be written, for the user. */
+juce::String saveProblemText(const juce::File& target)
+{
+    const auto folder = target.getParentDirectory();
+    juce::String reason = "writing it failed; the disk may be full";
+    if (!folder.isDirectory())
+        reason = "its folder " + folder.getFullPathName() + " does not exist or is no folder";
+    else if (!folder.hasWriteAccess())
+        reason = "its folder cannot be written to";
+    return "The picture could not be saved as \"" + target.getFullPathName() + "\": " + reason + ".";
+}
+} // namespace
+
 bool GenericAppComponent::writePicture(const SxImageRgbaBytes& result, const juce::File& target)
 {
+    mLastSaveProblem.clear();
     const juce::String name = target.getFullPathName();
     const bool jpeg = name.endsWithIgnoreCase("jpg") || name.endsWithIgnoreCase("jpeg");
     const bool png = name.endsWithIgnoreCase("png");
@@ -372,8 +388,17 @@ bool GenericAppComponent::writePicture(const SxImageRgbaBytes& result, const juc
     if (!mUseImageLocation && getSettings() != nullptr)
         getSettings()->setValue("ImagePath", name);
 
+    // Written beside the target under another name and renamed over it once complete.
+    juce::TemporaryFile partial(target, juce::TemporaryFile::useHiddenFile);
+    const auto finish = [&](bool written)
+    {
+        if (written && partial.overwriteTargetFileWithTemporary())
+            return true;
+        mLastSaveProblem = saveProblemText(target);
+        return false;
+    };
     if (tiff)
-        return saveTiffFile(result, target, mResolutionX, mResolutionY);
+        return finish(saveTiffFile(result, partial.getFile(), mResolutionX, mResolutionY));
 
     SxImageRgbaBytes* flattened = nullptr;
     if (jpeg)
@@ -392,23 +417,22 @@ bool GenericAppComponent::writePicture(const SxImageRgbaBytes& result, const juc
         properties->set("resY", (double)mResolutionY);
     }
 
-    target.deleteFile();
-    juce::FileOutputStream stream(target, 16384);
-    if (!stream.openedOk())
-        return false;
     bool written = false;
-    if (png)
     {
-        SxPNGImageFormat format;
-        written = format.writeImageToStream(picture, stream);
+        juce::FileOutputStream stream(partial.getFile(), 16384);
+        if (stream.openedOk())
+        {
+            if (png)
+                written = SxPNGImageFormat().writeImageToStream(picture, stream);
+            else
+                written = SxJPEGImageFormat().writeImageToStream(picture, stream);
+            stream.flush();
+            // The stream reports a short write (a full disk) nowhere: the bytes on disk tell.
+            written = written && !stream.getStatus().failed() &&
+                      partial.getFile().getSize() == (juce::int64)stream.getPosition();
+        }
     }
-    else
-    {
-        SxJPEGImageFormat format;
-        written = format.writeImageToStream(picture, stream);
-    }
-    stream.flush();
-    return written && !stream.getStatus().failed();
+    return finish(written);
 }
 
 void GenericAppComponent::saveImage()
@@ -454,8 +478,13 @@ void GenericAppComponent::saveImage()
         if (target != juce::File() && !target.getFileName().containsChar('.') && juce::File::isAbsolutePath(lastPath))
             target = juce::File(target.getFullPathName() + juce::File(lastPath).getFileExtension());
     }
-    if (result != nullptr && target != juce::File() && writePicture(*result, target))
-        mLastWrittenPicture = target;
+    if (result != nullptr && target != juce::File())
+    {
+        if (writePicture(*result, target))
+            mLastWrittenPicture = target;
+        else if (mLastSaveProblem.isNotEmpty() && !mAutomation)
+            SxAlertComponent::show("saveFailedAlert", "Cannot Save Image", mLastSaveProblem, this);
+    }
     if (result != nullptr)
         result->release();
 }

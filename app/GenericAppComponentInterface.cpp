@@ -133,14 +133,22 @@ void GenericAppComponent::buildInterface()
     }
 
     const bool manualRedraw = settings != nullptr && settings->getBoolValue("manualRedraw", false);
-    mRenderingModeCheckbox = mInterfaceParts.make<SxCheckbox>("renderingModeCheckbox", juce::String(), this);
+    // Its caption says what it switches: the box alone told nothing. (Room is short: the Render
+    // button that shows beside it must clear the tool buttons.)
+    mRenderingModeCheckbox = mInterfaceParts.make<SxCheckbox>("renderingModeCheckbox", "Manual", this);
     mRenderingModeCheckbox->setComponentID("renderingModeCheckbox");
     mRenderingModeCheckbox->getCaptionLabel().setColour(juce::Label::textColourId, juce::Colour(154, 155, 157));
     mRenderingModeCheckbox->getBoxButton().setTooltip(
         "Controls how rendering is handled. Automatically render when you make a change or manual updating by "
         "hitting the 'Render' button.");
     mRenderingModeCheckbox->setChecked(manualRedraw);
-    addChild(mRenderingModeCheckbox, "savePhotoButton.right + 20, 4, left + 30, top + 24");
+    // The caption takes the whole width right of the box, which is as tall as the bar.
+    auto& caption = mRenderingModeCheckbox->getCaptionLabel();
+    sx::setBounds(caption, "parent.height + 1, 0, parent.width, parent.height");
+    const int checkboxWidth =
+        24 + 1 + caption.getFont().getStringWidth(caption.getText()) + caption.getBorderSize().getLeftAndRight() + 2;
+    addChild(mRenderingModeCheckbox,
+             "savePhotoButton.right + 20, 4, left + " + juce::String(checkboxWidth) + ", top + 24");
 
     mRenderButton = mInterfaceParts.make<SxRoundRectangleButton>(
         "renderButton", "Render", "Render the project. (Ctrl/Cmd R)", 3, SxPixel::fromPacked(opaque(69, 69, 69)),
@@ -282,6 +290,7 @@ void GenericAppComponent::buildInterface()
                           "Randomizes the settings. This feature keeps the chosen 'Style' and varies the adjust "
                           "settings.");
         mRandomizeEffectButton->setAlwaysOnTop(true);
+        mRandomizeEffectButton->addListener(this);
         mEffectControlPanel->addAndMakeVisible(mRandomizeEffectButton);
         sx::setBounds(*mRandomizeEffectButton, "parent.width - 50, -7, left + 44, top + 44");
         if (auto* category = mEffectList.current(); category != nullptr && category->effects.size() == 1)

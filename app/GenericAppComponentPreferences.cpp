@@ -16,14 +16,24 @@
 
 namespace
 {
-/** The about box: closes on a click inside as well as outside. */
+/** The about box: closes on a click inside as well as outside, and on Escape. */
 class AboutBox : public SxInputCloseComponent
 {
 public:
     AboutBox() : SxInputCloseComponent("aboutBox") { setComponentID("aboutBox"); }
-    void mouseUp(const juce::MouseEvent&) override
+    void mouseUp(const juce::MouseEvent&) override { closeSoon(); }
+    bool keyPressed(const juce::KeyPress& key) override
     {
-        // It deletes itself: not inside the framework's own mouse handling.
+        if (key != juce::KeyPress::escapeKey)
+            return false;
+        closeSoon();
+        return true;
+    }
+
+private:
+    void closeSoon()
+    {
+        // It deletes itself: not inside the framework's own mouse or key handling.
         juce::Component::SafePointer<AboutBox> self(this);
         juce::MessageManager::callAsync(
             [self]
@@ -76,9 +86,24 @@ void GenericAppComponent::showPreferences()
 
 void GenericAppComponent::closePreferences()
 {
+    // A click while the page still slides in or out is ignored.
+    auto* page = mPreferencePage.getComponent();
+    if (page == nullptr || mAnimator.isAnimating(page) || isTimerRunning(dismissPopoverTimer))
+        return;
+    // It slides up out of sight, and goes once there.
+    const auto bounds = page->getBounds();
+    mAnimator.animateComponent(page, bounds.translated(0, -(bounds.getHeight() + 47)), 1.0f, 300, false, 0.5, 0.5,
+                               (EasingType)9);
+    startTimer(dismissPopoverTimer, 300);
+}
+
+void GenericAppComponent::removePreferencePage()
+{
     auto* page = mPreferencePage.getComponent();
     if (page == nullptr)
         return;
+    // A busy machine may not have ticked the slide to its end yet.
+    mAnimator.cancelAnimation(page, true);
     removeModalChild(page);
     page->setVisible(false);
     mPreferencePage = nullptr;

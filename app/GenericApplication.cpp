@@ -224,6 +224,14 @@ HalvMainWindow::~HalvMainWindow()
     setLookAndFeel(nullptr);
 }
 
+bool HalvMainWindow::keyPressed(const juce::KeyPress& key)
+{
+    if (auto* manager = GenericAppComponent::getCommandManager())
+        if (manager->getKeyMappings()->keyPressed(key, this))
+            return true;
+    return juce::DocumentWindow::keyPressed(key);
+}
+
 void HalvMainWindow::saveWindowState()
 {
     if (auto* settings = mAppComponent != nullptr ? mAppComponent->getSettings() : nullptr)

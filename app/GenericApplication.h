@@ -91,6 +91,9 @@ public:
     void resized() override;
     void moved() override;
     void closeButtonPressed() override;
+    /** The menu keys, for presses that reach the window past the component: with nothing focused,
+        or the window itself focused (at start-up, or after the focused control was deleted). */
+    bool keyPressed(const juce::KeyPress& key) override;
 
     /** "-r" stores an automated run in the component; any other existing path is opened. */
     void handleCommandLine(const juce::String& commandLine);

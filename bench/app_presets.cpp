@@ -5,6 +5,7 @@
 #include "app/presets/PresetImageList.h"
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxImageRgbaBytes.h"
+#include "platform/ShellFolders.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,19 +55,18 @@ void BM_PresetThumbnailEncoded(benchmark::State& state)
 BENCHMARK(BM_PresetThumbnailEncoded)->Unit(benchmark::kMillisecond);
 
 /** 200 presets with their sidecar pictures in a category folder of a scratch application-data
-    folder (HOME points there while the benchmark runs). */
+    folder (XDG_CONFIG_HOME points there while the benchmark runs). */
 class PresetRow : public benchmark::Fixture
 {
 public:
     void SetUp(const benchmark::State&) override
     {
-        const char* home = std::getenv("HOME");
-        savedHome = home != nullptr ? home : "";
+        const char* configHome = std::getenv("XDG_CONFIG_HOME");
+        savedConfigHome = configHome != nullptr ? configHome : "";
         scratch = juce::File::createTempFile("presets");
         scratch.createDirectory();
-        setenv("HOME", scratch.getFullPathName().toRawUTF8(), 1);
-        const auto folder = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-                                .getChildFile("Tamsor/EffectPresets/Bench");
+        setenv("XDG_CONFIG_HOME", scratch.getFullPathName().toRawUTF8(), 1);
+        const auto folder = platform::roamingAppDataFolder().getChildFile("Tamsor/EffectPresets/Bench");
         folder.createDirectory();
         SxPropertySet settings;
         settings.setInt("LayerCount", 0);
@@ -84,12 +84,15 @@ public:
     }
     void TearDown(const benchmark::State&) override
     {
-        setenv("HOME", savedHome.c_str(), 1);
+        if (savedConfigHome.empty())
+            unsetenv("XDG_CONFIG_HOME");
+        else
+            setenv("XDG_CONFIG_HOME", savedConfigHome.c_str(), 1);
         scratch.deleteRecursively();
     }
 
     juce::File scratch;
-    std::string savedHome;
+    std::string savedConfigHome;
 };
 
 BENCHMARK_DEFINE_F(PresetRow, BM_PresetRowRebuild200)(benchmark::State& state)

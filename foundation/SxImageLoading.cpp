@@ -290,6 +290,8 @@ bool saveTiffFile(const SxImageRgbaBytes& image, const juce::File& file, float x
         }
         ok = TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0) == 1;
     }
+    // The last strip and the directory are written here: a full disk shows only now.
+    ok = ok && TIFFFlush(tiff) == 1;
     TIFFClose(tiff);
     return ok;
 }

@@ -33,6 +33,13 @@ std::string localDataFolderPath()
     return withoutTrailingSlashes(homeFolderPath()) + "/.local/share";
 }
 
+std::string configFolderPath()
+{
+    if (const char* configHome = std::getenv("XDG_CONFIG_HOME"); configHome != nullptr && *configHome == '/')
+        return withoutTrailingSlashes(configHome);
+    return withoutTrailingSlashes(homeFolderPath()) + "/.config";
+}
+
 std::string makerProgramsFolderPath()
 {
     return localDataFilePath("Halvane Software");

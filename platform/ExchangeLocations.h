@@ -10,6 +10,10 @@ namespace platform
     password database). No trailing separator. */
 std::string localDataFolderPath();
 
+/** $XDG_CONFIG_HOME when it is an absolute path, else <home>/.config: the settings folder of the
+    application. No trailing separator. */
+std::string configFolderPath();
+
 /** Where the maker's applications are installed: <local data>/Halvane Software. */
 std::string makerProgramsFolderPath();
 

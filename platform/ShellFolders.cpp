@@ -6,7 +6,8 @@ namespace platform
 {
 juce::File roamingAppDataFolder()
 {
-    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
+    // The framework's folder is always ~/.config, whatever XDG_CONFIG_HOME says.
+    return juce::File(configFolderPath());
 }
 
 juce::File localAppDataFolder()

@@ -4,7 +4,7 @@
 
 namespace platform
 {
-/** Roaming application data (settings, crash dumps, caches): the XDG config folder. */
+/** Roaming application data (settings, crash dumps, caches): $XDG_CONFIG_HOME, else ~/.config. */
 juce::File roamingAppDataFolder();
 
 /** Local application data (plug-in exchange files): $XDG_DATA_HOME, else ~/.local/share. */

@@ -13,10 +13,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 
+# One query for all of them: a query per package costs seconds on a busy machine.
+mapfile -t installed < <(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+  [[ " ${installed[*]} " == *" installed $p "* ]] || missing+=("$p")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 

@@ -9,7 +9,43 @@ const juce::Colour PresetSegmentController::normalCaptionColour(72, 72, 72);
 namespace
 {
 const char* const captionId = "SxTiledButtonsLabel";
-}
+
+// The framework draws a disabled button's art at 30 % and a disabled label's text at 50 %: with the
+// browser switched off (no photo, a render running) the captions stood at about 1.3:1 against their
+// tiles. Switched off, a tile keeps most of its art and its caption all of its colour.
+constexpr float disabledTileOpacity = 0.8f;
+
+class CategoryTile : public juce::ImageButton
+{
+public:
+    using juce::ImageButton::ImageButton;
+    void paintButton(juce::Graphics& g, bool over, bool down) override
+    {
+        if (isEnabled())
+        {
+            juce::ImageButton::paintButton(g, over, down);
+            return;
+        }
+        g.setOpacity(disabledTileOpacity);
+        g.drawImage(getNormalImage(), getLocalBounds().toFloat());
+    }
+};
+
+class CategoryCaption : public juce::Label
+{
+public:
+    using juce::Label::Label;
+    void paint(juce::Graphics& g) override
+    {
+        const auto area = getBorderSize().subtractedFrom(getLocalBounds());
+        g.setColour(findColour(textColourId));
+        g.setFont(getFont());
+        g.drawFittedText(getText(), area, getJustificationType(),
+                         juce::jmax(1, (int)((float)area.getHeight() / getFont().getHeight())),
+                         getMinimumHorizontalScale());
+    }
+};
+} // namespace
 
 PresetSegmentController::PresetSegmentController(bool centred) : mCentred(centred)
 {
@@ -36,7 +72,7 @@ void PresetSegmentController::setTileImages(juce::ImageButton& tile, const juce:
 void PresetSegmentController::addTile(const juce::Image& normal, const juce::Image& over, const juce::Image& pressed,
                                       const juce::String& name)
 {
-    auto* tile = new juce::ImageButton("newButton");
+    auto* tile = new CategoryTile("newButton");
     setTileImages(*tile, normal, over, pressed);
     mTiles.add(tile);
     mNames.add(name);
@@ -60,7 +96,7 @@ void PresetSegmentController::layoutTiles()
         mRow->addAndMakeVisible(tile);
         tile->toFront(false);
 
-        auto* caption = new juce::Label(captionId, mNames[i]);
+        auto* caption = new CategoryCaption(captionId, mNames[i]);
         caption->setComponentID(captionId);
         caption->setFont(juce::Font(13.0f));
         caption->setColour(juce::Label::textColourId, normalCaptionColour);

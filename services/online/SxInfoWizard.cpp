@@ -188,6 +188,14 @@ void SxInfoWizardController::inputAttemptOutsideModal()
     close();
 }
 
+bool SxInfoWizardController::keyPressed(const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey)
+        return false;
+    close();
+    return true;
+}
+
 bool SxInfoWizardController::isInterestedInFileDrag(const juce::StringArray& files)
 {
     return mShell.isInterestedInFileDrag(files);

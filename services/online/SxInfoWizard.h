@@ -53,6 +53,8 @@ public:
     void resized() override;
     void mouseDown(const juce::MouseEvent& event) override;
     void inputAttemptOutsideModal() override;
+    /** Escape closes the pages. */
+    bool keyPressed(const juce::KeyPress& key) override;
     void buttonClicked(juce::Button* button) override;
     bool isInterestedInFileDrag(const juce::StringArray& files) override;
     void filesDropped(const juce::StringArray& files, int x, int y) override;

@@ -19,9 +19,7 @@ TEST(AppSettingsFile, WrittenSettingsReadBackAndAMissingFileGivesTheDefaults)
 {
     ScratchUserFolders folders;
     const auto options = appSettingsOptions(appName);
-    EXPECT_EQ(options.getDefaultFile(), juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-                                            .getChildFile(appName)
-                                            .getChildFile(appName + ".plist"));
+    EXPECT_EQ(options.getDefaultFile(), folders.config.getChildFile(appName).getChildFile(appName + ".plist"));
     EXPECT_EQ(checkSettingsFile(options.getDefaultFile()), "");
     {
         const auto settings = openAppSettings(options);

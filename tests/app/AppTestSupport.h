@@ -43,8 +43,8 @@ public:
             const char* value = std::getenv(name);
             saved.push_back({name, value != nullptr ? value : "", value != nullptr});
         }
-        // The framework finds the application-data folder through HOME ("~/.config").
-        config = scratch.file(".config");
+        // Not HOME's ".config": the program must follow XDG_CONFIG_HOME.
+        config = scratch.file("config");
         runtime = scratch.file("runtime");
         config.createDirectory();
         runtime.createDirectory();
@@ -93,6 +93,7 @@ public:
     /** Dialogs answer with these instead of asking. */
     juce::File chooseImageToOpen() override
     {
+        ++openDialogs;
         return usesDialogHelper ? TamsorAppComponent::chooseImageToOpen() : fileToOpen;
     }
     juce::File chooseSaveTarget(const juce::File& defaultFile) override
@@ -106,6 +107,7 @@ public:
     /** Set before the application starts: opens really open. */
     static inline bool opensForReal = false;
     juce::File fileToOpen, saveTarget;
+    int openDialogs = 0;
     juce::StringArray proposedSaveFiles;
     void openProject(const juce::File& file) override
     {

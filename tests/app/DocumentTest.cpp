@@ -3,6 +3,7 @@
 // TIFF with the photo's resolution.
 #include "AppTestSupport.h"
 
+#include "app/FileDialogTypes.h"
 #include "app/RenderThreads.h"
 #include "canvas/GenericAppDocument.h"
 #include "foundation/SxImageFormats.h"
@@ -14,7 +15,10 @@
 #include "widgets/SxAlerts.h"
 #include "widgets/SxMenuButtons.h"
 
+#include <sys/resource.h>
 #include <zlib.h>
+
+#include <csignal>
 
 using app_test::RealOpens;
 using app_test::RunningApp;
@@ -361,4 +365,173 @@ TEST(Document, APictureWithoutAVisibleEffectLayerIsNotSaved)
     component.saveImage();
     EXPECT_FALSE(target.exists());
     EXPECT_NE(findAlert(component, "NoLayerAlert"), nullptr);
+}
+
+TEST(Document, AFailedSaveSaysSoNamingTheFileAndLeavesAnExistingFileAsItWas)
+{
+    ScratchUserFolders folders;
+    RealOpens real;
+    RunningApp running;
+    auto& component = running.component();
+    const auto photo = folders.scratch.file("photo.jpg");
+    writeJpegWithOrientation(photo, 96, 72, 1);
+    ASSERT_TRUE(component.openImage(photo, false));
+    ASSERT_TRUE(waitForPreview(component));
+
+    const auto plainFile = folders.scratch.file("plain.txt");
+    plainFile.replaceWithText("a file, not a folder");
+    struct Case
+    {
+        juce::File target;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {plainFile.getChildFile("drawing.png"), "does not exist"},
+        {folders.scratch.file("missing").getChildFile("drawing.jpg"), "does not exist"},
+        {plainFile.getChildFile("drawing.tif"), "does not exist"},
+    };
+    for (const auto& c : cases)
+    {
+        component.saveTarget = c.target;
+        component.saveImage();
+        EXPECT_FALSE(c.target.exists()) << c.target.getFullPathName();
+        EXPECT_EQ(component.getLastWrittenPicture(), juce::File());
+        auto* alert = dynamic_cast<SxAlertComponent*>(findAlert(component, "saveFailedAlert"));
+        ASSERT_NE(alert, nullptr) << c.target.getFullPathName();
+        EXPECT_TRUE(alert->getMessage().mText.contains("\"" + c.target.getFullPathName() + "\""))
+            << alert->getMessage().mText;
+        EXPECT_TRUE(alert->getMessage().mText.contains(c.reason)) << alert->getMessage().mText;
+        delete alert;
+        component.removeModalChild(nullptr);
+    }
+
+    // A write that fails part way (files may grow to 256 bytes only, as on a full disk) leaves the picture
+    // saved before untouched, and no partial file beside it.
+    for (const char* name : {"kept.png", "kept.jpg", "kept.tif"})
+    {
+        const auto existing = folders.scratch.file(name);
+        component.saveTarget = existing;
+        component.saveImage();
+        ASSERT_TRUE(existing.existsAsFile()) << name;
+        juce::MemoryBlock before;
+        ASSERT_TRUE(existing.loadFileAsData(before));
+
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 256;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        component.saveImage();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+
+        juce::MemoryBlock after;
+        ASSERT_TRUE(existing.loadFileAsData(after));
+        EXPECT_EQ(after, before) << name;
+        EXPECT_EQ(folders.scratch.folder.findChildFiles(juce::File::findFiles, false, "*_temp*").size(), 0) << name;
+        auto* alert = dynamic_cast<SxAlertComponent*>(findAlert(component, "saveFailedAlert"));
+        ASSERT_NE(alert, nullptr) << name;
+        EXPECT_TRUE(alert->getMessage().mText.contains(existing.getFullPathName())) << alert->getMessage().mText;
+        delete alert;
+        component.removeModalChild(nullptr);
+    }
+}
+
+namespace
+{
+/** Acts in the place of the user while a modal dialog runs its own message loop. */
+struct DialogUser : juce::Timer
+{
+    explicit DialogUser(std::function<bool()> stepUntilDone) : step(std::move(stepUntilDone)) { startTimer(50); }
+    void timerCallback() override
+    {
+        if (step())
+            stopTimer();
+    }
+    std::function<bool()> step;
+};
+
+template <typename Type> Type* findDescendant(juce::Component& root, const std::function<bool(Type&)>& matches = {})
+{
+    juce::Array<juce::Component*> all;
+    sx::getAllDescendants(root, all);
+    for (auto* child : all)
+        if (auto* typed = dynamic_cast<Type*>(child); typed != nullptr && (!matches || matches(*typed)))
+            return typed;
+    return nullptr;
+}
+
+/** A left click through the window's peer, as the system sends it. */
+void clickThroughPeer(juce::Component& window, juce::Component& target)
+{
+    const auto at = window.getLocalPoint(&target, target.getLocalBounds().getCentre()).toFloat();
+    const auto time = juce::Time::currentTimeMillis();
+    for (const bool down : {true, false})
+        window.getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at,
+                                           down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)
+                                                : juce::ModifierKeys(),
+                                           juce::MouseInputSource::defaultPressure,
+                                           juce::MouseInputSource::defaultOrientation, time + (down ? 0 : 30));
+}
+} // namespace
+
+TEST(Document, TheSaveDialogOffersTheTypesByNameAndTheChosenTypeGivesTheExtension)
+{
+    ScratchUserFolders folders;
+    RealOpens real;
+    app_test::RecordingComponent::usesDialogHelper = true;
+    struct Restore
+    {
+        ~Restore() { app_test::RecordingComponent::usesDialogHelper = false; }
+    } restore;
+    RunningApp running;
+    auto& component = running.component();
+    const auto photo = folders.scratch.file("photo.jpg");
+    writeJpegWithOrientation(photo, 96, 72, 1);
+    ASSERT_TRUE(component.openImage(photo, false));
+    ASSERT_TRUE(waitForPreview(component));
+
+    juce::StringArray offered;
+    int preselected = 0;
+    juce::String nameAfterChoosingTiff;
+    juce::Image shot;
+    DialogUser user(
+        [&]
+        {
+            juce::FileChooserDialogBox* box = nullptr;
+            for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && box == nullptr; ++i)
+                box = dynamic_cast<juce::FileChooserDialogBox*>(juce::Desktop::getInstance().getComponent(i));
+            if (box == nullptr || !box->isShowing())
+                return false;
+            auto* types = findDescendant<SxSaveTypeChooser>(*box);
+            auto* browser = findDescendant<juce::FileBrowserComponent>(*box);
+            auto* save = findDescendant<juce::TextButton>(*box, [](juce::TextButton& button)
+                                                          { return button.getButtonText() == "Save"; });
+            if (types == nullptr || browser == nullptr || save == nullptr)
+            {
+                box->exitModalState(0);
+                return true;
+            }
+            for (int i = 0; i < types->getTypeBox().getNumItems(); ++i)
+                offered.add(types->getTypeBox().getItemText(i));
+            preselected = types->getChosenType();
+            shot = box->createComponentSnapshot(box->getLocalBounds());
+            types->chooseType(3);
+            nameAfterChoosingTiff = browser->getSelectedFile(0).getFileName();
+            browser->setFileName("drawing");
+            clickThroughPeer(*box, *save);
+            return true;
+        });
+    component.saveImage();
+
+    EXPECT_EQ(offered, juce::StringArray({"JPG", "PNG", "TIFF"}));
+    EXPECT_EQ(preselected, 1) << "the opened JPEG's type";
+    EXPECT_EQ(nameAfterChoosingTiff, "photo.tiff") << "the typed name follows the chosen type";
+    const auto written = folders.scratch.file("drawing.tiff");
+    EXPECT_EQ(component.getLastWrittenPicture(), written);
+    ImageRef saved(loadImageFile(written));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->width, 96);
+    EXPECT_TRUE(test_support::writeSnapshot(shot, "app_save_dialog.png"));
 }

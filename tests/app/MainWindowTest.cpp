@@ -1,8 +1,10 @@
 #include "AppTestSupport.h"
+#include "ShellTestSupport.h"
 
 #include "app/CommandLineParsing.h"
 #include "canvas/GenericAppDocument.h"
 #include "gpu/GfxProcessSettings.h"
+#include "layers/Layer.h"
 #include "tests/support/ExchangeRequests.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
@@ -414,6 +416,16 @@ TEST(MainWindow, TopBarButtonsSitAroundTheCentre)
         ASSERT_NE(checkbox, nullptr);
         EXPECT_FALSE(checkbox->isChecked());
         EXPECT_EQ(checkbox->getX(), 82 + 50 + 20);
+        // It says what it switches, and the Render button beside it clears the tool buttons.
+        EXPECT_EQ(checkbox->getCaptionLabel().getText(), "Manual");
+        const auto& caption = checkbox->getCaptionLabel();
+        EXPECT_GE(caption.getWidth(),
+                  caption.getFont().getStringWidth("Manual") + caption.getBorderSize().getLeftAndRight())
+            << "the caption shows whole";
+        EXPECT_LE(named("renderButton")->getRight(), named("cropButton")->getX());
+        auto* topBar = component.findChildById("topBar");
+        EXPECT_TRUE(test_support::writeSnapshot(component.createComponentSnapshot(topBar->getBounds().withWidth(w / 2)),
+                                                "app_top_bar.png"));
 
         component.getSettings()->setValue("manualRedraw", true);
         component.getSettings()->saveIfNeeded();
@@ -454,4 +466,39 @@ TEST(MainWindow, ActivityIndicatorOverTheDocumentView)
     EXPECT_EQ(component.getDocumentView()->getNumChildComponents() > 0 &&
                   dynamic_cast<SxActivityContainer*>(component.getDocumentView()->getChildComponent(0)) != nullptr,
               false);
+}
+
+TEST(MainWindow, TheRandomEffectButtonBesideAdjustRandomisesTheSelectedLayer)
+{
+    shell_test::ProgramWithPhoto program;
+    ASSERT_TRUE(program.start());
+    auto& component = program.running.component();
+    auto* manager = component.getLayerManager();
+    const auto selected = manager->getSelectedLayers();
+    ASSERT_EQ(selected.size(), 1);
+    Layer* layer = selected[0];
+    ASSERT_NE(layer, manager->getLayer(0)) << "an effect layer is selected";
+    const auto settingsOf = [&]
+    {
+        SxPropertySet set;
+        layer->saveToPropertySet(set, LayerPersistOptions{});
+        return set.createXml()->toString();
+    };
+    const auto before = settingsOf();
+    const int undoBefore = component.getUndoStore().getCurrent();
+
+    // The right column's own button (the preset browser keeps a hidden one of the same name).
+    juce::Array<juce::Component*> all;
+    sx::getAllDescendants(component, all);
+    juce::Component* button = nullptr;
+    for (auto* child : all)
+        if (child->getName() == "randomizeEffectButton" && child->isShowing())
+            button = child;
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    app_test::WindowMouse(program.running.window()).click(*button);
+
+    EXPECT_TRUE(widgets_test::pumpUntil([&] { return component.getUndoStore().getCurrent() == undoBefore + 1; }));
+    EXPECT_NE(settingsOf(), before);
+    EXPECT_EQ(manager->getSelectedLayers(), selected);
 }

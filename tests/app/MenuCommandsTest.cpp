@@ -4,6 +4,9 @@
 #include "tests/support/ExchangeRequests.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
+#include "tests/support/SpawnedProcess.h"
+#include "tests/support/TempFolder.h"
+#include "widgets/SxSlider.h"
 
 using app_test::RunningApp;
 using app_test::ScratchUserFolders;
@@ -249,4 +252,110 @@ TEST(MenuCommands, FileMenuPicture)
     widgets_test::pump(100);
     EXPECT_TRUE(test_support::writeSnapshot(shot, "app_file_menu.png"));
     EXPECT_TRUE(test_support::matchesGolden(shot, "app/file_menu", test_support::golden::textRendering));
+}
+
+namespace
+{
+/** Runs xdotool on the test display: real key and mouse events through the X server. */
+bool xdotool(std::vector<std::string> arguments)
+{
+    test_support::TempFolder folder;
+    arguments.insert(arguments.begin(), "/usr/bin/xdotool");
+    test_support::SpawnedProcess process(arguments, {}, folder.file("output.txt"));
+    return process.started() && process.waitForEnd(10000).exitCode == 0;
+}
+
+std::string windowId(juce::Component& window)
+{
+    return std::to_string((juce::pointer_sized_uint)window.getWindowHandle());
+}
+
+/** Gives the window the display's keyboard focus, as a window manager does when it activates it. */
+bool activate(juce::Component& window)
+{
+    return xdotool({"windowfocus", "--sync", windowId(window)}) && test_support::flushMessages();
+}
+
+/** Presses a key combination ("ctrl+o") into the focused window and lets the program handle it. */
+bool pressKeys(const std::string& keys)
+{
+    return xdotool({"key", "--clearmodifiers", keys}) && test_support::flushMessages();
+}
+} // namespace
+
+TEST(MenuCommands, MenuKeysWorkWhileTheWindowIsActiveAndNothingHasTheFocus)
+{
+    ScratchUserFolders folders;
+    RunningApp running;
+    ASSERT_TRUE(running.waitForStartUp());
+    auto& component = running.component();
+    ASSERT_TRUE(activate(running.window()));
+    // As at a fresh start before any click: the window is active, no component has the focus.
+    juce::Component::unfocusAllComponents();
+    ASSERT_EQ(juce::Component::getCurrentlyFocusedComponent(), nullptr);
+
+    ASSERT_TRUE(pressKeys("ctrl+o"));
+    EXPECT_TRUE(widgets_test::pumpUntil([&] { return component.openDialogs == 1; }));
+    // The window itself holding the focus (as the system gives it back) changes nothing.
+    running.window().grabKeyboardFocus();
+    ASSERT_TRUE(pressKeys("ctrl+o"));
+    EXPECT_TRUE(widgets_test::pumpUntil([&] { return component.openDialogs == 2; }));
+}
+
+TEST(MenuCommands, UndoKeyWorksAgainAfterUndoRemovedTheControlThatHadTheFocus)
+{
+    shell_test::ProgramWithPhoto program;
+    ASSERT_TRUE(program.start());
+    auto& component = program.running.component();
+    auto& undoStore = component.getUndoStore();
+
+    const auto findOpacitySlider = [&]() -> juce::Slider*
+    {
+        auto* row = component.findChildById("layerOpacitySlider");
+        auto* labelled = dynamic_cast<SxLabelSlider*>(row);
+        return labelled != nullptr && labelled->isShowing() ? labelled->getSlider() : nullptr;
+    };
+    // Two changes of Layer Opacity with the mouse, each a drag of its thumb.
+    for (int change = 1; change <= 2; ++change)
+    {
+        juce::Slider* slider = nullptr;
+        ASSERT_TRUE(widgets_test::pumpUntil([&] { return (slider = findOpacitySlider()) != nullptr; }));
+        const int before = undoStore.getCurrent();
+        const auto thumb = slider->localPointToGlobal(
+            juce::Point<int>((int)slider->getPositionOfValue(slider->getValue()), slider->getHeight() / 2));
+        ASSERT_TRUE(xdotool({"mousemove", std::to_string(thumb.x), std::to_string(thumb.y), "mousedown", "1",
+                             "mousemove", std::to_string(thumb.x - 25), std::to_string(thumb.y), "mouseup", "1"}));
+        ASSERT_TRUE(widgets_test::pumpUntil([&] { return undoStore.getCurrent() == before + 1; })) << change;
+        ASSERT_TRUE(shell_test::waitForPreview(component));
+    }
+    ASSERT_TRUE(activate(program.running.window()));
+
+    // Each undo rebuilds the panel, deleting the slider the mouse used; the second press still counts.
+    const int changed = undoStore.getCurrent();
+    for (int press = 1; press <= 2; ++press)
+    {
+        ASSERT_TRUE(pressKeys("ctrl+z"));
+        EXPECT_TRUE(widgets_test::pumpUntil([&] { return undoStore.getCurrent() == changed - press; })) << press;
+        ASSERT_TRUE(shell_test::waitForPreview(component));
+    }
+}
+
+TEST(MenuCommands, EscapeClosesTheTipsPagesAndTheAboutBox)
+{
+    ScratchUserFolders folders;
+    RunningApp running;
+    ASSERT_TRUE(running.waitForStartUp());
+    auto& component = running.component();
+    ASSERT_TRUE(activate(running.window()));
+
+    component.showStartupTips(true);
+    ASSERT_NE(component.getTipsPanel(), nullptr);
+    ASSERT_TRUE(pressKeys("Escape"));
+    EXPECT_TRUE(widgets_test::pumpUntil([&] { return component.getTipsPanel() == nullptr; }));
+
+    component.showAboutBox();
+    ASSERT_NE(component.getAboutBox(), nullptr);
+    ASSERT_TRUE(pressKeys("Escape"));
+    EXPECT_TRUE(widgets_test::pumpUntil([&] { return component.getAboutBox() == nullptr; }));
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }

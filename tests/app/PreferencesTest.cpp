@@ -57,9 +57,26 @@ TEST(Preferences, DefaultsAndEachControlWritesItsKeyAtOnce)
     EXPECT_EQ(component.getTooltipWindow(), nullptr) << "deleted at once";
     EXPECT_EQ(savedSetting(program.folders, "showToolTips"), "0");
 
-    // Done: the page goes and the top bar comes back.
+    // Done: the page slides up out of sight (a second click meanwhile changes nothing), then goes and
+    // the top bar comes back.
+    struct Moves : juce::ComponentListener
+    {
+        void componentMovedOrResized(juce::Component& page, bool, bool) override
+        {
+            highestY = std::min(highestY, page.getY());
+            stillModal = stillModal && page.isCurrentlyModal(false);
+        }
+        int highestY = 0;
+        bool stillModal = true;
+    } moves;
+    const int shownY = page->getY();
+    page->addComponentListener(&moves);
     page->getDoneButton().triggerClick();
+    ASSERT_TRUE(test_support::flushMessages());
+    component.closePreferences();
     ASSERT_TRUE(widgets_test::pumpUntil([&] { return component.getPreferencePage() == nullptr; }));
+    EXPECT_EQ(moves.highestY, shownY - (235 + 47)) << "up by its height and 47 pixels";
+    EXPECT_TRUE(moves.stillModal) << "modal until it has left";
     EXPECT_TRUE(component.areControlsEnabled());
     EXPECT_EQ(component.findChildById("preferenceDialog"), nullptr);
 }

@@ -12,11 +12,16 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/CanvasEffectV2.h"
 #include "layers/Layer.h"
+#include "platform/ShellFolders.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
 #include "widgets/SxAlerts.h"
 #include "widgets/SxCallOutBox.h"
 #include "widgets/SxDialogs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 using app_test::chooseUserPresets;
 using app_test::RealOpens;
@@ -138,8 +143,7 @@ TEST(PresetApp, SavedPresetBringsTheStackBack)
     // The first start wrote the factory presets: a tile per category, the first one showing.
     auto* browser = component.getPresetManager();
     ASSERT_NE(browser, nullptr);
-    const auto root =
-        juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("Tamsor/EffectPresets");
+    const auto root = platform::roamingAppDataFolder().getChildFile("Tamsor/EffectPresets");
     const auto tiles = browser->getTileController()->getNames();
     EXPECT_EQ(tiles, presets::findPresetCategories(root));
     EXPECT_TRUE(tiles.contains("Chalk") && tiles.contains("Pastel") && tiles.contains("User Presets"));
@@ -532,9 +536,7 @@ TEST(PresetApp, CategoryTilesFromTheFolders)
     QuietApp app(
         [&]
         {
-            root = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-                       .getChildFile("Tamsor")
-                       .getChildFile("EffectPresets");
+            root = platform::roamingAppDataFolder().getChildFile("Tamsor").getChildFile("EffectPresets");
             for (const char* name : {"Pencil", "chalk", "Charcoal 2"})
                 root.getChildFile(name).createDirectory();
         });
@@ -578,9 +580,7 @@ TEST(PresetApp, TileArrowsShowWhereTheStripGoesOn)
     QuietApp app(
         []
         {
-            const auto root = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-                                  .getChildFile("Tamsor")
-                                  .getChildFile("EffectPresets");
+            const auto root = platform::roamingAppDataFolder().getChildFile("Tamsor").getChildFile("EffectPresets");
             for (int i = 1; i <= 14; ++i)
                 root.getChildFile("Category " + juce::String(i)).createDirectory();
         });
@@ -603,4 +603,64 @@ TEST(PresetApp, TileArrowsShowWhereTheStripGoesOn)
 
     // A strip wider than its frame fills it (one that fits is centred: the other tests' browser).
     EXPECT_EQ(browser.getTileScroller()->getBounds(), browser.findPart("scrollerParent")->getLocalBounds());
+}
+
+namespace
+{
+double relativeLuminance(juce::Colour colour)
+{
+    const auto channel = [](juce::uint8 value)
+    {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.getRed()) + 0.7152 * channel(colour.getGreen()) + 0.0722 * channel(colour.getBlue());
+}
+
+/** The contrast of a caption as drawn: its tile's colour (the commonest in the caption's box)
+    against the pixel that differs from it most (the text's core). */
+double drawnCaptionContrast(const juce::Image& picture, juce::Rectangle<int> captionBox)
+{
+    std::map<juce::uint32, int> counts;
+    for (int y = captionBox.getY(); y < captionBox.getBottom(); ++y)
+        for (int x = captionBox.getX(); x < captionBox.getRight(); ++x)
+            ++counts[picture.getPixelAt(x, y).getARGB()];
+    const auto commonest = std::max_element(counts.begin(), counts.end(),
+                                            [](const auto& a, const auto& b) { return a.second < b.second; });
+    const double tile = relativeLuminance(juce::Colour(commonest->first));
+    double text = tile;
+    for (const auto& [argb, count] : counts)
+        if (std::abs(relativeLuminance(juce::Colour(argb)) - tile) > std::abs(text - tile))
+            text = relativeLuminance(juce::Colour(argb));
+    return (std::max(text, tile) + 0.05) / (std::min(text, tile) + 0.05);
+}
+} // namespace
+
+TEST(PresetApp, CategoryTabsStayLegibleWhileTheBrowserIsSwitchedOff)
+{
+    ScratchUserFolders folders;
+    RunningApp running;
+    ASSERT_TRUE(running.waitForStartUp());
+    auto& browser = *running.component().getPresetManager();
+    ASSERT_TRUE(pumpUntil([&] { return app_test::browserSettled(browser); }, 10000));
+    // No photo yet: the category tiles are switched off, as during a render.
+    auto& tiles = *browser.getTileController();
+    ASSERT_FALSE(tiles.isEnabled());
+    const auto picture = tiles.createComponentSnapshot(tiles.getLocalBounds());
+    EXPECT_TRUE(test_support::writeSnapshot(picture, "app_category_tabs_disabled.png"));
+    int measured = 0;
+    for (int i = 0; i < tiles.getNumTiles(); ++i)
+    {
+        auto* tile = tiles.getTile(i);
+        auto* caption = tile->findChildWithID("SxTiledButtonsLabel");
+        ASSERT_NE(caption, nullptr);
+        const auto box = tiles.getLocalArea(caption, caption->getLocalBounds())
+                             .getIntersection(tiles.getLocalArea(tile, tile->getLocalBounds()))
+                             .getIntersection(tiles.getLocalBounds());
+        if (box.getWidth() < 20)
+            continue; // scrolled out of the strip
+        ++measured;
+        EXPECT_GE(drawnCaptionContrast(picture, box), 3.0) << tiles.getNames()[i];
+    }
+    EXPECT_GE(measured, 3);
 }

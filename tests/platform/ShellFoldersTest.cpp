@@ -52,3 +52,32 @@ TEST(ShellFolders, ThePluginsFrameworkFreePathsFollowTheSameRule)
         else
             unsetenv(entry.name);
 }
+
+TEST(ShellFolders, SettingsFollowXdgConfigHomeElseHomesConfig)
+{
+    struct Saved
+    {
+        const char* name;
+        std::string value;
+        bool wasSet;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"XDG_CONFIG_HOME", "HOME"})
+    {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value ? value : "", value != nullptr});
+    }
+    setenv("HOME", "/tmp/tamsor-home-probe/", 1);
+    setenv("XDG_CONFIG_HOME", "/tmp/tamsor-config-probe/", 1);
+    EXPECT_EQ(platform::configFolderPath(), "/tmp/tamsor-config-probe");
+    EXPECT_EQ(platform::roamingAppDataFolder().getFullPathName(), "/tmp/tamsor-config-probe");
+    setenv("XDG_CONFIG_HOME", "relative/not/allowed", 1);
+    EXPECT_EQ(platform::roamingAppDataFolder().getFullPathName(), "/tmp/tamsor-home-probe/.config");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(platform::configFolderPath(), "/tmp/tamsor-home-probe/.config");
+    for (const auto& entry : saved)
+        if (entry.wasSet)
+            setenv(entry.name, entry.value.c_str(), 1);
+        else
+            unsetenv(entry.name);
+}

@@ -91,10 +91,10 @@ int differentPixels(const juce::Image& a, const juce::Image& b)
 }
 
 /** Makes the user one who has seen the tips pages: they would lie over the window the test works
-    in. The framework keeps application data in ~/.config whatever XDG_CONFIG_HOME says. */
+    in. Settings live under the user's XDG_CONFIG_HOME. */
 bool haveSeenTheTips(const PluginUser& user)
 {
-    const auto settings = user.file(".config").getChildFile("Tamsor").getChildFile("Tamsor.plist");
+    const auto settings = user.file("config").getChildFile("Tamsor").getChildFile("Tamsor.plist");
     return settings.getParentDirectory().createDirectory() &&
            settings.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE "
                                     "name=\"SxInfoWizardControllerShouldOpen_tamsorStartupTips\" val=\"0\"/>\n"

@@ -16,10 +16,9 @@ struct CrashReportFixture : ::testing::Test
 {
     CrashReportFixture() : pointAt(server.hostAndPort())
     {
-        // The framework finds the application-data folder through HOME ("~/.config").
-        if (const char* previous = std::getenv("HOME"))
-            previousHome = previous;
-        setenv("HOME", scratch.folder.getFullPathName().toRawUTF8(), 1);
+        if (const char* previous = std::getenv("XDG_CONFIG_HOME"))
+            previousConfigHome = previous;
+        setenv("XDG_CONFIG_HOME", scratch.file(".config").getFullPathName().toRawUTF8(), 1);
         server.setRoute(uploadPath, test_support::HttpRoute::answer(200, "ok"));
         services::setCrashReportPrompt(
             [this](const juce::String& title, const juce::String& message)
@@ -33,10 +32,10 @@ struct CrashReportFixture : ::testing::Test
     ~CrashReportFixture() override
     {
         services::setCrashReportPrompt({});
-        if (previousHome.empty())
-            unsetenv("HOME");
+        if (previousConfigHome.empty())
+            unsetenv("XDG_CONFIG_HOME");
         else
-            setenv("HOME", previousHome.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", previousConfigHome.c_str(), 1);
     }
 
     juce::File addDump(const juce::String& relativePath, const juce::String& contents)
@@ -70,7 +69,7 @@ struct CrashReportFixture : ::testing::Test
     test_support::TempFolder scratch;
     test_support::LocalHttpServer server;
     test_support::ScopedWebServer pointAt;
-    std::string previousHome;
+    std::string previousConfigHome;
     bool answer = true;
     int prompts = 0;
     juce::String lastTitle, lastMessage;

@@ -27,9 +27,11 @@ ScopedUpdaterHome::ScopedUpdaterHome()
     temporary = root.file("tmp");
     for (const auto& folder : {userConfig, systemConfig, temporary})
         folder.createDirectory();
-    // The application-data folder is "$HOME/.config".
-    for (const auto& [name, value] : std::vector<std::pair<std::string, juce::File>>{
-             {"HOME", userConfig.getParentDirectory()}, {"XDG_CONFIG_DIRS", systemConfig}, {"TMPDIR", temporary}})
+    for (const auto& [name, value] :
+         std::vector<std::pair<std::string, juce::File>>{{"HOME", userConfig.getParentDirectory()},
+                                                         {"XDG_CONFIG_HOME", userConfig},
+                                                         {"XDG_CONFIG_DIRS", systemConfig},
+                                                         {"TMPDIR", temporary}})
     {
         const char* previous = std::getenv(name.c_str());
         mSaved.emplace_back(name, previous != nullptr ? previous : "\x01");
