@@ -87,17 +87,23 @@ inline int mul255(int a, int b)
 }
 
 /** Source "over" for colour, one minus destination alpha for alpha, on 8-bit premultiplied
-    R, G, B, A. */
-inline void blendInto(uint8_t* dst, float r, float g, float b, float a)
+    R, G, B, A; the source colour and alpha are bytes already. */
+inline void blendBytes(uint8_t* dst, int r, int g, int b, int sa)
 {
-    const int sa = toByte(a);
     if (sa == 0)
         return; // nothing to blend: the pixel stays as it is
     const int keep = 255 - sa;
-    dst[0] = uint8_t(std::min(255, mul255(toByte(r), sa) + mul255(dst[0], keep)));
-    dst[1] = uint8_t(std::min(255, mul255(toByte(g), sa) + mul255(dst[1], keep)));
-    dst[2] = uint8_t(std::min(255, mul255(toByte(b), sa) + mul255(dst[2], keep)));
+    dst[0] = uint8_t(std::min(255, mul255(r, sa) + mul255(dst[0], keep)));
+    dst[1] = uint8_t(std::min(255, mul255(g, sa) + mul255(dst[1], keep)));
+    dst[2] = uint8_t(std::min(255, mul255(b, sa) + mul255(dst[2], keep)));
     dst[3] = uint8_t(std::min(255, mul255(sa, 255 - dst[3]) + dst[3]));
+}
+
+inline void blendInto(uint8_t* dst, float r, float g, float b, float a)
+{
+    const int sa = toByte(a);
+    if (sa != 0)
+        blendBytes(dst, toByte(r), toByte(g), toByte(b), sa);
 }
 
 /** A sprite made ready for drawing: its pixel box on the canvas, the quad coordinates (u, v, 0..1
@@ -113,6 +119,7 @@ struct PreparedSprite
     // v <= u, second (bottom-right, bottom-left, top-left) where v > u.
     float s1[3] = {}, t1[3] = {}, s2[3] = {}, t2[3] = {};
     float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+    int rByte = 0, gByte = 0, bByte = 0; // the colour as the blender takes it
 };
 
 bool prepare(const Sprite& s, const Texture& atlas, int canvasWidth, int canvasHeight, PreparedSprite& out)
@@ -175,6 +182,9 @@ bool prepare(const Sprite& s, const Texture& atlas, int canvasWidth, int canvasH
     out.g = float((s.colour >> 16) & 0xff) / 255.0f;
     out.b = float((s.colour >> 24) & 0xff) / 255.0f;
     out.a = float(s.colour & 0xff) / 255.0f;
+    out.rByte = toByte(out.r);
+    out.gByte = toByte(out.g);
+    out.bByte = toByte(out.b);
     out.sprite = &s;
     return true;
 }
@@ -333,7 +343,6 @@ template <Kind K> void drawSprite(const PassInputs& in, const PreparedSprite& p,
             else
             {
                 float alpha = p.a * opacity * channel(brush, 3);
-                float r = p.r, g = p.g, b = p.b;
                 if constexpr (K == Kind::charcoal)
                 {
                     if (alpha <= 0.0f)
@@ -347,11 +356,16 @@ template <Kind K> void drawSprite(const PassInputs& in, const PreparedSprite& p,
                 if constexpr (K == Kind::paper || K == Kind::relief || K == Kind::reliefSpill)
                     alpha *= paperFactor(strength, paperDarkness(in, canvasX + tx, canvasY + ty));
                 if constexpr (K == Kind::relief || K == Kind::reliefSpill)
+                {
+                    float r = p.r, g = p.g, b = p.b;
                     lightRelief(in, s, t, r, g, b);
-                if constexpr (K == Kind::reliefSpill)
-                    if (shading.spill > 0.0f)
-                        alpha *= photoFade(in, canvasX, canvasY, anchor);
-                blendInto(dst, r, g, b, alpha);
+                    if constexpr (K == Kind::reliefSpill)
+                        if (shading.spill > 0.0f)
+                            alpha *= photoFade(in, canvasX, canvasY, anchor);
+                    blendInto(dst, r, g, b, alpha);
+                }
+                else
+                    blendBytes(dst, p.rByte, p.gByte, p.bByte, toByte(alpha));
             }
         }
     }
