@@ -38,8 +38,13 @@ struct Taps
 
 inline int fixedPosition(float texel)
 {
-    // Far outside the texture only the clamped edge matters; keep the integer in range.
-    return int(std::floor(std::clamp(texel, -65536.0f, 65536.0f) * 256.0f));
+    // Far outside the texture only the clamped edge matters; keep the integer in range. A floor by
+    // truncation: the library's floor is a call per look-up on processors without SSE4.1.
+    const float scaled = std::clamp(texel, -65536.0f, 65536.0f) * 256.0f;
+    if (!(scaled == scaled))
+        return 0;
+    const int truncated = int(scaled);
+    return truncated - (float(truncated) > scaled ? 1 : 0);
 }
 
 inline Taps tapsAt(const Texture& texture, float s, float t)
@@ -194,6 +199,7 @@ struct PassInputs
 {
     SpriteCpuShading shading;
     Texture atlas;
+    int alphaChannel = 3; ///< where the atlas texel holds its alpha
     Texture paper;
     Texture photo;
 };
@@ -219,7 +225,8 @@ inline float paperDarkness(const PassInputs& in, float x, float y)
 inline void lightRelief(const PassInputs& in, float s, float t, float& r, float& g, float& b)
 {
     const SpriteReliefShading& relief = in.shading.relief;
-    const auto alphaAt = [&](float i, float j) { return channel(tapsAt(in.atlas, s + 1.5f * i, t + 1.5f * j), 3); };
+    const auto alphaAt = [&](float i, float j)
+    { return channel(tapsAt(in.atlas, s + 1.5f * i, t + 1.5f * j), in.alphaChannel); };
     const float a00 = alphaAt(-1, -1), a01 = alphaAt(-1, 0), a02 = alphaAt(-1, 1);
     const float a10 = alphaAt(0, -1), a12 = alphaAt(0, 1);
     const float a20 = alphaAt(1, -1), a21 = alphaAt(1, 0), a22 = alphaAt(1, 1);
@@ -342,7 +349,7 @@ template <Kind K> void drawSprite(const PassInputs& in, const PreparedSprite& p,
             }
             else
             {
-                float alpha = p.a * opacity * channel(brush, 3);
+                float alpha = p.a * opacity * channel(brush, in.alphaChannel);
                 if constexpr (K == Kind::charcoal)
                 {
                     if (alpha <= 0.0f)
@@ -429,6 +436,25 @@ void renderSpritesOnCpu(SxImageRgbaBytes& canvas, const SpriteList& list, const 
     if (shading.stamp == Stamp::reliefSpill && in.photo.data == opaqueBlackTexel)
         in.shading.spill = 0.0f; // nothing to fade against
     const DrawSprite draw = drawerFor(shading);
+
+    // Stamps that read only the brush's alpha sample a plane of it: a quarter of the memory, which
+    // is what the look-ups wait for (stamps sample their entries sparsely, a cache line a texel).
+    std::vector<uint8_t> alphaPlane;
+    const bool alphaOnly = shading.colourMode && shading.stamp != Stamp::colourBrush;
+    if (alphaOnly && in.atlas.data != opaqueBlackTexel)
+    {
+        const Texture rgba = in.atlas;
+        alphaPlane.resize(size_t(rgba.width) * size_t(rgba.height));
+        sxParallelBands(rgba.height, sxMinRowsPerBand(rgba.width),
+                        [&](int first, int end)
+                        {
+                            for (size_t i = size_t(first) * size_t(rgba.width); i < size_t(end) * size_t(rgba.width);
+                                 ++i)
+                                alphaPlane[i] = rgba.data[i * 4 + 3];
+                        });
+        in.atlas = {alphaPlane.data(), rgba.width, rgba.height, 1};
+        in.alphaChannel = 0;
+    }
 
     // Set every sprite up once, on all cores.
     std::vector<PreparedSprite> prepared(list.size());
