@@ -356,7 +356,7 @@ juce::Result applyBumpMapLighting(SxImageRgbaBytes& image, const SxImageAlphaByt
 {
     if (isEmpty(image, bumpMap))
         return juce::Result::ok();
-    if (gpuIsSoftwareRasteriser())
+    if (gfxIsSoftwareRasteriser())
         return applyBumpMapLightingOnCpu(image, bumpMap, bumpMapScale, azimuthDegrees, elevationDegrees, depth,
                                          lightAdjuster, shadowAdjuster);
     return applyBumpMapLightingOnGpu(image, bumpMap, bumpMapScale, azimuthDegrees, elevationDegrees, depth,

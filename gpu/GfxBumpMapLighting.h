@@ -35,7 +35,7 @@ juce::Result applyBumpMapLighting(SxImageRgbaBytes& image, const SxImageAlphaByt
                                   float shadowAdjuster);
 
 /** The two forms applyBumpMapLighting chooses between: on a software rasteriser
-    (gpuIsSoftwareRasteriser) the processor does the shaders' arithmetic itself over all cores,
+    (gfxIsSoftwareRasteriser) the processor does the shaders' arithmetic itself over all cores,
     several times faster and within a unit of the GPU's bytes; a real GPU runs the shaders. The
     processor's form never fails. Tests and benchmarks call them by name. */
 juce::Result applyBumpMapLightingOnCpu(SxImageRgbaBytes& image, const SxImageAlphaByte& bumpMap, float bumpMapScale,

@@ -4,9 +4,24 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+bool gfxIsSoftwareRendererName(const char* rendererName)
+{
+    if (rendererName == nullptr)
+        return false;
+    std::string name(rendererName);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    for (const char* word : {"llvmpipe", "softpipe", "swiftshader", "software"})
+        if (name.find(word) != std::string::npos)
+            return true;
+    return false;
+}
 
 namespace
 {
@@ -18,16 +33,11 @@ bool askTheContext()
     if (GfxOpenGLESContext::getContext() == EGL_NO_CONTEXT)
         return true;
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (renderer == nullptr)
-        return true;
-    for (const char* name : {"llvmpipe", "softpipe", "SwiftShader"})
-        if (std::strstr(renderer, name) != nullptr)
-            return true;
-    return false;
+    return renderer == nullptr || gfxIsSoftwareRendererName(renderer);
 }
 } // namespace
 
-bool gpuIsSoftwareRasteriser()
+bool gfxIsSoftwareRasteriser()
 {
     // No function-local static: its guard, waited on while another thread asks under gpuRenderLock,
     // would deadlock with a caller that already holds the lock. Two first callers both ask.

@@ -42,12 +42,10 @@ uint8_t toByte(float value)
 
 } // namespace
 
-std::unique_ptr<uint8_t[]> makeCharcoalCanvasField(const CharcoalFieldSources& sources, int width, int height,
-                                                   SxPoint origin)
+void fillCharcoalCanvasField(const CharcoalFieldSources& sources, int width, int height, SxPoint origin, uint8_t* field)
 {
-    if (width <= 0 || height <= 0)
-        return nullptr;
-    std::unique_ptr<uint8_t[]> field(new uint8_t[size_t(width) * size_t(height) * 2]);
+    if (width <= 0 || height <= 0 || field == nullptr)
+        return;
     const SxImageAlphaByte* paper = hasPixels(sources.paper) ? sources.paper : nullptr;
     const SxImageRgbaBytes* photo = hasPixels(sources.photo) ? sources.photo : nullptr;
     const float paperWidth = paper != nullptr ? float(paper->width) : 1.0f;
@@ -66,61 +64,69 @@ std::unique_ptr<uint8_t[]> makeCharcoalCanvasField(const CharcoalFieldSources& s
             photoColumns[size_t(x)] = linearTaps(canvasX * sources.photoScale.x - 0.5f, photo->width);
     }
 
-    sxParallelBands(
-        height, sxMinRowsPerBand(width),
-        [&](int firstRow, int endRow)
+    for (int y = 0; y < height; ++y)
+    {
+        uint8_t* out = field + size_t(y) * size_t(width) * 2;
+        const float canvasY = float(y) + 0.5f + origin.y;
+        LinearTaps paperRows, photoRows;
+        if (paper != nullptr)
+            paperRows =
+                linearTaps(wrap((canvasY + sources.paperOffset.y) / paperScale, paperHeight) - 0.5f, paper->height);
+        if (photo != nullptr)
+            photoRows = linearTaps(canvasY * sources.photoScale.y - 0.5f, photo->height);
+        for (int x = 0; x < width; ++x, out += 2)
         {
-            for (int y = firstRow; y < endRow; ++y)
+            float paperValue = 0.0f;
+            if (paper != nullptr)
             {
-                uint8_t* out = field.get() + size_t(y) * size_t(width) * 2;
-                const float canvasY = float(y) + 0.5f + origin.y;
-                LinearTaps paperRows, photoRows;
-                if (paper != nullptr)
-                    paperRows = linearTaps(wrap((canvasY + sources.paperOffset.y) / paperScale, paperHeight) - 0.5f,
-                                           paper->height);
-                if (photo != nullptr)
-                    photoRows = linearTaps(canvasY * sources.photoScale.y - 0.5f, photo->height);
-                for (int x = 0; x < width; ++x, out += 2)
-                {
-                    float paperValue = 0.0f;
-                    if (paper != nullptr)
-                    {
-                        const LinearTaps& columns = paperColumns[size_t(x)];
-                        const uint8_t* top = paper->getLinePointer(paperRows.first);
-                        const uint8_t* bottom = paper->getLinePointer(paperRows.second);
-                        const float upper = float(top[columns.first]) +
-                                            columns.weight * float(int(top[columns.second]) - int(top[columns.first]));
-                        const float lower =
-                            float(bottom[columns.first]) +
-                            columns.weight * float(int(bottom[columns.second]) - int(bottom[columns.first]));
-                        paperValue = (upper + paperRows.weight * (lower - upper)) / 255.0f;
-                    }
-                    out[0] = toByte(1.0f - paperValue);
-
-                    float brightness = 0.0f;
-                    if (photo != nullptr)
-                    {
-                        const LinearTaps& columns = photoColumns[size_t(x)];
-                        const uint8_t* top = photo->getLinePointer(photoRows.first);
-                        const uint8_t* bottom = photo->getLinePointer(photoRows.second);
-                        float rgb[3];
-                        // Pixels are A, R, G, B bytes.
-                        for (int c = 0; c < 3; ++c)
-                        {
-                            const float upper = float(top[columns.first * 4 + 1 + c]) +
-                                                columns.weight * float(int(top[columns.second * 4 + 1 + c]) -
-                                                                       int(top[columns.first * 4 + 1 + c]));
-                            const float lower = float(bottom[columns.first * 4 + 1 + c]) +
-                                                columns.weight * float(int(bottom[columns.second * 4 + 1 + c]) -
-                                                                       int(bottom[columns.first * 4 + 1 + c]));
-                            rgb[c] = (upper + photoRows.weight * (lower - upper)) / 255.0f;
-                        }
-                        brightness =
-                            std::sqrt(0.241f * rgb[0] * rgb[0] + 0.691f * rgb[1] * rgb[1] + 0.068f * rgb[2] * rgb[2]);
-                    }
-                    out[1] = toByte(brightness);
-                }
+                const LinearTaps& columns = paperColumns[size_t(x)];
+                const uint8_t* top = paper->getLinePointer(paperRows.first);
+                const uint8_t* bottom = paper->getLinePointer(paperRows.second);
+                const float upper = float(top[columns.first]) +
+                                    columns.weight * float(int(top[columns.second]) - int(top[columns.first]));
+                const float lower = float(bottom[columns.first]) +
+                                    columns.weight * float(int(bottom[columns.second]) - int(bottom[columns.first]));
+                paperValue = (upper + paperRows.weight * (lower - upper)) / 255.0f;
             }
-        });
+            out[0] = toByte(1.0f - paperValue);
+
+            float brightness = 0.0f;
+            if (photo != nullptr)
+            {
+                const LinearTaps& columns = photoColumns[size_t(x)];
+                const uint8_t* top = photo->getLinePointer(photoRows.first);
+                const uint8_t* bottom = photo->getLinePointer(photoRows.second);
+                float rgb[3];
+                // Pixels are A, R, G, B bytes.
+                for (int c = 0; c < 3; ++c)
+                {
+                    const float upper = float(top[columns.first * 4 + 1 + c]) +
+                                        columns.weight * float(int(top[columns.second * 4 + 1 + c]) -
+                                                               int(top[columns.first * 4 + 1 + c]));
+                    const float lower = float(bottom[columns.first * 4 + 1 + c]) +
+                                        columns.weight * float(int(bottom[columns.second * 4 + 1 + c]) -
+                                                               int(bottom[columns.first * 4 + 1 + c]));
+                    rgb[c] = (upper + photoRows.weight * (lower - upper)) / 255.0f;
+                }
+                brightness = std::sqrt(0.241f * rgb[0] * rgb[0] + 0.691f * rgb[1] * rgb[1] + 0.068f * rgb[2] * rgb[2]);
+            }
+            out[1] = toByte(brightness);
+        }
+    }
+}
+
+std::unique_ptr<uint8_t[]> makeCharcoalCanvasField(const CharcoalFieldSources& sources, int width, int height,
+                                                   SxPoint origin)
+{
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    std::unique_ptr<uint8_t[]> field(new uint8_t[size_t(width) * size_t(height) * 2]);
+    sxParallelBands(height, sxMinRowsPerBand(width),
+                    [&](int firstRow, int endRow)
+                    {
+                        fillCharcoalCanvasField(sources, width, endRow - firstRow,
+                                                {origin.x, origin.y + float(firstRow)},
+                                                field.get() + size_t(firstRow) * size_t(width) * 2);
+                    });
     return field;
 }

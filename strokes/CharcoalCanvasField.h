@@ -37,3 +37,8 @@ struct CharcoalFieldSources
     edges at the pixel's centre, as the GPU samples them. Computed on all cores. */
 std::unique_ptr<uint8_t[]> makeCharcoalCanvasField(const CharcoalFieldSources& sources, int width, int height,
                                                    SxPoint origin);
+
+/** The same on the calling thread alone, into width x height x 2 bytes at field (one tile of a
+    CPU sprite pass). */
+void fillCharcoalCanvasField(const CharcoalFieldSources& sources, int width, int height, SxPoint origin,
+                             uint8_t* field);

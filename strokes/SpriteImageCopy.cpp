@@ -95,20 +95,6 @@ bool drawPixelsIntoFramebuffer(CopyProgram& copy, int framebuffer, const uint8_t
     return true;
 }
 
-/** round(c x 255 / a), at most 255, for every alpha a (row) and colour byte c (column). */
-const uint8_t* unpremultiplyTable()
-{
-    static const std::unique_ptr<uint8_t[]> table = []
-    {
-        std::unique_ptr<uint8_t[]> t(new uint8_t[256 * 256]);
-        for (int a = 0; a < 256; ++a)
-            for (int c = 0; c < 256; ++c)
-                t[a * 256 + c] = a == 0 ? 0 : uint8_t(std::min((c * 255 + a / 2) / a, 255));
-        return t;
-    }();
-    return table.get();
-}
-
 /** Reads the texture's R, G, B, A bytes into the image and reorders them to A, R, G, B, dividing
     the colour by alpha when asked. False, the image untouched, when the texture cannot be read. */
 bool readTexture(int texture, SxImageRgbaBytes& image, bool unpremultiply)
@@ -163,6 +149,19 @@ bool readTexture(int texture, SxImageRgbaBytes& image, bool unpremultiply)
     return true;
 }
 } // namespace
+
+const uint8_t* unpremultiplyTable()
+{
+    static const std::unique_ptr<uint8_t[]> table = []
+    {
+        std::unique_ptr<uint8_t[]> t(new uint8_t[256 * 256]);
+        for (int a = 0; a < 256; ++a)
+            for (int c = 0; c < 256; ++c)
+                t[a * 256 + c] = a == 0 ? 0 : uint8_t(std::min((c * 255 + a / 2) / a, 255));
+        return t;
+    }();
+    return table.get();
+}
 
 unsigned int createClampedRgbaTexture(const uint8_t* pixels, int width, int height)
 {

@@ -14,6 +14,10 @@
 class SxImageRgbaBytes;
 struct SxRect;
 
+/** round(c x 255 / a), at most 255, for every alpha a (row) and colour byte c (column): 256 x 256
+    bytes, made once, read-only. How a premultiplied framebuffer is read back. */
+const uint8_t* unpremultiplyTable();
+
 /** Makes a linear, clamp-to-edge texture on the active texture unit holding width x height
     R, G, B, A pixels (rows of 4-byte alignment) and unbinds it again. The caller owns the returned
     texture id. */

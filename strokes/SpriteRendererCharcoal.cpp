@@ -34,6 +34,30 @@ juce::String SpriteRendererCharcoal::fragmentShaderSource() const
     return charcoalFragmentShader;
 }
 
+CharcoalFieldSources SpriteRendererCharcoal::fieldSources(float canvasWidth, float canvasHeight) const
+{
+    CharcoalFieldSources sources;
+    sources.paper = canvasTexture;
+    sources.paperScale = canvasTextureScale;
+    sources.paperOffset = canvasOffset;
+    if (hasPixels(photo))
+    {
+        sources.photo = photo;
+        sources.photoScale = {float(photo->width) / canvasWidth, float(photo->height) / canvasHeight};
+    }
+    return sources;
+}
+
+SpriteCpuShading SpriteRendererCharcoal::cpuShading(const SxImageRgbaBytes& canvas, bool colourMode) const
+{
+    SpriteCpuShading shading;
+    shading.stamp = SpriteCpuShading::Stamp::charcoal;
+    shading.colourMode = colourMode;
+    shading.charcoalField = fieldSources(float(canvas.width), float(canvas.height));
+    shading.spill = hasPixels(photo) ? spill : 0.0f;
+    return shading;
+}
+
 void SpriteRendererCharcoal::setExtraUniforms(const SxImageRgbaBytes& canvas, bool freshTarget)
 {
     const bool withPhoto = hasPixels(photo);
@@ -42,15 +66,7 @@ void SpriteRendererCharcoal::setExtraUniforms(const SxImageRgbaBytes& canvas, bo
         releaseExtraTextures(true);
         const float canvasWidth = float(wholeWidth > 0 ? wholeWidth : canvas.width);
         const float canvasHeight = float(wholeHeight > 0 ? wholeHeight : canvas.height);
-        CharcoalFieldSources sources;
-        sources.paper = canvasTexture;
-        sources.paperScale = canvasTextureScale;
-        sources.paperOffset = canvasOffset;
-        if (withPhoto)
-        {
-            sources.photo = photo;
-            sources.photoScale = {float(photo->width) / canvasWidth, float(photo->height) / canvasHeight};
-        }
+        const CharcoalFieldSources sources = fieldSources(canvasWidth, canvasHeight);
         const auto field = makeCharcoalCanvasField(sources, canvas.width, canvas.height, tileOrigin);
         if (field != nullptr)
             // Read texel for pixel.

@@ -2,6 +2,7 @@
 // The renderer of every dry-medium stroke: batched and tiled, with paper grain anchored to the
 // canvas and "spill" fading against the source photograph.
 #include "foundation/SxPoint.h"
+#include "strokes/CharcoalCanvasField.h"
 #include "strokes/SpriteRendererVBOTextured.h"
 
 /** A SpriteRendererVBOTextured whose stamps take the paper grain at their canvas position plus a
@@ -34,12 +35,18 @@ public:
     juce::Result renderTiled(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,
                              const SxImageRgbaBytes* background) override;
 
+    /** The charcoal stamp, its field worked out tile by tile from the paper and photo. */
+    SpriteCpuShading cpuShading(const SxImageRgbaBytes& canvas, bool colourMode) const override;
+
     /** The colour-mode shader reads only the stamps' alpha. */
     bool samplesAtlasAlphaOnly(bool colourMode) const override { return colourMode; }
 
     const SxImageRgbaBytes* getSourcePhoto() const noexcept { return photo; }
 
 private:
+    /** The paper and photo over a canvas of that size. */
+    CharcoalFieldSources fieldSources(float canvasWidth, float canvasHeight) const;
+
     SxPoint canvasOffset;
     const SxImageRgbaBytes* photo = nullptr;
     float spill = 0.0f;

@@ -26,3 +26,11 @@ void SpriteRendererColorBrush::setExtraUniforms(const SxImageRgbaBytes& canvas, 
     SpriteRendererVBOTextured::setExtraUniforms(canvas, freshTarget);
     glUniform1f(program->getUniformLocation("sepiaStrength"), sepiaStrength);
 }
+
+SpriteCpuShading SpriteRendererColorBrush::cpuShading(const SxImageRgbaBytes& canvas, bool colourMode) const
+{
+    SpriteCpuShading shading = SpriteRendererVBOTextured::cpuShading(canvas, colourMode);
+    shading.stamp = SpriteCpuShading::Stamp::colourBrush;
+    shading.sepiaStrength = sepiaStrength;
+    return shading;
+}

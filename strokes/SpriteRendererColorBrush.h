@@ -19,6 +19,8 @@ public:
     /** The base's paper uniforms, then "sepiaStrength". */
     void setExtraUniforms(const SxImageRgbaBytes& canvas, bool freshTarget) override;
 
+    SpriteCpuShading cpuShading(const SxImageRgbaBytes& canvas, bool colourMode) const override;
+
     float getSepiaStrength() const noexcept { return sepiaStrength; }
 
 private:

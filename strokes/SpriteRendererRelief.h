@@ -24,6 +24,9 @@ struct SpriteReliefLight
     steeper normals: 0.4 gives 25, 0 gives 10000 (almost flat). */
 void setReliefUniforms(GLProgram& program, float depthTerm, const SpriteReliefLight& light);
 
+/** The values setReliefUniforms sets, for the CPU sprite renderer. */
+SpriteReliefShading reliefShading(float depthTerm, const SpriteReliefLight& light);
+
 /** A SpriteRendererVBOTextured whose stamps are lit as a relief: the brush alpha is a height field,
     the colour brightened on the side facing the light and darkened on the other; alpha unchanged.
     Depth term: relief depth x 0.4.
@@ -44,6 +47,11 @@ public:
 
     juce::Result renderTiled(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,
                              const SxImageRgbaBytes* background) override;
+
+    /** Fails without a paper as renderTiled does. */
+    juce::Result renderOnCpu(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,
+                             const SxImageRgbaBytes* background) override;
+    SpriteCpuShading cpuShading(const SxImageRgbaBytes& canvas, bool colourMode) const override;
 
     const SpriteReliefLight& getLight() const noexcept { return light; }
 
@@ -76,6 +84,9 @@ public:
 
     /** With readBack, deletes the paper and photo textures. */
     void releaseExtraTextures(bool readBack) override;
+
+    /** Without a paper the batch text's plain stamps. */
+    SpriteCpuShading cpuShading(const SxImageRgbaBytes& canvas, bool colourMode) const override;
 
     /** As the charcoal renderer: the photo cropped to each tile. */
     juce::Result renderTiled(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,

@@ -7,6 +7,7 @@
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxTiledRunner.h"
 #include "strokes/SpriteImageCopy.h"
+#include "strokes/SpriteRenderPath.h"
 #include "strokes/SpriteShaders.h"
 #include "strokes/VectorMath.h"
 
@@ -142,7 +143,29 @@ juce::Result SpriteRendererVBOTextured::render(SxImageRgbaBytes& canvas, SpriteL
 {
     std::lock_guard<std::recursive_mutex> lock(gpuRenderLock); // the caller normally holds it already
     sizeScale = float(std::max(canvas.width, canvas.height)) / 1024.0f;
+    const bool backgroundFits =
+        background == nullptr || (background->width == canvas.width && background->height == canvas.height);
+    if (backgroundFits && chooseSpriteRenderPath() == SpriteRenderPath::cpu)
+        return renderOnCpu(canvas, list, colourMode, background);
     return renderTiled(canvas, list, colourMode, background);
+}
+
+juce::Result SpriteRendererVBOTextured::renderOnCpu(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,
+                                                    const SxImageRgbaBytes* background)
+{
+    renderSpritesOnCpu(canvas, list, sheet, cpuShading(canvas, colourMode), background);
+    return juce::Result::ok();
+}
+
+SpriteCpuShading SpriteRendererVBOTextured::cpuShading(const SxImageRgbaBytes&, bool colourMode) const
+{
+    SpriteCpuShading shading;
+    shading.colourMode = colourMode;
+    shading.stamp = canvasTexture != nullptr ? SpriteCpuShading::Stamp::paper : SpriteCpuShading::Stamp::plain;
+    shading.withPaper = canvasTexture != nullptr;
+    shading.paper = canvasTexture;
+    shading.paperScale = canvasTextureScale;
+    return shading;
 }
 
 void SpriteRendererVBOTextured::setExtraUniforms(const SxImageRgbaBytes&, bool freshTarget)

@@ -1,5 +1,6 @@
 #pragma once
 // The batched, tiled sprite renderer, and the per-sprite renderer with a paper texture.
+#include "strokes/SpriteCpuRenderer.h"
 #include "strokes/SpriteRenderer.h"
 
 #include <functional>
@@ -26,9 +27,10 @@ public:
     SpriteRendererVBOTextured(SpriteSheet* sheet, const SxImageAlphaByte* canvasTexture, float canvasTextureScale);
     ~SpriteRendererVBOTextured() override;
 
-    /** One complete pass over the whole list: sets the size scale and calls renderTiled. width,
-        height, freshTarget, readBack and the fractions are not used. A second call replaces the
-        first result unless that result is passed as the background. */
+    /** One complete pass over the whole list: sets the size scale and calls renderTiled, or
+        renderOnCpu where chooseSpriteRenderPath says so (and the background, if any, has the
+        canvas's size). width, height, freshTarget, readBack and the fractions are not used. A
+        second call replaces the first result unless that result is passed as the background. */
     juce::Result render(SxImageRgbaBytes& canvas, SpriteList& list, int width, int height, bool colourMode,
                         const SxImageRgbaBytes* background, bool freshTarget, bool readBack, float startFraction,
                         float endFraction) override;
@@ -55,6 +57,14 @@ public:
     virtual bool drawBatches(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,
                              const SxImageRgbaBytes* background, bool freshTarget, bool readBack, float startFraction,
                              float endFraction);
+
+    /** The same pass drawn by the CPU sprite renderer with cpuShading; no GL call. */
+    virtual juce::Result renderOnCpu(SxImageRgbaBytes& canvas, SpriteList& list, bool colourMode,
+                                     const SxImageRgbaBytes* background);
+
+    /** What this renderer's fragment text does, for the CPU sprite renderer: the batch text, or
+        with a paper the paper term of each sprite's texture strength. */
+    virtual SpriteCpuShading cpuShading(const SxImageRgbaBytes& canvas, bool colourMode) const;
 
     /** Whether the fragment shader reads only the atlas's alpha in this mode (the atlas is then
         uploaded as alpha alone). */

@@ -1,6 +1,7 @@
 // The sprite renderers report a shader that does not link and a target framebuffer that cannot be
 // made, and leave the canvas as it was instead of reading back whatever the GPU holds.
 #include "gpu/GfxFailures.h"
+#include "strokes/SpriteRenderPath.h"
 #include "strokes/SpriteRendererCharcoal.h"
 #include "strokes/SpriteRendererVBOTextured.h"
 #include "tests/strokes/StrokesTestSupport.h"
@@ -11,6 +12,8 @@ using SpriteRendererFailures = GpuTest;
 
 TEST_F(SpriteRendererFailures, EveryRendererReportsAForcedFailureAndKeepsTheCanvas)
 {
+    // The failures of the GL passes: the CPU sprite renderer makes no GL call to fail.
+    const ScopedSpriteRenderPath throughGl(SpriteRenderPath::gpu);
     auto sheet = makeTestSheet();
     const MaskPtr paper = makeNoiseMask(16, 16, 4);
     const ImagePtr photo = makeNoiseImage(40, 30, 6);

@@ -1,5 +1,6 @@
 // The colour-brush, relief and spill batch renderers: what each does to a stamp, and that the spill
 // renderer's tiles equal one piece.
+#include "strokes/SpriteRenderPath.h"
 #include "strokes/SpriteRendererColorBrush.h"
 #include "strokes/SpriteRendererRelief.h"
 #include "tests/strokes/StrokesTestSupport.h"
@@ -164,6 +165,7 @@ TEST_F(SpriteRendererFurther, ReliefWithoutPaperDrawsNothing)
 
 TEST_F(SpriteRendererFurther, SpillWithoutPhotoIsTheReliefAndBindsNoPhoto)
 {
+    const ScopedSpriteRenderPath throughGl(SpriteRenderPath::gpu); // the GL passes' photo textures
     // On a canvas whose larger side is 1024 the spill renderer's depth term equals the relief's.
     auto sheet = makeHillSheet();
     MaskPtr paper = makeNoiseMask(32, 32, 4);
@@ -183,6 +185,7 @@ TEST_F(SpriteRendererFurther, SpillWithoutPhotoIsTheReliefAndBindsNoPhoto)
 
 TEST_F(SpriteRendererFurther, SpillFadesWhereThePhotoIsBrighterThanTheStrokesAnchor)
 {
+    const ScopedSpriteRenderPath throughGl(SpriteRenderPath::gpu); // the GL passes' photo textures
     // k2 = 0: the stamp stays where the photo is black (k1 = 0) and goes where it is white (k1 = 1).
     auto sheet = makeTestSheet();
     MaskPtr paper = makeUniformMask(8, 8, 0);
@@ -207,6 +210,7 @@ TEST_F(SpriteRendererFurther, SpillFadesWhereThePhotoIsBrighterThanTheStrokesAnc
 
 TEST_F(SpriteRendererFurther, SpillTilesEqualOnePieceAndCropThePhotoInProportion)
 {
+    const ScopedSpriteRenderPath throughGl(SpriteRenderPath::gpu); // the GL passes' photo textures
     // 4100 x 16 is two tiles of the default size; a photo of half the width is cut in half-size
     // pieces. Solid stamps (a flat relief), so that what differs between the paths is where the
     // photo and the paper are sampled: a steep relief would magnify sub-pixel rounding anywhere.

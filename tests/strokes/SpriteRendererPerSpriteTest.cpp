@@ -1,5 +1,6 @@
 #include "gpu/GLProgram.h"
 #include "strokes/SpriteImageCopy.h"
+#include "strokes/SpriteRenderPath.h"
 #include "strokes/SpriteRendererVBOTextured.h"
 #include "strokes/SpriteShaders.h"
 #include "strokes/VectorMath.h"
@@ -44,6 +45,8 @@ TEST_F(SpriteRendererPerSprite, DrawsTheSamePictureAsTheBatches)
     OwnedSprites sprites;
     addRandomSprites(sprites, *sheet, 60, 8);
 
+    // Both GL paths: the CPU sprite renderer is compared with the batches in its own test.
+    const ScopedSpriteRenderPath throughGl(SpriteRenderPath::gpu);
     ImagePtr batched(new SxImageRgbaBytes(64, 40));
     SpriteRendererVBOTextured batch(sheet.get(), nullptr, 1.0f);
     batch.render(*batched, sprites.list, 64, 40, true, nullptr, true, true, 0.0f, 1.0f);
