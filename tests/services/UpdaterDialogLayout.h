@@ -18,6 +18,16 @@ inline std::string describe(const updater::UITesting::ScreenRect& r)
            std::to_string(r.height);
 }
 
+/** Whether every shown control (the scrolling notes aside) has at least the size it needs. */
+inline bool controlsHaveTheirSizes(const updater::UITesting::DialogView& view)
+{
+    for (const auto& control : view.controls)
+        if (control.name != "notes" &&
+            (control.bounds.width < control.neededWidth || control.bounds.height < control.neededHeight))
+            return false;
+    return !view.controls.empty();
+}
+
 inline void expectReadableLayout(const updater::UITesting::DialogView& view)
 {
     ASSERT_TRUE(view.open);
