@@ -258,19 +258,7 @@ void GfxMotionBlur::setAngle(float a)
 
 void GfxMotionBlur::setupForSize(GfxSize size)
 {
-    const GfxContextScope contextScope;
-    if (program != nullptr)
-    {
-        program->use();
-        glUniform1f(texelWidthOffsetUniform, 1.0f / size.width);
-        glUniform1f(texelHeightOffsetUniform, 1.0f / size.height);
-    }
-    if (secondProgram != nullptr)
-    {
-        secondProgram->use();
-        glUniform1f(secondTexelWidthOffsetUniform, 1.0f / size.width);
-        glUniform1f(secondTexelHeightOffsetUniform, 1.0f / size.height);
-    }
+    setEqualStepsInBothPasses(size);
 }
 
 void GfxMotionBlur::renderToTexture(const float* vertices, const float* textureCoordinates, GLuint texture)

@@ -220,6 +220,23 @@ void GfxTwoPassTextureSamplingFilter::setupForSize(GfxSize size)
     }
 }
 
+void GfxTwoPassTextureSamplingFilter::setEqualStepsInBothPasses(GfxSize size)
+{
+    const GfxContextScope contextScope;
+    if (program != nullptr)
+    {
+        program->use();
+        glUniform1f(texelWidthOffsetUniform, 1.0f / size.width);
+        glUniform1f(texelHeightOffsetUniform, 1.0f / size.height);
+    }
+    if (secondProgram != nullptr)
+    {
+        secondProgram->use();
+        glUniform1f(secondTexelWidthOffsetUniform, 1.0f / size.width);
+        glUniform1f(secondTexelHeightOffsetUniform, 1.0f / size.height);
+    }
+}
+
 void GfxTwoPassTextureSamplingFilter::renderRepeatedly(int runs, const float* vertices, const float* textureCoordinates,
                                                        GLuint texture)
 {

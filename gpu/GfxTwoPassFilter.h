@@ -78,6 +78,9 @@ protected:
     /** Both passes over the texture, then `runs - 1` more times over the previous result (in the
         second output texture) with unrotated coordinates. */
     void renderRepeatedly(int runs, const float* vertices, const float* textureCoordinates, GLuint texture);
+    /** For filters whose passes both walk one direction: each program steps (1 / width,
+        1 / height), set at once. */
+    void setEqualStepsInBothPasses(GfxSize size);
 
     int texelWidthOffsetUniform = -1;
     int texelHeightOffsetUniform = -1;

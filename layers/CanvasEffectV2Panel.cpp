@@ -35,6 +35,9 @@ void setChooserTooltip(juce::Component* chooser, const juce::String& tip)
         client->setTooltip(tip);
 }
 
+/** The background row: the mode segments (53 high) with a small gap, then the colour row. */
+constexpr int backgroundModeHeight = 57, colourRowHeight = 44;
+
 const char* const paperStyleCaptions[5] = {"Paper Style: Canvas", "Paper Style: Sketch", "Paper Style: Charcoal",
                                            "Paper Style: Chalk", "Paper Style: Smooth Canvas"};
 } // namespace
@@ -89,9 +92,10 @@ void CanvasEffectV2::buildControlPanel()
                                    "Controls the overall size of the texture.", this);
     page.addPairRow(canvasSlider.getComponent(), canvasScaleSlider.getComponent(), false);
 
-    // 4 to 7: the background row (colour or paper picture).
+    // 4 to 7: the background row: the mode with the paper picture beside it, the colour row below
+    // them (it shows in both modes, so it needs a line of its own).
     auto* background = controlParts.make<SxLayoutComponent>(true, false);
-    background->setSize(page.getWidth(), 60);
+    background->setSize(page.getWidth(), backgroundModeHeight + colourRowHeight);
     auto* mode = controlParts.make<SxLabelSegmentController>("imageStyleSegmentController", "Paper Background",
                                                              &imageStyleMode, false, false);
     mode->setComponentID("imageStyleSegmentController");
@@ -135,6 +139,8 @@ void CanvasEffectV2::buildControlPanel()
     colour->setControlChangedCallback(this);
     colour->addSliderListener(this);
     background->addAndMakeVisible(colour);
+    colour->setBounds("0, " + juce::String(backgroundModeHeight) + ", left + parent.width, top + " +
+                      juce::String(colourRowHeight));
     canvasColorPicker = colour;
     page.addRow(background, false);
 

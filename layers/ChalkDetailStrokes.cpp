@@ -13,6 +13,13 @@ void makeChalkDetailMask(SxImageAlphaByte& mask, const SxImageRgbaBytes& samplin
     mask.multiplyByAlphaOf(samplingImage);
 }
 
+void setChalkDetailStyle(ChalkDetailSettings& settings, int effectStyleType, uint32_t strokeColour)
+{
+    settings.singleColour = effectStyleType == 1;
+    settings.darknessWeighted = effectStyleType != 0;
+    settings.strokeColour = strokeColour;
+}
+
 void generateChalkDetailSprites(const SpriteSheet& sheet, const SxImageRgbaBytes& directionImage, float dirScaleX,
                                 float dirScaleY, const SxImageRgbaBytes& samplingImage, float sampleScale,
                                 const SxImageAlphaByte& detailMask, int width, int height,
@@ -46,17 +53,13 @@ void generateChalkDetailSprites(const SpriteSheet& sheet, const SxImageRgbaBytes
             sprite.setOptions(brightness, 0.0f, 0.0f);
             // The mask has the sampling image's size.
             float opacity = sampleStrokeCoverage(detailMask, sampleScale, float(x), float(y));
-            if (settings.singleColour)
+            if (settings.darknessWeighted)
             {
                 // Darker parts of the photo give denser strokes; white gives none.
                 const float luminance = 0.212671f * colour.r + 0.71516f * colour.g + 0.072169f * colour.b;
                 opacity *= 1.0f - luminance / 255.0f;
-                sprite.setColour(settings.strokeColour);
             }
-            else
-            {
-                sprite.setColour(colour.toPacked());
-            }
+            sprite.setColour(settings.singleColour ? settings.strokeColour : colour.toPacked());
             sprite.setOpacity(opacity);
 
             const float cx = std::clamp(float(x), 0.0f, float(width - 1));

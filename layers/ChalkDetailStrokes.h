@@ -15,10 +15,16 @@ struct ChalkDetailSettings
     float pressure = 0.0f;   ///< raises the stroke count (k = pressure * 0.25 + 1.8) and texture strength
     float density = 1.0f;    ///< stroke thickness factor: more strokes per row and column
     float variation = 0.0f;  ///< random size spread: sizes grow by up to 20 % times this
-    /** Single-colour strokes: every stroke in strokeColour, denser where the photo is darker. */
+    /** Every stroke in strokeColour rather than the photo's colour. */
     bool singleColour = false;
+    /** Strokes denser where the photo is darker: opacity times 1 - the sampled luminance. */
+    bool darknessWeighted = false;
     uint32_t strokeColour = 0;
 };
+
+/** The style's share of the settings: every style but 0 (the photo's colours) weights the opacity
+    by the photo's darkness; style 1 also draws in the one stroke colour. */
+void setChalkDetailStyle(ChalkDetailSettings& settings, int effectStyleType, uint32_t strokeColour);
 
 /** The local-detail mask of the Detail drawing, made in place from the photo's grey: the inverted
     local contrast at the radius and gamma (edges and fine structure high, flat areas low), times
@@ -31,8 +37,8 @@ void makeChalkDetailMask(SxImageAlphaByte& mask, const SxImageRgbaBytes& samplin
 
     Grid, jitter and stroke sizes are the Fill layout's with k = pressure * 0.25 + 1.8 and no width
     factor. A stroke's opacity is the detail mask's value at its sampling point / 255 (the mask has
-    the sampling image's size); with singleColour it is further multiplied by 1 - the sampled
-    colour's luminance, and the stroke takes strokeColour. Strokes turn along the picture's contours
+    the sampling image's size); with darknessWeighted it is further multiplied by 1 - the sampled
+    colour's luminance; with singleColour the stroke takes strokeColour. Strokes turn along the picture's contours
     read from the direction image; strokes of opacity 0.01 or less are dropped. An empty sheet or
     canvas places nothing. */
 void generateChalkDetailSprites(const SpriteSheet& sheet, const SxImageRgbaBytes& directionImage, float dirScaleX,

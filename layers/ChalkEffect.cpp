@@ -545,8 +545,7 @@ void ChalkEffect::generateDetailStrokes(RenderContext* context)
     settings.strokeSize = (brushSize * 15.0f + 15.0f) * s * sizeFactor;
     settings.density = density;
     settings.variation = variation;
-    settings.singleColour = effectStyleType == 1;
-    settings.strokeColour = charcoalColor;
+    setChalkDetailStyle(settings, effectStyleType, charcoalColor);
 
     ChalkSpriteBatch batch;
     {

@@ -364,8 +364,9 @@ void SignatureLayer::render(RenderContext* context)
         overlayImage->multiplyAlphaByAlphaOf(base);
         if (!batch.list.empty())
         {
+            // The overlay is its own background: whatever it holds stays under the strokes.
             const juce::Result drawn =
-                renderer.render(*overlayImage, batch.list, W, H, true, nullptr, true, true, 0.0f, 1.0f);
+                renderer.render(*overlayImage, batch.list, W, H, true, overlayImage, true, true, 0.0f, 1.0f);
             if (drawn.failed())
                 lastRenderResult = drawn;
         }

@@ -3,12 +3,14 @@
 #include "platform/ExchangeLocations.h"
 #include "plugin/HostInterface.h"
 #include "plugin/PluginState.h"
+#include "plugin/WaitWindow.h"
 
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -153,6 +155,15 @@ TAMSOR_PLUGIN_EXPORT void PluginSendCommand(int controlId)
     pendingCommand.store(controlId);
 }
 
+/** The host's main window, the owner of the wait window (0 when the host names none). */
+unsigned long hostMainWindow()
+{
+    const HostFilterRecord* record = pluginState().record;
+    if (record == nullptr || record->platformData == nullptr)
+        return 0;
+    return (unsigned long)record->platformData->hwnd;
+}
+
 bool RunWaitDialog()
 {
     applicationRunning = false;
@@ -161,14 +172,31 @@ bool RunWaitDialog()
     waitEndId = 0;
     pendingCommand.store(0);
     PluginProc(nullptr, waitMessageStart, 0, 0);
+    // The window shows once the application has been seen, as the dialog did after its set-up.
+    WaitWindow window;
+    if (!waitEnded)
+        window.open(hostMainWindow());
+    auto nextTick = std::chrono::steady_clock::now() + std::chrono::milliseconds(tickMilliseconds);
     while (!waitEnded)
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(tickMilliseconds));
-        if (const int command = pendingCommand.exchange(0); command != 0)
+        const auto untilTick =
+            std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - std::chrono::steady_clock::now()).count();
+        int command = window.waitForCommand(int(std::max<long long>(untilTick, 0)));
+        if (command == 0 && std::chrono::steady_clock::now() >= nextTick)
+        {
+            nextTick += std::chrono::milliseconds(tickMilliseconds);
+            command = pendingCommand.exchange(0);
+            if (command == 0)
+            {
+                window.advance();
+                PluginProc(nullptr, waitMessageTick, 1000, 0);
+                continue;
+            }
+        }
+        if (command != 0)
             PluginProc(nullptr, waitMessageCommand, uintptr_t(command), 0);
-        else
-            PluginProc(nullptr, waitMessageTick, 1000, 0);
     }
+    window.close();
     applicationRunning = false;
     return waitEndId == 1;
 }

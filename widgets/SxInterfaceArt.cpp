@@ -12,23 +12,46 @@ namespace
 const juce::Colour teal(81, 196, 212);
 const juce::Colour tealOutline(79, 195, 212);
 
+/** A thumb's shape in the slider grey over a soft shadow, with a light rim fading out downwards
+    from `rimTop` to `rimEnd`. */
+void paintThumbShape(juce::Graphics& g, const juce::Path& shape, int shadowRadius, int shadowDrop, float rimTop,
+                     float rimEnd)
+{
+    juce::DropShadow(juce::Colour(0x8c000000), shadowRadius, {0, shadowDrop}).drawForPath(g, shape);
+    g.setColour(juce::Colour(0xff8e908f));
+    g.fillPath(shape);
+    g.setGradientFill(
+        juce::ColourGradient(juce::Colour(0xffe4e6e5), 0.0f, rimTop, juce::Colour(0x00e4e6e5), 0.0f, rimEnd, false));
+    g.strokePath(shape, juce::PathStrokeType(2.0f));
+}
+
 juce::Image drawSliderThumb()
 {
     juce::Image image(juce::Image::ARGB, 38, 38, true);
     juce::Graphics g(image);
-
     juce::Path disc;
     disc.addEllipse(5.0f, 3.0f, 28.0f, 28.0f);
+    // The rim runs along the upper edge, fading out towards the middle.
+    paintThumbShape(g, disc, 6, 3, 3.0f, 19.0f);
+    return image;
+}
 
-    juce::DropShadow(juce::Colour(0x8c000000), 6, {0, 3}).drawForPath(g, disc);
-
-    g.setColour(juce::Colour(0xff8e908f));
-    g.fillPath(disc);
-
-    // Light rim along the upper edge, fading out towards the middle.
-    g.setGradientFill(
-        juce::ColourGradient(juce::Colour(0xffe4e6e5), 0.0f, 3.0f, juce::Colour(0x00e4e6e5), 0.0f, 19.0f, false));
-    g.strokePath(disc, juce::PathStrokeType(2.0f));
+// The second thumb, 36 x 44: a grey tab with a point below, for a track drawn under its tip.
+juce::Image drawSliderPointerThumb()
+{
+    juce::Image image(juce::Image::ARGB, 36, 44, true);
+    juce::Graphics g(image);
+    juce::Path tab;
+    tab.startNewSubPath(8.0f, 4.0f);
+    tab.lineTo(28.0f, 4.0f);
+    tab.quadraticTo(32.0f, 4.0f, 32.0f, 8.0f);
+    tab.lineTo(32.0f, 26.0f);
+    tab.lineTo(18.0f, 38.0f);
+    tab.lineTo(4.0f, 26.0f);
+    tab.lineTo(4.0f, 8.0f);
+    tab.quadraticTo(4.0f, 4.0f, 8.0f, 4.0f);
+    tab.closeSubPath();
+    paintThumbShape(g, tab, 4, 2, 4.0f, 22.0f);
     return image;
 }
 
@@ -285,6 +308,7 @@ juce::Image drawArt(const juce::String& name)
 {
     static const std::map<juce::String, std::function<juce::Image()>> painters = {
         {"sliderThumb", drawSliderThumb},
+        {"sliderPointerThumb", drawSliderPointerThumb},
         {"segmentStripTopLine",
          [] {
              return drawGreyRows(224, {0x2d, 0x21, 0x16, 0x12});

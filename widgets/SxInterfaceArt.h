@@ -10,6 +10,7 @@
     The image is shared through the framework's image cache; callers must not draw into it. Drawn
     here:
     - "sliderThumb": 38 x 38 grey disc with a light rim at the top and a soft shadow below.
+    - "sliderPointerThumb": 36 x 44 grey tab pointing down, with the same rim and shadow.
     - Segment slices, 12 wide, 54 high ("seg_...") or 44 high ("seg_small_..."), teal (81, 196, 212)
       with an empty bottom row: "L_left", "L_right", "C_left", "C_right", "R_left", "R_right",
       "center", each also as "..._active" ("L_left-active", "L_right-active" with a hyphen):

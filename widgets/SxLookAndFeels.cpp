@@ -9,6 +9,21 @@ bool isLinearStyle(juce::Slider::SliderStyle style)
     return style == juce::Slider::LinearHorizontal || style == juce::Slider::LinearVertical;
 }
 
+/** The thumb picture shrunk by `reduction`, centred on the slider position (horizontal: at the
+    slider's vertical centre; vertical: at its horizontal centre), at the context's opacity. */
+void drawCentredThumb(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                      juce::Slider::SliderStyle style, float reduction)
+{
+    if (!isLinearStyle(style))
+        return;
+    const auto thumb = getInterfaceArt("sliderThumb");
+    const float w = (float)thumb.getWidth() / reduction;
+    const float h = (float)thumb.getHeight() / reduction;
+    const float cx = style == juce::Slider::LinearHorizontal ? sliderPos : (float)x + (float)width / 2.0f;
+    const float cy = style == juce::Slider::LinearHorizontal ? (float)y + (float)height / 2.0f : sliderPos;
+    g.drawImage(thumb, {cx - w / 2.0f, cy - h / 2.0f, w, h});
+}
+
 // Installed font names, read once: asking the system on every menu item would be slow.
 const juce::StringArray& installedFontNames()
 {
@@ -103,15 +118,57 @@ void SxSliderLookAndFeel::drawLinearSliderBackground(juce::Graphics& g, int x, i
 void SxSliderLookAndFeel::drawLinearSliderThumb(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                                 float, float, juce::Slider::SliderStyle style, juce::Slider& slider)
 {
-    if (!isLinearStyle(style))
+    g.setOpacity(slider.isEnabled() ? 1.0f : 0.5f);
+    drawCentredThumb(g, x, y, width, height, sliderPos, style, 2.0f);
+}
+
+void SxSliderLookAndFeel::drawSmallLinearSliderThumb(juce::Graphics& g, int x, int y, int width, int height,
+                                                     float sliderPos, juce::Slider::SliderStyle style)
+{
+    drawCentredThumb(g, x, y, width, height, sliderPos, style, 3.0f);
+}
+
+void SxSliderLookAndFeel::drawPointerLinearSliderThumb(juce::Graphics& g, int x, int y, int width, int height,
+                                                       float sliderPos, juce::Slider& slider)
+{
+    if (!isLinearStyle(slider.getSliderStyle()))
         return;
-    const auto thumb = getInterfaceArt("sliderThumb");
+    const auto thumb = getInterfaceArt("sliderPointerThumb");
+    const float r = (float)(juce::LookAndFeel_V2::getSliderThumbRadius(slider) - 2);
     const float w = (float)thumb.getWidth() / 2.0f;
     const float h = (float)thumb.getHeight() / 2.0f;
-    const float cx = style == juce::Slider::LinearHorizontal ? sliderPos : (float)x + (float)width / 2.0f;
-    const float cy = style == juce::Slider::LinearHorizontal ? (float)y + (float)height / 2.0f : sliderPos;
-    g.setOpacity(slider.isEnabled() ? 1.0f : 0.5f);
-    g.drawImage(thumb, {cx - w / 2.0f, cy - h / 2.0f, w, h});
+    const bool horizontal = slider.isHorizontal();
+    const float position = horizontal ? sliderPos - r - 4.0f : (float)x + (float)width / 2.0f - r - 4.0f;
+    const float across = horizontal ? (float)y + (float)height / 2.0f - r - 6.0f : sliderPos - r - 6.0f;
+    g.drawImage(thumb, {position, across, w, h});
+}
+
+void SxSliderLookAndFeel::drawDarkLinearSliderBackground(juce::Graphics& g, int x, int y, int width, int height,
+                                                         float sliderPos, juce::Slider& slider)
+{
+    if (!slider.isHorizontal())
+        return;
+    const float r = (float)(juce::LookAndFeel_V2::getSliderThumbRadius(slider) - 2);
+    const float e = r / 2.0f;
+    const float top = (float)y + ((float)height - r) / 2.0f;
+    const float left = (float)x - e;
+    const float right = (float)(x + width) + e;
+    const float split = juce::jlimit(left, right, sliderPos + e);
+    const juce::Rectangle<float> track(left, top, right - left, r);
+
+    const auto shaded = [&](juce::Colour upper, juce::Colour lower, float from, float to)
+    {
+        if (to <= from)
+            return;
+        juce::Graphics::ScopedSaveState keep(g);
+        g.reduceClipRegion(juce::Rectangle<float>(from, top, to - from, r).getSmallestIntegerContainer());
+        g.setGradientFill(juce::ColourGradient(upper, 0.0f, top, lower, 0.0f, top + r, false));
+        g.fillRoundedRectangle(track, 5.0f);
+    };
+    shaded(juce::Colour(0xff2c2c2c), juce::Colour(0xff343434), left, split);
+    shaded(juce::Colour(0xffc8c8c8), juce::Colour(0xff646464), split, right);
+    g.setColour(juce::Colour(0x4c000000));
+    g.drawRoundedRectangle(track, 5.0f, 0.5f);
 }
 
 juce::Label* SxSliderLookAndFeel::createSliderTextBox(juce::Slider& slider)

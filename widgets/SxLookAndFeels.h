@@ -38,6 +38,22 @@ public:
     juce::Label* createSliderTextBox(juce::Slider&) override;
     /** Above, below, left or right of the thumb. */
     int getSliderPopupPlacement(juce::Slider&) override;
+
+    // Further drawings for sliders that want them; this look does not use them itself.
+
+    /** The thumb picture at a third of its size, centred on the slider position (horizontal: at the
+        slider's vertical centre; vertical: at its horizontal centre). */
+    void drawSmallLinearSliderThumb(juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                                    juce::Slider::SliderStyle);
+    /** The pointer thumb picture at half its size, its corner at (position - r - 4, centre - r - 6)
+        with r the framework's thumb radius - 2 (horizontal sliders; vertical ones mirror it). */
+    void drawPointerLinearSliderThumb(juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                                      juce::Slider&);
+    /** A dark track r high with corners of radius 5, its value part shaded from 0xFF2C2C2C to
+        0xFF343434 and the rest from 0xFFC8C8C8 to 0xFF646464 (top to bottom), outlined 0.5 pixel
+        wide in 0x4C000000. Horizontal sliders only. */
+    void drawDarkLinearSliderBackground(juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                                        juce::Slider&);
 };
 
 /** A hue strip with two triangles pointing at the chosen hue. */

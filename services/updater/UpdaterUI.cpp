@@ -196,6 +196,31 @@ public:
         mMainArea = new wxBoxSizer(wxVERTICAL);
         top->Add(mMainArea, 1, wxALL | wxEXPAND, px(10));
         SetSizer(top);
+        // The toolkit knows the controls' true sizes (fonts and frames of its theme) only once the
+        // window is on the screen; fitted before, buttons came out thinner than their text.
+        Bind(wxEVT_SHOW,
+             [this](wxShowEvent& event)
+             {
+                 event.Skip();
+                 if (event.IsShown() && !mFittedOnScreen)
+                 {
+                     mFittedOnScreen = true;
+                     CallAfter(
+                         [this]
+                         {
+                             RefitToContent();
+                             PlaceOverApplication();
+                             RefitSoon();
+                         });
+                 }
+             });
+        mPlacementRetry.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PlaceOverApplication(); });
+        mRefit.Bind(wxEVT_TIMER,
+                    [this](wxTimerEvent&)
+                    {
+                        RefitToContent();
+                        KeepOnDisplay();
+                    });
     }
 
     int px(int size) const { return (int)(size * mScale); }
@@ -219,14 +244,48 @@ public:
         }
     }
 
-    /** The size follows the sizers, smaller as well as larger. */
+    /** The inside follows the sizers, smaller as well as larger. The inside, not the window: a
+        window manager's frame, unknown until the window is shown, would otherwise be taken from it. */
     void FitToSizers()
     {
-        SetMinSize(wxDefaultSize);
+        SetMinClientSize(wxDefaultSize);
         Layout();
-        const wxSize best = GetSizer()->ComputeFittingWindowSize(this);
-        SetMinSize(best);
-        SetSize(best);
+        const wxSize best = GetSizer()->ComputeFittingClientSize(this);
+        SetMinClientSize(best);
+        SetClientSize(best);
+    }
+
+    /** Fits again after the controls' texts or the theme changed what they need. */
+    void RefitToContent()
+    {
+        for (wxWindow* child : GetChildren())
+            child->InvalidateBestSize();
+        InvalidateBestSize();
+        const bool resizable = IsResizable();
+        // A window that cannot be resized keeps its old size under GTK: fit while it can be.
+        SetWindowStyleFlag(GetWindowStyleFlag() | wxRESIZE_BORDER);
+        FitToSizers();
+        EnableResizing(resizable);
+        Layout();
+        Refresh();
+    }
+
+    /** Fits again in a moment, once the toolkit has drawn the changed controls. */
+    void RefitSoon() { mRefit.StartOnce(40); }
+
+    /** Centred over the application's main window; over the screen while there is none yet, and
+        again once it has appeared (looked for over a few seconds). */
+    void PlaceOverApplication()
+    {
+        if (CenterOverApplication())
+        {
+            mPlacementRetry.Stop();
+            return;
+        }
+        if (mPlacementAttempts == 0)
+            CentreOnScreen();
+        if (++mPlacementAttempts < 20)
+            mPlacementRetry.StartOnce(250);
     }
 
     /** Keeps the dialog inside the client area of the display that holds it. */
@@ -238,11 +297,12 @@ public:
         SetPosition(keptInside(GetRect(), wxDisplay((unsigned)index).GetClientArea()));
     }
 
-    void CenterOverApplication()
+    /** False, leaving the dialog where it is, while the application shows no window. */
+    bool CenterOverApplication()
     {
         const wxRect application = largestApplicationWindow();
         if (application.width < 1 || application.height < 1)
-            return;
+            return false;
         const wxSize size = GetSize();
         wxRect rect(application.x + (application.width - size.x) / 2, application.y + (application.height - size.y) / 2,
                     size.x, size.y);
@@ -251,6 +311,7 @@ public:
         if (index != wxNOT_FOUND)
             rect.SetPosition(keptInside(rect, wxDisplay((unsigned)index).GetClientArea()));
         SetPosition(rect.GetPosition());
+        return true;
     }
 
     bool IsResizable() const { return (GetWindowStyleFlag() & wxRESIZE_BORDER) != 0; }
@@ -258,6 +319,11 @@ public:
 protected:
     double mScale = 1.0;
     wxBoxSizer* mMainArea = nullptr;
+
+private:
+    bool mFittedOnScreen = false;
+    wxTimer mPlacementRetry, mRefit;
+    int mPlacementAttempts = 0;
 };
 
 class AskPermissionDialog : public UpdaterDialog
@@ -413,7 +479,7 @@ public:
         if (mDialog == nullptr)
             return;
         if (!mDialog->IsShown())
-            mDialog->CenterOverApplication();
+            mDialog->PlaceOverApplication();
         mDialog->Show();
         mDialog->Raise();
     }
@@ -482,7 +548,7 @@ private:
             return;
         AskPermissionDialog dialog;
         mPermission = &dialog;
-        dialog.CenterOverApplication();
+        dialog.PlaceOverApplication();
         const bool yes = dialog.ShowModal() == wxID_OK;
         mPermission = nullptr;
         if (mTerminating)
@@ -611,6 +677,7 @@ UpdateDialog::UpdateDialog() : mPulseTimer(this)
     mGauge = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxSize(px(300), px(16)), wxGA_HORIZONTAL);
     mMainArea->Add(mGauge);
     mProgressLabel = new wxStaticText(this, wxID_ANY, "");
+    mProgressLabel->SetName("progress");
     mMainArea->Add(mProgressLabel);
 
     mNotesGroup = new wxBoxSizer(wxVERTICAL);
@@ -687,16 +754,13 @@ void UpdateDialog::ChangeState(const std::function<void()>& change)
 {
     Freeze();
     change();
-    // A window that cannot be resized keeps its old size under GTK: fit while it can be.
-    const bool resizable = IsResizable();
-    SetWindowStyleFlag(GetWindowStyleFlag() | wxRESIZE_BORDER);
-    Layout();
-    FitToSizers();
-    EnableResizing(resizable);
-    Refresh();
+    RefitToContent();
     KeepOnDisplay();
     Thaw();
     Update();
+    // Controls that were hidden, frozen or made the default report their true size only after
+    // the toolkit has drawn them once.
+    RefitSoon();
 }
 
 void UpdateDialog::ShowRows(bool releaseNotes, bool updateButtons, bool closeRow, bool runInstaller)
@@ -1021,6 +1085,36 @@ void UpdateDialog::OnWindowClose(wxCloseEvent&)
     Destroy();
 }
 
+/** The dialog's inside and every shown control on the screen, for tests of the layout. */
+void describeLayout(const wxWindow& dialog, UITesting::DialogView& view)
+{
+    const auto toRect = [](const wxRect& rect) {
+        return UITesting::ScreenRect{rect.x, rect.y, rect.width, rect.height};
+    };
+    view.bounds = toRect(wxRect(dialog.ClientToScreen(wxPoint(0, 0)), dialog.GetClientSize()));
+    for (const wxWindow* child : dialog.GetChildren())
+    {
+        if (!child->IsShown())
+            continue;
+        UITesting::ShownControl control;
+        if (dynamic_cast<const wxGauge*>(child) != nullptr)
+            control.name = "gauge";
+        else if (dynamic_cast<const wxHtmlWindow*>(child) != nullptr)
+            control.name = "notes";
+        else if (dynamic_cast<const wxStaticBitmap*>(child) != nullptr)
+            control.name = "icon";
+        else if (child->GetName() == "progress")
+            control.name = "progress";
+        else
+            control.name = unwrapped(child->GetLabel());
+        control.bounds = toRect(child->GetScreenRect());
+        const wxSize needed = child->GetBestSize();
+        control.neededWidth = needed.x;
+        control.neededHeight = needed.y;
+        view.controls.push_back(control);
+    }
+}
+
 UITesting::DialogView UpdateDialog::View() const
 {
     UITesting::DialogView view;
@@ -1045,6 +1139,7 @@ UITesting::DialogView UpdateDialog::View() const
     view.releaseNotesText = toUtf8(mNotes->ToText());
     if (auto* button = wxDynamicCast(GetDefaultItem(), wxButton))
         view.defaultButtonLabel = toUtf8(button->GetLabel());
+    describeLayout(*this, view);
     return view;
 }
 
@@ -1191,6 +1286,7 @@ DialogView inspect()
                 view.visible = permission->IsShown();
                 view.heading = toUtf8(permission->mHeading->GetLabel());
                 view.message = unwrapped(permission->mMessage->GetLabel());
+                describeLayout(*permission, view);
             }
             else if (auto* dialog = app->Dialog())
                 view = dialog->View();
@@ -1251,7 +1347,8 @@ bool saveScreenshot(const std::string& pngPath)
                 return;
             window->Update();
             wxYield();
-            const wxRect rect = window->GetScreenRect();
+            // The inside only: a window manager's frame is not the dialog's.
+            const wxRect rect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
             Display* display = XOpenDisplay(nullptr);
             if (display == nullptr)
                 return;

@@ -3,14 +3,32 @@
 // runs its work on the interface thread and waits for it.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace updater
 {
 namespace UITesting
 {
+struct ScreenRect
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+/** A shown control of a dialog: where it is on the screen and the size its content needs. */
+struct ShownControl
+{
+    std::string name; ///< its label, or "gauge", "message", "notes"
+    ScreenRect bounds;
+    int neededWidth = 0, neededHeight = 0;
+};
+
 /** What the open dialog shows; `open` is false when there is none. */
 struct DialogView
 {
+    /** The dialog's inside (without the window manager's frame) on the screen. */
+    ScreenRect bounds;
+    /** Every shown control, in the order the dialog holds them. */
+    std::vector<ShownControl> controls;
     bool open = false;
     bool visible = false;
     bool permission = false; ///< the permission question rather than the update dialog
@@ -42,7 +60,7 @@ DialogView inspect();
 bool press(Button button);
 /** Closes the open dialog by its close box. */
 bool closeWindow();
-/** Writes the open dialog, as the screen shows it, to a PNG file. */
+/** Writes the open dialog's inside, as the screen shows it, to a PNG file. */
 bool saveScreenshot(const std::string& pngPath);
 } // namespace UITesting
 } // namespace updater

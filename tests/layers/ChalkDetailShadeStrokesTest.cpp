@@ -83,7 +83,7 @@ TEST(ChalkDetailStrokes, GridIsDenserThanFillAndFollowsPressureAndDensity)
     }
 }
 
-TEST(ChalkDetailStrokes, OpacityComesFromTheMaskAndInOneColourFromTheDarkness)
+TEST(ChalkDetailStrokes, OpacityComesFromTheMaskAndInEveryStyleButTheFirstFromTheDarkness)
 {
     auto sheet = makeSheet({{100, 20}});
     auto direction = makeDirectionImage(30, 20, 0.0f);
@@ -92,25 +92,28 @@ TEST(ChalkDetailStrokes, OpacityComesFromTheMaskAndInOneColourFromTheDarkness)
     {
         uint8_t mask;
         uint8_t grey;
-        bool singleColour;
+        int style;
         float opacity; // 0: every stroke dropped
     } cases[] = {
-        {255, 200, false, 1.0f},
-        {128, 200, false, 128.0f / 255.0f},
-        {2, 200, false, 0.0f}, // 0.008: flat areas draw nothing
-        {255, 0, true, 1.0f},
-        {255, 255, true, 0.0f}, // white gives transparent strokes however strong the detail
-        {200, 128, true, 200.0f * (1.0f - 128.0f / 255.0f) / 255.0f},
+        {255, 200, 0, 1.0f},
+        {128, 200, 0, 128.0f / 255.0f},
+        {2, 200, 0, 0.0f}, // 0.008: flat areas draw nothing
+        {255, 0, 1, 1.0f},
+        {255, 255, 1, 0.0f}, // white gives transparent strokes however strong the detail
+        {200, 128, 1, 200.0f * (1.0f - 128.0f / 255.0f) / 255.0f},
+        // The other styles keep the photo's colours but are weighted by its darkness too.
+        {255, 255, 2, 0.0f},
+        {200, 128, 2, 200.0f * (1.0f - 128.0f / 255.0f) / 255.0f},
+        {255, 64, 3, 1.0f - 64.0f / 255.0f},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << int(c.mask) << " " << int(c.grey) << " " << c.singleColour);
+        SCOPED_TRACE(testing::Message() << int(c.mask) << " " << int(c.grey) << " style " << c.style);
         const uint32_t photoColour = sxPackColour(255, c.grey, c.grey, c.grey);
         auto sampling = makeSolid(30, 20, photoColour);
         auto mask = makeMask(30, 20, c.mask);
         ChalkDetailSettings settings = detailSettings(100.0f);
-        settings.singleColour = c.singleColour;
-        settings.strokeColour = strokeColour;
+        setChalkDetailStyle(settings, c.style, strokeColour);
         ChalkSpriteBatch batch;
         seedSharedRandom(2);
         generateChalkDetailSprites(*sheet, *direction, 0.1f, 0.1f, *sampling, 0.1f, *mask, 300, 200, settings, batch);
@@ -123,7 +126,7 @@ TEST(ChalkDetailStrokes, OpacityComesFromTheMaskAndInOneColourFromTheDarkness)
         for (const Sprite* s : batch.list)
         {
             EXPECT_NEAR(s->opacity, c.opacity, 1e-4f);
-            EXPECT_EQ(s->colour, c.singleColour ? strokeColour : photoColour);
+            EXPECT_EQ(s->colour, c.style == 1 ? strokeColour : photoColour);
         }
     }
 }

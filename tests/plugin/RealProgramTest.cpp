@@ -1,12 +1,16 @@
 // The plug-in with the real program under the test display: an interactive run applied by the
-// user, the replay of what it recorded (also beside another open copy), Quit in the program's
+// user, the replay of what it recorded (also beside another open copy), the program installed by
+// the install script behind the plug-in's wait window and its Cancel, Quit in the program's
 // "Quit or Apply?" question, Cancel, and requests the program must refuse.
 #include "tests/plugin/PluginSupport.h"
 #include "tests/support/ExchangeRequests.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -105,7 +109,7 @@ bool haveSeenTheTips(const PluginUser& user)
     each other's windows) who has seen the tips pages. */
 struct UserOnOwnScreen
 {
-    UserOnOwnScreen() : user(TAMSOR_EXE) { user.display = screen.name(); }
+    explicit UserOnOwnScreen(const std::string& program = TAMSOR_EXE) : user(program) { user.display = screen.name(); }
     bool ready() const { return !screen.name().empty() && haveSeenTheTips(user); }
 
     PrivateDisplay screen;
@@ -137,6 +141,44 @@ struct HostInBackground
     HostRun run;
 };
 
+/** "x,y,width,height" of the window as xdotool reports it; empty when it has gone. */
+juce::String windowGeometry(const PluginUser& user, const juce::String& window)
+{
+    const auto report = runCommand(user, {"/usr/bin/xdotool", "getwindowgeometry", window.toStdString()});
+    const auto position =
+        report.fromFirstOccurrenceOf("Position:", false, false).upToFirstOccurrenceOf("(", false, false);
+    const auto size = report.fromFirstOccurrenceOf("Geometry:", false, false).trim();
+    if (position.isEmpty() || size.isEmpty())
+        return {};
+    return position.trim() + "," + size.replaceCharacter('x', ',');
+}
+
+/** The window's pixels as the screen shows them, through the X server. */
+juce::Image grabWindow(const PluginUser& user, const juce::String& window)
+{
+    Display* display = XOpenDisplay(user.display.c_str());
+    if (display == nullptr)
+        return {};
+    juce::Image picture;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, Window(window.getLargeIntValue()), &attributes))
+        if (XImage* grabbed = XGetImage(display, Window(window.getLargeIntValue()), 0, 0, unsigned(attributes.width),
+                                        unsigned(attributes.height), AllPlanes, ZPixmap))
+        {
+            picture = juce::Image(juce::Image::RGB, attributes.width, attributes.height, false);
+            for (int y = 0; y < attributes.height; ++y)
+                for (int x = 0; x < attributes.width; ++x)
+                {
+                    const unsigned long pixel = XGetPixel(grabbed, x, y);
+                    picture.setPixelAt(
+                        x, y, juce::Colour(juce::uint8(pixel >> 16), juce::uint8(pixel >> 8), juce::uint8(pixel)));
+                }
+            XDestroyImage(grabbed);
+        }
+    XCloseDisplay(display);
+    return picture;
+}
+
 /** Writes a request and its start flag as the plug-in would, for starting the program directly. */
 void placeRequest(const PluginUser& user, const test_support::ExchangeRequest& request)
 {
@@ -164,6 +206,7 @@ TEST(RealProgram, AnAppliedRunRecordsSettingsThatReplayToTheSameBytes)
                                  540000);
     const auto window = waitForWindow(user, "Tamsor", 120000);
     ASSERT_TRUE(window.isNotEmpty());
+    EXPECT_TRUE(waitForWindow(user, "Tamsor Plugin", 10000).isNotEmpty()) << "the plug-in shows that it waits";
     // The program deletes the request once it has read the picture.
     ASSERT_TRUE(waitUntil([&] { return !user.exchangeFile(".HalvImg.dat").exists(); }, 60000));
     // Ctrl+S applies; a press while the first preview still renders is swallowed by its overlay,
@@ -181,6 +224,7 @@ TEST(RealProgram, AnAppliedRunRecordsSettingsThatReplayToTheSameBytes)
         waitUntil(resultWritten, 5000);
     }
     const auto first = interactive.finish();
+    EXPECT_TRUE(waitForWindow(user, "Tamsor Plugin", 500).isEmpty()) << "and stops showing it";
     ASSERT_EQ(first.result, 0) << "signal " << first.end.signal << ", exit " << first.end.exitCode << "\n"
                                << first.end.output;
     const auto appliedPicture = readPng(applied);
@@ -216,6 +260,59 @@ TEST(RealProgram, AnAppliedRunRecordsSettingsThatReplayToTheSameBytes)
     ASSERT_EQ(again.result, 0) << again.end.output;
     EXPECT_EQ(differentPixels(readPng(user.file("again.png")), appliedPicture), 0);
     EXPECT_EQ(kill(other.processId(), 0), 0) << "the open copy was left alone";
+}
+
+TEST(RealProgram, TheInstalledProgramRunsBehindTheWaitWindowWhoseCancelEndsTheRun)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs an X display";
+    UserOnOwnScreen driven("");
+    ASSERT_TRUE(driven.ready());
+    const PluginUser& user = driven.user;
+
+    // The install script puts the program and its content bundle where the plug-in looks.
+    test_support::SpawnedProcess install({"/bin/bash", TAMSOR_INSTALL_SCRIPT, TAMSOR_BUILD_DIR}, user.environment(),
+                                         user.file("install.txt"), true);
+    const auto installed = install.waitForEnd(120000);
+    ASSERT_EQ(installed.exitCode, 0) << installed.output;
+    const auto programs = user.data().getChildFile("Halvane Software");
+    EXPECT_TRUE(installed.output.contains(programs.getChildFile("Tamsor").getFullPathName())) << installed.output;
+    EXPECT_FALSE(programs.getChildFile("Tamsor").isSymbolicLink());
+    EXPECT_EQ(access(programs.getChildFile("Tamsor").getFullPathName().toRawUTF8(), X_OK), 0);
+    EXPECT_EQ(programs.getChildFile("Tamsor.bin").getSize(),
+              juce::File(TAMSOR_EXE).getSiblingFile("Tamsor.bin").getSize());
+
+    ASSERT_TRUE(writePng(makeInputPicture(120, 90), user.file("in.png")));
+    HostInBackground run(user,
+                         {"--input", user.file("in.png").getFullPathName().toStdString(), "--output",
+                          user.file("out.png").getFullPathName().toStdString()},
+                         300000);
+    // The wait window over the host (which names no window: over the screen, centred across less
+    // the caption allowance, a third down) while the installed program starts and reads the picture.
+    const auto wait = waitForWindow(user, "Tamsor Plugin", 60000);
+    ASSERT_TRUE(wait.isNotEmpty());
+    EXPECT_EQ(windowGeometry(user, wait), "782,386,332,41");
+    ASSERT_TRUE(waitForWindow(user, "Tamsor", 120000).isNotEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !user.exchangeFile(".HalvImg.dat").exists(); }, 60000));
+    // Without a window manager the program's window opens over it: the user brings it up again.
+    runCommand(user, {"/usr/bin/xdotool", "windowraise", wait.toStdString()});
+    juce::Thread::sleep(500); // it repaints what was covered
+    const auto shot = grabWindow(user, wait);
+    ASSERT_TRUE(shot.isValid());
+    juce::File(TAMSOR_TEST_OUTPUT_DIR).createDirectory();
+    writePng(shot, juce::File(TAMSOR_TEST_OUTPUT_DIR).getChildFile("plugin-wait-window.png"));
+    // The face, the bar's frame and the button's frame are where the dialog has them.
+    EXPECT_EQ(shot.getPixelAt(5, 5), juce::Colour(240, 240, 240));
+    EXPECT_EQ(shot.getPixelAt(16, 20), juce::Colour(188, 188, 188));
+    EXPECT_EQ(shot.getPixelAt(265, 20), juce::Colour(173, 173, 173));
+
+    // Cancel, clicked: the program ends, the host sees the run cancelled and the window goes.
+    runCommand(user, {"/usr/bin/xdotool", "mousemove", "--window", wait.toStdString(), "290", "21", "click", "1"});
+    const auto end = run.finish();
+    EXPECT_EQ(end.result, -128) << end.end.output;
+    EXPECT_FALSE(user.exchangeFile(".HalvData.dat").exists()) << "no result was handed back";
+    EXPECT_TRUE(waitForWindow(user, "Tamsor", 1000).isEmpty()) << "the program has gone";
+    EXPECT_TRUE(waitForWindow(user, "Tamsor Plugin", 1000).isEmpty()) << "the wait window has gone";
 }
 
 TEST(RealProgram, QuitInTheQuitOrApplyQuestionEndsTheRunAsCancelled)

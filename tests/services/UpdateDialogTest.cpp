@@ -1,12 +1,15 @@
 // The update checker's dialogs under Xvfb, driven the way a user would: buttons are pressed by
-// queuing their events, texts and shown rows are read on the interface thread. Screenshots of each
-// state land in build/.../test-output/updater/.
+// queuing their events, texts and shown rows are read on the interface thread. Each state's layout
+// is checked (every control inside, none over another, none smaller than its content) and its
+// picture compared with a golden one; the pictures land in build/.../test-output/updater/.
 #include "services/updater/UpdateChecker.h"
 #include "services/updater/Updater.h"
 #include "services/updater/UpdaterSettings.h"
 #include "services/updater/UpdaterUI.h"
 #include "services/updater/UpdaterUITesting.h"
+#include "tests/services/UpdaterDialogLayout.h"
 #include "tests/services/UpdaterTestSupport.h"
+#include "tests/support/GoldenImages.h"
 #include "tests/support/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -61,10 +64,37 @@ DialogView waitForMessage(const std::string& message)
     return waitForView([&](const DialogView& view) { return view.open && view.visible && view.message == message; });
 }
 
-void shoot(const std::string& name)
+/** Checks the open dialog's layout and compares its picture with the golden
+    "services/updater_<name>". Controls whose pictures move (a pulsing gauge, a download's count) are
+    painted over in one flat colour first. */
+void lookAt(const std::string& name, const std::vector<std::string>& moving = {}, bool compareWithGolden = true)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150)); // let the window paint
-    EXPECT_TRUE(UITesting::saveScreenshot(screenshotPath(name))) << name;
+    // The dialog fits itself again once the toolkit has drawn a change: wait until it keeps its size.
+    DialogView view = UITesting::inspect();
+    for (int settled = 0, waited = 0; settled < 3 && waited < 5000; waited += 100)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const DialogView again = UITesting::inspect();
+        settled =
+            again.bounds.width == view.bounds.width && again.bounds.height == view.bounds.height ? settled + 1 : 0;
+        view = again;
+    }
+    updater_test::expectReadableLayout(view);
+    const auto path = screenshotPath(name);
+    ASSERT_TRUE(UITesting::saveScreenshot(path)) << name;
+    juce::Image picture = juce::ImageFileFormat::loadFrom(juce::File(path));
+    ASSERT_TRUE(picture.isValid());
+    {
+        juce::Graphics g(picture);
+        g.setColour(juce::Colours::magenta);
+        for (const auto& control : view.controls)
+            if (std::find(moving.begin(), moving.end(), control.name) != moving.end())
+                g.fillRect(control.bounds.x - view.bounds.x, control.bounds.y - view.bounds.y, control.bounds.width,
+                           control.bounds.height);
+    }
+    if (compareWithGolden)
+        EXPECT_TRUE(
+            test_support::matchesGolden(picture, "services/updater_" + name, test_support::golden::textRendering));
 }
 
 /** Checks against a feed whose installer never arrives, presses install and waits for the
@@ -123,7 +153,7 @@ TEST_F(DialogFixture, ManualCheckGoesFromCheckingToInstalling)
     EXPECT_EQ(view.closeLabel, "Cancel");
     EXPECT_FALSE(view.updateButtonsShown);
     EXPECT_FALSE(view.resizable);
-    shoot("checking");
+    lookAt("checking", {"gauge"});
 
     view = waitForView([](const DialogView& v) { return v.heading == "A new version of Tamsor is available!"; });
     EXPECT_EQ(view.message, "Tamsor 2.0 is now available (you have 1.1.7). Would you like to download it now?");
@@ -136,20 +166,22 @@ TEST_F(DialogFixture, ManualCheckGoesFromCheckingToInstalling)
     EXPECT_EQ(view.installLabel, "Install update");
     EXPECT_EQ(view.defaultButtonLabel, "Install update");
     EXPECT_NE(view.releaseNotesText.find("New chalk brushes"), std::string::npos) << view.releaseNotesText;
-    shoot("update-available");
+    // Its picture is the release notes' golden one; here the dialog's height now and then ends a
+    // few pixels apart, as its notes fetch and the fit after the change cross.
+    lookAt("update-available", {}, false);
 
     ASSERT_TRUE(UITesting::press(Button::install));
     view = waitForMessage("Downloading update...");
     EXPECT_TRUE(view.progressShown);
     EXPECT_EQ(view.closeLabel, "Cancel");
-    shoot("downloading");
+    lookAt("downloading", {"gauge", "progress"});
 
     view = waitForMessage("Ready to install.");
     EXPECT_TRUE(view.runInstallerShown);
     EXPECT_FALSE(view.closeRowShown);
     EXPECT_EQ(view.gaugeRange, 1);
     EXPECT_EQ(view.gaugeValue, 1);
-    shoot("ready-to-install");
+    lookAt("ready-to-install");
 
     ASSERT_TRUE(UITesting::press(Button::runInstaller));
     ASSERT_TRUE(updater_test::waitUntil([&] { return record.loadFileAsString().contains("--mode=update"); }));
@@ -175,7 +207,7 @@ TEST_F(DialogFixture, UpToDateThenErrorInTheSameDialog)
     EXPECT_EQ(view.closeLabel, "Close");
     EXPECT_EQ(view.defaultButtonLabel, "Close");
     EXPECT_FALSE(view.gaugeShown);
-    shoot("up-to-date");
+    lookAt("up-to-date");
 
     updaterSetAppcastURL(server.url("/missing.xml"));
     updaterCheckUpdateWithUI();
@@ -184,7 +216,7 @@ TEST_F(DialogFixture, UpToDateThenErrorInTheSameDialog)
                             "internet? Please try again later.");
     EXPECT_EQ(view.closeLabel, "Cancel");
     EXPECT_TRUE(log.contains("Update file not found on the server."));
-    shoot("error");
+    lookAt("error");
 
     ASSERT_TRUE(UITesting::press(Button::close));
     EXPECT_FALSE(waitForView([](const DialogView& v) { return !v.open; }).open);
@@ -208,7 +240,7 @@ TEST_F(DialogFixture, PermissionQuestionOnTheSecondLaunch)
     EXPECT_EQ(view.heading, "Check for updates automatically?");
     EXPECT_EQ(view.message, "Should Tamsor automatically check for updates? You can always check for updates "
                             "manually from the menu.");
-    shoot("permission");
+    lookAt("permission");
     ASSERT_TRUE(UITesting::press(Button::permissionYes));
     ASSERT_TRUE(updater_test::waitUntil([&] { return server.requests().size() == 1; }));
     // The check ends by recording its time; only then is the settings file ours to replace.
@@ -285,7 +317,7 @@ TEST_F(DialogFixture, ReleaseNotesFromTheirAddressAndAFailedFetchHidesThem)
         waitForView([](const DialogView& v) { return v.releaseNotesText.find("Softer pastels") != std::string::npos; });
     EXPECT_TRUE(view.releaseNotesShown);
     EXPECT_TRUE(view.resizable);
-    shoot("release-notes");
+    lookAt("release-notes");
 
     updaterSetAppcastURL(server.url("/bad.xml"));
     updaterCheckUpdateWithUI();

@@ -78,6 +78,64 @@ TEST(SxSliderLookAndFeel, NoTextBoxAndBubbleOnAnySide)
     EXPECT_EQ(box->getJustificationType(), juce::Justification::centred);
 }
 
+TEST(SxSliderLookAndFeel, FurtherDrawingsSmallThumbPointerThumbAndDarkTrack)
+{
+    // A 200 x 30 slider at its middle: the framework's thumb radius is 9, so r = 7.
+    SliderScene scene(0.5);
+    ASSERT_EQ(juce::LookAndFeel_V2().getSliderThumbRadius(scene.slider), 9);
+    const auto drawn = [&](const std::function<void(juce::Graphics&)>& draw)
+    {
+        juce::Image image(juce::Image::ARGB, 200, 30, true);
+        juce::Graphics g(image);
+        draw(g);
+        return image;
+    };
+    const auto opaqueBounds = [](const juce::Image& image)
+    {
+        juce::Rectangle<int> bounds;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt(x, y).getAlpha() > 32)
+                    bounds = bounds.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1)
+                                              : bounds.getUnion(juce::Rectangle<int>(x, y, 1, 1));
+        return bounds;
+    };
+
+    // A third of the 38-pixel disc, centred: about 9 pixels across instead of the usual 14.
+    const auto small =
+        drawn([&](juce::Graphics& g)
+              { scene.look.drawSmallLinearSliderThumb(g, 0, 0, 200, 30, 100.0f, scene.slider.getSliderStyle()); });
+    EXPECT_NEAR(small.getPixelAt(100, 15).getRed(), 0x8e, 24);
+    const auto smallBounds = opaqueBounds(small);
+    EXPECT_LE(smallBounds.getWidth(), 12);
+    EXPECT_NEAR(smallBounds.getCentreX(), 100, 1);
+    const auto usual = drawn(
+        [&](juce::Graphics& g) {
+            scene.look.drawLinearSliderThumb(g, 0, 0, 200, 30, 100.0f, 0, 0, scene.slider.getSliderStyle(),
+                                             scene.slider);
+        });
+    EXPECT_GE(opaqueBounds(usual).getWidth(), 14);
+
+    // The pointer thumb, 18 x 22 with its corner at (100 - 7 - 4, 15 - 7 - 6).
+    const auto pointer = drawn([&](juce::Graphics& g)
+                               { scene.look.drawPointerLinearSliderThumb(g, 0, 0, 200, 30, 100.0f, scene.slider); });
+    const auto pointerBounds = opaqueBounds(pointer);
+    EXPECT_TRUE(juce::Rectangle<int>(89, 2, 18, 22).contains(pointerBounds)) << pointerBounds.toString();
+    EXPECT_GE(pointerBounds.getHeight(), 14);
+    EXPECT_NEAR(pointer.getPixelAt(98, 10).getRed(), 0x8e, 24);
+
+    // The dark track, 7 high around the middle: dark up to the value, light to grey after it.
+    const auto track = drawn([&](juce::Graphics& g)
+                             { scene.look.drawDarkLinearSliderBackground(g, 0, 0, 200, 30, 100.0f, scene.slider); });
+    const auto value = track.getPixelAt(30, 15), rest = track.getPixelAt(170, 15);
+    EXPECT_EQ(value.getAlpha(), 255);
+    EXPECT_NEAR(value.getRed(), 0x30, 4);
+    EXPECT_NEAR(rest.getRed(), (0xc8 + 0x64) / 2, 24);
+    EXPECT_GT(track.getPixelAt(170, 12).getRed(), track.getPixelAt(170, 18).getRed()) << "lighter at the top";
+    EXPECT_EQ(track.getPixelAt(30, 9).getAlpha(), 0) << "r high only";
+    EXPECT_EQ(track.getPixelAt(30, 21).getAlpha(), 0);
+}
+
 TEST(InterfaceArt, SliderThumbIsA38PixelGreyDiscWithAShadowBelow)
 {
     const auto thumb = getInterfaceArt("sliderThumb");
