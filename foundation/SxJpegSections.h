@@ -114,6 +114,9 @@ int buildMinimalExif();
     Orientation was seen or a value has a format other than byte, short or long. */
 const char* resetOrientationTags();
 
+/** The name of an Exif orientation value ("Normal", "rotate 90", ...); null outside 0 to 8. */
+const char* exifOrientationName(int orientation);
+
 /** Replaces the Exif thumbnail by the bytes of the file at path, or empties it (path null). Needs a
     thumbnail at the end of the Exif block ("Image contains no thumbnail to replace - add is not
     possible" on standard error when a path was given); the block may not grow beyond 65516 bytes.
