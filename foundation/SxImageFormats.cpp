@@ -135,18 +135,6 @@ void pngReadFromStream(png_structp png, png_bytep data, size_t length)
     std::memset(data + got, 0, length - size_t(got));
 }
 
-void pngWriteToStream(png_structp png, png_bytep data, size_t length)
-{
-    auto* output = static_cast<juce::OutputStream*>(png_get_io_ptr(png));
-    if (!output->write(data, length))
-        png_error(png, "write error");
-}
-
-void pngFlushStream(png_structp png)
-{
-    static_cast<juce::OutputStream*>(png_get_io_ptr(png))->flush();
-}
-
 struct PngHeader
 {
     png_uint_32 width = 0, height = 0;
