@@ -16,47 +16,15 @@ namespace
 constexpr int photoWidth = 4272;
 constexpr int photoHeight = 2848;
 
-/** The application's render scale for the photo: its longer side over 1024. */
-class ScaleListener : public LayerManagerCallback
-{
-public:
-    ScaleListener(int width, int height) : longerSide(std::max(width, height)) {}
-    void layerStackChanged(bool, const SxRect*) override {}
-    float getRenderScale() override { return float(longerSide) / 1024.0f; }
-
-private:
-    int longerSide;
-};
-
 /** Renders paper + pastel of the photo at width x height; fullResolution as the saved picture
     (low memory), else as the preview. */
 void runPaperPastel(benchmark::State& state, int width, int height, bool fullResolution)
 {
     effect_bench::ProductNames names;
     SxImageRgbaBytes* photo = effect_bench::makeLargePhoto(width, height);
-    ScaleListener listener(width, height);
-    LayerManager manager;
-    manager.listener = &listener;
-    manager.lowMemory = fullResolution; // as the application's full-resolution render
-    auto* imageLayer = new StaticImageLayer();
-    imageLayer->picture = photo;
-    manager.appendLayer(imageLayer);
-    // The paper layer as a fresh photo gets it, with fixed choices: canvas paper at its default
-    // scale, middle depth, no painted edge.
-    auto* paper = new CanvasEffectV2();
-    manager.appendLayer(paper);
-    paper->resetToDefaults();
-    paper->canvasStyle = 0;
-    paper->canvasDepth = 0.35f;
-    paper->canvasBlendStrength = 0.5f;
-    paper->strokeSizeStrength = 0.5f;
-    paper->resetEdgePlacement(width, height);
-    paper->edgeImageName = "aNone";
-    paper->publishCanvasSettings();
-    auto* pastel = new PastelEffect();
-    pastel->resetToDefaults();
-    pastel->overlayStrength = 0.0f; // the default drawing, without the random finish
-    pastel->seed = 30.0f;
+    effect_bench::PaperStack stack(photo, fullResolution);
+    LayerManager& manager = stack.manager;
+    auto* pastel = effect_bench::resetBenchMedium(new PastelEffect());
     manager.appendLayer(pastel);
 
     PastelEffect::RenderReport total;
