@@ -79,7 +79,10 @@ TEST(PreviewInput, ASliderReleasedDuringARenderIsTakenAndShownByTheNextPreview)
     ASSERT_TRUE(program.start());
     auto& component = program.running.component();
     auto* manager = component.getLayerManager();
-    auto* pastel = dynamic_cast<PastelEffect*>(manager->firstEffectLayer());
+    PastelEffect* pastel = nullptr;
+    for (auto* layer : manager->getLayers())
+        if (auto* found = dynamic_cast<PastelEffect*>(layer))
+            pastel = found;
     ASSERT_NE(pastel, nullptr) << "the default drawing is paper and pastel";
     SxSliderBase* slider = findSliderOf(*component.getEffectControlComponent(), *pastel, sizeof(PastelEffect));
     ASSERT_NE(slider, nullptr);

@@ -259,7 +259,8 @@ PngStream readPngStream(const Bytes& png)
 }
 
 /** Pixels whose trip through the file's unpremultiplied values is exact: opaque ones of any
-    colour, transparent ones, and translucent ones whose channels are each 0 or full. */
+    colour, transparent ones, and translucent ones (alpha below half, where the framework's
+    rounding gives full back) whose channels are each 0 or full. */
 juce::Image exactRoundTripPicture(int w, int h, juce::Image::PixelFormat format, bool translucent)
 {
     juce::Image image(format, w, h, true, juce::SoftwareImageType());
@@ -280,7 +281,7 @@ juce::Image exactRoundTripPicture(int w, int h, juce::Image::PixelFormat format,
                 p[0] = p[1] = p[2] = p[3] = 0;
             else if (kind >= 2)
             {
-                p[3] = uint8_t(1 + random.nextInt(254));
+                p[3] = uint8_t(1 + random.nextInt(127));
                 for (int c = 0; c < 3; ++c)
                     p[c] = random.nextBool() ? p[3] : 0;
             }
