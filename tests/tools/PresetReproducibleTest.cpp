@@ -1,5 +1,8 @@
 // A second run of the factory preset generator gives the very files the build made, byte for byte:
 // the layers' random defaults, the strokes and the thumbnails depend on the presets' seeds alone.
+// The second run draws the first two presets of each category (every medium, with and without a
+// painted edge), in an order the full run never used: whatever one preset left behind for the next
+// would show as different bytes.
 #include "GeneratorRuns.h"
 
 TEST(PresetGenerator, ASecondRunWritesTheSameBytes)
@@ -9,8 +12,24 @@ TEST(PresetGenerator, ASecondRunWritesTheSameBytes)
     juce::TemporaryFile scratch;
     const juce::File again = scratch.getFile();
 
-    ASSERT_TRUE(tools_test::runGenerator({TAMSOR_PRESETS_EXE, again.getFullPathName(), TAMSOR_PRESETS_PHOTO}, 600000));
-    tools_test::expectSameFiles(built, again, 286);
+    ASSERT_TRUE(
+        tools_test::runGenerator({TAMSOR_PRESETS_EXE, again.getFullPathName(), TAMSOR_PRESETS_PHOTO, "2"}, 600000));
+    int categories = 0;
+    for (const juce::File& folder : built.findChildFiles(juce::File::findDirectories, false))
+        if (folder.getFileName() != "counts")
+            ++categories;
+    EXPECT_GT(categories, 5);
+    int compared = 0;
+    for (const juce::File& file : again.findChildFiles(juce::File::findFiles, true, "*.jpg;*.pre"))
+    {
+        juce::MemoryBlock a, b;
+        ASSERT_TRUE(file.loadFileAsData(a));
+        ASSERT_TRUE(built.getChildFile(file.getRelativePathFrom(again)).loadFileAsData(b))
+            << file.getRelativePathFrom(again);
+        EXPECT_TRUE(a == b) << file.getRelativePathFrom(again);
+        ++compared;
+    }
+    EXPECT_EQ(compared, categories * 2 * 2);
     again.deleteRecursively();
 }
 

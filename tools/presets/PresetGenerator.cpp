@@ -8,9 +8,10 @@
 // category) and folders.list (each category's folder with the number of its files) for the
 // catalogue embedder.
 //
-// Usage: tamsor_presets OUTPUT_DIR PHOTO
+// Usage: tamsor_presets OUTPUT_DIR PHOTO [PRESETS_PER_CATEGORY]
 // Every byte depends only on the table below, the photo and the layers, so two runs write the same
-// files.
+// files. With PRESETS_PER_CATEGORY only the first presets of each category are drawn (the lists then
+// name only those): a check of reproducibility that costs a fraction of the whole run.
 //
 // Adding a category when its medium lands: include the effect's header and add one row to
 // `categories` (folder, file base name, number of presets, extra numbers such as "07b", the effect
@@ -45,7 +46,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 namespace
@@ -275,7 +278,7 @@ bool generatePreset(const Category& category, int index, const juce::String& nam
            writeFile(folder.getChildFile(name + ".pre"), presetBytes.getData(), presetBytes.getSize());
 }
 
-int run(const juce::File& output, const juce::File& photoFile)
+int run(const juce::File& output, const juce::File& photoFile, int presetsPerCategory)
 {
     ProductNames names;
     const juce::Image loaded = SxImageFormatList::loadFrom(photoFile);
@@ -304,7 +307,9 @@ int run(const juce::File& output, const juce::File& photoFile)
         const juce::File folder = output.getChildFile(category.folder);
         if (!folder.createDirectory())
             return 1;
-        const auto presetNames = presets::factoryPresetNames(category.baseName, category.count, category.extraNumbers);
+        auto presetNames = presets::factoryPresetNames(category.baseName, category.count, category.extraNumbers);
+        if (presetsPerCategory < presetNames.size())
+            presetNames.removeRange(presetsPerCategory, presetNames.size());
         for (int i = 0; i < presetNames.size(); ++i)
             if (!generatePreset(category, i, presetNames[i], *photo, edges, folder))
                 return 1;
@@ -327,12 +332,13 @@ int run(const juce::File& output, const juce::File& photoFile)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    const int presetsPerCategory = argc == 4 ? std::atoi(argv[3]) : std::numeric_limits<int>::max();
+    if ((argc != 3 && argc != 4) || presetsPerCategory < 1)
     {
-        std::fprintf(stderr, "usage: tamsor_presets OUTPUT_DIR PHOTO\n");
+        std::fprintf(stderr, "usage: tamsor_presets OUTPUT_DIR PHOTO [PRESETS_PER_CATEGORY]\n");
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI framework;
     return run(juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]),
-               juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]));
+               juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]), presetsPerCategory);
 }
