@@ -116,7 +116,8 @@ run_medium() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { echo "scale=2; $1 / $2" | bc; }
 
-size=$(gmic "$photo" echo_stdout '{w}x{h}' 2>/dev/null | tail -n 1 || true)
+# rm: with no picture left, gmic opens no window on the display.
+size=$(gmic "$photo" echo_stdout '{w}x{h}' rm 2>/dev/null | tail -n 1 || true)
 echo "photo: $photo ($size)"
 echo "cores: $([[ -n "$cores" ]] && echo "$LP_NUM_THREADS (taskset -c $cores, LP_NUM_THREADS=$LP_NUM_THREADS)" || nproc)"
 printf '%-22s %10s %10s %7s   %s\n' "run" "Tamsor s" "G'MIC s" "ratio" "load (1, 5, 15 min)"
