@@ -110,7 +110,7 @@ run_gmic() {
 }
 
 run_medium() {
-  TAMSOR_BENCH_PHOTO="$photo" "${pin[@]}" "$bench" --benchmark_filter="BM_MediumOnPaperDrawing/$1\$"
+  TAMSOR_BENCH_PHOTO="$photo" "${pin[@]}" "$bench" --benchmark_filter="BM_MediumOnPaperDrawing/$1/"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
