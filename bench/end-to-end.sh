@@ -4,9 +4,11 @@
 # each pair printed with the ratio and the machine's load (/proc/loadavg); then, with --media, every
 # medium's full-size drawing on the paper (bench/layers_media_on_paper.cpp) beside G'MIC again.
 #
-#   bench/end-to-end.sh [--two-cores] [--runs N] [--media] [--photo FILE] [--no-build]
+#   bench/end-to-end.sh [--two-cores | --cores LIST] [--runs N] [--media] [--photo FILE] [--no-build]
 #
 #   --two-cores  both programs on cores 0 and 1 (taskset) with LP_NUM_THREADS=2
+#   --cores LIST both programs on the taskset core list LIST (e.g. 2,3 when 0 and 1 are busy), with
+#                LP_NUM_THREADS set to its number of cores
 #   --runs N     pairs to time (default 3); the medians close the table
 #   --media      also every medium on the paper, one pair per medium
 #   --photo FILE the photo to draw (default: the bee photo enlarged to 4272 x 2848 by G'MIC)
@@ -16,18 +18,19 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 runs=3
-two_cores=0
+cores=""
 media=0
 build=1
 photo=""
 while [[ $# -gt 0 ]]; do
   case "$1" in
-    --two-cores) two_cores=1 ;;
+    --two-cores) cores=0,1 ;;
+    --cores) cores=$2; shift ;;
     --runs) runs=$2; shift ;;
     --media) media=1 ;;
     --photo) photo=$(realpath -- "$2"); shift ;;
     --no-build) build=0 ;;
-    *) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+    *) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
   esac
   shift
 done
@@ -76,9 +79,10 @@ if [[ -z "${DISPLAY:-}" ]]; then
 fi
 
 pin=()
-if [[ $two_cores -eq 1 ]]; then
-  pin=(taskset -c 0,1)
-  export LP_NUM_THREADS=2
+if [[ -n "$cores" ]]; then
+  pin=(taskset -c "$cores")
+  LP_NUM_THREADS=$(taskset -c "$cores" nproc)
+  export LP_NUM_THREADS
 fi
 
 # Seconds of wall time of the command, to the millisecond; the command's output goes to the log.
@@ -106,15 +110,16 @@ run_gmic() {
 }
 
 run_medium() {
-  TAMSOR_BENCH_PHOTO="$photo" "${pin[@]}" "$bench" --benchmark_filter="BM_MediumOnPaperDrawing/$1\$"
+  TAMSOR_BENCH_PHOTO="$photo" "${pin[@]}" "$bench" --benchmark_filter="BM_MediumOnPaperDrawing/$1/"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { echo "scale=2; $1 / $2" | bc; }
 
-size=$(gmic "$photo" echo_stdout '{w}x{h}' 2>/dev/null | tail -n 1 || true)
+# rm: with no picture left, gmic opens no window on the display.
+size=$(gmic "$photo" echo_stdout '{w}x{h}' rm 2>/dev/null | tail -n 1 || true)
 echo "photo: $photo ($size)"
-echo "cores: $([[ $two_cores -eq 1 ]] && echo '2 (taskset -c 0,1, LP_NUM_THREADS=2)' || nproc)"
+echo "cores: $([[ -n "$cores" ]] && echo "$LP_NUM_THREADS (taskset -c $cores, LP_NUM_THREADS=$LP_NUM_THREADS)" || nproc)"
 printf '%-22s %10s %10s %7s   %s\n' "run" "Tamsor s" "G'MIC s" "ratio" "load (1, 5, 15 min)"
 tamsor_times=()
 gmic_times=()

@@ -2,11 +2,15 @@
 
 #include "foundation/SxNumCpusOverride.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace
 {
@@ -147,6 +151,13 @@ int getCachedNumCpus() noexcept
     if (n == -1)
     {
         n = juce::SystemStats::getNumCpus();
+#if defined(__linux__)
+        // Pinned to fewer cores (taskset, a container's quota of cpus), more bands than cores
+        // only take turns on them.
+        cpu_set_t allowed;
+        if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+            n = std::min(n, CPU_COUNT(&allowed));
+#endif
         cachedNumCpus.store(n, std::memory_order_relaxed);
     }
     return n;

@@ -35,20 +35,25 @@ juce::Result computeTensorAngles(SxImageRgbaBytes& image, float preBlurSigma, fl
     const GfxOperationBatch batch;
     const GfxFailureWatch watch;
 
-    // The tensor field is worked on in a copy, so that a failure leaves the picture as it was.
-    SxImageRgbaBytes work(image.width, image.height);
-    if (work.data == nullptr)
-        return juce::Result::fail("computeTensorAngles: out of memory");
-    std::memcpy(work.data, image.data, size_t(image.width) * size_t(image.height) * 4);
+    // The tensor field is worked on in a copy, so that a failure leaves the picture as it was; a
+    // field of fitted size is drawn straight from the picture, as resizing a full copy would.
+    int workWidth = image.width, workHeight = image.height;
     if (!keepSize)
     {
-        SxRect fitted(0.0f, 0.0f, float(work.width), float(work.height));
+        SxRect fitted(0.0f, 0.0f, float(image.width), float(image.height));
         fitted.fitAspectInside(0.0f, 0.0f, 999.0f, 999.0f);
-        work.resize(int(fitted.right - fitted.left + 1.0f), int(fitted.bottom - fitted.top + 1.0f),
-                    SxInterpolationMethod::bilinear);
-        if (work.data == nullptr)
-            return juce::Result::fail("computeTensorAngles: out of memory");
+        workWidth = int(fitted.right - fitted.left + 1.0f);
+        workHeight = int(fitted.bottom - fitted.top + 1.0f);
     }
+    SxImageRgbaBytes work(workWidth, workHeight);
+    if (work.data == nullptr)
+        return juce::Result::fail("computeTensorAngles: out of memory");
+    if (keepSize)
+        std::memcpy(work.data, image.data, size_t(image.width) * size_t(image.height) * 4);
+    else
+        work.drawScaled(image, SxRect(0.0f, 0.0f, float(image.width - 1), float(image.height - 1)),
+                        SxRect(0.0f, 0.0f, float(workWidth - 1), float(workHeight - 1)),
+                        SxInterpolationMethod::bilinear);
     const float sizeScale = float(std::max(work.width, work.height)) * (1.0f / 1024.0f);
 
     std::unique_ptr<GfxGaussianBlur> preBlur;

@@ -13,8 +13,25 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TAMSOR_SPRITE_AVX2 1
+#endif
+
 namespace
 {
+std::atomic<bool> vectorLoopsAllowed{true};
+
+bool processorHasAvx2()
+{
+#if defined(TAMSOR_SPRITE_AVX2)
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+#else
+    return false;
+#endif
+}
+
 using Stamp = SpriteCpuShading::Stamp;
 
 /** A texture as the sampler sees it: bytes of `channels` per texel, rows of width texels. */
@@ -257,6 +274,157 @@ inline float photoFade(const PassInputs& in, float x, float y, float anchor)
     return 1.0f - std::min(std::fabs(anchor - brightness) * 1.65f * in.shading.spill, 1.0f);
 }
 
+/** One row of a charcoal stamp for the vector loop: the pixels first..last of the sprite's box
+    (0 at its left column), the tile's pixels and field at the box's left column, and the stamp's
+    constants as the scalar loop takes them. */
+struct CharcoalRow
+{
+    const PreparedSprite* sprite = nullptr;
+    float uRow = 0.0f, vRow = 0.0f;
+    int first = 0, last = -1;
+    uint8_t* pixels = nullptr;
+    const uint8_t* field = nullptr;
+    const uint8_t* alphaPlane = nullptr;
+    int atlasWidth = 1, atlasHeight = 1;
+    float coverage = 0.0f; ///< the sprite's alpha times its opacity
+    float charcoalStrength = 0.0f, anchor = 0.0f, spill = 0.0f;
+};
+
+#if defined(TAMSOR_SPRITE_AVX2)
+/** The sampler's texel position in 1/256 steps (fixedPosition) of eight lanes. */
+__attribute__((target("avx2"))) inline __m256i fixedPositions(__m256 texel)
+{
+    const __m256 clamped = _mm256_min_ps(_mm256_max_ps(texel, _mm256_set1_ps(-65536.0f)), _mm256_set1_ps(65536.0f));
+    const __m256 scaled = _mm256_mul_ps(clamped, _mm256_set1_ps(256.0f));
+    const __m256i fixed = _mm256_cvttps_epi32(_mm256_floor_ps(scaled));
+    // Not a number reads as 0, as in the scalar loop.
+    return _mm256_and_si256(fixed, _mm256_castps_si256(_mm256_cmp_ps(texel, texel, _CMP_ORD_Q)));
+}
+
+/** lerp8 of eight lanes. */
+__attribute__((target("avx2"))) inline __m256i lerp8Lanes(__m256i a, __m256i b, __m256i weight)
+{
+    const __m256i sum = _mm256_add_epi32(_mm256_slli_epi32(a, 8), _mm256_mullo_epi32(_mm256_sub_epi32(b, a), weight));
+    return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(128)), 8);
+}
+
+/** mul255 of sixteen 16-bit lanes. */
+__attribute__((target("avx2"))) inline __m256i mul255Lanes(__m256i a, __m256i b)
+{
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+/** blendBytes of four pixels widened to 16 bits, each with its source alpha in all four lanes. */
+__attribute__((target("avx2"))) inline __m256i blendLanes(__m256i dst, __m256i colour, __m256i alpha)
+{
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i overColour =
+        _mm256_add_epi16(mul255Lanes(colour, alpha), mul255Lanes(dst, _mm256_sub_epi16(full, alpha)));
+    const __m256i overAlpha = _mm256_add_epi16(mul255Lanes(alpha, _mm256_sub_epi16(full, dst)), dst);
+    return _mm256_min_epu16(_mm256_blend_epi16(overColour, overAlpha, 0x88), full);
+}
+
+/** One triangle's coefficient k per lane: the first triangle's where useFirst is set. */
+__attribute__((target("avx2"))) inline __m256 coefficient(const float* first, const float* second, int k,
+                                                          __m256 useFirst)
+{
+    return _mm256_blendv_ps(_mm256_set1_ps(second[k]), _mm256_set1_ps(first[k]), useFirst);
+}
+
+/** The bytes of the plane at eight offsets (each read as the first byte of four). */
+__attribute__((target("avx2"))) inline __m256i texelAlpha(const uint8_t* plane, __m256i offset)
+{
+    return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(plane), offset, 1),
+                            _mm256_set1_epi32(255));
+}
+
+/** The charcoal stamp's pixels of a row, eight at a time: the same float and integer steps as the
+    scalar loop, so the same bytes. The alpha plane must have 3 readable bytes past its end, and the
+    pixels and field 8 pixels past the row (they are read and written back unchanged). */
+__attribute__((target("avx2"))) void drawCharcoalRowAvx2(const CharcoalRow& row)
+{
+    const PreparedSprite& p = *row.sprite;
+    const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
+    const __m256i widthLast = _mm256_set1_epi32(row.atlasWidth - 1),
+                  heightLast = _mm256_set1_epi32(row.atlasHeight - 1);
+    const __m256i rowStride = _mm256_set1_epi32(row.atlasWidth);
+    const __m256i zeroInt = _mm256_setzero_si256(), oneInt = _mm256_set1_epi32(1), low8 = _mm256_set1_epi32(255);
+    const __m256 inverse255 = _mm256_set1_ps(1.0f / 255.0f);
+    const __m256i colour = _mm256_setr_epi16(short(p.rByte), short(p.gByte), short(p.bByte), 0, short(p.rByte),
+                                             short(p.gByte), short(p.bByte), 0, short(p.rByte), short(p.gByte),
+                                             short(p.bByte), 0, short(p.rByte), short(p.gByte), short(p.bByte), 0);
+    const __m128i evenBytes = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i oddBytes = _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+
+    for (int i = row.first; i <= row.last; i += 8)
+    {
+        const __m256i index = _mm256_add_epi32(_mm256_set1_epi32(i), laneIndex);
+        const __m256 column = _mm256_cvtepi32_ps(index);
+        const __m256 u = _mm256_add_ps(_mm256_set1_ps(row.uRow), _mm256_mul_ps(_mm256_set1_ps(p.uX), column));
+        const __m256 v = _mm256_add_ps(_mm256_set1_ps(row.vRow), _mm256_mul_ps(_mm256_set1_ps(p.vX), column));
+        __m256 inside = _mm256_and_ps(_mm256_cmp_ps(u, zero, _CMP_GE_OQ), _mm256_cmp_ps(u, one, _CMP_LT_OQ));
+        inside =
+            _mm256_and_ps(inside, _mm256_and_ps(_mm256_cmp_ps(v, zero, _CMP_GE_OQ), _mm256_cmp_ps(v, one, _CMP_LT_OQ)));
+        inside = _mm256_and_ps(inside, _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(row.last + 1), index)));
+        if (_mm256_movemask_ps(inside) == 0)
+            continue;
+
+        const __m256 firstTriangle = _mm256_cmp_ps(v, u, _CMP_LE_OQ);
+        const __m256 s = _mm256_add_ps(_mm256_add_ps(coefficient(p.s1, p.s2, 0, firstTriangle),
+                                                     _mm256_mul_ps(coefficient(p.s1, p.s2, 1, firstTriangle), u)),
+                                       _mm256_mul_ps(coefficient(p.s1, p.s2, 2, firstTriangle), v));
+        const __m256 t = _mm256_add_ps(_mm256_add_ps(coefficient(p.t1, p.t2, 0, firstTriangle),
+                                                     _mm256_mul_ps(coefficient(p.t1, p.t2, 1, firstTriangle), u)),
+                                       _mm256_mul_ps(coefficient(p.t1, p.t2, 2, firstTriangle), v));
+        const __m256i fs = fixedPositions(_mm256_sub_ps(s, half)), ft = fixedPositions(_mm256_sub_ps(t, half));
+        const __m256i si = _mm256_srai_epi32(fs, 8), tj = _mm256_srai_epi32(ft, 8);
+        const __m256i i0 = _mm256_min_epi32(_mm256_max_epi32(si, zeroInt), widthLast);
+        const __m256i i1 = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(si, oneInt), zeroInt), widthLast);
+        const __m256i top = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(tj, zeroInt), heightLast), rowStride);
+        const __m256i bottom = _mm256_mullo_epi32(
+            _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(tj, oneInt), zeroInt), heightLast), rowStride);
+        const __m256i wx = _mm256_and_si256(fs, low8), wy = _mm256_and_si256(ft, low8);
+        const __m256i upper = lerp8Lanes(texelAlpha(row.alphaPlane, _mm256_add_epi32(top, i0)),
+                                         texelAlpha(row.alphaPlane, _mm256_add_epi32(top, i1)), wx);
+        const __m256i lower = lerp8Lanes(texelAlpha(row.alphaPlane, _mm256_add_epi32(bottom, i0)),
+                                         texelAlpha(row.alphaPlane, _mm256_add_epi32(bottom, i1)), wx);
+        const __m256 brush = _mm256_mul_ps(_mm256_cvtepi32_ps(lerp8Lanes(upper, lower, wy)), inverse255);
+        __m256 alpha = _mm256_mul_ps(_mm256_set1_ps(row.coverage), brush);
+
+        const __m128i fieldBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.field + size_t(i) * 2));
+        const __m256 darkness = _mm256_div_ps(
+            _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_shuffle_epi8(fieldBytes, evenBytes))), _mm256_set1_ps(255.0f));
+        alpha = _mm256_mul_ps(alpha, _mm256_min_ps(_mm256_mul_ps(darkness, _mm256_set1_ps(row.charcoalStrength)), one));
+        if (row.spill > 0.0f)
+        {
+            const __m256 brightness =
+                _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_shuffle_epi8(fieldBytes, oddBytes))),
+                              _mm256_set1_ps(255.0f));
+            const __m256 difference =
+                _mm256_andnot_ps(_mm256_set1_ps(-0.0f), _mm256_sub_ps(_mm256_set1_ps(row.anchor), brightness));
+            const __m256 fade = _mm256_min_ps(
+                _mm256_mul_ps(_mm256_mul_ps(difference, _mm256_set1_ps(1.65f)), _mm256_set1_ps(row.spill)), one);
+            alpha = _mm256_mul_ps(alpha, _mm256_sub_ps(one, fade));
+        }
+        const __m256 clampedAlpha = _mm256_min_ps(_mm256_max_ps(alpha, zero), one);
+        __m256i sa = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(clampedAlpha, _mm256_set1_ps(255.0f)), half));
+        sa = _mm256_and_si256(sa, _mm256_castps_si256(inside));
+
+        // Each pixel's alpha in its four bytes, widened as the pixels are.
+        const __m256i alphaBytes = _mm256_mullo_epi32(sa, _mm256_set1_epi32(0x01010101));
+        uint8_t* dst = row.pixels + size_t(i) * 4;
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+        const __m256i low =
+            blendLanes(_mm256_unpacklo_epi8(pixels, zeroInt), colour, _mm256_unpacklo_epi8(alphaBytes, zeroInt));
+        const __m256i high =
+            blendLanes(_mm256_unpackhi_epi8(pixels, zeroInt), colour, _mm256_unpackhi_epi8(alphaBytes, zeroInt));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_packus_epi16(low, high));
+    }
+}
+#endif
+
 /** A tile of the pass: its canvas position and size, its premultiplied R, G, B, A pixels and, for
     charcoal, its field (paper darkness, photo brightness per pixel). */
 struct Tile
@@ -264,6 +432,8 @@ struct Tile
     int left = 0, top = 0, width = 0, height = 0;
     uint8_t* pixels = nullptr;
     const uint8_t* field = nullptr;
+    /** Whether the charcoal rows may take the AVX2 loop (the buffers have its padding). */
+    bool vectorRows = false;
 };
 
 /** The stamp kinds drawn by drawSprite: the shading's stamps, with grey mode as a kind of its own. */
@@ -319,6 +489,29 @@ template <Kind K> void drawSprite(const PassInputs& in, const PreparedSprite& p,
             K == Kind::charcoal ? tile.field + size_t(y - tile.top) * size_t(tile.width) * 2 : nullptr;
         const float canvasY = float(y) + 0.5f;
 
+#if defined(TAMSOR_SPRITE_AVX2)
+        if constexpr (K == Kind::charcoal)
+            if (tile.vectorRows)
+            {
+                CharcoalRow vectorRow;
+                vectorRow.sprite = &p;
+                vectorRow.uRow = uRow;
+                vectorRow.vRow = vRow;
+                vectorRow.first = first;
+                vectorRow.last = last;
+                vectorRow.pixels = row + (std::ptrdiff_t(p.x0) - tile.left) * 4;
+                vectorRow.field = fieldRow + (std::ptrdiff_t(p.x0) - tile.left) * 2;
+                vectorRow.alphaPlane = in.atlas.data;
+                vectorRow.atlasWidth = in.atlas.width;
+                vectorRow.atlasHeight = in.atlas.height;
+                vectorRow.coverage = p.a * opacity;
+                vectorRow.charcoalStrength = charcoalStrength;
+                vectorRow.anchor = anchor;
+                vectorRow.spill = shading.spill;
+                drawCharcoalRowAvx2(vectorRow);
+                continue;
+            }
+#endif
         for (int i = first; i <= last; ++i)
         {
             const float u = uRow + p.uX * float(i), v = vRow + p.vX * float(i);
@@ -444,7 +637,8 @@ void renderSpritesOnCpu(SxImageRgbaBytes& canvas, const SpriteList& list, const 
     if (alphaOnly && in.atlas.data != opaqueBlackTexel)
     {
         const Texture rgba = in.atlas;
-        alphaPlane.resize(size_t(rgba.width) * size_t(rgba.height));
+        // Three bytes to spare: the vector loop reads each texel as the first byte of four.
+        alphaPlane.resize(size_t(rgba.width) * size_t(rgba.height) + 3);
         sxParallelBands(rgba.height, sxMinRowsPerBand(rgba.width),
                         [&](int first, int end)
                         {
@@ -493,6 +687,9 @@ void renderSpritesOnCpu(SxImageRgbaBytes& canvas, const SpriteList& list, const 
 
     const uint8_t* unpremultiply = unpremultiplyTable();
     const bool withField = shading.stamp == Stamp::charcoal && shading.colourMode;
+    const bool vectorRows = withField && in.atlas.channels == 1 && processorHasAvx2() && vectorLoopsAllowed.load();
+    // The vector rows read and write back 8 pixels (and their field) past a row's last stamped one.
+    const size_t rowSpare = 8;
     std::atomic<size_t> nextTile{0};
     // One band per core; each takes tiles until none are left, so busy tiles spread out.
     sxParallelBands(std::max(1, getCachedNumCpus()), 1,
@@ -500,8 +697,8 @@ void renderSpritesOnCpu(SxImageRgbaBytes& canvas, const SpriteList& list, const 
                     {
                         const size_t tilePixels =
                             size_t(std::min(tileSize, width)) * size_t(std::min(tileSize, height));
-                        std::vector<uint8_t> pixels(tilePixels * 4);
-                        std::vector<uint8_t> field(withField ? tilePixels * 2 : 0);
+                        std::vector<uint8_t> pixels((tilePixels + rowSpare) * 4);
+                        std::vector<uint8_t> field(withField ? (tilePixels + rowSpare) * 2 : 0);
                         for (size_t t = nextTile++; t < tileCount; t = nextTile++)
                         {
                             Tile tile;
@@ -510,6 +707,7 @@ void renderSpritesOnCpu(SxImageRgbaBytes& canvas, const SpriteList& list, const 
                             tile.width = std::min(tileSize, width - tile.left);
                             tile.height = std::min(tileSize, height - tile.top);
                             tile.pixels = pixels.data();
+                            tile.vectorRows = vectorRows;
 
                             for (int y = 0; y < tile.height; ++y)
                             {
@@ -558,4 +756,18 @@ void renderSpritesOnCpu(SxImageRgbaBytes& canvas, const SpriteList& list, const 
                             }
                         }
                     });
+}
+
+bool spriteCpuVectorLoopsInUse()
+{
+    return processorHasAvx2() && vectorLoopsAllowed.load();
+}
+
+ScopedScalarSpriteLoops::ScopedScalarSpriteLoops() : previous(vectorLoopsAllowed.exchange(false))
+{
+}
+
+ScopedScalarSpriteLoops::~ScopedScalarSpriteLoops()
+{
+    vectorLoopsAllowed.store(previous);
 }

@@ -69,3 +69,20 @@ struct SpriteCpuShading
     and a missing atlas reads as opaque black. */
 void renderSpritesOnCpu(SxImageRgbaBytes& canvas, const SpriteList& list, const SpriteSheet* sheet,
                         const SpriteCpuShading& shading, const SxImageRgbaBytes* background, int tileSize = 64);
+
+/** Whether the charcoal stamps are drawn with the processor's vector instructions (AVX2, checked
+    when first asked); they give the same bytes as the scalar loops. */
+bool spriteCpuVectorLoopsInUse();
+
+/** Draws with the scalar loops only while it lives (a test seam to compare the two). */
+class ScopedScalarSpriteLoops
+{
+public:
+    ScopedScalarSpriteLoops();
+    ~ScopedScalarSpriteLoops();
+    ScopedScalarSpriteLoops(const ScopedScalarSpriteLoops&) = delete;
+    ScopedScalarSpriteLoops& operator=(const ScopedScalarSpriteLoops&) = delete;
+
+private:
+    bool previous;
+};

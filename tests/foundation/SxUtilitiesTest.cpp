@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace
 {
@@ -62,11 +66,18 @@ TEST(SxUtilities, StripClassPrefix)
         EXPECT_EQ(stripClassPrefix(c.in), c.out) << c.in;
 }
 
-TEST(SxUtilities, CachedProcessorCountIsStable)
+TEST(SxUtilities, CachedProcessorCountIsStableAndFollowsTheAffinity)
 {
     const int n = getCachedNumCpus();
     EXPECT_GE(n, 1);
-    EXPECT_EQ(n, juce::SystemStats::getNumCpus());
+    int expected = juce::SystemStats::getNumCpus();
+#if defined(__linux__)
+    // The tests run pinned to a few cores (taskset): bands beyond them would only take turns.
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+    expected = std::min(expected, CPU_COUNT(&allowed));
+#endif
+    EXPECT_EQ(n, expected);
     EXPECT_EQ(getCachedNumCpus(), n);
 }
 

@@ -274,6 +274,58 @@ TEST_F(SpriteCpuRenderer, TilesOfAnySizeGiveTheSameBytes)
     EXPECT_EQ(countDifferentBytes(*nothing, *transparent), 0u);
 }
 
+TEST_F(SpriteCpuRenderer, VectorLoopsGiveTheScalarBytes)
+{
+    if (!spriteCpuVectorLoopsInUse())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    // Stamps across tile edges and canvas edges, one larger than the canvas, one of a transparent
+    // entry, drawn twice over the same pixels: every lane of the vector rows, their tails and the
+    // blend over what is already drawn.
+    OwnedSprites extra;
+    extra.add(*sheet, 3, -200.0f, -150.0f, 600.0f, 450.0f, 0.3f, sxPackColour(90, 30, 60, 90));
+    extra.add(*sheet, 2, 70.0f, 20.0f, 30.0f, 30.0f, 0.7f, sxPackColour(255, 0, 0, 0));
+    SpriteList all = sprites.list;
+    all.insert(all.end(), extra.list.begin(), extra.list.end());
+    all.insert(all.end(), sprites.list.begin(), sprites.list.end());
+
+    struct Case
+    {
+        const char* name;
+        float spill;
+        bool withBackground;
+        int tileSize;
+    };
+    const Case cases[] = {
+        {"spill, over the background", 0.5f, true, 64},
+        {"no spill, transparent", 0.0f, false, 64},
+        {"strong spill, tiles narrower than a vector row", 2.0f, true, 13},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SpriteCpuShading shading;
+        shading.stamp = SpriteCpuShading::Stamp::charcoal;
+        shading.charcoalField.paper = paper.get();
+        shading.charcoalField.photo = photo.get();
+        shading.charcoalField.photoScale = {40.0f / float(width), 28.0f / float(height)};
+        shading.spill = c.spill;
+        const SxImageRgbaBytes* under = c.withBackground ? background.get() : nullptr;
+
+        ImagePtr vector(new SxImageRgbaBytes(width, height)), scalar(new SxImageRgbaBytes(width, height));
+        renderSpritesOnCpu(*vector, all, sheet.get(), shading, under, c.tileSize);
+        {
+            const ScopedScalarSpriteLoops scalarOnly;
+            EXPECT_FALSE(spriteCpuVectorLoopsInUse());
+            renderSpritesOnCpu(*scalar, all, sheet.get(), shading, under, c.tileSize);
+        }
+        EXPECT_EQ(countDifferentBytes(*vector, *scalar), 0u);
+        ImagePtr untouched(new SxImageRgbaBytes(width, height));
+        renderSpritesOnCpu(*untouched, {}, sheet.get(), shading, under, c.tileSize);
+        EXPECT_GT(countDifferentBytes(*vector, *untouched), size_t(width * height)); // the stamps drew
+    }
+    EXPECT_TRUE(spriteCpuVectorLoopsInUse());
+}
+
 TEST_F(SpriteCpuRenderer, NoSpritesGiveTheBackgroundAsTheGlPassReadsItBack)
 {
     SpriteRendererVBOTextured renderer(sheet.get(), paper.get(), 1.0f);
