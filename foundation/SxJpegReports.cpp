@@ -78,9 +78,6 @@ constexpr Named jpegProcesses[] = {{0xC0, "Baseline"},
                                    {0xCE, "Differential progressive, arithmetic coding"},
                                    {0xCF, "Differential lossless, arithmetic coding"}};
 
-constexpr const char* orientationNames[] = {"Undefined", "Normal",    "flip horizontal", "rotate 180", "flip vertical",
-                                            "transpose", "rotate 90", "transverse",      "rotate 270"};
-
 constexpr Named iptcDatasets[] = {{0, "Record vers."},
                                   {3, "Object Type Ref"},
                                   {4, "Object Attribute Ref"},
@@ -203,7 +200,7 @@ void printImageInfoReport(bool withFileLines, std::FILE* out)
     if (m.width != 0)
         std::fprintf(out, "Resolution   : %d x %d\n", int(m.width), int(m.height));
     if (m.orientation > 1 && m.orientation <= 8)
-        std::fprintf(out, "Orientation  : %s\n", orientationNames[m.orientation]);
+        std::fprintf(out, "Orientation  : %s\n", jpegOrientationName(m.orientation));
     if (m.width != 0 && m.isColour == 0)
         std::fputs("Color/bw     : Black and white\n", out);
     if (m.flashUsed != 0)

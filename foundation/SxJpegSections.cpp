@@ -547,6 +547,11 @@ const char* resetOrientationTags()
             writeExif32(value, 1);
     }
     const int orientation = getJpegMetadata().orientation;
+    return jpegOrientationName(orientation);
+}
+
+const char* jpegOrientationName(int orientation)
+{
     return orientation >= 0 && orientation <= 8 ? orientationNames[orientation] : nullptr;
 }
 

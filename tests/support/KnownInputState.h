@@ -10,9 +10,9 @@ namespace test_support
     hovered. */
 inline void movePointerAway(juce::ComponentPeer& peer, juce::int64 eventTime)
 {
-    peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse,
-                          peer.globalToLocal(juce::Point<float>(-20000.0f, -20000.0f)), {},
-                          juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, eventTime);
+    peer.handleMouseEvent(
+        juce::MouseInputSource::InputSourceType::mouse, peer.globalToLocal(juce::Point<float>(-20000.0f, -20000.0f)),
+        {}, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, eventTime);
 }
 
 /** No keyboard modifier held and no component with the keyboard focus; the test entry point does
