@@ -9,6 +9,8 @@ namespace
 {
 // Ranges narrower than this are shown and typed as percentages.
 constexpr double percentRangeLimit = 3.0;
+/** A caption above its slider is this wide unless its row is narrower. */
+constexpr int captionWidth = 190;
 
 } // namespace
 
@@ -160,7 +162,7 @@ SxLabelSlider::SxLabelSlider(const juce::String& name, juce::Component* popupPar
     mLabel = std::make_unique<SxLabel>("SxLabelSliderLabel", caption);
     sxStyleCaption(*mLabel);
     addAndMakeVisible(mLabel.get(), -1);
-    mLabel->setSize(190, 23);
+    mLabel->setSize(captionWidth, 23);
     mLabel->setTopLeftPosition(0, mInlineCaption ? 5 : 0);
     mLabel->setJustificationType(juce::Justification::left);
     mLabel->setInterceptsMouseClicks(false, false);
@@ -173,6 +175,13 @@ void SxLabelSlider::setInlineCaption(bool inlineCaption)
     mInlineCaption = inlineCaption;
     mLabel->setTopLeftPosition(0, mInlineCaption ? 5 : 0);
     placeParts();
+}
+
+void SxLabelSlider::resized()
+{
+    SxSlider::resized();
+    if (mLabel != nullptr)
+        mLabel->setSize(juce::jmin(captionWidth, getWidth()), mLabel->getHeight());
 }
 
 void SxLabelSlider::placeParts()

@@ -106,6 +106,9 @@ public:
     /** Moves the caption and the slider; the row's own height stays. */
     void setInlineCaption(bool inlineCaption);
 
+    /** The caption never reaches past a narrow row (half of a pair row). */
+    void resized() override;
+
 private:
     void placeParts();
 
