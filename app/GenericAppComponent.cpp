@@ -321,10 +321,7 @@ bool GenericAppComponent::quitRequested()
     mQuitRequested = true;
     if (!isHostType(hostAnyEditor))
     {
-        platform::roamingAppDataFolder()
-            .getChildFile(getDataFolderName())
-            .getChildFile("origBeforeEdit.tmp")
-            .deleteFile();
+        getRawCopyFile().deleteFile();
         return true;
     }
     // An image-editor host waits for the result: the user chooses between Quit and Apply. Its

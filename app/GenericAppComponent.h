@@ -14,6 +14,7 @@
 #include "app/presets/RenderPresetImagePreviewsThread.h"
 #include "canvas/GenericAppDocument.h"
 #include "foundation/SxAppDelegate.h"
+#include "foundation/SxBackgroundRawFile.h"
 #include "foundation/SxPropertySet.h"
 #include "foundation/SxRect.h"
 #include "layers/LayerCallbacks.h"
@@ -272,10 +273,9 @@ public:
     // ---- documents ------------------------------------------------------------------------------
     /** Replaces the document with the picture in the file: decoded (TIFF through libtiff, the rest
         by content, JPEGs turned upright), its resolution and metadata kept, the raw copy
-        "origBeforeEdit.tmp" written, then the document set-up. The new picture is decoded before
-        anything is released, so a file that cannot be read leaves the document as it was and
-        tells the user. `fitLater` fits the view to it 1500 ms later. False when it could not be
-        opened. */
+        "origBeforeEdit.tmp" written (on a thread of its own), then the document set-up. The new picture is decoded
+       before anything is released, so a file that cannot be read leaves the document as it was and tells the user.
+       `fitLater` fits the view to it 1500 ms later. False when it could not be opened. */
     virtual bool openImage(const juce::File& file, bool fitLater);
     /** Reads a project file; nothing without project support (the layered component reads them). */
     virtual void openProject(const juce::File& file) {}
@@ -387,20 +387,27 @@ public:
     juce::File getCurrentImageFile() const { return mCurrentImageFile; }
     juce::Point<float> getResolution() const { return {mResolutionX, mResolutionY}; }
     const juce::NamedValueSet& getImageMetadata() const { return mImageMetadata; }
-    /** "origBeforeEdit.tmp", the full-size raw copy of the opened photo in the data folder. */
+    /** "origBeforeEdit.tmp", the full-size raw copy of the opened photo in the data folder, once
+        any write of it in progress has ended (so it may be read or removed at once). */
     juce::File getRawCopyFile() const;
 
     // ---- rendering ------------------------------------------------------------------------------
     /** Starts a preview render of the region (null: the whole picture) on a RenderThread, the busy
-        box modal over the view (on screen only with `showIndicator`). Dropped while renders are
-        suppressed, while a render thread exists, and while no picture is open. */
+        box modal over the view (on screen only with `showIndicator`); the effect column's sliders
+        still take the mouse meanwhile (takesInputDuringPreview). Asked while a preview renders, a
+        whole preview follows that one, whose picture is then not shown. Dropped while renders are
+        suppressed and while no picture is open. */
     virtual void requestPreviewRender(bool showIndicator, const SxRect* region);
+    /** Whether `target` takes mouse input while a preview renders: a slider of the effect column,
+        which only writes a number into its layer and asks for a preview. */
+    bool takesInputDuringPreview(const juce::Component& target) const;
     /** A full preview with the busy box shown. */
     virtual void invalidatePreview();
     /** Renders the whole stack (reusing clean layers) and shows it. */
     virtual void previewRenderFinished();
     /** Finishes a preview thread on the message thread: shows the result, drops the busy box,
-        joins and deletes the thread. Ignores a thread that is not the current one. */
+        joins and deletes the thread; when a change came meanwhile, starts the next preview
+        instead of showing this one. Ignores a thread that is not the current one. */
     void finishPreviewRender(RenderThread* thread);
     /** Logs the render time. */
     virtual void renderComplete();
@@ -409,7 +416,8 @@ public:
     /** The whole stack at the source picture's full size, rendered modally behind "Rendering...".
         The caller owns the result (one reference); null without a picture. */
     virtual SxImageRgbaBytes* renderFullResolution(bool);
-    /** Stops a running preview thread, waiting for it, and deletes it. */
+    /** Stops a running preview thread, waiting for it, and deletes it. A preview asked for
+        meanwhile is not started; the stack is left marked for it. */
     void stopPreviewRenderThread();
     /** The one preview render thread, or null. */
     RenderThread* getPreviewRenderThread() const { return mPreviewThread.get(); }
@@ -728,6 +736,8 @@ private:
     bool mRenderInProgress = false;
     bool mRendersSuppressed = false;
     std::unique_ptr<RenderThread> mPreviewThread;
+    /** Set when a change asked for a preview while one was rendering: another follows it. */
+    bool mPreviewPending = false;
     juce::uint32 mRenderStartTime = 0;
     /** The last preview composite; it belongs to the stack's layers. */
     SxImageRgbaBytes* mLastComposite = nullptr;
@@ -772,6 +782,8 @@ private:
     SxImageRgbaBytes* mWorkingImage = nullptr;
     /** The picture as opened, at full size; null until a picture is opened. Owned. */
     SxImageRgbaBytes* mSourceImage = nullptr;
+    /** Writes the raw copy of the picture as opened; getRawCopyFile waits for it. */
+    mutable SxBackgroundRawFileWriter mRawCopyWriter;
     /** The update checker's start-up thread and the command's thread (each ends after one call). */
     std::unique_ptr<juce::Thread> mInitUpdaterThread, mCheckForUpdatesThread;
     std::unique_ptr<LayerManager> mLayerManager;

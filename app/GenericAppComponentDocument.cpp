@@ -79,6 +79,7 @@ bool endsWithIgnoringCase(const juce::String& text, const char* ending)
 
 juce::File GenericAppComponent::getRawCopyFile() const
 {
+    mRawCopyWriter.finish();
     return platform::roamingAppDataFolder().getChildFile(getDataFolderName()).getChildFile("origBeforeEdit.tmp");
 }
 
@@ -142,9 +143,14 @@ bool GenericAppComponent::openImage(const juce::File& file, bool fitLater)
         }
     }
 
-    const auto rawCopy = getRawCopyFile();
-    rawCopy.getParentDirectory().createDirectory();
-    mSourceImage->saveRawFile(rawCopy.getFileName());
+    // Only the crop panel reads the copy: the document is set up while it is written, and an
+    // automated run, which never crops, writes none.
+    if (!mAutomation)
+    {
+        const auto rawCopy = getRawCopyFile();
+        rawCopy.getParentDirectory().createDirectory();
+        mRawCopyWriter.start(*mSourceImage, rawCopy.getFileName());
+    }
 
     updateProjectState(false);
     if (fitLater)

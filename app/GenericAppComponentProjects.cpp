@@ -47,7 +47,7 @@ void GenericAppComponent::adoptProject(ProjectContents& contents)
         window->setName(mCurrentImageFile.getFileName());
     const auto rawCopy = getRawCopyFile();
     rawCopy.getParentDirectory().createDirectory();
-    mSourceImage->saveRawFile(rawCopy.getFileName());
+    mRawCopyWriter.start(*mSourceImage, rawCopy.getFileName());
 
     rebuildStackOnSourceImage();
     if (!mFirstOpenDone)

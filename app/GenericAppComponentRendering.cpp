@@ -10,6 +10,7 @@
 #include "layers/Layer.h"
 #include "layers/StaticImageLayer.h"
 #include "widgets/SxMenuButtons.h"
+#include "widgets/SxSlider.h"
 
 float GenericAppComponent::getRenderScale()
 {
@@ -58,19 +59,37 @@ void GenericAppComponent::requestPreviewRender(bool showIndicator, const SxRect*
     if (mWorkingImage == nullptr || mLayerManager == nullptr)
         return;
     const SxRect clipped = clipToWorkingImage(region);
-    if (mRendersSuppressed || mPreviewThread != nullptr)
+    if (mRendersSuppressed)
         return;
+    if (mPreviewThread != nullptr)
+    {
+        // Only the message thread changes the stack; a layer asking from the worker is answered
+        // by the render under way.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            mPreviewPending = true;
+        return;
+    }
 
     mRenderInProgress = true;
     if (mDocumentView != nullptr)
         mDocumentView->repaint();
     showActivityIndicator("Rendering...", true, showIndicator && consumeFirstRenderFlag());
+    if (mActivityIndicator != nullptr)
+        mActivityIndicator->setPassThrough([this](const juce::Component& target)
+                                           { return takesInputDuringPreview(target); });
     if (mActivityIndicator != nullptr && juce::Component::getCurrentlyModalComponent() != mActivityIndicator.get())
         showModalChild(*mActivityIndicator, 0);
     mLayerManager->lowMemory = false;
 
     mPreviewThread = std::make_unique<RenderThread>(*this, clipped);
     mPreviewThread->startThread();
+}
+
+bool GenericAppComponent::takesInputDuringPreview(const juce::Component& target) const
+{
+    // Anything else may change the stack's shape, which the worker must not see change under it.
+    return mPreviewThread != nullptr && mEffectControlColumn != nullptr &&
+           dynamic_cast<const SxSliderBase*>(&target) != nullptr && mEffectControlColumn->isParentOf(&target);
 }
 
 void GenericAppComponent::invalidatePreview()
@@ -95,6 +114,18 @@ void GenericAppComponent::finishPreviewRender(RenderThread* thread)
         return;
     // The worker has posted its last act; wait for it before the stack is touched here.
     mPreviewThread->stopThread(-1);
+    if (mPreviewPending && mLayerManager != nullptr && mWorkingImage != nullptr)
+    {
+        // A slider moved while the worker rendered: its picture is out of date, and the worker
+        // may have marked the changed layer clean after the change marked it dirty. The next
+        // render starts at once, behind the same busy box; compositing this one would only
+        // delay it.
+        mPreviewPending = false;
+        mLayerManager->markAllDirty();
+        mPreviewThread = std::make_unique<RenderThread>(*this, clipToWorkingImage(nullptr));
+        mPreviewThread->startThread();
+        return;
+    }
     previewRenderFinished();
     if (mActivityIndicator != nullptr)
         removeModalChild(mActivityIndicator.get());
@@ -110,6 +141,9 @@ void GenericAppComponent::stopPreviewRenderThread()
         return;
     mPreviewThread->stopThread(-1);
     mPreviewThread.reset();
+    if (mPreviewPending && mLayerManager != nullptr)
+        mLayerManager->markAllDirty();
+    mPreviewPending = false;
     if (mActivityIndicator != nullptr)
         removeModalChild(mActivityIndicator.get());
     hideActivityIndicator();

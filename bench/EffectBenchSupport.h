@@ -3,11 +3,15 @@
 // a large photo made from a sample photo, and G'MIC's pencil sketch of it as the reference time.
 #include "foundation/SxAppDelegate.h"
 #include "foundation/SxImageRgbaBytes.h"
+#include "layers/CanvasEffectV2.h"
+#include "layers/LayerManager.h"
+#include "layers/StaticImageLayer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -71,6 +75,64 @@ struct GmicInputFolder
 inline bool hasGmic()
 {
     return std::system("command -v gmic >/dev/null 2>&1") == 0;
+}
+
+/** The application's render scale for a photo: its longer side over 1024. */
+class ScaleListener : public LayerManagerCallback
+{
+public:
+    ScaleListener(int width, int height) : longerSide(std::max(width, height)) {}
+    void layerStackChanged(bool, const SxRect*) override {}
+    float getRenderScale() override { return float(longerSide) / 1024.0f; }
+
+private:
+    int longerSide;
+};
+
+/** Appends the paper layer as a fresh photo of width x height gets it, with fixed choices: canvas
+    paper at its default scale, middle depth, no painted edge. Owned by the manager. */
+inline CanvasEffectV2* appendBenchPaper(LayerManager& manager, int width, int height)
+{
+    auto* paper = new CanvasEffectV2();
+    manager.appendLayer(paper);
+    paper->resetToDefaults();
+    paper->canvasStyle = 0;
+    paper->canvasDepth = 0.35f;
+    paper->canvasBlendStrength = 0.5f;
+    paper->strokeSizeStrength = 0.5f;
+    paper->resetEdgePlacement(width, height);
+    paper->edgeImageName = "aNone";
+    paper->publishCanvasSettings();
+    return paper;
+}
+
+/** The stack a fresh document gets on `photo` (not owned; it must outlive the stack): the image
+    layer and the paper, with the application's render scale; `fullResolution` renders as the saved
+    picture (low memory). Media go on top through `manager`. */
+struct PaperStack
+{
+    ScaleListener listener;
+    LayerManager manager;
+
+    PaperStack(SxImageRgbaBytes* photo, bool fullResolution) : listener(photo->width, photo->height)
+    {
+        manager.listener = &listener;
+        manager.lowMemory = fullResolution; // as the application's full-resolution render
+        auto* imageLayer = new StaticImageLayer();
+        imageLayer->picture = photo;
+        manager.appendLayer(imageLayer);
+        appendBenchPaper(manager, photo->width, photo->height);
+    }
+    ~PaperStack() { manager.removeAllLayers(true, true); }
+};
+
+/** A medium at its reset settings drawing the default picture: a fixed seed, no random finish. */
+template <typename Medium> Medium* resetBenchMedium(Medium* medium)
+{
+    medium->resetToDefaults();
+    medium->overlayStrength = 0.0f;
+    medium->seed = 30.0f;
+    return medium;
 }
 
 /** Times `gmic PHOTO pencilbw 0.3,60 -o OUT.jpg` on a width x height photo; skipped when the gmic

@@ -21,26 +21,14 @@ constexpr int photoHeight = 2848;
 constexpr int previewWidth = 1350;
 constexpr int previewHeight = 900;
 
-/** The application's render scale for the photo: its longer side over 1024. */
-class ScaleListener : public LayerManagerCallback
-{
-public:
-    ScaleListener(int width, int height) : longerSide(std::max(width, height)) {}
-    void layerStackChanged(bool, const SxRect*) override {}
-    float getRenderScale() override { return float(longerSide) / 1024.0f; }
-
-private:
-    int longerSide;
-};
-
-/** Photo, paper and pastel as a fresh photo gets them, with fixed choices: canvas paper at its
-    default scale, middle depth, no painted edge, the pastel without the random finish. */
+/** Photo, paper and pastel as a fresh photo gets them, with the benches' fixed paper and medium
+    choices. */
 struct PaperPastelStack
 {
-    ScaleListener listener;
+    effect_bench::ScaleListener listener;
     LayerManager manager;
-    CanvasEffectV2* paper = new CanvasEffectV2();
-    PastelEffect* pastel = new PastelEffect();
+    CanvasEffectV2* paper = nullptr;
+    PastelEffect* pastel = nullptr;
 
     PaperPastelStack(SxImageRgbaBytes* photo, bool fullResolution) : listener(photo->width, photo->height)
     {
@@ -50,18 +38,8 @@ struct PaperPastelStack
         photo->retain();
         imageLayer->picture = photo;
         manager.appendLayer(imageLayer);
-        manager.appendLayer(paper);
-        paper->resetToDefaults();
-        paper->canvasStyle = 0;
-        paper->canvasDepth = 0.35f;
-        paper->canvasBlendStrength = 0.5f;
-        paper->strokeSizeStrength = 0.5f;
-        paper->resetEdgePlacement(photo->width, photo->height);
-        paper->edgeImageName = "aNone";
-        paper->publishCanvasSettings();
-        pastel->resetToDefaults();
-        pastel->overlayStrength = 0.0f;
-        pastel->seed = 30.0f;
+        paper = effect_bench::appendBenchPaper(manager, photo->width, photo->height);
+        pastel = effect_bench::resetBenchMedium(new PastelEffect());
         manager.appendLayer(pastel);
     }
     ~PaperPastelStack() { manager.removeAllLayers(true, true); }

@@ -9,13 +9,13 @@
 
 namespace
 {
-constexpr size_t maxValueCount = size_t(1) << 30;
+constexpr size_t maxGridValueCount = size_t(1) << 30;
 
 /** Zeroed storage for width x height values of the given size, or null (with the size cleared)
     when the size is negative, too large or cannot be allocated. */
 void* allocateGrid(int& width, int& height, size_t valueSize)
 {
-    if (width <= 0 || height <= 0 || size_t(width) * size_t(height) >= maxValueCount)
+    if (width <= 0 || height <= 0 || size_t(width) * size_t(height) >= maxGridValueCount)
     {
         width = height = 0;
         return nullptr;
@@ -61,7 +61,7 @@ SxFloatGrid::SxFloatGrid(int w, int h) : width(w), height(h)
 
 SxFloatGrid::SxFloatGrid(float* values, int w, int h) noexcept
 {
-    if (values == nullptr || w <= 0 || h <= 0 || size_t(w) * size_t(h) >= maxValueCount)
+    if (values == nullptr || w <= 0 || h <= 0 || size_t(w) * size_t(h) >= maxGridValueCount)
         return;
     data = values;
     width = w;

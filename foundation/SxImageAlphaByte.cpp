@@ -11,11 +11,11 @@
 
 namespace
 {
-constexpr size_t maxValueCount = size_t(1) << 31;
+constexpr size_t maxAlphaByteCount = size_t(1) << 31;
 
 uint8_t* allocateZeroed(int w, int h)
 {
-    if (w <= 0 || h <= 0 || size_t(w) * size_t(h) >= maxValueCount)
+    if (w <= 0 || h <= 0 || size_t(w) * size_t(h) >= maxAlphaByteCount)
         return nullptr;
     return static_cast<uint8_t*>(std::calloc(size_t(w) * size_t(h), 1));
 }

@@ -1,6 +1,7 @@
 #include "foundation/SxImageFormats.h"
 
 #include "foundation/SxExif.h"
+#include "foundation/SxPngBandWriter.h"
 #include "foundation/SxRawImageFormat.h"
 
 #include <csetjmp>
@@ -104,26 +105,6 @@ void clearRowsFrom(juce::Image::BitmapData& bitmap, int first)
         std::memset(bitmap.getLinePointer(y), 0, size_t(bitmap.lineStride));
 }
 
-/** Unpremultiplied B, G, R from a premultiplied B, G, R, A pixel (the framework's rounding). */
-inline void unpremultiplyToBgr(const uint8_t* src, uint8_t* dst) noexcept
-{
-    const uint32_t a = src[3];
-    if (a == 255)
-    {
-        dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
-    }
-    else if (a == 0)
-    {
-        dst[0] = dst[1] = dst[2] = 0;
-    }
-    else
-    {
-        dst[0] = uint8_t(juce::jmin(255u, src[0] * 255u / a));
-        dst[1] = uint8_t(juce::jmin(255u, src[1] * 255u / a));
-        dst[2] = uint8_t(juce::jmin(255u, src[2] * 255u / a));
-    }
-}
-
 bool extensionIn(const juce::File& file, const char* extensions)
 {
     const auto ext = file.getFileExtension().trimCharactersAtStart(".");
@@ -152,18 +133,6 @@ void pngReadFromStream(png_structp png, png_bytep data, size_t length)
     if (got == 0 && length > 0)
         png_error(png, "end of data");
     std::memset(data + got, 0, length - size_t(got));
-}
-
-void pngWriteToStream(png_structp png, png_bytep data, size_t length)
-{
-    auto* output = static_cast<juce::OutputStream*>(png_get_io_ptr(png));
-    if (!output->write(data, length))
-        png_error(png, "write error");
-}
-
-void pngFlushStream(png_structp png)
-{
-    static_cast<juce::OutputStream*>(png_get_io_ptr(png))->flush();
 }
 
 struct PngHeader
@@ -308,54 +277,6 @@ png_uint_32 pixelsPerMetre(double dotsPerInch)
     if (!(v > 0))
         return 0;
     return v >= 2147483647.0 ? 0x7FFFFFFFu : png_uint_32(v); // PNG's largest four-byte value
-}
-
-struct PngWriteJob
-{
-    int width = 0, height = 0;
-    bool hasAlpha = false;
-    const uint8_t* pixels = nullptr;
-    size_t stride = 0;
-    uint8_t* rowBuffer = nullptr; // width * 4, for the unpremultiplied rows of ARGB images
-    png_uint_32 physX = 0, physY = 0;
-};
-
-constexpr int pngCompressionLevel = 3;
-
-bool writePngRows(png_structp png, png_infop info, const PngWriteJob* job)
-{
-    if (setjmp(png_jmpbuf(png)))
-        return false;
-
-    png_set_IHDR(png, info, png_uint_32(job->width), png_uint_32(job->height), 8,
-                 job->hasAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_pHYs(png, info, job->physX, job->physY, PNG_RESOLUTION_METER);
-    // zlib's default level spends about four times as long on a many-megapixel drawing for a file
-    // only some five percent smaller.
-    png_set_compression_level(png, pngCompressionLevel);
-    png_write_info(png, info);
-    png_set_bgr(png);
-
-    for (int y = 0; y < job->height; ++y)
-    {
-        const uint8_t* src = job->pixels + size_t(y) * job->stride;
-        if (job->hasAlpha)
-        {
-            for (int x = 0; x < job->width; ++x)
-            {
-                unpremultiplyToBgr(src + 4 * x, job->rowBuffer + 4 * x);
-                job->rowBuffer[4 * x + 3] = src[4 * x + 3];
-            }
-            png_write_row(png, job->rowBuffer);
-        }
-        else
-        {
-            png_write_row(png, src);
-        }
-    }
-    png_write_end(png, info);
-    return true;
 }
 
 //==================================================================================================
@@ -675,7 +596,7 @@ bool runJpegEncode(JpegEncodeJob* j)
         if (j->premultipliedArgb)
         {
             for (int x = 0; x < j->width; ++x)
-                unpremultiplyToBgr(src + 4 * x, j->rowBuffer + 3 * x);
+                sxUnpremultiplyFrameworkBgr(src + 4 * x, j->rowBuffer + 3 * x);
             row = j->rowBuffer;
         }
         else
@@ -866,31 +787,16 @@ bool SxPNGImageFormat::writeImageToStream(const juce::Image& source, juce::Outpu
     if (image.getFormat() != juce::Image::ARGB && image.getFormat() != juce::Image::RGB)
         image = image.convertedToFormat(juce::Image::ARGB);
 
-    juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::readOnly);
-    std::vector<uint8_t> rowBuffer(size_t(image.getWidth()) * 4);
-
-    PngWriteJob job;
-    job.width = image.getWidth();
-    job.height = image.getHeight();
-    job.hasAlpha = image.getFormat() == juce::Image::ARGB;
-    job.pixels = bitmap.data;
-    job.stride = size_t(bitmap.lineStride);
-    job.rowBuffer = rowBuffer.data();
-    job.physX = pixelsPerMetre(imageProperty(source, "resX", 72));
-    job.physY = pixelsPerMetre(imageProperty(source, "resY", 72));
-
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngErrorJump, pngSilentWarning);
-    if (png == nullptr)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    bool ok = false;
-    if (info != nullptr)
-    {
-        png_set_write_fn(png, &output, pngWriteToStream, pngFlushStream);
-        ok = writePngRows(png, info, &job);
-    }
-    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-    return ok;
+    const juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::readOnly);
+    SxPngPicture picture;
+    picture.width = image.getWidth();
+    picture.height = image.getHeight();
+    picture.hasAlpha = image.getFormat() == juce::Image::ARGB;
+    picture.pixels = bitmap.data;
+    picture.stride = size_t(bitmap.lineStride);
+    picture.physX = pixelsPerMetre(imageProperty(source, "resX", 72));
+    picture.physY = pixelsPerMetre(imageProperty(source, "resY", 72));
+    return sxWritePngInBands(picture, output, rowsPerBand);
 }
 
 //==================================================================================================

@@ -40,9 +40,11 @@ juce::String takeImageRefusal();
 juce::String explainImageFailure(const juce::File& file);
 
 //==================================================================================================
-/** PNG through libpng. Decoding sets "resX"/"resY" from a pHYs chunk in pixels per metre (none
-    otherwise) and "originalImageHadAlpha"; writing always stores pHYs from "resX"/"resY"
-    (default 72). Images with alpha decode to ARGB (premultiplied), others to RGB. */
+/** PNG: decoded through libpng, written by our own encoder on all cores (SxPngBandWriter.h).
+    Decoding sets "resX"/"resY" from a pHYs chunk in pixels per metre (none otherwise) and
+    "originalImageHadAlpha"; writing always stores pHYs from "resX"/"resY" (default 72), and an
+    image without alpha, or whose every pixel is opaque, as RGB. Images with alpha decode to ARGB
+    (premultiplied), others to RGB. */
 class SxPNGImageFormat : public juce::ImageFileFormat
 {
 public:
@@ -54,6 +56,13 @@ public:
         pixel data gives the rows decoded before the break (the rest transparent or black). */
     juce::Image decodeImage(juce::InputStream& input) override;
     bool writeImageToStream(const juce::Image& image, juce::OutputStream& output) override;
+
+    /** Rows per separately deflated band in this object's writes; 0 (the default) chooses by the
+        width. The decoded pixels never depend on it. */
+    void setRowsPerBand(int rows) noexcept { rowsPerBand = rows; }
+
+private:
+    int rowsPerBand = 0;
 };
 
 //==================================================================================================

@@ -200,7 +200,7 @@ void printImageInfoReport(bool withFileLines, std::FILE* out)
     if (m.width != 0)
         std::fprintf(out, "Resolution   : %d x %d\n", int(m.width), int(m.height));
     if (m.orientation > 1 && m.orientation <= 8)
-        std::fprintf(out, "Orientation  : %s\n", jpegOrientationName(m.orientation));
+        std::fprintf(out, "Orientation  : %s\n", exifOrientationName(m.orientation));
     if (m.width != 0 && m.isColour == 0)
         std::fputs("Color/bw     : Black and white\n", out);
     if (m.flashUsed != 0)

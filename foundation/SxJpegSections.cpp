@@ -357,8 +357,6 @@ uint8_t* thumbnailBytes(JpegSection& exif)
     return exif.data.data() + 8 + m.thumbnailOffset;
 }
 
-constexpr const char* orientationNames[] = {"Undefined", "Normal",    "flip horizontal", "rotate 180", "flip vertical",
-                                            "transpose", "rotate 90", "transverse",      "rotate 270"};
 } // namespace
 
 int writeJpegSections(const char* path)
@@ -547,12 +545,14 @@ const char* resetOrientationTags()
             writeExif32(value, 1);
     }
     const int orientation = getJpegMetadata().orientation;
-    return jpegOrientationName(orientation);
+    return exifOrientationName(orientation);
 }
 
-const char* jpegOrientationName(int orientation)
+const char* exifOrientationName(int orientation)
 {
-    return orientation >= 0 && orientation <= 8 ? orientationNames[orientation] : nullptr;
+    static constexpr const char* names[] = {"Undefined", "Normal",    "flip horizontal", "rotate 180", "flip vertical",
+                                            "transpose", "rotate 90", "transverse",      "rotate 270"};
+    return orientation >= 0 && orientation <= 8 ? names[orientation] : nullptr;
 }
 
 int replaceExifThumbnail(const char* path)

@@ -109,13 +109,13 @@ int insertJpegSection(int type, const uint8_t* data, uint32_t size);
     at the block's end, and parses it into the record. 1 when done. */
 int buildMinimalExif();
 
-/** The name of an Exif Orientation value 0 to 8 ("rotate 90", ...); null for any other value. */
-const char* jpegOrientationName(int orientation);
-
 /** Sets every Orientation value the last Exif parse saw to 1 (normal) in the kept Exif section and
     returns the name of the orientation the record holds ("rotate 90", ...); null when no
     Orientation was seen or a value has a format other than byte, short or long. */
 const char* resetOrientationTags();
+
+/** The name of an Exif orientation value ("Normal", "rotate 90", ...); null outside 0 to 8. */
+const char* exifOrientationName(int orientation);
 
 /** Replaces the Exif thumbnail by the bytes of the file at path, or empties it (path null). Needs a
     thumbnail at the end of the Exif block ("Image contains no thumbnail to replace - add is not

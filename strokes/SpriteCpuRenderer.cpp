@@ -79,7 +79,7 @@ inline float channel(const Taps& taps, int c)
     return float(lerp8(top, bottom, taps.wy)) * (1.0f / 255.0f);
 }
 
-inline int toByte(float value)
+inline int unitToByte(float value)
 {
     return int(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
@@ -106,9 +106,9 @@ inline void blendBytes(uint8_t* dst, int r, int g, int b, int sa)
 
 inline void blendInto(uint8_t* dst, float r, float g, float b, float a)
 {
-    const int sa = toByte(a);
+    const int sa = unitToByte(a);
     if (sa != 0)
-        blendBytes(dst, toByte(r), toByte(g), toByte(b), sa);
+        blendBytes(dst, unitToByte(r), unitToByte(g), unitToByte(b), sa);
 }
 
 /** A sprite made ready for drawing: its pixel box on the canvas, the quad coordinates (u, v, 0..1
@@ -187,9 +187,9 @@ bool prepare(const Sprite& s, const Texture& atlas, int canvasWidth, int canvasH
     out.g = float((s.colour >> 16) & 0xff) / 255.0f;
     out.b = float((s.colour >> 24) & 0xff) / 255.0f;
     out.a = float(s.colour & 0xff) / 255.0f;
-    out.rByte = toByte(out.r);
-    out.gByte = toByte(out.g);
-    out.bByte = toByte(out.b);
+    out.rByte = unitToByte(out.r);
+    out.gByte = unitToByte(out.g);
+    out.bByte = unitToByte(out.b);
     out.sprite = &s;
     return true;
 }
@@ -372,7 +372,7 @@ template <Kind K> void drawSprite(const PassInputs& in, const PreparedSprite& p,
                     blendInto(dst, r, g, b, alpha);
                 }
                 else
-                    blendBytes(dst, p.rByte, p.gByte, p.bByte, toByte(alpha));
+                    blendBytes(dst, p.rByte, p.gByte, p.bByte, unitToByte(alpha));
             }
         }
     }

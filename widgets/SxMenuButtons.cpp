@@ -230,6 +230,11 @@ SxActivityContainer::SxActivityContainer()
 
 SxActivityContainer::~SxActivityContainer() = default;
 
+bool SxActivityContainer::canModalEventBeSentToComponent(const juce::Component* target)
+{
+    return target != nullptr && mPassThrough && mPassThrough(*target);
+}
+
 void SxActivityContainer::setTitle(const juce::String& title)
 {
     mTitleLabel->setText(title, juce::sendNotification);

@@ -6,6 +6,8 @@
 #include "widgets/SxCallbacks.h"
 #include "widgets/SxImageComponents.h"
 
+#include <functional>
+
 /** A top-bar icon button: nothing but its icon at rest and under the mouse, a dark plate behind
     the icon while pressed. With press reporting on it tells the application component of the
     press, the release and leaving the button while pressed. */
@@ -110,7 +112,13 @@ public:
     ActivityIndicator& getIndicator() { return *mIndicator; }
     juce::Label& getTitleLabel() { return *mTitleLabel; }
 
+    /** While the box is modal, events still reach the components `passes` accepts (none without
+        it; an empty function restores that). */
+    void setPassThrough(std::function<bool(const juce::Component&)> passes) { mPassThrough = std::move(passes); }
+    bool canModalEventBeSentToComponent(const juce::Component* target) override;
+
 private:
+    std::function<bool(const juce::Component&)> mPassThrough;
     std::unique_ptr<SxImageComponent> mBackground;
     std::unique_ptr<juce::Label> mTitleLabel;
     std::unique_ptr<ActivityIndicator> mIndicator;

@@ -151,9 +151,10 @@ TEST(FileDialogs, ANameSavedWithoutAnExtensionGetsTheDialogsDefault)
             EXPECT_EQ(chosen.getParentDirectory(), folder) << c.typed;
     }
 
-    // The picture and project save dialogs pass their own default.
+    // The picture and project save dialogs pass their own default: the picture's is the preselected
+    // type, which follows the file's own type until the user chooses another.
     setFileDialogTestAnswer([&folder](const SxFileDialogRequest&) { return folder.getChildFile("drawing"); });
-    EXPECT_EQ(browseForImageSaveFile(folder.getChildFile("photo.jpg")).getFileName(), "drawing.png");
+    EXPECT_EQ(browseForImageSaveFile(folder.getChildFile("photo.jpg")).getFileName(), "drawing.jpg");
     app_test::RecordingComponent component;
     EXPECT_EQ(component.chooseProjectSaveTarget(folder.getChildFile("project.hhp")).getFileName(), "drawing.hhp");
     setFileDialogTestAnswer(nullptr);

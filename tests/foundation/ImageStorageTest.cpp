@@ -1,5 +1,6 @@
 // Stored forms of images: property-set keys, "IMAG" blocks, raw image files and swap files.
 #include "foundation/SxAppDelegate.h"
+#include "foundation/SxBackgroundRawFile.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxImageStorage.h"
@@ -464,6 +465,34 @@ TEST_F(ImageFiles, RawFileHoldsSizesThenPixelsAndReadsBack)
     deleteRawImageFile("other.tmp");
     EXPECT_FALSE(folder.getChildFile("other.tmp").exists());
     deleteRawImageFile("other.tmp");
+}
+
+TEST_F(ImageFiles, BackgroundRawFileAppearsOnlyWholeAndKeepsItsImageAlive)
+{
+    SxBackgroundRawFileWriter writer;
+    const auto file = folder.getChildFile("origBeforeEdit.tmp");
+    auto first = makeNumbered(300, 200);
+    auto second = makeNumbered(7, 5);
+    // The writer holds its own reference: the caller may let the image go at once.
+    SxImageRgbaBytes* dropped = makeNumbered(40, 30).release();
+    writer.start(*dropped, "origBeforeEdit.tmp");
+    dropped->release();
+    writer.start(*first, "origBeforeEdit.tmp"); // waits for the write before
+    writer.start(*second, "origBeforeEdit.tmp");
+    ASSERT_TRUE(writer.finish());
+
+    SxImageRgbaBytes loaded;
+    ASSERT_TRUE(loaded.loadRawFile("origBeforeEdit.tmp", false));
+    EXPECT_TRUE(loaded.equals(*second)) << "the last write wins";
+    EXPECT_FALSE(folder.getChildFile("origBeforeEdit.tmp.part").exists());
+
+    // A write that cannot happen leaves neither the file nor its part behind.
+    ASSERT_TRUE(file.deleteFile());
+    ASSERT_TRUE(folder.deleteRecursively());
+    writer.start(*first, "origBeforeEdit.tmp");
+    EXPECT_FALSE(writer.finish());
+    EXPECT_FALSE(file.exists());
+    EXPECT_FALSE(folder.getChildFile("origBeforeEdit.tmp.part").exists());
 }
 
 TEST_F(ImageFiles, BadRawFilesFailAndLeaveAnEmptyImage)

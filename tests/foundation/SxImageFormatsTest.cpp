@@ -3,6 +3,7 @@
 
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxJpegSections.h"
+#include "foundation/SxNumCpusOverride.h"
 #include "foundation/SxRawImageFormat.h"
 
 #include "tests/support/AllocationProbe.h"
@@ -15,6 +16,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstring>
 
 using fixtures::Bytes;
 
@@ -223,6 +225,141 @@ TEST(SxPNGImageFormat, WrittenImagesDecodeToTheSamePixels)
             for (int i = 0; i < image.getWidth() * a.pixelStride; ++i)
                 ASSERT_NEAR(a.getLinePointer(y)[i], b.getLinePointer(y)[i], 2) << "row " << y << " byte " << i;
     }
+}
+
+namespace
+{
+/** The IHDR colour type and the IDAT payloads joined, of a PNG whose chunk checksums all hold. */
+struct PngStream
+{
+    int colourType = -1;
+    Bytes zlib;
+    bool checksumsHold = true;
+};
+
+PngStream readPngStream(const Bytes& png)
+{
+    PngStream stream;
+    auto be32 = [&](size_t p)
+    { return (uint32_t(png[p]) << 24) | (uint32_t(png[p + 1]) << 16) | (uint32_t(png[p + 2]) << 8) | png[p + 3]; };
+    for (size_t pos = 8; pos + 12 <= png.size();)
+    {
+        const uint32_t length = be32(pos);
+        if (pos + 12 + length > png.size())
+            break;
+        const uLong crc = crc32(crc32(0, nullptr, 0), &png[pos + 4], uInt(length + 4));
+        stream.checksumsHold = stream.checksumsHold && crc == be32(pos + 8 + length);
+        if (std::memcmp(&png[pos + 4], "IHDR", 4) == 0)
+            stream.colourType = png[pos + 17];
+        if (std::memcmp(&png[pos + 4], "IDAT", 4) == 0)
+            stream.zlib.insert(stream.zlib.end(), &png[pos + 8], &png[pos + 8 + length]);
+        pos += 12 + length;
+    }
+    return stream;
+}
+
+/** Pixels whose trip through the file's unpremultiplied values is exact: opaque ones of any
+    colour, transparent ones, and translucent ones (alpha below half, where the framework's
+    rounding gives full back) whose channels are each 0 or full. */
+juce::Image exactRoundTripPicture(int w, int h, juce::Image::PixelFormat format, bool translucent)
+{
+    juce::Image image(format, w, h, true, juce::SoftwareImageType());
+    juce::Random random(61);
+    juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            uint8_t* p = bitmap.getPixelPointer(x, y);
+            // Smooth runs with noise, so the filters and the compressor have work of both kinds.
+            for (int c = 0; c < 3; ++c)
+                p[c] = uint8_t((x * (c + 1) + y * 3 + random.nextInt(4)) & 0xFF);
+            if (format != juce::Image::ARGB)
+                continue;
+            p[3] = 255;
+            const int kind = translucent ? random.nextInt(4) : 0;
+            if (kind == 1)
+                p[0] = p[1] = p[2] = p[3] = 0;
+            else if (kind >= 2)
+            {
+                p[3] = uint8_t(1 + random.nextInt(127));
+                for (int c = 0; c < 3; ++c)
+                    p[c] = random.nextBool() ? p[3] : 0;
+            }
+        }
+    return image;
+}
+} // namespace
+
+TEST(SxPNGImageFormat, BandedWritesDecodeToTheSameBytesAsOnePiece)
+{
+    struct Case
+    {
+        const char* what;
+        juce::Image picture;
+        int colourType; // opaque pictures are stored without alpha
+    };
+    const Case cases[] = {
+        {"opaque ARGB", exactRoundTripPicture(61, 37, juce::Image::ARGB, false), 2},
+        {"translucent ARGB", exactRoundTripPicture(61, 37, juce::Image::ARGB, true), 6},
+        {"RGB", exactRoundTripPicture(61, 37, juce::Image::RGB, false), 2},
+        {"one row", exactRoundTripPicture(300, 1, juce::Image::ARGB, true), 6},
+        {"one column", exactRoundTripPicture(1, 90, juce::Image::RGB, false), 2},
+    };
+    for (const auto& c : cases)
+    {
+        const juce::Image& picture = c.picture;
+        const int channels = c.colourType == 6 ? 4 : 3;
+        for (int rows : {0, 1, 2, 7, 36, 1000})
+        {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(rows) + " rows per band");
+            SxPNGImageFormat png;
+            png.setRowsPerBand(rows);
+            bool ok = false;
+            const Bytes written = encode(png, picture, &ok);
+            ASSERT_TRUE(ok);
+
+            // One valid zlib stream (uncompress checks its Adler-32) of a filter byte and the row.
+            const PngStream stream = readPngStream(written);
+            EXPECT_TRUE(stream.checksumsHold);
+            EXPECT_EQ(stream.colourType, c.colourType);
+            const size_t rowBytes = 1 + size_t(picture.getWidth()) * size_t(channels);
+            std::vector<uint8_t> raw(rowBytes * size_t(picture.getHeight()) + 1);
+            uLongf rawLength = uLongf(raw.size());
+            ASSERT_EQ(uncompress(raw.data(), &rawLength, stream.zlib.data(), uLong(stream.zlib.size())), Z_OK);
+            EXPECT_EQ(rawLength, rowBytes * size_t(picture.getHeight()));
+            EXPECT_EQ(fixtures::readPhys(written).x, 2834u); // 72 dpi
+
+            const juce::Image back = decode(png, written);
+            ASSERT_TRUE(back.isValid());
+            ASSERT_EQ(back.getFormat(), channels == 4 ? juce::Image::ARGB : juce::Image::RGB);
+            const juce::Image expected = picture.convertedToFormat(back.getFormat());
+            const juce::Image::BitmapData a(expected, juce::Image::BitmapData::readOnly),
+                b(back, juce::Image::BitmapData::readOnly);
+            for (int y = 0; y < picture.getHeight(); ++y)
+                ASSERT_EQ(
+                    std::memcmp(a.getLinePointer(y), b.getLinePointer(y), size_t(picture.getWidth() * a.pixelStride)),
+                    0)
+                    << "row " << y;
+        }
+    }
+}
+
+TEST(SxPNGImageFormat, TheFileDoesNotDependOnTheProcessorCount)
+{
+    const juce::Image picture = exactRoundTripPicture(97, 120, juce::Image::ARGB, true);
+    SxPNGImageFormat png;
+    png.setRowsPerBand(9);
+    Bytes alone, together;
+    {
+        SxNumCpusOverride one(1);
+        alone = encode(png, picture);
+    }
+    {
+        SxNumCpusOverride eight(8);
+        together = encode(png, picture);
+    }
+    EXPECT_FALSE(alone.empty());
+    EXPECT_EQ(alone, together);
 }
 
 //==================================================================================================

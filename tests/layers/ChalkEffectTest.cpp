@@ -632,8 +632,9 @@ TEST(ChalkEffect, DetailDrawingIsRepeatableAndDrawsWhereThePhotoHasDetail)
     auto [other, otherChalk] = render(13.0f, 99);
     EXPECT_TRUE(first->equals(*again));
     EXPECT_FALSE(first->equals(*other));
-    // The paper offset continues the generator's sequence; the strokes repeat regardless.
-    EXPECT_NE(firstChalk->paperOffsetX, movedChalk->paperOffsetX);
+    // The layer's seed decides the paper offset and the strokes, whatever ran before, so the saved
+    // drawing repeats the preview.
+    EXPECT_EQ(firstChalk->paperOffsetX, movedChalk->paperOffsetX);
     ASSERT_EQ(firstChalk->strokes.size(), movedChalk->strokes.size());
     for (size_t i = 0; i < firstChalk->strokes.size(); ++i)
     {

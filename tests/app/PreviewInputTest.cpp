@@ -1,0 +1,126 @@
+// The window while a preview renders: the effect sliders still take the mouse, a release during a
+// render is kept, and the preview that follows the running one shows it.
+#include "ShellTestSupport.h"
+
+#include "layers/Layer.h"
+#include "layers/LayerManager.h"
+#include "layers/PastelEffect.h"
+#include "widgets/SxSlider.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace
+{
+/** A clear layer on top of the stack whose render waits at a gate the test opens, and notes the
+    watched setting each time it renders: the test then knows a render is under way and what the
+    render saw. */
+class GateLayer : public Layer
+{
+public:
+    explicit GateLayer(const float* watchedSetting) : watched(watchedSetting) {}
+    juce::String getClassName() const override { return "GateLayer"; }
+    Layer* createInstance() const override { return new GateLayer(watched); }
+
+    void render(RenderContext* context) override
+    {
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            seen.push_back(*watched);
+            opened.wait(guard, [this] { return open; });
+        }
+        Layer::render(context);
+    }
+
+    void setOpen(bool shouldBeOpen)
+    {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            open = shouldBeOpen;
+        }
+        opened.notify_all();
+    }
+
+    std::vector<float> renders()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return seen;
+    }
+
+private:
+    const float* watched;
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = true;
+    std::vector<float> seen;
+};
+
+/** The first slider on screen in the effect column that writes a setting of `layer`. */
+SxSliderBase* findSliderOf(juce::Component& column, const Layer& layer, size_t layerSize)
+{
+    juce::Array<juce::Component*> all;
+    sx::getAllDescendants(column, all);
+    const auto* begin = reinterpret_cast<const char*>(&layer);
+    for (auto* child : all)
+        if (auto* slider = dynamic_cast<SxSliderBase*>(child); slider != nullptr && slider->isShowing())
+        {
+            const auto* field = reinterpret_cast<const char*>(slider->getValuePointer());
+            if (field >= begin && field < begin + layerSize)
+                return slider;
+        }
+    return nullptr;
+}
+} // namespace
+
+TEST(PreviewInput, ASliderReleasedDuringARenderIsTakenAndShownByTheNextPreview)
+{
+    shell_test::ProgramWithPhoto program;
+    ASSERT_TRUE(program.start());
+    auto& component = program.running.component();
+    auto* manager = component.getLayerManager();
+    PastelEffect* pastel = nullptr;
+    for (auto* layer : manager->getLayers())
+        if (auto* found = dynamic_cast<PastelEffect*>(layer))
+            pastel = found;
+    ASSERT_NE(pastel, nullptr) << "the default drawing is paper and pastel";
+    SxSliderBase* slider = findSliderOf(*component.getEffectControlComponent(), *pastel, sizeof(PastelEffect));
+    ASSERT_NE(slider, nullptr);
+    auto* gate = new GateLayer(slider->getValuePointer());
+    manager->appendLayer(gate);
+
+    app_test::WindowMouse mouse(program.running.window());
+    const int y = slider->getHeight() / 2;
+    auto releaseAt = [&](double fraction)
+    {
+        const juce::Point<int> at(juce::roundToInt(slider->getWidth() * fraction), y);
+        mouse.press(*slider, at);
+        mouse.release(*slider, at);
+    };
+
+    // A release starts a render, held at the gate.
+    gate->setOpen(false);
+    releaseAt(0.2);
+    const float first = *slider->getValuePointer();
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return gate->renders().size() == 1; }));
+    EXPECT_EQ(gate->renders().back(), first);
+
+    // Meanwhile the window takes the next release: the setting changes while the render waits.
+    releaseAt(0.8);
+    const float second = *slider->getValuePointer();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(float(slider->getValue()), second);
+    EXPECT_NE(component.getPreviewRenderThread(), nullptr) << "the first render is still held";
+    EXPECT_EQ(gate->renders().size(), 1u);
+
+    // Let go, the held render ends and the next one renders the new setting and shows it.
+    gate->setOpen(true);
+    ASSERT_TRUE(shell_test::waitForPreview(component));
+    const auto renders = gate->renders();
+    ASSERT_EQ(renders.size(), 2u) << "one more render, not one per change nor none";
+    EXPECT_EQ(renders.back(), second);
+    EXPECT_FALSE(component.isRenderInProgress());
+    ASSERT_NE(component.getLastComposite(), nullptr);
+    EXPECT_EQ(component.getDocumentView()->getDocumentImage(), component.getLastComposite());
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
