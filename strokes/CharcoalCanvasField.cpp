@@ -35,7 +35,7 @@ float wrap(float x, float y)
     return x - y * std::floor(x / y);
 }
 
-uint8_t unitToByte(float value)
+uint8_t toByte(float value)
 {
     return uint8_t(std::clamp(value * 255.0f + 0.5f, 0.0f, 255.0f));
 }
@@ -88,7 +88,7 @@ void fillCharcoalCanvasField(const CharcoalFieldSources& sources, int width, int
                                     columns.weight * float(int(bottom[columns.second]) - int(bottom[columns.first]));
                 paperValue = (upper + paperRows.weight * (lower - upper)) / 255.0f;
             }
-            out[0] = unitToByte(1.0f - paperValue);
+            out[0] = toByte(1.0f - paperValue);
 
             float brightness = 0.0f;
             if (photo != nullptr)
@@ -110,7 +110,7 @@ void fillCharcoalCanvasField(const CharcoalFieldSources& sources, int width, int
                 }
                 brightness = std::sqrt(0.241f * rgb[0] * rgb[0] + 0.691f * rgb[1] * rgb[1] + 0.068f * rgb[2] * rgb[2]);
             }
-            out[1] = unitToByte(brightness);
+            out[1] = toByte(brightness);
         }
     }
 }
