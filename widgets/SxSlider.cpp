@@ -11,6 +11,10 @@ namespace
 constexpr double percentRangeLimit = 3.0;
 /** A caption above its slider is this wide unless its row is narrower. */
 constexpr int captionWidth = 190;
+/** Below its caption the slider's track runs at this height. The slider is no higher than its
+    thumb needs: a taller one would reach into the next row of the column (rows overlap a little)
+    and take the clicks meant for that row's top. */
+constexpr int trackCentreY = 27, sliderHeight = 26;
 
 } // namespace
 
@@ -182,12 +186,26 @@ void SxLabelSlider::resized()
     SxSlider::resized();
     if (mLabel != nullptr)
         mLabel->setSize(juce::jmin(captionWidth, getWidth()), mLabel->getHeight());
+    if (!mInlineCaption)
+        placeSliderBelowCaption();
 }
 
 void SxLabelSlider::placeParts()
 {
     if (mInlineCaption)
+    {
         sx::setBounds(*getSlider(), juce::String(mLabel->getTextWidth()) + ", 2, left + parent.width - left, top + 34");
+    }
     else
-        sx::setBounds(*getSlider(), "5, 10, left + parent.width - 5, top + 34");
+    {
+        sx::setPositioner(*getSlider(), nullptr);
+        placeSliderBelowCaption();
+    }
+}
+
+void SxLabelSlider::placeSliderBelowCaption()
+{
+    // A row too low for the whole slider narrows it around its track, which stays where it is.
+    const int height = juce::jlimit(0, sliderHeight, 2 * (getHeight() - trackCentreY));
+    getSlider()->setBounds(5, trackCentreY - height / 2, juce::jmax(0, getWidth() - 5), height);
 }
