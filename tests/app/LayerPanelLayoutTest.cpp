@@ -5,6 +5,7 @@
 #include "ShellTestSupport.h"
 
 #include "app/layerpanel/LayerController.h"
+#include "foundation/SxSystemRandom.h"
 #include "layers/Layer.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
@@ -17,18 +18,21 @@ namespace
 {
 /** What a user reads or operates: framework controls, captions with text, and any other part
     that takes clicks and holds no parts of its own. The framework controls' own parts (a slider's
-    text box, a combo box's label) belong to them. */
+    text box, a combo box's label) belong to them. A button that lets every click through is a
+    picture on what lies beneath (a colour swatch drawn on its segment). */
 bool isControl(juce::Component& component)
 {
     if (component.getBounds().isEmpty())
         return false;
-    if (dynamic_cast<juce::Slider*>(&component) != nullptr || dynamic_cast<juce::Button*>(&component) != nullptr ||
-        dynamic_cast<juce::ComboBox*>(&component) != nullptr || dynamic_cast<juce::TextEditor*>(&component) != nullptr)
+    bool clicks = false, childClicks = false;
+    component.getInterceptsMouseClicks(clicks, childClicks);
+    if (dynamic_cast<juce::Button*>(&component) != nullptr)
+        return clicks;
+    if (dynamic_cast<juce::Slider*>(&component) != nullptr || dynamic_cast<juce::ComboBox*>(&component) != nullptr ||
+        dynamic_cast<juce::TextEditor*>(&component) != nullptr)
         return true;
     if (auto* label = dynamic_cast<juce::Label*>(&component))
         return label->getText().trim().isNotEmpty();
-    bool clicks = false, childClicks = false;
-    component.getInterceptsMouseClicks(clicks, childClicks);
     return clicks && component.getNumChildComponents() == 0;
 }
 
@@ -138,6 +142,8 @@ struct WindowSize
     const char* name;
     int width, height;
 };
+constexpr int64_t panelRandomState = 20261213;
+
 // The window's smallest size (its resize limits) and a large one.
 constexpr WindowSize windowSizes[] = {{"smallest", 1024, 660}, {"large", 1600, 1150}};
 } // namespace
@@ -183,7 +189,9 @@ TEST(LayerPanels, NoControlLiesOverAnotherOrPastItsPanelAndEachLooksAsRecorded)
                 ASSERT_EQ(layer->getTypeName(), name);
             }
             ASSERT_TRUE(shell_test::waitForPreview(component));
-            // Its default settings, so that the picture does not follow the random start.
+            // Its default settings, drawn from one fixed point of the random sequence, so that the
+            // picture follows neither the random start nor how many draws the renders made before.
+            restoreSystemRandomState(panelRandomState);
             layer->resetToDefaults();
             layer->updateControls();
             ASSERT_FALSE(layer->tabPages.empty());
@@ -207,12 +215,13 @@ TEST(LayerPanels, NoControlLiesOverAnotherOrPastItsPanelAndEachLooksAsRecorded)
                 const auto overlaps = overlappingControls(controls);
                 EXPECT_TRUE(overlaps.isEmpty()) << overlaps.joinIntoString("\n");
 
-                // The panel as the user sees it in the column.
+                // The panel as the user sees it in the column, over the window's own background.
                 juce::Component& shown = *page.getParentComponent()->getParentComponent();
-                const auto picture = shown.createComponentSnapshot(shown.getLocalBounds());
+                const auto picture =
+                    window.createComponentSnapshot(window.getLocalArea(&shown, shown.getLocalBounds()));
                 const juce::String file = juce::String("layer_panels/") + size.name + "_" +
                                           name.replaceCharacter(' ', '_') + "_" + juce::String(p);
-                EXPECT_TRUE(test_support::writeSnapshot(picture, file));
+                EXPECT_TRUE(test_support::writeSnapshot(picture, file + ".png"));
                 EXPECT_TRUE(test_support::matchesGolden(picture, "app/" + file, test_support::golden::textRendering));
             }
             if (name != "Paper")
