@@ -43,19 +43,10 @@ export XDG_CACHE_HOME="$test_home/.cache" XDG_RUNTIME_DIR="$test_home/runtime"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-# Window tests need an X display: start a private Xvfb unless one is given. -noreset keeps the
-# atoms a test creates while test programs come and go side by side.
-if [[ -z "${DISPLAY:-}" ]]; then
-  for n in $(seq 90 140); do
-    if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
-      Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-      xvfb_pid=$!
-      export DISPLAY=":$n"
-      for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
-      break
-    fi
-  done
-fi
+# Window tests need an X display: a private Xvfb unless one is given.
+source scripts/private-display.sh
+start_private_display
+xvfb_pid=$private_display_pid
 
 # The software GPU would start a thread per core in every test process; tests run side by side.
 export LP_NUM_THREADS=${LP_NUM_THREADS:-2}

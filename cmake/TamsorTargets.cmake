@@ -74,11 +74,8 @@ function(tamsor_own_code target)
     set(ARG_HEADERS interface)
   endif()
   tamsor_compile_settings(${target})
-  # Test files are many and each declares its own helpers: they keep a compiler run each.
-  if(NOT ARG_HEADERS STREQUAL "tests")
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ${TAMSOR_UNITY_BUILD}
-                                               UNITY_BUILD_BATCH_SIZE ${TAMSOR_UNITY_BATCH_SIZE})
-  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${TAMSOR_UNITY_BUILD}
+                                             UNITY_BUILD_BATCH_SIZE ${TAMSOR_UNITY_BATCH_SIZE})
   if(NOT TAMSOR_PRECOMPILED_HEADERS OR ARG_HEADERS STREQUAL "none")
     return()
   endif()

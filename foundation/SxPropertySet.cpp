@@ -496,13 +496,17 @@ std::unique_ptr<juce::XmlElement> SxPropertySet::createXml() const
     auto plist = std::make_unique<juce::XmlElement>("plist");
     auto* dict = plist->createNewChildElement("dict");
     const auto& pairs = copy.getAllProperties();
+    std::vector<std::unique_ptr<juce::XmlElement>> children;
+    children.reserve(2 * (size_t)pairs.size());
     for (int i = 0; i < pairs.size(); ++i)
     {
-        dict->createNewChildElement("key")->addTextElement(pairs.getAllKeys()[i]);
-        auto* value = dict->createNewChildElement("string");
+        children.push_back(std::make_unique<juce::XmlElement>("key"));
+        children.back()->addTextElement(pairs.getAllKeys()[i]);
+        children.push_back(std::make_unique<juce::XmlElement>("string"));
         if (pairs.getAllValues()[i].isNotEmpty())
-            value->addTextElement(pairs.getAllValues()[i]);
+            children.back()->addTextElement(pairs.getAllValues()[i]);
     }
+    setChildElements(*dict, std::move(children));
     return plist;
 }
 

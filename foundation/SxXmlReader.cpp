@@ -127,9 +127,7 @@ private:
 
         OpenElement frame = std::move(self.open.back());
         self.open.pop_back();
-        // Prepending is constant time; appending walks the list, so huge documents would crawl.
-        for (auto child = frame.children.rbegin(); child != frame.children.rend(); ++child)
-            frame.element->prependChildElement(child->release());
+        setChildElements(*frame.element, std::move(frame.children));
 
         if (self.open.empty())
             self.root = std::move(frame.element);
@@ -271,4 +269,11 @@ std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file)
 {
     juce::String ignored;
     return parseXmlFile(file, ignored);
+}
+
+void setChildElements(juce::XmlElement& parent, std::vector<std::unique_ptr<juce::XmlElement>> children)
+{
+    jassert(parent.getFirstChildElement() == nullptr);
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+        parent.prependChildElement(child->release());
 }

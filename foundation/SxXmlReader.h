@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 /** Elements nested deeper than this make a document fail: the tree is freed recursively. */
 constexpr int maxXmlDepth = 1000;
@@ -36,3 +37,8 @@ std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file);
 /** As parseXmlFile, with the reason of a refusal in error ("the file is larger than 256 MB", the
     reasons of parseXmlText, ...); empty when the file was read. */
 std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file, juce::String& error);
+
+/** Gives the element, which has no children yet, these children in their order. The framework
+    appends a child by walking the children before it, so documents built that way grow quadratic;
+    prepending from the last takes constant time each. */
+void setChildElements(juce::XmlElement& parent, std::vector<std::unique_ptr<juce::XmlElement>> children);

@@ -33,7 +33,7 @@ void ChalkEffect::buildControlPanel()
         return;
     SxMainTabComponent& page = *adjustPage;
 
-    page.setExtraSpaceAfter(addLayerOpacityRow(page), -10);
+    page.setExtraSpaceAfter(addLayerOpacityRow(page), -2);
 
     auto* style =
         controlParts.make<SxLabelSegmentController>("drawTypeSegmentController", "Style", &drawType, false, false);

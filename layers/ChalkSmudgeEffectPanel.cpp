@@ -64,7 +64,7 @@ void ChalkSmudgeEffect::buildControlPanel()
     picker->setVisible(effectStyleType == 1);
     charcoalColorPicker = picker;
     page.addSizedRow(holder, false);
-    page.setExtraSpaceBefore(holder, -5);
+    page.setExtraSpaceBefore(holder, -2);
     page.setExtraSpaceAfter(holder, 2);
 
     addStrokeSizeRow(page, &brushSize, &brushThickness);

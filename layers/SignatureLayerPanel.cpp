@@ -176,7 +176,7 @@ void SignatureLayer::buildControlPanel()
     // 1 to 3: opacity and the two stroke sliders.
     auto* layerOpacity = makeLayerOpacitySlider(controlParts, &opacity, this);
     page.addRow(layerOpacity, false);
-    page.setExtraSpaceAfter(layerOpacity, -10);
+    page.setExtraSpaceAfter(layerOpacity, -3);
     page.addPairRow(makeMediaSlider(controlParts, "brushSizeSlider", "Stroke Size", &brushSize,
                                     "Move left for small detailed strokes and right for large thick strokes. The "
                                     "smaller the strokes the more accurate the drawing.",
@@ -218,7 +218,7 @@ void SignatureLayer::buildControlPanel()
     sx::setBounds(*opener, "5, 20, parent.width - 5, top + 90");
     opener->setTooltip("Select this box to open paint editor");
     opener->addListener(this);
-    editButton = makeCaptionButton(controlParts, *paintPage, "editSigButton", "Edit", {160, 121, 72, 26},
+    editButton = makeCaptionButton(controlParts, *paintPage, "editSigButton", "Edit", {155, 121, 72, 26},
                                    "Open paint editor to change or redo signature.", this);
     drawDialog = std::make_unique<SxDrawCanvasDialogComponent>("drawDialog", this);
     drawDialog->setComponentID("drawDialog");
@@ -249,7 +249,7 @@ void SignatureLayer::buildControlPanel()
     editor->addListener(this);
     textEditor = editor;
     applyTextButton = makeCaptionButton(controlParts, *typePage, "zuzTextItemApplyButton", "Apply Text",
-                                        {160, 147, 72, 26}, "Use this to update signature changes.", this);
+                                        {155, 147, 72, 26}, "Use this to update signature changes.", this);
     applyTextButton->setEnabled(renderPending);
     if (SxComboBox* chooser = fontComboBox())
     {

@@ -326,8 +326,12 @@ void HandleContinueSelector(PluginGlobals& globals, HostFilterRecord& record)
     ClearRequestRects(hostNoError);
 }
 
-void HandleFinishSelector(HostFilterRecord& record)
+void HandleFinishSelector(PluginGlobals& globals, HostFilterRecord& record)
 {
+    // The recorded action read at start went into the request; the globals outlive the run.
+    std::free(globals.actionText);
+    globals.actionText = nullptr;
+    globals.actionTextLength = 0;
     endLaunchedApplication();
     std::remove(moduleState.paths.imageFile.c_str());
     std::remove(moduleState.paths.startFlagFile.c_str());
@@ -403,7 +407,7 @@ TAMSOR_PLUGIN_EXPORT void PluginMain(int16_t selector, void* parameterBlock, int
         HandleContinueSelector(*globals, *record);
         break;
     case filterSelectorFinish:
-        HandleFinishSelector(*record);
+        HandleFinishSelector(*globals, *record);
         break;
     default:
         break;

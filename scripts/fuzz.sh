@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of tests/fuzz with clang and runs them.
-#   scripts/fuzz.sh [TARGET] [SECONDS]    every target (or one) for SECONDS each, 60 by default
+# Builds the fuzz targets of tests/fuzz with clang (libFuzzer, AddressSanitizer + UBSan) in
+# build/fuzz and runs them.
+#   scripts/fuzz.sh [TARGET|all] [SECONDS]    every target (or one) for SECONDS each, 60 by default
 # Each run starts from the stored corpus (tests/fuzz/corpus/TARGET) and grows a working corpus in
-# build/fuzz/work/TARGET; inputs that crash, leak, hang or run out of memory are kept in
-# build/fuzz/findings/TARGET/. Add a finding to the stored corpus once its fault is mended, so the
-# test build replays it. FUZZ_JOBS runs that many targets side by side (1 by default).
+# build/fuzz/work/TARGET; inputs that crash, leak, hang (10 s, a stack render 60 s) or run out of
+# memory (2.5 GB) are kept in build/fuzz/findings/TARGET/, the engine's log in
+# build/fuzz/logs/TARGET.log. Inputs are up to 64 KB, 2 MB for the readers whose pair and pixel
+# limits lie further. Add a finding to the stored corpus once its fault is mended, so the test build
+# replays it. FUZZ_JOBS runs that many targets side by side (1 by default); TAMSOR_JOBS limits the
+# build's jobs. Exits 1 when any target found something.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,7 +46,11 @@ ASAN_OPTIONS=detect_leaks=0 cmake --build "$build_dir" -j "${TAMSOR_JOBS:-$(npro
 
 # The targets write scratch files and an application folder: keep them out of the real home.
 scratch=$(mktemp -d /tmp/tamsor-fuzz.XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
+# The layer-stack targets start the framework's GUI side, which ends the process at exit without
+# an X display: they get a private one, as the tests do.
+source scripts/private-display.sh
+start_private_display
+trap 'rm -rf "$scratch"; [[ -z "$private_display_pid" ]] || kill "$private_display_pid" 2>/dev/null || true' EXIT
 export HOME="$scratch" XDG_CONFIG_HOME="$scratch/.config" XDG_DATA_HOME="$scratch/.local/share"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -57,6 +65,15 @@ max_len_of() {
   esac
 }
 
+# A stack render draws each layer's strokes over a field of a fixed work size, whatever the picture's
+# size: several layers take seconds under the sanitizers, so only a much longer run is a hang.
+timeout_of() {
+  case $1 in
+    stack_render) echo 60 ;;
+    *) echo 10 ;;
+  esac
+}
+
 run_target() {
   local name=$1
   local work="$build_dir/work/$name" findings="$build_dir/findings/$name"
@@ -67,8 +84,9 @@ run_target() {
   # Readers report damaged files on standard error: -close_fd_mask keeps that out of the log, while
   # the engine and the sanitizers still write there.
   "$build_dir/tests/fuzz/fuzz_$name" "$work" "tests/fuzz/corpus/$name" \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -max_len="$(max_len_of "$name")" \
-    -artifact_prefix="$findings/" -print_final_stats=1 -close_fd_mask=3 >"$log" 2>&1 || status=$?
+    -max_total_time="$seconds" -timeout="$(timeout_of "$name")" -rss_limit_mb=2560 \
+    -max_len="$(max_len_of "$name")" -artifact_prefix="$findings/" -print_final_stats=1 -close_fd_mask=3 \
+    >"$log" 2>&1 || status=$?
   local line
   line=$(grep -E '^#[0-9]+.*(DONE|cov:)' "$log" | tail -1 || true)
   if [[ $status -eq 0 ]]; then

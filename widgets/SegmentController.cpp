@@ -70,16 +70,23 @@ SxSegmentButton::SxSegmentButton(const juce::String& name) : juce::Button(name)
 
 SxSegmentButton::~SxSegmentButton() = default;
 
-void SxSegmentButton::setCaption(const juce::String& title, int fontHeight, int width)
+void SxSegmentButton::setCaption(const juce::String& title, int fontHeight)
 {
     mCaptionLabel = std::make_unique<juce::Label>("SxSegmentButtonsLabel", title);
     sxStyleCaption(*mCaptionLabel);
     mCaptionLabel->setFont(juce::Font((float)fontHeight, juce::Font::plain)); // the row's own height
     addAndMakeVisible(mCaptionLabel.get(), -1);
-    mCaptionLabel->setSize(width - 5, 23);
-    mCaptionLabel->setCentreRelative(0.5f, 0.5f);
     mCaptionLabel->setJustificationType(juce::Justification::centred);
     mCaptionLabel->setInterceptsMouseClicks(false, false);
+    placeCaption();
+}
+
+void SxSegmentButton::placeCaption()
+{
+    if (mCaptionLabel == nullptr)
+        return;
+    mCaptionLabel->setSize(juce::jmax(0, getWidth() - 5), 23);
+    mCaptionLabel->setCentreRelative(0.5f, 0.5f);
 }
 
 void SxSegmentButton::paintButton(juce::Graphics& g, bool, bool buttonDown)
@@ -161,9 +168,6 @@ void SegmentController::buildSegments()
     if (n == 0)
         return;
 
-    const int width = getWidth(), height = getHeight();
-    int w = mFillsWidth ? width / n : (width - 10) / n;
-
     if (mContainer == nullptr)
     {
         mContainer = std::make_unique<SxComponent>();
@@ -173,21 +177,41 @@ void SegmentController::buildSegments()
 
     for (int i = 0; i < n; ++i)
     {
-        const int x = i * w;
         mOwnedButtons.push_back(makeSegmentButton(i, n));
         auto* button = mOwnedButtons.back().get();
-        if (i == n - 1 && x + w < width)
-            w = width - x; // the row always ends at the right edge
         button->setOwner(this);
         button->setTooltip(mTooltips.isEmpty() ? mSharedTooltip : mTooltips[i]);
         mContainer->addAndMakeVisible(button);
-        button->setBounds(x, 0, w, height);
         button->addListener(this);
         button->toFront(false);
         mButtons.add(button);
-        button->setCaption(mTitles[i], mCaptionFontHeight, w);
+        button->setCaption(mTitles[i], mCaptionFontHeight);
     }
+    placeButtons();
     setSelectedIndex(0);
+}
+
+void SegmentController::placeButtons()
+{
+    const int n = mButtons.size();
+    if (n == 0)
+        return;
+    const int width = getWidth(), height = getHeight();
+    int w = mFillsWidth ? width / n : (width - 10) / n;
+    for (int i = 0; i < n; ++i)
+    {
+        const int x = i * w;
+        if (i == n - 1 && x + w < width)
+            w = width - x; // the row always ends at the right edge
+        mButtons[i]->setBounds(x, 0, w, height);
+        mButtons[i]->placeCaption();
+    }
+}
+
+void SegmentController::resized()
+{
+    // A row built before its panel had its final width follows the panel.
+    placeButtons();
 }
 
 void SegmentController::setSelectedIndex(unsigned int index)
@@ -319,7 +343,7 @@ void SxScrollingSegmentController::buildSegments()
         button->addListener(this);
         button->toFront(false);
         mButtons.add(button);
-        button->setCaption(mTitles[i], 12, mSegmentWidth);
+        button->setCaption(mTitles[i], 12);
     }
 
     if (mCentred)

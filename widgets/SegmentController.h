@@ -18,7 +18,9 @@ public:
     ~SxSegmentButton() override;
 
     /** Makes (or replaces) the caption label: centred, width - 5 by 23, letting clicks through. */
-    void setCaption(const juce::String& title, int fontHeight, int width);
+    void setCaption(const juce::String& title, int fontHeight);
+    /** Centres the caption again after the button changed size. */
+    void placeCaption();
     juce::Label* getCaptionLabel() const noexcept { return mCaptionLabel.get(); }
 
     /** Drawn as the chosen segment. */
@@ -73,8 +75,8 @@ protected:
     bool keepsFullOpacityWhenSelected() const override { return true; }
 };
 
-/** A fixed row of segments sharing the controller's width; its geometry is fixed when it is
-    built. Owns its container, buttons and captions. */
+/** A fixed row of segments sharing the controller's width, following it when it is resized. Owns its container, buttons
+ * and captions. */
 class SegmentController : public juce::Component, public juce::Button::Listener
 {
 public:
@@ -117,11 +119,12 @@ public:
     /** The selected segment's button; not owned, null before a build. */
     SxSegmentButton* getSelectedButton() const noexcept { return mSelectedButton; }
 
-    void resized() override {}
+    void resized() override;
     void buttonClicked(juce::Button* button) override;
 
 private:
     void deleteButtons();
+    void placeButtons();
 
     SegmentControllerCallback* mSegmentCallback = nullptr;
     SxSegmentButton* mSelectedButton = nullptr;

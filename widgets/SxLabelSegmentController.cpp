@@ -2,6 +2,12 @@
 
 #include "widgets/SxLookAndFeels.h"
 
+namespace
+{
+/** A caption above the segments is this wide unless its row is narrower. */
+constexpr int captionWidth = 190;
+} // namespace
+
 SxLabelSegmentController::SxLabelSegmentController(const juce::String& name, const juce::String& caption, int* value,
                                                    bool inlineCaption, bool compact)
     : mInlineCaption(inlineCaption), mValue(value)
@@ -11,7 +17,7 @@ SxLabelSegmentController::SxLabelSegmentController(const juce::String& name, con
     mLabel = std::make_unique<SxLabel>("SxLabelSegmentControllerLabel", caption);
     sxStyleCaption(*mLabel);
     addAndMakeVisible(mLabel.get(), -1);
-    mLabel->setSize(190, 20);
+    mLabel->setSize(captionWidth, 20);
     mLabel->setTopLeftPosition(0, 0);
     mLabel->setJustificationType(juce::Justification::left);
     mLabel->setInterceptsMouseClicks(false, false);
@@ -37,6 +43,11 @@ SxLabelSegmentController::SxLabelSegmentController(const juce::String& name, con
 void SxLabelSegmentController::setSize(int width, int height)
 {
     SxComponent::setSize(width, height);
+}
+
+void SxLabelSegmentController::resized()
+{
+    mLabel->setSize(juce::jmin(captionWidth, getWidth()), mLabel->getHeight());
 }
 
 void SxLabelSegmentController::setTooltip(const juce::String& text)

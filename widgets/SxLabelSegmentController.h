@@ -26,6 +26,8 @@ public:
     SxLabel* getLabel() const noexcept { return mLabel.get(); }
 
     void setSize(int width, int height) override;
+    /** The caption never reaches past a row narrower than it. */
+    void resized() override;
 
     /** Every segment's tooltip unless per-segment tooltips were added. */
     void setTooltip(const juce::String& text);

@@ -9,6 +9,12 @@ namespace
 {
 // Ranges narrower than this are shown and typed as percentages.
 constexpr double percentRangeLimit = 3.0;
+/** A caption above its slider is this wide unless its row is narrower. */
+constexpr int captionWidth = 190;
+/** Below its caption the slider's track runs at this height. The slider is no higher than its
+    thumb needs: a taller one would reach into the next row of the column (rows overlap a little)
+    and take the clicks meant for that row's top. */
+constexpr int trackCentreY = 27, sliderHeight = 26;
 
 } // namespace
 
@@ -160,7 +166,7 @@ SxLabelSlider::SxLabelSlider(const juce::String& name, juce::Component* popupPar
     mLabel = std::make_unique<SxLabel>("SxLabelSliderLabel", caption);
     sxStyleCaption(*mLabel);
     addAndMakeVisible(mLabel.get(), -1);
-    mLabel->setSize(190, 23);
+    mLabel->setSize(captionWidth, 23);
     mLabel->setTopLeftPosition(0, mInlineCaption ? 5 : 0);
     mLabel->setJustificationType(juce::Justification::left);
     mLabel->setInterceptsMouseClicks(false, false);
@@ -175,10 +181,31 @@ void SxLabelSlider::setInlineCaption(bool inlineCaption)
     placeParts();
 }
 
+void SxLabelSlider::resized()
+{
+    SxSlider::resized();
+    if (mLabel != nullptr)
+        mLabel->setSize(juce::jmin(captionWidth, getWidth()), mLabel->getHeight());
+    if (!mInlineCaption)
+        placeSliderBelowCaption();
+}
+
 void SxLabelSlider::placeParts()
 {
     if (mInlineCaption)
+    {
         sx::setBounds(*getSlider(), juce::String(mLabel->getTextWidth()) + ", 2, left + parent.width - left, top + 34");
+    }
     else
-        sx::setBounds(*getSlider(), "5, 10, left + parent.width - 5, top + 34");
+    {
+        sx::setPositioner(*getSlider(), nullptr);
+        placeSliderBelowCaption();
+    }
+}
+
+void SxLabelSlider::placeSliderBelowCaption()
+{
+    // A row too low for the whole slider narrows it around its track, which stays where it is.
+    const int height = juce::jlimit(0, sliderHeight, 2 * (getHeight() - trackCentreY));
+    getSlider()->setBounds(5, trackCentreY - height / 2, juce::jmax(0, getWidth() - 5), height);
 }

@@ -106,8 +106,13 @@ public:
     /** Moves the caption and the slider; the row's own height stays. */
     void setInlineCaption(bool inlineCaption);
 
+    /** The caption never reaches past a narrow row (half of a pair row), nor the slider past a
+        low one. */
+    void resized() override;
+
 private:
     void placeParts();
+    void placeSliderBelowCaption();
 
     std::unique_ptr<SxLabel> mLabel;
 };

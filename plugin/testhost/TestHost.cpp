@@ -469,7 +469,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: tamsor_testhost --plugin <module> [options]\n");
         return 2;
     }
-    void* module = dlopen(options.plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // The module and the libraries it brought stay mapped after dlclose: the leak checker at exit
+    // then still names their frames (system libraries' caches are suppressed by library name;
+    // unnamed frames would all be reported, at seconds of symbolising per run).
+    void* module = dlopen(options.plugin.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (module == nullptr)
     {
         std::fprintf(stderr, "testhost: %s\n", dlerror());
@@ -516,7 +519,10 @@ int main(int argc, char** argv)
     // Descriptor handles are host handles: without handle procedures the plug-in could not free them.
     record.descriptorParameters = options.noDescriptors || options.noHandleProcs ? nullptr : &descriptors;
 
-    intptr_t data = 0;
+    // The plug-in's data word lives as long as the host, as in a real host that keeps it from run to
+    // run: whatever the plug-in hangs on it (its own memory when the host has no handle procedures)
+    // is still reachable at exit.
+    static intptr_t data = 0;
     int16_t result = 0;
     HostAboutRecord about{&platform, nullptr};
     pluginMain(filterSelectorAbout, &about, &data, &result);

@@ -373,6 +373,7 @@ TEST(Document, AFailedSaveSaysSoNamingTheFileAndLeavesAnExistingFileAsItWas)
     RealOpens real;
     RunningApp running;
     auto& component = running.component();
+    component.workingSizeLimit = 320.0f; // nine saves: each draws the stack at the working size
     const auto photo = folders.scratch.file("photo.jpg");
     writeJpegWithOrientation(photo, 96, 72, 1);
     ASSERT_TRUE(component.openImage(photo, false));

@@ -69,7 +69,7 @@ void writeSettings(const ScratchUserFolders& folders, std::initializer_list<std:
     ASSERT_TRUE(settings.save());
 }
 
-bool waitForPreview(GenericAppComponent& component)
+bool waitForPreviewThreadToEnd(GenericAppComponent& component)
 {
     return pumpUntil([&] { return component.getPreviewRenderThread() == nullptr; }, 400000);
 }
@@ -211,7 +211,7 @@ TEST(OnlineWiring, SharePanelActionsAndSendingToAnotherApplication)
     component.getSendToController()->waitForScan();
     const auto photo = app_test::writeTestPhoto(folders.scratch.file("holiday photo.jpg"), 240, 160);
     ASSERT_TRUE(component.openImage(photo, false));
-    ASSERT_TRUE(waitForPreview(component));
+    ASSERT_TRUE(waitForPreviewThreadToEnd(component));
 
     WindowMouse mouse(running.window());
     auto* save = childNamed(component, "savePhotoButton");
@@ -319,7 +319,7 @@ TEST(OnlineWiring, NotificationPopupPointsAtTheProductsButton)
     ASSERT_TRUE(running.waitForStartUp());
     auto& component = running.component();
     ASSERT_TRUE(component.openImage(app_test::writeTestPhoto(folders.scratch.file("p.jpg"), 120, 90), false));
-    ASSERT_TRUE(waitForPreview(component));
+    ASSERT_TRUE(waitForPreviewThreadToEnd(component));
     auto* popup = component.getNotificationPopup();
     ASSERT_NE(popup, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return popup->getCallOutBox() != nullptr; }, 20000));

@@ -12,7 +12,7 @@ using namespace canvas_test;
 
 namespace
 {
-struct Owner : SxEllipseToolCallback
+struct EllipseOwner : SxEllipseToolCallback
 {
     void ellipsesChanged() override { ++changes; }
     std::vector<SxEllipse>& getEllipses() override { return ellipses; }
@@ -56,7 +56,7 @@ struct Fixture : ViewFixture
     }
 
     ImageRef picture = makePicture(300, 200);
-    Owner owner;
+    EllipseOwner owner;
     SxEllipseTool tool;
     Mouse mouse;
 };

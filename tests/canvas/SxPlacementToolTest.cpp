@@ -20,7 +20,7 @@ struct Change
 };
 
 /** A layer with placements; records what the tool tells it. */
-struct Owner : SxPlacementToolCallback
+struct PlacementOwner : SxPlacementToolCallback
 {
     SxPlacement* add(float cx, float cy, float w, float h, bool selected = false)
     {
@@ -88,7 +88,7 @@ struct PlacementFixture : ViewFixture
     }
 
     ImageRef picture = makePicture(300, 200);
-    Owner owner;
+    PlacementOwner owner;
     SxPlacementTool tool;
     Mouse mouse;
 };

@@ -8,6 +8,7 @@
 #include "tests/foundation/TestAppDelegate.h"
 #include "tests/support/AllocationProbe.h"
 #include "tests/support/ImageRefs.h"
+#include "tests/support/MaskComparison.h"
 
 #include <gtest/gtest.h>
 
@@ -40,13 +41,6 @@ MaskRef makeNumberedMask(int w, int h)
         for (int x = 0; x < w; ++x)
             mask->getLinePointer(y)[x] = uint8_t(x * 7 + y * 13);
     return mask;
-}
-
-bool sameMask(const SxImageAlphaByte& a, const SxImageAlphaByte& b)
-{
-    if (a.width != b.width || a.height != b.height)
-        return false;
-    return a.width * a.height == 0 || std::memcmp(a.data, b.data, size_t(a.width) * size_t(a.height)) == 0;
 }
 
 void appendInt16(Bytes& bytes, int value)

@@ -487,6 +487,12 @@ juce::Colour quadrantColour(int x, int y, int width, int height)
     return right ? juce::Colour(255, 255, 255) : juce::Colour(0, 0, 255);
 }
 
+Bytes quadrantJpeg(int quality, int densityUnit, int density)
+{
+    return writeJpeg(
+        16, 8, [](int x, int y) { return quadrantColour(x, y, 16, 8); }, quality, false, densityUnit, density, density);
+}
+
 bool writeFile(const juce::File& file, const Bytes& bytes)
 {
     return file.replaceWithData(bytes.data(), bytes.size());

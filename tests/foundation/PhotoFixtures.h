@@ -76,6 +76,9 @@ Bytes textBytes(const std::string& text, bool withNul = false);
 Bytes writeJpeg(int width, int height, const std::function<juce::Colour(int, int)>& pixel, int quality = 90,
                 bool progressive = false, int densityUnit = 1, int xDensity = 72, int yDensity = 72);
 
+/** A 16 x 8 baseline JPEG of the four quadrant colours with the given quality and JFIF density. */
+Bytes quadrantJpeg(int quality = 90, int densityUnit = 1, int density = 300);
+
 /** How a four-colour JPEG keeps its inks: inverted (255 = no ink) under an Adobe marker, as CMYK
     or as YCCK, or as plain amounts without the marker. */
 enum class CmykStorage

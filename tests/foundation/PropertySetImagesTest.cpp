@@ -5,6 +5,7 @@
 #include "foundation/SxPropertySet.h"
 #include "tests/support/AllocationProbe.h"
 #include "tests/support/ImageRefs.h"
+#include "tests/support/MaskComparison.h"
 #include "tests/support/PropertySetPairs.h"
 
 #include <gtest/gtest.h>
@@ -36,11 +37,6 @@ MaskRef makeNumberedMask(int w, int h, int seed)
     return mask;
 }
 
-bool sameMask(const SxImageAlphaByte& a, const SxImageAlphaByte& b)
-{
-    return a.width == b.width && a.height == b.height &&
-           (a.width * a.height == 0 || std::memcmp(a.data, b.data, size_t(a.width) * size_t(a.height)) == 0);
-}
 } // namespace
 
 TEST(PropertySetImages, SetsHoldOneReferencePerAttachedImage)

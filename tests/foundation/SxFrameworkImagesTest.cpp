@@ -9,17 +9,17 @@
 
 namespace
 {
-using Bytes = std::array<int, 4>;
+using PixelBytes = std::array<int, 4>;
 
 /** The four bytes in memory of a framework pixel: B, G, R, A for ARGB. */
-Bytes storedBytes(const juce::Image& image, int x, int y)
+PixelBytes storedBytes(const juce::Image& image, int x, int y)
 {
     const juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::readOnly);
     const uint8_t* p = bitmap.getPixelPointer(x, y);
     return {p[0], p[1], p[2], p[3]};
 }
 
-void setStoredBytes(juce::Image& image, int x, int y, Bytes bytes)
+void setStoredBytes(juce::Image& image, int x, int y, PixelBytes bytes)
 {
     const juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::readWrite);
     uint8_t* p = bitmap.getPixelPointer(x, y);
@@ -38,7 +38,7 @@ TEST(SxFrameworkImages, CopyAndRegionWritePremultiplyEachByItsOwnRule)
     struct Case
     {
         uint32_t pixel;
-        Bytes copied, written; // B, G, R, A in memory
+        PixelBytes copied, written; // B, G, R, A in memory
     };
     const Case cases[] = {
         // c * float(a / 255) truncated, against (c * a + 127) >> 8.
@@ -70,10 +70,10 @@ TEST(SxFrameworkImages, WriteToJuceImageTouchesOnlyTheClippedRegionOfArgbImages)
 
     juce::Image target(juce::Image::ARGB, 4, 3, true);
     image.writeToJuceImage(target, SxRect(2, 1, 9, 9), false);
-    EXPECT_EQ(storedBytes(target, 2, 1), (Bytes{3, 2, 1, 255}));
-    EXPECT_EQ(storedBytes(target, 3, 2), (Bytes{3, 2, 1, 255}));
-    EXPECT_EQ(storedBytes(target, 1, 1), (Bytes{0, 0, 0, 0}));
-    EXPECT_EQ(storedBytes(target, 2, 0), (Bytes{0, 0, 0, 0}));
+    EXPECT_EQ(storedBytes(target, 2, 1), (PixelBytes{3, 2, 1, 255}));
+    EXPECT_EQ(storedBytes(target, 3, 2), (PixelBytes{3, 2, 1, 255}));
+    EXPECT_EQ(storedBytes(target, 1, 1), (PixelBytes{0, 0, 0, 0}));
+    EXPECT_EQ(storedBytes(target, 2, 0), (PixelBytes{0, 0, 0, 0}));
 
     juce::Image rgb(juce::Image::RGB, 4, 3, true);
     image.writeToJuceImage(rgb, SxRect(), false);
@@ -82,7 +82,7 @@ TEST(SxFrameworkImages, WriteToJuceImageTouchesOnlyTheClippedRegionOfArgbImages)
     // A framework image smaller than the region is written only where it exists.
     juce::Image small(juce::Image::ARGB, 2, 2, true);
     image.writeToJuceImage(small, SxRect(), false);
-    EXPECT_EQ(storedBytes(small, 1, 1), (Bytes{3, 2, 1, 255}));
+    EXPECT_EQ(storedBytes(small, 1, 1), (PixelBytes{3, 2, 1, 255}));
 }
 
 TEST(SxFrameworkImages, WriteToJuceImageSendsTheChangeMessageWhenAsked)
@@ -174,8 +174,8 @@ TEST(SxFrameworkImages, MaskConversionsUseStoredBytesAndOpaqueGrey)
 
     const juce::Image greyImage = mask.createJuceImage();
     EXPECT_EQ(greyImage.getFormat(), juce::Image::ARGB);
-    EXPECT_EQ(storedBytes(greyImage, 0, 0), (Bytes{60, 60, 60, 255}));
-    EXPECT_EQ(storedBytes(greyImage, 1, 0), (Bytes{0, 0, 0, 255}));
+    EXPECT_EQ(storedBytes(greyImage, 0, 0), (PixelBytes{60, 60, 60, 255}));
+    EXPECT_EQ(storedBytes(greyImage, 1, 0), (PixelBytes{0, 0, 0, 255}));
 
     EXPECT_FALSE(SxImageAlphaByte().createJuceImage().isValid());
     EXPECT_FALSE(SxImageRgbaBytes().createJuceImage().isValid());
@@ -210,16 +210,16 @@ TEST(SxFrameworkImages, InPlaceImageSharesTheColourImagesBuffer)
     {
         juce::Image framework = image->createJuceImageInPlace();
         EXPECT_EQ(image->getReferenceCount(), 2);
-        EXPECT_EQ(storedBytes(framework, 0, 0), (Bytes{0, 64, 128, 128}));
+        EXPECT_EQ(storedBytes(framework, 0, 0), (PixelBytes{0, 64, 128, 128}));
         const uint8_t* raw = image->data;
-        EXPECT_EQ((Bytes{raw[0], raw[1], raw[2], raw[3]}), (Bytes{0, 64, 128, 128}))
+        EXPECT_EQ((PixelBytes{raw[0], raw[1], raw[2], raw[3]}), (PixelBytes{0, 64, 128, 128}))
             << "the buffer itself is now in framework order";
 
         framework.setPixelAt(1, 0, juce::Colour(10, 20, 30));
-        EXPECT_EQ((Bytes{raw[4], raw[5], raw[6], raw[7]}), (Bytes{30, 20, 10, 255}));
+        EXPECT_EQ((PixelBytes{raw[4], raw[5], raw[6], raw[7]}), (PixelBytes{30, 20, 10, 255}));
 
         const juce::Image shared = framework.createCopy();
-        EXPECT_EQ(storedBytes(shared, 1, 0), (Bytes{30, 20, 10, 255}));
+        EXPECT_EQ(storedBytes(shared, 1, 0), (PixelBytes{30, 20, 10, 255}));
     }
     EXPECT_EQ(image->getReferenceCount(), 1);
 }

@@ -52,7 +52,7 @@ juce::Image quadrantImage(int w, int h, juce::Image::PixelFormat format = juce::
     return image;
 }
 
-Bytes exifPayload(int orientation, bool motorola)
+Bytes twoDirectoryExif(int orientation, bool motorola)
 {
     fixtures::ExifBuilder b(motorola);
     const int ifd0 = b.addDirectory(), ifd1 = b.addDirectory();
@@ -440,7 +440,7 @@ TEST(SxJPEGImageFormat, SegmentsAreKeptInOrderAndWrittenBackOnce)
     const Bytes photo = fixtures::insertSegments(
         fixtures::writeJpeg(
             16, 16, [](int x, int y) { return fixtures::quadrantColour(x, y, 16, 16); }, 90, false, 1, 300, 300),
-        {fixtures::segment(0xE1, exifPayload(6, true)), fixtures::segment(0xE2, icc),
+        {fixtures::segment(0xE1, twoDirectoryExif(6, true)), fixtures::segment(0xE2, icc),
          fixtures::segment(0xFE, comment)});
 
     SxJPEGImageFormat jpeg;
@@ -467,7 +467,7 @@ TEST(SxJPEGImageFormat, SegmentsAreKeptInOrderAndWrittenBackOnce)
     const auto segments = fixtures::listJpegSegments(saved);
     const auto exif = std::find_if(segments.begin(), segments.end(), [](const auto& s) { return s.first == 0xE1; });
     ASSERT_NE(exif, segments.end());
-    Bytes expected = exifPayload(6, true);
+    Bytes expected = twoDirectoryExif(6, true);
     EXPECT_EQ(resetExifOrientation(expected.data(), expected.size()), 2);
     EXPECT_EQ(exif->second, expected);
 

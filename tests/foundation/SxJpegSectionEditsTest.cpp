@@ -13,12 +13,6 @@ using fixtures::Bytes;
 
 namespace
 {
-Bytes plainJpeg(int density = 72)
-{
-    return fixtures::writeJpeg(
-        16, 8, [](int x, int y) { return fixtures::quadrantColour(x, y, 16, 8); }, 90, false, 1, density, density);
-}
-
 /** Exif with orientation 6 in IFD0, orientation 1 in IFD1 and a 5-byte thumbnail at the block's end. */
 Bytes exifWithThumbnail(bool motorola)
 {
@@ -82,7 +76,8 @@ TEST(SxJpegSectionEdits, UprightWriteBackKeepsThePicture)
         fixtures::TempFolder temp;
         const auto source = temp.file("rotated.jpg"), target = temp.file("upright.jpg");
         ASSERT_TRUE(fixtures::writeFile(
-            source, fixtures::insertSegments(plainJpeg(), {fixtures::segment(0xE1, exifWithThumbnail(motorola))})));
+            source, fixtures::insertSegments(fixtures::quadrantJpeg(90, 1, 72),
+                                             {fixtures::segment(0xE1, exifWithThumbnail(motorola))})));
 
         // Without the image data nothing can be written.
         read(source, 5);
@@ -110,7 +105,7 @@ TEST(SxJpegSectionEdits, WriteBackWithoutExifLeadsWithAJfifHeader)
 {
     fixtures::TempFolder temp;
     const auto source = temp.file("plain.jpg"), target = temp.file("copy.jpg");
-    ASSERT_TRUE(fixtures::writeFile(source, plainJpeg(150)));
+    ASSERT_TRUE(fixtures::writeFile(source, fixtures::quadrantJpeg(90, 1, 150)));
     read(source, jpegReadMetadata | jpegReadImage);
     EXPECT_EQ(resetOrientationTags(), nullptr); // no Orientation anywhere
     // The reader drops the JFIF header: the writer puts one back with the record's density.
@@ -133,10 +128,11 @@ TEST(SxJpegSectionEdits, InsertDropFindAndKeep)
     const Bytes xmp = fixtures::textBytes("http://ns.adobe.com/xap/1.0/\0<x/>");
     const Bytes iptc = fixtures::textBytes(std::string("Photoshop 3.0\0", 14));
     ASSERT_TRUE(fixtures::writeFile(
-        file, fixtures::insertSegments(
-                  plainJpeg(), {fixtures::segment(0xE1, exifWithThumbnail(false)), fixtures::segment(0xE1, xmp),
-                                fixtures::segment(0xE2, fixtures::textBytes("ICC_PROFILE", true)),
-                                fixtures::segment(0xED, iptc), fixtures::segment(0xFE, fixtures::textBytes("note"))})));
+        file, fixtures::insertSegments(fixtures::quadrantJpeg(90, 1, 72),
+                                       {fixtures::segment(0xE1, exifWithThumbnail(false)), fixtures::segment(0xE1, xmp),
+                                        fixtures::segment(0xE2, fixtures::textBytes("ICC_PROFILE", true)),
+                                        fixtures::segment(0xED, iptc),
+                                        fixtures::segment(0xFE, fixtures::textBytes("note"))})));
     read(file, jpegReadMetadata | jpegReadImage);
     ASSERT_EQ(sectionTypes().front(), 0xE1);
     ASSERT_NE(findJpegSectionByMarker(0xE2), nullptr);
@@ -173,7 +169,7 @@ TEST(SxJpegSectionEdits, MinimalExifAndItsThumbnail)
     fixtures::TempFolder temp;
     const auto photo = temp.file("plain.jpg"), thumb = temp.file("thumb.bin"), big = temp.file("big.bin"),
                copy = temp.file("copy.bin");
-    ASSERT_TRUE(fixtures::writeFile(photo, plainJpeg()));
+    ASSERT_TRUE(fixtures::writeFile(photo, fixtures::quadrantJpeg(90, 1, 72)));
     const Bytes thumbnail{1, 2, 3, 4, 5, 6, 7};
     ASSERT_TRUE(fixtures::writeFile(thumb, thumbnail));
     ASSERT_TRUE(fixtures::writeFile(big, Bytes(65516 - 126 + 1, 9)));
@@ -274,8 +270,9 @@ TEST(SxJpegSectionEdits, ReportsDescribeThePhoto)
     b.addShorts(exifDir, 0x9207, {5});
     const auto file = temp.file("camera.jpg");
     ASSERT_TRUE(fixtures::writeFile(
-        file, fixtures::insertSegments(plainJpeg(), {fixtures::segment(0xE1, b.payload()),
-                                                     fixtures::segment(0xFE, fixtures::textBytes("one\ntwo"))})));
+        file, fixtures::insertSegments(
+                  fixtures::quadrantJpeg(90, 1, 72),
+                  {fixtures::segment(0xE1, b.payload()), fixtures::segment(0xFE, fixtures::textBytes("one\ntwo"))})));
     read(file, 5);
 
     const std::string report = printed([](std::FILE* out) { printImageInfoReport(true, out); });

@@ -20,13 +20,6 @@ Bytes exifWithOrientation(int orientation)
     return b.payload();
 }
 
-Bytes plainJpeg(int quality = 90, int densityUnit = 1, int density = 300)
-{
-    return fixtures::writeJpeg(
-        16, 8, [](int x, int y) { return fixtures::quadrantColour(x, y, 16, 8); }, quality, false, densityUnit, density,
-        density);
-}
-
 struct Read
 {
     int result = 0;
@@ -49,10 +42,11 @@ TEST(SxJpegSections, KeepsMetadataSegmentsAndFillsTheRecord)
     fixtures::TempFolder temp;
     const Bytes xmp = fixtures::textBytes("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>");
     const Bytes icc = fixtures::textBytes("ICC_PROFILE", true);
-    const Bytes jpeg = fixtures::insertSegments(
-        plainJpeg(75), {fixtures::segment(0xE1, exifWithOrientation(6)), fixtures::segment(0xE1, xmp),
-                        fixtures::segment(0xE2, icc), fixtures::segment(0xFE, fixtures::textBytes("first\r\nline\x01")),
-                        fixtures::segment(0xFE, fixtures::textBytes("second"))});
+    const Bytes jpeg = fixtures::insertSegments(fixtures::quadrantJpeg(75),
+                                                {fixtures::segment(0xE1, exifWithOrientation(6)),
+                                                 fixtures::segment(0xE1, xmp), fixtures::segment(0xE2, icc),
+                                                 fixtures::segment(0xFE, fixtures::textBytes("first\r\nline\x01")),
+                                                 fixtures::segment(0xFE, fixtures::textBytes("second"))});
     const auto file = temp.file("photo.jpg");
     ASSERT_TRUE(fixtures::writeFile(file, jpeg));
 
@@ -95,7 +89,7 @@ TEST(SxJpegSections, QualityEstimateFollowsTheWritersQuality)
     {
         SCOPED_TRACE(quality);
         const auto file = temp.file("q.jpg");
-        ASSERT_TRUE(fixtures::writeFile(file, plainJpeg(quality)));
+        ASSERT_TRUE(fixtures::writeFile(file, fixtures::quadrantJpeg(quality)));
         readSections(file);
         EXPECT_NEAR(getJpegMetadata().qualityEstimate, quality, 1);
     }
@@ -105,9 +99,9 @@ TEST(SxJpegSections, JpegWithoutExifHasNoOrientationOrResolution)
 {
     fixtures::TempFolder temp;
     const auto withJfif = temp.file("a.jpg");
-    ASSERT_TRUE(fixtures::writeFile(withJfif, plainJpeg(90, 1, 150)));
+    ASSERT_TRUE(fixtures::writeFile(withJfif, fixtures::quadrantJpeg(90, 1, 150)));
     const auto withoutJfif = temp.file("b.jpg");
-    ASSERT_TRUE(fixtures::writeFile(withoutJfif, fixtures::insertSegments(plainJpeg(), {}, true)));
+    ASSERT_TRUE(fixtures::writeFile(withoutJfif, fixtures::insertSegments(fixtures::quadrantJpeg(), {}, true)));
 
     readSections(withJfif);
     EXPECT_EQ(getJpegMetadata().orientation, 0);
@@ -123,7 +117,8 @@ TEST(SxJpegSections, JpegWithoutExifHasNoOrientationOrResolution)
 TEST(SxJpegSections, FilesThatAreNotJpegOrBreakOff)
 {
     fixtures::TempFolder temp;
-    const Bytes rotated = fixtures::insertSegments(plainJpeg(), {fixtures::segment(0xE1, exifWithOrientation(8))});
+    const Bytes rotated =
+        fixtures::insertSegments(fixtures::quadrantJpeg(), {fixtures::segment(0xE1, exifWithOrientation(8))});
     const auto rotatedFile = temp.file("rotated.jpg");
     ASSERT_TRUE(fixtures::writeFile(rotatedFile, rotated));
 
@@ -179,7 +174,8 @@ TEST(SxJpegSections, FilesThatAreNotJpegOrBreakOff)
 TEST(SxJpegSections, PaddingBeforeAMarkerIsReported)
 {
     fixtures::TempFolder temp;
-    Bytes jpeg = fixtures::insertSegments(plainJpeg(), {fixtures::segment(0xE1, exifWithOrientation(3))}, true);
+    Bytes jpeg =
+        fixtures::insertSegments(fixtures::quadrantJpeg(), {fixtures::segment(0xE1, exifWithOrientation(3))}, true);
     jpeg.insert(jpeg.begin() + 2, 11, 0xFF); // twelve 0xFF bytes before the APP1 marker
     const auto file = temp.file("padded.jpg");
     ASSERT_TRUE(fixtures::writeFile(file, jpeg));
@@ -192,7 +188,7 @@ TEST(SxJpegSections, PaddingBeforeAMarkerIsReported)
 TEST(SxJpegSections, ReadModeImageKeepsTheCompressedData)
 {
     fixtures::TempFolder temp;
-    const Bytes jpeg = plainJpeg();
+    const Bytes jpeg = fixtures::quadrantJpeg();
     const auto file = temp.file("whole.jpg");
     ASSERT_TRUE(fixtures::writeFile(file, jpeg));
 
@@ -236,7 +232,8 @@ TEST(SxJpegSections, ScrambledHeadersEndCleanly)
 {
     // Under the address sanitizer: segment lengths, frame headers and tables with any bytes.
     fixtures::TempFolder temp;
-    const Bytes whole = fixtures::insertSegments(plainJpeg(), {fixtures::segment(0xE1, exifWithOrientation(6))});
+    const Bytes whole =
+        fixtures::insertSegments(fixtures::quadrantJpeg(), {fixtures::segment(0xE1, exifWithOrientation(6))});
     const auto file = temp.file("scrambled.jpg");
     uint32_t seed = 12345;
     for (int round = 0; round < 300; ++round)

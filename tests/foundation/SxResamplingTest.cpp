@@ -2,6 +2,7 @@
 #include "foundation/SxResampling.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
+#include "tests/support/MaskComparison.h"
 
 #include <gtest/gtest.h>
 
@@ -56,12 +57,6 @@ SxImageAlphaByte maskOf(std::initializer_list<std::initializer_list<int>> values
         for (int v : row)
             mask.data[i++] = uint8_t(v);
     return mask;
-}
-
-bool sameMask(const SxImageAlphaByte& a, const SxImageAlphaByte& b)
-{
-    return a.width == b.width && a.height == b.height &&
-           std::equal(a.data, a.data + size_t(a.width) * size_t(a.height), b.data);
 }
 
 /** The area average as the rule reads, pixel by pixel: the reference for the fast path. */

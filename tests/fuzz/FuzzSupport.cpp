@@ -27,17 +27,22 @@ void check(bool holds, const char* what, const char* file, int line)
 
 void readEveryValue(SxPropertySet& set)
 {
+    // Each pair is read from a set of its own: a getter finds its key by a linear search, so asking
+    // the whole set for every key would take n^2 steps, where callers ask for a bounded few keys.
     const auto& pairs = set.getAllProperties();
     for (int i = 0; i < pairs.size(); ++i)
     {
         const juce::String key = pairs.getAllKeys()[i];
-        set.getIntValue(key, 0);
-        set.getDoubleValue(key, 0.0);
-        set.getFloatValue(key, 0.0f);
-        set.getBoolValue(key, false);
-        set.getColour(key, 0xff000000u);
-        set.getXmlValue(key);
-        SxPropertySet nested = set.getPropertySetValue(key);
+        SxPropertySet single;
+        single.setString(key, pairs.getAllValues()[i]);
+        single.getIntValue(key, 0);
+        single.getDoubleValue(key, 0.0);
+        single.getFloatValue(key, 0.0f);
+        single.getBoolValue(key, false);
+        // A colour's bytes are pairs of their own (name.r, name.g, ...).
+        single.getColour(key.upToLastOccurrenceOf(".", false, false), 0xff000000u);
+        single.getXmlValue(key);
+        SxPropertySet nested = single.getPropertySetValue(key);
         readEveryValue(nested);
     }
 }

@@ -9,8 +9,6 @@
 
 namespace
 {
-const char* const brokenFragment = "void main() { gl_FragColor = undeclaredThing; }\n";
-
 // Two filter classes with fixed names, so the cache keys are known.
 class CachedPassThrough : public GfxFilter
 {

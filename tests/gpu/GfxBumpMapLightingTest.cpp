@@ -16,12 +16,6 @@
 
 namespace
 {
-struct MaskDeleter
-{
-    void operator()(SxImageAlphaByte* mask) const { mask->release(); }
-};
-using MaskPtr = std::unique_ptr<SxImageAlphaByte, MaskDeleter>;
-
 constexpr double pi = 3.14159265358979323846;
 
 // A round hill of the given height in the middle of a w x h height map.

@@ -44,13 +44,6 @@ ImagePtr colourGrid(int levels)
     return image;
 }
 
-template <typename Filter> ImagePtr runFilter(const SxImageRgbaBytes& image, Filter& filter)
-{
-    ImagePtr result = renderWhole(image, &filter, &filter);
-    filter.releaseResources();
-    return result;
-}
-
 class StagedScg : public GfxSaturateContrastGamma
 {
 public:

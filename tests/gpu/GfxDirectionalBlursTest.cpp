@@ -33,12 +33,6 @@ public:
     bool nothingStaged() const { return staged.floatNames.isEmpty() && secondStaged.floatNames.isEmpty(); }
 };
 
-template <typename Filter> ImagePtr runFilter(const SxImageRgbaBytes& image, Filter& filter)
-{
-    ImagePtr result = renderWhole(image, &filter, &filter);
-    filter.releaseResources();
-    return result;
-}
 } // namespace
 
 using GfxDirectionalBlurs = GpuTest;

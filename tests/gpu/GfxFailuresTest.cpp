@@ -19,13 +19,6 @@
 
 namespace
 {
-const char* const brokenFragment = "void main() { gl_FragColor = undeclaredThing; }\n";
-
-struct MaskRelease
-{
-    void operator()(SxImageAlphaByte* mask) const { mask->release(); }
-};
-
 juce::Result runPassThroughTiled(SxImageRgbaBytes& image, float margin, int tileSize)
 {
     GfxFilter filter;
@@ -89,7 +82,7 @@ TEST_F(GfxFailures, AFramebufferBeyondTheTextureLimitFailsTheTiledRunWithoutWrit
 TEST_F(GfxFailures, EveryOperationReportsAForcedFailureAndLeavesASingleTilePictureAlone)
 {
     const ImagePtr overlay = makeNoiseImage(24, 16, 2);
-    std::unique_ptr<SxImageAlphaByte, MaskRelease> mask(new SxImageAlphaByte(24, 16));
+    MaskPtr mask(new SxImageAlphaByte(24, 16));
     mask->fill(128);
 
     struct Operation

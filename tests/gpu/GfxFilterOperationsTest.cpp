@@ -24,12 +24,6 @@
 
 namespace
 {
-struct MaskRelease
-{
-    void operator()(SxImageAlphaByte* mask) const { mask->release(); }
-};
-using MaskPtr = std::unique_ptr<SxImageAlphaByte, MaskRelease>;
-
 ImagePtr photo(int width, int height)
 {
     return ImagePtr(synthetic::makePhoto(width, height));
@@ -65,7 +59,7 @@ ImagePtr colourLookup(const std::function<uint32_t(uint8_t, uint8_t, uint8_t)>& 
     return lookup;
 }
 
-struct Operation
+struct FilterOperation
 {
     const char* name;
     std::function<juce::Result(SxImageRgbaBytes&)> run;
@@ -75,7 +69,7 @@ struct Operation
 };
 
 // Each operation with settings small enough that a 200-pixel texture limit still leaves tiles.
-std::vector<Operation> everyOperation(const SxImageRgbaBytes& field, const SxImageAlphaByte& mask)
+std::vector<FilterOperation> everyFilterOperation(const SxImageRgbaBytes& field, const SxImageAlphaByte& mask)
 {
     const float weights[4] = {0.0f, 0.2125f, 0.7154f, 0.0721f};
     // Red and blue trade places, so a lookup that reads the wrong square shows.
@@ -119,7 +113,7 @@ TEST_F(GfxFilterOperations, EveryOperationGivesTheSamePictureInTilesAsInOnePiece
     const ImagePtr image = photo(280, 210);
     const ImagePtr field = halfSizeField(*image);
     const MaskPtr mask = gradientMask(280, 210);
-    for (const auto& operation : everyOperation(*field, *mask))
+    for (const auto& operation : everyFilterOperation(*field, *mask))
     {
         SCOPED_TRACE(operation.name);
         ImagePtr whole(image->clone());
@@ -172,7 +166,7 @@ TEST_F(GfxFilterOperations, WrongSideImagesAndImpossibleTilesChangeNothing)
     ImagePtr squareField = makeNoiseImage(40, 40, 1);
     const MaskPtr smallMask = gradientMask(60, 45);
     ImagePtr wrongDestination(new SxImageRgbaBytes(50, 50));
-    const std::vector<Operation> failing = {
+    const std::vector<FilterOperation> failing = {
         {"field of another shape",
          [&](SxImageRgbaBytes& i) { return anisotropicSmoothOnGpu(i, *squareField, 3.0f, 1.0f, 1); }},
         {"empty field", [&](SxImageRgbaBytes& i) { return edgeFlowOnGpu(i, SxImageRgbaBytes(), 3.0f, 1, 1.0f); }},
@@ -210,7 +204,7 @@ TEST_F(GfxFilterOperations, WrongSideImagesAndImpossibleTilesChangeNothing)
     // Failures of the GPU itself are reported the same way.
     const MaskPtr mask = gradientMask(120, 90);
     for (const GfxForcedFailure failure : {GfxForcedFailure::shaderLink, GfxForcedFailure::framebuffer})
-        for (const auto& operation : everyOperation(*field, *mask))
+        for (const auto& operation : everyFilterOperation(*field, *mask))
         {
             SCOPED_TRACE(operation.name);
             ImagePtr picture(image->clone());
@@ -361,7 +355,7 @@ TEST_F(GfxFilterOperations, PicturesOfEachFilterOnASyntheticPhoto)
     const ImagePtr field = halfSizeField(*image);
     const MaskPtr mask = gradientMask(400, 300);
     test_support::writeSnapshot(image->createJuceImage(), "gpu_filters_original.png");
-    for (const auto& operation : everyOperation(*field, *mask))
+    for (const auto& operation : everyFilterOperation(*field, *mask))
     {
         ImagePtr picture(image->clone());
         ASSERT_TRUE(operation.run(*picture).wasOk()) << operation.name;

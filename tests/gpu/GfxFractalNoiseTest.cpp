@@ -7,6 +7,7 @@
 #include "gpu/GfxFailures.h"
 #include "gpu/GfxProcessSettings.h"
 #include "tests/support/GoldenImages.h"
+#include "tests/support/MaskComparison.h"
 #include "tests/support/SnapshotFiles.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +18,11 @@
 
 namespace
 {
-using MaskPtr = SxOwned<SxImageAlphaByte>;
-
 MaskPtr noiseMask(int width, int height, float scale, float roughness, float seed)
 {
     MaskPtr mask(new SxImageAlphaByte(width, height));
     EXPECT_TRUE(generateFractalNoiseOnGpu(*mask, scale, roughness, seed).wasOk());
     return mask;
-}
-
-bool sameMask(const SxImageAlphaByte& a, const SxImageAlphaByte& b)
-{
-    return a.width == b.width && a.height == b.height &&
-           std::equal(a.data, a.data + size_t(a.width) * size_t(a.height), b.data);
 }
 
 // The shader's noise, evaluated on the CPU in single precision from the same texels.

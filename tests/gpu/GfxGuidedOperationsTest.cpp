@@ -12,6 +12,7 @@
 #include "gpu/GfxTensorAngles.h"
 #include "gpu/GfxTileLoop.h"
 #include "tests/support/GoldenImages.h"
+#include "tests/support/MaskComparison.h"
 #include "tests/support/SnapshotFiles.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,6 @@
 
 namespace
 {
-using MaskPtr = SxOwned<SxImageAlphaByte>;
-
 // A stroke-direction field of one direction everywhere: (R - B, G - A) = (dx, dy).
 ImagePtr constantField(int width, int height, int dx, int dy)
 {
@@ -42,11 +41,6 @@ MaskPtr randomMap(int width, int height, uint32_t seed)
     for (int i = 0; i < width * height; ++i)
         map->data[i] = uint8_t(random() >> 24);
     return map;
-}
-
-bool sameMask(const SxImageAlphaByte& a, const SxImageAlphaByte& b)
-{
-    return std::equal(a.data, a.data + size_t(a.width) * size_t(a.height), b.data);
 }
 
 int largestMaskDifference(const SxImageAlphaByte& a, const SxImageAlphaByte& b)

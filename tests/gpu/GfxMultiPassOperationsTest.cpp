@@ -18,8 +18,6 @@
 
 namespace
 {
-using MaskPtr = SxOwned<SxImageAlphaByte>;
-
 MaskPtr filledMask(int width, int height, uint8_t value)
 {
     MaskPtr mask(new SxImageAlphaByte(width, height));
@@ -37,13 +35,13 @@ ImagePtr positionImage(int width, int height)
     return image;
 }
 
-struct Operation
+struct MultiPassOperation
 {
     const char* name;
     std::function<juce::Result(SxImageRgbaBytes&)> run;
 };
 
-std::vector<Operation> everyOperation(const SxImageAlphaByte& edges)
+std::vector<MultiPassOperation> everyMultiPassOperation(const SxImageAlphaByte& edges)
 {
     return {
         {"diffuse", [](SxImageRgbaBytes& i) { return diffuseOnGpu(i, 3.0f, 3, 7.0f); }},
@@ -112,7 +110,7 @@ TEST_F(GfxMultiPassOperations, EveryOperationGivesTheSamePictureInTilesAsInOnePi
     // would be a pixel or two: the passes' reach must widen them.
     const ImagePtr image(synthetic::makePhoto(300, 200));
     const MaskPtr edges = makeDiscMask(300, 200, 0.35, 230, 20);
-    for (const auto& operation : everyOperation(*edges))
+    for (const auto& operation : everyMultiPassOperation(*edges))
     {
         SCOPED_TRACE(operation.name);
         ImagePtr whole(image->clone());
@@ -291,7 +289,7 @@ TEST_F(GfxMultiPassOperations, BadEdgeMapsAndGpuFailuresChangeNothing)
 
     const MaskPtr edges = makeDiscMask(100, 80, 0.35, 230, 20);
     for (const GfxForcedFailure failure : {GfxForcedFailure::shaderLink, GfxForcedFailure::framebuffer})
-        for (const auto& operation : everyOperation(*edges))
+        for (const auto& operation : everyMultiPassOperation(*edges))
         {
             SCOPED_TRACE(operation.name);
             ImagePtr victim(image->clone());

@@ -2,6 +2,8 @@
 // Helpers for tests that run on the real software GPU.
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxPixel.h"
+#include "foundation/SxSmartPtr.h"
 #include "gpu/GfxFilter.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxRawDataInput.h"
@@ -46,6 +48,16 @@ struct ImageDeleter
     void operator()(SxImageRgbaBytes* image) const { image->release(); }
 };
 using ImagePtr = std::unique_ptr<SxImageRgbaBytes, ImageDeleter>;
+using MaskPtr = SxOwned<SxImageAlphaByte>;
+
+/** A packed opaque colour. */
+inline uint32_t opaque(uint8_t r, uint8_t g, uint8_t b)
+{
+    return sxPackColour(255, r, g, b);
+}
+
+/** A fragment shader the compiler rejects. */
+inline const char* const brokenFragment = "void main() { gl_FragColor = undeclaredThing; }\n";
 
 /** An image of seeded noise in all four bytes of every pixel. */
 inline ImagePtr makeNoiseImage(int width, int height, uint32_t seed)
@@ -76,6 +88,14 @@ inline ImagePtr renderWhole(const SxImageRgbaBytes& image, GfxInput* first, GfxO
             std::memcpy(result->getLinePointer(y), pixels + size_t(y) * rowBytes, size_t(image.width) * 4);
     last->freeReadPixels();
     source.releaseResources();
+    return result;
+}
+
+/** Renders the whole image through one filter and frees the filter's GPU resources. */
+template <typename Filter> ImagePtr runFilter(const SxImageRgbaBytes& image, Filter& filter)
+{
+    ImagePtr result = renderWhole(image, &filter, &filter);
+    filter.releaseResources();
     return result;
 }
 

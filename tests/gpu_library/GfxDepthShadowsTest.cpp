@@ -20,11 +20,6 @@
 
 namespace
 {
-uint32_t opaque(uint8_t r, uint8_t g, uint8_t b)
-{
-    return sxPackColour(255, r, g, b);
-}
-
 // Lights by azimuth in degrees: 90 lights from the right (+x), 180 from below (+y).
 std::unique_ptr<SxShading> shadingWithLights(std::initializer_list<float> azimuths, float shadowStrength = 0.6f)
 {

@@ -4,6 +4,7 @@
 
 #include "foundation/SxImageAlphaByte.h"
 #include "imaging/SxValueNoise.h"
+#include "tests/gpu/GpuTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,6 @@
 
 namespace
 {
-using MaskPtr = SxOwned<SxImageAlphaByte>;
-
 MaskPtr filled(int width, int height, uint8_t value)
 {
     MaskPtr mask(new SxImageAlphaByte(width, height));

@@ -19,7 +19,6 @@
 
 namespace
 {
-using MaskPtr = SxOwned<SxImageAlphaByte>;
 using FloatPtr = SxOwned<SxImageRgbaFloat>;
 
 ImagePtr photo(int width, int height)

@@ -11,6 +11,7 @@
 #include "tests/gpu/GpuTestSupport.h"
 #include "tests/gpu/SyntheticPhoto.h"
 #include "tests/support/GoldenImages.h"
+#include "tests/support/MaskComparison.h"
 #include "tests/support/SnapshotFiles.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +23,6 @@
 
 namespace
 {
-using MaskPtr = SxOwned<SxImageAlphaByte>;
-
-uint32_t opaque(uint8_t r, uint8_t g, uint8_t b)
-{
-    return sxPackColour(255, r, g, b);
-}
-
 int byteOf(float value)
 {
     return int(std::lround(value * 255.0f));
@@ -52,12 +46,6 @@ struct MaskValues
 MaskValues at(const GfxWatercolourMasks& masks, int x, int y)
 {
     return {masks.dry->getLinePointer(y)[x], masks.region->getLinePointer(y)[x], masks.wet->getLinePointer(y)[x]};
-}
-
-bool sameMask(const SxImageAlphaByte& a, const SxImageAlphaByte& b)
-{
-    return a.width == b.width && a.height == b.height &&
-           std::memcmp(a.data, b.data, size_t(a.width) * size_t(a.height)) == 0;
 }
 
 // A posterised photo: each channel cut to three levels; each bin used is a region numbered in

@@ -17,20 +17,20 @@
 
 namespace
 {
-constexpr int tileWidth = 200;
-constexpr int tileHeight = 150;
+constexpr int grainTileWidth = 200;
+constexpr int grainTileHeight = 150;
 
 /** White paper shapes on black: a card, a disc and a thin strip, for the torn edges. */
 SxImageAlphaByte paperShapes()
 {
-    SxImageAlphaByte mask(tileWidth, tileHeight);
-    for (int y = 0; y < tileHeight; ++y)
-        for (int x = 0; x < tileWidth; ++x)
+    SxImageAlphaByte mask(grainTileWidth, grainTileHeight);
+    for (int y = 0; y < grainTileHeight; ++y)
+        for (int x = 0; x < grainTileWidth; ++x)
         {
             const bool card = x >= 14 && x < 104 && y >= 14 && y < 120;
             const bool disc = std::hypot(x - 150.0, y - 60.0) < 38.0;
             const bool strip = x >= 120 && x < 190 && y >= 118 && y < 124;
-            mask.data[y * tileWidth + x] = card || disc || strip ? 255 : 0;
+            mask.data[y * grainTileWidth + x] = card || disc || strip ? 255 : 0;
         }
     return mask;
 }
@@ -48,10 +48,10 @@ SxImageAlphaByte roundBrush(int side)
 
 TEST(GrainColourPictures, EveryFilterOnTheMadeUpPhoto)
 {
-    const ImageRef photo(synthetic::makePhoto(tileWidth, tileHeight));
+    const ImageRef photo(synthetic::makePhoto(grainTileWidth, grainTileHeight));
     std::vector<SxImageRgbaBytes> tiles;
 
-    SxImageAlphaByte grain(tileWidth, tileHeight);
+    SxImageAlphaByte grain(grainTileWidth, grainTileHeight);
     generateGrainThreaded(grain, 15.0f, 1.0f, 4);
     tiles.push_back(imagingtest::greyTile(grain));
 
@@ -79,7 +79,7 @@ TEST(GrainColourPictures, EveryFilterOnTheMadeUpPhoto)
                       sxPackColour(255, 60, 110, 50),   sxPackColour(255, 150, 170, 90)};
     replaceColorsThreaded(tiles.back(), palette, true);
 
-    tiles.emplace_back(tileWidth, tileHeight);
+    tiles.emplace_back(grainTileWidth, grainTileHeight);
     randomToneImage(tiles.back(), *photo, 3, 1.0f, 1.0f, 1.0f);
 
     tiles.emplace_back(*photo);
@@ -88,17 +88,18 @@ TEST(GrainColourPictures, EveryFilterOnTheMadeUpPhoto)
     tiles.emplace_back(*photo);
     replaceHuesFromList({30, 210}, tiles.back());
 
-    tiles.emplace_back(tileWidth, tileHeight);
+    tiles.emplace_back(grainTileWidth, grainTileHeight);
     scatterPixels(*photo, tiles.back(), 8.0f, 5);
 
     const SxImageAlphaByte lightness(*photo);
-    SxImageAlphaByte detail(tileWidth, tileHeight);
+    SxImageAlphaByte detail(grainTileWidth, grainTileHeight);
     detailMaskFromBlurs(lightness, detail, 2.0f);
     tiles.push_back(imagingtest::greyTile(detail));
 
-    tiles.emplace_back(tileWidth, tileHeight);
+    tiles.emplace_back(grainTileWidth, grainTileHeight);
     drawColourSwatchGrid(tiles.back(), palette);
 
-    const juce::Image picture = imagingtest::contactSheet(tiles, 4, tileWidth, tileHeight, "imaging_grain_colour.png");
+    const juce::Image picture =
+        imagingtest::contactSheet(tiles, 4, grainTileWidth, grainTileHeight, "imaging_grain_colour.png");
     EXPECT_TRUE(test_support::matchesGolden(picture, "imaging/grain_colour", test_support::golden::cpuFloatRounding));
 }

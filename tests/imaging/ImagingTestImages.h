@@ -14,6 +14,14 @@
 
 namespace imagingtest
 {
+/** A copy of the image with its own pixels. */
+inline SxImageRgbaBytes copyOf(const SxImageRgbaBytes& image)
+{
+    SxImageRgbaBytes copy(image.width, image.height);
+    copy.copyFrom(image);
+    return copy;
+}
+
 /** A mask of noise from a fixed seed. */
 inline SxImageAlphaByte noiseMask(int w, int h, unsigned seed)
 {

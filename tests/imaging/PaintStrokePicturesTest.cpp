@@ -9,6 +9,7 @@
 #include "tests/foundation/TestAppDelegate.h"
 #include "tests/gpu/SyntheticPhoto.h"
 #include "tests/imaging/ContactSheet.h"
+#include "tests/imaging/ImagingTestImages.h"
 #include "tests/imaging/TestDabBrush.h"
 #include "tests/support/ImageRefs.h"
 
@@ -21,13 +22,6 @@ namespace
 constexpr int tileW = 240, tileH = 180;
 // The reliefs are all fine detail: smaller tiles keep their golden picture small.
 constexpr int reliefW = 180, reliefH = 135;
-
-SxImageRgbaBytes copyOf(const SxImageRgbaBytes& image)
-{
-    SxImageRgbaBytes copy(image.width, image.height);
-    copy.copyFrom(image);
-    return copy;
-}
 
 SxImageRgbaBytes paper()
 {
@@ -92,7 +86,8 @@ TEST(PaintStrokePictures, ReliefsOfEveryTexture)
         tiles.push_back(std::move(grey));
     }
 
-    SxImageRgbaBytes gouache = copyOf(*photo), softGouache = copyOf(*photo), realism = copyOf(*photo);
+    SxImageRgbaBytes gouache = imagingtest::copyOf(*photo), softGouache = imagingtest::copyOf(*photo),
+                     realism = imagingtest::copyOf(*photo);
     gouacheRelief(gouache, 1, 0.8f, 1.0f, "Paint_Textures", false, 0.5f);
     gouacheRelief(softGouache, 3, 0.8f, 1.0f, "Paint_Textures", true, 0.5f);
     realismRelief(realism, 2, 0.6f, 1.0f, "Paint_Textures");
@@ -148,7 +143,7 @@ TEST(PaintStrokePictures, StrokesScatteredRenderedAndPainted)
 
     // Paint with pickup, in list order: overlapping strokes are repeatable here.
     imagingtest::TestDabBrush paintBrush(softDab(12));
-    SxImageRgbaBytes painted = copyOf(*photo);
+    SxImageRgbaBytes painted = imagingtest::copyOf(*photo);
     SxStrokeList paintStrokes = waveStrokes(*photo, 9.0f, 5.0f);
     for (SxStroke& s : paintStrokes)
         s.mColor = SxPixel{255, uint8_t(255 - s.mColor.r), uint8_t(255 - s.mColor.g), uint8_t(255 - s.mColor.b)};

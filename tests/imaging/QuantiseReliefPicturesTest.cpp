@@ -12,6 +12,7 @@
 #include "tests/foundation/TestAppDelegate.h"
 #include "tests/gpu/SyntheticPhoto.h"
 #include "tests/imaging/ContactSheet.h"
+#include "tests/imaging/ImagingTestImages.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/ImageRefs.h"
 
@@ -31,12 +32,6 @@ ImageRef samplePhoto(int width)
     return photo;
 }
 
-SxImageRgbaBytes copyOf(const SxImageRgbaBytes& image)
-{
-    SxImageRgbaBytes copy(image.width, image.height);
-    copy.copyFrom(image);
-    return copy;
-}
 } // namespace
 
 TEST(QuantiseReliefPictures, QuantisedPhoto)
@@ -45,11 +40,12 @@ TEST(QuantiseReliefPictures, QuantisedPhoto)
     ASSERT_NE(photo, nullptr);
 
     // The photo; 8 colours plain and dithered; 4 levels per channel dithered.
-    SxImageRgbaBytes plain = copyOf(*photo), dithered = copyOf(*photo), levels = copyOf(*photo);
+    SxImageRgbaBytes plain = imagingtest::copyOf(*photo), dithered = imagingtest::copyOf(*photo),
+                     levels = imagingtest::copyOf(*photo);
     EXPECT_EQ(quantizeImage(plain, 8, false).size(), 8u);
     EXPECT_EQ(quantizeImage(dithered, 8, true).size(), 8u);
     quantizeToLevels(levels, 4, true);
-    const std::vector<SxImageRgbaBytes> tiles = {copyOf(*photo), plain, dithered, levels};
+    const std::vector<SxImageRgbaBytes> tiles = {imagingtest::copyOf(*photo), plain, dithered, levels};
     // The library sums its colour means per OpenMP thread: one thread picks slightly different
     // palettes than two or more, which all agree.
     const bool repeatable =

@@ -15,8 +15,8 @@
 
 namespace
 {
-constexpr int tileWidth = 240;
-constexpr int tileHeight = 180;
+constexpr int segmentationTileWidth = 240;
+constexpr int segmentationTileHeight = 180;
 
 /** The superpixels start from the GPU's Lab bytes: a byte rounded the other way on another
     processor moves a pixel to another bin and may move a few boundary pixels with it. */
@@ -35,7 +35,7 @@ std::vector<SxPixel> pastelPalette()
 
 TEST(SegmentationPictures, SegmentationsOfTheMadeUpPhoto)
 {
-    const ImageRef photo(synthetic::makePhoto(tileWidth, tileHeight));
+    const ImageRef photo(synthetic::makePhoto(segmentationTileWidth, segmentationTileHeight));
     std::vector<SxImageRgbaBytes> tiles;
     tiles.emplace_back(*photo);
 
@@ -43,7 +43,7 @@ TEST(SegmentationPictures, SegmentationsOfTheMadeUpPhoto)
     segmentAndPaintMeanRgba(tiles.back(), 0.8f, 300.0f, 40.0f);
 
     SxImageRgbaBytes labels(tiles.back());
-    tiles.emplace_back(tileWidth, tileHeight);
+    tiles.emplace_back(segmentationTileWidth, segmentationTileHeight);
     RegionMap regions = paintRegionsFromPalette(tiles.back(), *photo, labels, pastelPalette(), true, true, 1);
     regions.clearRegions();
 

@@ -18,8 +18,8 @@
 
 namespace
 {
-constexpr int tileWidth = 240;
-constexpr int tileHeight = 180;
+constexpr int strokeTileWidth = 240;
+constexpr int strokeTileHeight = 180;
 
 /** The photo faded most of the way to white, with every stroke drawn over it as a one-pixel line
     in a darker shade of its colour. */
@@ -53,7 +53,7 @@ SxImageRgbaBytes drawnStrokes(const SxImageRgbaBytes& photo, const SxStrokeList&
 
 TEST(StrokeGeneratorPictures, GeneratedStrokesFollowTheMadeUpPhoto)
 {
-    const ImageRef photo(synthetic::makePhoto(tileWidth, tileHeight));
+    const ImageRef photo(synthetic::makePhoto(strokeTileWidth, strokeTileHeight));
     const SxImageAlphaByte grey(*photo);
     std::vector<SxImageRgbaBytes> tiles;
     tiles.emplace_back(*photo);

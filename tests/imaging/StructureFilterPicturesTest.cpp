@@ -23,28 +23,28 @@ using namespace imagingtest;
 
 namespace
 {
-constexpr int tileWidth = 240;
-constexpr int tileHeight = 180;
+constexpr int structureTileWidth = 240;
+constexpr int structureTileHeight = 180;
 
 /** An ellipse, a frame with a window and a thin bar: convex, concave and narrow edges. */
 SxImageAlphaByte shapeMask()
 {
-    SxImageAlphaByte m(tileWidth, tileHeight);
-    for (int y = 0; y < tileHeight; ++y)
-        for (int x = 0; x < tileWidth; ++x)
+    SxImageAlphaByte m(structureTileWidth, structureTileHeight);
+    for (int y = 0; y < structureTileHeight; ++y)
+        for (int x = 0; x < structureTileWidth; ++x)
         {
             const double e = std::pow((x - 70) / 48.0, 2) + std::pow((y - 90) / 62.0, 2);
             const bool frame =
                 x >= 135 && x <= 215 && y >= 25 && y <= 120 && !(x >= 158 && x <= 192 && y >= 50 && y <= 95);
             const bool bar = x >= 130 && x <= 225 && y >= 140 && y <= 147;
-            m.data[y * tileWidth + x] = e < 1.0 || frame || bar ? 255 : 0;
+            m.data[y * structureTileWidth + x] = e < 1.0 || frame || bar ? 255 : 0;
         }
     return m;
 }
 
 SxImageRgbaBytes photoTile()
 {
-    const ImageRef photo(synthetic::makePhoto(tileWidth, tileHeight));
+    const ImageRef photo(synthetic::makePhoto(structureTileWidth, structureTileHeight));
     return SxImageRgbaBytes(*photo);
 }
 
@@ -53,7 +53,7 @@ SxImageRgbaBytes grainyPhotoTile()
 {
     SxImageRgbaBytes image = photoTile();
     std::mt19937 rng(5);
-    for (int i = 0; i < tileWidth * tileHeight; ++i)
+    for (int i = 0; i < structureTileWidth * structureTileHeight; ++i)
     {
         const int n = int(rng() % 61) - 30;
         for (int c = 1; c < 4; ++c)
@@ -69,7 +69,7 @@ TEST(StructureFilterPictures, BevelProfiles)
     std::vector<SxImageRgbaBytes> tiles;
     auto add = [&](auto&& filter)
     {
-        SxImageAlphaByte out(tileWidth, tileHeight);
+        SxImageAlphaByte out(structureTileWidth, structureTileHeight);
         filter(out);
         tiles.push_back(greyTile(out));
     };
@@ -113,10 +113,10 @@ TEST(StructureFilterPictures, TensorSmoothing)
     std::vector<SxImageRgbaBytes> tiles{grainy};
     tiles.push_back(grainy);
     smoothAlongTensorsRgba(tiles.back(), 20.0f, 1.0f, 30.0f, 1.0f, nullptr, nullptr);
-    SxImageAlphaByte leftToRight(tileWidth, tileHeight); // path length growing across the picture
-    for (int y = 0; y < tileHeight; ++y)
-        for (int x = 0; x < tileWidth; ++x)
-            leftToRight.data[y * tileWidth + x] = uint8_t(x * 255 / (tileWidth - 1));
+    SxImageAlphaByte leftToRight(structureTileWidth, structureTileHeight); // path length growing across the picture
+    for (int y = 0; y < structureTileHeight; ++y)
+        for (int x = 0; x < structureTileWidth; ++x)
+            leftToRight.data[y * structureTileWidth + x] = uint8_t(x * 255 / (structureTileWidth - 1));
     tiles.push_back(grainy);
     smoothAlongTensorsRgba(tiles.back(), 40.0f, 1.0f, 45.0f, 1.0f, nullptr, &leftToRight);
     tiles.push_back(grainy);
@@ -155,12 +155,12 @@ TEST(StructureFilterPictures, EdgeMasks)
     const SxImageRgbaBytes photo = photoTile();
     const SxImageAlphaByte grey(photo);
     std::vector<SxImageRgbaBytes> tiles;
-    tiles.emplace_back(tileWidth, tileHeight);
+    tiles.emplace_back(structureTileWidth, structureTileHeight);
     sobelEdgesRgba(photo, tiles.back());
-    SxImageAlphaByte glow(tileWidth, tileHeight);
+    SxImageAlphaByte glow(structureTileWidth, structureTileHeight);
     edgeGlowMask(grey, glow, 1.0f, 120.0f);
     tiles.push_back(greyTile(glow));
-    SxImageAlphaByte source(grey), strokes(tileWidth, tileHeight);
+    SxImageAlphaByte source(grey), strokes(structureTileWidth, structureTileHeight);
     buildEdgeStrokeMask(source, strokes, 1.0f, 0.2f, 1.5f, false, 0.5f);
     tiles.push_back(greyTile(strokes));
     SxImageAlphaByte fitted(grey);
@@ -172,7 +172,7 @@ TEST(StructureFilterPictures, EdgeMasks)
     GfxOpenGLESContext::releaseAll();
     ASSERT_TRUE(refinedOk.wasOk()) << refinedOk.getErrorMessage();
     tiles.push_back(greyTile(refined));
-    SxImageAlphaByte sobel(tileWidth, tileHeight);
+    SxImageAlphaByte sobel(structureTileWidth, structureTileHeight);
     sobelEdgesAlpha(grey, sobel);
     tiles.push_back(greyTile(sobel));
     // The software GPU's rounding joins the CPU's in the refined tile.

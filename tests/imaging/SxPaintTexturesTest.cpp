@@ -24,12 +24,6 @@ SxImageRgbaBytes filledImage(int w, int h, uint32_t colour)
     return image;
 }
 
-SxImageRgbaBytes copyOf(const SxImageRgbaBytes& image)
-{
-    SxImageRgbaBytes copy(image.width, image.height);
-    copy.copyFrom(image);
-    return copy;
-}
 } // namespace
 
 TEST(PaintTextures, TextureChoiceRepeatsPerSeedAndDrawsTheSecondOnceMoreWhenItRepeats)

@@ -10,6 +10,7 @@
 #include "gpu/GfxOpenGLESContext.h"
 #include "imaging/SxRandom.h"
 #include "tests/foundation/TestAppDelegate.h"
+#include "tests/layers/EffectTestProgram.h"
 #include "tests/layers/MediaTestSupport.h"
 #include "tests/strokes/StrokesTestSupport.h"
 #include "tests/support/GoldenImages.h"
@@ -24,9 +25,6 @@
 
 namespace
 {
-const TestAppDelegate productNames{"Tamsor"};
-const juce::File outputFolder(TAMSOR_TEST_OUTPUT_DIR);
-
 /** A paper layer with fixed values: white paper, no edge, canvas texture. */
 std::unique_ptr<CanvasEffectV2> makePaper(int style, float depth)
 {
@@ -36,15 +34,6 @@ std::unique_ptr<CanvasEffectV2> makePaper(int style, float depth)
     paper->canvasScale = 0.75f;
     paper->edgeImageName = "aNone";
     return paper;
-}
-
-RenderContext contextFor(SxImageRgbaBytes& input, float scale = 1.0f)
-{
-    RenderContext context;
-    context.inputImage = &input;
-    context.baseImage = &input;
-    context.renderScale = scale;
-    return context;
 }
 
 /** A drawing: an opaque red disc and a half-transparent blue band on transparency. */
@@ -317,7 +306,7 @@ TEST(CanvasEffectV2, WhitePaperUnderTheDrawingIsOpaqueAndShowsWhereNothingIsDraw
     for (int style = 0; style < 5; ++style)
     {
         auto paper = makePaper(style, 0.4f);
-        RenderContext context = contextFor(*drawing);
+        RenderContext context = media_test::contextAtScale(*drawing);
         ASSERT_NE(paper->renderIfNeeded(&context), nullptr);
         ASSERT_TRUE(paper->lastRenderResult.wasOk()) << paper->lastRenderResult.getErrorMessage();
         // The layer's own output stays clear: the effects above draw on transparency.
@@ -358,7 +347,7 @@ TEST(CanvasEffectV2, PaperGrainGrowsWithDepth)
         for (float depth : {0.0f, 0.25f, 0.6f, 1.0f})
         {
             auto paper = makePaper(style, depth);
-            RenderContext context = contextFor(*input);
+            RenderContext context = media_test::contextAtScale(*input);
             paper->renderIfNeeded(&context);
             ASSERT_NE(paper->paperImage, nullptr);
             const double spread = luminanceSpread(*paper->paperImage);
@@ -395,7 +384,7 @@ TEST(CanvasEffectV2, PaperPictureAndColourGrounds)
         paper->canvasImageName = c.name;
         paper->canvasColor = c.colour;
         paper->canvasColorStrength = c.strength;
-        RenderContext context = contextFor(*input);
+        RenderContext context = media_test::contextAtScale(*input);
         paper->renderIfNeeded(&context);
         const SxPixel centre = paper->paperImage->getPixel(100, 75);
         if (c.expectAlpha >= 0)
@@ -421,7 +410,7 @@ TEST(CanvasEffectV2, LowMemoryFinishingPassLaysTheSamePaper)
     for (int style = 0; style < 5; ++style)
     {
         auto paper = makePaper(style, 0.5f);
-        RenderContext context = contextFor(*drawing, 0.8f);
+        RenderContext context = media_test::contextAtScale(*drawing, 0.8f);
         paper->renderIfNeeded(&context);
         ImageRef cached(paper->renderFinishingPass(&context)->clone());
         context.lowMemory = true;
@@ -449,7 +438,7 @@ TEST(CanvasEffectV2, FinishingPassTakesTheGpuLock)
 {
     ImageRef drawing = makeDrawing(64, 48);
     auto paper = makePaper(0, 0.3f);
-    RenderContext context = contextFor(*drawing);
+    RenderContext context = media_test::contextAtScale(*drawing);
     paper->renderIfNeeded(&context);
     for (bool lowMemory : {false, true})
     {
@@ -480,7 +469,7 @@ TEST(CanvasEffectV2, AReusedFinishingImageShowsNothingOfTheLastResult)
         auto paper = makePaper(0, 0.0f);
         paper->imageStyleMode = 1;
         paper->canvasImageName = "";
-        RenderContext context = contextFor(*first);
+        RenderContext context = media_test::contextAtScale(*first);
         context.lowMemory = lowMemory;
         paper->renderIfNeeded(&context);
         SxImageRgbaBytes* result = paper->renderFinishingPass(&context);
@@ -499,7 +488,7 @@ TEST(CanvasEffectV2, RegionFinishingPassLeavesTheRestOfTheResult)
 {
     ImageRef drawing = makeDrawing(120, 80);
     auto paper = makePaper(1, 0.3f);
-    RenderContext context = contextFor(*drawing);
+    RenderContext context = media_test::contextAtScale(*drawing);
     paper->renderIfNeeded(&context);
     ImageRef whole(paper->renderFinishingPass(&context)->clone());
     ImageRef blank(new SxImageRgbaBytes(120, 80));
@@ -529,7 +518,7 @@ TEST(CanvasEffectV2, PreviewEdgeIsTheBlurredPlacedPictureAndANoneEdgeHasNoMask)
     const juce::String edgeName = edges[edges[0] == "aNone" ? 1 : 0];
 
     auto none = makePaper(0, 0.2f);
-    RenderContext context = contextFor(*input);
+    RenderContext context = media_test::contextAtScale(*input);
     context.smallBrushes = true;
     none->renderIfNeeded(&context);
     EXPECT_EQ(none->edgeImage, nullptr);
@@ -581,7 +570,7 @@ TEST(CanvasEffectV2, FullSizeEdgeIsDrawnInStrokes)
     paper->canvasBlendStrength = 0.5f;
     paper->strokeSizeStrength = 0.5f;
     paper->resetEdgePlacement(400, 300);
-    RenderContext context = contextFor(*input, 400.0f / 1024.0f);
+    RenderContext context = media_test::contextAtScale(*input, 400.0f / 1024.0f);
     paper->renderIfNeeded(&context);
     ASSERT_TRUE(paper->lastRenderResult.wasOk()) << paper->lastRenderResult.getErrorMessage();
     ASSERT_NE(paper->edgeMask, nullptr);
@@ -618,7 +607,7 @@ TEST(CanvasEffectV2, AnEdgeRenderedFromTheSameRandomStatesHasTheSameBytes)
         paper->edgeImageName = edges[0];
         paper->strokeSizeStrength = 0.5f;
         paper->resetEdgePlacement(200, 150);
-        RenderContext context = contextFor(*input, 200.0f / 1024.0f);
+        RenderContext context = media_test::contextAtScale(*input, 200.0f / 1024.0f);
         paper->renderIfNeeded(&context);
         EXPECT_NE(paper->edgeMask, nullptr);
         return paper->edgeMask != nullptr
@@ -792,7 +781,7 @@ TEST(CanvasEffectV2, LitPaperLooksAsBefore)
     {
         auto paper = makePaper(style, 0.45f);
         paper->canvasColor = sxPackColour(255, 248, 244, 234);
-        RenderContext context = contextFor(*input, 1.0f);
+        RenderContext context = media_test::contextAtScale(*input, 1.0f);
         paper->renderIfNeeded(&context);
         ASSERT_NE(paper->paperImage, nullptr);
         sheet->blitFrom(*paper->paperImage, 0, 0, 159, 159, float(style * 160), 0);

@@ -10,6 +10,7 @@
 #include "imaging/SxRandom.h"
 #include "strokes/SpriteSheet.h"
 #include "tests/foundation/TestAppDelegate.h"
+#include "tests/layers/EffectTestProgram.h"
 #include "tests/layers/LayerTestSupport.h"
 #include "tests/layers/MediaTestSupport.h"
 #include "tests/layers/StrokeLikeness.h"
@@ -27,10 +28,6 @@ using namespace media_test;
 namespace
 {
 // The product's names, so that the effects find the product's content bundle beside the tests.
-const TestAppDelegate productNames{"Tamsor"};
-
-const juce::File outputFolder(TAMSOR_TEST_OUTPUT_DIR);
-
 /** The owner a layer reports to: the picture, tool activation and region renders. */
 class TestOwner : public LayerCallback
 {

@@ -15,10 +15,12 @@
 #include "layers/GraphitePencilEffect.h"
 #include "tests/foundation/TestAppDelegate.h"
 #include "tests/imaging/ContactSheet.h"
+#include "tests/layers/EffectTestProgram.h"
 #include "tests/layers/LayerTestSupport.h"
 #include "tests/layers/MediaTestSupport.h"
 #include "tests/strokes/StrokesTestSupport.h"
 #include "tests/support/GoldenImages.h"
+#include "tests/support/MaskComparison.h"
 #include "tests/support/WidgetTestWindow.h"
 #include "widgets/SxColorPicker.h"
 #include "widgets/SxLabel.h"
@@ -36,10 +38,6 @@ using namespace media_test;
 namespace
 {
 // The product's names, so that the effects find the product's content bundle beside the tests.
-const TestAppDelegate productNames{"Tamsor"};
-
-const juce::File outputFolder(TAMSOR_TEST_OUTPUT_DIR);
-
 /** A drawing passes through the GPU several times (direction field, strokes, paper), so a rounding
     step there can move a stroke's edge by a pixel. */
 constexpr test_support::GoldenTolerance mediumRendering{"mediumRendering", 6, 0.01};
@@ -75,12 +73,6 @@ const char* const drawnMedia[] = {"CharcoalEffect", "GraphitePencilEffect", "Col
 bool isSingleColour(const juce::String& className)
 {
     return className == "CharcoalEffect" || className == "GraphitePencilEffect";
-}
-
-bool sameMask(const SxImageAlphaByte& a, const SxImageAlphaByte& b)
-{
-    return a.width == b.width && a.height == b.height &&
-           std::memcmp(a.data, b.data, size_t(a.width) * size_t(a.height)) == 0;
 }
 
 bool isShown(juce::Component* component)

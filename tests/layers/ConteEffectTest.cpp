@@ -12,6 +12,7 @@
 #include "layers/LayerRegistry.h"
 #include "strokes/SpriteSheet.h"
 #include "tests/foundation/TestAppDelegate.h"
+#include "tests/layers/EffectTestProgram.h"
 #include "tests/strokes/StrokesTestSupport.h"
 #include "tests/support/GoldenImages.h"
 #include "widgets/SxColorPicker.h"
@@ -28,8 +29,6 @@ using namespace media_test;
 
 namespace
 {
-const TestAppDelegate productNames{"Tamsor"};
-const juce::File outputFolder(TAMSOR_TEST_OUTPUT_DIR);
 const juce::File samplePhotos(TAMSOR_PHOTOS_DIR);
 constexpr float pi = 3.14159265358979f;
 

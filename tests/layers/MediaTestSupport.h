@@ -30,6 +30,16 @@ inline RenderContext contextFor(SxImageRgbaBytes& photo)
     return context;
 }
 
+/** The render context of a render of the picture at the given render scale. */
+inline RenderContext contextAtScale(SxImageRgbaBytes& input, float scale = 1.0f)
+{
+    RenderContext context;
+    context.inputImage = &input;
+    context.baseImage = &input;
+    context.renderScale = scale;
+    return context;
+}
+
 /** A photo-like picture: a warm sky gradient, a dark disc and a bright diagonal band. */
 inline ImageRef makeTestPhoto(int width, int height)
 {

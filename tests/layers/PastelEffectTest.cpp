@@ -15,6 +15,7 @@
 #include "imaging/SxRandom.h"
 #include "strokes/SpriteSheet.h"
 #include "tests/foundation/TestAppDelegate.h"
+#include "tests/layers/EffectTestProgram.h"
 #include "tests/layers/MediaTestSupport.h"
 #include "tests/layers/StrokeLikeness.h"
 #include "tests/strokes/StrokesTestSupport.h"
@@ -28,9 +29,6 @@ using namespace media_test;
 
 namespace
 {
-const TestAppDelegate productNames{"Tamsor"};
-const juce::File outputFolder(TAMSOR_TEST_OUTPUT_DIR);
-
 /** A pastel layer that keeps what it hands the renderer. */
 template <typename Base> class Recording : public Base
 {

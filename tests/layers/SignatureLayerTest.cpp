@@ -12,6 +12,7 @@
 #include "foundation/SxImageAlphaByte.h"
 #include "tests/canvas/CanvasTestSupport.h"
 #include "tests/foundation/TestAppDelegate.h"
+#include "tests/layers/EffectTestProgram.h"
 #include "tests/layers/MediaTestSupport.h"
 #include "tests/strokes/StrokesTestSupport.h"
 #include "tests/support/GoldenImages.h"
@@ -23,9 +24,6 @@
 
 namespace
 {
-const TestAppDelegate productNames{"Tamsor"};
-const juce::File outputFolder(TAMSOR_TEST_OUTPUT_DIR);
-
 /** The item ID of a flowing script face when one is installed, else 0 (the default font). */
 int scriptFontId()
 {
@@ -55,15 +53,6 @@ PointListVector drawnSignature()
         underline.add({80.0f + 3.0f * float(i), 205.0f - 0.08f * float(i) + 3.0f * std::sin(float(i) * 0.07f)});
     strokes.push_back(underline);
     return strokes;
-}
-
-RenderContext contextFor(SxImageRgbaBytes& input, float scale = 1.0f)
-{
-    RenderContext context;
-    context.inputImage = &input;
-    context.baseImage = &input;
-    context.renderScale = scale;
-    return context;
 }
 
 /** A signature with fixed values, placed at the centre of a w x h picture at size pw x ph. */
@@ -437,7 +426,7 @@ TEST(SignatureLayer, StrokesAppearOnlyOverTheSignatureAndRepeatForASeed)
         auto layer = makeSignature(400, 300, 200, 80);
         layer->sigStyle = style;
         layer->strokes = drawnSignature();
-        RenderContext context = contextFor(*input);
+        RenderContext context = media_test::contextAtScale(*input);
         ImageRef first(layer->renderIfNeeded(&context)->clone());
         EXPECT_TRUE(layer->lastRenderResult.wasOk()) << layer->lastRenderResult.getErrorMessage();
         EXPECT_GT(layer->lastSpriteCount, 20) << style;
@@ -484,7 +473,7 @@ TEST(SignatureLayer, NothingIsDrawnWithoutStrengthOrSignature)
             layer->text = "";
         else
             layer->sigStyle = 1; // painted, but nothing applied yet
-        RenderContext context = contextFor(*input);
+        RenderContext context = media_test::contextAtScale(*input);
         SxImageRgbaBytes* output = layer->renderIfNeeded(&context);
         EXPECT_EQ(layer->lastSpriteCount, 0) << variant;
         EXPECT_EQ(countDifferences(*output, *input), 0) << variant;
@@ -496,7 +485,7 @@ TEST(SignatureLayer, RegionRendersRestoreTheInputAndLowMemoryDropsTheOverlay)
     ImageRef input = makePicture(200, 150);
     auto layer = makeSignature(200, 150, 150, 60);
     layer->opacity = 0.5f;
-    RenderContext context = contextFor(*input);
+    RenderContext context = media_test::contextAtScale(*input);
     ImageRef whole(layer->renderIfNeeded(&context)->clone());
     ASSERT_NE(layer->overlayImage, nullptr);
     // The render composites at full strength; the region pass at the layer opacity.
@@ -581,7 +570,7 @@ TEST(SignatureLayer, ThePlacementToolMovesItWithAVeilWhileDragging)
     owner.source = picture.get();
     auto layer = makeSignature(400, 300, 200, 80);
     layer->layerCallback = &owner;
-    RenderContext context = contextFor(*picture);
+    RenderContext context = media_test::contextAtScale(*picture);
     layer->renderIfNeeded(&context);
     layer->buildToolPanel();
     ASSERT_NE(layer->placementTool, nullptr);

@@ -7,6 +7,7 @@
 #include "layers/ChalkEffect.h"
 #include "layers/LayerRegistry.h"
 #include "tests/foundation/TestAppDelegate.h"
+#include "tests/layers/EffectTestProgram.h"
 #include "tests/layers/MediaTestSupport.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/ImageRefs.h"
@@ -26,8 +27,6 @@ using namespace media_test;
 
 namespace
 {
-const TestAppDelegate productNames{"Tamsor"};
-
 class Owner : public LayerCallback
 {
 public:

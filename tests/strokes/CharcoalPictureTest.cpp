@@ -12,7 +12,7 @@
 
 namespace
 {
-const juce::File mediaFolder(TAMSOR_MEDIA_DIR);
+const juce::File charcoalMediaFolder(TAMSOR_MEDIA_DIR);
 
 juce::Image loadPng(const juce::File& file)
 {
@@ -24,10 +24,11 @@ using CharcoalPicture = GpuTest;
 
 TEST_F(CharcoalPicture, StrokesOverPaperWithoutSeams)
 {
-    const juce::Image atlasImage = loadPng(mediaFolder.getChildFile("Charcoal/charcoal_brushes.png"));
-    const juce::String description = mediaFolder.getChildFile("Charcoal/Charcoal_brushes_atlas.xml").loadFileAsString();
-    const juce::Image paperImage = loadPng(mediaFolder.getChildFile("Canvas/Charcoal_Uneven_t.png"));
-    ASSERT_TRUE(atlasImage.isValid()) << mediaFolder.getFullPathName();
+    const juce::Image atlasImage = loadPng(charcoalMediaFolder.getChildFile("Charcoal/charcoal_brushes.png"));
+    const juce::String description =
+        charcoalMediaFolder.getChildFile("Charcoal/Charcoal_brushes_atlas.xml").loadFileAsString();
+    const juce::Image paperImage = loadPng(charcoalMediaFolder.getChildFile("Canvas/Charcoal_Uneven_t.png"));
+    ASSERT_TRUE(atlasImage.isValid()) << charcoalMediaFolder.getFullPathName();
     ASSERT_TRUE(paperImage.isValid());
 
     SpriteSheet sheet;

@@ -52,7 +52,8 @@ float brightnessAt(const SxImageRgbaBytes& photo, float x, float y)
 
 /** Strokes in two crossing waves and a patch at every angle, the first option the photo's
     brightness at the stroke's centre (what an effect hands the spill). */
-void addStrokes(OwnedSprites& sprites, const SpriteSheet& sheet, const SxImageRgbaBytes& photo, uint32_t seed)
+void addPhotoShadedStrokes(OwnedSprites& sprites, const SpriteSheet& sheet, const SxImageRgbaBytes& photo,
+                           uint32_t seed)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -118,8 +119,8 @@ TEST_F(FurtherRendererPictures, ColourBrushReliefAndSpillStrokesOverPaper)
     colourSheet.load(colourAtlas, description, 1.0f);
 
     OwnedSprites greyStrokes, colourStrokes;
-    addStrokes(greyStrokes, greySheet, *photo, 31);
-    addStrokes(colourStrokes, colourSheet, *photo, 31);
+    addPhotoShadedStrokes(greyStrokes, greySheet, *photo, 31);
+    addPhotoShadedStrokes(colourStrokes, colourSheet, *photo, 31);
 
     const uint32_t light = sxPackColour(255, 255, 250, 235);
     SpriteRendererColorBrush colourBrush(&colourSheet, 0.35f, paper.get(), 0.8f);

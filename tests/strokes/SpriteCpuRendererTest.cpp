@@ -81,7 +81,8 @@ std::unique_ptr<SpriteSheet> makeShadedSheet()
 }
 
 /** Strokes of every size and angle, some reaching off the canvas. */
-void addStrokes(OwnedSprites& sprites, const SpriteSheet& sheet, int count, int width, int height, uint32_t seed)
+void addScatteredStrokes(OwnedSprites& sprites, const SpriteSheet& sheet, int count, int width, int height,
+                         uint32_t seed)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -133,7 +134,7 @@ protected:
     void SetUp() override
     {
         GpuTest::SetUp();
-        addStrokes(sprites, *sheet, 160, width, height, 11);
+        addScatteredStrokes(sprites, *sheet, 160, width, height, 11);
     }
 };
 } // namespace

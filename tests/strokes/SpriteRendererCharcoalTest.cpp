@@ -48,8 +48,8 @@ ImagePtr makeGradientPhoto(int width, int height)
     return photo;
 }
 
-void addStrokes(OwnedSprites& sprites, const SpriteSheet& sheet, int count, int width, int height, float lineX,
-                float lineY, uint32_t seed)
+void addStrokesAroundLines(OwnedSprites& sprites, const SpriteSheet& sheet, int count, int width, int height,
+                           float lineX, float lineY, uint32_t seed)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -191,7 +191,7 @@ TEST_F(SpriteRendererCharcoalTest, TiledRenderEqualsOnePiece)
     {
         SCOPED_TRACE(c.name);
         OwnedSprites sprites;
-        addStrokes(sprites, *sheet, 500, c.width, c.height, float(c.tile), float(c.tile), 17);
+        addStrokesAroundLines(sprites, *sheet, 500, c.width, c.height, float(c.tile), float(c.tile), 17);
         ImagePtr photo = c.photoWidth > 0 ? makeGradientPhoto(c.photoWidth, c.photoHeight) : nullptr;
         CharcoalSetup setup;
         setup.paper = paper.get();

@@ -14,7 +14,7 @@ namespace golden = test_support::golden;
 
 namespace
 {
-const juce::File mediaFolder(TAMSOR_MEDIA_DIR);
+const juce::File goldenMediaFolder(TAMSOR_MEDIA_DIR);
 
 // Off-white paper showing a little of its grain: opaque, so the golden PNG keeps every byte.
 ImagePtr makeBackground(int width, int height, const SxImageAlphaByte& grain)
@@ -30,7 +30,8 @@ ImagePtr makeBackground(int width, int height, const SxImageAlphaByte& grain)
     return background;
 }
 
-void addStrokes(OwnedSprites& sprites, const SpriteSheet& sheet, int count, int width, int height, uint32_t seed)
+void addTwoColourStrokes(OwnedSprites& sprites, const SpriteSheet& sheet, int count, int width, int height,
+                         uint32_t seed)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -56,7 +57,7 @@ TEST_F(SpriteRendererGolden, EachRendererDrawsItsGoldenPicture)
     const ImagePtr background = makeBackground(width, height, *paper);
     const ImagePtr photo = makeNoiseImage(24, 16, 5);
     OwnedSprites sprites;
-    addStrokes(sprites, *sheet, 40, width, height, 17);
+    addTwoColourStrokes(sprites, *sheet, 40, width, height, 17);
 
     struct Case
     {
@@ -98,10 +99,11 @@ TEST_F(SpriteRendererGolden, EachRendererDrawsItsGoldenPicture)
 TEST_F(SpriteRendererGolden, CharcoalSampleWithTheGeneratedBrushesAndPaper)
 {
     const juce::Image atlasImage =
-        juce::ImageFileFormat::loadFrom(mediaFolder.getChildFile("Charcoal/charcoal_brushes.png"));
-    const juce::String description = mediaFolder.getChildFile("Charcoal/Charcoal_brushes_atlas.xml").loadFileAsString();
+        juce::ImageFileFormat::loadFrom(goldenMediaFolder.getChildFile("Charcoal/charcoal_brushes.png"));
+    const juce::String description =
+        goldenMediaFolder.getChildFile("Charcoal/Charcoal_brushes_atlas.xml").loadFileAsString();
     const juce::Image paperImage =
-        juce::ImageFileFormat::loadFrom(mediaFolder.getChildFile("Canvas/Charcoal_Uneven_t.png"));
+        juce::ImageFileFormat::loadFrom(goldenMediaFolder.getChildFile("Canvas/Charcoal_Uneven_t.png"));
     ASSERT_TRUE(atlasImage.isValid());
     ASSERT_TRUE(paperImage.isValid());
     SpriteSheet sheet;

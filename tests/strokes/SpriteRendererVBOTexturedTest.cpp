@@ -5,7 +5,7 @@
 
 namespace
 {
-constexpr uint32_t opaqueRed = sxPackColour(255, 255, 0, 0);
+constexpr uint32_t solidRed = sxPackColour(255, 255, 0, 0);
 
 /** Renders the list into a fresh canvas of the size with the batch renderer. */
 ImagePtr renderBatch(SpriteSheet& sheet, SpriteList& list, int width, int height,
@@ -48,13 +48,13 @@ TEST_F(SpriteRendererVBOTexturedTest, OneSpriteCoversItsQuad)
 {
     auto sheet = makeTestSheet();
     OwnedSprites sprites;
-    sprites.add(*sheet, 0, 20.0f, 12.0f, 10.0f, 6.0f, 0.0f, opaqueRed);
+    sprites.add(*sheet, 0, 20.0f, 12.0f, 10.0f, 6.0f, 0.0f, solidRed);
     ImagePtr canvas = renderBatch(*sheet, sprites.list, 64, 48);
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64; ++x)
         {
             const bool inside = x >= 20 && x < 30 && y >= 12 && y < 18;
-            ASSERT_EQ(canvas->getPixel(x, y).toPacked(), inside ? opaqueRed : 0u) << x << "," << y;
+            ASSERT_EQ(canvas->getPixel(x, y).toPacked(), inside ? solidRed : 0u) << x << "," << y;
         }
 }
 
@@ -64,7 +64,7 @@ TEST_F(SpriteRendererVBOTexturedTest, PositiveOrientationTurnsClockwiseOnTheCanv
     // 10 x 6 quad stand 6 x 10 and, with y growing downwards, brings its left half to the top.
     auto sheet = makeTestSheet();
     OwnedSprites sprites;
-    sprites.add(*sheet, 1, 20.0f, 12.0f, 10.0f, 6.0f, 1.5707963f, opaqueRed);
+    sprites.add(*sheet, 1, 20.0f, 12.0f, 10.0f, 6.0f, 1.5707963f, solidRed);
     ImagePtr canvas = renderBatch(*sheet, sprites.list, 64, 48);
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64; ++x)
@@ -77,7 +77,7 @@ TEST_F(SpriteRendererVBOTexturedTest, PositiveOrientationTurnsClockwiseOnTheCanv
             }
             else if (y < 14)
             {
-                ASSERT_EQ(p.toPacked(), opaqueRed) << x << "," << y;
+                ASSERT_EQ(p.toPacked(), solidRed) << x << "," << y;
             }
             else if (y >= 16)
             {
@@ -217,7 +217,7 @@ TEST_F(SpriteRendererVBOTexturedTest, EmptyListGivesTheBackgroundOrTransparency)
     auto sheet = makeTestSheet();
     SpriteList empty = {nullptr};
     ImagePtr canvas(new SxImageRgbaBytes(8, 8));
-    canvas->fill(opaqueRed);
+    canvas->fill(solidRed);
     SpriteRendererVBOTextured renderer(sheet.get(), nullptr, 1.0f);
     renderer.render(*canvas, empty, 8, 8, true, nullptr, true, true, 0, 1);
     EXPECT_EQ(canvas->findAlphaBoundsAbove(0), SxRect(8, 8, 0, 0));
@@ -242,7 +242,7 @@ TEST_F(SpriteRendererVBOTexturedTest, PaperModulatesAlphaByTextureStrength)
     {
         SCOPED_TRACE(strength);
         OwnedSprites sprites;
-        sprites.add(*sheet, 0, 0, 0, 8, 8, 0, opaqueRed).setTextureStrength(strength);
+        sprites.add(*sheet, 0, 0, 0, 8, 8, 0, solidRed).setTextureStrength(strength);
         ImagePtr canvas = renderBatch(*sheet, sprites.list, 8, 8, paper.get());
         const float t = std::min(strength / 0.35f, 1.0f);
         const float contrast = (darkness - 0.5f) * (strength * 0.125f + 1.0f) + 0.5f;

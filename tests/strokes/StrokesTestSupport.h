@@ -17,12 +17,6 @@
 #include <memory>
 #include <vector>
 
-struct MaskDeleter
-{
-    void operator()(SxImageAlphaByte* mask) const { mask->release(); }
-};
-using MaskPtr = std::unique_ptr<SxImageAlphaByte, MaskDeleter>;
-
 struct AtlasEntryRect
 {
     const char* name;

@@ -12,10 +12,9 @@ juce::File snapshotFolder()
 
 bool writeSnapshot(const juce::Image& image, const juce::String& fileName)
 {
-    const auto folder = snapshotFolder();
-    if (!folder.createDirectory())
+    const auto file = snapshotFolder().getChildFile(fileName);
+    if (!file.getParentDirectory().createDirectory()) // the name may hold a subfolder
         return false;
-    const auto file = folder.getChildFile(fileName);
     juce::TemporaryFile temporary(file);
     {
         juce::FileOutputStream out(temporary.getFile());

@@ -98,6 +98,29 @@ TEST(SegmentController, SharesTheWidthAndEndsAtTheRightEdge)
     }
 }
 
+// A row built before its panel had its final width (a panel sized at the smallest window, then
+// widened) must follow the panel, or its last segments are cut off or leave a gap.
+TEST(SegmentController, ARowResizedAfterItsBuildSharesTheNewWidth)
+{
+    SegmentController row(true);
+    row.setSize(100, 27);
+    row.addSegments("", 5);
+    row.buildSegments();
+    for (int width : {250, 60})
+    {
+        row.setSize(width, 27);
+        EXPECT_EQ(row.mButtons.getFirst()->getWidth(), width / 5) << width;
+        EXPECT_EQ(row.mButtons.getLast()->getRight(), width) << width;
+        for (auto* button : row.mButtons)
+        {
+            auto* caption = button->getCaptionLabel();
+            ASSERT_NE(caption, nullptr);
+            EXPECT_NEAR(caption->getBounds().getCentreX(), button->getWidth() / 2, 1) << width;
+            EXPECT_LE(caption->getWidth(), button->getWidth()) << width;
+        }
+    }
+}
+
 TEST(SegmentController, BuildsShapedNamedButtonsWithCaptionsAndTooltips)
 {
     SegmentController row(true);
@@ -417,6 +440,19 @@ TEST(SxLabelSegmentController, WritesTheChoiceThenTellsTheOwner)
     row.update();
     EXPECT_EQ(segments.getSelectedIndex(), 0);
     EXPECT_EQ(log.controls.size(), 1);
+}
+
+// A row narrower than its caption box (the paper background's row beside its chooser) keeps the
+// caption inside; it goes back to its full width when the row is wide again.
+TEST(SxLabelSegmentController, TheCaptionNeverReachesPastTheRow)
+{
+    SxLabelSegmentController row("imageStyleSegmentController", "Paper Background", nullptr, false, false);
+    for (auto [width, expected] : {std::pair{180, 180}, {256, 190}, {120, 120}})
+    {
+        row.setSize(width, 53);
+        EXPECT_EQ(row.getLabel()->getWidth(), expected) << width;
+        EXPECT_EQ(row.getLabel()->getPosition(), juce::Point<int>(0, 0));
+    }
 }
 
 TEST(SxLabelSegmentController, WithoutABindingStillNotifiesAndUpdateOnlyResetsTheIndex)

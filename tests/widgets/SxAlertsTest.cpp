@@ -15,7 +15,7 @@ using widgets_test::TestWindow;
 
 namespace
 {
-class Owner : public SxControlChangedCallback
+class AlertOwner : public SxControlChangedCallback
 {
 public:
     void controlChanged(juce::Component* control) override
@@ -35,7 +35,7 @@ struct AlertScene
     AlertScene() : window(900, 600), host(window.root) {}
     TestWindow window;
     TestAppHost host;
-    Owner owner;
+    AlertOwner owner;
 };
 } // namespace
 

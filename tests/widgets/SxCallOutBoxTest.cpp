@@ -12,7 +12,7 @@ using widgets_test::TestWindow;
 
 namespace
 {
-class Owner : public SxControlChangedCallback
+class CallOutOwner : public SxControlChangedCallback
 {
 public:
     void controlChanged(juce::Component* control) override
@@ -56,7 +56,7 @@ struct BoxScene
     TestAppHost host;
     juce::Component holder;
     Content content;
-    Owner owner;
+    CallOutOwner owner;
 };
 } // namespace
 

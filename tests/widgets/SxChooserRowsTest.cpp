@@ -13,10 +13,10 @@ using widgets_test::TestWindow;
 
 namespace
 {
-class Owner : public SxControlChangedCallback, public GenericImageListCallback
+class ChooserOwner : public SxControlChangedCallback, public GenericImageListCallback
 {
 public:
-    explicit Owner(const std::uint32_t* field = nullptr) : colour(field) {}
+    explicit ChooserOwner(const std::uint32_t* field = nullptr) : colour(field) {}
     void controlChanged(juce::Component* control) override
     {
         told.add(control);
@@ -48,7 +48,7 @@ TEST(SxColorChipSelectionSlider, ShowsSkyBlueUntilUpdatedAndWritesThePickedColou
     Row row;
     std::uint32_t paperColour = 0x102030ffu;
     float tint = 0.25f;
-    Owner owner(&paperColour);
+    ChooserOwner owner(&paperColour);
     SxColorChipSelectionSlider slider("canvasColorPicker", nullptr, "Paper Color", &paperColour, false, false);
     row.panel.addAndMakeVisible(slider);
     slider.setValuePointer(&tint);
@@ -122,7 +122,7 @@ TEST(SxLabelImageList, SelectionNeverReportsAndTheDualRowFollowsItsCaption)
 {
     TestAppDelegate app("Tamsor");
     Row row;
-    Owner owner;
+    ChooserOwner owner;
     SxLabelImageList papers("canvasImageList", "Paper Background", "Corbenstudio_Thumbnail_CanvasPapers",
                             "Paper Background", false, false, {}, true, true);
     row.panel.addAndMakeVisible(papers);

@@ -4,6 +4,7 @@
 #include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
 #include "tests/support/WidgetTestWindow.h"
+#include "tests/widgets/PackedColour.h"
 
 #include "widgets/SxColorChipSliders.h"
 #include "widgets/SxColorComponents.h"
@@ -15,13 +16,9 @@ using widgets_test::TestWindow;
 
 namespace
 {
-constexpr std::uint32_t packed(int r, int g, int b, int a = 255)
-{
-    return (std::uint32_t)a | ((std::uint32_t)r << 8) | ((std::uint32_t)g << 16) | ((std::uint32_t)b << 24);
-}
 constexpr std::uint32_t skyBlue = packed(135, 206, 250);
 
-class Owner : public SxControlChangedCallback
+class ChipSlidersOwner : public SxControlChangedCallback
 {
 public:
     void controlChanged(juce::Component* control) override
@@ -136,7 +133,7 @@ TEST(SxColorChipSliders, EachChipWritesItsFieldAndTheOwnerHearsOfTheChipOrTheRow
     Panel panel;
     std::uint32_t first = packed(1, 1, 1), second = packed(2, 2, 2);
     Rows rows(&first, &second);
-    Owner owner;
+    ChipSlidersOwner owner;
     rows.pad.setControlChangedCallback(&owner);
     rows.dualPad.setControlChangedCallback(&owner);
     rows.dualSliders.setControlChangedCallback(&owner);
@@ -192,7 +189,7 @@ TEST(SxColorChipSliders, UnboundColoursAreSkippedAndAnOwnerMayDeleteTheRowWhenTo
     TestAppDelegate app("Tamsor");
     Panel panel;
     Rows rows(nullptr, nullptr);
-    Owner owner;
+    ChipSlidersOwner owner;
     rows.twoChips.setControlChangedCallback(&owner);
     for (auto* row : std::initializer_list<juce::Component*>{&rows.pad, &rows.dualPad, &rows.dualSliders,
                                                              &rows.twoChips, &rows.chipList})

@@ -3,6 +3,7 @@
 #include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
 #include "tests/support/WidgetTestWindow.h"
+#include "tests/widgets/PackedColour.h"
 
 #include "widgets/SxColorComponents.h"
 #include "widgets/SxColorPicker.h"
@@ -18,7 +19,7 @@ using widgets_test::TestWindow;
 
 namespace
 {
-class Owner : public SxColorPickerCallback, public SxControlChangedCallback
+class PickerOwner : public SxColorPickerCallback, public SxControlChangedCallback
 {
 public:
     void colourPicked(SxColorPicker*, std::uint32_t colour) override
@@ -87,11 +88,6 @@ void runLater(std::vector<std::function<void()>> steps)
     runLater(std::move(plain));
 }
 
-constexpr std::uint32_t packed(int r, int g, int b, int a = 255)
-{
-    return (std::uint32_t)a | ((std::uint32_t)r << 8) | ((std::uint32_t)g << 16) | ((std::uint32_t)b << 24);
-}
-
 struct PickerScene
 {
     explicit PickerScene(bool dialogMode, int width = 500, int height = 420)
@@ -114,7 +110,7 @@ struct PickerScene
     ColorComponent background;
     TestAppHost host;
     SxColorPicker picker;
-    Owner owner;
+    PickerOwner owner;
 };
 } // namespace
 
@@ -293,7 +289,7 @@ TEST(SxColorPicker, WideApplicationShowsThePanelInACallOutBox)
 TEST(SxLabelColorPicker, WritesAndReportsOnlyADifferentColour)
 {
     std::uint32_t bound = packed(81, 196, 212);
-    Owner owner;
+    PickerOwner owner;
     juce::Component parent;
     parent.setSize(256, 100);
     SxLabelColorPicker row("mediaColorPicker", "Media Color", &bound, false, false);

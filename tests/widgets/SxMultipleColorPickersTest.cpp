@@ -20,7 +20,7 @@ constexpr std::uint32_t packed(int r, int g, int b, int a = 255)
 }
 constexpr std::uint32_t skyBlue = packed(135, 206, 250);
 
-class Owner : public SxControlChangedCallback
+class PickersOwner : public SxControlChangedCallback
 {
 public:
     void controlChanged(juce::Component* control) override
@@ -122,7 +122,7 @@ TEST(SxLabelColorPickers, SkyBlueUntilUpdatedThenOnlyADifferentColourIsWrittenAn
     SxLabelSixColorPickers row("sixColors", "Palette", &colours[0], &colours[1], &colours[2], &colours[3], &colours[4],
                                &colours[5], false);
     panel.background.addAndMakeVisible(row);
-    Owner owner;
+    PickersOwner owner;
     row.setControlChangedCallback(&owner);
     for (size_t i = 0; i < 6; ++i)
     {
@@ -160,7 +160,7 @@ TEST(SxLabelColorPickers, NullBindingsAndAnOwnerThatDeletesTheRowAreSafe)
     panel.background.addAndMakeVisible(raw);
     raw->update();
     EXPECT_EQ(raw->getColourPicker(1).getColour(), skyBlue);
-    Owner owner;
+    PickersOwner owner;
     raw->setControlChangedCallback(&owner);
     raw->colourPicked(&raw->getColourPicker(1), packed(7, 7, 7));
     EXPECT_TRUE(owner.told.isEmpty());
@@ -181,7 +181,7 @@ TEST(SxLabelSevenColorButton, ShowsTheBoundColoursOpaqueAndAClickReportsTheButto
                                           packed(40, 40, 40, 1)};
     SxLabelSevenColorButton row("swatch", "Swatches", colours);
     panel.background.addAndMakeVisible(row);
-    Owner owner;
+    PickersOwner owner;
     row.setControlChangedCallback(&owner);
     for (size_t i = 0; i < 7; ++i)
     {

@@ -16,10 +16,13 @@ namespace
 {
 constexpr float pi = juce::MathConstants<float>::pi;
 
-class Owner : public SxControlChangedCallback
+class OffsetOwner : public SxControlChangedCallback
 {
 public:
-    explicit Owner(const float& angleField, const float& distanceField) : angle(angleField), distance(distanceField) {}
+    explicit OffsetOwner(const float& angleField, const float& distanceField)
+        : angle(angleField), distance(distanceField)
+    {
+    }
     void controlChanged(juce::Component* control) override
     {
         told.add(control);
@@ -51,7 +54,7 @@ struct PadScene
     SxOffsetControl pad{"directionSlider"};
     float angle = 0.3f;
     float distance = 0.3f;
-    Owner owner;
+    OffsetOwner owner;
 };
 } // namespace
 

@@ -14,7 +14,7 @@ using widgets_test::TestWindow;
 
 namespace
 {
-class Owner : public SxPopoverComboBoxCallback
+class PopoverOwner : public SxPopoverComboBoxCallback
 {
 public:
     void itemChosen(SxPopoverComboBox* box, int index) override
@@ -47,7 +47,7 @@ struct PopoverScene
     TestWindow window;
     TestAppHost host;
     juce::TextButton button{"openButton"};
-    Owner owner;
+    PopoverOwner owner;
     SxPopoverComboBox combo;
 };
 } // namespace

@@ -15,7 +15,7 @@ using widgets_test::TestWindow;
 
 namespace
 {
-class Owner : public SxControlChangedCallback, public juce::Slider::Listener
+class SliderRowsOwner : public SxControlChangedCallback, public juce::Slider::Listener
 {
 public:
     void controlChanged(juce::Component* control) override { told.add(control); }
@@ -136,7 +136,7 @@ TEST(SxSliderRows, BoundValuesAndTheOwnersListenerReachEverySlider)
     three.update();
     EXPECT_NEAR(three.getThirdSlider().getValue(), 0.6, 1e-6);
 
-    Owner owner;
+    SliderRowsOwner owner;
     three.addSliderListener(&owner);
     three.addSliderListener(nullptr);
     three.getThirdSlider().setValue(0.9, juce::sendNotificationSync);
@@ -161,7 +161,7 @@ TEST(SxSliderRows, ChipAndButtonClicksReachTheOwnerWithTheClickedControl)
     panel.background.addAndMakeVisible(chips);
     panel.background.addAndMakeVisible(button);
     button.setTopLeftPosition(0, 60);
-    Owner owner;
+    SliderRowsOwner owner;
     chips.setControlChangedCallback(&owner);
     button.setControlChangedCallback(&owner);
 

@@ -2,6 +2,7 @@
 // update() shows the field without telling anybody; text conversions; byte binding; row geometry.
 #include "tests/support/WidgetTestWindow.h"
 
+#include "widgets/SxComponent.h"
 #include "widgets/SxSlider.h"
 
 #include <gtest/gtest.h>
@@ -204,7 +205,7 @@ TEST(SxLabelSlider, PlacesCaptionAndSliderAboveOrInline)
     SxLabelSlider above("brushSizeSlider", nullptr, "Brush Size", false);
     panel.addAndMakeVisible(above);
     EXPECT_EQ(above.getBounds(), juce::Rectangle<int>(0, 0, 256, 44));
-    EXPECT_EQ(above.getSlider()->getBounds(), juce::Rectangle<int>(5, 10, 251, 34));
+    EXPECT_EQ(above.getSlider()->getBounds(), juce::Rectangle<int>(5, 14, 251, 26));
     EXPECT_EQ(above.getLabel()->getName(), "SxLabelSliderLabel");
     EXPECT_EQ(above.getLabel()->getBounds(), juce::Rectangle<int>(0, 0, 190, 23));
     bool clicks = true, childClicks = true;
@@ -220,6 +221,32 @@ TEST(SxLabelSlider, PlacesCaptionAndSliderAboveOrInline)
 
     beside.setInlineCaption(false);
     EXPECT_EQ(beside.getHeight(), 34) << "the row keeps its height";
-    EXPECT_EQ(beside.getSlider()->getBounds(), juce::Rectangle<int>(5, 10, 251, 34));
+    EXPECT_EQ(beside.getSlider()->getBounds(), juce::Rectangle<int>(5, 20, 251, 14)) << "inside the low row";
     EXPECT_EQ(beside.getLabel()->getPosition(), juce::Point<int>(0, 0));
+}
+
+// The slider is only as high as its thumb needs, under the caption, so that it never reaches into
+// the next row of a column (rows overlap by a few pixels) nor past a row lower than its own 44
+// pixels (40 beside a link button); the track stays at the same height. A half-width row keeps
+// its caption inside.
+TEST(SxLabelSlider, ALowOrNarrowRowKeepsCaptionAndSliderInside)
+{
+    struct Case
+    {
+        int width, height;
+        juce::Rectangle<int> slider;
+        int captionWidth;
+    } cases[] = {
+        {256, 44, {5, 14, 251, 26}, 190}, {224, 40, {5, 14, 219, 26}, 190}, {256, 36, {5, 18, 251, 18}, 190},
+        {120, 44, {5, 14, 115, 26}, 120}, {256, 60, {5, 14, 251, 26}, 190},
+    };
+    SxLabelSlider row("colorEnhanceSlider", nullptr, "Color Enhance", false);
+    sx::setPositioner(row, nullptr); // sized by its column, as a panel's rows are
+    for (const auto& c : cases)
+    {
+        row.setSize(c.width, c.height);
+        EXPECT_EQ(row.getSlider()->getBounds(), c.slider) << c.width << " x " << c.height;
+        EXPECT_EQ(row.getSlider()->getBounds().getCentreY(), 27) << "the track stays put";
+        EXPECT_EQ(row.getLabel()->getWidth(), c.captionWidth) << c.width << " x " << c.height;
+    }
 }

@@ -21,7 +21,7 @@ constexpr std::uint32_t packed(int r, int g, int b, int a = 255)
     return (std::uint32_t)a | ((std::uint32_t)r << 8) | ((std::uint32_t)g << 16) | ((std::uint32_t)b << 24);
 }
 
-class Owner : public SxColorPickerCallback
+class TransparentPickerOwner : public SxColorPickerCallback
 {
 public:
     void colourPicked(SxColorPicker*, std::uint32_t colour) override
@@ -99,7 +99,7 @@ TEST(SxTransparentColorPicker, TheSelectorShowsAlphaAndEveryChangeIsReportedWith
     picker.setBounds(40, 40, 23, 23);
     std::uint32_t bound = packed(1, 2, 3);
     picker.setColourValue(&bound);
-    Owner owner;
+    TransparentPickerOwner owner;
     picker.setColourPickerCallback(&owner);
 
     auto sliders = picker.getColourSelector().getValueSliders();
@@ -124,7 +124,7 @@ TEST(SxTransparentColorPicker, EscapeOpensTheDialogOverTheWholeApplicationAndClo
     SxTransparentColorPicker picker("alphaPicker", juce::Colours::white, juce::Colours::white, false, true);
     scene.background.addAndMakeVisible(picker);
     picker.setBounds(40, 40, 23, 23);
-    Owner owner;
+    TransparentPickerOwner owner;
     picker.setColourPickerCallback(&owner);
 
     EXPECT_FALSE(picker.keyPressed(juce::KeyPress('a')));
@@ -175,7 +175,7 @@ TEST(SxTransparentColorPicker, DeletedWhileItsDialogIsOpenTakesThePanelWithIt)
 TEST(SxTransparentColorPicker, AnOwnerMayDeleteThePickerFromInsideItsModalPopOver)
 {
     Scene scene;
-    Owner owner;
+    TransparentPickerOwner owner;
     owner.deleteOnReport = std::make_unique<SxTransparentColorPicker>("alphaPicker", juce::Colours::white,
                                                                       juce::Colours::white, false, false);
     auto* picker = owner.deleteOnReport.get();
