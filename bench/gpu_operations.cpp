@@ -32,14 +32,15 @@ SxImageAlphaByte* makeGrain(int width, int height)
 
 // The stroke-direction field: argument 0 as the effects call it (reduced to 1000 pixels first,
 // the reduction included), 1 at full size in tiles.
-static void BM_GpuTensorAngles(benchmark::State& state)
+template <juce::Result (*computeAngles)(SxImageRgbaBytes&, float, float, bool)>
+static void tensorAnglesBench(benchmark::State& state)
 {
     Batch batch;
     SxImageRgbaBytes* photo = synthetic::makePhoto(photoWidth, photoHeight);
     SxImageRgbaBytes work(photoWidth, photoHeight);
     const bool keepSize = state.range(0) != 0;
     SxImageRgbaBytes* warmUp = photo->clone();
-    computeTensorAngles(*warmUp, 1.0f, 12.0f, keepSize); // programs compiled before timing
+    computeAngles(*warmUp, 1.0f, 12.0f, keepSize); // programs compiled before timing
     warmUp->release();
     for (auto _ : state)
     {
@@ -47,13 +48,24 @@ static void BM_GpuTensorAngles(benchmark::State& state)
         work.resize(photoWidth, photoHeight, 50);
         std::memcpy(work.data, photo->data, size_t(photoWidth) * photoHeight * 4);
         state.ResumeTiming();
-        computeTensorAngles(work, 1.0f, 12.0f, keepSize);
+        computeAngles(work, 1.0f, 12.0f, keepSize);
         benchmark::DoNotOptimize(work.data);
     }
     setPixelCounters(state);
     photo->release();
 }
+static void BM_GpuTensorAngles(benchmark::State& state)
+{
+    tensorAnglesBench<computeTensorAnglesOnGpu>(state);
+}
 BENCHMARK(BM_GpuTensorAngles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The processor's form of the same field.
+static void BM_CpuTensorAngles(benchmark::State& state)
+{
+    tensorAnglesBench<computeTensorAnglesOnCpu>(state);
+}
+BENCHMARK(BM_CpuTensorAngles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Bump-map lighting: argument 0 with a bump map of the photo's size, 1 with a 512-pixel paper
 // grain repeated at scale 1.5.

@@ -25,6 +25,15 @@ class SxImageRgbaBytes;
     leaves the picture as it was: the work is done in a copy. */
 juce::Result computeTensorAngles(SxImageRgbaBytes& image, float preBlurSigma, float tensorRadius, bool keepSize);
 
+/** The two forms of computeTensorAngles, which runs the GL filter chain. The processor's form
+    (preBlurSigma 3 or less) does the shaders' arithmetic and their 8- and 16-bit rounding on all
+    cores, over the whole picture at once instead of tiles, takes no GL lock and fails only when out
+    of memory. Where the picture has structure the two agree within a degree or so; in nearly flat
+    areas, where the direction is hardly defined, they can differ widely, so the drawings are not
+    yet made with it. */
+juce::Result computeTensorAnglesOnCpu(SxImageRgbaBytes& image, float preBlurSigma, float tensorRadius, bool keepSize);
+juce::Result computeTensorAnglesOnGpu(SxImageRgbaBytes& image, float preBlurSigma, float tensorRadius, bool keepSize);
+
 /** The tensor blur for a radius: each run averages over 3 * spread pixels each way. Radius 12 or
     less: one run at spread radius / 8; above: int(radius / 10 + 1) runs at spread radius / 20. */
 void getTensorBlurSteps(float tensorRadius, float& spread, int& passCount);

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -270,4 +272,49 @@ TEST_F(GfxTensorAngles, DirectionFieldOfAPhotoFollowsItsContours)
                 worstCloth, lineAngleDifference(directions->getDirectionAt(float(x), float(y)), layout.stripeAngle));
     EXPECT_LT(worstCloth, 5.0);
     EXPECT_EQ(countPixelsWithoutDirection(*directions), 0u);
+}
+
+TEST_F(GfxTensorAngles, ProcessorAndGlFormsAgree)
+{
+    // Both forms round alike, but the GL texture filtering rounds its own way, and a grey level
+    // either way turns the direction where the field is hardly defined: flat areas, and the few
+    // pixels where opposite gradients of a thin line cancel in the tensor blur. Where the picture
+    // has structure (a clear luminance step across five pixels) the bulk must agree closely.
+    constexpr double medianToleranceDegrees = 1.0, percentile90ToleranceDegrees = 4.0;
+    constexpr int structureGreyLevels = 12;
+    struct Case
+    {
+        const char* name;
+        int width, height;
+        float tensorRadius;
+    };
+    const Case cases[] = {{"one blur run", 960, 640, 12.0f}, {"several blur runs", 480, 320, 30.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ImagePtr photo(synthetic::makePhoto(c.width, c.height));
+        ImagePtr onCpu(photo->clone()), onGpu(photo->clone());
+        ASSERT_TRUE(computeTensorAnglesOnCpu(*onCpu, 1.0f, c.tensorRadius, true).wasOk());
+        ASSERT_TRUE(computeTensorAnglesOnGpu(*onGpu, 1.0f, c.tensorRadius, true).wasOk());
+        ASSERT_EQ(onCpu->width, c.width);
+        ASSERT_EQ(onGpu->width, c.width);
+        EXPECT_EQ(countPixelsWithoutDirection(*onCpu), 0u);
+
+        const auto grey = [&photo](int x, int y)
+        {
+            const SxPixel p = photo->getPixel(x, y);
+            return (299 * p.r + 587 * p.g + 114 * p.b) / 1000;
+        };
+        std::vector<double> differences;
+        for (int y = 2; y < c.height - 2; ++y)
+            for (int x = 2; x < c.width - 2; ++x)
+                if (std::abs(grey(x + 2, y) - grey(x - 2, y)) + std::abs(grey(x, y + 2) - grey(x, y - 2)) >=
+                    structureGreyLevels)
+                    differences.push_back(lineAngleDifference(onCpu->getDirectionAt(float(x), float(y)),
+                                                              onGpu->getDirectionAt(float(x), float(y))));
+        ASSERT_GT(differences.size(), size_t(c.width * c.height / 20));
+        std::sort(differences.begin(), differences.end());
+        EXPECT_LT(differences[differences.size() / 2], medianToleranceDegrees);
+        EXPECT_LT(differences[differences.size() * 9 / 10], percentile90ToleranceDegrees);
+    }
 }
