@@ -13,7 +13,7 @@ case "${TAMSOR_TEST_BUILD:-sanitized}" in
   sanitized)
     build_dir=build/test
     build_options=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1"
-      -DTAMSOR_SANITIZE=ON)
+      -DTAMSOR_SANITIZE=ON "-DTAMSOR_TEST_CODE_FLAGS=-O0;-g0")
     ;;
   optimised)
     build_dir=build/test-optimised

@@ -14,6 +14,10 @@ endif()
 option(TAMSOR_UNITY_BUILD "Compile our code in batches of files, each batch one compiler run" ON)
 option(TAMSOR_PRECOMPILED_HEADERS "Parse the framework's and the test framework's headers once per build" ON)
 set(TAMSOR_UNITY_BATCH_SIZE 8 CACHE STRING "Files per compiler run in a unity build")
+# The sanitized test build compiles test code unoptimised and without debug information (-O0 -g0):
+# test code is most of the build and takes half the time so, while the tests' running time stays in
+# the libraries they call (which keep their settings, and their lines in the sanitizers' reports).
+set(TAMSOR_TEST_CODE_FLAGS "" CACHE STRING "Extra compile flags for test code (test programs and their helpers)")
 
 function(tamsor_compile_settings target)
   target_compile_options(${target} PRIVATE ${TAMSOR_WARNINGS})
@@ -60,6 +64,7 @@ if(TAMSOR_PRECOMPILED_HEADERS)
     find_package(GTest REQUIRED)
     target_link_libraries(tests_headers PRIVATE GTest::gtest GTest::gmock)
     tamsor_compile_for_programs(tests_headers)
+    target_compile_options(tests_headers PRIVATE ${TAMSOR_TEST_CODE_FLAGS})
   endif()
 endif()
 
@@ -74,6 +79,9 @@ function(tamsor_own_code target)
     set(ARG_HEADERS interface)
   endif()
   tamsor_compile_settings(${target})
+  if(ARG_HEADERS STREQUAL "tests")
+    target_compile_options(${target} PRIVATE ${TAMSOR_TEST_CODE_FLAGS})
+  endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ${TAMSOR_UNITY_BUILD}
                                              UNITY_BUILD_BATCH_SIZE ${TAMSOR_UNITY_BATCH_SIZE})
   if(NOT TAMSOR_PRECOMPILED_HEADERS OR ARG_HEADERS STREQUAL "none")

@@ -191,7 +191,7 @@ TEST(SxDrawOnCanvasComponent, SetStrokesRedrawAndClear)
     EXPECT_TRUE(bare.strokes.empty());
 }
 
-TEST(SxImageAlphaByte, CopyRegionToDisplayImageClipsAndWritesOpaqueGrey)
+TEST(SxImageAlphaByteDisplay, CopyRegionToDisplayImageClipsAndWritesOpaqueGrey)
 {
     SxImageAlphaByte mask(8, 6);
     for (int i = 0; i < 48; ++i)

@@ -1,5 +1,6 @@
 #include "tests/services/UpdaterTestSupport.h"
 
+#include "services/updater/UpdateChecker.h"
 #include "services/updater/UpdaterSettings.h"
 
 #include <cstdlib>
@@ -37,6 +38,9 @@ ScopedUpdaterHome::ScopedUpdaterHome()
         mSaved.emplace_back(name, previous != nullptr ? previous : "\x01");
         ::setenv(name.c_str(), value.getFullPathName().toRawUTF8(), 1);
     }
+    // Each test starts the checker as a freshly started program would: an earlier test's
+    // updaterCleanup in the same process refused new checks.
+    updater::setChecksAllowed(true);
 }
 
 ScopedUpdaterHome::~ScopedUpdaterHome()

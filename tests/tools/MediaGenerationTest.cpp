@@ -149,7 +149,7 @@ TEST(PaintReliefs, TileWithoutASeamAndUseTheirWholeRange)
     EXPECT_NE(other.v, impasto.v);
 }
 
-TEST(EdgeMasks, ShowTheDrawingInTheMiddleAndHideTheBorder)
+TEST(PaperEdges, ShowTheDrawingInTheMiddleAndHideTheBorder)
 {
     for (const NamedPlane& edge : makeEdgeMasks(160, 120, 3))
     {
