@@ -232,14 +232,18 @@ TEST(MainWindow, CommandLinePathOpensAndMissingPathsAreIgnored)
 TEST(MainWindow, ProgramWithoutADisplayEndsWithAClearMessage)
 {
     ScratchUserFolders folders;
-    // The child inherits this process's environment: take the display away for it alone.
+    // The child inherits this process's environment: take the display away for it alone. Without
+    // DISPLAY the framework tries ":0", which another program's server may hold: name one no server
+    // has instead.
     const juce::String display = juce::SystemStats::getEnvironmentVariable("DISPLAY", {});
-    unsetenv("DISPLAY");
+    setenv("DISPLAY", ":9999", 1);
     juce::ChildProcess program;
     const bool started =
         program.start(juce::StringArray{TAMSOR_EXE}, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
     if (display.isNotEmpty())
         setenv("DISPLAY", display.toRawUTF8(), 1);
+    else
+        unsetenv("DISPLAY");
     ASSERT_TRUE(started);
     const auto output = program.readAllProcessOutput();
     ASSERT_TRUE(program.waitForProcessToFinish(20000));
