@@ -270,6 +270,8 @@ TEST(PresetApp, NameClashAsksAndCancelAsksForANameAgain)
 
     component.showSavePresetDialog();
     auto* first = component.getCurrentPresetDialog();
+    // Watched rather than compared by address: the next dialog may be made where this one was.
+    juce::Component::SafePointer<juce::Component> firstDialog(first);
     confirmName(*first, "Soft");
     ASSERT_TRUE(pumpUntil([] { return replaceQuestion() != nullptr; }, 10000));
     EXPECT_EQ(replaceQuestion()->getName(), "Replace Preset?");
@@ -280,7 +282,7 @@ TEST(PresetApp, NameClashAsksAndCancelAsksForANameAgain)
         [&]
         {
             auto* again = component.getCurrentPresetDialog();
-            return again != nullptr && again != first && again->getComponentID() == "PresetSaveDialog";
+            return again != nullptr && firstDialog == nullptr && again->getComponentID() == "PresetSaveDialog";
         },
         10000));
 
