@@ -123,8 +123,16 @@ TEST(PresetPreviews, APassDrawsEachEffectPresetOverThePhotoOnce)
     EXPECT_TRUE(test_support::writeSnapshot(rendered[0]->image, "preset_preview.png"));
 
     // A second pass skips the presets already drawn.
+    // The pass has started once its one-shot timer fired (the new thread may take the old one's
+    // address, so the pointers say nothing).
     component.startTimer(GenericAppComponent::presetPreviewTimer, 10);
-    ASSERT_TRUE(pumpUntil([&] { return component.getPresetPreviewThread() != thread; }, 10000));
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            return !component.isTimerRunning(GenericAppComponent::presetPreviewTimer) &&
+                   component.getPresetPreviewThread() != nullptr;
+        },
+        10000));
     thread = component.getPresetPreviewThread();
     ASSERT_TRUE(pumpUntil([&] { return !thread->isThreadRunning(); }, 60000));
     EXPECT_EQ(thread->getRenderedCount(), 0);

@@ -17,7 +17,9 @@
 #include <thread>
 #include <unistd.h>
 
-#define CRASHING __attribute__((noinline, section("crashing_functions")))
+// No sibling calls either: an optimised build would jump to the last call and leave the crashing
+// function off the stack.
+#define CRASHING __attribute__((noinline, optimize("no-optimize-sibling-calls"), section("crashing_functions")))
 
 extern "C" char __start_crashing_functions[];
 extern "C" char __stop_crashing_functions[];
