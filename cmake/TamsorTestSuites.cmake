@@ -1,10 +1,7 @@
-# tamsor_add_test_suites(<target> LABEL <label> [WEIGHT <n>] [PRIVATE_DISPLAY] [RUN_SERIAL]
-#                        [EACH_TEST]):
-# one CTest test per test suite of a GoogleTest program, named after the suite and running its
-# tests in one process. EACH_TEST gives every test a process of its own instead, for a program whose
-# tests cannot share one. PRIVATE_DISPLAY runs each on an X display of its own
-# (scripts/with-private-display.sh), for tests whose windows must meet no other test's; RUN_SERIAL
-# runs them alone, for tests that need the shared display to themselves.
+# tamsor_add_test_suites(<target> LABEL <label> [WEIGHT <n>] [RUN_SERIAL] [EACH_TEST]): one CTest
+# test per test suite of a GoogleTest program, named after the suite and running its tests in one
+# process. EACH_TEST gives every test a process of its own instead, for a program whose tests
+# cannot share one; RUN_SERIAL runs them alone, for tests that need the display to themselves.
 #
 # A process per test spent most of the suite's time starting: a sanitized test program takes 0.3 to
 # 1 s of processor time to load, relocate and check for leaks at exit, and there are ~2,000 tests.
@@ -17,13 +14,9 @@
 set(TAMSOR_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/TamsorTestSuitesAdd.cmake")
 
 function(tamsor_add_test_suites target)
-  cmake_parse_arguments(ARG "PRIVATE_DISPLAY;RUN_SERIAL;EACH_TEST" "LABEL;WEIGHT" "" ${ARGN})
+  cmake_parse_arguments(ARG "RUN_SERIAL;EACH_TEST" "LABEL;WEIGHT" "" ${ARGN})
   if(NOT ARG_WEIGHT)
     set(ARG_WEIGHT 1)
-  endif()
-  set(launcher "")
-  if(ARG_PRIVATE_DISPLAY)
-    set(launcher "${PROJECT_SOURCE_DIR}/scripts/with-private-display.sh")
   endif()
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
   set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
@@ -32,7 +25,6 @@ function(tamsor_add_test_suites target)
 set(suites_list_file [==[${list_file}]==])
 set(suites_label [==[${ARG_LABEL}]==])
 set(suites_weight ${ARG_WEIGHT})
-set(suites_launcher [==[${launcher}]==])
 set(suites_each_test ${ARG_EACH_TEST})
 set(suites_run_serial ${ARG_RUN_SERIAL})
 set(suites_working_dir [==[${CMAKE_CURRENT_BINARY_DIR}]==])

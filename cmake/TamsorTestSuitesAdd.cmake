@@ -38,10 +38,6 @@ if(NOT EXISTS "${suites_list_file}" OR "${suites_program}" IS_NEWER_THAN "${suit
         endif()
       endif()
     endforeach()
-    set(launcher "")
-    if(suites_launcher)
-      set(launcher "[==[${suites_launcher}]==]")
-    endif()
     set(suites_filter_tail ".*")
     if(suites_each_test)
       set(suites_filter_tail "")
@@ -55,7 +51,7 @@ if(NOT EXISTS "${suites_list_file}" OR "${suites_program}" IS_NEWER_THAN "${suit
         set(timeout 2400)
       endif()
       string(APPEND script
-             "add_test([==[${suite}]==] ${launcher} [==[${suites_program}]==] [==[--gtest_filter=${suite}${suites_filter_tail}]==])\n"
+             "add_test([==[${suite}]==] [==[${suites_program}]==] [==[--gtest_filter=${suite}${suites_filter_tail}]==])\n"
              "set_tests_properties([==[${suite}]==] PROPERTIES LABELS [==[${suites_label}]==] TIMEOUT ${timeout}"
              " COST ${cost} WORKING_DIRECTORY [==[${suites_working_dir}]==]")
       if(suites_run_serial)
