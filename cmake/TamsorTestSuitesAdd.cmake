@@ -1,13 +1,12 @@
 # Run by CTest when it loads the tests (see TamsorTestSuites.cmake): lists the program's suites when
-# the program or the settings are newer than the list, then adds one test per suite. A program that cannot list its
-# tests becomes a failing test of its own, so the run says so instead of silently running less.
+# the program or the settings are newer than the list, then adds one test per suite. A program that
+# cannot list its tests becomes a failing test of its own, so the run says so instead of running less.
 
 if(NOT EXISTS "${suites_list_file}" OR "${suites_program}" IS_NEWER_THAN "${suites_list_file}"
    OR "${suites_settings_file}" IS_NEWER_THAN "${suites_list_file}")
   get_filename_component(program_name "${suites_program}" NAME)
   set(script "")
   if(NOT EXISTS "${suites_program}")
-    set(output "not built")
     set(result 1)
   else()
     execute_process(COMMAND "${suites_program}" --gtest_list_tests WORKING_DIRECTORY "${suites_working_dir}"
