@@ -66,6 +66,7 @@ struct StepTotals
         total.colourSource += r.colourSource;
         total.directionField += r.directionField;
         total.underpainting += r.underpainting;
+        total.underpaintingWait += r.underpaintingWait;
         total.spriteGeneration += r.spriteGeneration;
         total.spriteDrawing += r.spriteDrawing;
         total.relief += r.relief;
@@ -77,10 +78,12 @@ struct StepTotals
         state.counters["colourSource_ms"] = total.colourSource / n;
         state.counters["directionField_ms"] = total.directionField / n;
         state.counters["underpainting_ms"] = total.underpainting / n;
+        state.counters["underpaintingWait_ms"] = total.underpaintingWait / n;
         state.counters["spriteGeneration_ms"] = total.spriteGeneration / n;
         state.counters["spriteDrawing_ms"] = total.spriteDrawing / n;
         state.counters["relief_ms"] = total.relief / n;
-        const double pastelMs = total.colourSource + total.directionField + total.underpainting +
+        // The underpainting runs beside the direction field and the stroke layout: only its wait counts.
+        const double pastelMs = total.colourSource + total.directionField + total.underpaintingWait +
                                 total.spriteGeneration + total.spriteDrawing + total.relief;
         state.counters["paperAndComposite_ms"] = (wholeMs - pastelMs) / n;
         state.counters["sprites"] = total.spriteCount;

@@ -197,9 +197,31 @@ void PastelEffect::Sources::release()
         sxReleaseAndClear(*image);
 }
 
+const SxImageRgbaBytes& PastelEffect::PhotoSteps::finishedUnderpainting(double& waitedMs)
+{
+    if (pendingUnderpainting.valid())
+    {
+        PastelStepClock clock(waitedMs);
+        underpainting = pendingUnderpainting.get();
+    }
+    return *underpainting;
+}
+
 void PastelEffect::PhotoSteps::release()
 {
     key = 0;
+    if (pendingUnderpainting.valid())
+    {
+        // A render that failed part way still owns what the smoothing made.
+        try
+        {
+            if (SxImageRgbaBytes* made = pendingUnderpainting.get())
+                made->release();
+        }
+        catch (...)
+        {
+        }
+    }
     sources.release();
     sxReleaseAndClear(underpainting);
 }
@@ -207,6 +229,7 @@ void PastelEffect::PhotoSteps::release()
 void PastelEffect::releaseKeptSteps()
 {
     photoSteps.release();
+    keptBrushes = {};
     unlitKey = 0;
     sxReleaseAndClear(unlitDrawing);
 }
@@ -220,8 +243,8 @@ void PastelEffect::releaseCachedImages()
         releaseKeptSteps();
 }
 
-const PastelEffect::PhotoSteps& PastelEffect::preparePhotoSteps(RenderContext* context, float limitFraction,
-                                                                bool withUnderpainting)
+PastelEffect::PhotoSteps& PastelEffect::preparePhotoSteps(RenderContext* context, float limitFraction,
+                                                          bool withUnderpainting)
 {
     const SxImageRgbaBytes& input = *context->inputImage;
     const SxImageRgbaBytes& base = context->baseImage != nullptr ? *context->baseImage : input;
@@ -260,6 +283,26 @@ const PastelEffect::PhotoSteps& PastelEffect::preparePhotoSteps(RenderContext* c
     {
         PastelStepClock clock(lastReport.colourSource);
         sources.colour = makeChalkColourImage(input, base, colourAmount);
+        applyArtisticOverlay(sources.colour, context);
+        sources.colour->multiplyAlphaByAlphaOf(base);
+        sources.colour = makeChalkSamplingImage(sources.colour, context->smallBrushes, limit, sources.sampleScale);
+    }
+    lastReport.sampleScale = sources.sampleScale;
+    photoSteps.width = width;
+    photoSteps.height = height;
+    if (withUnderpainting)
+    {
+        // The smoothing needs only the colour source: it runs while this thread makes the direction
+        // field and lays the strokes, and the render waits for it before drawing.
+        photoSteps.pendingUnderpainting =
+            std::async(std::launch::async,
+                       [colour = sources.colour, &base, width, height, &total = lastReport.underpainting]
+                       {
+                           PastelStepClock clock(total);
+                           SxOwned<SxImageRgbaBytes> made(makePastelUnderpainting(*colour, width, height));
+                           made->multiplyAlphaByAlphaOf(base);
+                           return made.release();
+                       });
     }
     {
         PastelStepClock clock(lastReport.directionField);
@@ -276,21 +319,25 @@ const PastelEffect::PhotoSteps& PastelEffect::preparePhotoSteps(RenderContext* c
         sources.directionScaleX = float(sources.direction->width) / float(std::max(1, base.width));
         sources.directionScaleY = float(sources.direction->height) / float(std::max(1, base.height));
     }
-    {
-        PastelStepClock clock(lastReport.colourSource);
-        applyArtisticOverlay(sources.colour, context);
-        sources.colour->multiplyAlphaByAlphaOf(base);
-        sources.colour = makeChalkSamplingImage(sources.colour, context->smallBrushes, limit, sources.sampleScale);
-    }
-    lastReport.sampleScale = sources.sampleScale;
-    if (withUnderpainting)
-    {
-        PastelStepClock clock(lastReport.underpainting);
-        photoSteps.underpainting = makePastelUnderpainting(*sources.colour, width, height);
-        photoSteps.underpainting->multiplyAlphaByAlphaOf(base);
-    }
     photoSteps.key = complete ? key : 0;
     return photoSteps;
+}
+
+const PastelEffect::KeptBrushes& PastelEffect::brushesFor(RenderContext* context)
+{
+    const bool small = context != nullptr && context->smallBrushes;
+    if (keptBrushes.valid && keptBrushes.brushStyle == brushStyle && keptBrushes.smallBrushes == small)
+        return keptBrushes;
+    KeptBrushes brushes;
+    brushes.brushStyle = brushStyle;
+    brushes.smallBrushes = small;
+    brushes.sheet = std::make_unique<SpriteSheet>();
+    if (SxImageRgbaBytes* atlas = loadBrushAtlas(brushes.densityFactor, brushes.sizeFactor, brushes.pressureFactor,
+                                                 brushes.description, context, brushes.atlasScale))
+        brushes.sheet->load(atlas, brushes.description, brushes.atlasScale);
+    brushes.valid = true;
+    keptBrushes = std::move(brushes);
+    return keptBrushes;
 }
 
 void PastelEffect::layStrokes(SpriteSheet& sheet, const Sources& sources, int width, int height,
@@ -320,8 +367,17 @@ void PastelEffect::render(RenderContext* context)
     const float s = context->renderScale;
     std::lock_guard<std::recursive_mutex> gpu(gpuRenderLock);
 
-    const PhotoSteps& steps = preparePhotoSteps(context, 0.75f, true);
-    const SxImageRgbaBytes& underpainting = *steps.underpainting;
+    // However the render ends, the smoothing must not outlive the images it reads.
+    struct SmoothingJoin
+    {
+        PhotoSteps& steps;
+        ~SmoothingJoin()
+        {
+            if (steps.pendingUnderpainting.valid())
+                steps.pendingUnderpainting.wait();
+        }
+    } smoothingJoin{photoSteps};
+    PhotoSteps& steps = preparePhotoSteps(context, 0.75f, true);
 
     float grainScale = 0.5f, grainStrength = 0.9f;
     SxOwned<SxImageAlphaByte> grain(getPaperGrain(grainScale, grainStrength));
@@ -332,10 +388,9 @@ void PastelEffect::render(RenderContext* context)
     lastReport.paper = paper;
     lastReport.grainScale = grainScale;
 
-    float density = strokeThicknessFactor(), sizeFactor = 1.0f, pressureFactor = 1.0f, atlasScale = 1.0f;
-    juce::String description;
-    SxOwned<SxImageRgbaBytes> atlas(
-        loadBrushAtlas(density, sizeFactor, pressureFactor, description, context, atlasScale));
+    const KeptBrushes& brushes = brushesFor(context);
+    const float density = strokeThicknessFactor() * brushes.densityFactor;
+    const float sizeFactor = brushes.sizeFactor, pressureFactor = brushes.pressureFactor;
     // Seeded before the first draw: the pressure sets the stroke count, which must not depend on
     // whatever drew from the generator before this render.
     seedSharedRandom(int(std::lround(seed)));
@@ -357,9 +412,9 @@ void PastelEffect::render(RenderContext* context)
     // Everything the strokes are drawn from but the photo's steps; the relief is not among them.
     const uint64_t strokesKey = PastelStepKey()
                                     .add(steps.key)
-                                    .add(atlas != nullptr)
-                                    .add(description)
-                                    .add(atlasScale)
+                                    .add(brushes.sheet->atlas != nullptr)
+                                    .add(brushes.description)
+                                    .add(brushes.atlasScale)
                                     .add(settings.strokeSize)
                                     .add(settings.pressure)
                                     .add(settings.density)
@@ -379,11 +434,10 @@ void PastelEffect::render(RenderContext* context)
     }
     else
     {
-        SpriteSheet sheet;
-        if (atlas != nullptr)
-            sheet.load(atlas.release(), description, atlasScale);
+        SpriteSheet& sheet = *brushes.sheet;
         ChalkSpriteBatch batch;
-        layStrokes(sheet, steps.sources, underpainting.width, underpainting.height, settings, batch);
+        layStrokes(sheet, steps.sources, steps.width, steps.height, settings, batch);
+        const SxImageRgbaBytes& underpainting = steps.finishedUnderpainting(lastReport.underpaintingWait);
         bool drawnOk = false;
         if (!batch.list.empty())
         {
@@ -409,6 +463,7 @@ void PastelEffect::render(RenderContext* context)
             unlitSpriteCount = lastReport.spriteCount;
         }
     }
+    steps.finishedUnderpainting(lastReport.underpaintingWait); // kept strokes: nothing may run on
     seedSharedRandom(int(std::lround(seed)) + 1000);
 
     {

@@ -5,6 +5,9 @@
 #include "layers/PastelRelief.h"
 #include "layers/StudioBaseEffect.h"
 
+#include <future>
+#include <memory>
+
 class SpriteSheet;
 
 /** A pastel drawing of the photo: a bilateral-smoothed, colour-enhanced underpainting covered by a
@@ -95,6 +98,9 @@ public:
         double colourSource = 0.0;   ///< saturation, artistic finish, alpha and reduction
         double directionField = 0.0; ///< the stroke-direction image on the GPU
         double underpainting = 0.0;  ///< smoothing (or the plain copy) and the resize to full size
+        /** Of that, how long the render waited for it: the smoothing runs beside the direction
+            field and the stroke layout. */
+        double underpaintingWait = 0.0;
         double spriteGeneration = 0.0;
         double spriteDrawing = 0.0;
         double relief = 0.0;
@@ -132,8 +138,12 @@ protected:
         uint64_t key = 0; ///< 0: nothing kept
         Sources sources;
         /** The smoothed colour source at the output's size, its alpha multiplied by the photo's;
-            null when the render asked for none. */
+            null when the render asked for none or it is still being made (pendingUnderpainting). */
         SxImageRgbaBytes* underpainting = nullptr;
+        std::future<SxImageRgbaBytes*> pendingUnderpainting;
+        int width = 0, height = 0; ///< the output's size, which the underpainting has
+        /** The underpainting, waiting for it when it is still being made (rethrows its failure). */
+        const SxImageRgbaBytes& finishedUnderpainting(double& waitedMs);
         void release();
     };
 
@@ -141,7 +151,7 @@ protected:
         of the colour source into limitFraction of the thumbnail size limit, and with
         withUnderpainting the underpainting: the kept ones when they were made from the same photo,
         sizes and settings, else made anew (and kept unless the render is a low-memory one). */
-    const PhotoSteps& preparePhotoSteps(RenderContext* context, float limitFraction, bool withUnderpainting);
+    PhotoSteps& preparePhotoSteps(RenderContext* context, float limitFraction, bool withUnderpainting);
 
     /** Drops what preparePhotoSteps and the stroke pass kept. Call under gpuRenderLock. */
     void releaseKeptSteps();
@@ -156,7 +166,22 @@ protected:
 private:
     SxRect getSamplingLimit() const;
 
+    /** The brush sheet of the last render and what loadBrushAtlas said with it (the multipliers as
+        applied to 1). A render with the same brush style and brush size reuses it rather than
+        copying the atlas and building the sheet again. */
+    struct KeptBrushes
+    {
+        bool valid = false;
+        int brushStyle = 0;
+        bool smallBrushes = false;
+        std::unique_ptr<SpriteSheet> sheet;
+        juce::String description;
+        float densityFactor = 1.0f, sizeFactor = 1.0f, pressureFactor = 1.0f, atlasScale = 1.0f;
+    };
+    const KeptBrushes& brushesFor(RenderContext* context);
+
     PhotoSteps photoSteps;
+    KeptBrushes keptBrushes;
     /** The strokes over the underpainting before the relief, and what they were made from. */
     uint64_t unlitKey = 0;
     SxImageRgbaBytes* unlitDrawing = nullptr;
