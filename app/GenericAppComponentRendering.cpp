@@ -64,9 +64,13 @@ void GenericAppComponent::requestPreviewRender(bool showIndicator, const SxRect*
     if (mPreviewThread != nullptr)
     {
         // Only the message thread changes the stack; a layer asking from the worker is answered
-        // by the render under way.
+        // by the render under way. The render under way stops at its next step: its picture
+        // would not be shown, and the next one starts as soon as it has.
         if (juce::MessageManager::existsAndIsCurrentThread())
+        {
             mPreviewPending = true;
+            mLayerManager->cancelRender();
+        }
         return;
     }
 

@@ -7,6 +7,7 @@
 #include "foundation/SxPropertySet.h"
 #include "widgets/SxKitInterfaces.h"
 
+#include <atomic>
 #include <memory>
 
 class Layer;
@@ -94,6 +95,13 @@ public:
         take true: the caller owns it (one reference). Null for an empty stack. */
     virtual SxImageRgbaBytes* renderStack(const SxRect* region, bool regionRequestFlag, bool take);
 
+    /** Asks the render under way (any thread may ask) to stop at its next step because a newer one
+        will replace its picture: renderStack renders no further layer, leaves the layer it was in
+        dirty and returns what it has. Each renderStack starts uncancelled. */
+    void cancelRender() noexcept { renderCancelled = true; }
+    /** For layers with long renders, to check between their steps. */
+    bool isRenderCancelled() const noexcept { return renderCancelled; }
+
     //==============================================================================================
     // Placing and removing layers (each takes ownership of what it inserts and sets its manager).
 
@@ -154,6 +162,7 @@ private:
 
     juce::Array<Layer*> layers;
     std::unique_ptr<RenderContext> pendingRenderContext;
+    std::atomic<bool> renderCancelled{false};
 };
 
 /** A new set restored from the XML text stored under key; empty when there is none or it does not

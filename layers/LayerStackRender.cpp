@@ -15,6 +15,7 @@ bool rendersThisTime(Layer& layer)
 
 SxImageRgbaBytes* LayerManager::renderStack(const SxRect* region, bool regionRequestFlag, bool take)
 {
+    renderCancelled = false;
     RenderContext context;
     // A manager without a listener renders at scale 1 rather than not at all.
     context.renderScale = listener != nullptr ? listener->getRenderScale() : 1.0f;
@@ -48,9 +49,14 @@ SxImageRgbaBytes* LayerManager::renderStack(const SxRect* region, bool regionReq
         Layer& layer = *layers[i];
         layer.renderContext = context;
         const bool rendered = i == 0 || rendersThisTime(layer);
+        if (rendered && renderCancelled)
+            break;
         if (rendered)
         {
             SxImageRgbaBytes* image = layer.renderIfNeeded(&context);
+            if (renderCancelled)
+                layer.dirty = true; // it may have stopped part way
+
             context.inputImage = image;
             lastRendered = i;
             if (i == 0)
@@ -67,9 +73,9 @@ SxImageRgbaBytes* LayerManager::renderStack(const SxRect* region, bool regionReq
         }
     }
 
-    if (anyFinishing)
+    if (anyFinishing && !renderCancelled)
     {
-        for (int i = 1; i < count; ++i)
+        for (int i = 1; i < count && !renderCancelled; ++i)
         {
             Layer& layer = *layers[i];
             const bool rendered = rendersThisTime(layer);

@@ -367,17 +367,23 @@ void PastelEffect::render(RenderContext* context)
     const float s = context->renderScale;
     std::lock_guard<std::recursive_mutex> gpu(gpuRenderLock);
 
-    // However the render ends, the smoothing must not outlive the images it reads.
-    struct SmoothingJoin
+    // However the render ends, the smoothing must not outlive the images it reads, and the GL
+    // context is left unbound from this thread.
+    struct RenderEnd
     {
         PhotoSteps& steps;
-        ~SmoothingJoin()
+        ~RenderEnd()
         {
             if (steps.pendingUnderpainting.valid())
                 steps.pendingUnderpainting.wait();
+            GfxOpenGLESContext::releaseAll();
         }
-    } smoothingJoin{photoSteps};
+    } renderEnd{photoSteps};
     PhotoSteps& steps = preparePhotoSteps(context, 0.75f, true);
+    // A newer render replaces this one: the kept photo steps serve it, the strokes would not.
+    const auto cancelled = [this] { return manager != nullptr && manager->isRenderCancelled(); };
+    if (cancelled())
+        return;
 
     float grainScale = 0.5f, grainStrength = 0.9f;
     SxOwned<SxImageAlphaByte> grain(getPaperGrain(grainScale, grainStrength));
@@ -437,6 +443,8 @@ void PastelEffect::render(RenderContext* context)
         SpriteSheet& sheet = *brushes.sheet;
         ChalkSpriteBatch batch;
         layStrokes(sheet, steps.sources, steps.width, steps.height, settings, batch);
+        if (cancelled())
+            return;
         const SxImageRgbaBytes& underpainting = steps.finishedUnderpainting(lastReport.underpaintingWait);
         bool drawnOk = false;
         if (!batch.list.empty())
@@ -475,5 +483,4 @@ void PastelEffect::render(RenderContext* context)
     adoptEffectImage(picture.release());
     if (context->lowMemory)
         releaseKeptSteps(); // a full-size render happens once: its steps would only hold memory
-    GfxOpenGLESContext::releaseAll();
 }

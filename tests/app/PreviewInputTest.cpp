@@ -124,3 +124,56 @@ TEST(PreviewInput, ASliderReleasedDuringARenderIsTakenAndShownByTheNextPreview)
     EXPECT_EQ(component.getDocumentView()->getDocumentImage(), component.getLastComposite());
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
+
+TEST(PreviewInput, ASliderReleasedDuringARenderStopsItBeforeTheLayersAboveAndTheNextShowsTheChange)
+{
+    shell_test::ProgramWithPhoto program;
+    ASSERT_TRUE(program.start());
+    auto& component = program.running.component();
+    auto* manager = component.getLayerManager();
+    PastelEffect* pastel = nullptr;
+    for (auto* layer : manager->getLayers())
+        if (auto* found = dynamic_cast<PastelEffect*>(layer))
+            pastel = found;
+    ASSERT_NE(pastel, nullptr);
+    SxSliderBase* slider = findSliderOf(*component.getEffectControlComponent(), *pastel, sizeof(PastelEffect));
+    ASSERT_NE(slider, nullptr);
+    // The gate holds the render below the pastel; the layer on top notes each render that got that far.
+    auto* gate = new GateLayer(slider->getValuePointer());
+    manager->insertLayerBefore(gate, pastel);
+    auto* top = new GateLayer(slider->getValuePointer());
+    manager->appendLayer(top);
+
+    app_test::WindowMouse mouse(program.running.window());
+    const int y = slider->getHeight() / 2;
+    auto releaseAt = [&](double fraction)
+    {
+        const juce::Point<int> at(juce::roundToInt(slider->getWidth() * fraction), y);
+        mouse.press(*slider, at);
+        mouse.release(*slider, at);
+    };
+
+    // Whatever the new layers set off is over before the test starts counting.
+    ASSERT_TRUE(shell_test::waitForPreview(component));
+    const auto gateBefore = gate->renders().size();
+    gate->setOpen(false);
+    gate->dirty = true; // the pastel's change leaves the layers below it clean
+    releaseAt(0.2);
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return gate->renders().size() == gateBefore + 1; }));
+    const auto topBefore = top->renders().size();
+
+    releaseAt(0.8);
+    const float second = *slider->getValuePointer();
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return manager->isRenderCancelled(); }))
+        << "the render under way is asked to stop";
+
+    gate->setOpen(true);
+    ASSERT_TRUE(shell_test::waitForPreview(component));
+    EXPECT_EQ(gate->renders().size(), gateBefore + 2) << "the held render and the one after it";
+    const auto topRenders = top->renders();
+    ASSERT_EQ(topRenders.size(), topBefore + 1) << "the held render stopped below the pastel";
+    EXPECT_EQ(topRenders.back(), second);
+    EXPECT_FALSE(component.isRenderInProgress());
+    ASSERT_NE(component.getLastComposite(), nullptr);
+    EXPECT_EQ(component.getDocumentView()->getDocumentImage(), component.getLastComposite());
+}

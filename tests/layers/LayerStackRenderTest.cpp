@@ -242,3 +242,45 @@ TEST(LayerStackRender, ALayerThatHandsItsInputOnNeverLosesItNorGivesItAway)
     EXPECT_TRUE(taken->equals(*lower->outputImage));
     EXPECT_NE(passThrough->outputImage, nullptr);
 }
+
+namespace
+{
+/** Asks its manager, while it renders, to cancel the render under way: as the application does
+    when a slider moves during a preview. */
+class CancellingLayer : public CountingLayer
+{
+public:
+    void render(RenderContext* context) override
+    {
+        CountingLayer::render(context);
+        if (cancelsNextRender)
+            manager->cancelRender();
+        cancelsNextRender = false;
+    }
+    bool cancelsNextRender = true;
+};
+} // namespace
+
+TEST(LayerStackRender, ACancelledRenderStopsAfterTheLayerItWasInAndLeavesItDirty)
+{
+    StackFixture stack;
+    auto* lower = stack.append();
+    auto* cancelling = stack.append<CancellingLayer>();
+    auto* upper = stack.append();
+    stack.manager.renderStack(nullptr, false, false);
+    EXPECT_EQ(lower->renders, 1);
+    EXPECT_EQ(cancelling->renders, 1);
+    EXPECT_EQ(upper->renders, 0) << "nothing above the layer that was rendering when the cancel came";
+    EXPECT_TRUE(cancelling->dirty) << "it may have stopped part way";
+    EXPECT_TRUE(stack.manager.isRenderCancelled());
+
+    // The next render starts uncancelled and brings up to date what the cancelled one left.
+    SxImageRgbaBytes* result = stack.manager.renderStack(nullptr, false, false);
+    EXPECT_FALSE(stack.manager.isRenderCancelled());
+    EXPECT_EQ(lower->renders, 1) << "kept";
+    EXPECT_EQ(cancelling->renders, 2);
+    EXPECT_EQ(upper->renders, 1);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result, upper->outputImage);
+    EXPECT_EQ(redAt(*result, 0, 0), 10 + 3);
+}

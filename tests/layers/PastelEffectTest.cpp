@@ -519,6 +519,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<KeptStepsCase>& info)
     { return juce::String(info.param.change).removeCharacters(" ").toStdString(); });
 
+TEST(PastelEffect, ACancelledRenderStopsBeforeTheStrokesAndTheNextKeepsThePhotosSteps)
+{
+    ImageRef photo = makeTestPhoto(240, 180);
+    PaperSettingsStack stack(0, 0.4f, 0.5f);
+    auto* pastel = new PastelEffect();
+    fixParameters(*pastel, 8.0f);
+    stack.manager.appendLayer(pastel);
+
+    LayerManager replaced; // a manager whose render under way a newer one replaces
+    replaced.cancelRender();
+    pastel->manager = &replaced;
+    RenderContext context = contextFor(*photo);
+    pastel->renderIfNeeded(&context);
+    EXPECT_EQ(pastel->lastReport.spriteCount, 0) << "no strokes laid";
+    EXPECT_EQ(pastel->lastReport.spriteDrawing, 0.0) << "nor drawn";
+    pastel->manager = &stack.manager;
+
+    ImageRef again = render(*pastel, *photo);
+    EXPECT_TRUE(pastel->lastReport.reusedPhotoSteps) << "the cancelled render made them for this one";
+    auto* fresh = new PastelEffect();
+    fixParameters(*fresh, 8.0f);
+    stack.manager.appendLayer(fresh);
+    ImageRef expected = render(*fresh, *photo);
+    EXPECT_TRUE(again->equals(*expected));
+}
+
 TEST(PastelEffect, StrokesCoverTheGridInThePhotosColoursOverTheUnderpainting)
 {
     ImageRef photo = makeTestPhoto(640, 480);
