@@ -96,20 +96,27 @@ private:
     int longerSide;
 };
 
-/** Appends the paper layer as a fresh photo of width x height gets it, with fixed choices: canvas
-    paper at its default scale, middle depth, no painted edge. Owned by the manager. */
+/** Gives the paper the benches' fixed choices for a photo of width x height: canvas paper at its
+    default scale, middle depth, no painted edge. */
+inline void applyBenchPaperChoices(CanvasEffectV2& paper, int width, int height)
+{
+    paper.resetToDefaults();
+    paper.canvasStyle = 0;
+    paper.canvasDepth = 0.35f;
+    paper.canvasBlendStrength = 0.5f;
+    paper.strokeSizeStrength = 0.5f;
+    paper.resetEdgePlacement(width, height);
+    paper.edgeImageName = "aNone";
+    paper.publishCanvasSettings();
+}
+
+/** Appends the paper layer as a fresh photo of width x height gets it, with the fixed choices.
+    Owned by the manager. */
 inline CanvasEffectV2* appendBenchPaper(LayerManager& manager, int width, int height)
 {
     auto* paper = new CanvasEffectV2();
     manager.appendLayer(paper);
-    paper->resetToDefaults();
-    paper->canvasStyle = 0;
-    paper->canvasDepth = 0.35f;
-    paper->canvasBlendStrength = 0.5f;
-    paper->strokeSizeStrength = 0.5f;
-    paper->resetEdgePlacement(width, height);
-    paper->edgeImageName = "aNone";
-    paper->publishCanvasSettings();
+    applyBenchPaperChoices(*paper, width, height);
     return paper;
 }
 

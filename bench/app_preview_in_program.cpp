@@ -3,13 +3,18 @@
 // at the default working size, and its worker thread renders the preview that the component then
 // composites and hands to the document view. Timed from openImage, or from the mouse release that
 // ends a drag of the pastel's stroke size slider or of the paper's texture strength slider, until
-// the preview is shown, with the moments between as counters (milliseconds after the start):
+// the preview is shown. The photo opens on the random settings of a fresh document; the sliders move
+// over the fixed paper and pastel of bench/layers_pastel.cpp, so that their times less the stack's
+// there are what the program adds. The moments between are counters (milliseconds after the start):
 //   request_ms  the render thread started          worker_ms  the worker's stack render began
 //   back_ms     its result back on the message thread
 //   shown_ms    the composite handed to the document view (the benchmark's time)
 //   painted_ms  the view's repaint that draws it ended
 //   frame_ms    the window's repaint pass that holds it ended (the picture is on the screen)
 //   renders     stack renders of the worker for the step (more than one: a render started again)
+//   viewPaints, viewPaint_ms  the document view's repaints over the step (the busy box's spinner
+//               sits in it) and the time they took on the message thread
+//   pastel_ms, sprites  the pastel's own steps in the worker's render, and its stroke count
 // Each prints beside G'MIC's pencil sketch of the same photo ("gmic_ms") and the load. Run it alone
 // (the first photo of the process is the cold one) on a display large enough for the window:
 //   xvfb-run -a -s "-screen 0 1920x1200x24" build/bench/bench/tamsor_bench --benchmark_filter=InProgram
@@ -54,7 +59,8 @@ public:
         workerBegan = -1.0;
         workerRenders = 0;
         opened = requested = back = shown = painted = frameEnded = -1.0;
-        shows = 0;
+        shows = viewPaints = 0;
+        viewPaintMs = 0.0;
     }
     double now() const
     {
@@ -76,7 +82,8 @@ public:
     std::atomic<double> workerBegan{-1.0};
     std::atomic<int> workerRenders{0};
     double opened = -1.0, requested = -1.0, back = -1.0, shown = -1.0, painted = -1.0, frameEnded = -1.0;
-    int shows = 0;
+    int shows = 0, viewPaints = 0;
+    double viewPaintMs = 0.0;
 };
 
 /** The moments of one finished step, copied out of the timeline. */
@@ -84,6 +91,10 @@ struct StepTimes
 {
     double opened, requested, worker, back, shown, painted, frame;
     int renders;
+    int viewPaints;
+    double viewPaintMs;
+    double pastelMs;
+    int sprites;
 };
 
 /** The product's component, noting the preview's moments on its timeline. */
@@ -136,7 +147,10 @@ public:
 
     void paint(juce::Graphics& g) override
     {
+        const double began = timeline.now();
         view.paintEntireComponent(g, false);
+        ++timeline.viewPaints;
+        timeline.viewPaintMs += timeline.now() - began;
         if (timeline.shown < 0.0 || timeline.painted >= 0.0)
             return;
         timeline.painted = timeline.now();
@@ -220,8 +234,26 @@ public:
     StepTimes lastStep()
     {
         const auto& t = component().timeline;
-        return {t.opened, t.requested, t.workerBegan.load(), t.back,
-                t.shown,  t.painted,   t.frameEnded,         t.workerRenders.load()};
+        StepTimes step{t.opened,
+                       t.requested,
+                       t.workerBegan.load(),
+                       t.back,
+                       t.shown,
+                       t.painted,
+                       t.frameEnded,
+                       t.workerRenders.load(),
+                       t.viewPaints,
+                       t.viewPaintMs,
+                       -1.0,
+                       0};
+        if (auto* pastel = findLayer<PastelEffect>())
+        {
+            const auto& r = pastel->lastReport;
+            step.pastelMs =
+                r.colourSource + r.directionField + r.underpainting + r.spriteGeneration + r.spriteDrawing + r.relief;
+            step.sprites = r.spriteCount;
+        }
+        return step;
     }
 
     template <typename LayerType> LayerType* findLayer()
@@ -277,10 +309,18 @@ void reportSteps(benchmark::State& state, const std::vector<StepTimes>& steps, c
     state.counters[prefix + "shown_ms"] = medianOf(&StepTimes::shown);
     state.counters[prefix + "painted_ms"] = medianOf(&StepTimes::painted);
     state.counters[prefix + "frame_ms"] = medianOf(&StepTimes::frame);
-    int renders = 0;
+    state.counters[prefix + "viewPaint_ms"] = medianOf(&StepTimes::viewPaintMs);
+    state.counters[prefix + "pastel_ms"] = medianOf(&StepTimes::pastelMs);
+    int renders = 0, viewPaints = 0, sprites = 0;
     for (const auto& step : steps)
+    {
         renders = std::max(renders, step.renders);
+        viewPaints = std::max(viewPaints, step.viewPaints);
+        sprites = std::max(sprites, step.sprites);
+    }
     state.counters[prefix + "renders"] = renders;
+    state.counters[prefix + "viewPaints"] = viewPaints;
+    state.counters[prefix + "sprites"] = sprites;
 }
 
 /** One line per step on stderr, for a person reading the run. */
@@ -288,8 +328,9 @@ void printStep(const char* what, int index, const StepTimes& t)
 {
     std::fprintf(stderr,
                  "  %s %d: opened %.0f  request %.0f  worker %.0f  back %.0f  shown %.0f  painted %.0f  frame %.0f ms, "
-                 "%d render(s)\n",
-                 what, index, t.opened, t.requested, t.worker, t.back, t.shown, t.painted, t.frame, t.renders);
+                 "%d render(s), pastel %.0f ms, %d view paints (%.0f ms)\n",
+                 what, index, t.opened, t.requested, t.worker, t.back, t.shown, t.painted, t.frame, t.renders,
+                 t.pastelMs, t.viewPaints, t.viewPaintMs);
 }
 
 /** Whether the program can start here: it needs an X display. Its updater then asks a closed port,
@@ -306,12 +347,34 @@ bool readyToStart(benchmark::State& state)
     return true;
 }
 
-/** The program started with the bee photo open; false (and the benchmark skipped) when it cannot. */
+/** Gives the paper and the pastel the fixed choices of the stack's own benchmarks
+    (bench/layers_pastel.cpp) instead of the random ones of a fresh document, and waits for that
+    preview: the slider times then compare with the stack's, and what is left is the program's. */
+bool useBenchChoices(RunningProgram& program)
+{
+    auto& component = program.component();
+    auto* paper = program.findLayer<CanvasEffectV2>();
+    auto* pastel = program.findLayer<PastelEffect>();
+    auto* working = component.getWorkingImage();
+    if (paper == nullptr || pastel == nullptr || working == nullptr)
+        return false;
+    effect_bench::applyBenchPaperChoices(*paper, working->width, working->height);
+    effect_bench::resetBenchMedium(pastel);
+    paper->updateControls();
+    pastel->updateControls();
+    component.getLayerManager()->markAllDirty();
+    component.timeline.begin();
+    component.invalidatePreview();
+    return program.waitUntilShownAndQuiet();
+}
+
+/** The program started with the bee photo open and the benches' fixed choices; false (and the benchmark skipped) when
+ * it cannot. */
 bool startWithPhoto(benchmark::State& state, RunningProgram& program)
 {
     if (!program.started)
         state.SkipWithError("the program did not start");
-    else if (!program.open(program.bee))
+    else if (!program.open(program.bee) || !useBenchChoices(program))
         state.SkipWithError("the photo's preview never showed");
     return program.started && !state.error_occurred();
 }
