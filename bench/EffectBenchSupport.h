@@ -28,12 +28,11 @@ public:
     juce::String getAppName() const override { return "Tamsor"; }
 };
 
-/** The bee photo enlarged to width x height (a generated picture when the photos are missing). New
-    image; the caller holds its reference. */
-inline SxImageRgbaBytes* makeLargePhoto(int width, int height)
+/** A sample photo (the bee unless named) enlarged to width x height (a generated picture when the
+    photos are missing). New image; the caller holds its reference. */
+inline SxImageRgbaBytes* makeLargePhoto(int width, int height, const char* photoName = "animal-bee-2mp.jpg")
 {
-    const juce::Image image =
-        juce::ImageFileFormat::loadFrom(juce::File(TAMSOR_PHOTOS_DIR).getChildFile("animal-bee-2mp.jpg"));
+    const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(TAMSOR_PHOTOS_DIR).getChildFile(photoName));
     SxImageRgbaBytes* photo = image.isValid() ? new SxImageRgbaBytes(image) : new SxImageRgbaBytes(640, 480);
     if (!image.isValid())
         for (int y = 0; y < photo->height; ++y)
@@ -41,6 +40,21 @@ inline SxImageRgbaBytes* makeLargePhoto(int width, int height)
                 photo->setPixel(sxPackColour(255, uint8_t(x * 255 / 640), uint8_t(y * 255 / 480), 128), x, y);
     photo->resize(width, height, SxInterpolationMethod::bilinear);
     return photo;
+}
+
+/** Writes makeLargePhoto's picture to `file` as a JPEG of quality 0.95. */
+inline void writeLargePhotoJpeg(const juce::File& file, int width, int height,
+                                const char* photoName = "animal-bee-2mp.jpg")
+{
+    SxImageRgbaBytes* photo = makeLargePhoto(width, height, photoName);
+    {
+        file.deleteFile();
+        juce::FileOutputStream stream(file);
+        juce::JPEGImageFormat jpeg;
+        jpeg.setQuality(0.95f);
+        jpeg.writeImageToStream(photo->createJuceImage(), stream);
+    }
+    photo->release();
 }
 
 /** A temporary folder holding the photo enlarged to width x height as "photo.jpg" (quality 0.95),
@@ -53,14 +67,7 @@ struct GmicInputFolder
     GmicInputFolder(int width, int height)
     {
         folder.createDirectory();
-        SxImageRgbaBytes* photo = makeLargePhoto(width, height);
-        {
-            juce::FileOutputStream stream(input);
-            juce::JPEGImageFormat jpeg;
-            jpeg.setQuality(0.95f);
-            jpeg.writeImageToStream(photo->createJuceImage(), stream);
-        }
-        photo->release();
+        writeLargePhotoJpeg(input, width, height);
     }
     ~GmicInputFolder() { folder.deleteRecursively(); }
 
@@ -89,20 +96,27 @@ private:
     int longerSide;
 };
 
-/** Appends the paper layer as a fresh photo of width x height gets it, with fixed choices: canvas
-    paper at its default scale, middle depth, no painted edge. Owned by the manager. */
+/** Gives the paper the benches' fixed choices for a photo of width x height: canvas paper at its
+    default scale, middle depth, no painted edge. */
+inline void applyBenchPaperChoices(CanvasEffectV2& paper, int width, int height)
+{
+    paper.resetToDefaults();
+    paper.canvasStyle = 0;
+    paper.canvasDepth = 0.35f;
+    paper.canvasBlendStrength = 0.5f;
+    paper.strokeSizeStrength = 0.5f;
+    paper.resetEdgePlacement(width, height);
+    paper.edgeImageName = "aNone";
+    paper.publishCanvasSettings();
+}
+
+/** Appends the paper layer as a fresh photo of width x height gets it, with the fixed choices.
+    Owned by the manager. */
 inline CanvasEffectV2* appendBenchPaper(LayerManager& manager, int width, int height)
 {
     auto* paper = new CanvasEffectV2();
     manager.appendLayer(paper);
-    paper->resetToDefaults();
-    paper->canvasStyle = 0;
-    paper->canvasDepth = 0.35f;
-    paper->canvasBlendStrength = 0.5f;
-    paper->strokeSizeStrength = 0.5f;
-    paper->resetEdgePlacement(width, height);
-    paper->edgeImageName = "aNone";
-    paper->publishCanvasSettings();
+    applyBenchPaperChoices(*paper, width, height);
     return paper;
 }
 

@@ -10,7 +10,7 @@
 #include "foundation/SxAppDelegate.h"
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxImageRgbaBytes.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/InProcessApp.h"
 #include "tests/support/WidgetTestWindow.h"
 #include "widgets/SxBorderComponents.h"
 #include "widgets/SxScroller.h"
@@ -31,55 +31,7 @@ struct TamsorNames : SxAppDelegate
     juce::String getAppName() const override { return "Tamsor"; }
 };
 
-/** Points the settings, data and runtime folders of this process into a scratch folder, and
-    restores the previous values when it goes. */
-class ScratchUserFolders
-{
-public:
-    ScratchUserFolders()
-    {
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
-        {
-            const char* value = std::getenv(name);
-            saved.push_back({name, value != nullptr ? value : "", value != nullptr});
-        }
-        // Not HOME's ".config": the program must follow XDG_CONFIG_HOME.
-        config = scratch.file("config");
-        runtime = scratch.file("runtime");
-        config.createDirectory();
-        runtime.createDirectory();
-        scratch.file("data").createDirectory();
-        setenv("HOME", scratch.folder.getFullPathName().toRawUTF8(), 1);
-        setenv("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
-        setenv("XDG_DATA_HOME", scratch.file("data").getFullPathName().toRawUTF8(), 1);
-        setenv("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScratchUserFolders()
-    {
-        for (const auto& entry : saved)
-        {
-            if (entry.wasSet)
-                setenv(entry.name, entry.value.c_str(), 1);
-            else
-                unsetenv(entry.name);
-        }
-    }
-
-    juce::File settingsFile() const { return config.getChildFile("Tamsor").getChildFile("Tamsor.plist"); }
-
-    test_support::TempFolder scratch;
-    juce::File config, runtime;
-
-private:
-    struct Saved
-    {
-        const char* name;
-        std::string value;
-        bool wasSet;
-    };
-    std::vector<Saved> saved;
-};
+using test_support::ScratchUserFolders;
 
 /** The product component, recording the pictures and projects it was asked to open. */
 class RecordingComponent : public TamsorAppComponent
@@ -182,47 +134,7 @@ struct RealOpens
     ~RealOpens() { RecordingComponent::opensForReal = false; }
 };
 
-/** Mouse events through the main window's peer, as the system would send them. */
-class WindowMouse
-{
-public:
-    explicit WindowMouse(juce::Component& window) : mWindow(window)
-    {
-        test_support::movePointerAway(*mWindow.getPeer(), mTime);
-    }
-
-    void press(juce::Component& target, juce::Point<int> local) { send(at(target, local), true); }
-    void dragTo(juce::Component& target, juce::Point<int> local) { send(at(target, local), true); }
-    void release(juce::Component& target, juce::Point<int> local) { send(at(target, local), false); }
-    void click(juce::Component& target)
-    {
-        const auto centre = target.getLocalBounds().getCentre();
-        press(target, centre);
-        release(target, centre);
-        // What the click posted arrives even when the machine is too busy to turn the loop often.
-        test_support::flushMessages();
-        widgets_test::pump(100);
-    }
-
-private:
-    juce::Point<float> at(juce::Component& target, juce::Point<int> local)
-    {
-        return mWindow.getLocalPoint(&target, local).toFloat();
-    }
-    void send(juce::Point<float> position, bool down)
-    {
-        // Event times follow the clock: the framework reads a press whose time lies far behind the
-        // last event's as a new gesture.
-        mTime = std::max(mTime + 20, juce::Time::currentTimeMillis());
-        mWindow.getPeer()->handleMouseEvent(
-            juce::MouseInputSource::InputSourceType::mouse, position,
-            down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
-            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, mTime);
-    }
-
-    juce::Component& mWindow;
-    juce::int64 mTime = juce::Time::currentTimeMillis();
-};
+using test_support::WindowMouse;
 
 class RecordingApp : public TamsorApp
 {
@@ -251,41 +163,12 @@ inline juce::File writeTestPhoto(const juce::File& file, int width, int height)
     return file;
 }
 
-/** The application started as the framework would start it, then shut down and deleted. */
-class RunningApp
+/** The application with the recording component, started as the framework would start it. */
+class RunningApp : public test_support::InProcessApp<RecordingApp>
 {
 public:
-    explicit RunningApp(const juce::String& commandLine = {})
-    {
-        widgets_test::ensureWindowManagerAtoms();
-        // As in the program: the framework then knows it runs a standalone application.
-        juce::JUCEApplicationBase::createInstance = &createApplication;
-        app = std::make_unique<RecordingApp>();
-        app->initialise(commandLine);
-    }
-
-    ~RunningApp()
-    {
-        app->shutdown();
-        app.reset();
-    }
-
-    /** Runs the message loop until start-up has completed (the right column slid in). */
-    bool waitForStartUp()
-    {
-        return widgets_test::pumpUntil(
-            [this]
-            {
-                auto* column = component().getEffectControlComponent();
-                return column != nullptr && column->getRight() == component().getWidth();
-            },
-            30000);
-    }
-
-    HalvMainWindow& window() { return *app->getMainWindow(); }
+    using InProcessApp::InProcessApp;
     RecordingComponent& component() { return *dynamic_cast<RecordingComponent*>(app->getAppComponent()); }
-
-    std::unique_ptr<RecordingApp> app;
 };
 /** Puts one fixed picture on every thumbnail of the browser's row, as a rendered preview would:
     pictures of the browser's layout then do not change with what the effects draw. */

@@ -1,5 +1,5 @@
 #pragma once
-// A scratch folder for tests that read and write files.
+// A scratch folder for tests and benchmarks that read and write files.
 #include <juce_core/juce_core.h>
 
 namespace test_support
@@ -8,8 +8,8 @@ namespace test_support
     side never share one), deleted with everything in it when the object goes. */
 struct TempFolder
 {
-    TempFolder();
-    ~TempFolder();
+    TempFolder() : folder(juce::File::createTempFile("tamsor-test")) { folder.createDirectory(); }
+    ~TempFolder() { folder.deleteRecursively(); }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 

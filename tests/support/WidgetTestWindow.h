@@ -3,6 +3,7 @@
 // test stand-in for the application component.
 #include "tests/support/KnownInputState.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/WindowManagerAtoms.h"
 #include "widgets/GenericImageList.h"
 #include "widgets/SxAppHost.h"
 #include "widgets/SxLayoutComponent.h"
@@ -60,8 +61,7 @@ inline bool answerAlert(juce::AlertWindow& alert, const juce::String& caption)
     return false;
 }
 
-/** Makes the X atoms a window manager would have made; call before the first window opens. */
-void ensureWindowManagerAtoms();
+using test_support::ensureWindowManagerAtoms;
 
 /** A window on the desktop holding `root`; mouse events go through its peer like real ones. */
 class TestWindow

@@ -1,8 +1,8 @@
-#include "tests/support/WidgetTestWindow.h"
+#include "tests/support/WindowManagerAtoms.h"
 
 #include <X11/Xlib.h>
 
-namespace widgets_test
+namespace test_support
 {
 void ensureWindowManagerAtoms()
 {
@@ -58,10 +58,10 @@ void ensureWindowManagerAtoms()
     }();
     (void)opened;
 }
-} // namespace widgets_test
+} // namespace test_support
 
 namespace
 {
-// The framework looks the atoms up once, when it starts, before any test runs.
-const bool atomsMadeBeforeTheFrameworkStarts = (widgets_test::ensureWindowManagerAtoms(), true);
+// The framework looks the atoms up once, when it starts, before any test or benchmark runs.
+const bool atomsMadeBeforeTheFrameworkStarts = (test_support::ensureWindowManagerAtoms(), true);
 } // namespace
