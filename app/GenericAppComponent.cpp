@@ -53,6 +53,7 @@ GenericAppComponent::GenericAppComponent()
 
 GenericAppComponent::~GenericAppComponent()
 {
+    mRendererWarmUp.reset(); // its layers call back into this component
     // The update checker's threads and dialogs end first: its shut-down request may be on its way.
     for (auto* thread : {mInitUpdaterThread.get(), mCheckForUpdatesThread.get()})
         if (thread != nullptr)
@@ -256,6 +257,12 @@ void GenericAppComponent::initializeComplete()
         startTimer(reloadHostImageTimer, 325);
     }
 
+    if (!exchangesPixelsWithHost() && mWorkingImage == nullptr && warmsUpRenderers() && isLayerBased())
+    {
+        mRendererWarmUp = std::make_unique<RendererWarmUpThread>(getFreshDocumentPrototypes(), this);
+        mRendererWarmUp->startThread(juce::Thread::Priority::low);
+    }
+
     // Only once it is known that a person is there: an automated run, like an editor's replay of
     // recorded settings, has nobody to answer the updater's questions, and a question left open
     // kept the run from ending.
@@ -279,6 +286,7 @@ juce::File GenericAppComponent::getHandOverImageFile()
 
 void GenericAppComponent::shutDown()
 {
+    mRendererWarmUp.reset();
     stopPresetPreviewRendering();
 }
 

@@ -50,6 +50,7 @@ class SxLabel;
 class SxMainTabController;
 class SxRoundRectangleButton;
 class RenderThread;
+class RendererWarmUpThread;
 class SxImageAlphaByte;
 class SxImageRgbaBytes;
 class SxTabSegmentController;
@@ -181,6 +182,14 @@ public:
     /** True unless the one-shot flag of skipNextRenderIndicator is set; clears it. */
     virtual bool consumeFirstRenderFlag() { return !std::exchange(mSkipNextRenderIndicator, false); }
     virtual bool rendersPresetPreviews() const { return false; }
+    /** Whether the start renders a fresh document's stack once on a small picture of its own (see
+        RendererWarmUpThread), so that the first photo's preview does not wait for the renderers'
+        set-up. */
+    virtual bool warmsUpRenderers() const { return true; }
+    /** The prototypes of the layers a fresh document gets, bottom first: effect 0 of the current
+        category. */
+    virtual juce::Array<Layer*> getFreshDocumentPrototypes();
+    RendererWarmUpThread* getRendererWarmUp() const { return mRendererWarmUp.get(); }
     /** Stops the preset thumbnail thread, waiting without limit, and deletes it. */
     void stopPresetPreviewRendering();
     /** Stops and deletes the thread, then starts a new pass over the current preset list. */
@@ -736,6 +745,7 @@ private:
     bool mRenderInProgress = false;
     bool mRendersSuppressed = false;
     std::unique_ptr<RenderThread> mPreviewThread;
+    std::unique_ptr<RendererWarmUpThread> mRendererWarmUp;
     /** Set when a change asked for a preview while one was rendering: another follows it. */
     bool mPreviewPending = false;
     juce::uint32 mRenderStartTime = 0;

@@ -1,6 +1,7 @@
 // Opening a picture into the document, the document set-up that rebuilds the layer stack on it,
 // drops on the window, and saving the full-resolution picture.
 #include "app/GenericAppComponent.h"
+#include "app/RenderThreads.h"
 
 #include "app/FileDialogTypes.h"
 #include "app/QuitApplication.h"
@@ -171,6 +172,8 @@ void GenericAppComponent::removeAllLayersAndPicture()
 
 void GenericAppComponent::replaceSourceImage(SxImageRgbaBytes* source)
 {
+    // What the warm-up made stays made; the photo's preview need not share the processor with it.
+    mRendererWarmUp.reset();
     mCropRect = SxRect(0.0f, 0.0f, 0.0f, 0.0f);
     mCropMode = 0;
     closeCropPanel();

@@ -33,6 +33,14 @@ Layer* GenericAppComponent::createLayer(Layer* prototype)
     return layer;
 }
 
+juce::Array<Layer*> GenericAppComponent::getFreshDocumentPrototypes()
+{
+    juce::Array<Layer*> prototypes;
+    if (auto* category = mEffectList.current(); category != nullptr && !category->effects.isEmpty())
+        prototypes.add(category->effects.getFirst());
+    return prototypes;
+}
+
 Layer* GenericAppComponent::installEffectLayer(Layer* prototype, bool renderNow)
 {
     if (mLayerManager == nullptr || prototype == nullptr)

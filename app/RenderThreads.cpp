@@ -2,6 +2,7 @@
 
 #include "app/GenericAppComponent.h"
 #include "foundation/SxImageRgbaBytes.h"
+#include "layers/Layer.h"
 #include "layers/LayerManager.h"
 #include "layers/StaticImageLayer.h"
 
@@ -54,4 +55,51 @@ void RenderHiResActivityThread::run()
     mManager.lowMemory = false;
     imageLayer->picture = mOwner.getWorkingImage();
     mOwner.setLastComposite(mManager.renderStack(nullptr, false, false));
+}
+
+RendererWarmUpThread::RendererWarmUpThread(const juce::Array<Layer*>& prototypes, LayerCallback* callback)
+    : juce::Thread("Preparing renderers"), mPicture(new SxImageRgbaBytes(384, 256))
+{
+    // Tones and edges, so that every step (direction field, strokes, relief) has work to do.
+    for (int y = 0; y < mPicture->height; ++y)
+        for (int x = 0; x < mPicture->width; ++x)
+        {
+            const bool disc = (x - 190) * (x - 190) + (y - 130) * (y - 130) < 70 * 70;
+            mPicture->setPixel(sxPackColour(255, uint8_t(disc ? 230 : x * 255 / mPicture->width),
+                                            uint8_t(disc ? 120 : y * 255 / mPicture->height), uint8_t(disc ? 40 : 160)),
+                               x, y);
+        }
+    auto* imageLayer = new StaticImageLayer();
+    imageLayer->picture = mPicture.get();
+    mStack.appendLayer(imageLayer);
+    for (auto* prototype : prototypes)
+    {
+        Layer* layer = prototype->createInstance();
+        layer->resetToDefaults();
+        layer->layerCallback = callback;
+        mStack.appendLayer(layer);
+        layer->sourceImageChanged(mPicture.get(), 0);
+    }
+}
+
+RendererWarmUpThread::~RendererWarmUpThread()
+{
+    signalThreadShouldExit();
+    mStack.cancelRender();
+    stopThread(-1);
+}
+
+void RendererWarmUpThread::run()
+{
+    if (threadShouldExit())
+        return;
+    try
+    {
+        mStack.renderStack(nullptr, false, false);
+    }
+    catch (const std::exception& failure)
+    {
+        // Only time is lost: the first preview makes what this did not.
+        juce::Logger::writeToLog(juce::String("Preparing the renderers: ") + failure.what());
+    }
 }

@@ -1,14 +1,18 @@
 #pragma once
 // The workers that render the layer stack: the preview's RenderThread, which posts its completion
-// back to the message thread, and the modal full-resolution render.
+// back to the message thread, the modal full-resolution render, and the warm-up at start.
 #include "app/ThreadedActivityWindow.h"
+#include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxRect.h"
+#include "foundation/SxSmartPtr.h"
+
+#include "layers/LayerManager.h"
 
 #include <juce_events/juce_events.h>
 
 class GenericAppComponent;
-class LayerManager;
-class SxImageRgbaBytes;
+class Layer;
+class LayerCallback;
 
 /** Renders the requested region of the stack once ("Rendering..."), then posts a
     RenderPreviewCompleteMessage. The component creates, starts, joins and deletes it; at most one
@@ -59,4 +63,23 @@ public:
 private:
     LayerManager& mManager;
     GenericAppComponent& mOwner;
+};
+
+/** Renders once, on a small picture of its own, the stack a new photo gets (new layers made from
+    the prototypes, at their defaults), so that the first preview finds the GPU context, its
+    programs and the decoded papers and brushes ready instead of making them. Deleting it cancels
+    the render at its next step and joins. */
+class RendererWarmUpThread : public juce::Thread
+{
+public:
+    RendererWarmUpThread(const juce::Array<Layer*>& prototypes, LayerCallback* callback);
+    ~RendererWarmUpThread() override;
+
+    void run() override;
+
+    const LayerManager& getStack() const { return mStack; }
+
+private:
+    SxOwned<SxImageRgbaBytes> mPicture; // before the stack, which draws from it, so it goes last
+    LayerManager mStack;
 };

@@ -88,17 +88,27 @@ void TamsorAppComponent::registerEffects()
     add(new SignatureLayer(), true); // always the last
 }
 
+Layer* TamsorAppComponent::paperPrototype()
+{
+    for (auto* prototype : getLayerPrototypes())
+        if (layerClassName(*prototype) == "CanvasEffectV2")
+            return prototype;
+    return nullptr;
+}
+
+juce::Array<Layer*> TamsorAppComponent::getFreshDocumentPrototypes()
+{
+    juce::Array<Layer*> prototypes = GenericAppComponentLayers::getFreshDocumentPrototypes();
+    if (auto* paper = paperPrototype())
+        prototypes.insert(0, paper);
+    return prototypes;
+}
+
 void TamsorAppComponent::resetToDefaultEffect()
 {
     // The paper goes first; until its class is registered the drawing has no paper layer.
-    for (auto* prototype : getLayerPrototypes())
-    {
-        if (layerClassName(*prototype) == "CanvasEffectV2")
-        {
-            installEffectLayer(prototype, false);
-            break;
-        }
-    }
+    if (auto* paper = paperPrototype())
+        installEffectLayer(paper, false);
     selectEffect(0, false);
     if (getLayerManager() != nullptr)
         getLayerManager()->markAllDirty();

@@ -47,6 +47,8 @@ public:
 
     /** The paper (when registered) under effect 0 of the list, rendered. */
     void resetToDefaultEffect() override;
+    /** The paper, then the first listed medium. */
+    juce::Array<Layer*> getFreshDocumentPrototypes() override;
     /** Refuses with the "No Effect Layer" alert when no effect layer is visible; else saves. */
     void saveImage() override;
     /** The whole drawing goes back: the editor keeps what lies outside its selection itself. */
@@ -60,6 +62,9 @@ public:
     juce::File getPresetRoot() const;
 
 private:
+    /** The registered paper prototype; null until its class is registered. */
+    static Layer* paperPrototype();
+
     /** The effect prototypes registered at start-up; they live as long as this component. */
     juce::OwnedArray<Layer> mPrototypes;
 };

@@ -15,11 +15,13 @@
 //   viewPaints, viewPaint_ms  the document view's repaints over the step (the busy box's spinner
 //               sits in it) and the time they took on the message thread
 //   pastel_ms, sprites  the pastel's own steps in the worker's render, and its stroke count
-// Each prints beside G'MIC's pencil sketch of the same photo ("gmic_ms") and the load. Run it alone
+// Each prints beside G'MIC's pencil sketch of the same photo ("gmic_ms") and the load. The first photo
+// opens after the start's warm-up of the renderers has ended, as it would for a person. Run it alone
 // (the first photo of the process is the cold one) on a display large enough for the window:
 //   xvfb-run -a -s "-screen 0 1920x1200x24" build/bench/bench/tamsor_bench --benchmark_filter=InProgram
 #include "EffectBenchSupport.h"
 #include "GuiBenchSupport.h"
+#include "app/RenderThreads.h"
 #include "app/TamsorAppComponent.h"
 #include "app/layerpanel/LayerController.h"
 #include "app/layerpanel/LayerItem.h"
@@ -189,6 +191,16 @@ public:
         if (started)
             component().getDocumentView()->setCachedComponentImage(
                 new PaintWatch(*component().getDocumentView(), component().timeline));
+        // A person takes seconds to pick the first photo: the start's warm-up of the renderers
+        // has ended by then.
+        if (started)
+            test_support::pumpUntil(
+                [this]
+                {
+                    auto* warmUp = component().getRendererWarmUp();
+                    return warmUp != nullptr && !warmUp->isThreadRunning();
+                },
+                stepTimeoutMs);
     }
     ~RunningProgram()
     {

@@ -101,6 +101,9 @@ public:
     /** Set by tests of the preset thumbnail renderer: the product's gate is opened. */
     bool rendersPresetPreviews() const override { return rendersPresetPreviewsForTests; }
     static inline bool rendersPresetPreviewsForTests = false;
+    /** Off: each test opens its own photo at once, and the warm-up would only share the processor. */
+    bool warmsUpRenderers() const override { return warmsUpRenderersForTests; }
+    static inline bool warmsUpRenderersForTests = false;
     void noteWrite(const juce::String& what)
     {
         const juce::ScopedLock lock(writeLock);
