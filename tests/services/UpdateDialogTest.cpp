@@ -242,8 +242,9 @@ TEST_F(DialogFixture, ControlsThatGrowAfterTheDialogSettledGetTheirRoomAroundThe
     const auto after = waitForView(
         [&](const DialogView& v)
         { return v.settled && v.bounds.height > before.bounds.height && updater_test::controlsHaveTheirSizes(v); });
-    EXPECT_TRUE(after.settled) << "dialog at " << updater_test::describe(after.bounds) << ", before at "
-                               << updater_test::describe(before.bounds);
+    EXPECT_TRUE(after.settled);
+    EXPECT_GT(after.bounds.height, before.bounds.height) << "dialog at " << updater_test::describe(after.bounds)
+                                                         << ", before at " << updater_test::describe(before.bounds);
     updater_test::expectReadableLayout(after);
     const auto centre = [](const UITesting::ScreenRect& r)
     { return std::make_pair(r.x + r.width / 2, r.y + r.height / 2); };
