@@ -50,6 +50,10 @@ xvfb_pid=$private_display_pid
 
 # The software GPU would start a thread per core in every test process; tests run side by side.
 export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
+# There is no session bus here: GTK's accessibility bridge would have libdbus start one, forking the
+# many-threaded test program, and a child forked while another thread holds the sanitizer's
+# allocator lock waits for it forever, and with it the update dialogs' thread.
+export NO_AT_BRIDGE=1
 # Leak detection is on: only system libraries we do not own are suppressed (tests/lsan.supp).
 # The sanitizer's own record of dynamically loaded libraries' thread-local blocks guesses their
 # sizes from a header this C library no longer writes; when a block lands on the guessed offset the

@@ -29,10 +29,14 @@
 #include <wx/translation.h>
 #include <wx/utils.h>
 
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <unistd.h>
@@ -196,8 +200,10 @@ public:
         mMainArea = new wxBoxSizer(wxVERTICAL);
         top->Add(mMainArea, 1, wxALL | wxEXPAND, px(10));
         SetSizer(top);
-        // The toolkit knows the controls' true sizes (fonts and frames of its theme) only once the
-        // window is on the screen; fitted before, buttons came out thinner than their text.
+        // The toolkit knows the controls' true sizes (fonts and frames of its theme, a default
+        // button's frame) only once it has drawn them, and on a busy machine that can be long after
+        // the window appeared: every paint and resize looks again whether a control needs another
+        // size, until the window stands on the screen at the size fitted.
         Bind(wxEVT_SHOW,
              [this](wxShowEvent& event)
              {
@@ -205,22 +211,35 @@ public:
                  if (event.IsShown() && !mFittedOnScreen)
                  {
                      mFittedOnScreen = true;
+                     mShowFitQueued = true;
                      CallAfter(
                          [this]
                          {
+                             mShowFitQueued = false;
                              RefitToContent();
                              PlaceOverApplication();
-                             RefitSoon();
+                             CheckLayoutSoon();
                          });
                  }
              });
+        Bind(wxEVT_SIZE,
+             [this](wxSizeEvent& event)
+             {
+                 event.Skip();
+                 mPaintedSize = wxDefaultSize;
+                 CheckLayoutSoon();
+             });
+        Bind(wxEVT_PAINT,
+             [this](wxPaintEvent& event)
+             {
+                 event.Skip();
+                 // Painted at the size the server gives the window: the picture is the layout's.
+                 if (mPaintedSize != GetClientSize() && ServerClientSize() == GetClientSize())
+                     mPaintedSize = GetClientSize();
+                 CheckLayoutSoon();
+             });
         mPlacementRetry.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PlaceOverApplication(); });
-        mRefit.Bind(wxEVT_TIMER,
-                    [this](wxTimerEvent&)
-                    {
-                        RefitToContent();
-                        KeepOnDisplay();
-                    });
+        mLayoutCheck.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CheckLayout(); });
     }
 
     int px(int size) const { return (int)(size * mScale); }
@@ -251,13 +270,17 @@ public:
         SetMinClientSize(wxDefaultSize);
         Layout();
         const wxSize best = GetSizer()->ComputeFittingClientSize(this);
+        if (best != GetClientSize())
+            mPaintedSize = wxDefaultSize;
         SetMinClientSize(best);
         SetClientSize(best);
+        mFittedSize = best;
     }
 
     /** Fits again after the controls' texts or the theme changed what they need. */
     void RefitToContent()
     {
+        mNeededAtFit = NeededSizes();
         for (wxWindow* child : GetChildren())
             child->InvalidateBestSize();
         InvalidateBestSize();
@@ -270,8 +293,20 @@ public:
         Refresh();
     }
 
-    /** Fits again in a moment, once the toolkit has drawn the changed controls. */
-    void RefitSoon() { mRefit.StartOnce(40); }
+    /** Looks at the layout again in a moment, once the toolkit has drawn what changed. */
+    void CheckLayoutSoon()
+    {
+        mLayoutWait = layoutCheckDelay;
+        CheckLayoutIn(layoutCheckDelay);
+    }
+
+    /** True when the dialog stands on the screen as fitted: no fit is due, the window server has
+        the window at the size the dialog fitted, and it has painted at that size. */
+    bool Settled() const
+    {
+        return IsShown() && !mShowFitQueued && !mLayoutCheck.IsRunning() && !FitIsDue() &&
+               ServerClientSize() == GetClientSize() && mPaintedSize == GetClientSize();
+    }
 
     /** Centred over the application's main window; over the screen while there is none yet, and
         again once it has appeared (looked for over a few seconds). */
@@ -321,8 +356,83 @@ protected:
     wxBoxSizer* mMainArea = nullptr;
 
 private:
+    /** What each shown control needs, as the toolkit tells it now. Asked of the toolkit itself:
+        wxWidgets' own answer for a label makes the toolkit lay out and paint again. */
+    std::vector<wxSize> NeededSizes() const
+    {
+        std::vector<wxSize> sizes;
+        for (const wxWindow* child : GetChildren())
+            if (child->IsShown())
+            {
+                GtkRequisition natural{};
+                gtk_widget_get_preferred_size(static_cast<GtkWidget*>(child->GetHandle()), nullptr, &natural);
+                sizes.emplace_back(natural.width, natural.height);
+            }
+        return sizes;
+    }
+
+    /** A control needs another size than at the last fit, or the toolkit gave the dialog a size
+        the user could not have given it (a late answer to an earlier resize). */
+    bool FitIsDue() const
+    {
+        const wxSize size = GetClientSize();
+        return NeededSizes() != mNeededAtFit || (!IsResizable() && size != mFittedSize) || size.x < mFittedSize.x ||
+               size.y < mFittedSize.y;
+    }
+
+    void CheckLayoutIn(int milliseconds)
+    {
+        if (IsShown() && (!mLayoutCheck.IsRunning() || mLayoutCheck.GetInterval() > milliseconds))
+            mLayoutCheck.StartOnce(milliseconds);
+    }
+
+    /** The inside's size on the X server; the toolkit's where there is no X window. */
+    wxSize ServerClientSize() const
+    {
+        GdkWindow* window = gtk_widget_get_window(static_cast<GtkWidget*>(GetHandle()));
+        if (window == nullptr || !GDK_IS_X11_WINDOW(window))
+            return GetClientSize();
+        Window root = 0;
+        int x = 0, y = 0;
+        unsigned int width = 0, height = 0, border = 0, depth = 0;
+        if (!XGetGeometry(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), &root, &x, &y, &width, &height, &border,
+                          &depth))
+            return wxDefaultSize;
+        return wxSize((int)width, (int)height);
+    }
+
+    /** Fits again, around the same centre, when a fit is due; else looks again until the server
+        shows the window at its size, painted. */
+    void CheckLayout()
+    {
+        if (!IsShown())
+            return;
+        if (FitIsDue())
+        {
+            const wxPoint centre = GetRect().GetPosition() + GetSize() / 2;
+            RefitToContent();
+            SetPosition(centre - GetSize() / 2);
+            KeepOnDisplay();
+            CheckLayoutSoon();
+        }
+        else if (ServerClientSize() != GetClientSize() || mPaintedSize != GetClientSize())
+        {
+            // Waiting for the server, less often the longer it takes: a window that is iconified
+            // paints nothing.
+            if (ServerClientSize() == GetClientSize())
+                Refresh();
+            mLayoutWait = std::min(2 * mLayoutWait, 1000);
+            CheckLayoutIn(mLayoutWait);
+        }
+    }
+
     bool mFittedOnScreen = false;
-    wxTimer mPlacementRetry, mRefit;
+    bool mShowFitQueued = false;
+    std::vector<wxSize> mNeededAtFit;
+    wxSize mFittedSize = wxDefaultSize, mPaintedSize = wxDefaultSize;
+    static constexpr int layoutCheckDelay = 30; // milliseconds
+    int mLayoutWait = layoutCheckDelay;
+    wxTimer mPlacementRetry, mLayoutCheck;
     int mPlacementAttempts = 0;
 };
 
@@ -760,7 +870,7 @@ void UpdateDialog::ChangeState(const std::function<void()>& change)
     Update();
     // Controls that were hidden, frozen or made the default report their true size only after
     // the toolkit has drawn them once.
-    RefitSoon();
+    CheckLayoutSoon();
 }
 
 void UpdateDialog::ShowRows(bool releaseNotes, bool updateButtons, bool closeRow, bool runInstaller)
@@ -1086,8 +1196,9 @@ void UpdateDialog::OnWindowClose(wxCloseEvent&)
 }
 
 /** The dialog's inside and every shown control on the screen, for tests of the layout. */
-void describeLayout(const wxWindow& dialog, UITesting::DialogView& view)
+void describeLayout(const UpdaterDialog& dialog, UITesting::DialogView& view)
 {
+    view.settled = dialog.Settled();
     const auto toRect = [](const wxRect& rect) {
         return UITesting::ScreenRect{rect.x, rect.y, rect.width, rect.height};
     };
@@ -1188,6 +1299,16 @@ App* currentApp()
 {
     std::lock_guard<std::mutex> hold(interfaceLock());
     return interfaceThread != nullptr ? interfaceThread->app : nullptr;
+}
+
+/** On the interface thread: the question if it is open, else the update dialog; null when neither is shown. */
+UpdaterDialog* shownDialog()
+{
+    auto* app = static_cast<App*>(wxTheApp);
+    UpdaterDialog* dialog = app->PermissionDialog();
+    if (dialog == nullptr)
+        dialog = app->Dialog();
+    return dialog != nullptr && dialog->IsShown() ? dialog : nullptr;
 }
 } // namespace
 
@@ -1318,6 +1439,27 @@ bool press(Button button)
     return pressed;
 }
 
+bool growButtonFonts(int points)
+{
+    bool grown = false;
+    runOnInterface(
+        [&]
+        {
+            UpdaterDialog* dialog = shownDialog();
+            if (dialog == nullptr)
+                return;
+            for (wxWindow* child : dialog->GetChildren())
+                if (auto* button = dynamic_cast<wxButton*>(child))
+                {
+                    wxFont font = button->GetFont();
+                    font.SetPointSize(font.GetPointSize() + points);
+                    button->SetFont(font);
+                }
+            grown = true;
+        });
+    return grown;
+}
+
 bool closeWindow()
 {
     bool closed = false;
@@ -1339,14 +1481,13 @@ bool saveScreenshot(const std::string& pngPath)
     runOnInterface(
         [&]
         {
-            auto* app = static_cast<App*>(wxTheApp);
-            wxWindow* window = app->PermissionDialog();
+            UpdaterDialog* window = shownDialog();
             if (window == nullptr)
-                window = app->Dialog();
-            if (window == nullptr || !window->IsShown())
                 return;
             window->Update();
             wxYield();
+            // The toolkit's drawing reaches the server before the picture is taken from it.
+            gdk_display_sync(gdk_display_get_default());
             // The inside only: a window manager's frame is not the dialog's.
             const wxRect rect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
             Display* display = XOpenDisplay(nullptr);

@@ -31,6 +31,9 @@ struct DialogView
     std::vector<ShownControl> controls;
     bool open = false;
     bool visible = false;
+    /** The dialog stands on the screen as laid out: no fit is due, the X server has its window at
+        the size the dialog believes, and it has painted since. Look at pictures only then. */
+    bool settled = false;
     bool permission = false; ///< the permission question rather than the update dialog
     std::string heading, message, progressLabel, closeLabel, installLabel;
     bool headingShown = false, gaugeShown = false, progressShown = false, updateButtonsShown = false,
@@ -58,6 +61,9 @@ bool interfaceReady();
 DialogView inspect();
 /** Queues the button's click event to the open dialog. False when there is no such dialog. */
 bool press(Button button);
+/** Makes the shown dialog's buttons' texts larger by `points` behind its back, the way a theme's
+    fonts and frames the toolkit applies late do. False when no dialog is shown. */
+bool growButtonFonts(int points);
 /** Closes the open dialog by its close box. */
 bool closeWindow();
 /** Writes the open dialog's inside, as the screen shows it, to a PNG file. */

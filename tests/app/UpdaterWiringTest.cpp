@@ -32,7 +32,8 @@ TEST(UpdaterWiring, TheSecondStartAsksReadablyOverTheMainWindow)
     app_test::RunningApp running;
     ASSERT_TRUE(running.waitForStartUp());
 
-    // The question, at its size once the toolkit has laid it out on the screen, over the window.
+    // The question, at its size once the toolkit has laid it out and the server shows it so, over
+    // the window.
     const auto main = running.window().getScreenBounds();
     DialogView view;
     const auto centredOverTheWindow = [&]
@@ -44,7 +45,7 @@ TEST(UpdaterWiring, TheSecondStartAsksReadablyOverTheMainWindow)
         [&]
         {
             view = updater::UITesting::inspect();
-            return view.permission && view.visible && centredOverTheWindow() &&
+            return view.permission && view.settled && centredOverTheWindow() &&
                    updater_test::controlsHaveTheirSizes(view);
         },
         30000))

@@ -69,16 +69,9 @@ DialogView waitForMessage(const std::string& message)
     painted over in one flat colour first. */
 void lookAt(const std::string& name, const std::vector<std::string>& moving = {}, bool compareWithGolden = true)
 {
-    // The dialog fits itself again once the toolkit has drawn a change: wait until it keeps its size.
-    DialogView view = UITesting::inspect();
-    for (int settled = 0, waited = 0; settled < 3 && waited < 5000; waited += 100)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const DialogView again = UITesting::inspect();
-        settled =
-            again.bounds.width == view.bounds.width && again.bounds.height == view.bounds.height ? settled + 1 : 0;
-        view = again;
-    }
+    // The dialog fits itself again once the toolkit has drawn a change, and the server shows it later.
+    const DialogView view = waitForView([](const DialogView& v) { return v.settled; });
+    ASSERT_TRUE(view.settled) << name;
     updater_test::expectReadableLayout(view);
     const auto path = screenshotPath(name);
     ASSERT_TRUE(UITesting::saveScreenshot(path)) << name;
@@ -132,16 +125,19 @@ TEST_F(DialogFixture, ManualCheckGoesFromCheckingToInstalling)
     const auto record = home.root.file("installer-arguments.txt");
     const std::string installer = "#!/bin/sh\nfor a in \"$0\" \"$@\"; do echo \"[$a]\"; done > \"" +
                                   record.getFullPathName().toStdString() + "\"\n";
-    server.setRoute("/dl/Tamsor-2.0.run", HttpRoute::stalled(installer, 1200));
-    server.setRoute("/appcast.xml",
-                    HttpRoute::stalled(feedWith("<title>Tamsor 2.0</title><description>&lt;b&gt;New&lt;/b&gt; chalk "
-                                                "brushes and a faster preview.</description>"
-                                                "<enclosure url=\"" +
-                                                server.url("/dl/Tamsor-2.0.run") + "\" length=\"" +
-                                                std::to_string(installer.size()) +
-                                                "\" sparkle:version=\"2.0\" sparkle:os=\"linux\" "
-                                                "sparkle:installerArguments=\"--quiet --mode=update\"/>"),
-                                       1200));
+    // The feed and the installer arrive once their states have been looked at.
+    const auto feedReleased = std::make_shared<std::atomic<bool>>(false);
+    const auto installerReleased = std::make_shared<std::atomic<bool>>(false);
+    server.setRoute("/dl/Tamsor-2.0.run", HttpRoute::held(installer, installerReleased));
+    server.setRoute(
+        "/appcast.xml",
+        HttpRoute::held(feedWith("<title>Tamsor 2.0</title><description>&lt;b&gt;New&lt;/b&gt; chalk "
+                                 "brushes and a faster preview.</description>"
+                                 "<enclosure url=\"" +
+                                 server.url("/dl/Tamsor-2.0.run") + "\" length=\"" + std::to_string(installer.size()) +
+                                 "\" sparkle:version=\"2.0\" sparkle:os=\"linux\" "
+                                 "sparkle:installerArguments=\"--quiet --mode=update\"/>"),
+                        feedReleased));
     updaterSetAppcastURL(server.url("/appcast.xml"));
     updaterCheckUpdateWithUI();
 
@@ -154,6 +150,7 @@ TEST_F(DialogFixture, ManualCheckGoesFromCheckingToInstalling)
     EXPECT_FALSE(view.updateButtonsShown);
     EXPECT_FALSE(view.resizable);
     lookAt("checking", {"gauge"});
+    *feedReleased = true;
 
     view = waitForView([](const DialogView& v) { return v.heading == "A new version of Tamsor is available!"; });
     EXPECT_EQ(view.message, "Tamsor 2.0 is now available (you have 1.1.7). Would you like to download it now?");
@@ -175,6 +172,7 @@ TEST_F(DialogFixture, ManualCheckGoesFromCheckingToInstalling)
     EXPECT_TRUE(view.progressShown);
     EXPECT_EQ(view.closeLabel, "Cancel");
     lookAt("downloading", {"gauge", "progress"});
+    *installerReleased = true;
 
     view = waitForMessage("Ready to install.");
     EXPECT_TRUE(view.runInstallerShown);
@@ -227,6 +225,31 @@ TEST_F(DialogFixture, UpToDateThenErrorInTheSameDialog)
     updaterInit();
     ASSERT_TRUE(updater_test::waitUntil([&] { return log.lines().size() > logged; }));
     EXPECT_FALSE(UITesting::inspect().open);
+}
+
+TEST_F(DialogFixture, ControlsThatGrowAfterTheDialogSettledGetTheirRoomAroundTheSameCentre)
+{
+    server.setRoute("/current.xml",
+                    HttpRoute::answer(200, feedWith("<enclosure url=\"https://x/a.run\" sparkle:version=\"1.1.7\" "
+                                                    "sparkle:os=\"linux\"/>")));
+    updaterSetAppcastURL(server.url("/current.xml"));
+    updaterCheckUpdateWithUI();
+    const auto before = waitForView([](const DialogView& v) { return v.heading == "You're up to date!" && v.settled; });
+    ASSERT_TRUE(before.settled);
+
+    // Nothing tells the dialog: it sees the toolkit's new sizes when the controls are drawn.
+    ASSERT_TRUE(UITesting::growButtonFonts(6));
+    const auto after = waitForView(
+        [&](const DialogView& v)
+        { return v.settled && v.bounds.height > before.bounds.height && updater_test::controlsHaveTheirSizes(v); });
+    EXPECT_TRUE(after.settled);
+    EXPECT_GT(after.bounds.height, before.bounds.height) << "dialog at " << updater_test::describe(after.bounds)
+                                                         << ", before at " << updater_test::describe(before.bounds);
+    updater_test::expectReadableLayout(after);
+    const auto centre = [](const UITesting::ScreenRect& r)
+    { return std::make_pair(r.x + r.width / 2, r.y + r.height / 2); };
+    EXPECT_NEAR(centre(after.bounds).first, centre(before.bounds).first, 1);
+    EXPECT_NEAR(centre(after.bounds).second, centre(before.bounds).second, 1);
 }
 
 TEST_F(DialogFixture, PermissionQuestionOnTheSecondLaunch)

@@ -69,6 +69,13 @@ HttpRoute HttpRoute::stalled(std::string body, int stallMs)
     return route;
 }
 
+HttpRoute HttpRoute::held(std::string body, std::shared_ptr<std::atomic<bool>> release)
+{
+    auto route = answer(200, std::move(body));
+    route.heldUntil = std::move(release);
+    return route;
+}
+
 HttpRoute HttpRoute::cut(std::string body, long afterBytes)
 {
     auto route = answer(200, std::move(body));
@@ -229,6 +236,8 @@ void LocalHttpServer::serve(int connection)
         usleep(20 * 1000);
     if (route.stallMs > 0 && !mStopping)
         ++mStallsEnded;
+    while (route.heldUntil && !*route.heldUntil && !mStopping)
+        usleep(20 * 1000);
 
     std::string body;
     if (route.chunkSize > 0)

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,6 +24,9 @@ struct HttpRoute
     std::size_t chunkSize = 0;
     /** Waits this long after the headers before sending the body. */
     int stallMs = 0;
+    /** When set, also holds the body back until the test sets it true: the test decides what the
+        client shows meanwhile, whatever the machine's speed. */
+    std::shared_ptr<std::atomic<bool>> heldUntil;
     /** Announces the whole body but closes the connection after this many bytes (-1: send all). */
     long cutAfterBytes = -1;
     /** When not empty, answers 302 with this Location. */
@@ -31,6 +35,7 @@ struct HttpRoute
     static HttpRoute answer(int status, std::string body);
     static HttpRoute chunked(std::string body, std::size_t chunkSize);
     static HttpRoute stalled(std::string body, int stallMs);
+    static HttpRoute held(std::string body, std::shared_ptr<std::atomic<bool>> release);
     static HttpRoute cut(std::string body, long afterBytes);
     static HttpRoute redirect(std::string location);
 };
