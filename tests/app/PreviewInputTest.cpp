@@ -8,6 +8,7 @@
 #include "widgets/SxSlider.h"
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -71,32 +72,51 @@ SxSliderBase* findSliderOf(juce::Component& column, const Layer& layer, size_t l
         }
     return nullptr;
 }
+/** The program with a photo open, its pastel and the pastel's first slider on screen, released by
+    the window's mouse at a fraction of its width. */
+struct PastelSliderProgram
+{
+    shell_test::ProgramWithPhoto program;
+    GenericAppComponent* component = nullptr;
+    LayerManager* manager = nullptr;
+    PastelEffect* pastel = nullptr;
+    SxSliderBase* slider = nullptr;
+    std::unique_ptr<app_test::WindowMouse> mouse;
+
+    bool start()
+    {
+        if (!program.start())
+            return false;
+        component = &program.running.component();
+        manager = component->getLayerManager();
+        for (auto* layer : manager->getLayers())
+            if (auto* found = dynamic_cast<PastelEffect*>(layer))
+                pastel = found;
+        if (pastel == nullptr)
+            return false; // the default drawing is paper and pastel
+        slider = findSliderOf(*component->getEffectControlComponent(), *pastel, sizeof(PastelEffect));
+        mouse = std::make_unique<app_test::WindowMouse>(program.running.window());
+        return slider != nullptr;
+    }
+
+    void releaseAt(double fraction)
+    {
+        const juce::Point<int> at(juce::roundToInt(slider->getWidth() * fraction), slider->getHeight() / 2);
+        mouse->press(*slider, at);
+        mouse->release(*slider, at);
+    }
+};
 } // namespace
 
 TEST(PreviewInput, ASliderReleasedDuringARenderIsTakenAndShownByTheNextPreview)
 {
-    shell_test::ProgramWithPhoto program;
-    ASSERT_TRUE(program.start());
-    auto& component = program.running.component();
-    auto* manager = component.getLayerManager();
-    PastelEffect* pastel = nullptr;
-    for (auto* layer : manager->getLayers())
-        if (auto* found = dynamic_cast<PastelEffect*>(layer))
-            pastel = found;
-    ASSERT_NE(pastel, nullptr) << "the default drawing is paper and pastel";
-    SxSliderBase* slider = findSliderOf(*component.getEffectControlComponent(), *pastel, sizeof(PastelEffect));
-    ASSERT_NE(slider, nullptr);
+    PastelSliderProgram program;
+    ASSERT_TRUE(program.start()) << "the photo's preview, the pastel and its slider";
+    auto& component = *program.component;
+    SxSliderBase* slider = program.slider;
+    auto releaseAt = [&](double fraction) { program.releaseAt(fraction); };
     auto* gate = new GateLayer(slider->getValuePointer());
-    manager->appendLayer(gate);
-
-    app_test::WindowMouse mouse(program.running.window());
-    const int y = slider->getHeight() / 2;
-    auto releaseAt = [&](double fraction)
-    {
-        const juce::Point<int> at(juce::roundToInt(slider->getWidth() * fraction), y);
-        mouse.press(*slider, at);
-        mouse.release(*slider, at);
-    };
+    program.manager->appendLayer(gate);
 
     // A release starts a render, held at the gate.
     gate->setOpen(false);
@@ -127,31 +147,17 @@ TEST(PreviewInput, ASliderReleasedDuringARenderIsTakenAndShownByTheNextPreview)
 
 TEST(PreviewInput, ASliderReleasedDuringARenderStopsItBeforeTheLayersAboveAndTheNextShowsTheChange)
 {
-    shell_test::ProgramWithPhoto program;
-    ASSERT_TRUE(program.start());
-    auto& component = program.running.component();
-    auto* manager = component.getLayerManager();
-    PastelEffect* pastel = nullptr;
-    for (auto* layer : manager->getLayers())
-        if (auto* found = dynamic_cast<PastelEffect*>(layer))
-            pastel = found;
-    ASSERT_NE(pastel, nullptr);
-    SxSliderBase* slider = findSliderOf(*component.getEffectControlComponent(), *pastel, sizeof(PastelEffect));
-    ASSERT_NE(slider, nullptr);
+    PastelSliderProgram program;
+    ASSERT_TRUE(program.start()) << "the photo's preview, the pastel and its slider";
+    auto& component = *program.component;
+    auto* manager = program.manager;
+    SxSliderBase* slider = program.slider;
+    auto releaseAt = [&](double fraction) { program.releaseAt(fraction); };
     // The gate holds the render below the pastel; the layer on top notes each render that got that far.
     auto* gate = new GateLayer(slider->getValuePointer());
-    manager->insertLayerBefore(gate, pastel);
+    manager->insertLayerBefore(gate, program.pastel);
     auto* top = new GateLayer(slider->getValuePointer());
     manager->appendLayer(top);
-
-    app_test::WindowMouse mouse(program.running.window());
-    const int y = slider->getHeight() / 2;
-    auto releaseAt = [&](double fraction)
-    {
-        const juce::Point<int> at(juce::roundToInt(slider->getWidth() * fraction), y);
-        mouse.press(*slider, at);
-        mouse.release(*slider, at);
-    };
 
     // Whatever the new layers set off is over before the test starts counting.
     ASSERT_TRUE(shell_test::waitForPreview(component));

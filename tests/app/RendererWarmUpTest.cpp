@@ -14,17 +14,28 @@ struct WarmUpOn
     WarmUpOn() { app_test::RecordingComponent::warmsUpRenderersForTests = true; }
     ~WarmUpOn() { app_test::RecordingComponent::warmsUpRenderersForTests = false; }
 };
-} // namespace
 
-TEST(RendererWarmUp, TheStartRendersAFreshDocumentsStackOnceAndTheFirstPhotoEndsIt)
+/** The program started with the warm-up on, once it has made its warm-up thread. */
+struct ProgramWarmingUp
 {
     WarmUpOn on;
     app_test::ScratchUserFolders folders;
     app_test::RealOpens real;
     app_test::RunningApp running;
-    ASSERT_TRUE(running.waitForStartUp());
-    auto& component = running.component();
-    ASSERT_TRUE(widgets_test::pumpUntil([&] { return component.getRendererWarmUp() != nullptr; }, 30000));
+
+    bool start()
+    {
+        return running.waitForStartUp() &&
+               widgets_test::pumpUntil([&] { return running.component().getRendererWarmUp() != nullptr; }, 30000);
+    }
+};
+} // namespace
+
+TEST(RendererWarmUp, TheStartRendersAFreshDocumentsStackOnceAndTheFirstPhotoEndsIt)
+{
+    ProgramWarmingUp program;
+    ASSERT_TRUE(program.start());
+    auto& component = program.running.component();
     const RendererWarmUpThread& warmUp = *component.getRendererWarmUp();
 
     const LayerManager& stack = warmUp.getStack();
@@ -41,22 +52,18 @@ TEST(RendererWarmUp, TheStartRendersAFreshDocumentsStackOnceAndTheFirstPhotoEnds
     }
     EXPECT_EQ(component.getLayerManager()->getNumLayers(), 0) << "the document itself is untouched";
 
-    ASSERT_TRUE(shell_test::openSmallPhoto(running, folders));
+    ASSERT_TRUE(shell_test::openSmallPhoto(program.running, program.folders));
     EXPECT_EQ(component.getRendererWarmUp(), nullptr);
     ASSERT_NE(component.getLastComposite(), nullptr);
 }
 
 TEST(RendererWarmUp, APhotoOpenedWhileItRendersStopsIt)
 {
-    WarmUpOn on;
-    app_test::ScratchUserFolders folders;
-    app_test::RealOpens real;
-    app_test::RunningApp running;
-    ASSERT_TRUE(running.waitForStartUp());
-    auto& component = running.component();
-    ASSERT_TRUE(widgets_test::pumpUntil([&] { return component.getRendererWarmUp() != nullptr; }, 30000));
+    ProgramWarmingUp program;
+    ASSERT_TRUE(program.start());
+    auto& component = program.running.component();
     // Whether it is still rendering or done, the open ends it and shows the photo's own preview.
-    ASSERT_TRUE(shell_test::openSmallPhoto(running, folders));
+    ASSERT_TRUE(shell_test::openSmallPhoto(program.running, program.folders));
     EXPECT_EQ(component.getRendererWarmUp(), nullptr);
     EXPECT_FALSE(component.isRenderInProgress());
     ASSERT_NE(component.getLastComposite(), nullptr);
