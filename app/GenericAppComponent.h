@@ -230,8 +230,11 @@ public:
     juce::PopupMenu getMenuForIndex(int menuIndex, const juce::String& menuName) override;
     /** Commands run through the command manager, not from here. */
     void menuItemSelected(int, int) override {}
-    /** Tab: both panels come in when both are out, otherwise those in view go out. */
+    /** Tab: both panels come in when both are out, otherwise those in view go out. Nothing while
+        either still slides, so the two never part ways. */
     void togglePanels();
+    /** The effect column or the preset browser is still moving. */
+    bool arePanelsSliding();
 
     // ---- preferences, about box and small operations ---------------------------------------------
     /** Slides the preferences page down from the top edge as a modal child. */

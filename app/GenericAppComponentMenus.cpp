@@ -404,8 +404,17 @@ juce::PopupMenu GenericAppComponent::getMenuForIndex(int menuIndex, const juce::
     return menu;
 }
 
+bool GenericAppComponent::arePanelsSliding()
+{
+    return mAnimator.isAnimating(mEffectControlColumn) || (mPresetPanel != nullptr && mPresetPanel->isSliding());
+}
+
 void GenericAppComponent::togglePanels()
 {
+    // A slide's last frames can already show the end position: a press then would move one panel
+    // and leave the other, whose slide refuses a second start.
+    if (arePanelsSliding())
+        return;
     const bool presetsOut = mPresetPanel != nullptr && mPresetPanel->getY() >= getHeight();
     const bool columnOut = mEffectControlColumn != nullptr && mEffectControlColumn->getX() >= getWidth();
     auto* presetListener = dynamic_cast<juce::Button::Listener*>(mPresetPanel);

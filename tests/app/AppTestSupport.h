@@ -210,6 +210,8 @@ inline bool browserSettled(PresetManager& browser)
     follow them. */
 inline bool panelsSettled(GenericAppComponent& component)
 {
+    if (component.arePanelsSliding())
+        return false;
     for (int id : {GenericAppComponent::hideControlColumnTimer, GenericAppComponent::showControlColumnTimer})
         if (component.isTimerRunning(id))
             return false;
