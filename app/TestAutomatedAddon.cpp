@@ -59,26 +59,39 @@ void TestAutomatedAddon::tick()
         --delayTicks;
         return;
     }
-    // The user cannot act while a preview draws (its overlay is modal): neither does the exerciser,
-    // whose direct calls would change the stack under the render thread.
-    if (auto* app = GenericAppComponent::getInstance();
-        app != nullptr && (app->isRenderInProgress() || app->getPreviewRenderThread() != nullptr))
+    // The last step's clicks arrive through the message loop. A late tick can follow it in the same
+    // round of timers, before they have: it waits for its marker, posted after them.
+    if (mPostedMessagesInFlight != nullptr && *mPostedMessagesInFlight)
+        return;
+    auto* app = GenericAppComponent::getInstance();
+    // The user cannot act while a preview draws (its overlay is modal) or a preset loads (its box is
+    // up): neither does the exerciser, whose direct calls would change the stack under the render
+    // thread or have the preset land on a stack it did not come from.
+    if (app != nullptr && (app->isRenderInProgress() || app->getPreviewRenderThread() != nullptr ||
+                           app->isTimerRunning(GenericAppComponent::loadPresetTimer)))
         return;
     if (cropConfirmationPending)
     {
-        // The click arrives through the message loop, and the question with it.
+        // The question shows once the Apply click has arrived.
         if (confirmCrop() || ++mConfirmationWaits >= maxConfirmationWaits)
+        {
             cropConfirmationPending = false;
+            awaitPostedMessages();
+        }
         return;
     }
     if (cropPending)
     {
-        // The crop panel opened on the click after the last tick: apply it.
+        // The crop panel opened on the last step's click: apply it.
         cropPending = false;
         cropConfirmationPending = click("applyButton");
         mConfirmationWaits = 0;
+        awaitPostedMessages();
         return;
     }
+    // Nor can the user click behind a modal box: the crop panel until its crop is applied, an alert.
+    if (juce::Component::getCurrentlyModalComponent() != nullptr)
+        return;
     if (randomMode)
     {
         doRandomAction();
@@ -92,9 +105,17 @@ void TestAutomatedAddon::tick()
         mPending.pop_front();
         performAction(code);
     }
+    awaitPostedMessages();
     ++mActionCount;
     if (counterLabel != nullptr)
         counterLabel->setText("Testing Action Count : " + juce::String(mActionCount), juce::dontSendNotification);
+}
+
+void TestAutomatedAddon::awaitPostedMessages()
+{
+    auto inFlight = std::make_shared<bool>(true);
+    mPostedMessagesInFlight = inFlight;
+    juce::MessageManager::callAsync([inFlight] { *inFlight = false; });
 }
 
 bool TestAutomatedAddon::confirmCrop()

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <deque>
+#include <memory>
 
 class TestAutomatedAddon
 {
@@ -13,8 +14,9 @@ public:
     TestAutomatedAddon() = default;
     virtual ~TestAutomatedAddon() = default;
 
-    /** One step: nothing while paused, delayed or while a preview renders; after a crop the
-        panel's Apply, then OK in its "Crop Image?" question; otherwise one action, counted. */
+    /** One step: nothing while paused, delayed, while a preview renders or a preset loads, or
+        before the last step's clicks have arrived; after a crop the panel's Apply, then OK in its
+        "Crop Image?" question; nothing while a box is modal; otherwise one action, counted. */
     void tick();
 
     /** The 21 codes 2, 2, 4, 3, 5, 12, 4, 13, 6, 4, 7, 8, 2, 3, 2, 6, 4, 4, 2, 0, 1, then the
@@ -51,8 +53,12 @@ private:
 
     /** Clicks OK in the "Crop Image?" question when it is showing. */
     bool confirmCrop();
+    /** Posts a marker behind the messages this step posted (clicks arrive through the message
+        loop); the next step waits until it arrives. */
+    void awaitPostedMessages();
 
     int mActionCount = 0;
     int mConfirmationWaits = 0;
     std::deque<int> mPending;
+    std::shared_ptr<bool> mPostedMessagesInFlight;
 };

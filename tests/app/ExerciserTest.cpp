@@ -16,8 +16,12 @@ public:
     {
         codes.add(code);
         TestAutomatedAddon::performAction(code);
+        if (actionLabel != nullptr)
+            shown.add(juce::String(code) + " " + actionLabel->getText());
     }
     juce::Array<int> codes;
+    /** Each code with the action it showed: a failure's story. */
+    juce::StringArray shown;
 };
 
 /** Ticks the exerciser every 40 ms, as a build that wants it would. */
@@ -90,6 +94,9 @@ TEST(Exerciser, TheSequenceAndItsTickRules)
 
     exerciser.cropPending = true;
     exerciser.tick();
+    EXPECT_TRUE(exerciser.cropPending) << "the last action's clicks are still on their way";
+    widgets_test::pump(50);
+    exerciser.tick();
     EXPECT_EQ(exerciser.getActionCount(), 1) << "the crop confirmation is not an action";
     EXPECT_FALSE(exerciser.cropPending);
     EXPECT_FALSE(exerciser.cropConfirmationPending) << "no Apply button was there to click";
@@ -126,11 +133,14 @@ TEST(Exerciser, ThreeCyclesOnTheRunningProgram)
         EXPECT_EQ(counter.getText(), "Testing Action Count : 63");
         // Each cycle's save went through the dialog helper and wrote its picture.
         EXPECT_EQ(answers.titles,
-                  juce::StringArray({"Save Image Location", "Save Image Location", "Save Image Location"}));
+                  juce::StringArray({"Save Image Location", "Save Image Location", "Save Image Location"}))
+            << exerciser.shown.joinIntoString("\n");
         for (int i = 1; i <= 3; ++i)
             EXPECT_TRUE(folders.scratch.file("soak " + juce::String(i) + ".png").existsAsFile()) << i;
         // Nothing is left modal or piled up.
-        EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        auto* modal = juce::Component::getCurrentlyModalComponent();
+        EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0)
+            << (modal != nullptr ? typeid(*modal).name() : "");
         EXPECT_EQ(component.getNumChildComponents(), childrenBefore);
         EXPECT_TRUE(component.areControlsEnabled());
         // Each cycle's crop went through Apply and "Crop Image?": the whole photo was kept.
