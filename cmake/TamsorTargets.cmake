@@ -1,6 +1,8 @@
 # Helpers that give every subsystem the same compile settings.
 
-set(TAMSOR_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# A unity batch includes our source files, and the compiler then takes a test fixture in a file's
+# anonymous namespace for one in a header (-Wsubobject-linkage): each file is its own unit really.
+set(TAMSOR_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-subobject-linkage)
 set(TAMSOR_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 if(TAMSOR_FUZZ)
   # Coverage for the fuzzing engine in every library the targets link; the targets add the engine.

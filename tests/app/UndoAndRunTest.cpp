@@ -148,7 +148,9 @@ TEST(FileDialogs, ANameSavedWithoutAnExtensionGetsTheDialogsDefault)
         const juce::File chosen = browseForFile("Save", folder, "*.png", c.saving, false, c.extension);
         EXPECT_EQ(chosen.getFileName(), c.expected) << c.typed;
         if (*c.expected != 0)
+        {
             EXPECT_EQ(chosen.getParentDirectory(), folder) << c.typed;
+        }
     }
 
     // The picture and project save dialogs pass their own default: the picture's is the preselected

@@ -136,7 +136,9 @@ TEST(PropertySetXml, AnElementWithMorePairsThanAnyWriterMakesIsRefused)
         EXPECT_EQ(read, count <= SxPropertySet::maxStoredPairs) << count;
         EXPECT_EQ(set.getAllProperties().size(), read ? count : 0) << count;
         if (read)
+        {
             EXPECT_EQ(set.getAllProperties().getAllKeys()[count - 1], juce::String(count - 1)) << "in stored order";
+        }
     }
 }
 

@@ -353,8 +353,8 @@ TEST(ContentBundle, DamagedFilesFailCleanly)
 TEST(ContentBundle, AnIndexWithTextThatIsNotUtf8IsRefused)
 {
     // An options record whose bytes are not UTF-8 made the option lookup copy -1 bytes.
-    for (const std::string record : {std::string("\"speed\" \"\xc3\""), std::string("\xff\xfe"),
-                                     std::string("<plist><dict><key>Count</key><string>\xe0\x80</string>")})
+    for (const std::string& record : {std::string("\"speed\" \"\xc3\""), std::string("\xff\xfe"),
+                                      std::string("<plist><dict><key>Count</key><string>\xe0\x80</string>")})
     {
         Bytes file;
         appendInt64(file, 0);

@@ -49,14 +49,6 @@ std::array<int, 4> changedBounds(const SxImageRgbaBytes& image, uint32_t colour)
             }
     return b;
 }
-
-int largestDifference(const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
-{
-    int largest = 0;
-    for (size_t i = 0; i < size_t(a.width) * size_t(a.height) * 4; ++i)
-        largest = std::max(largest, std::abs(int(a.data[i]) - int(b.data[i])));
-    return largest;
-}
 } // namespace
 
 TEST(GfxStrokeRendering, OnlyStrokesThatShowMakeStampsAndErasingDrawsLikePainting)

@@ -51,7 +51,9 @@ TEST(IntColourModels, HsvWorkedValuesAndRoundTrips)
     {
         EXPECT_EQ(convert(rgbToHsvInt, c.rgb), c.hsv) << c.rgb;
         if (!(c.rgb == Triple{255, 0, 1}))
+        {
             EXPECT_EQ(convert(hsvToRgbInt, c.hsv), c.rgb) << c.hsv;
+        }
     }
     // Without saturation every hue gives the value.
     EXPECT_EQ(convert(hsvToRgbInt, Triple{200, 0, 77}), (Triple{77, 77, 77}));
@@ -177,7 +179,9 @@ TEST(HueSaturation, SaturationOnlyAdjustment)
                 << "amount " << c.amount << " pixel " << i;
             ASSERT_EQ(out.data[i * 4], image.data[i * 4]);
             if (c.sv == -255)
+            {
                 ASSERT_EQ(h, lightness); // grey at the HSL lightness
+            }
         }
     }
 }

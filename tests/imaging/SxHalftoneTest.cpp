@@ -134,7 +134,9 @@ TEST(SxHalftone, SettingsEdgeCases)
     const SxImageRgbaBytes ones = screened(source, 1, 1, 1, 0);
     for (int i = 0; i < 31 * 19 * 4; ++i)
         if (i % 4 != 0)
+        {
             ASSERT_EQ(ones.data[i], source.data[i] > 0 ? 255 : 0);
+        }
     // Channel 0 gives 0 and 255 gives 255 everywhere.
     SxImageRgbaBytes extremes(9, 9);
     extremes.fill(sxPackColour(255, 0, 255, 0));

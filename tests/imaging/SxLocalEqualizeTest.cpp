@@ -230,7 +230,9 @@ TEST(LocalEqualize, OptionsTheEntryDoesNotReach)
         auto flatJob = preparedJob(flatOut, flat, c.adjust);
         runJob(*flatJob);
         if (std::string(c.name) != "local-mean addback")
+        {
             EXPECT_NEAR(flatOut.getPixel(20, 15).g, 167, 2) << c.name; // the passes cancel on flat input
+        }
         auto job = preparedJob(out, picture, c.adjust);
         runJob(*job);
         int worst = 0;
@@ -304,7 +306,9 @@ TEST(LocalEqualize, DiagnosticFieldsShowTheLastTermsPlanes)
         const SxPixel p = out.getPixel(15, 10);
         EXPECT_EQ(p.r, p.b);
         if (mode % 2 == 0)
+        {
             EXPECT_NEAR(p.g, (field * 16320 + 16320) / 128, 2) << mode;
+        }
     }
 }
 

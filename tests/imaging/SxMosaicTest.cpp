@@ -114,7 +114,9 @@ TEST(SxMosaic, SizeSpacingNeatnessAndFlag)
         LargestAllocationProbe probe;
         const SxImageRgbaBytes huge = mosaicOf(noise, INT_MAX, 1, 0.5f);
         if (LargestAllocationProbe::isAvailable())
+        {
             EXPECT_LT(probe.largest(), size_t(64) << 10);
+        }
         EXPECT_TRUE(sameBytes(huge, mosaicOf(noise, int(maxMosaicTileSize), 1, 0.5f)));
     }
 
@@ -145,9 +147,13 @@ TEST(SxMosaic, SizeSpacingNeatnessAndFlag)
     {
         const uint32_t p = sxLoadPacked(black.data + i * 4);
         if (flagMask.data[i] == 255 && p != sxPackColour(255, 0, 0, 0))
+        {
             EXPECT_EQ(p, sxLoadPacked(noise.data + i * 4)); // a mask pixel the scan leaves to the gap
+        }
         if (p != sxPackColour(255, 0, 0, 0))
+        {
             ASSERT_EQ(p, sxLoadPacked(noise.data + i * 4)) << i;
+        }
     }
     EXPECT_GT(count255(flagMask), 60 * 44 / 3);
 

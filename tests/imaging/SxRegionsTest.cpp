@@ -56,7 +56,9 @@ TEST(SxRegions, PolygonFillOfASlantedTriangleMatchesTheLineAndSkipsFarRowsWithou
         LargestAllocationProbe probe;
         fillPolygonMask(mask, triangle, 1.0f);
         if (LargestAllocationProbe::isAvailable())
+        {
             EXPECT_LT(probe.largest(), size_t(4096));
+        }
     }
     for (int y = 0; y < 63; ++y)
     {
@@ -288,7 +290,9 @@ TEST(SxRegions, StraightSegmentsFollowAThinLine)
         segments.clear();
         findStraightSegments(full, segments, 1000, 1000, 3, 1);
         if (LargestAllocationProbe::isAvailable())
+        {
             EXPECT_LT(probe.largest(), size_t(1) << 20);
+        }
         EXPECT_TRUE(segments.empty()); // nothing is 700 pixels away in a 30 x 30 mask
     }
 

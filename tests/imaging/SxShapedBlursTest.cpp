@@ -217,7 +217,9 @@ TEST(GridBlurs, CosineBlurIsTheNormalisedWeightedMean)
                 ASSERT_NEAR(out.data[y * 17 + x], s / t, 1e-4) << "r " << r << " at " << x << "," << y;
             }
         if (n == 0)
+        {
             EXPECT_TRUE(std::equal(out.data, out.data + 221, input.data));
+        }
         SxFloatGrid inPlace(input);
         cosineBlurFloatGrid(inPlace, inPlace, r);
         EXPECT_TRUE(std::equal(out.data, out.data + 221, inPlace.data));
@@ -319,7 +321,9 @@ TEST(MotionBlur, WalksAlongTheAngleAndAveragesByAlpha)
         }
         EXPECT_EQ(out.getPixel(x, y).a, a / count) << x << "," << y;
         if (a / count != 0)
+        {
             EXPECT_EQ(out.getPixel(x, y).r, r / a) << x << "," << y;
+        }
     };
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 16; ++x)

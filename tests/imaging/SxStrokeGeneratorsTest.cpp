@@ -104,7 +104,9 @@ TEST(ContourStrokes, MaskContoursAreCutIntoPiecesJustOver20Px)
         for (const SxPoint& p : s.mLine.points)
             EXPECT_LT(p.x, 90.0f); // nothing from the small square
         if (i > 0)
+        {
             EXPECT_TRUE(samePoint(strokes[i - 1].mLine.points.back(), s.mLine[0]));
+        }
         const SxPoint& middle = s.mLine[s.mLine.size() / 2];
         EXPECT_EQ(s.mColor.r, uint8_t(int(middle.x)));
         EXPECT_EQ(s.mColor.g, uint8_t(int(middle.y)));
@@ -353,7 +355,9 @@ TEST(SegmentStrokes, ChainsJoinSegmentsThatContinueEachOther)
         {
             total += strokes[i].mLine.size();
             if (i > 0)
+            {
                 EXPECT_TRUE(samePoint(strokes[i - 1].mLine.points.back(), strokes[i].mLine[0])) << c.what;
+            }
             EXPECT_EQ(strokes[i].mDiameter, 7.0f);
             EXPECT_EQ(strokes[i].mLine.refWidth, 200.0f);
         }

@@ -353,7 +353,9 @@ TEST(CanvasEffectV2, PaperGrainGrowsWithDepth)
             const double spread = luminanceSpread(*paper->paperImage);
             EXPECT_GT(spread, last) << "style " << style << " depth " << depth;
             if (depth == 0.0f && style != 2)
+            {
                 EXPECT_LT(spread, 0.5) << "style " << style; // flat paper: no grain at all
+            }
             last = spread;
         }
         EXPECT_GT(last, 4.0) << "style " << style;
@@ -391,7 +393,9 @@ TEST(CanvasEffectV2, PaperPictureAndColourGrounds)
         {
             EXPECT_EQ(centre.a, c.expectAlpha) << c.mode << " " << c.name;
             if (c.expectAlpha > 0)
+            {
                 EXPECT_NEAR(centre.b, 160, 2);
+            }
         }
         else
         {

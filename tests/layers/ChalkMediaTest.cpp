@@ -700,7 +700,9 @@ TEST_P(ChalkMediaRender, DrawsTheGeneratedPhotoRepeatablyAndLikeIt)
     const double covered = double(countAlphaAbove(*first, 63)) / (480.0 * 360.0);
     EXPECT_GT(covered, 0.4) << className;
     if (className != "CrayonEffect") // wax covers all but the deepest pits of the paper
+    {
         EXPECT_LT(covered, 0.995) << className;
+    }
     const double likeness = toneLikeness(*picture, *photo);
     std::printf("%s: luminance correlation %.3f, covered %.3f\n", GetParam(), likeness, covered);
     EXPECT_GT(likeness, 0.9);

@@ -91,7 +91,9 @@ TEST(LayerBoundFloats, ValuesFromAFileAreHeldToTheirControlsRanges)
                 EXPECT_GE(*setting.field, setting.minValue);
                 EXPECT_LE(*setting.field, setting.maxValue);
                 if (value.expected)
+                {
                     EXPECT_EQ(*setting.field, value.expected(setting));
+                }
             }
         }
     }

@@ -112,7 +112,7 @@ TEST(StartUpStandIns, OnlyAWholeUtf8LineIsHandedOn)
         {"a stray continuation byte", "/tmp/\x80.jpg", false},
         // Found by fuzzing: the framework's check let overlong forms through, and "\xc0\xaf" is "/".
         {"an overlong letter", "\xc1\xaa", false},
-        {"an overlong slash", "/tmp/..\xc0\xaf..\xc0\xafetc", false},
+        {"an overlong slash", std::string("/tmp/..\xc0\xaf..\xc0\xaf") + "etc", false},
         {"a zero byte", std::string("/tmp/a\0b", 8), false},
         {"longer than the bound", std::string(platform::SingleInstanceChannel::maxMessageBytes + 1, 'a'), false},
         {"exactly the bound", std::string(platform::SingleInstanceChannel::maxMessageBytes, 'a'), true},
@@ -122,6 +122,8 @@ TEST(StartUpStandIns, OnlyAWholeUtf8LineIsHandedOn)
         const juce::String text = platform::SingleInstanceChannel::messageText(c.bytes);
         EXPECT_EQ(text.isNotEmpty(), c.handedOn) << c.what;
         if (c.handedOn)
+        {
             EXPECT_EQ(std::string(text.toRawUTF8()), c.bytes) << c.what;
+        }
     }
 }

@@ -97,7 +97,9 @@ HostRun PluginUser::runHost(const std::vector<std::string>& options, const std::
     // The host ends every run it completes with 0; anything else is the sanitizers' report (a leak
     // in the plug-in, say) at its exit.
     if (run.end.finished)
+    {
         EXPECT_EQ(run.end.exitCode, 0) << run.end.output;
+    }
     const auto last = run.line("result");
     if (last.isNotEmpty())
         run.result = last.getIntValue();

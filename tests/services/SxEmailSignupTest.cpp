@@ -27,7 +27,9 @@ struct SignupScene : online_test::ServedWindow
     {
         auto dialog = shell.keep(std::make_unique<SxEmailSignupDialog>(shell));
         if (waitForDrop)
+        {
             EXPECT_TRUE(pumpUntil([&] { return !dialog->getAnimator().isAnimating(); }));
+        }
         return dialog;
     }
     size_t signups() const

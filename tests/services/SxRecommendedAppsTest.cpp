@@ -79,7 +79,9 @@ TEST(RecommendedApps, LoaderReadsEntriesLeavesOutExcludedOnesAndCachesIcons)
     EXPECT_EQ(countRequests(server, "/apps/") - 1, (size_t)SxRecommendedAppsLoader::maxEntries);
     for (const auto& request : server.requests())
         if (request.target.rfind("/icons/", 0) == 0)
+        {
             EXPECT_EQ(request.method, "POST");
+        }
 
     const auto cache = services::recommendedAppsCacheFolder(shell);
     EXPECT_TRUE(cache.getChildFile("com.halvane.two.png").existsAsFile());

@@ -86,8 +86,10 @@ void lookAt(const std::string& name, const std::vector<std::string>& moving = {}
                            control.bounds.height);
     }
     if (compareWithGolden)
+    {
         EXPECT_TRUE(
             test_support::matchesGolden(picture, "services/updater_" + name, test_support::golden::textRendering));
+    }
 }
 
 /** Checks against a feed whose installer never arrives, presses install and waits for the

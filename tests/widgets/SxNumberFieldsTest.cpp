@@ -109,7 +109,9 @@ EditOutcome editField(const juce::String& typed, const juce::String& howItEnds)
         if (outcome.attempts++ > 0)
             pump(100);
         NumberScene scene;
-        outcome = {outcome.attempts};
+        const int attempts = outcome.attempts;
+        outcome = EditOutcome{};
+        outcome.attempts = attempts;
         if (!scene.clickIntoField())
             continue;
         auto& field = *scene.field;
