@@ -116,6 +116,16 @@ struct DialogFixture : ::testing::Test
     }
     void TearDown() override { updaterCleanup(); }
 
+    /** A check with the dialog against a feed whose newest version is the one running. */
+    void checkWithUIWhileUpToDate()
+    {
+        server.setRoute("/current.xml",
+                        HttpRoute::answer(200, feedWith("<enclosure url=\"https://x/a.run\" sparkle:version=\"1.1.7\" "
+                                                        "sparkle:os=\"linux\"/>")));
+        updaterSetAppcastURL(server.url("/current.xml"));
+        updaterCheckUpdateWithUI();
+    }
+
     updater_test::ScopedUpdaterHome home;
     updater_test::LogCapture log;
     test_support::LocalHttpServer server;
@@ -197,11 +207,7 @@ TEST_F(DialogFixture, ManualCheckGoesFromCheckingToInstalling)
 
 TEST_F(DialogFixture, UpToDateThenErrorInTheSameDialog)
 {
-    server.setRoute("/current.xml",
-                    HttpRoute::answer(200, feedWith("<enclosure url=\"https://x/a.run\" sparkle:version=\"1.1.7\" "
-                                                    "sparkle:os=\"linux\"/>")));
-    updaterSetAppcastURL(server.url("/current.xml"));
-    updaterCheckUpdateWithUI();
+    checkWithUIWhileUpToDate();
     auto view = waitForView([](const DialogView& v) { return v.heading == "You're up to date!"; });
     EXPECT_EQ(view.message, "Tamsor 1.1.7 is currently the newest version available.");
     EXPECT_EQ(view.closeLabel, "Close");
@@ -231,11 +237,7 @@ TEST_F(DialogFixture, UpToDateThenErrorInTheSameDialog)
 
 TEST_F(DialogFixture, ControlsThatGrowAfterTheDialogSettledGetTheirRoomAroundTheSameCentre)
 {
-    server.setRoute("/current.xml",
-                    HttpRoute::answer(200, feedWith("<enclosure url=\"https://x/a.run\" sparkle:version=\"1.1.7\" "
-                                                    "sparkle:os=\"linux\"/>")));
-    updaterSetAppcastURL(server.url("/current.xml"));
-    updaterCheckUpdateWithUI();
+    checkWithUIWhileUpToDate();
     const auto before = waitForView([](const DialogView& v) { return v.heading == "You're up to date!" && v.settled; });
     ASSERT_TRUE(before.settled);
 
