@@ -52,8 +52,11 @@ if [[ $# -eq 0 ]]; then
 fi
 
 mkdir -p "$(dirname "$output")"
-# The program never overwrites a picture: an existing output is replaced here, on request.
-rm -f -- "$output"
+# The program never overwrites a picture: it draws into a folder of its own beside the output, and
+# the drawing replaces an existing output only once it is complete, so a failed run leaves it as it
+# was. Beside it, so that the move is a rename on the same file system.
+partial_dir=$(mktemp -d "$(dirname "$output")/.tamsor-drawing.XXXXXX")
+partial="$partial_dir/drawing.${output##*.}"
 
 # A runtime folder of its own: a later launch hands its command line to a program already running
 # in the same runtime folder and ends, so a drawing run beside an open window would draw nothing.
@@ -65,7 +68,7 @@ cleanup() {
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
   fi
-  rm -rf "$runtime_dir"
+  rm -rf "$runtime_dir" "$partial_dir"
 }
 trap cleanup EXIT
 
@@ -86,9 +89,9 @@ fi
 echo "Drawing $photo ..."
 start=$(date +%s%N)
 status=0
-XDG_RUNTIME_DIR="$runtime_dir" "$program" -r "\"$photo,$output\"" >/dev/null 2>"$runtime_dir/errors" || status=$?
+XDG_RUNTIME_DIR="$runtime_dir" "$program" -r "\"$photo,$partial\"" >/dev/null 2>"$runtime_dir/errors" || status=$?
 elapsed_ms=$((($(date +%s%N) - start) / 1000000))
-if [[ $status -ne 0 || ! -f "$output" ]]; then
+if [[ $status -ne 0 || ! -f "$partial" ]] || ! mv -fT -- "$partial" "$output"; then
   # The program's own account of what went wrong, without the framework's chatter.
   grep '^Tamsor: ' "$runtime_dir/errors" >&2 || true
   echo "run.sh: no drawing was written to $output (the program ended with status $status)" >&2

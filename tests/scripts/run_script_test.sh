@@ -20,12 +20,18 @@ cat >"$scratch/bin/cmake" <<STUB
 #!/usr/bin/env bash
 echo "cmake \$*" >>"$calls"
 STUB
-# The program's automated run: -r "PHOTO,OUTPUT" with the quotes inside the argument.
+# The program's automated run: -r "PHOTO,OUTPUT" with the quotes inside the argument. A photo that
+# says "unreadable" fails before writing, one that says "half" after writing part of the drawing.
 cat >"$repo/build/release/app/Tamsor" <<STUB
 #!/usr/bin/env bash
 echo "program \$*" >>"$calls"
 paths=\${2//\\"/}
-cp -- "\${paths%%,*}" "\${paths#*,}"
+photo=\${paths%%,*} out=\${paths#*,}
+case "\$(cat -- "\$photo")" in
+  unreadable) echo "Tamsor: the photo cannot be read" >&2; exit 1 ;;
+  half) echo half >"\$out"; exit 1 ;;
+esac
+cp -- "\$photo" "\$out"
 STUB
 chmod +x "$repo/scripts/install-deps.sh" "$scratch/bin/cmake" "$repo/build/release/app/Tamsor"
 export PATH="$scratch/bin:$PATH" DISPLAY=:stand-in
@@ -45,9 +51,28 @@ if ! "$repo/run.sh" pictures/photo.jpg out/drawing.png >"$scratch/output" 2>&1; 
 fi
 [[ -f "$scratch/user/out/drawing.png" ]] || fail "no drawing at the caller's out/drawing.png"
 [[ ! -e "$repo/out" ]] || fail "the drawing went into the repository"
-grep -qF "program -r \"$scratch/user/pictures/photo.jpg,$scratch/user/out/drawing.png\"" "$calls" ||
-  fail "the program was not given the absolute paths: $(cat "$calls")"
+grep -qE "^program -r \"$scratch/user/pictures/photo.jpg,$scratch/user/out/\.tamsor-drawing\.[^/]+/drawing\.png\"" "$calls" ||
+  fail "the program was not given the absolute photo and a file beside the output: $(cat "$calls")"
+[[ "$(cat "$scratch/user/out/drawing.png")" == photo ]] || fail "the drawing is not the program's"
 grep -q '^install-deps' "$calls" || fail "a good call skipped the dependency check"
+
+# An existing drawing is replaced by a good run only, and a failed run leaves nothing beside it.
+echo old >"$scratch/user/out/kept.png"
+for photo in unreadable half; do
+  echo "$photo" >"pictures/$photo.jpg"
+  status=0
+  "$repo/run.sh" "pictures/$photo.jpg" out/kept.png >"$scratch/output" 2>&1 || status=$?
+  [[ $status -eq 1 ]] || fail "a $photo photo ended with $status, not 1"
+  [[ "$(cat out/kept.png)" == old ]] || fail "a $photo photo changed the existing drawing"
+  grep -qF "no drawing was written to $scratch/user/out/kept.png" "$scratch/output" ||
+    fail "a $photo photo did not say so: $(cat "$scratch/output")"
+  [[ $photo != unreadable ]] || grep -qF "Tamsor: the photo cannot be read" "$scratch/output" ||
+    fail "the program's reason was not passed on: $(cat "$scratch/output")"
+done
+"$repo/run.sh" pictures/photo.jpg out/kept.png >"$scratch/output" 2>&1 || fail "a good run over an existing drawing failed"
+[[ "$(cat out/kept.png)" == photo ]] || fail "a good run did not replace the existing drawing"
+leftovers=$(find out -mindepth 1 -not -name drawing.png -not -name kept.png)
+[[ -z "$leftovers" ]] || fail "left beside the drawings: $leftovers"
 
 # Wrong calls answer at once: the right status and message, and no install or build step.
 check_refused() {
