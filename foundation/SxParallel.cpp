@@ -4,19 +4,21 @@
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace
 {
-// One parallel call: its bands and how many are still unfinished.
+// One parallel call: its bands, how many are still unfinished and the first exception a band threw.
 struct Job
 {
     const std::function<void(int, int)>* body = nullptr;
     std::mutex lock;
     std::condition_variable finished;
     int remaining = 0;
+    std::exception_ptr failure;
 };
 
 struct Task
@@ -32,9 +34,20 @@ void runTask(const Task& task)
 {
     const bool wasInside = insideBand;
     insideBand = true;
-    (*task.job->body)(task.begin, task.end);
+    std::exception_ptr failure;
+    try
+    {
+        (*task.job->body)(task.begin, task.end);
+    }
+    catch (...)
+    {
+        // Kept for the caller: the job lives on its stack, so every band must end before it returns.
+        failure = std::current_exception();
+    }
     insideBand = wasInside;
     std::lock_guard<std::mutex> guard(task.job->lock);
+    if (failure != nullptr && task.job->failure == nullptr)
+        task.job->failure = failure;
     if (--task.job->remaining == 0)
         task.job->finished.notify_all();
 }
@@ -157,7 +170,7 @@ void sxParallelBands(int count, int minPerBand, const std::function<void(int, in
         {
             std::lock_guard<std::mutex> guard(job.lock);
             if (job.remaining == 0)
-                return;
+                break;
         }
         if (!pool().tryTake(task))
             break;
@@ -165,4 +178,6 @@ void sxParallelBands(int count, int minPerBand, const std::function<void(int, in
     }
     std::unique_lock<std::mutex> guard(job.lock);
     job.finished.wait(guard, [&job] { return job.remaining == 0; });
+    if (job.failure != nullptr)
+        std::rethrow_exception(job.failure);
 }

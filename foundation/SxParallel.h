@@ -10,7 +10,8 @@
     Bands hold at least minPerBand items (small jobs stay on the calling thread) and, except the
     last, a multiple of alignment items. body must only write what its band owns; the result is then
     the same as one serial call body(0, count). Calls from inside a band run serially. Any thread
-    may call this, several at a time.
+    may call this, several at a time. When a band throws, the others still run to their end and the
+    call then rethrows the first exception.
 */
 void sxParallelBands(int count, int minPerBand, const std::function<void(int, int)>& body, int alignment = 1);
 

@@ -1,10 +1,13 @@
 // Banded work on the shared worker pool.
 #include "foundation/SxParallel.h"
+#include "foundation/SxUtilities.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -74,4 +77,54 @@ TEST(SxParallel, NestedAndConcurrentCallersAllFinish)
     for (auto& caller : callers)
         caller.join();
     EXPECT_EQ(total.load(), 4L * 20 * 64 * 100);
+}
+
+TEST(SxParallel, ABandThatThrowsEndsTheCallOnlyOnceEveryBandHasFinished)
+{
+    // The call's bookkeeping lives on its stack: a band still running when it returned would use
+    // freed memory. The other bands wait until a band has thrown, so they are surely still to end.
+    if (getCachedNumCpus() < 2)
+        GTEST_SKIP() << "one processor: a single band";
+    const struct
+    {
+        const char* name;
+        bool callersBandThrows, laterBandThrows;
+    } cases[] = {{"the caller's band", true, false}, {"a later band", false, true}, {"both", true, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> thrown{false};
+        std::atomic<int> started{0}, finished{0};
+        const int count = 64;
+        std::string caught;
+        try
+        {
+            sxParallelBands(count, 1,
+                            [&](int begin, int end)
+                            {
+                                ++started;
+                                const bool throws =
+                                    begin == 0 ? c.callersBandThrows : end == count && c.laterBandThrows;
+                                if (throws)
+                                {
+                                    thrown = true;
+                                    throw std::runtime_error(begin == 0 ? "first band" : "last band");
+                                }
+                                while (!thrown && c.callersBandThrows)
+                                    std::this_thread::yield();
+                                ++finished;
+                            });
+        }
+        catch (const std::runtime_error& failure)
+        {
+            caught = failure.what();
+        }
+        EXPECT_TRUE(caught == "first band" || caught == "last band") << caught;
+        if (c.callersBandThrows && !c.laterBandThrows)
+        {
+            EXPECT_EQ(caught, "first band");
+        }
+        const int throwing = int(c.callersBandThrows) + int(c.laterBandThrows && started > 1);
+        EXPECT_EQ(finished.load() + throwing, started.load()) << "every band ended before the call returned";
+    }
 }
