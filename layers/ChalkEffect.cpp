@@ -354,7 +354,8 @@ void ChalkEffect::prepareStrokeImages(RenderContext* context, SxImageRgbaBytes* 
 {
     StepClock clock(lastStepTimes.cpuSteps);
     const SxImageRgbaBytes* base = baseImageOf(*context);
-    applyArtisticOverlay(colour, context);
+    if (const juce::Result finish = applyArtisticOverlay(colour, context); finish.failed())
+        noteFailure(finish);
     background = applyTintAndBackground(context, colour);
     colour->multiplyAlphaByAlphaOf(*base);
     sampling = makeChalkSamplingImage(colour, context->smallBrushes, getSamplingLimit(), sampleScale);
@@ -490,7 +491,8 @@ void ChalkEffect::generateDetailStrokes(RenderContext* context)
     SxImageRgbaBytes* sampling = nullptr;
     {
         StepClock clock(lastStepTimes.cpuSteps);
-        applyArtisticOverlay(colour, context);
+        if (const juce::Result finish = applyArtisticOverlay(colour, context); finish.failed())
+            noteFailure(finish);
         mask = new SxImageAlphaByte(*colour); // the photo's grey, before any tint
         background = applyTintAndBackground(context, colour);
         sampling = makeChalkSamplingImage(colour, small, getSamplingLimit(), sampleScale);

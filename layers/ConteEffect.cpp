@@ -221,7 +221,8 @@ void ConteEffect::generateShadeStrokes(RenderContext* context)
 
     SxImageRgbaBytes* colour =
         makeChalkColourImage(*input, *base, 0.25f * strokeColorShift + getEffectiveColorEnhance());
-    applyArtisticOverlay(colour, context);
+    if (const juce::Result finish = applyArtisticOverlay(colour, context); finish.failed())
+        noteFailure(finish);
     colour->multiplyAlphaByAlphaOf(*base);
     float sampleScale = 1.0f;
     SxImageRgbaBytes* source = makeChalkSamplingImage(colour, context->smallBrushes, getSamplingLimit(), sampleScale);

@@ -94,7 +94,7 @@ void PastelAbstract::render(RenderContext* context)
     seedSharedRandom(int(std::lround(seed)) + 1000);
     batch.clear();
     adoptEffectImage(background.release());
-    if (context->lowMemory)
+    if (context->lowMemory || lastRenderResult.failed())
         releaseKeptSteps();
     GfxOpenGLESContext::releaseAll();
 }

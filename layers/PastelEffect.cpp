@@ -1,6 +1,7 @@
 #include "layers/PastelEffect.h"
 
 #include "foundation/SxContentBundle.h"
+#include "foundation/SxFaultSeam.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxNumberText.h"
@@ -19,6 +20,7 @@
 #include "strokes/SpriteSheet.h"
 
 #include <cmath>
+#include <exception>
 #include <utility>
 
 PastelEffect::PastelEffect()
@@ -202,7 +204,15 @@ const SxImageRgbaBytes& PastelEffect::PhotoSteps::finishedUnderpainting(double& 
     if (pendingUnderpainting.valid())
     {
         PastelStepClock clock(waitedMs);
-        underpainting = pendingUnderpainting.get();
+        try
+        {
+            underpainting = pendingUnderpainting.get();
+        }
+        catch (...)
+        {
+            key = 0; // steps without their underpainting must not serve another render
+            throw;
+        }
     }
     return *underpainting;
 }
@@ -270,7 +280,10 @@ PastelEffect::PhotoSteps& PastelEffect::preparePhotoSteps(RenderContext* context
                              .add(limit.bottom)
                              .add(withUnderpainting)
                              .value();
-    if (photoSteps.key == key && photoSteps.sources.colour != nullptr && photoSteps.sources.direction != nullptr)
+    const bool underpaintingKept =
+        !withUnderpainting || photoSteps.underpainting != nullptr || photoSteps.pendingUnderpainting.valid();
+    if (photoSteps.key == key && photoSteps.sources.colour != nullptr && photoSteps.sources.direction != nullptr &&
+        underpaintingKept)
     {
         lastReport.reusedPhotoSteps = true;
         lastReport.sampleScale = photoSteps.sources.sampleScale;
@@ -283,7 +296,12 @@ PastelEffect::PhotoSteps& PastelEffect::preparePhotoSteps(RenderContext* context
     {
         PastelStepClock clock(lastReport.colourSource);
         sources.colour = makeChalkColourImage(input, base, colourAmount);
-        applyArtisticOverlay(sources.colour, context);
+        const juce::Result finish = applyArtisticOverlay(sources.colour, context);
+        if (finish.failed())
+        {
+            noteFailure(finish);
+            complete = false; // drawn without the finish this time, tried again next time
+        }
         sources.colour->multiplyAlphaByAlphaOf(base);
         sources.colour = makeChalkSamplingImage(sources.colour, context->smallBrushes, limit, sources.sampleScale);
     }
@@ -299,6 +317,7 @@ PastelEffect::PhotoSteps& PastelEffect::preparePhotoSteps(RenderContext* context
                        [colour = sources.colour, &base, width, height, &total = lastReport.underpainting]
                        {
                            PastelStepClock clock(total);
+                           sxFaultPoint("pastel underpainting");
                            SxOwned<SxImageRgbaBytes> made(makePastelUnderpainting(*colour, width, height));
                            made->multiplyAlphaByAlphaOf(base);
                            return made.release();
@@ -379,6 +398,17 @@ void PastelEffect::render(RenderContext* context)
             GfxOpenGLESContext::releaseAll();
         }
     } renderEnd{photoSteps};
+    // A render that throws keeps nothing: what it made may be half done.
+    struct DropKeptStepsOnThrow
+    {
+        PastelEffect& effect;
+        const int exceptionsAtStart = std::uncaught_exceptions();
+        ~DropKeptStepsOnThrow()
+        {
+            if (std::uncaught_exceptions() > exceptionsAtStart)
+                effect.releaseKeptSteps();
+        }
+    } dropOnThrow{*this};
     PhotoSteps& steps = preparePhotoSteps(context, 0.75f, true);
     // A newer render replaces this one: the kept photo steps serve it, the strokes would not.
     const auto cancelled = [this] { return manager != nullptr && manager->isRenderCancelled(); };
@@ -450,6 +480,7 @@ void PastelEffect::render(RenderContext* context)
         if (!batch.list.empty())
         {
             PastelStepClock clock(lastReport.spriteDrawing);
+            sxFaultPoint("pastel strokes");
             // Drawn into a new image over the underpainting, so a failed pass leaves the underpainting.
             picture.reset(new SxImageRgbaBytes(underpainting.width, underpainting.height));
             const juce::Result drawn =
@@ -481,6 +512,8 @@ void PastelEffect::render(RenderContext* context)
             noteFailure(relief);
     }
     adoptEffectImage(picture.release());
-    if (context->lowMemory)
-        releaseKeptSteps(); // a full-size render happens once: its steps would only hold memory
+    // A full-size render happens once: its steps would only hold memory. A failed render's steps
+    // are made again by the next.
+    if (context->lowMemory || lastRenderResult.failed())
+        releaseKeptSteps();
 }

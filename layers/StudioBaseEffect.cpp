@@ -363,26 +363,25 @@ void StudioBaseEffect::composeOutput(RenderContext* context, const SxRect* area)
     composeMediaOutput(*outputImage, c, clipped);
 }
 
-void StudioBaseEffect::applyArtisticOverlay(SxImageRgbaBytes* image, RenderContext* context)
+juce::Result StudioBaseEffect::applyArtisticOverlay(SxImageRgbaBytes* image, RenderContext* context)
 {
     const juce::String name = getEffectiveOverlayName();
     const float strength = getEffectiveOverlayStrength();
     if (image == nullptr || context == nullptr || name.isEmpty() || strength == 0.0f)
-        return;
+        return juce::Result::ok();
     SxImageRgbaBytes* overlay =
         loadBundleRgbaImage(context->smallBrushes ? "Thumbnail_Artistic_Overlay" : overlayBundle, name);
     if (overlay == nullptr)
-        return; // a missing entry leaves the picture as it is
+        return juce::Result::ok(); // a missing entry leaves the picture as it is
     boxBlurRgbaFractional(*overlay, *overlay, context->renderScale * 25.0f);
     // A failed blend may leave some tiles blended: work on a copy and keep it only when it worked.
     SxImageRgbaBytes* blended = image->clone();
     const juce::Result result = overlayImageOnGpu(*blended, *overlay, strength * 0.75f);
     if (result.wasOk())
         image->copyFrom(*blended);
-    else
-        juce::Logger::writeToLog("Artistic finish: " + result.getErrorMessage());
     blended->release();
     overlay->release();
+    return result.wasOk() ? result : juce::Result::fail("Artistic finish: " + result.getErrorMessage());
 }
 
 SxImageRgbaBytes* StudioBaseEffect::loadBrushAtlas(float&, float&, float&, juce::String&, RenderContext*, float&)

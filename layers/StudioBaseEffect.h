@@ -151,8 +151,9 @@ public:
     /** Replays the stroke lists into the masks. Call under maskLock(). */
     virtual void rebuildMasks();
     /** Lays the artistic overlay over the image (GPU, under gpuRenderLock); nothing without a name,
-        a strength or the bundle entry. */
-    virtual void applyArtisticOverlay(SxImageRgbaBytes* image, RenderContext* context);
+        a strength or the bundle entry. A failed blend leaves the image as it was and is returned:
+        the picture then lacks its finish and must not be kept as complete. */
+    virtual juce::Result applyArtisticOverlay(SxImageRgbaBytes* image, RenderContext* context);
     /** Composes the output inside the area (clipped to the output) from the background, the drawing
         and the masks. */
     virtual void composeOutput(RenderContext* context, const SxRect* area);

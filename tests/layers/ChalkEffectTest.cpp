@@ -4,6 +4,7 @@
 #include "layers/ChalkEffect.h"
 #include "MediaTestSupport.h"
 #include "foundation/SxPropertySet.h"
+#include "gpu/GfxFailures.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxTensorAngles.h"
 #include "imaging/SxBoxBlur.h"
@@ -532,8 +533,20 @@ TEST(ChalkEffect, ArtisticFinishChangesTheColoursOnlyWithANameAndStrength)
         chalk.overlayStrength = c.strength;
         context.smallBrushes = c.smallBrushes;
         ImageRef image(photo->clone());
-        chalk.applyArtisticOverlay(image.get(), &context);
+        EXPECT_TRUE(chalk.applyArtisticOverlay(image.get(), &context).wasOk());
         EXPECT_EQ(!image->equals(*photo), c.changes) << c.name << " " << c.strength;
+    }
+    {
+        // A blend the GPU fails is a failure the caller hears of, and leaves the picture alone.
+        const GfxForcedFailureScope failing(GfxForcedFailure::framebuffer);
+        chalk.overlayTextureFileName = "Artistic_01";
+        chalk.overlayStrength = 0.5f;
+        context.smallBrushes = false;
+        ImageRef image(photo->clone());
+        const juce::Result blend = chalk.applyArtisticOverlay(image.get(), &context);
+        EXPECT_TRUE(blend.failed());
+        EXPECT_TRUE(blend.getErrorMessage().startsWith("Artistic finish: ")) << blend.getErrorMessage();
+        EXPECT_TRUE(image->equals(*photo));
     }
 
     // The finish is the overlay blurred wide: on a flat grey picture it leaves soft tone changes, not

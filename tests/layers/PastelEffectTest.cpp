@@ -9,6 +9,7 @@
 
 #include "foundation/SxContentBundle.h"
 #include "foundation/SxResampling.h"
+#include "foundation/SxSystemRandom.h"
 #include "gpu/GfxBumpMapLighting.h"
 #include "imaging/SxBoxBlur.h"
 #include "imaging/SxMaskMultiply.h"
@@ -20,6 +21,7 @@
 #include "tests/layers/StrokeLikeness.h"
 #include "tests/strokes/StrokesTestSupport.h"
 #include "tests/support/GoldenImages.h"
+#include "tests/support/RenderFaults.h"
 #include "widgets/SxSlider.h"
 #include "widgets/SxTabControllers.h"
 
@@ -459,7 +461,30 @@ struct KeptStepsCase
     std::function<void(PastelEffect&, LayerManager&, ImageRef&)> apply;
     bool photoStepsKept;
     bool strokesKept;
+    bool withFinish = false; ///< both layers start with an artistic finish
 };
+
+/** Samples the colours from a copy of at most 320 pixels, as a small preview would: the sampling
+    copy of the full 1350-pixel limit costs most of a small picture's render. */
+struct SmallSamplingOwner : FakeOwner
+{
+    SxRect getThumbnailSizeLimit() override { return {0.0f, 0.0f, 320.0f, 320.0f}; }
+};
+
+/** A second artistic finish, to change the name to. */
+juce::String otherFinishName()
+{
+    juce::StringArray names;
+    getBundleEntryNames(names, "Artistic_Overlay", false);
+    names.removeString("Artistic_01");
+    return names.isEmpty() ? juce::String() : names[0];
+}
+
+void startWithFinish(PastelEffect& p)
+{
+    p.overlayTextureFileName = "Artistic_01";
+    p.overlayStrength = 0.5f;
+}
 
 class PastelKeptSteps : public ::testing::TestWithParam<KeptStepsCase>
 {
@@ -471,10 +496,14 @@ TEST_P(PastelKeptSteps, AChangeRedoesOnlyWhatDependsOnItAndDrawsAsAFreshLayer)
     const KeptStepsCase& c = GetParam();
     ImageRef photo = makeTestPhoto(240, 180);
     PaperSettingsStack stack(0, 0.4f, 0.5f);
+    SmallSamplingOwner owner;
     auto* pastel = new PastelEffect();
     fixParameters(*pastel, 8.0f);
+    if (c.withFinish)
+        startWithFinish(*pastel);
+    pastel->layerCallback = &owner;
     stack.manager.appendLayer(pastel);
-    render(*pastel, *photo);
+    ImageRef before = render(*pastel, *photo);
     EXPECT_FALSE(pastel->lastReport.reusedPhotoSteps);
 
     c.apply(*pastel, stack.manager, photo);
@@ -484,12 +513,19 @@ TEST_P(PastelKeptSteps, AChangeRedoesOnlyWhatDependsOnItAndDrawsAsAFreshLayer)
 
     auto* fresh = new PastelEffect();
     fixParameters(*fresh, 8.0f);
+    if (c.withFinish)
+        startWithFinish(*fresh);
+    fresh->layerCallback = &owner;
     stack.manager.appendLayer(fresh);
     c.apply(*fresh, stack.manager, photo);
     ImageRef expected = render(*fresh, *photo);
     EXPECT_FALSE(fresh->lastReport.reusedPhotoSteps);
     EXPECT_TRUE(again->equals(*expected));
     EXPECT_EQ(pastel->lastReport.spriteCount, fresh->lastReport.spriteCount);
+    if (c.photoStepsKept != c.strokesKept || !c.photoStepsKept)
+    {
+        EXPECT_FALSE(expected->equals(*before)) << "the change must show, or the row guards nothing";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -512,6 +548,15 @@ INSTANTIATE_TEST_SUITE_P(
                       false},
         KeptStepsCase{"colour shift", [](PastelEffect& p, LayerManager&, ImageRef&) { p.strokeColorShift = 0.4f; },
                       false, false},
+        KeptStepsCase{"stroke volume", [](PastelEffect& p, LayerManager&, ImageRef&) { p.brushThickness = 0.1f; }, true,
+                      false},
+        KeptStepsCase{"variation", [](PastelEffect& p, LayerManager&, ImageRef&) { p.variation = 0.9f; }, true, false},
+        KeptStepsCase{"brush style", [](PastelEffect& p, LayerManager&, ImageRef&) { p.brushStyle = 2; }, true, false},
+        KeptStepsCase{"artistic finish strength",
+                      [](PastelEffect& p, LayerManager&, ImageRef&) { p.overlayStrength = 1.0f; }, false, false, true},
+        KeptStepsCase{"artistic finish name",
+                      [](PastelEffect& p, LayerManager&, ImageRef&) { p.overlayTextureFileName = otherFinishName(); },
+                      false, false, true},
         KeptStepsCase{"one photo pixel",
                       [](PastelEffect&, LayerManager&, ImageRef& photo)
                       { photo->setPixel(sxPackColour(255, 1, 2, 3), 120, 90); },
@@ -543,6 +588,86 @@ TEST(PastelEffect, ACancelledRenderStopsBeforeTheStrokesAndTheNextKeepsThePhotos
     stack.manager.appendLayer(fresh);
     ImageRef expected = render(*fresh, *photo);
     EXPECT_TRUE(again->equals(*expected));
+}
+
+namespace
+{
+/** A pastel whose artistic finish fails as a GL failure would, while failFinish is set. */
+class FailingFinishPastel : public PastelEffect
+{
+public:
+    bool failFinish = false;
+    juce::Result applyArtisticOverlay(SxImageRgbaBytes* image, RenderContext* context) override
+    {
+        if (failFinish)
+            return juce::Result::fail("GL error 0x505");
+        return PastelEffect::applyArtisticOverlay(image, context);
+    }
+};
+} // namespace
+
+TEST(PastelEffect, AFailedStepKeepsNothingAndTheNextRenderDrawsAsAFreshLayer)
+{
+    ImageRef photo = makeTestPhoto(240, 180);
+    PaperSettingsStack stack(0, 0.4f, 0.5f);
+    SmallSamplingOwner owner;
+    // The finish (whose overlay is blurred at every render) only where it fails.
+    ImageRef expected[2];
+    for (bool withFinish : {false, true})
+    {
+        auto* fresh = new PastelEffect();
+        fixParameters(*fresh, 8.0f);
+        if (withFinish)
+            startWithFinish(*fresh);
+        fresh->layerCallback = &owner;
+        stack.manager.appendLayer(fresh);
+        expected[withFinish] = render(*fresh, *photo);
+        ASSERT_GT(fresh->lastReport.spriteCount, 0) << "strokes to draw";
+    }
+
+    const struct
+    {
+        const char* step;
+        test_support::RenderFault fault;
+    } cases[] = {{"pastel underpainting", test_support::RenderFault::outOfMemory},
+                 {"pastel strokes", test_support::RenderFault::glFailure},
+                 {"artistic finish", test_support::RenderFault::glFailure}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.step);
+        const bool finish = juce::String(c.step) == "artistic finish";
+        auto* pastel = new FailingFinishPastel();
+        fixParameters(*pastel, 8.0f);
+        if (finish)
+            startWithFinish(*pastel);
+        pastel->layerCallback = &owner;
+        stack.manager.appendLayer(pastel);
+        RenderContext context = contextFor(*photo);
+        if (finish)
+        {
+            // A failed blend is a value: the render ends, says so and keeps nothing.
+            pastel->failFinish = true;
+            pastel->markDirty();
+            pastel->renderIfNeeded(&context);
+            EXPECT_EQ(pastel->lastRenderResult.getErrorMessage(), "GL error 0x505");
+            pastel->failFinish = false;
+        }
+        else
+        {
+            test_support::ScopedRenderFault fault(c.step, c.fault);
+            pastel->markDirty();
+            EXPECT_ANY_THROW(pastel->renderIfNeeded(&context));
+            EXPECT_EQ(fault.reached(), 1);
+            EXPECT_TRUE(pastel->dirty);
+        }
+        ImageRef again = render(*pastel, *photo);
+        EXPECT_FALSE(pastel->lastReport.reusedPhotoSteps);
+        EXPECT_FALSE(pastel->lastReport.reusedStrokes);
+        EXPECT_TRUE(again->equals(*expected[finish]));
+        ImageRef kept = render(*pastel, *photo);
+        EXPECT_TRUE(pastel->lastReport.reusedStrokes) << "a good render keeps its steps again";
+        EXPECT_TRUE(kept->equals(*expected[finish]));
+    }
 }
 
 TEST(PastelEffect, StrokesCoverTheGridInThePhotosColoursOverTheUnderpainting)
@@ -689,6 +814,61 @@ TEST(PastelAbstract, RendersThroughItsOwnPath)
     ImageRef plain = render(*pastel, *photo, 3);
     EXPECT_FALSE(plain->equals(*first));
     writePicturePng(*onPaper(*first), outputFolder.getChildFile("pastel_abstract_generated_photo.png"), false);
+}
+
+TEST(PastelAbstract, AChangeAfterKeptStepsDrawsAsAFreshLayer)
+{
+    // Its texture strengths and paper offset come from the system generator: every render starts it
+    // at the same place, so that two renders of the same settings give the same picture.
+    ImageRef photo = makeTestPhoto(160, 120);
+    PaperSettingsStack stack(0, 0.4f, 0.5f);
+    SmallSamplingOwner owner;
+    const int64_t systemState = systemRandomState();
+    const auto draw = [&](PastelEffect& layer)
+    {
+        restoreSystemRandomState(systemState);
+        return render(layer, *photo);
+    };
+    const struct
+    {
+        const char* change;
+        std::function<void(PastelEffect&)> apply;
+        bool photoStepsKept;
+        bool withFinish = false;
+    } cases[] = {
+        {"brush size", [](PastelEffect& p) { p.brushSize = 0.6f; }, true},
+        {"stroke volume", [](PastelEffect& p) { p.brushThickness = 0.1f; }, true},
+        {"variation", [](PastelEffect& p) { p.variation = 0.9f; }, true},
+        {"stroke variation", [](PastelEffect& p) { p.seed = 61.0f; }, true},
+        {"colour enhance", [](PastelEffect& p) { p.saturation = 0.5f; }, false},
+        {"colour shift", [](PastelEffect& p) { p.strokeColorShift = 0.4f; }, false},
+        {"artistic finish strength", [](PastelEffect& p) { p.overlayStrength = 1.0f; }, false, true},
+        {"artistic finish name", [](PastelEffect& p) { p.overlayTextureFileName = otherFinishName(); }, false, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.change);
+        auto* abstract = new PastelAbstract();
+        fixParameters(*abstract, 8.0f);
+        if (c.withFinish)
+            startWithFinish(*abstract);
+        abstract->layerCallback = &owner;
+        stack.manager.appendLayer(abstract);
+        ImageRef before = draw(*abstract);
+        c.apply(*abstract);
+        ImageRef again = draw(*abstract);
+        EXPECT_EQ(abstract->lastReport.reusedPhotoSteps, c.photoStepsKept);
+
+        auto* fresh = new PastelAbstract();
+        fixParameters(*fresh, 8.0f);
+        if (c.withFinish)
+            startWithFinish(*fresh);
+        fresh->layerCallback = &owner;
+        c.apply(*fresh);
+        stack.manager.appendLayer(fresh);
+        ImageRef expected = draw(*fresh);
+        EXPECT_TRUE(again->equals(*expected));
+        EXPECT_FALSE(expected->equals(*before)) << "the change must show, or the row guards nothing";
+    }
 }
 
 //==================================================================================================
