@@ -7,7 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <sched.h>
+#include <thread>
 
 namespace
 {
@@ -250,25 +257,91 @@ TEST(PresetFile, SavingReplacesTheOtherKindAndTheSidecarOnlyWhenComplete)
         presets::savePresetFile(folder.getChildFile("Soft.pre"), "x", presets::effectPreset, twoLayerStack(), {}));
 }
 
-TEST(PresetFile, ReadOnlyFolderKeepsTheOldPreset)
+namespace
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "a read-only folder does not stop root";
-    test_support::TempFolder temp;
-    const auto folder = temp.folder;
-    ASSERT_TRUE(presets::savePresetFile(folder, "Soft", presets::effectPreset, twoLayerStack(), {}));
-    // A folder that cannot be written keeps the old preset, its other kind and its sidecar.
-    const auto before = folder.getChildFile("Soft.pre").loadFileAsString();
-    folder.getChildFile("Soft.jpg").replaceWithText("sidecar");
-    folder.setReadOnly(true, false);
-    SxPropertySet other = twoLayerStack();
-    other.setString("extra", "1");
-    EXPECT_FALSE(presets::savePresetFile(folder, "Soft", presets::layerPreset, other, {}));
-    EXPECT_FALSE(presets::savePresetFile(folder, "Soft", presets::effectPreset, other, {}));
-    folder.setReadOnly(false, false);
-    EXPECT_EQ(folder.getChildFile("Soft.pre").loadFileAsString(), before);
-    EXPECT_TRUE(folder.getChildFile("Soft.jpg").existsAsFile());
-    EXPECT_FALSE(folder.getChildFile("Soft.prel").exists());
+/** Runs the saves while the folder cannot be written; false when this way is not open here. */
+using UnwritableFolder = std::function<bool(const juce::File& folder, const std::function<void()>& saves)>;
+
+bool readOnlyFolder(const juce::File& folder, const std::function<void()>& saves)
+{
+    if (geteuid() != 0)
+    {
+        folder.setReadOnly(true, false);
+        saves();
+        folder.setReadOnly(false, false);
+        return true;
+    }
+    // Root writes into read-only folders: a read-only mount of the folder stops it, on a thread
+    // with a mount namespace of its own, which ends with the thread.
+    bool mounted = false;
+    std::thread(
+        [&]
+        {
+            const std::string path = folder.getFullPathName().toStdString();
+            mounted = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                      mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                      mount(nullptr, path.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+            if (mounted)
+                saves();
+        })
+        .join();
+    return mounted;
+}
+
+bool noRoomToWrite(const juce::File&, const std::function<void()>& saves)
+{
+    // No file may grow, as on a full disk: that stops root too.
+    rlimit saved{};
+    if (getrlimit(RLIMIT_FSIZE, &saved) != 0)
+        return false;
+    auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    const bool limited = setrlimit(RLIMIT_FSIZE, &none) == 0;
+    if (limited)
+        saves();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    return limited;
+}
+} // namespace
+
+TEST(PresetFile, AFolderThatCannotBeWrittenKeepsTheOldPreset)
+{
+    const struct
+    {
+        const char* name;
+        UnwritableFolder unwritable;
+    } cases[] = {{"read-only folder", readOnlyFolder}, {"no room to write", noRoomToWrite}};
+    int ran = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        test_support::TempFolder temp;
+        const auto folder = temp.folder;
+        ASSERT_TRUE(presets::savePresetFile(folder, "Soft", presets::effectPreset, twoLayerStack(), {}));
+        // A folder that cannot be written keeps the old preset, its other kind and its sidecar.
+        const auto before = folder.getChildFile("Soft.pre").loadFileAsString();
+        folder.getChildFile("Soft.jpg").replaceWithText("sidecar");
+        SxPropertySet other = twoLayerStack();
+        other.setString("extra", "1");
+        bool layerSaved = true, effectSaved = true;
+        if (!c.unwritable(folder,
+                          [&]
+                          {
+                              layerSaved = presets::savePresetFile(folder, "Soft", presets::layerPreset, other, {});
+                              effectSaved = presets::savePresetFile(folder, "Soft", presets::effectPreset, other, {});
+                          }))
+            continue; // root without the right to mount: the other case still runs
+        ++ran;
+        EXPECT_FALSE(layerSaved);
+        EXPECT_FALSE(effectSaved);
+        EXPECT_EQ(folder.getChildFile("Soft.pre").loadFileAsString(), before);
+        EXPECT_TRUE(folder.getChildFile("Soft.jpg").existsAsFile());
+        EXPECT_FALSE(folder.getChildFile("Soft.prel").exists());
+        EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false).size(), 2) << "nothing left half written";
+    }
+    EXPECT_GE(ran, 1);
 }
 
 TEST(PresetFile, SidecarComesFirstOnlyWithTheSameLetterCase)
