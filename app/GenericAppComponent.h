@@ -426,8 +426,11 @@ public:
     /** Hands the image to the document view (null shows nothing). */
     virtual void showResult(SxImageRgbaBytes* image);
     /** The whole stack at the source picture's full size, rendered modally behind "Rendering...".
-        The caller owns the result (one reference); null without a picture. */
+        The caller owns the result (one reference); null without a picture, and null when the render
+        failed (getLastRenderProblem says why). */
     virtual SxImageRgbaBytes* renderFullResolution(bool);
+    /** Why the last preview or full-size render failed, in words; empty after one that did not. */
+    const juce::String& getLastRenderProblem() const { return mLastRenderProblem; }
     /** Stops a running preview thread, waiting for it, and deletes it. A preview asked for
         meanwhile is not started; the stack is left marked for it. */
     void stopPreviewRenderThread();
@@ -772,6 +775,7 @@ private:
     // Why the last open failed, for the automated run that has nobody to show an alert to.
     juce::String mLastOpenProblem;
     juce::String mLastSaveProblem;
+    juce::String mLastRenderProblem;
     /** Set while a recorded host action is replayed: effects are added without their controls. */
     bool mReplayingHostAction = false;
     juce::File mHandOverFlagFile, mHandOverImageFile, mHandOverMarkerFile, mHandOverActionFile;

@@ -18,6 +18,7 @@
 #include "platform/ShellFolders.h"
 #include "widgets/SxAlerts.h"
 
+#include <cstdio>
 #include <mutex>
 
 namespace
@@ -461,12 +462,26 @@ void GenericAppComponent::saveImage()
             writePicture(*result, mCurrentImageFile);
             result->release();
         }
+        else if (mLastRenderProblem.isNotEmpty())
+        {
+            std::fprintf(stderr, "Tamsor: the drawing could not be made: %s\n", mLastRenderProblem.toRawUTF8());
+        }
         quitApplication();
         return;
     }
 
     mLastWrittenPicture = juce::File();
     SxImageRgbaBytes* result = renderFullResolution(true);
+    if (result == nullptr && mLastRenderProblem.isNotEmpty())
+    {
+        // Nothing is written, and nobody is asked where: an older file stays as it was.
+        mLastSaveProblem = "The drawing could not be made, so nothing was saved. " + mLastRenderProblem;
+        if (mAutomation)
+            std::fprintf(stderr, "Tamsor: %s\n", mLastSaveProblem.toRawUTF8());
+        else
+            SxAlertComponent::show("saveFailedAlert", "Cannot Save Image", mLastSaveProblem, this);
+        return;
+    }
     juce::File target;
     if (mAutomation)
     {

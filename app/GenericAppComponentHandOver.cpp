@@ -299,9 +299,12 @@ bool GenericAppComponent::writeBackToHost()
     }
     if (!written)
     {
-        std::fprintf(stderr, "Tamsor: the picture could not be handed back to the image editor\n");
+        // A render that failed says why; the editor keeps its picture either way.
+        const juce::String why = mLastRenderProblem.isNotEmpty() ? " " + mLastRenderProblem : juce::String();
+        std::fprintf(stderr, "Tamsor: the picture could not be handed back to the image editor.%s\n", why.toRawUTF8());
         SxAlertComponent::show("HandBackFailedAlert", "Apply to Photo",
-                               "The picture could not be handed back to the image editor. Please try again.", this);
+                               "The picture could not be handed back to the image editor." + why + " Please try again.",
+                               this);
         return false;
     }
     quitApplication();

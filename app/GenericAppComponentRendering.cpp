@@ -9,6 +9,7 @@
 #include "foundation/SxUtilities.h"
 #include "layers/Layer.h"
 #include "layers/StaticImageLayer.h"
+#include "widgets/SxAlerts.h"
 #include "widgets/SxMenuButtons.h"
 #include "widgets/SxSlider.h"
 
@@ -84,6 +85,7 @@ void GenericAppComponent::requestPreviewRender(bool showIndicator, const SxRect*
     if (mActivityIndicator != nullptr && juce::Component::getCurrentlyModalComponent() != mActivityIndicator.get())
         showModalChild(*mActivityIndicator, 0);
     mLayerManager->lowMemory = false;
+    mLayerManager->clearRenderCancel();
 
     mPreviewThread = std::make_unique<RenderThread>(*this, clipped);
     mPreviewThread->startThread();
@@ -118,6 +120,9 @@ void GenericAppComponent::finishPreviewRender(RenderThread* thread)
         return;
     // The worker has posted its last act; wait for it before the stack is touched here.
     mPreviewThread->stopThread(-1);
+    mLastRenderProblem = mPreviewThread->getFailure();
+    if (mLastRenderProblem.isNotEmpty() && mLayerManager != nullptr)
+        mLayerManager->markAllDirty(); // the failed layer and those above it render again next time
     if (mPreviewPending && mLayerManager != nullptr && mWorkingImage != nullptr)
     {
         // A slider moved while the worker rendered: its picture is out of date, and the worker
@@ -126,16 +131,23 @@ void GenericAppComponent::finishPreviewRender(RenderThread* thread)
         // delay it.
         mPreviewPending = false;
         mLayerManager->markAllDirty();
+        mLayerManager->clearRenderCancel();
         mPreviewThread = std::make_unique<RenderThread>(*this, clipToWorkingImage(nullptr));
         mPreviewThread->startThread();
         return;
     }
-    previewRenderFinished();
+    // A failed render leaves half-made layers: the last picture stays, and the user is told.
+    const bool failed = mLastRenderProblem.isNotEmpty();
+    if (!failed)
+        previewRenderFinished();
     if (mActivityIndicator != nullptr)
         removeModalChild(mActivityIndicator.get());
     hideActivityIndicator();
     mRenderInProgress = false;
     mPreviewThread.reset();
+    if (failed)
+        SxAlertComponent::show("renderFailedAlert", "Cannot Draw Preview",
+                               "The preview could not be drawn. " + mLastRenderProblem, this);
     renderComplete();
 }
 
@@ -145,6 +157,8 @@ void GenericAppComponent::stopPreviewRenderThread()
         return;
     mPreviewThread->stopThread(-1);
     mPreviewThread.reset();
+    if (mLayerManager != nullptr)
+        mLayerManager->clearRenderCancel(); // the renders here on the message thread run to their end
     if (mPreviewPending && mLayerManager != nullptr)
         mLayerManager->markAllDirty();
     mPreviewPending = false;
@@ -186,6 +200,7 @@ void GenericAppComponent::renderRegionNow(const SxRect& region, bool regionReque
 
 SxImageRgbaBytes* GenericAppComponent::renderFullResolution(bool)
 {
+    mLastRenderProblem = {};
     if (mLayerManager == nullptr || mSourceImage == nullptr || mWorkingImage == nullptr)
         return nullptr;
     stopPreviewRenderThread();
@@ -216,14 +231,16 @@ SxImageRgbaBytes* GenericAppComponent::renderFullResolution(bool)
 
     SxImageRgbaBytes* result = nullptr;
     bool previewRendered = false;
+    // A drawing run quits once the picture is written: nobody would see a new preview.
+    const bool previewWanted = isLayerBased() && !mAutomation;
     {
         RenderHiResActivityThread worker(*mLayerManager, *this);
-        // A drawing run quits once the picture is written: nobody would see a new preview.
-        worker.rerenderPreview = isLayerBased() && !mAutomation;
+        worker.rerenderPreview = previewWanted;
         worker.setStatusTextNow("Saving...");
         worker.runActivity(5);
         result = worker.result;
         previewRendered = worker.rerenderPreview;
+        mLastRenderProblem = worker.failure;
     }
     if (!previewRendered)
     {
@@ -246,5 +263,7 @@ SxImageRgbaBytes* GenericAppComponent::renderFullResolution(bool)
         privateCopy->release();
     mRenderInProgress = false;
     renderComplete();
+    if (previewWanted && !previewRendered)
+        invalidatePreview(); // the worker could not draw the preview again: a preview thread tries
     return result;
 }

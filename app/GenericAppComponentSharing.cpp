@@ -6,6 +6,7 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "platform/ShellFolders.h"
 #include "services/online/SxShareSendTo.h"
+#include "widgets/SxAlerts.h"
 #include "widgets/SxCallOutBox.h"
 #include "widgets/SxInterfaceArt.h"
 
@@ -171,7 +172,13 @@ void GenericAppComponentLayers::sendToApp(const juce::File& application)
     // Without a picture there is nothing to send: the interface was never blocked.
     SxImageRgbaBytes* picture = renderFullResolution(true);
     if (picture == nullptr)
+    {
+        if (getLastRenderProblem().isNotEmpty())
+            SxAlertComponent::show("sendFailedAlert", "Cannot Save Image",
+                                   "The drawing could not be made, so nothing was sent. " + getLastRenderProblem(),
+                                   this);
         return;
+    }
     showActivityIndicator("Saving...", true, true);
     showModalChild(*mSendToController, 1);
     {

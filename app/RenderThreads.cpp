@@ -1,10 +1,34 @@
 #include "app/RenderThreads.h"
 
 #include "app/GenericAppComponent.h"
+#include "foundation/SxFaultSeam.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/Layer.h"
 #include "layers/LayerManager.h"
 #include "layers/StaticImageLayer.h"
+
+#include <new>
+
+juce::String catchRenderFailure(const std::function<void()>& render)
+{
+    try
+    {
+        render();
+        return {};
+    }
+    catch (const std::bad_alloc&)
+    {
+        return "There is not enough memory to draw the picture at this size.";
+    }
+    catch (const std::exception& failure)
+    {
+        return juce::String::fromUTF8(failure.what());
+    }
+    catch (...)
+    {
+        return "An unknown error stopped the drawing.";
+    }
+}
 
 RenderThread::RenderThread(GenericAppComponent& owner, const SxRect& region)
     : juce::Thread("Rendering..."), mOwner(owner), mRegion(region)
@@ -18,8 +42,13 @@ RenderThread::~RenderThread()
 
 void RenderThread::run()
 {
-    if (auto* manager = mOwner.getLayerManager())
-        manager->renderStack(&mRegion, false, false);
+    // The completion goes out whatever happened: the window waits for it to leave its busy state.
+    mFailure = catchRenderFailure(
+        [this]
+        {
+            if (auto* manager = mOwner.getLayerManager())
+                manager->renderStack(&mRegion, false, false);
+        });
     (new RenderPreviewCompleteMessage(mOwner, *this))->post();
 }
 
@@ -47,14 +76,19 @@ RenderHiResActivityThread::~RenderHiResActivityThread()
 
 void RenderHiResActivityThread::run()
 {
-    result = mManager.renderStack(nullptr, false, true);
+    failure = catchRenderFailure([this] { result = mManager.renderStack(nullptr, false, true); });
     auto* imageLayer = mManager.getImageLayer();
     mManager.broadcastImagesRestored(mOwner.getWorkingImage(), imageLayer != nullptr ? imageLayer->picture : nullptr);
     if (!rerenderPreview || imageLayer == nullptr)
         return;
     mManager.lowMemory = false;
     imageLayer->picture = mOwner.getWorkingImage();
-    mOwner.setLastComposite(mManager.renderStack(nullptr, false, false));
+    SxImageRgbaBytes* composite = nullptr;
+    // Without a preview the caller leaves the stack to render again.
+    if (catchRenderFailure([&] { composite = mManager.renderStack(nullptr, false, false); }).isNotEmpty())
+        rerenderPreview = false;
+    else
+        mOwner.setLastComposite(composite);
 }
 
 RendererWarmUpThread::RendererWarmUpThread(const juce::Array<Layer*>& prototypes, LayerCallback* callback)
@@ -84,22 +118,23 @@ RendererWarmUpThread::RendererWarmUpThread(const juce::Array<Layer*>& prototypes
 
 RendererWarmUpThread::~RendererWarmUpThread()
 {
+    cancel();
+    stopThread(-1);
+}
+
+void RendererWarmUpThread::cancel()
+{
     signalThreadShouldExit();
     mStack.cancelRender();
-    stopThread(-1);
 }
 
 void RendererWarmUpThread::run()
 {
     if (threadShouldExit())
         return;
-    try
-    {
-        mStack.renderStack(nullptr, false, false);
-    }
-    catch (const std::exception& failure)
-    {
-        // Only time is lost: the first preview makes what this did not.
-        juce::Logger::writeToLog(juce::String("Preparing the renderers: ") + failure.what());
-    }
+    sxFaultPoint("warm-up render");
+    const juce::String failure = catchRenderFailure([this] { mStack.renderStack(nullptr, false, false); });
+    // Only time is lost: the first preview makes what this did not.
+    if (failure.isNotEmpty())
+        juce::Logger::writeToLog("Preparing the renderers: " + failure);
 }

@@ -10,9 +10,15 @@
 
 #include <juce_events/juce_events.h>
 
+#include <functional>
+
 class GenericAppComponent;
 class Layer;
 class LayerCallback;
+
+/** Runs a render and catches whatever it throws: empty when it ended normally, else what went
+    wrong in words for the user (running out of memory says so). */
+juce::String catchRenderFailure(const std::function<void()>& render);
 
 /** Renders the requested region of the stack once ("Rendering..."), then posts a
     RenderPreviewCompleteMessage. The component creates, starts, joins and deletes it; at most one
@@ -26,10 +32,13 @@ public:
     void run() override;
 
     const SxRect& getRegion() const { return mRegion; }
+    /** Why the render failed, empty when it did not. Read it once the thread has ended. */
+    const juce::String& getFailure() const { return mFailure; }
 
 private:
     GenericAppComponent& mOwner;
     SxRect mRegion;
+    juce::String mFailure;
 };
 
 /** Brings a finished preview to the message thread. Dropped when the component has gone or no
@@ -57,8 +66,10 @@ public:
     void run() override;
 
     bool rerenderPreview = true;
-    /** The full-size result; the caller takes it (one reference). */
+    /** The full-size result; the caller takes it (one reference). Null when the render failed. */
     SxImageRgbaBytes* result = nullptr;
+    /** Why the full-size render failed, empty when it did not. */
+    juce::String failure;
 
 private:
     LayerManager& mManager;
@@ -76,6 +87,9 @@ public:
     ~RendererWarmUpThread() override;
 
     void run() override;
+
+    /** Stops the render at its next step, or before it starts; any thread. */
+    void cancel();
 
     const LayerManager& getStack() const { return mStack; }
 

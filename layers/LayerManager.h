@@ -97,8 +97,12 @@ public:
 
     /** Asks the render under way (any thread may ask) to stop at its next step because a newer one
         will replace its picture: renderStack renders no further layer, leaves the layer it was in
-        dirty and returns what it has. Each renderStack starts uncancelled. */
+        dirty and returns what it has. A cancel that comes before the render starts stops it at
+        once: the cancel holds until clearRenderCancel. */
     void cancelRender() noexcept { renderCancelled = true; }
+    /** Lets renders run to their end again; the owner calls it before it starts the render that
+        replaces a cancelled one, while no render runs. */
+    void clearRenderCancel() noexcept { renderCancelled = false; }
     /** For layers with long renders, to check between their steps. */
     bool isRenderCancelled() const noexcept { return renderCancelled; }
 

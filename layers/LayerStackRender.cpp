@@ -15,7 +15,6 @@ bool rendersThisTime(Layer& layer)
 
 SxImageRgbaBytes* LayerManager::renderStack(const SxRect* region, bool regionRequestFlag, bool take)
 {
-    renderCancelled = false;
     RenderContext context;
     // A manager without a listener renders at scale 1 rather than not at all.
     context.renderScale = listener != nullptr ? listener->getRenderScale() : 1.0f;

@@ -1,5 +1,6 @@
 #include "app/presets/RenderPresetImagePreviewsThread.h"
 
+#include "app/RenderThreads.h"
 #include "app/presets/PresetFile.h"
 #include "app/presets/PresetManager.h"
 #include "foundation/SxImageRgbaBytes.h"
@@ -109,8 +110,15 @@ bool RenderPresetImagePreviewsThread::renderOne(const juce::File& file, LayerMan
     context.renderScale = callback.scale;
     context.smallBrushes = true;
     stack.setPendingRenderContext(context);
-    SxImageRgbaBytes* picture = stack.renderStack(nullptr, false, true);
+    SxImageRgbaBytes* picture = nullptr;
+    const juce::String failure = catchRenderFailure([&] { picture = stack.renderStack(nullptr, false, true); });
     stack.removeAllLayers(false, true);
+    if (failure.isNotEmpty())
+    {
+        // The tile keeps showing no thumbnail; the next preset may still render.
+        juce::Logger::writeToLog("Preset thumbnail of " + file.getFileName() + ": " + failure);
+        return false;
+    }
     ++renderedCount;
 
     std::lock_guard<std::mutex> guard(results->lock);

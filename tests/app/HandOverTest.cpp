@@ -8,7 +8,9 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "tests/support/AllocationProbe.h"
 #include "tests/support/ExchangeRequests.h"
+#include "tests/support/RenderFaults.h"
 #include "tests/support/TempFolder.h"
+#include "widgets/SxAlerts.h"
 #include "widgets/SxComponent.h"
 
 #include <gtest/gtest.h>
@@ -387,4 +389,18 @@ TEST(HandOverProgram, TheHostsPictureArrivesWithItsSelectionAndAFailedWriteBackS
     auto* told = findChild(component, "HandBackFailedAlert");
     ASSERT_NE(told, nullptr) << "the user is told";
     delete told; // nobody answers it here
+
+    // A drawing that cannot be made: nothing goes back, and the alert says why.
+    ASSERT_TRUE(data.getChildFile(".HalvImg.dat").deleteRecursively());
+    {
+        test_support::ScopedRenderFault fault("pastel underpainting", test_support::RenderFault::outOfMemory);
+        EXPECT_FALSE(component.writeBackToHost());
+        EXPECT_GE(fault.reached(), 1);
+    }
+    EXPECT_FALSE(data.getChildFile(".HalvImg.dat").exists());
+    EXPECT_FALSE(data.getChildFile(".HalvData.dat").exists());
+    auto* alert = dynamic_cast<SxAlertComponent*>(findChild(component, "HandBackFailedAlert"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->getMessage().mText.contains("not enough memory")) << alert->getMessage().mText;
+    delete alert;
 }

@@ -8,6 +8,7 @@
 #include "app/presets/RenderPresetImagePreviewsThread.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/Layer.h"
+#include "tests/support/RenderFaults.h"
 #include "tests/support/SnapshotFiles.h"
 
 using app_test::RealOpens;
@@ -167,4 +168,30 @@ TEST(PresetPreviews, AskedToExitThePassEndsAfterThePresetInHand)
     EXPECT_LE(thread.getRenderedCount(), 3) << "it ends after the preset it was drawing";
     std::lock_guard<std::mutex> guard(thread.getResults()->lock);
     EXPECT_FALSE(thread.getResults()->rendered.empty()) << "the last picture stays in the list";
+}
+
+TEST(PresetPreviews, APresetWhoseRenderFailsIsSkippedAndThePassGoesOn)
+{
+    ScratchUserFolders folders;
+    RealOpens real;
+    RunningApp running;
+    ASSERT_TRUE(running.waitForStartUp());
+    auto& component = running.component();
+    component.workingSizeLimit = 320.0f;
+    ASSERT_TRUE(component.openImage(app_test::writeTestPhoto(folders.scratch.file("photo.jpg"), 120, 80), false));
+    ASSERT_TRUE(waitForPreview(component));
+
+    RenderPresetImagePreviewsThread::Job job;
+    job.picture = component.getWorkingImage()->clone();
+    for (int i = 0; i < 3; ++i)
+        job.files.add(writeStackPreset(component, folders.scratch.file("presets"), "P" + juce::String(i)));
+    job.effectClassName = component.getLayerManager()->firstEffectLayer()->getClassName();
+    test_support::ScopedRenderFault fault("pastel strokes", test_support::RenderFault::outOfMemory);
+    RenderPresetImagePreviewsThread thread(std::move(job));
+    thread.startThread();
+    ASSERT_TRUE(thread.waitForThreadToExit(400000));
+    EXPECT_EQ(fault.reached(), 3);
+    EXPECT_EQ(thread.getRenderedCount(), 2) << "the first failed, the others were drawn";
+    std::lock_guard<std::mutex> guard(thread.getResults()->lock);
+    EXPECT_EQ(thread.getResults()->rendered.size(), 2u);
 }

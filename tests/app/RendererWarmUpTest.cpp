@@ -3,8 +3,14 @@
 #include "ShellTestSupport.h"
 
 #include "app/RenderThreads.h"
+#include "layers/CanvasEffectV2.h"
 #include "layers/Layer.h"
 #include "layers/LayerManager.h"
+#include "layers/PastelEffect.h"
+#include "tests/support/RenderFaults.h"
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -57,15 +63,73 @@ TEST(RendererWarmUp, TheStartRendersAFreshDocumentsStackOnceAndTheFirstPhotoEnds
     ASSERT_NE(component.getLastComposite(), nullptr);
 }
 
+namespace
+{
+/** Holds the warm-up at the start of its render until it is told to stop, and counts the pastel's
+    stroke passes the warm-up itself reaches (the photo's preview draws its own). */
+struct WarmUpHeldAtItsStart
+{
+    static inline std::atomic<int> warmUpStrokePasses{0};
+    static inline std::atomic<bool> held{false};
+
+    WarmUpHeldAtItsStart()
+    {
+        warmUpStrokePasses = 0;
+        held = false;
+        sxSetFaultHook(&reach);
+    }
+    ~WarmUpHeldAtItsStart() { sxSetFaultHook(nullptr); }
+
+    static void reach(const char* step)
+    {
+        auto* thread = juce::Thread::getCurrentThread();
+        const bool warmUp = thread != nullptr && thread->getThreadName() == "Preparing renderers";
+        if (warmUp && juce::String(step) == "warm-up render")
+        {
+            held = true;
+            // The cancel lands after the thread looked whether it should end, before the stack renders.
+            while (!juce::Thread::currentThreadShouldExit())
+                std::this_thread::yield();
+        }
+        else if (warmUp && juce::String(step) == "pastel strokes")
+        {
+            ++warmUpStrokePasses;
+        }
+    }
+};
+} // namespace
+
 TEST(RendererWarmUp, APhotoOpenedWhileItRendersStopsIt)
 {
+    WarmUpHeldAtItsStart hold;
     ProgramWarmingUp program;
     ASSERT_TRUE(program.start());
     auto& component = program.running.component();
-    // Whether it is still rendering or done, the open ends it and shows the photo's own preview.
+    ASSERT_TRUE(widgets_test::pumpUntil([] { return WarmUpHeldAtItsStart::held.load(); }));
+    // The open ends it and shows the photo's own preview; the warm-up drew no strokes.
     ASSERT_TRUE(shell_test::openSmallPhoto(program.running, program.folders));
     EXPECT_EQ(component.getRendererWarmUp(), nullptr);
+    EXPECT_EQ(WarmUpHeldAtItsStart::warmUpStrokePasses.load(), 0) << "the render stopped before the pastel";
     EXPECT_FALSE(component.isRenderInProgress());
     ASSERT_NE(component.getLastComposite(), nullptr);
     EXPECT_EQ(component.getDocumentView()->getDocumentImage(), component.getLastComposite());
+}
+
+TEST(RendererWarmUp, ACancelJustBeforeItsRenderStopsItBeforeTheFirstLayer)
+{
+    CanvasEffectV2 paper;
+    PastelEffect pastel;
+    RendererWarmUpThread warmUp({&paper, &pastel}, nullptr);
+    test_support::ScopedRenderFault cancelThere("warm-up render", [&warmUp] { warmUp.cancel(); });
+    warmUp.startThread();
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return !warmUp.isThreadRunning(); }));
+    EXPECT_EQ(cancelThere.reached(), 1);
+    const LayerManager& stack = warmUp.getStack();
+    ASSERT_EQ(stack.getNumLayers(), 3);
+    for (int i = 1; i < stack.getNumLayers(); ++i)
+    {
+        SCOPED_TRACE(stack.getLayer(i)->getClassName().toStdString());
+        EXPECT_TRUE(stack.getLayer(i)->dirty) << "not rendered";
+        EXPECT_EQ(stack.getLayer(i)->outputImage, nullptr);
+    }
 }

@@ -274,7 +274,13 @@ TEST(LayerStackRender, ACancelledRenderStopsAfterTheLayerItWasInAndLeavesItDirty
     EXPECT_TRUE(cancelling->dirty) << "it may have stopped part way";
     EXPECT_TRUE(stack.manager.isRenderCancelled());
 
-    // The next render starts uncancelled and brings up to date what the cancelled one left.
+    // The cancel holds until its owner clears it: a render started meanwhile stops at once.
+    stack.manager.renderStack(nullptr, false, false);
+    EXPECT_EQ(lower->renders, 1);
+    EXPECT_EQ(cancelling->renders, 1) << "a cancel before the start is not forgotten";
+
+    // Once cleared, the next render brings up to date what the cancelled one left.
+    stack.manager.clearRenderCancel();
     SxImageRgbaBytes* result = stack.manager.renderStack(nullptr, false, false);
     EXPECT_FALSE(stack.manager.isRenderCancelled());
     EXPECT_EQ(lower->renders, 1) << "kept";
