@@ -689,6 +689,9 @@ public:
     void openWebPage(const juce::String& address) override;
     /** The maker's products page. */
     void openProductsPage() override;
+    /** Shows the preset folder in the file manager (made first when missing); without the
+        desktop's opener, says what to install. */
+    void revealPresetFolder();
     /** The news button shows while there are items; its badge counts the unseen ones. */
     void newsCountChanged(int total, int unviewed) override;
     /** Sending needs the send-to controller of layered documents: nothing here. */

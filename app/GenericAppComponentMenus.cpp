@@ -296,7 +296,7 @@ bool GenericAppComponent::perform(const InvocationInfo& info)
         this->checkForUpdates();
         break;
     case cmd::revealPresetFolder:
-        getPresetsRootFolder().revealToUser();
+        revealPresetFolder();
         break;
     case cmd::about:
         showAboutBox();

@@ -9,6 +9,7 @@
 #include "services/online/SxEmailSignup.h"
 #include "services/online/SxInfoWizard.h"
 #include "services/online/SxNews.h"
+#include "widgets/SxAlerts.h"
 #include "widgets/SxMenuButtons.h"
 
 void GenericAppComponent::createOnlineServices()
@@ -54,7 +55,20 @@ void GenericAppComponent::checkForNews()
 
 void GenericAppComponent::openWebPage(const juce::String& address)
 {
-    platform::openInDefaultBrowser(address); // failures are silent
+    // A refused address stays silent; a missing opener is the user's to mend.
+    if (!platform::openInDefaultBrowser(address) && platform::isBrowsableAddress(address) &&
+        !platform::isDesktopOpenerInstalled())
+        SxAlertComponent::show("noDesktopOpenerAlert", "Cannot Open Web Page", platform::missingDesktopOpenerText(),
+                               this);
+}
+
+void GenericAppComponent::revealPresetFolder()
+{
+    const juce::File folder = getPresetsRootFolder();
+    folder.createDirectory();
+    if (!platform::openFolderOnDesktop(folder) && !platform::isDesktopOpenerInstalled())
+        SxAlertComponent::show("noDesktopOpenerAlert", "Reveal Preset Folder", platform::missingDesktopOpenerText(),
+                               this);
 }
 
 void GenericAppComponent::openProductsPage()

@@ -50,4 +50,26 @@ bool openInDefaultBrowser(const juce::String& address)
         return false;
     return startDetachedProcess({opener.getFullPathName().toStdString(), address.toStdString()});
 }
+
+bool openFolderOnDesktop(const juce::File& folder)
+{
+    if (!folder.isDirectory())
+        return false;
+    const auto opener = findOnPath("xdg-open");
+    if (opener == juce::File())
+        return false;
+    // An absolute path: the opener cannot take it for an option or an address.
+    return startDetachedProcess({opener.getFullPathName().toStdString(), folder.getFullPathName().toStdString()});
+}
+
+bool isDesktopOpenerInstalled()
+{
+    return findOnPath("xdg-open") != juce::File();
+}
+
+juce::String missingDesktopOpenerText()
+{
+    return "Web pages and folders open through the desktop's opener, xdg-open, which is not installed. "
+           "Please install the package xdg-utils (for example: sudo apt install xdg-utils).";
+}
 } // namespace platform

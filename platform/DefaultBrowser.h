@@ -14,4 +14,14 @@ bool isBrowsableAddress(const juce::String& address);
 /** Starts the opener found on PATH with the address and returns at once. False, starting nothing,
     when the address is not browsable or no opener is installed. */
 bool openInDefaultBrowser(const juce::String& address);
+
+/** Shows an existing folder in the user's file manager through the same opener. False, starting
+    nothing, when it is not a folder or no opener is installed. */
+bool openFolderOnDesktop(const juce::File& folder);
+
+/** Whether the opener is on PATH. */
+bool isDesktopOpenerInstalled();
+
+/** What to tell the user when the opener is missing: what it is and what to install. */
+juce::String missingDesktopOpenerText();
 } // namespace platform

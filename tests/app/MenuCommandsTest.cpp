@@ -8,6 +8,10 @@
 #include "tests/support/TempFolder.h"
 #include "widgets/SxSlider.h"
 
+#include <cstdlib>
+#include <functional>
+#include <string>
+
 using app_test::RunningApp;
 using app_test::ScratchUserFolders;
 using shell_test::isActive;
@@ -358,4 +362,56 @@ TEST(MenuCommands, EscapeClosesTheTipsPagesAndTheAboutBox)
     ASSERT_TRUE(pressKeys("Escape"));
     EXPECT_TRUE(widgets_test::pumpUntil([&] { return component.getAboutBox() == nullptr; }));
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+
+namespace
+{
+/** The process ids of this process's children, from every thread's list. */
+juce::StringArray childProcesses()
+{
+    juce::StringArray children;
+    for (const auto& task : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
+        children.addTokens(task.getChildFile("children").loadFileAsString(), " \n", "");
+    children.removeEmptyStrings();
+    children.sort(false);
+    return children;
+}
+
+/** PATH holds only an empty folder while it lives. */
+struct NoDesktopOpener
+{
+    test_support::TempFolder empty;
+    std::string previous = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    NoDesktopOpener() { setenv("PATH", empty.folder.getFullPathName().toRawUTF8(), 1); }
+    ~NoDesktopOpener() { setenv("PATH", previous.c_str(), 1); }
+};
+} // namespace
+
+TEST(MenuCommands, WithoutTheDesktopOpenerRevealAndTheMakersPagesSayWhatToInstallAndStartNothing)
+{
+    ScratchUserFolders folders;
+    app_test::RealOpens real;
+    RunningApp running;
+    ASSERT_TRUE(running.waitForStartUp());
+    auto& component = running.component();
+    NoDesktopOpener noOpener;
+    const auto childrenBefore = childProcesses();
+
+    const std::function<void()> actions[] = {
+        [&] { EXPECT_TRUE(component.invokeDirectly(cmd::revealPresetFolder, false)); },
+        [&] { component.GenericAppComponent::openWebPage("https://example.com/products.html"); }};
+    for (const auto& act : actions)
+    {
+        act();
+        auto* alert = dynamic_cast<SxAlertComponent*>(shell_test::findAlert(component, "noDesktopOpenerAlert"));
+        ASSERT_NE(alert, nullptr);
+        EXPECT_TRUE(alert->getMessage().mText.contains("xdg-open")) << alert->getMessage().mText;
+        EXPECT_TRUE(alert->getMessage().mText.contains("install the package xdg-utils")) << alert->getMessage().mText;
+        delete alert;
+        component.removeModalChild(nullptr);
+        EXPECT_EQ(childProcesses(), childrenBefore) << "no child left behind, running or defunct";
+    }
+    // A refused address is not the opener's fault: nothing to say.
+    component.GenericAppComponent::openWebPage("file:///etc/passwd");
+    EXPECT_EQ(shell_test::findAlert(component, "noDesktopOpenerAlert"), nullptr);
 }

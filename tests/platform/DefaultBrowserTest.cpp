@@ -91,3 +91,24 @@ TEST(DefaultBrowser, WithoutAnOpenerNothingStarts)
     EXPECT_FALSE(platform::openInDefaultBrowser("http://example.com/"));
     setenv("PATH", previous.c_str(), 1);
 }
+
+TEST(DefaultBrowser, AFolderOpensThroughTheOpenerAndWithoutItNothingStarts)
+{
+    test_support::TempFolder shown;
+    {
+        RecordingOpener opener;
+        EXPECT_TRUE(platform::isDesktopOpenerInstalled());
+        ASSERT_TRUE(platform::openFolderOnDesktop(shown.folder));
+        EXPECT_EQ(test_support::waitForRecordedArguments(opener.record()),
+                  juce::StringArray(shown.folder.getFullPathName()));
+        EXPECT_FALSE(platform::openFolderOnDesktop(shown.file("missing"))) << "not a folder";
+    }
+    test_support::TempFolder empty;
+    const char* path = std::getenv("PATH");
+    const std::string previous = path != nullptr ? path : "";
+    setenv("PATH", empty.folder.getFullPathName().toRawUTF8(), 1);
+    EXPECT_FALSE(platform::isDesktopOpenerInstalled());
+    EXPECT_FALSE(platform::openFolderOnDesktop(shown.folder));
+    setenv("PATH", previous.c_str(), 1);
+    EXPECT_TRUE(platform::missingDesktopOpenerText().contains("xdg-utils"));
+}
