@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Prints the test programs the given ctest arguments select (-R/--tests-regex, -L/--label-regex), so
 # that test.sh builds only those and what they need. Prints nothing when the arguments select no
-# test by name or label, or when a pattern names no suite found in the sources: then everything is
+# test by name or label, or when a pattern names no test found in the sources: then everything is
 # built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,61 +12,47 @@ while (($#)); do
   case "$1" in
     -R | --tests-regex) names+=("${2-}"); shift ;;
     -L | --label-regex) labels+=("${2-}"); shift ;;
-    -E | --exclude-regex | -LE | --label-exclude | -I | --tests-information | -U | --union) ;;
   esac
   shift
 done
 ((${#names[@]} + ${#labels[@]})) || exit 0
 
-# The test names of source files, as tamsor_add_test_suites lists them: each suite, "Prefix/Suite"
-# for instantiated parameterised suites, and "Suite.Test" for programs with a process per test.
-suite_names() {
-  sed -nE 's/^[[:space:]]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\([[:space:]]*([A-Za-z0-9_]+)[[:space:]]*,[[:space:]]*([A-Za-z0-9_]*).*/\2\n\2.\3/p
-           s/^[[:space:]]*INSTANTIATE_(TYPED_)?TEST_SUITE_P\([[:space:]]*([A-Za-z0-9_]+)[[:space:]]*,[[:space:]]*([A-Za-z0-9_]+).*/\2\/\3/p' "$@"
+# "program label test" for every test name as tamsor_add_test_suites lists them: each suite,
+# "Prefix/Suite" for instantiated parameterised suites, and "Suite.Test" for the programs with a
+# process per test; then the fuzz corpora's replays and the scripts' tests (no program: "-").
+listing=$(
+  grep -HE '^[[:space:]]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P|INSTANTIATE_(TYPED_)?TEST_SUITE_P)\(' \
+    tests/*/*.cpp |
+    awk -F: '{
+      n = split($1, path, "/"); subsystem = path[2]; file = path[n]
+      if (subsystem == "support" || subsystem == "fuzz" || subsystem == "scripts") next
+      program = subsystem "_tests"
+      if (file == "MenuCommandsTest.cpp") program = "app_menu_tests"
+      if (file == "UpdateDialogTest.cpp") program = "services_dialog_tests"
+      line = substr($0, length($1) + 2)
+      sub(/^[ \t]*/, "", line)
+      macro = line; sub(/\(.*/, "", macro)
+      args = line; sub(/^[^(]*\(/, "", args); gsub(/[ \t]/, "", args)
+      split(args, arg, ",")
+      if (macro ~ /^INSTANTIATE/) print program, subsystem, arg[1] "/" arg[2]
+      else print program, subsystem, arg[1] "\n" program, subsystem, arg[1] "." arg[2]
+    }'
+  for corpus in tests/fuzz/corpus/*/; do
+    corpus=${corpus%/}
+    echo "fuzz_replay fuzz fuzz_replay.${corpus##*/}"
+  done
+  echo "- app RunScript.RelativePathsAndArgumentChecks"
+  echo "- tools TestScript.BuildsOnlyTheProgramsOfTheChosenSuites"
+)
+
+chosen=""
+choose() { # field pattern: the programs whose field matches, or nothing chosen at all
+  local programs
+  programs=$(PATTERN=$2 awk -v field="$1" '$field ~ ENVIRON["PATTERN"] { print $1 }' <<<"$listing")
+  [[ -n "$programs" ]] || exit 0
+  chosen+=" ${programs//$'\n'/ }"
 }
-
-# Each test program: its target, its ctest label and its test names.
-programs=()
-for folder in tests/*/; do
-  subsystem=$(basename "$folder")
-  case "$subsystem" in support | golden | scripts | fuzz) continue ;; esac
-  sources=()
-  for file in "$folder"*.cpp; do
-    case "$file" in
-      */app/MenuCommandsTest.cpp | */services/UpdateDialogTest.cpp) ;;
-      *) sources+=("$file") ;;
-    esac
-  done
-  ((${#sources[@]})) && programs+=("${subsystem}_tests|$subsystem|$(suite_names "${sources[@]}" | tr '\n' ' ')")
-done
-programs+=("app_menu_tests|app|$(suite_names tests/app/MenuCommandsTest.cpp | tr '\n' ' ')")
-programs+=("services_dialog_tests|services|$(suite_names tests/services/UpdateDialogTest.cpp | tr '\n' ' ')")
-programs+=("fuzz_replay|fuzz|$(for corpus in tests/fuzz/corpus/*/; do printf 'fuzz_replay.%s ' "$(basename "$corpus")"; done)")
-
-chosen=()
-for name in "${names[@]}"; do
-  found=""
-  for program in "${programs[@]}"; do
-    IFS='|' read -r target label tests <<<"$program"
-    if grep -Eq -- "$name" <<<"${tests// /$'\n'}"; then
-      chosen+=("$target")
-      found=1
-    fi
-  done
-  # The scripts' tests need no program; a pattern matching nothing we know of builds everything.
-  [[ -n "$found" ]] || grep -Eq -- "$name" <<<$'RunScript.RelativePathsAndArgumentChecks\nTestScript.BuildsOnlyTheProgramsOfTheChosenSuites' ||
-    exit 0
-done
-for label in "${labels[@]}"; do
-  found=""
-  for program in "${programs[@]}"; do
-    IFS='|' read -r target program_label tests <<<"$program"
-    if grep -Eq -- "$label" <<<"$program_label"; then
-      chosen+=("$target")
-      found=1
-    fi
-  done
-  [[ -n "$found" ]] || exit 0
-done
-((${#chosen[@]})) && printf '%s\n' "${chosen[@]}" | sort -u | tr '\n' ' '
+for name in "${names[@]}"; do choose 3 "$name"; done
+for label in "${labels[@]}"; do choose 2 "$label"; done
+{ tr ' ' '\n' <<<"$chosen" | grep -vxE -e '-' -e '' || true; } | sort -u | tr '\n' ' '
 echo
