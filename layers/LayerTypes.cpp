@@ -23,11 +23,16 @@ template <typename Type> Layer* makeLayerOfType()
 const std::vector<LayerTypeInfo>& layerTypes()
 {
     static const std::vector<LayerTypeInfo> types = {
-        {&makeLayerOfType<CanvasEffectV2>, false},      {&makeLayerOfType<PastelEffect>, true},
-        {&makeLayerOfType<ChalkEffect>, true},          {&makeLayerOfType<CharcoalEffect>, true},
-        {&makeLayerOfType<ConteEffect>, true},          {&makeLayerOfType<ColoredPencilEffect>, true},
-        {&makeLayerOfType<GraphitePencilEffect>, true}, {&makeLayerOfType<CrayonEffect>, true},
-        {&makeLayerOfType<ChalkSmudgeEffect>, true},    {&makeLayerOfType<SignatureLayer>, true}, // always the last
+        {&makeLayerOfType<CanvasEffectV2>, false},      // Paper, under every drawing
+        {&makeLayerOfType<PastelEffect>, true},         // Pastel
+        {&makeLayerOfType<ChalkEffect>, true},          // Chalk
+        {&makeLayerOfType<CharcoalEffect>, true},       // Charcoal
+        {&makeLayerOfType<ConteEffect>, true},          // Conte
+        {&makeLayerOfType<ColoredPencilEffect>, true},  // Colored Pencil
+        {&makeLayerOfType<GraphitePencilEffect>, true}, // Pencil
+        {&makeLayerOfType<CrayonEffect>, true},         // Crayon
+        {&makeLayerOfType<ChalkSmudgeEffect>, true},    // Fill Brush
+        {&makeLayerOfType<SignatureLayer>, true},       // Signature, always the last
     };
     return types;
 }
