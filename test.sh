@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the test build (sanitizers on) and runs every test.
+# Installs what is missing, builds the test build (sanitizers on) and runs the tests: every test, or
+# those that the ctest arguments choose by name or label (-R, -L), building only their programs.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -26,7 +27,8 @@ case "${TAMSOR_TEST_BUILD:-sanitized}" in
 esac
 build_start=$SECONDS
 cmake -S . -B "$build_dir" -G Ninja "${build_options[@]}" -DTAMSOR_BUILD_TESTS=ON >/dev/null
-cmake --build "$build_dir" -j "$jobs"
+read -r -a targets <<<"$(scripts/test-targets.sh "$@")"
+cmake --build "$build_dir" -j "$jobs" ${targets[@]+--target "${targets[@]}"}
 build_seconds=$((SECONDS - build_start))
 
 # A fresh home so no test touches a real user's files.

@@ -2,13 +2,16 @@
 
 #include "app/AppSettingsFile.h"
 #include "app/GenericApplication.h"
+#include "app/PreferencesPage.h"
 #include "app/QuitApplication.h"
 #include "app/RenderThreads.h"
 #include "app/UpdaterThreads.h"
 #include "app/layerpanel/LayerController.h"
+#include "app/presets/ComponentPresetHost.h"
 #include "canvas/CropController.h"
 #include "canvas/GenericAppDocument.h"
 #include "canvas/SxTool.h"
+#include "foundation/Preferences.h"
 #include "foundation/SxCatalogues.h"
 #include "foundation/SxTextFileLines.h"
 #include "foundation/SxUtilities.h"
@@ -49,6 +52,8 @@ GenericAppComponent::GenericAppComponent()
     setLookAndFeel(mLookAndFeel.get());
     addMouseListener(this, true);
     createCommandManager();
+    mPresetHost = makeComponentPresetHost(*this);
+    mPreferencesPage = std::make_unique<PreferencesPage>(*this, *this, mAnimator);
 }
 
 GenericAppComponent::~GenericAppComponent()
@@ -74,10 +79,9 @@ GenericAppComponent::~GenericAppComponent()
     mCropPanel.reset();
     mAnimator.cancelAllAnimations(false);
     stopTimer(completeStartUpTimer);
-    for (int id :
-         {hideControlColumnTimer, showControlColumnTimer, dismissPopoverTimer, dismissSecondPopoverTimer,
-          presetPreviewTimer, focusDocumentTimer, fitPictureTimer, loadPresetTimer, switchEffectTimer,
-          defaultSettingsSavedTimer, rebuildPresetsTimer, reopenPresetDialogTimer, reopenLayerPresetDialogTimer})
+    for (int id : {hideControlColumnTimer, showControlColumnTimer, dismissSecondPopoverTimer, presetPreviewTimer,
+                   focusDocumentTimer, fitPictureTimer, loadPresetTimer, switchEffectTimer, defaultSettingsSavedTimer,
+                   rebuildPresetsTimer, reopenPresetDialogTimer, reopenLayerPresetDialogTimer})
         stopTimer(id);
     removeMouseListener(this);
     if (mEffectControlColumn != nullptr)
@@ -140,7 +144,7 @@ void GenericAppComponent::startUp()
     openSettings();
     loadColorHistory();
     auto* settings = getSettings();
-    mUseImageLocation = settings->getBoolValue("useImageLocation", true);
+    mUseImageLocation = preferences::useImageLocation.read(settings);
     mStoredVersion = settings->getIntValue("lastVersionNumber", 0);
     mCurrentVersion = currentVersionNumber;
     settings->setValue("lastVersionNumber", mCurrentVersion);
@@ -223,9 +227,8 @@ void GenericAppComponent::initializeComplete()
         top->toFront(true);
 
     auto* settings = getSettings();
-    const bool presetPanelOpened = settings == nullptr || settings->getBoolValue("PresetManagerOpened", true);
-    const bool controlColumnOpened =
-        settings == nullptr || settings->getBoolValue("effectControlComponentOpened", true);
+    const bool presetPanelOpened = preferences::presetPanelOpened.read(settings);
+    const bool controlColumnOpened = preferences::effectPanelOpened.read(settings);
 
     if (presetPanelOpened && mPresetPanel != nullptr && mPresetPanel->getY() >= getHeight())
     {
@@ -616,9 +619,6 @@ void GenericAppComponent::timerCallback(int timerId)
         if (mArrowRightButton != nullptr)
             mArrowRightButton->setAlpha(1.0f);
         break;
-    case dismissPopoverTimer:
-        removePreferencePage();
-        [[fallthrough]];
     case dismissSecondPopoverTimer:
         if (mCurrentPopover != nullptr)
         {
@@ -687,7 +687,7 @@ void GenericAppComponent::hideControlColumn()
     startTimer(hideControlColumnTimer, 150);
     if (auto* settings = getSettings())
     {
-        settings->removeValue("effectControlComponentOpened");
+        preferences::effectPanelOpened.forget(*settings);
         settings->saveIfNeeded();
     }
 }
@@ -707,7 +707,7 @@ void GenericAppComponent::showControlColumn()
     }
     if (auto* settings = getSettings())
     {
-        settings->setValue("effectControlComponentOpened", true);
+        preferences::effectPanelOpened.write(*settings, true);
         settings->saveIfNeeded();
     }
     startTimer(showControlColumnTimer, 150);

@@ -43,6 +43,7 @@ class SxActivityContainer;
 class SxCheckbox;
 class Layer;
 class LayerController;
+class PreferencesPage;
 class SxPanTool;
 class SxTool;
 #include "widgets/SxColorComponents.h"
@@ -106,7 +107,6 @@ public:
     {
         hideControlColumnTimer = 100,
         showControlColumnTimer = 101,
-        dismissPopoverTimer = 601,
         dismissSecondPopoverTimer = 701,
         completeStartUpTimer = 1000,
         fitPictureTimer = 8200,
@@ -262,7 +262,7 @@ public:
     /** The preset folders' root: "<appdata>/<app name>/EffectPresets". */
     virtual juce::File getPresetsRootFolder() const;
     /** The open preferences page or about box, or null. */
-    juce::Component* getPreferencePage() const { return mPreferencePage.getComponent(); }
+    juce::Component* getPreferencePage() const;
     juce::Component* getAboutBox() const { return mAboutBox.getComponent(); }
 
     // ---- projects (the layered component reads and writes them) -----------------------------------
@@ -594,7 +594,7 @@ public:
     SxEffectCategory* getCurrentEffectCategory() const { return mEffectList.current(); }
 
     // ---- interface ------------------------------------------------------------------------------
-    /** Shows the tooltip window when "showToolTips" (default true) is on; returns the setting. */
+    /** Shows the tooltip window when preferences::showToolTips is on; returns the setting. */
     virtual bool setShowTooltipsFromSettings();
     virtual void removeTooltipWindow();
     juce::TooltipWindow* getTooltipWindow() { return mTooltipWindow.get(); }
@@ -821,13 +821,16 @@ private:
     bool mModalOverlayFlag = true;
     bool mInterfaceLocked = false;
     int mInterfaceLockMode = 0;
-    juce::Component::SafePointer<juce::Component> mPreferencePage, mAboutBox;
+    juce::Component::SafePointer<juce::Component> mAboutBox;
     /** The "Quit or Apply?" question while it is open; it owns itself, or the component's children
         take it along. */
     juce::Component::SafePointer<juce::Component> mPluginQuitAlert;
     juce::Array<SxKitTool*> mAppTools;
     EaseComponentAnimatorLinkedBottomToTopComponent mAnimator;
+    std::unique_ptr<PreferencesPage> mPreferencesPage;
 
+    /** What the preset browser asks of this component; it outlives the browser. */
+    std::unique_ptr<PresetHost> mPresetHost;
     /** The document view and the interface built around it; the members below point into it. */
     SxOwnedParts mInterfaceParts;
     // The interface (children of this component or of its panels).

@@ -5,6 +5,7 @@
 #include "app/StartupLayerSettings.h"
 #include "canvas/CropController.h"
 #include "canvas/GenericAppDocument.h"
+#include "foundation/Preferences.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/Layer.h"
 #include "services/online/SxNews.h"
@@ -100,9 +101,9 @@ void GenericAppComponent::controlChanged(juce::Component* control)
 void GenericAppComponent::toggleManualRedraw()
 {
     auto* settings = getSettings();
-    const bool manual = !(settings != nullptr && settings->getBoolValue("manualRedraw", false));
+    const bool manual = !preferences::manualRedraw.read(settings);
     if (settings != nullptr)
-        settings->setValue("manualRedraw", manual);
+        preferences::manualRedraw.write(*settings, manual);
     if (mRenderButton != nullptr)
         mRenderButton->setVisible(manual);
     if (!manual)

@@ -4,6 +4,7 @@
 #include "app/layerpanel/LayerController.h"
 #include "canvas/GenericAppDocument.h"
 #include "canvas/SxTool.h"
+#include "foundation/Preferences.h"
 #include "widgets/SxButtons.h"
 #include "widgets/SxColorComponents.h"
 #include "widgets/SxInterfaceArt.h"
@@ -47,7 +48,7 @@ void GenericAppComponent::addChild(juce::Component* child, const juce::String& e
 
 bool GenericAppComponent::setShowTooltipsFromSettings()
 {
-    const bool show = getSettings() == nullptr || getSettings()->getBoolValue("showToolTips", true);
+    const bool show = preferences::showToolTips.read(getSettings());
     if (show && mTooltipWindow == nullptr)
     {
         mTooltipWindow = std::make_unique<juce::TooltipWindow>(nullptr, 700);
@@ -71,7 +72,7 @@ void GenericAppComponent::buildInterface()
         settings->setValue("freshProject", true);
         settings->saveIfNeeded();
     }
-    if (settings == nullptr || settings->getBoolValue("showToolTips", true))
+    if (preferences::showToolTips.read(settings))
         setShowTooltipsFromSettings();
     else
         removeTooltipWindow();
@@ -132,7 +133,7 @@ void GenericAppComponent::buildInterface()
         mSavePhotoButton = menuButton(save, "Save your image to your hard drive.", "82, 1, left + 50, top + 30");
     }
 
-    const bool manualRedraw = settings != nullptr && settings->getBoolValue("manualRedraw", false);
+    const bool manualRedraw = preferences::manualRedraw.read(settings);
     // Its caption says what it switches: the box alone told nothing. (Room is short: the Render
     // button that shows beside it must clear the tool buttons.)
     mRenderingModeCheckbox = mInterfaceParts.make<SxCheckbox>("renderingModeCheckbox", "Manual", this);
@@ -230,8 +231,8 @@ void GenericAppComponent::buildInterface()
     // The preset panel starts just below the visible area and slides in.
     const bool tallPresetPanel = mEffectList.categories.size() > 1 && !isHostType(hostPhotoshop) &&
                                  !isHostType(hostPaintShop) && !isHostType(hostPhotoApp);
-    mPresetPanel =
-        usesPresetCategories() ? mInterfaceParts.make<PresetManagerCategory>() : mInterfaceParts.make<PresetManager>();
+    mPresetPanel = usesPresetCategories() ? mInterfaceParts.make<PresetManagerCategory>(*mPresetHost)
+                                          : mInterfaceParts.make<PresetManager>(*mPresetHost);
     mPresetPanel->setComponentID("presetControlComponent");
     mPresetPanel->mCallback = this;
     addChild(mPresetPanel,
@@ -307,9 +308,8 @@ void GenericAppComponent::buildInterface()
         sx::setBounds(*mSplitterBar, "0, parent.height / 2 -4, parent.width, top + 8");
 
         // Read once; later drags store their proportions (layoutSplitter).
-        const double layerSize = settings != nullptr ? settings->getDoubleValue("layerSplitterBarSize", -0.25) : -0.25;
-        const double controlSize =
-            settings != nullptr ? settings->getDoubleValue("controlSplitterBarSize", -0.75) : -0.75;
+        const double layerSize = preferences::layerSplitterSize.read(settings);
+        const double controlSize = preferences::controlSplitterSize.read(settings);
         mSplitterLayout.setItemLayout(0, -0.25, -0.8, layerSize);
         mSplitterLayout.setItemLayout(1, 8, 8, 8);
         mSplitterLayout.setItemLayout(2, -0.25, -0.8, controlSize);
@@ -466,7 +466,7 @@ void GenericAppComponent::layoutSplitter(bool storeSizes)
                                      mEffectControlColumn->getHeight(), true, true);
     if (storeSizes && getSettings() != nullptr)
     {
-        getSettings()->setValue("layerSplitterBarSize", mSplitterLayout.getItemCurrentRelativeSize(0));
-        getSettings()->setValue("controlSplitterBarSize", mSplitterLayout.getItemCurrentRelativeSize(2));
+        preferences::layerSplitterSize.write(*getSettings(), mSplitterLayout.getItemCurrentRelativeSize(0));
+        preferences::controlSplitterSize.write(*getSettings(), mSplitterLayout.getItemCurrentRelativeSize(2));
     }
 }

@@ -1,13 +1,13 @@
-// The preferences page, the about box, the interface lock and the small operations of the
-// application component.
+// The preferences page's entry points, the about box, the interface lock and the small operations
+// of the application component.
 #include "app/GenericAppComponent.h"
 
+#include "app/PreferencesPage.h"
 #include "foundation/SxCatalogues.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "platform/ShellFolders.h"
 #include "widgets/SxInputCloseComponent.h"
-#include "widgets/SxPreferenceComponent.h"
 #include "widgets/SxRoundedComponent.h"
 #include "widgets/SxToolTabController.h"
 
@@ -70,51 +70,22 @@ bool isSafeFolderName(const juce::String& name)
 
 void GenericAppComponent::showPreferences()
 {
-    auto page = std::make_unique<SxPreferenceComponent>();
-    page->setComponentID("preferenceDialog");
-    auto* shown = page.release(); // a child from here on: deleted by closePreferences or with us
-    addAndMakeVisible(shown);
-    shown->toFront(false);
-    sx::setBounds(*shown, "(parent.width / 2) - (width / 2), -236, left+450, top+235");
-    sx::setPositioner(*shown, nullptr); // so that it can move
-    mPreferencePage = shown;
-    const auto bounds = shown->getBounds();
-    mAnimator.animateComponent(shown, bounds.translated(0, bounds.getHeight() - 25), 1.0f, 300, false, 0.5, 0.5,
-                               (EasingType)10);
-    showModalChild(*shown, 1);
+    mPreferencesPage->show();
 }
 
 void GenericAppComponent::closePreferences()
 {
-    // A click while the page still slides in or out is ignored.
-    auto* page = mPreferencePage.getComponent();
-    if (page == nullptr || mAnimator.isAnimating(page) || isTimerRunning(dismissPopoverTimer))
-        return;
-    // It slides up out of sight, and goes once there.
-    const auto bounds = page->getBounds();
-    mAnimator.animateComponent(page, bounds.translated(0, -(bounds.getHeight() + 47)), 1.0f, 300, false, 0.5, 0.5,
-                               (EasingType)9);
-    startTimer(dismissPopoverTimer, 300);
+    mPreferencesPage->close();
 }
 
 void GenericAppComponent::removePreferencePage()
 {
-    auto* page = mPreferencePage.getComponent();
-    if (page == nullptr)
-        return;
-    // A busy machine may not have ticked the slide to its end yet.
-    mAnimator.cancelAnimation(page, true);
-    removeModalChild(page);
-    page->setVisible(false);
-    mPreferencePage = nullptr;
-    // Its own button called us: it goes once that call has returned.
-    juce::Component::SafePointer<juce::Component> doomed(page);
-    juce::MessageManager::callAsync(
-        [doomed]
-        {
-            if (auto* gone = doomed.getComponent())
-                delete gone;
-        });
+    mPreferencesPage->remove();
+}
+
+juce::Component* GenericAppComponent::getPreferencePage() const
+{
+    return mPreferencesPage->get();
 }
 
 void GenericAppComponent::showAboutBox()

@@ -1,20 +1,11 @@
 #include "app/TamsorAppComponent.h"
 
 #include "app/FactoryPresets.h"
+#include "foundation/Preferences.h"
 #include "foundation/SxCatalogues.h"
 #include "foundation/SxUtilities.h"
 #include "gpu/GfxProcessSettings.h"
-#include "layers/CanvasEffectV2.h"
-#include "layers/ChalkEffect.h"
-#include "layers/ChalkSmudgeEffect.h"
-#include "layers/CharcoalEffect.h"
-#include "layers/ColoredPencilEffect.h"
-#include "layers/ConteEffect.h"
-#include "layers/CrayonEffect.h"
-#include "layers/GraphitePencilEffect.h"
 #include "layers/LayerRegistry.h"
-#include "layers/PastelEffect.h"
-#include "layers/SignatureLayer.h"
 #include "platform/ShellFolders.h"
 #include "services/WebRequest.h"
 #include "services/online/SxInfoWizard.h"
@@ -57,35 +48,17 @@ void TamsorAppComponent::openProductInfoPage()
     openWebPage(services::makerServerAddress("/tamsor/info-desktop.html"));
 }
 
-TamsorAppComponent::~TamsorAppComponent()
-{
-    // The registry lends out the prototypes this component made: it forgets them before they go.
-    clearLayerRegistries();
-    mPrototypes.clear();
-}
+TamsorAppComponent::~TamsorAppComponent() = default;
 
 void TamsorAppComponent::registerEffects()
 {
     GenericAppComponentLayers::registerEffects();
-    // In this order: the paper (registered, not listed), then the listed media as the effect list
-    // shows them.
-    const auto add = [this](Layer* prototype, bool listed)
-    {
-        mPrototypes.add(prototype);
-        registerLayerPrototype(prototype);
-        if (listed)
-            addEffectToList(prototype);
-    };
-    add(new CanvasEffectV2(), false);
-    add(new PastelEffect(), true);
-    add(new ChalkEffect(), true);
-    add(new CharcoalEffect(), true);
-    add(new ConteEffect(), true);
-    add(new ColoredPencilEffect(), true);
-    add(new GraphitePencilEffect(), true);
-    add(new CrayonEffect(), true);
-    add(new ChalkSmudgeEffect(), true);
-    add(new SignatureLayer(), true); // always the last
+    mLayerTypes.reset(); // its end empties the registries
+    mLayerTypes = std::make_unique<RegisteredLayerTypes>();
+    const auto& prototypes = mLayerTypes->prototypes();
+    for (size_t i = 0; i < prototypes.size(); ++i)
+        if (layerTypes()[i].listed)
+            addEffectToList(prototypes[i].get());
 }
 
 Layer* TamsorAppComponent::paperPrototype()
@@ -154,7 +127,7 @@ int TamsorAppComponent::getMaxRenderDimension() const
 
 SxRect TamsorAppComponent::getPreviewSizeLimit()
 {
-    const int renderSize = getSettings() != nullptr ? getSettings()->getIntValue("RenderSize", 2) : 2;
+    const int renderSize = preferences::renderSize.read(getSettings());
     float side = getCachedNumCpus() == 1 ? 1600.0f : 2000.0f;
     if (renderSize == 0)
         side = 850.0f;

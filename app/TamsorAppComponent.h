@@ -3,6 +3,9 @@
 // factory presets and size limits.
 #include "app/GenericAppComponentLayers.h"
 #include "layers/Layer.h"
+#include "layers/LayerTypes.h"
+
+#include <memory>
 
 class TamsorAppComponent : public GenericAppComponentLayers
 {
@@ -15,7 +18,7 @@ public:
     bool supportsPluginHosts() const override { return true; }
     /** The layered completion, then the tips pages unless they were seen. */
     void initializeComplete() override;
-    /** Registers the drawing effects in their fixed order and lists all but the paper. */
+    /** Registers the layer types (layers/LayerTypes.h) in their order and lists all but the paper. */
     void registerEffects() override;
     bool supportsDefaultSettings() const override { return true; }
     bool supportsProjects() const override { return false; }
@@ -65,6 +68,6 @@ private:
     /** The registered paper prototype; null until its class is registered. */
     static Layer* paperPrototype();
 
-    /** The effect prototypes registered at start-up; they live as long as this component. */
-    juce::OwnedArray<Layer> mPrototypes;
+    /** The layer prototypes registered at start-up; they live as long as this component. */
+    std::unique_ptr<RegisteredLayerTypes> mLayerTypes;
 };

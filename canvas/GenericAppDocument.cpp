@@ -1,6 +1,7 @@
 #include "canvas/GenericAppDocument.h"
 
 #include "canvas/SxTool.h"
+#include "foundation/Preferences.h"
 #include "widgets/SxAppHost.h"
 #include "widgets/SxInterfaceArt.h"
 
@@ -650,20 +651,16 @@ void GenericAppDocument::paintBackground(juce::Graphics& g, int left, int top, i
     g.fillRect(area);
     g.fillCheckerBoard(area.toFloat(), 8.0f, 8.0f, juce::Colour::fromFloatRGBA(0.5f, 0.5f, 0.5f, 0.4f),
                        juce::Colour::fromFloatRGBA(0.9f, 0.9f, 0.9f, 0.4f));
-    int red = 255, green = 255, blue = 255, alpha = 0;
+    const juce::PropertiesFile* settings = nullptr;
     if (auto* host = SxAppHost::getInstance())
     {
         auto& properties = host->getAppProperties();
         // Settings exist only once the application has named its settings file.
         if (properties.getStorageParameters().applicationName.isNotEmpty())
-            if (auto* settings = properties.getUserSettings())
-            {
-                red = settings->getIntValue("backgroundColor.red", 255);
-                green = settings->getIntValue("backgroundColor.green", 255);
-                blue = settings->getIntValue("backgroundColor.blue", 255);
-                alpha = settings->getIntValue("backgroundColor.alpha", 0);
-            }
+            settings = properties.getUserSettings();
     }
+    const int red = preferences::backgroundRed.read(settings), green = preferences::backgroundGreen.read(settings);
+    const int blue = preferences::backgroundBlue.read(settings), alpha = preferences::backgroundAlpha.read(settings);
     g.setColour(juce::Colour::fromFloatRGBA((float)red / 255.0f, (float)green / 255.0f, (float)blue / 255.0f,
                                             (float)alpha / 255.0f));
     g.fillRect(area);

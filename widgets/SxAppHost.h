@@ -55,7 +55,7 @@ public:
     /** Saved pictures go next to the opened image (true) or to the last saved location. */
     virtual void setUseImageLocation(bool useImageLocation) = 0;
 
-    /** Shows the tooltip window when "showToolTips" is on (default on) and none exists. */
+    /** Shows the tooltip window when preferences::showToolTips is on and none exists. */
     virtual void setShowTooltips() = 0;
 
     /** Deletes the tooltip window if there is one. */

@@ -1,5 +1,6 @@
 #include "widgets/SxPreferenceComponent.h"
 
+#include "foundation/Preferences.h"
 #include "widgets/SxAppHost.h"
 #include "widgets/SxInterfaceArt.h"
 #include "widgets/SxKitColours.h"
@@ -44,7 +45,7 @@ SxPreferenceComponent::SxPreferenceComponent() : SxComponent(juce::String())
     heading->setJustificationType(juce::Justification::centredLeft);
     place(std::move(heading), "5, 30, left + 190, top + 23");
 
-    const bool useImageLocation = file == nullptr || file->getBoolValue("useImageLocation", true);
+    const bool useImageLocation = preferences::useImageLocation.read(file);
     mUseImageLocationBox = std::make_unique<SxCheckbox>("useImageLocationCheckbox", "Use Image Location", this);
     addAndMakeVisible(mUseImageLocationBox.get());
     mUseImageLocationBox->setBounds(25, 55, 180, 15);
@@ -57,12 +58,11 @@ SxPreferenceComponent::SxPreferenceComponent() : SxComponent(juce::String())
     mShowTooltipsBox = std::make_unique<SxCheckbox>("showTooltips", "Show Tooltips", this);
     addAndMakeVisible(mShowTooltipsBox.get());
     mShowTooltipsBox->setBounds(25, 100, 180, 15);
-    mShowTooltipsBox->setChecked(file == nullptr || file->getBoolValue("showToolTips", true));
+    mShowTooltipsBox->setChecked(preferences::showToolTips.read(file));
 
-    auto byte = [file](const char* key, int fallback)
-    { return (std::uint32_t)(juce::uint8)(file != nullptr ? file->getIntValue(key, fallback) : fallback); };
-    mBackgroundColour = byte("backgroundColor.alpha", 0) | (byte("backgroundColor.red", 255) << 8) |
-                        (byte("backgroundColor.green", 255) << 16) | (byte("backgroundColor.blue", 255) << 24);
+    auto byte = [file](const IntPreference& channel) { return (std::uint32_t)channel.read(file); };
+    mBackgroundColour = byte(preferences::backgroundAlpha) | (byte(preferences::backgroundRed) << 8) |
+                        (byte(preferences::backgroundGreen) << 16) | (byte(preferences::backgroundBlue) << 24);
     mColourChip = std::make_unique<SxLabelColorPicker>("backgroundColorChip", "Background Color", &mBackgroundColour,
                                                        false, false);
     mColourChip->getColourPicker().setAlphaAllowed(true);
@@ -124,8 +124,8 @@ void SxPreferenceComponent::controlChanged(juce::Component* control)
         return;
     if (control->getName() == "showTooltips")
     {
-        file->setValue("showToolTips", mShowTooltipsBox->isChecked());
-        if (file->getBoolValue("showToolTips", true))
+        preferences::showToolTips.write(*file, mShowTooltipsBox->isChecked());
+        if (preferences::showToolTips.read(file))
             host->setShowTooltips();
         else
             host->hideTooltips();
@@ -137,15 +137,15 @@ void SxPreferenceComponent::controlChanged(juce::Component* control)
         mUseImageLocationBox->setChecked(useImageLocation);
         mUseSaveLocationBox->setChecked(!useImageLocation);
         host->setUseImageLocation(useImageLocation);
-        file->setValue("useImageLocation", useImageLocation);
+        preferences::useImageLocation.write(*file, useImageLocation);
     }
     else if (control->getName() == "backgroundColorChip")
     {
         const auto colour = mBackgroundColour;
-        file->setValue("backgroundColor.red", (int)((colour >> 8) & 0xffu));
-        file->setValue("backgroundColor.blue", (int)((colour >> 24) & 0xffu));
-        file->setValue("backgroundColor.green", (int)((colour >> 16) & 0xffu));
-        file->setValue("backgroundColor.alpha", (int)(colour & 0xffu));
+        preferences::backgroundRed.write(*file, (int)((colour >> 8) & 0xffu));
+        preferences::backgroundBlue.write(*file, (int)((colour >> 24) & 0xffu));
+        preferences::backgroundGreen.write(*file, (int)((colour >> 16) & 0xffu));
+        preferences::backgroundAlpha.write(*file, (int)(colour & 0xffu));
     }
     file->saveIfNeeded();
     host->getAppComponent().repaint();

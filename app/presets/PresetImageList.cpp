@@ -1,7 +1,7 @@
 #include "app/presets/PresetImageList.h"
 
-#include "app/GenericAppComponent.h"
 #include "app/presets/PresetFile.h"
+#include "app/presets/PresetHost.h"
 #include "app/presets/PresetImageListButton.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxRect.h"
@@ -17,12 +17,9 @@ const char* const favouritesKey = "presetFavString";
 const char* const favouriteProperty = "favourite";
 constexpr int fadeMilliseconds = 300;
 
-juce::File applicationFolder()
+juce::File applicationFolder(const PresetHost& host)
 {
-    const juce::String name = GenericAppComponent::getInstance() != nullptr
-                                  ? GenericAppComponent::getInstance()->getAppName()
-                                  : juce::String("Tamsor");
-    return platform::roamingAppDataFolder().getChildFile(name);
+    return platform::roamingAppDataFolder().getChildFile(host.getAppName());
 }
 
 juce::File withSubFolder(const juce::File& folder, const juce::String& subFolder)
@@ -49,33 +46,32 @@ void setButtonArt(juce::ImageButton& button, const juce::String& artName)
 }
 } // namespace
 
-PresetImageList::PresetImageList(const juce::String& folderName, bool vertical)
-    : mFolderName(folderName), mVertical(vertical)
+PresetImageList::PresetImageList(PresetHost& host, const juce::String& folderName, bool vertical)
+    : mHost(host), mFolderName(folderName), mVertical(vertical)
 {
-    if (auto* settings =
-            GenericAppComponent::getInstance() != nullptr ? GenericAppComponent::getInstance()->getSettings() : nullptr)
+    if (auto* settings = mHost.getSettings())
         mFavourites = presets::parseFavourites(settings->getValue(favouritesKey));
 }
 
 PresetImageList::~PresetImageList()
 {
     mAnimator.cancelAllAnimations(false);
-    if (auto* component = GenericAppComponent::getInstance(); component != nullptr && isCurrentlyModal(false))
-        component->removeModalChild(this);
+    if (isCurrentlyModal(false))
+        mHost.removeModalChild(this);
 }
 
 //==================================================================================================
 juce::File PresetImageList::getEffectPresetFolder(const juce::String& subFolder) const
 {
-    auto folder = applicationFolder().getChildFile(presets::effectPresetFolderName);
-    if (GenericAppComponent::getInstance() == nullptr || !GenericAppComponent::getInstance()->isLayerBased())
+    auto folder = applicationFolder(mHost).getChildFile(presets::effectPresetFolderName);
+    if (!mHost.isLayerBased())
         folder = folder.getChildFile(mFolderName);
     return withSubFolder(folder, subFolder);
 }
 
 juce::File PresetImageList::getLayerPresetFolder(const juce::String& subFolder) const
 {
-    return withSubFolder(applicationFolder().getChildFile(presets::layerPresetFolderName), subFolder);
+    return withSubFolder(applicationFolder(mHost).getChildFile(presets::layerPresetFolderName), subFolder);
 }
 
 juce::Array<juce::File> PresetImageList::findEffectPresetFiles(const juce::String& subFolder) const
@@ -101,7 +97,7 @@ juce::Array<juce::File> PresetImageList::findLayerThumbnailFiles(const juce::Str
 juce::Array<juce::File> PresetImageList::getPresetFiles() const
 {
     auto files = findEffectPresetFiles({});
-    if (GenericAppComponent::getInstance() != nullptr && GenericAppComponent::getInstance()->isLayerBased())
+    if (mHost.isLayerBased())
         files.addArray(findLayerPresetFiles({}));
     presets::sortPresetFiles(files);
     return files;
@@ -114,8 +110,8 @@ bool PresetImageList::isLayerPreset(const juce::File& file) const
 
 juce::File PresetImageListCategory::getEffectPresetFolder(const juce::String& subFolder) const
 {
-    return withSubFolder(applicationFolder().getChildFile(presets::effectPresetFolderName).getChildFile(mFolderName),
-                         subFolder);
+    return withSubFolder(
+        applicationFolder(mHost).getChildFile(presets::effectPresetFolderName).getChildFile(mFolderName), subFolder);
 }
 
 //==================================================================================================
@@ -126,8 +122,7 @@ juce::Component* PresetImageList::getSelectionFrame() const
 
 bool PresetImageList::hasPicture() const
 {
-    return GenericAppComponent::getInstance() != nullptr &&
-           GenericAppComponent::getInstance()->getWorkingImage() != nullptr;
+    return mHost.hasPicture();
 }
 
 void PresetImageList::rebuild()
@@ -146,8 +141,7 @@ void PresetImageList::rebuild()
         mSelectionFrame = nullptr;
     }
 
-    const bool layered =
-        GenericAppComponent::getInstance() != nullptr && GenericAppComponent::getInstance()->isLayerBased();
+    const bool layered = mHost.isLayerBased();
     mPresetFiles = findEffectPresetFiles({});
     mThumbnailFiles = findEffectThumbnailFiles({});
     mLayerPresetFiles.clear();
@@ -337,8 +331,7 @@ void PresetImageList::toggleEditMode()
     if (!mEditMode)
     {
         mEditMode = true;
-        if (GenericAppComponent::getInstance() != nullptr)
-            GenericAppComponent::getInstance()->showModalChild(*this, 0);
+        mHost.showModalChild(*this, 0);
         for (auto* icon : mDeleteIcons)
         {
             fadeTo(mAnimator, icon, 1.0f);
@@ -356,8 +349,7 @@ void PresetImageList::toggleEditMode()
     }
 
     mEditMode = false;
-    if (GenericAppComponent::getInstance() != nullptr)
-        GenericAppComponent::getInstance()->removeModalChild(this);
+    mHost.removeModalChild(this);
     for (auto* icon : mDeleteIcons)
     {
         fadeTo(mAnimator, icon, 0.0f);
@@ -377,8 +369,7 @@ void PresetImageList::toggleEditMode()
 
 void PresetImageList::saveFavourites()
 {
-    auto* settings =
-        GenericAppComponent::getInstance() != nullptr ? GenericAppComponent::getInstance()->getSettings() : nullptr;
+    auto* settings = mHost.getSettings();
     if (settings == nullptr)
         return;
     settings->setValue(favouritesKey, presets::formatFavourites(mFavourites));
@@ -405,8 +396,7 @@ void PresetImageList::deletePreset(int index)
     {
         // Delete mode ends with the last preset: the next preset must not come with its icons on.
         mShowDelete = false;
-        if (GenericAppComponent::getInstance() != nullptr)
-            GenericAppComponent::getInstance()->removeModalChild(this);
+        mHost.removeModalChild(this);
     }
 }
 
@@ -425,8 +415,8 @@ void PresetImageList::toggleFavourite(int index, juce::ImageButton& star)
     mFavouritesChanged = true;
     mIgnoreMouseUp = true;
     saveFavourites();
-    if (mDeleteIcons.isEmpty() && GenericAppComponent::getInstance() != nullptr)
-        GenericAppComponent::getInstance()->removeModalChild(this);
+    if (mDeleteIcons.isEmpty())
+        mHost.removeModalChild(this);
 }
 
 void PresetImageList::buttonClicked(juce::Button* button)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class PresetHost;
 class PresetImageListButton;
 class SxImageRgbaBytes;
 class SxScroller;
@@ -44,8 +45,8 @@ public:
     static constexpr int dragThreshold = 8;
     static constexpr int labelHeight = 24;
 
-    /** Reads the favourites from the setting "presetFavString". */
-    PresetImageList(const juce::String& folderName, bool vertical);
+    /** Reads the favourites from the setting "presetFavString". `host` must outlive the row. */
+    PresetImageList(PresetHost& host, const juce::String& folderName, bool vertical);
     ~PresetImageList() override;
 
     // ---- folders and files ----------------------------------------------------------------------
@@ -125,6 +126,7 @@ public:
     void timerCallback(int timerId) override;
 
 protected:
+    PresetHost& mHost;
     juce::String mFolderName;
 
 private:
@@ -158,6 +160,9 @@ private:
 class PresetImageListCategory : public PresetImageList
 {
 public:
-    PresetImageListCategory(const juce::String& folderName, bool vertical) : PresetImageList(folderName, vertical) {}
+    PresetImageListCategory(PresetHost& host, const juce::String& folderName, bool vertical)
+        : PresetImageList(host, folderName, vertical)
+    {
+    }
     juce::File getEffectPresetFolder(const juce::String& subFolder) const override;
 };

@@ -1,7 +1,8 @@
 #include "app/presets/PresetManager.h"
 
-#include "app/GenericAppComponent.h"
+#include "app/HostDetection.h"
 #include "app/presets/PresetFile.h"
+#include "foundation/Preferences.h"
 #include "layers/Layer.h"
 #include "platform/ShellFolders.h"
 #include "widgets/SxButtons.h"
@@ -12,7 +13,6 @@
 
 namespace
 {
-const char* const openedKey = "PresetManagerOpened";
 const char* const upArrowBounds = "0, parent.height - 33, left + 41, top + 30";
 
 juce::String stripExpression(const char* head)
@@ -25,7 +25,7 @@ int rememberedEffectTile = 0;
 int rememberedAppTile = 0;
 } // namespace
 
-PresetManager::PresetManager()
+PresetManager::PresetManager(PresetHost& host) : mHost(host)
 {
     setName("PresetManager");
 }
@@ -51,10 +51,9 @@ PresetManager::~PresetManager()
 //==================================================================================================
 juce::File PresetManager::getPresetsRootFolder() const
 {
-    const juce::String name = GenericAppComponent::getInstance() != nullptr
-                                  ? GenericAppComponent::getInstance()->getAppName()
-                                  : juce::String("Tamsor");
-    return platform::roamingAppDataFolder().getChildFile(name).getChildFile(presets::effectPresetFolderName);
+    return platform::roamingAppDataFolder()
+        .getChildFile(mHost.getAppName())
+        .getChildFile(presets::effectPresetFolderName);
 }
 
 juce::File PresetManager::getLayerPresetFolder() const
@@ -64,12 +63,9 @@ juce::File PresetManager::getLayerPresetFolder() const
 
 juce::File PresetManager::getCurrentPresetFolder() const
 {
-    if (GenericAppComponent::getInstance() == nullptr || GenericAppComponent::getInstance()->isLayerBased() ||
-        mImageList == nullptr)
+    if (mHost.isLayerBased() || mImageList == nullptr)
         return getPresetsRootFolder();
-    auto* layer = GenericAppComponent::getInstance()->getLayerManager() != nullptr
-                      ? GenericAppComponent::getInstance()->getLayerManager()->getSelectedLayer()
-                      : nullptr;
+    auto* layer = mHost.getSelectedLayer();
     return layer != nullptr ? getPresetsRootFolder().getChildFile(layer->getTypeName()) : getPresetsRootFolder();
 }
 
@@ -82,10 +78,8 @@ juce::File PresetManagerCategory::getCurrentPresetFolder() const
 juce::StringArray PresetManager::getTileNames() const
 {
     juce::StringArray names;
-    if (GenericAppComponent::getInstance() != nullptr)
-        if (auto* category = GenericAppComponent::getInstance()->getEffectList().current())
-            for (auto* prototype : category->effects)
-                names.add(prototype->getTypeName());
+    for (auto* prototype : mHost.getCurrentEffects())
+        names.add(prototype->getTypeName());
     return names;
 }
 
@@ -98,10 +92,7 @@ bool PresetManager::hasAppSelection() const
 {
     if (mCallback == nullptr || mCallback->getAppNames().size() < 2)
         return false;
-    return GenericAppComponent::getInstance() == nullptr ||
-           (!GenericAppComponent::getInstance()->isHostType(hostPhotoshop) &&
-            !GenericAppComponent::getInstance()->isHostType(hostPaintShop) &&
-            !GenericAppComponent::getInstance()->isHostType(hostPhotoApp));
+    return !mHost.isHostType(hostPhotoshop) && !mHost.isHostType(hostPaintShop) && !mHost.isHostType(hostPhotoApp);
 }
 
 juce::Component* PresetManager::findPart(const juce::String& name) const
@@ -128,22 +119,21 @@ void PresetManager::addImageButton(juce::ImageButton* button, juce::Component& p
 
 PresetImageList* PresetManager::createImageList() const
 {
-    return new PresetImageList("presetImageList", false);
+    return new PresetImageList(mHost, "presetImageList", false);
 }
 
 PresetImageList* PresetManagerCategory::createImageList() const
 {
-    return new PresetImageListCategory("presetImageList", false);
+    return new PresetImageListCategory(mHost, "presetImageList", false);
 }
 
 void PresetManager::build()
 {
     if (mImageList != nullptr && mTileController != nullptr)
     {
-        if (!isCategoryForm() && GenericAppComponent::getInstance() != nullptr)
-            if (auto* category = GenericAppComponent::getInstance()->getEffectList().current())
-                if (auto* prototype = category->effects[mTileController->getSelectedIndex()])
-                    mImageList->setFolderName(prototype->getTypeName());
+        if (!isCategoryForm())
+            if (auto* prototype = mHost.getCurrentEffects()[mTileController->getSelectedIndex()])
+                mImageList->setFolderName(prototype->getTypeName());
         mImageList->rebuild();
         return;
     }
@@ -245,7 +235,7 @@ void PresetManager::build()
     }
     else if (!isCategoryForm())
     {
-        if (GenericAppComponent::getInstance() != nullptr && GenericAppComponent::getInstance()->isLayerBased())
+        if (mHost.isLayerBased())
         {
             scrollerParent->setVisible(false);
             auto* label = new SxLabel("presetsLabel", "PRESETS");
@@ -397,10 +387,8 @@ void PresetManager::selectTile(int index)
     if (mImageList == nullptr || mTileController == nullptr)
         build();
     mTileController->selectTile(index);
-    if (GenericAppComponent::getInstance() != nullptr)
-        if (auto* category = GenericAppComponent::getInstance()->getEffectList().current())
-            if (auto* prototype = category->effects[index])
-                mImageList->setFolderName(prototype->getTypeName());
+    if (auto* prototype = mHost.getCurrentEffects()[index])
+        mImageList->setFolderName(prototype->getTypeName());
     mImageList->rebuild();
 }
 
@@ -494,13 +482,11 @@ int PresetManager::panelHeight() const
 
 void PresetManager::storeOpenedSetting(bool opened)
 {
-    auto* settings =
-        GenericAppComponent::getInstance() != nullptr ? GenericAppComponent::getInstance()->getSettings() : nullptr;
-    if (settings == nullptr)
-        return;
-    // Closed is stored as an empty value, which reads as false.
-    settings->setValue(openedKey, opened ? juce::var(1) : juce::var(juce::String()));
-    settings->saveIfNeeded();
+    if (auto* settings = mHost.getSettings())
+    {
+        preferences::presetPanelOpened.write(*settings, opened);
+        settings->saveIfNeeded();
+    }
 }
 
 void PresetManager::slideOut()
@@ -569,8 +555,7 @@ void PresetManager::buttonClicked(juce::Button* button)
         const auto names = mCallback->getAppNames();
         for (int i = 0; i < names.size(); ++i)
             menu.addItem(i + 1, names[i], true, false);
-        if (GenericAppComponent::getInstance() != nullptr)
-            menu.setLookAndFeel(&GenericAppComponent::getInstance()->getLookAndFeel());
+        menu.setLookAndFeel(&mHost.getMenuLookAndFeel());
         menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(button),
                            [safe = juce::Component::SafePointer<PresetManager>(this)](int result)
                            {
@@ -584,8 +569,7 @@ void PresetManager::buttonClicked(juce::Button* button)
         slideIn();
     else if (name == "addPresetButton")
     {
-        if (GenericAppComponent::getInstance() != nullptr)
-            GenericAppComponent::getInstance()->showSavePresetDialog();
+        mHost.showSavePresetDialog();
     }
     else if (name == "removePresetButton")
     {

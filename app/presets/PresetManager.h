@@ -4,6 +4,7 @@
 // and back. Choices go to the application component through PresetManagerCallback. The category
 // form (PresetManagerCategory, the one this product shows) has one tile per category folder.
 // Message thread only.
+#include "app/presets/PresetHost.h"
 #include "app/presets/PresetImageList.h"
 #include "app/presets/PresetSegmentController.h"
 #include "widgets/EaseComponentAnimator.h"
@@ -54,7 +55,8 @@ public:
     static constexpr int listHeight = 113;
     static constexpr int slideMilliseconds = 150;
 
-    PresetManager();
+    /** `host` must outlive the browser. */
+    explicit PresetManager(PresetHost& host);
     ~PresetManager() override;
 
     PresetManagerCallback* mCallback = nullptr;
@@ -113,6 +115,8 @@ public:
     void scrolled(SxScroller* scroller, juce::Rectangle<int> visibleArea) override;
 
 protected:
+    PresetHost& mHost;
+
     virtual bool isCategoryForm() const { return false; }
     /** The thumbnail row this form shows. */
     virtual PresetImageList* createImageList() const;
@@ -157,7 +161,7 @@ private:
 class PresetManagerCategory : public PresetManager
 {
 public:
-    PresetManagerCategory() = default;
+    explicit PresetManagerCategory(PresetHost& host) : PresetManager(host) {}
 
     /** The sub-folders of the presets root, sorted, each without the part from its last ".". */
     juce::StringArray getTileNames() const override;

@@ -6,16 +6,10 @@
 #include "app/presets/FactoryPresetNames.h"
 #include "app/presets/PresetFile.h"
 #include "foundation/SxImageFormats.h"
-#include "layers/CanvasEffectV2.h"
 #include "layers/ChalkEffect.h"
-#include "layers/CharcoalEffect.h"
-#include "layers/ColoredPencilEffect.h"
-#include "layers/ConteEffect.h"
-#include "layers/CrayonEffect.h"
-#include "layers/GraphitePencilEffect.h"
 #include "layers/LayerManager.h"
 #include "layers/LayerRegistry.h"
-#include "layers/PastelEffect.h"
+#include "layers/LayerTypes.h"
 #include "layers/StaticImageLayer.h"
 #include "tests/gpu/SyntheticPhoto.h"
 #include "tests/imaging/ContactSheet.h"
@@ -85,26 +79,11 @@ double meanColourDifference(const SxImageRgbaBytes& a, const SxImageRgbaBytes& b
     return sum / (3.0 * a.width * a.height);
 }
 
-/** The registry as the program fills it for the media the catalogue holds; emptied afterwards. */
+/** The registry as the program fills it; emptied afterwards. */
 struct RegisteredMedia
 {
-    CanvasEffectV2 paper;
-    PastelEffect pastel;
-    ChalkEffect chalk;
-    CharcoalEffect charcoal;
-    ConteEffect conte;
-    ColoredPencilEffect colouredPencil;
-    GraphitePencilEffect pencil;
-    CrayonEffect crayon;
-
-    RegisteredMedia()
-    {
-        clearLayerRegistries();
-        for (Layer* prototype : std::initializer_list<Layer*>{&paper, &pastel, &chalk, &charcoal, &conte,
-                                                              &colouredPencil, &pencil, &crayon})
-            registerLayerPrototype(prototype);
-    }
-    ~RegisteredMedia() { clearLayerRegistries(); }
+    bool emptiedFirst = (clearLayerRegistries(), true);
+    RegisteredLayerTypes types;
 };
 } // namespace
 

@@ -7,9 +7,12 @@
 #include "app/layerpanel/LayerController.h"
 #include "foundation/SxSystemRandom.h"
 #include "layers/Layer.h"
+#include "layers/LayerTypes.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
 #include "widgets/SxTabControllers.h"
+
+#include <memory>
 
 using app_test::RunningApp;
 using widgets_test::pumpUntil;
@@ -165,7 +168,10 @@ TEST(LayerPanels, NoControlLiesOverAnotherOrPastItsPanelAndEachLooksAsRecorded)
         // The paper under the photo's default drawing, then every effect the user can add, one at a time.
         juce::StringArray names{"Paper"};
         names.addArray(component.getAddLayerNames());
-        EXPECT_EQ(names.size(), 10) << names.joinIntoString(", ");
+        juce::StringArray everyType;
+        for (const auto& type : layerTypes())
+            everyType.add(std::unique_ptr<Layer>(type.make())->getTypeName());
+        EXPECT_EQ(names, everyType) << "every layer type, the paper first";
         for (const auto& name : names)
         {
             SCOPED_TRACE(name.toStdString() + " at the " + size.name + " window");

@@ -523,7 +523,7 @@ TEST(PresetApp, DeleteModeFavouritesHoverAndSliding)
     pump(50);
     EXPECT_EQ(browser.getY(), height);
     EXPECT_FALSE(component.getSettings()->getBoolValue("PresetManagerOpened", true));
-    EXPECT_EQ(component.getSettings()->getValue("PresetManagerOpened"), "");
+    EXPECT_EQ(component.getSettings()->getValue("PresetManagerOpened"), "0");
     browser.buttonClicked(browser.getUpArrowButton());
     ASSERT_TRUE(
         pumpUntil([&] { return !browser.isSliding() && !browser.isTimerRunning(PresetManager::slidInTimer); }, 10000));

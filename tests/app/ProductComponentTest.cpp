@@ -1,4 +1,6 @@
 #include "app/TamsorAppComponent.h"
+#include "layers/LayerRegistry.h"
+#include "layers/LayerTypes.h"
 #include "layers/StaticImageLayer.h"
 
 #include <gtest/gtest.h>
@@ -75,4 +77,22 @@ TEST(ProductComponent, KeysGoToTheSelectedLayerOnlyWhileAPictureIsShown)
     EXPECT_FALSE(component.keyPressed(letter));
     EXPECT_EQ(layer->pressed, 2);
     component.getDocumentView()->setDisplayImage(nullptr);
+}
+
+TEST(ProductComponent, RegistersEveryLayerTypeAndListsAllButThePaper)
+{
+    app_test::ScratchUserFolders folders;
+    app_test::RunningApp running;
+    juce::StringArray registered, expected, listed, expectedListed;
+    for (auto* prototype : getLayerPrototypes())
+        registered.add(layerClassName(*prototype));
+    for (const auto& type : layerTypes())
+    {
+        std::unique_ptr<Layer> layer(type.make());
+        expected.add(layerClassName(*layer));
+        if (type.listed)
+            expectedListed.add(layer->getTypeName());
+    }
+    EXPECT_EQ(registered, expected);
+    EXPECT_EQ(running.component().getAddLayerNames(), expectedListed);
 }

@@ -1,23 +1,14 @@
 #pragma once
-// The program as the layer-stack fuzz targets see it: the ten layer classes registered as the
+// The program as the layer-stack fuzz targets see it: every layer type registered as the
 // application registers them, a small picture, and stacks loaded over it the way opening a picture,
 // a project or a preset loads them.
 #include "tests/fuzz/FuzzSupport.h"
 
 #include "foundation/SxImageRgbaBytes.h"
-#include "layers/CanvasEffectV2.h"
-#include "layers/ChalkEffect.h"
-#include "layers/ChalkSmudgeEffect.h"
-#include "layers/CharcoalEffect.h"
-#include "layers/ColoredPencilEffect.h"
-#include "layers/ConteEffect.h"
-#include "layers/CrayonEffect.h"
-#include "layers/GraphitePencilEffect.h"
 #include "layers/LayerCallbacks.h"
 #include "layers/LayerManager.h"
 #include "layers/LayerRegistry.h"
-#include "layers/PastelEffect.h"
-#include "layers/SignatureLayer.h"
+#include "layers/LayerTypes.h"
 #include "layers/StaticImageLayer.h"
 
 #include <juce_events/juce_events.h>
@@ -44,31 +35,19 @@ private:
 struct LayerProgram
 {
     juce::ScopedJuceInitialiser_GUI framework;
-    std::vector<std::unique_ptr<Layer>> prototypes;
+    std::unique_ptr<RegisteredLayerTypes> layerTypes;
     SxImageRgbaBytes* picture = new SxImageRgbaBytes(24, 16);
 
     LayerProgram()
     {
         ensureApplicationFolder();
         picture->fill(0xff8090a0u);
-        prototypes.emplace_back(new CanvasEffectV2());
-        prototypes.emplace_back(new PastelEffect());
-        prototypes.emplace_back(new ChalkEffect());
-        prototypes.emplace_back(new CharcoalEffect());
-        prototypes.emplace_back(new ConteEffect());
-        prototypes.emplace_back(new ColoredPencilEffect());
-        prototypes.emplace_back(new GraphitePencilEffect());
-        prototypes.emplace_back(new CrayonEffect());
-        prototypes.emplace_back(new ChalkSmudgeEffect());
-        prototypes.emplace_back(new SignatureLayer());
-        for (auto& prototype : prototypes)
-            registerLayerPrototype(prototype.get());
+        layerTypes = std::make_unique<RegisteredLayerTypes>();
     }
 
     ~LayerProgram()
     {
-        clearLayerRegistries();
-        prototypes.clear();
+        layerTypes.reset();
         picture->release();
     }
 

@@ -1,50 +1,38 @@
 // Float settings read from files (presets, projects, the start-up stack) are held to the ranges the
-// panels' controls allow, for every layer class the application registers.
+// panels' controls allow, for every layer type the application registers (layers/LayerTypes.h).
 #include "foundation/LayerPersistOptions.h"
 #include "foundation/SxPropertySet.h"
-#include "layers/CanvasEffectV2.h"
-#include "layers/ChalkEffect.h"
-#include "layers/ChalkSmudgeEffect.h"
-#include "layers/CharcoalEffect.h"
-#include "layers/ColoredPencilEffect.h"
-#include "layers/ConteEffect.h"
-#include "layers/CrayonEffect.h"
-#include "layers/GraphitePencilEffect.h"
-#include "layers/PastelEffect.h"
-#include "layers/SignatureLayer.h"
+#include "layers/Layer.h"
+#include "layers/LayerRegistry.h"
+#include "layers/LayerTypes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace
 {
-struct LayerClass
+/** Keys a class must hold in range: the ones fuzzing found rendered as they were. */
+const std::map<juce::String, std::vector<const char*>>& mustList()
 {
-    const char* name;
-    std::function<Layer*()> make;
-    /** Keys the class must hold in range: the ones fuzzing found rendered as they were. */
-    std::vector<const char*> mustList;
-};
-
-const std::vector<LayerClass>& layerClasses()
-{
-    static const std::vector<LayerClass> classes = {
-        {"paper", [] { return new CanvasEffectV2(); }, {"canvasScale", "canvasDepth", "direction"}},
-        {"pastel", [] { return new PastelEffect(); }, {"mBrushSize", "seed"}},
-        {"chalk", [] { return new ChalkEffect(); }, {"mBrushSize", "shadeDirection", "layerOpacity"}},
-        {"charcoal", [] { return new CharcoalEffect(); }, {"mBrushSize"}},
-        {"conte", [] { return new ConteEffect(); }, {"blendArea", "mBrushSize"}},
-        {"coloured pencil", [] { return new ColoredPencilEffect(); }, {"mBrushSize"}},
-        {"graphite pencil", [] { return new GraphitePencilEffect(); }, {"mBrushSize"}},
-        {"crayon", [] { return new CrayonEffect(); }, {"mBrushSize"}},
-        {"chalk smudge", [] { return new ChalkSmudgeEffect(); }, {"mBrushSize"}},
-        {"signature", [] { return new SignatureLayer(); }, {"mBrushSize", "sigColorStrength"}},
+    static const std::map<juce::String, std::vector<const char*>> keys = {
+        {"CanvasEffectV2", {"canvasScale", "canvasDepth", "direction"}},
+        {"PastelEffect", {"mBrushSize", "seed"}},
+        {"ChalkEffect", {"mBrushSize", "shadeDirection", "layerOpacity"}},
+        {"CharcoalEffect", {"mBrushSize"}},
+        {"ConteEffect", {"blendArea", "mBrushSize"}},
+        {"ColoredPencilEffect", {"mBrushSize"}},
+        {"GraphitePencilEffect", {"mBrushSize"}},
+        {"CrayonEffect", {"mBrushSize"}},
+        {"ChalkSmudgeEffect", {"mBrushSize"}},
+        {"SignatureLayer", {"mBrushSize", "sigColorStrength"}},
     };
-    return classes;
+    return keys;
 }
 
 std::vector<BoundFloatSetting> boundFloatsOf(Layer& layer)
@@ -70,14 +58,18 @@ TEST(LayerBoundFloats, ValuesFromAFileAreHeldToTheirControlsRanges)
         {"nan", nullptr},
         {"0.5", [](const BoundFloatSetting&) { return 0.5f; }},
     };
-    for (const auto& layerClass : layerClasses())
+    std::set<juce::String> checked;
+    for (const auto& type : layerTypes())
     {
-        std::unique_ptr<Layer> layer(layerClass.make());
+        std::unique_ptr<Layer> layer(type.make());
+        const juce::String className = layerClassName(*layer);
+        checked.insert(className);
         const auto settings = boundFloatsOf(*layer);
-        for (const char* key : layerClass.mustList)
+        const auto keys = mustList().find(className);
+        for (const char* key : keys != mustList().end() ? keys->second : std::vector<const char*>{})
             EXPECT_TRUE(std::any_of(settings.begin(), settings.end(),
                                     [key](const BoundFloatSetting& s) { return juce::String(s.key) == key; }))
-                << layerClass.name << " lists " << key;
+                << className << " lists " << key;
 
         for (const auto& value : stored)
         {
@@ -87,7 +79,7 @@ TEST(LayerBoundFloats, ValuesFromAFileAreHeldToTheirControlsRanges)
             layer->loadFromPropertySet(set, LayerPersistOptions{});
             for (const auto& setting : boundFloatsOf(*layer))
             {
-                SCOPED_TRACE(juce::String(layerClass.name) + ", " + setting.key + " stored as " + value.text);
+                SCOPED_TRACE(className + ", " + setting.key + " stored as " + value.text);
                 EXPECT_GE(*setting.field, setting.minValue);
                 EXPECT_LE(*setting.field, setting.maxValue);
                 if (value.expected)
@@ -97,4 +89,6 @@ TEST(LayerBoundFloats, ValuesFromAFileAreHeldToTheirControlsRanges)
             }
         }
     }
+    for (const auto& [className, keys] : mustList())
+        EXPECT_EQ(checked.count(className), 1u) << className << " is not a layer type";
 }

@@ -1,7 +1,10 @@
 // Layers made again by class name from registered prototypes.
 #include "LayerTestSupport.h"
 
+#include "layers/LayerTypes.h"
 #include "layers/SubLayer.h"
+
+#include <typeinfo>
 
 namespace
 {
@@ -73,4 +76,27 @@ TEST(LayerRegistry, SubLayerRegistryIsSearchedSecondAndOnItsOwn)
     EXPECT_NE(viaSubLayers, nullptr);
     EXPECT_EQ(findSubLayerEffect("CountingLayer"), nullptr) << "the layer registry is not searched";
     EXPECT_EQ(getSubLayerPrototypes().size(), 1u);
+}
+
+TEST(LayerRegistry, EveryLayerTypeIsMadeAgainByItsOwnClassNameWhileRegistered)
+{
+    clearLayerRegistries();
+    juce::StringArray names;
+    {
+        RegisteredLayerTypes types;
+        ASSERT_EQ(types.prototypes().size(), layerTypes().size());
+        for (const auto& prototype : types.prototypes())
+        {
+            const juce::String name = layerClassName(*prototype);
+            EXPECT_FALSE(names.contains(name)) << name << " twice";
+            names.add(name);
+            std::unique_ptr<Layer> made(createLayerByClassName(name));
+            ASSERT_NE(made, nullptr) << name;
+            const Layer& madeLayer = *made;
+            const Layer& prototypeLayer = *prototype;
+            EXPECT_EQ(typeid(madeLayer), typeid(prototypeLayer)) << name;
+        }
+    }
+    EXPECT_TRUE(getLayerPrototypes().empty());
+    EXPECT_EQ(createLayerByClassName(names[0]), nullptr);
 }

@@ -13,9 +13,9 @@
 // files. With PRESETS_PER_CATEGORY only the first presets of each category are drawn (the lists then
 // name only those): a check of reproducibility that costs a fraction of the whole run.
 //
-// Adding a category when its medium lands: include the effect's header and add one row to
-// `categories` (folder, file base name, number of presets, extra numbers such as "07b", the effect
-// class, a seed not used by another row). A mixed-media row gives lists instead, taken in turn preset
+// Adding a category when its medium lands: add one row to `categories` (folder, file base name,
+// number of presets, extra numbers such as "07b", the effect's class name as layers/LayerTypes.h
+// registers it, a seed not used by another row). A mixed-media row gives lists instead, taken in turn preset
 // by preset: the underdrawings in the medium's place, and after the seed the colour media with the
 // opacity each is drawn at over them. The build generates it, the program embeds it and writes it at
 // first start with no other change. Its tests then want the media's classes in
@@ -34,13 +34,9 @@
 #include "imaging/SxRandom.h"
 #include "layers/CanvasEffectV2.h"
 #include "layers/ChalkEffect.h"
-#include "layers/CharcoalEffect.h"
-#include "layers/ColoredPencilEffect.h"
-#include "layers/ConteEffect.h"
-#include "layers/CrayonEffect.h"
-#include "layers/GraphitePencilEffect.h"
 #include "layers/LayerManager.h"
-#include "layers/PastelEffect.h"
+#include "layers/LayerRegistry.h"
+#include "layers/LayerTypes.h"
 #include "layers/StaticImageLayer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -53,18 +49,11 @@
 
 namespace
 {
-template <typename Effect> Layer* makeEffect()
-{
-    return new Effect();
-}
-
-using EffectMaker = Layer* (*)();
-
 /** A medium of a preset's layer. Over an underdrawing it is drawn at `opacity`, so that the lines
     beneath show through it. */
 struct Medium
 {
-    EffectMaker make;
+    const char* className; ///< as registered
     float opacity = 1.0f;
 };
 
@@ -73,7 +62,7 @@ struct Medium
 struct MediumChoice
 {
     MediumChoice() = default;
-    MediumChoice(EffectMaker only) : media{{only}} {}
+    MediumChoice(const char* only) : media{{only}} {}
     MediumChoice(std::initializer_list<Medium> inTurn) : media(inTurn) {}
 
     bool isEmpty() const { return media.empty(); }
@@ -97,24 +86,21 @@ struct Category
 // The colour media's opacities over an underdrawing: pastel's underpainting covers everything and
 // coloured pencil comes out close to the photo, so both need more of the lines let through.
 const Category categories[] = {
-    {"Chalk", "Chalk", 20, {}, &makeEffect<ChalkEffect>, 1100},
-    {"Charcoal", "Charcoal", 17, {}, &makeEffect<CharcoalEffect>, 1200},
-    {"Colored Pencil", "Colored Pencil", 21, {"07b"}, &makeEffect<ColoredPencilEffect>, 1300},
-    {"Conte", "Conte", 20, {}, &makeEffect<ConteEffect>, 1400},
-    {"Crayon", "Crayon", 20, {}, &makeEffect<CrayonEffect>, 1500},
+    {"Chalk", "Chalk", 20, {}, "ChalkEffect", 1100},
+    {"Charcoal", "Charcoal", 17, {}, "CharcoalEffect", 1200},
+    {"Colored Pencil", "Colored Pencil", 21, {"07b"}, "ColoredPencilEffect", 1300},
+    {"Conte", "Conte", 20, {}, "ConteEffect", 1400},
+    {"Crayon", "Crayon", 20, {}, "CrayonEffect", 1500},
     // Three underdrawings against four colours: the first twelve presets meet every pair once.
     {"Tavrenne",
      "Tavrenne",
      21,
      {},
-     {{&makeEffect<CharcoalEffect>}, {&makeEffect<ConteEffect>}, {&makeEffect<GraphitePencilEffect>}},
+     {{"CharcoalEffect"}, {"ConteEffect"}, {"GraphitePencilEffect"}},
      1600,
-     {{&makeEffect<PastelEffect>, 0.5f},
-      {&makeEffect<ChalkEffect>, 0.7f},
-      {&makeEffect<ColoredPencilEffect>, 0.55f},
-      {&makeEffect<CrayonEffect>, 0.7f}}},
-    {"Pastel", "Pastel", 7, {}, &makeEffect<PastelEffect>, 1700},
-    {"Pencil", "Pencil", 17, {}, &makeEffect<GraphitePencilEffect>, 1800},
+     {{"PastelEffect", 0.5f}, {"ChalkEffect", 0.7f}, {"ColoredPencilEffect", 0.55f}, {"CrayonEffect", 0.7f}}},
+    {"Pastel", "Pastel", 7, {}, "PastelEffect", 1700},
+    {"Pencil", "Pencil", 17, {}, "GraphitePencilEffect", 1800},
 };
 
 /** The share of a chalk-family colour medium's random background fill kept over an underdrawing:
@@ -177,6 +163,19 @@ struct ReleaseImage
 };
 using ImageHandle = std::unique_ptr<SxImageRgbaBytes, ReleaseImage>;
 
+using ScopedLayer = std::unique_ptr<Layer>;
+
+/** The paper's and every medium's class name the table names. */
+std::vector<const char*> namedClasses()
+{
+    std::vector<const char*> names{"CanvasEffectV2"};
+    for (const auto& category : categories)
+        for (const MediumChoice* choice : {&category.medium, &category.colourMedium})
+            for (const auto& medium : choice->media)
+                names.push_back(medium.className);
+    return names;
+}
+
 bool writeFile(const juce::File& file, const void* data, size_t size)
 {
     if (!file.replaceWithData(data, size))
@@ -206,7 +205,7 @@ void applyPaperLook(CanvasEffectV2& paper, const PaperLook& look, int presetInde
 Layer* appendMedium(LayerManager& manager, GeneratorOwner& owner, SxImageRgbaBytes& photo, const Medium& medium,
                     bool overUnderdrawing)
 {
-    Layer* effect = medium.make();
+    Layer* effect = createLayerByClassName(medium.className);
     effect->layerCallback = &owner;
     effect->randomizeDefaults();
     if (overUnderdrawing)
@@ -237,7 +236,7 @@ bool generatePreset(const Category& category, int index, const juce::String& nam
     imageLayer->picture = &photo;
     manager.appendLayer(imageLayer);
 
-    auto* paper = new CanvasEffectV2();
+    auto* paper = static_cast<CanvasEffectV2*>(createLayerByClassName("CanvasEffectV2"));
     paper->layerCallback = &owner;
     manager.appendLayer(paper);
     paper->sourceImageChanged(&photo, 0);
@@ -288,6 +287,15 @@ int run(const juce::File& output, const juce::File& photoFile, int presetsPerCat
         return 1;
     }
     ImageHandle photo(new SxImageRgbaBytes(loaded));
+
+    // Every layer is made as the program makes it, from the registered layer types.
+    RegisteredLayerTypes layerTypes;
+    for (const char* className : namedClasses())
+        if (ScopedLayer made{createLayerByClassName(className)}; made == nullptr)
+        {
+            std::fprintf(stderr, "tamsor_presets: no layer type is registered as %s\n", className);
+            return 1;
+        }
 
     juce::StringArray edges;
     getBundleEntryNames(edges, "Edges", false);

@@ -1,5 +1,5 @@
 // The preset file: "VER3" with its thumbnail, "VER2" and the XML form. Settings that read survive
-// being written and read again, load into each of the program's ten layer classes within their
+// being written and read again, load into each of the program's layer types within their
 // controls' ranges, and the embedded thumbnail decodes or gives nothing.
 #include "app/presets/PresetFile.h"
 #include "tests/fuzz/LayerStackShell.h"
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(again.getAllProperties() == settings.getAllProperties());
 
         fuzz::PictureOwner owner(program.picture);
-        for (auto& prototype : program.prototypes)
+        for (const auto& prototype : program.layerTypes->prototypes())
         {
             std::unique_ptr<Layer> layer(prototype->createInstance());
             layer->layerCallback = &owner;
