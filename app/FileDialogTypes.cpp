@@ -150,6 +150,53 @@ bool confirmOverwrite(const juce::File& named)
                                                   "\n\nAre you sure you want to overwrite it?",
                                               "Overwrite", "Cancel");
 }
+/** Moves the keyboard focus into the dialog's file name field the first time the focus enters the
+    dialog (the framework gives it to the dialog window itself, where typing does nothing), so that
+    a typed name goes into the field at once. */
+class FileNameFieldFocus : private juce::FocusChangeListener
+{
+public:
+    FileNameFieldFocus(juce::Component& dialog, juce::Component* field) : mDialog(dialog), mField(field)
+    {
+        juce::Desktop::getInstance().addFocusChangeListener(this);
+    }
+    ~FileNameFieldFocus() override { juce::Desktop::getInstance().removeFocusChangeListener(this); }
+    FileNameFieldFocus(const FileNameFieldFocus&) = delete;
+    FileNameFieldFocus& operator=(const FileNameFieldFocus&) = delete;
+
+private:
+    void globalFocusChanged(juce::Component* focused) override
+    {
+        if (mMoved || mField == nullptr || focused == nullptr || (focused != &mDialog && !mDialog.isParentOf(focused)))
+            return;
+        mMoved = true;
+        if (focused != mField)
+            mField->grabKeyboardFocus();
+    }
+
+    juce::Component& mDialog;
+    juce::Component* mField;
+    bool mMoved = false;
+};
+
+/** Shows the framework's dialog around the browser, modal, with the keyboard focus in its file
+    name field; true when the user chose. */
+bool runFrameworkFileDialog(juce::FileChooserDialogBox& box, juce::FileBrowserComponent& browser)
+{
+    juce::Component* field = nullptr;
+    juce::Array<juce::Component*> pending{&browser};
+    while (field == nullptr && !pending.isEmpty())
+    {
+        auto* next = pending.removeAndReturn(0);
+        if (dynamic_cast<juce::TextEditor*>(next) != nullptr)
+            field = next;
+        else
+            for (auto* child : next->getChildren())
+                pending.add(child);
+    }
+    FileNameFieldFocus focus(box, field);
+    return box.show();
+}
 } // namespace
 
 void setFileDialogTestAnswer(std::function<juce::File(const SxFileDialogRequest&)> answer)
@@ -172,13 +219,30 @@ juce::File browseForFile(const juce::String& title, const juce::File& start, con
         const juce::File chosen = answer({title, start, patterns, saving});
         return saving ? withDefaultExtension(chosen, defaultExtension) : chosen;
     }
-    juce::FileChooser chooser(title, start, patterns, native);
-    const bool chosen = saving ? chooser.browseForFileToSave(true) : chooser.browseForFileToOpen();
-    if (!chosen)
-        return {};
+    juce::File typed;
+    if (native && juce::FileChooser::isPlatformDialogAvailable())
+    {
+        juce::FileChooser chooser(title, start, patterns, true);
+        if (!(saving ? chooser.browseForFileToSave(true) : chooser.browseForFileToOpen()))
+            return {};
+        typed = chooser.getResult();
+    }
+    else
+    {
+        // The framework's own dialog, built as its chooser builds it.
+        const int mode = saving
+                             ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+                             : juce::FileBrowserComponent::openMode;
+        juce::WildcardFileFilter filter(patterns, {}, {});
+        juce::FileBrowserComponent browser(mode | juce::FileBrowserComponent::canSelectFiles, start, &filter, nullptr);
+        juce::FileChooserDialogBox box(title, {}, browser, saving,
+                                       browser.findColour(juce::AlertWindow::backgroundColourId));
+        if (!runFrameworkFileDialog(box, browser))
+            return {};
+        typed = browser.getSelectedFile(0);
+    }
     if (!saving)
-        return chooser.getResult();
-    const juce::File typed = chooser.getResult();
+        return typed;
     const juce::File named = withDefaultExtension(typed, defaultExtension);
     if (named != typed && !confirmOverwrite(named))
         return {};
@@ -250,7 +314,7 @@ juce::File browseForFileToSave(const juce::String& title, const juce::File& star
                                        start, nullptr, &typeChooser);
     typeChooser.attachTo(browser);
     juce::FileChooserDialogBox box(title, {}, browser, true, browser.findColour(juce::AlertWindow::backgroundColourId));
-    if (!box.show())
+    if (!runFrameworkFileDialog(box, browser))
         return {};
     const juce::File typed = browser.getSelectedFile(0);
     const juce::File named = withDefaultExtension(typed, typeChooser.chosenExtension());

@@ -309,15 +309,28 @@ void GenericAppComponent::stepUndo(bool forward)
     if (snapshot.getAllProperties().size() == 0)
         return;
     activateTool(nullptr);
-    // The stack's layers are replaced: a preview still drawing them ends first.
-    prepareStackChange(true);
     LayerPersistOptions options;
     options.nestedSets = true;
+    const bool inPlace = mLayerManager->reloadsInPlace(snapshot, options);
+    if (inPlace)
+    {
+        // Only settings go back: as after a slider, the layers below the change keep their outputs
+        // and the drawing stays on the screen until the new one replaces it. The controls showing
+        // the old values are made again below.
+        stopPreviewRenderThread();
+        layerSelected(nullptr);
+    }
+    else
+    {
+        // The stack's layers are replaced: a preview still drawing them ends first.
+        prepareStackChange(true);
+    }
     mLayerManager->loadLayerStack(snapshot, this, options, false);
     // The panel's rows showed the layers just replaced: they are made again before anything else.
     refreshLayerPanel();
-    for (int i = 1; i < mLayerManager->getNumLayers(); ++i)
-        mLayerManager->getLayer(i)->sourceImageChanged(mWorkingImage, 0);
+    if (!inPlace)
+        for (int i = 1; i < mLayerManager->getNumLayers(); ++i)
+            mLayerManager->getLayer(i)->sourceImageChanged(mWorkingImage, 0);
     if (auto* selected = mLayerManager->getSelectedLayer();
         selected != nullptr && selected != mLayerManager->getLayer(0))
         layerSelected(selected);

@@ -321,7 +321,7 @@ bool GenericAppComponent::perform(const InvocationInfo& info)
         this->newProject(1);
         break;
     default:
-        // Cut, cmd::copy, cmd::paste, cmd::paste and match style and delete are offered but do nothing.
+        // Cut, copy, paste, paste and match style and delete have keys but no menu item, and do nothing.
         break;
     }
     return true;

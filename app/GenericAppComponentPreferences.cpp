@@ -94,8 +94,9 @@ void GenericAppComponent::showAboutBox()
     auto* shown = box.release(); // deletes itself when it closes
     addAndMakeVisible(shown);
     shown->toFront(false);
+    // As high as the icon with its margin above and below: no empty half under the text.
     sx::setBounds(*shown, "((effectControlComponent.left) / 2) - 200, ((presetControlComponent.top) / 2) - 98, "
-                          "left + 400, top + 266");
+                          "left + 400, top + 196");
     mAboutBox = shown;
 
     SxRoundedComponentStyle style;

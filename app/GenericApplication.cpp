@@ -57,6 +57,8 @@ GenericApplication::GenericApplication()
 GenericApplication::~GenericApplication()
 {
     mMainWindow.reset();
+    if (mDefaultLookAndFeel != nullptr)
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     mInstanceChannel.reset();
     GenericApplication* self = this;
     applicationInstance.compare_exchange_strong(self, nullptr);
@@ -84,6 +86,10 @@ void GenericApplication::initialise(const juce::String& commandLine)
         quitApplication();
         return;
     }
+
+    // Alert boxes and the framework's dialogs take the default look.
+    mDefaultLookAndFeel = std::make_unique<SxAlertLookAndFeel>();
+    juce::LookAndFeel::setDefaultLookAndFeel(mDefaultLookAndFeel.get());
 
     useDesktopGL = false;
     {

@@ -11,6 +11,7 @@
 #include <memory>
 
 class GenericAppComponent;
+class SxAlertLookAndFeel;
 class SxMainWindowLookAndFeel;
 namespace platform
 {
@@ -66,6 +67,7 @@ public:
 private:
     juce::String mCommandLine;
     std::unique_ptr<HalvMainWindow> mMainWindow;
+    std::unique_ptr<SxAlertLookAndFeel> mDefaultLookAndFeel;
     GenericAppComponent* mAppComponent = nullptr;
     bool mSuspended = false;
     std::unique_ptr<platform::SingleInstanceChannel> mInstanceChannel;

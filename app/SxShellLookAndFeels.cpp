@@ -270,7 +270,8 @@ void SxMainWindowLookAndFeel::drawMenuBarItem(juce::Graphics& g, int width, int 
 {
     if (!menuBar.isEnabled())
     {
-        g.setColour(menuBar.findColour(juce::PopupMenu::textColourId).withMultipliedAlpha(0.5f));
+        // The window is not the active one: dimmer, yet as easy to read on the dark bar.
+        g.setColour(juce::Colour(180, 180, 180));
     }
     else
     {
@@ -283,6 +284,62 @@ void SxMainWindowLookAndFeel::drawMenuBarItem(juce::Graphics& g, int width, int 
     }
     g.setFont(getMenuBarFont(menuBar, itemIndex, itemText));
     g.drawFittedText(itemText, 0, 0, width, height, juce::Justification::centred, 1, 0.7f);
+}
+
+juce::Rectangle<int> SxAlertLookAndFeel::alertIconArea(juce::Rectangle<int> bounds)
+{
+    // The box keeps 80 pixels left of its text for the icon, and the text starts 30 down.
+    return {bounds.getX() + 14, bounds.getY() + 26, 56, 56};
+}
+
+void SxAlertLookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
+                                      juce::TextLayout& textLayout)
+{
+    const float cornerSize = 4.0f;
+    g.setColour(alert.findColour(juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle(alert.getLocalBounds().toFloat(), cornerSize, 2.0f);
+    const auto bounds = alert.getLocalBounds().reduced(1);
+    g.reduceClipRegion(bounds);
+    g.setColour(alert.findColour(juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle(bounds.toFloat(), cornerSize);
+
+    constexpr int iconSpace = 80;
+    const auto type = alert.getAlertType();
+    if (type != juce::MessageBoxIconType::NoIcon)
+    {
+        const auto area = alertIconArea(bounds).toFloat();
+        juce::Path icon;
+        juce::juce_wchar character = '?';
+        juce::Colour colour = juce::Colour(0xff00b0b9).withAlpha(0.4f);
+        if (type == juce::MessageBoxIconType::WarningIcon)
+        {
+            character = '!';
+            icon.addTriangle(area.getCentreX(), area.getY(), area.getRight(), area.getBottom(), area.getX(),
+                             area.getBottom());
+            icon = icon.createPathWithRoundedCorners(5.0f);
+            colour = juce::Colour(0x66ff2a00);
+        }
+        else
+        {
+            if (type == juce::MessageBoxIconType::InfoIcon)
+                character = 'i';
+            icon.addEllipse(area);
+        }
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText({area.getHeight() * 0.9f, juce::Font::bold}, juce::String::charToString(character),
+                             area.getX(), area.getY(), area.getWidth(), area.getHeight(), juce::Justification::centred,
+                             false);
+        glyphs.createPath(icon);
+        icon.setUsingNonZeroWinding(false);
+        g.setColour(colour);
+        g.fillPath(icon);
+    }
+
+    g.setColour(alert.findColour(juce::AlertWindow::textColourId));
+    const int textLeft = type != juce::MessageBoxIconType::NoIcon ? iconSpace : 0;
+    textLayout.draw(g, juce::Rectangle<int>(bounds.getX() + textLeft, 30, bounds.getWidth(),
+                                            bounds.getHeight() - getAlertWindowButtonHeight() - 20)
+                           .toFloat());
 }
 
 void GenericAppComponentStretchableLayoutResizerBar::paint(juce::Graphics& g)

@@ -1,5 +1,6 @@
 #pragma once
-// The application shell's looks: tooltips, pop-up menus, the menu bar and bubbles, the alert sound,
+// The application shell's looks: tooltips, pop-up menus, the menu bar and bubbles, the alert sound
+// and alert boxes,
 // and the splitter bar between the layer list and the effect controls. Message thread only.
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -59,6 +60,18 @@ public:
     void drawMenuBarItem(juce::Graphics& g, int width, int height, int itemIndex, const juce::String& itemText,
                          bool isMouseOverItem, bool isMenuOpen, bool isMouseOverBar,
                          juce::MenuBarComponent& menuBar) override;
+};
+
+/** The application's default look: the framework's own, but with the alert boxes' icon inside the
+    box beside the text instead of cut by its top and left edges. */
+class SxAlertLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    /** Where the icon of an alert of that size goes: within the space the box keeps for it. */
+    static juce::Rectangle<int> alertIconArea(juce::Rectangle<int> bounds);
+
+    void drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                      juce::TextLayout& textLayout) override;
 };
 
 /** The bar between the layer list and the effect controls; dragging it lays the column out again

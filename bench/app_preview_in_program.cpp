@@ -527,3 +527,71 @@ static void BM_InProgramPaperDepthRelease(benchmark::State& state)
     runSliderReleases(state, program, *slider, 0.50, 0.35, "texture strength");
 }
 BENCHMARK(BM_InProgramPaperDepthRelease)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+
+// The pastel's stroke size slider released once, then undone and redone in turn (as Ctrl+Z and
+// Ctrl+Shift+Z do): each step restores the pastel's settings only, so it should show its picture as
+// fast as the release itself, over the kept paper.
+static void BM_InProgramStrokeSizeUndoRedo(benchmark::State& state)
+{
+    if (!readyToStart(state))
+        return;
+    RunningProgram program;
+    if (!startWithPhoto(state, program))
+        return;
+    auto* pastel = program.findLayer<PastelEffect>();
+    SxSliderBase* slider = pastel != nullptr ? program.findShownSlider("brushSizeSlider", &pastel->brushSize) : nullptr;
+    if (slider == nullptr)
+    {
+        state.SkipWithError("the pastel's stroke size slider is not shown");
+        return;
+    }
+    // The fixed choices were set behind the undo store's back: they are its state before the release.
+    program.component().recordUndoSnapshot();
+    test_support::WindowMouse mouse(program.window());
+    const int y = slider->getHeight() / 2;
+    const double target = std::abs(slider->getValue() - 0.30) >= 0.005 ? 0.30 : 0.25;
+    const int fromX = juce::roundToInt(slider->getPositionOfValue(slider->getValue()));
+    const int toX = juce::roundToInt(slider->getPositionOfValue(target));
+    mouse.press(*slider, {fromX, y});
+    mouse.dragTo(*slider, {toX, y});
+    program.component().timeline.begin();
+    mouse.release(*slider, {toX, y});
+    if (!program.waitUntilShownAndQuiet())
+    {
+        state.SkipWithError("the slider's preview never showed");
+        return;
+    }
+    const StepTimes release = program.lastStep();
+    printStep("release", 1, release);
+
+    std::vector<StepTimes> steps;
+    std::vector<double> shown;
+    bool undoNext = true;
+    for (auto _ : state)
+    {
+        program.component().timeline.begin();
+        if (undoNext)
+            program.component().undo();
+        else
+            program.component().redo();
+        if (!program.waitUntilShownAndQuiet())
+        {
+            state.SkipWithError("the undone state's preview never showed");
+            return;
+        }
+        const StepTimes step = program.lastStep();
+        steps.push_back(step);
+        shown.push_back(step.shown);
+        state.SetIterationTime(step.shown / 1000.0);
+        printStep(undoNext ? "undo" : "redo", int(steps.size()), step);
+        undoNext = !undoNext;
+    }
+    for (size_t i = 0; i < shown.size(); ++i)
+        state.counters["ms_" + std::to_string(i + 1)] = shown[i];
+    state.counters["median_ms"] = median(shown);
+    state.counters["release_ms"] = release.shown;
+    reportSteps(state, steps, "");
+    state.SetLabel("stroke size undo / redo");
+    effect_bench::reportBesideGmic(state, photoWidth, photoHeight);
+}
+BENCHMARK(BM_InProgramStrokeSizeUndoRedo)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);

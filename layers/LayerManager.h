@@ -146,9 +146,13 @@ public:
     void saveLayerStack(SxPropertySet& set, const LayerPersistOptions& options);
     /** Replaces the layers above the image layer by those the set describes, made by class name
         (unregistered names are skipped), each given callback as its owner; restores the selection.
-        An undo snapshot of the same stack ("ActiveUndoLayer", nestedSets) reloads that layer only.
-        notify tells the listener afterwards. */
+        An undo snapshot that reloadsInPlace reloads only the layers whose stored settings differ
+        from it and tells the listener; the others keep their outputs. notify tells the listener
+        afterwards. */
     void loadLayerStack(SxPropertySet& set, LayerCallback* callback, const LayerPersistOptions& options, bool notify);
+    /** Whether loadLayerStack keeps the layer objects: an undo snapshot ("ActiveUndoLayer",
+        nestedSets) of a stack with the same classes, sub-layers and selection as this one. */
+    bool reloadsInPlace(const SxPropertySet& set, const LayerPersistOptions& options) const;
     /** Writes the selected layers that go into presets, numbered from 0, as XML text. */
     void saveLayerPreset(SxPropertySet& set);
     /** Appends the preset's layers on top and selects the top one; false, changing nothing, when

@@ -5,6 +5,8 @@
 #include "foundation/SxXmlReader.h"
 #include "layers/LayerRegistry.h"
 
+#include <cstring>
+
 namespace
 {
 // Counts read from a set bound the loops that look entries up; a damaged or hostile file must not
@@ -124,31 +126,72 @@ void LayerManager::saveLayerStack(SxPropertySet& set, const LayerPersistOptions&
     }
 }
 
+bool LayerManager::reloadsInPlace(const SxPropertySet& set, const LayerPersistOptions& options) const
+{
+    const int count = storedCount(set, "LayerCount");
+    const int active = set.getIntValue("ActiveUndoLayer", -1);
+    if (!options.nestedSets || count != layers.size() - 1 ||
+        set.getIntValue("SelectedLayer", -1) != getSelectedIndex() || active < 0 || active >= layers.size())
+        return false;
+    for (int i = 1; i <= count; ++i)
+    {
+        const juce::String suffix(i);
+        if (set.getValue("ClassName" + suffix) != layerClassName(*layers[i]))
+            return false;
+        // Sub-layers are made anew by a full load: in place they must be the same.
+        SxPropertySet subLayers;
+        saveSubLayers(*layers[i], subLayers, suffix, options);
+        for (int k = 0; k < subLayers.getAllProperties().size(); ++k)
+        {
+            const auto key = subLayers.getAllProperties().getAllKeys()[k];
+            if (set.getValue(key) != subLayers.getValue(key))
+                return false;
+        }
+    }
+    return true;
+}
+
+namespace
+{
+/** Whether two layer dictionaries hold the same pairs in the same order. Layers store everything,
+    masks included, as text; a set with attachments counts as different. */
+bool sameStoredSettings(const SxPropertySet& a, const SxPropertySet& b)
+{
+    if (a.getNumImages() + a.getNumAlphaImages() + b.getNumImages() + b.getNumAlphaImages() != 0)
+        return false;
+    size_t lengthA = 0, lengthB = 0;
+    const auto bytesA = a.createPairStreamBytes(lengthA);
+    const auto bytesB = b.createPairStreamBytes(lengthB);
+    return lengthA == lengthB && std::memcmp(bytesA.get(), bytesB.get(), lengthA) == 0;
+}
+} // namespace
+
 void LayerManager::loadLayerStack(SxPropertySet& set, LayerCallback* callback, const LayerPersistOptions& options,
                                   bool notify)
 {
     int selected = set.getIntValue("SelectedLayer", -1);
     const int count = storedCount(set, "LayerCount");
 
-    // An undo snapshot of the same stack with the same selection reloads only the layer that changed.
-    const int active = set.getIntValue("ActiveUndoLayer", -1);
-    if (options.nestedSets && count == layers.size() - 1 && selected == getSelectedIndex() && active >= 0 &&
-        active < layers.size())
+    // An undo snapshot of the same stack with the same selection reloads only the layers whose
+    // settings differ from it (usually the one that changed, but a change made while another layer
+    // was selected is undone too); the others keep their outputs.
+    if (reloadsInPlace(set, options))
     {
-        bool sameClasses = true;
-        for (int i = 1; i <= count && sameClasses; ++i)
-            sameClasses = set.getValue("ClassName" + juce::String(i)) == layerClassName(*layers[i]);
-        if (sameClasses)
+        for (int i = 1; i <= count; ++i)
         {
-            Layer* changed = layers[active];
-            SxPropertySet dictionary = set.getPropertySet("EffectDictionary" + juce::String(active));
-            changed->loadFromPropertySet(dictionary, options);
+            Layer* layer = layers[i];
+            SxPropertySet stored = set.getPropertySet("EffectDictionary" + juce::String(i));
+            SxPropertySet current;
+            layer->saveToPropertySet(current, options);
+            if (sameStoredSettings(stored, current))
+                continue;
+            layer->loadFromPropertySet(stored, options);
             // The layers above that draw from this one must follow it.
-            invalidateFrom(changed, false);
-            if (listener != nullptr)
-                listener->layerStackChanged(true, nullptr);
-            return;
+            invalidateFrom(layer, false);
         }
+        if (listener != nullptr)
+            listener->layerStackChanged(true, nullptr);
+        return;
     }
 
     removeAllLayers(false, true);

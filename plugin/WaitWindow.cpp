@@ -170,6 +170,11 @@ struct WaitWindow::Parts
                         PropModeReplace, reinterpret_cast<const unsigned char*>(&dialogType), 1);
         if (host != 0)
             XSetTransientForHint(display, window, host);
+        // Above every other window: the program starts after the wait opens and its window would
+        // otherwise cover the Cancel button. Set before mapping, where the window manager reads it.
+        const Atom above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+        XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&above), 1);
         deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
         XSetWMProtocols(display, window, &deleteWindow, 1);
         // Fixed size, and the position chosen here rather than by the window manager.

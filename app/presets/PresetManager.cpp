@@ -596,21 +596,32 @@ void PresetManager::buttonClicked(juce::Button* button)
     }
 }
 
-bool PresetManager::scrollTileIntoMiddle(juce::Button& tile, SxScroller& scroller)
+bool PresetManager::scrollTileIntoView(juce::Button& tile, SxScroller& scroller)
 {
-    const int x = juce::roundToInt(tile.getX() + tile.getWidth() * 0.5 - scroller.getWidth() * 0.5);
-    return scroller.scrollToAnimated(x, 0, false, true);
+    // A tile wholly in view stays under the pointer, so that the next click lands on the tile the
+    // user sees there; one cut by an edge scrolls just far enough to show it whole.
+    auto* strip = scroller.getViewedComponent();
+    if (strip == nullptr)
+        return false;
+    const auto area = strip->getLocalArea(&tile, tile.getLocalBounds());
+    const auto view = scroller.getViewArea();
+    int x = view.getX();
+    if (area.getX() < view.getX())
+        x = area.getX();
+    else if (area.getRight() > view.getRight())
+        x = area.getRight() - view.getWidth();
+    return x != view.getX() && scroller.scrollToAnimated(x, 0, false, true);
 }
 
 void PresetManager::tileChosen(int index, PresetSegmentController* controller, juce::Button* tile)
 {
     if (!mEnabled || tile == nullptr)
         return;
-    // The report waits for the scroll that centres the tile (400 ms), when one starts.
+    // The report waits for the scroll that brings the tile into view (400 ms), when one starts.
     auto chooseAfterScroll = [&](SxScroller& scroller, int timerId, int& remembered, auto reportNow)
     {
         stopTimer(timerId);
-        if (scrollTileIntoMiddle(*tile, scroller))
+        if (scrollTileIntoView(*tile, scroller))
         {
             remembered = index;
             startTimer(timerId, 400);
@@ -632,7 +643,7 @@ void PresetManagerCategory::tileChosen(int index, PresetSegmentController* contr
         return;
     if (controller == mTileController)
     {
-        scrollTileIntoMiddle(*tile, *mTileScroller);
+        scrollTileIntoView(*tile, *mTileScroller);
         selectTile(index);
         if (mCallback != nullptr)
             mCallback->presetCategoryChosen(index, 0, true);

@@ -124,8 +124,9 @@ protected:
     void createTiles(const juce::StringArray& names);
     /** Centres a strip narrower than its frame (no arrows), else lets it fill the frame. */
     void placeTileScroller();
-    /** Eases the scroller so the tile sits in its middle; false when it is there already. */
-    bool scrollTileIntoMiddle(juce::Button& tile, SxScroller& scroller);
+    /** Eases the scroller just far enough to show the whole tile; false, moving nothing, when the
+        tile is wholly in view already. */
+    bool scrollTileIntoView(juce::Button& tile, SxScroller& scroller);
 
     PresetImageList* mImageList = nullptr;
     PresetSegmentController* mTileController = nullptr;

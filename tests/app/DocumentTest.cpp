@@ -477,6 +477,53 @@ void clickThroughPeer(juce::Component& window, juce::Component& target)
 }
 } // namespace
 
+TEST(Document, TheOpenAndSaveDialogsTakeATypedNameAtOnce)
+{
+    ScratchUserFolders folders;
+    const auto folder = folders.scratch.file("pictures");
+    ASSERT_TRUE(folder.createDirectory());
+    ASSERT_TRUE(folder.getChildFile("a photo.png").replaceWithText("x"));
+    for (const bool saving : {false, true})
+    {
+        const juce::String typed = saving ? "drawing" : "a photo.png";
+        int ticks = 0, ticksSinceReturn = 0;
+        bool typedIn = false;
+        juce::String focusedAtStart;
+        DialogUser user(
+            [&]
+            {
+                juce::FileChooserDialogBox* box = nullptr;
+                for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && box == nullptr; ++i)
+                    box = dynamic_cast<juce::FileChooserDialogBox*>(juce::Desktop::getInstance().getComponent(i));
+                if (box == nullptr || !box->isShowing())
+                    return typedIn;
+                if (typedIn)
+                {
+                    // Return chose nothing: the dialog is closed as cancelled.
+                    if (++ticksSinceReturn > 40)
+                        box->exitModalState(0);
+                    return false;
+                }
+                // The window takes the system's focus a moment after it shows.
+                auto* focused = juce::Component::getCurrentlyFocusedComponent();
+                if ((focused == nullptr || !box->isParentOf(focused)) && ++ticks < 100)
+                    return false;
+                focusedAtStart = focused != nullptr ? juce::String(typeid(*focused).name()) : "nothing";
+                // Typed as the user types, then Return: keys to the dialog's window, whichever
+                // control has the focus.
+                for (int i = 0; i < typed.length(); ++i)
+                    box->getPeer()->handleKeyPress(juce::KeyPress((int)typed[i], {}, typed[i]));
+                box->getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
+                typedIn = true;
+                return false;
+            });
+        const auto chosen = browseForFile("Pictures", folder, "*.png", saving, false, "png");
+        EXPECT_EQ(chosen.getFullPathName(),
+                  folder.getChildFile(saving ? "drawing.png" : "a photo.png").getFullPathName())
+            << (saving ? "save" : "open") << ", focus at start in " << focusedAtStart;
+    }
+}
+
 TEST(Document, TheSaveDialogOffersTheTypesByNameAndTheChosenTypeGivesTheExtension)
 {
     ScratchUserFolders folders;

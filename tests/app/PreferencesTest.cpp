@@ -113,7 +113,7 @@ TEST(Preferences, AboutBoxShowsNameVersionAndMakerAndClosesOnAClick)
     ASSERT_NE(box, nullptr);
     const int effectLeft = component.getEffectControlComponent()->getX();
     const int presetTop = component.findChildById("presetControlComponent")->getY();
-    EXPECT_EQ(box->getBounds(), juce::Rectangle<int>(effectLeft / 2 - 200, presetTop / 2 - 98, 400, 266));
+    EXPECT_EQ(box->getBounds(), juce::Rectangle<int>(effectLeft / 2 - 200, presetTop / 2 - 98, 400, 196));
     EXPECT_TRUE(box->isCurrentlyModal(false));
     // Top to bottom beside the icon.
     juce::Array<juce::Component*> all;

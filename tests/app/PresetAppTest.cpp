@@ -607,6 +607,51 @@ TEST(PresetApp, TileArrowsShowWhereTheStripGoesOn)
     EXPECT_EQ(browser.getTileScroller()->getBounds(), browser.findPart("scrollerParent")->getLocalBounds());
 }
 
+TEST(PresetApp, AClickedCategoryTabStaysUnderThePointerUnlessItWasCutByAnEdge)
+{
+    QuietApp app(
+        []
+        {
+            const auto root = platform::roamingAppDataFolder().getChildFile("Tamsor").getChildFile("EffectPresets");
+            for (int i = 1; i <= 14; ++i)
+                root.getChildFile("Category " + juce::String(i)).createDirectory();
+        });
+    auto& browser = *app.component().getPresetManager();
+    auto& scroller = *browser.getTileScroller();
+    auto& tiles = *browser.getTileController();
+    auto* strip = browser.getTileStrip();
+    const int w = tiles.getTileWidth();
+    ASSERT_GT(w, 0);
+    ASSERT_GT(strip->getWidth(), scroller.getViewWidth());
+    // The view's right edge through the middle of a tile.
+    const int start = ((w / 2 - scroller.getViewWidth() % w) % w + w) % w;
+    scroller.setViewPosition(start, 0);
+    pump(50);
+    ASSERT_EQ(scroller.getViewPositionX(), start);
+    const int cut = (start + scroller.getViewWidth()) / w;
+    const int whole = cut - 1;
+    const auto tileArea = [&](int i)
+    { return strip->getLocalArea(tiles.getTile(i), tiles.getTile(i)->getLocalBounds()); };
+    ASSERT_TRUE(scroller.getViewArea().contains(tileArea(whole)));
+    ASSERT_TRUE(scroller.getViewArea().intersects(tileArea(cut)) && !scroller.getViewArea().contains(tileArea(cut)));
+
+    // The whole tile next to the edge, clicked through the window: chosen, and the strip stays, so
+    // the tile under the pointer is still the one clicked.
+    WindowMouse mouse(app.runningApp->window());
+    mouse.click(*tiles.getTile(whole));
+    EXPECT_TRUE(pumpUntil([&] { return tiles.getSelectedIndex() == whole; }, 10000));
+    pump(500); // longer than a scroll would take
+    EXPECT_EQ(scroller.getViewPositionX(), start);
+
+    // The cut tile, clicked on its shown part: it scrolls just until it is whole.
+    const juce::Point<int> shownPart(10, tiles.getTile(cut)->getHeight() / 2);
+    mouse.press(*tiles.getTile(cut), shownPart);
+    mouse.release(*tiles.getTile(cut), shownPart);
+    EXPECT_TRUE(pumpUntil([&] { return tiles.getSelectedIndex() == cut; }, 10000));
+    EXPECT_TRUE(pumpUntil([&] { return scroller.getViewArea().getRight() == tileArea(cut).getRight(); }, 10000))
+        << scroller.getViewArea().toString() << " " << tileArea(cut).toString();
+}
+
 namespace
 {
 double relativeLuminance(juce::Colour colour)

@@ -2,6 +2,7 @@
 // real program: a photo in, a full-size drawing out, and an exit status that says whether it was
 // written.
 #include "AppTestSupport.h"
+#include "ShellTestSupport.h"
 
 #include "app/FileDialogTypes.h"
 #include "app/SxUndo.h"
@@ -86,6 +87,52 @@ TEST(Undo, TheComponentStepsTheStackBackAndForth)
         EXPECT_EQ(manager.getSelectedLayer(), manager.getLayers().getLast());
     }
     app_test::RecordingComponent::opensForReal = false;
+}
+
+TEST(Undo, UndoingASettingRedrawsFromTheChangedLayerUpAndKeepsTheDrawingShown)
+{
+    shell_test::ProgramWithPhoto program;
+    ASSERT_TRUE(program.start());
+    auto& component = program.running.component();
+    auto& manager = *component.getLayerManager();
+    Layer* changed = manager.getSelectedLayer();
+    ASSERT_NE(changed, nullptr);
+    const int changedIndex = manager.findLayer(changed);
+    ASSERT_GT(changedIndex, 1) << "a layer below the changed one shows what is kept";
+
+    const float opacity = changed->opacity;
+    changed->opacity = opacity * 0.5f;
+    manager.invalidateFrom(changed, true);
+    ASSERT_TRUE(shell_test::waitForPreview(component));
+    component.recordUndoSnapshot();
+    auto* drawing = component.getDocumentView()->getDocumentImage();
+    ASSERT_NE(drawing, component.getWorkingImage());
+    juce::Array<SxImageRgbaBytes*> outputsBelow;
+    for (int i = 1; i < changedIndex; ++i)
+        outputsBelow.add(manager.getLayer(i)->outputImage);
+
+    for (const bool forward : {false, true})
+    {
+        if (forward)
+            component.redo();
+        else
+            component.undo();
+        EXPECT_EQ(manager.getLayer(changedIndex), changed) << "the layers stay";
+        EXPECT_FLOAT_EQ(changed->opacity, forward ? opacity * 0.5f : opacity);
+        // A layer left clean is not drawn again (the preview may have drawn the changed one already).
+        for (int i = 1; i < changedIndex; ++i)
+        {
+            EXPECT_FALSE(manager.getLayer(i)->isDirty()) << "layer " << i << " is not drawn again";
+            EXPECT_EQ(manager.getLayer(i)->outputImage, outputsBelow[i - 1]) << i;
+        }
+        EXPECT_NE(component.getDocumentView()->getDocumentImage(), component.getWorkingImage())
+            << "the drawing stays on the screen while the preview renders, not the bare photo";
+        EXPECT_NE(component.getDocumentView()->getDocumentImage(), nullptr);
+        EXPECT_EQ(manager.getSelectedLayer(), changed);
+        EXPECT_FALSE(changed->getControlComponents().isEmpty()) << "its controls show the restored values";
+        ASSERT_TRUE(shell_test::waitForPreview(component));
+        EXPECT_NE(component.getDocumentView()->getDocumentImage(), component.getWorkingImage());
+    }
 }
 
 TEST(FileDialogs, TypeListsPreselectionAndDefaultExtension)

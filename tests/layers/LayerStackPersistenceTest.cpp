@@ -133,34 +133,48 @@ TEST(LayerStackPersistence, HostileCountsAreBounded)
     EXPECT_EQ(classNamesOf(stack.manager), "StaticImageLayer,CountingLayer");
 }
 
-TEST(LayerStackPersistence, UndoSnapshotReloadsOnlyTheChangedLayer)
+TEST(LayerStackPersistence, UndoSnapshotReloadsOnlyTheLayersThatDifferFromIt)
 {
-    SavedStack saved;
-    const LayerPersistOptions undo{true, false, false};
-    saved.manager.renderStack(nullptr, false, false);
-    juce::Array<Layer*> before = saved.manager.getLayers();
+    // The top layer is selected when the snapshot is taken and again when it is restored; the change
+    // undone was made to it, or to the middle one while that was selected for a while.
+    for (const int changed : {3, 2})
+    {
+        SavedStack saved;
+        const LayerPersistOptions undo{true, false, false};
+        saved.manager.renderStack(nullptr, false, false);
+        juce::Array<Layer*> before = saved.manager.getLayers();
 
-    SxPropertySet snapshot;
-    saved.manager.saveLayerStack(snapshot, undo);
-    snapshot.setInt("ActiveUndoLayer", 2);
-    EXPECT_EQ(snapshot.getPropertySet("EffectDictionary2").getValue("strength"), "0.125");
-    EXPECT_FALSE(snapshot.containsKey("EffectDictionary2")) << "held as a nested set, not as text";
+        SxPropertySet snapshot;
+        saved.manager.saveLayerStack(snapshot, undo);
+        snapshot.setInt("ActiveUndoLayer", 3);
+        EXPECT_EQ(snapshot.getPropertySet("EffectDictionary2").getValue("strength"), "0.125");
+        EXPECT_FALSE(snapshot.containsKey("EffectDictionary2")) << "held as a nested set, not as text";
+        ASSERT_TRUE(saved.manager.reloadsInPlace(snapshot, undo));
 
-    auto* middle = static_cast<CountingLayer*>(before[2]);
-    auto* top = static_cast<CountingLayer*>(before[3]);
-    middle->strength = 0.9f;
-    top->opacity = 0.1f;
-    saved.listener.stackChanges = 0;
+        auto* middle = static_cast<CountingLayer*>(before[2]);
+        auto* top = static_cast<CountingLayer*>(before[3]);
+        if (changed == 3)
+            top->opacity = 0.1f;
+        else
+            middle->strength = 0.9f;
+        middle->loads = top->loads = 0;
+        saved.listener.stackChanges = 0;
 
-    saved.manager.loadLayerStack(snapshot, &saved.owner, undo, false);
-    EXPECT_EQ(saved.manager.getLayers(), before) << "the same layer objects";
-    EXPECT_FLOAT_EQ(middle->strength, 0.125f);
-    EXPECT_FLOAT_EQ(top->opacity, 0.1f) << "the other layers are not reloaded";
-    EXPECT_TRUE(middle->isDirty());
-    EXPECT_TRUE(top->isDirty()) << "a layer drawing from the reloaded one follows it";
-    EXPECT_FALSE(before[1]->isDirty()) << "the layer below keeps its output";
-    EXPECT_NE(before[1]->outputImage, nullptr);
-    EXPECT_EQ(saved.listener.stackChanges, 1);
+        saved.manager.loadLayerStack(snapshot, &saved.owner, undo, false);
+        EXPECT_EQ(saved.manager.getLayers(), before) << "the same layer objects";
+        EXPECT_FLOAT_EQ(middle->strength, 0.125f);
+        EXPECT_FLOAT_EQ(top->opacity, 0.75f);
+        EXPECT_EQ(middle->loads, changed == 2 ? 1 : 0) << changed;
+        EXPECT_EQ(top->loads, changed == 3 ? 1 : 0) << changed;
+        if (changed == 2)
+        {
+            EXPECT_TRUE(middle->isDirty());
+        }
+        EXPECT_TRUE(top->isDirty()) << "changed, or drawing from the reloaded one";
+        EXPECT_FALSE(before[1]->isDirty()) << "the layer below keeps its output";
+        EXPECT_NE(before[1]->outputImage, nullptr);
+        EXPECT_EQ(saved.listener.stackChanges, 1);
+    }
 }
 
 TEST(LayerStackPersistence, UndoSnapshotOfAnotherStackRebuildsEverything)

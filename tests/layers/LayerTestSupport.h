@@ -20,7 +20,7 @@
 class CountingLayer : public Layer
 {
 public:
-    int renders = 0;
+    int renders = 0, loads = 0;
     float strength = 0.5f;
     RenderContext lastContext;
     /** Expires with the layer: tells whether a layer is still alive without keeping its address,
@@ -51,6 +51,7 @@ public:
     }
     void loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override
     {
+        ++loads;
         Layer::loadFromPropertySet(set, options);
         strength = set.getFloatValue("strength", 0.5f);
     }
