@@ -72,7 +72,7 @@ def label(image, text):
 def sheets(out, folders):
     os.makedirs(out, exist_ok=True)
     areas = choose_areas(os.path.join(folders[0], "photo.png"))
-    rows = [("Photo", [os.path.join(folders[0], "photo.png")])]
+    rows = [("Photo", [os.path.join(folders[0], "photo.png")] * len(folders))]
     for index, name, _ in drawings(folders[0]):
         rows.append((name, [os.path.join(f, f"medium{index}.png") for f in folders]))
     gap = 6
