@@ -64,9 +64,9 @@ const GeneratedPaper papers[] = {
     {"Canvas", "Charcoal_Course_t", PaperKind::coarseCharcoal, 2005, 2560, 0.02f},
     {"Canvas", "Watercolor_Large_t", PaperKind::watercolour, 2006, 4096, 0.004f},
     {"Canvas", "Canvas_Small_t", PaperKind::canvasSmall, 2007, 1280, 0.016f},
-    {"Canvas", "Newsprint_t", PaperKind::newsprint, 2008, 2048, 0.0f},
+    {"Canvas", "Newsprint_t", PaperKind::newsprint, 2008, 1024, 0.0f},
     // The torn-paper relief of the image library lights its edge with the same newsprint.
-    {"Generic_Shared_Content", "Newsprint_t", PaperKind::newsprint, 2008, 2048, 0.0f},
+    {"Generic_Shared_Content", "Newsprint_t", PaperKind::newsprint, 2008, 1024, 0.0f},
     {"General_Quessel_Studio_Content", "GrainF_t", PaperKind::fineGrain, 2009, 1024, 0.0f},
     // The paint textures' oil displacement reads a canvas, their fibre overlay pulp fibres.
     {"Oil_Effect_General", "Canvas", PaperKind::paintCanvas, 2010, 1024, 0.0f},
