@@ -79,10 +79,15 @@ BrushMark cropped(const BrushMark& m, const Plane& deposit)
 {
     int ox, oy, w, h;
     contentBox(deposit, 3, ox, oy, w, h);
+    // The blur reaches a little past the deposit: it fades out over the margin, so the entry's rim
+    // stays clear.
     Plane a(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            a.at(x, y) = m.alpha.at(x + ox, y + oy);
+        {
+            const int rim = std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y));
+            a.at(x, y) = m.alpha.at(x + ox, y + oy) * std::min(1.0f, float(rim) / 3.0f);
+        }
     Plane g(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
