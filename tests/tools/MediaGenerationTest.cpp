@@ -106,6 +106,55 @@ TEST(BrushAtlas, EveryEntryLiesInsideTheAtlasOnFourPixelBoundariesWithATranspare
     }
 }
 
+TEST(BrushAtlas, MarksDrawnSmallKeepAWholeBodyAndDragLinesAlongTheStroke)
+{
+    // The effects draw a mark some 67 pixels long at 12 megapixels, read by bilinear taps without a
+    // prefilter. Grain finer than that reduction turns into single-pixel holes, which show as white
+    // specks over flat areas, and into noise without a direction.
+    for (const MarkKind kind : {MarkKind::charcoal, MarkKind::detail, MarkKind::diagonal, MarkKind::background})
+    {
+        SCOPED_TRACE(int(kind));
+        int body = 0, holes = 0;
+        double alongX = 0.0, acrossX = 0.0;
+        for (const BrushMark& mark : makeBrushMarks(kind, 6, 77, "mark"))
+        {
+            const int w = 67, h = std::max(4, int(std::lround(67.0f * float(mark.alpha.height) / mark.alpha.width)));
+            const auto texel = [&mark](int x, int y)
+            { return mark.alpha.at(std::clamp(x, 0, mark.alpha.width - 1), std::clamp(y, 0, mark.alpha.height - 1)); };
+            Plane drawn(w, h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    const float s = (float(x) + 0.5f) * float(mark.alpha.width) / float(w) - 0.5f;
+                    const float t = (float(y) + 0.5f) * float(mark.alpha.height) / float(h) - 0.5f;
+                    const int s0 = int(std::floor(s)), t0 = int(std::floor(t));
+                    const float fs = s - float(s0), ft = t - float(t0);
+                    drawn.at(x, y) = (texel(s0, t0) * (1 - fs) + texel(s0 + 1, t0) * fs) * (1 - ft) +
+                                     (texel(s0, t0 + 1) * (1 - fs) + texel(s0 + 1, t0 + 1) * fs) * ft;
+                }
+            for (int y = 1; y < h - 1; ++y)
+                for (int x = 1; x < w - 1; ++x)
+                {
+                    float around = 0.0f;
+                    for (int j = -1; j <= 1; ++j)
+                        for (int i = -1; i <= 1; ++i)
+                            around += (i != 0 || j != 0) ? drawn.at(x + i, y + j) / 8.0f : 0.0f;
+                    if (around <= 0.6f)
+                        continue;
+                    ++body;
+                    holes += drawn.at(x, y) < around - 0.35f ? 1 : 0;
+                    alongX += std::abs(drawn.at(x + 1, y) - drawn.at(x - 1, y));
+                    acrossX += std::abs(drawn.at(x, y + 1) - drawn.at(x, y - 1));
+                }
+        }
+        ASSERT_GT(body, 300);
+        // Grain finer than a drawn pixel left 9 to 34 percent of the body as holes.
+        EXPECT_LT(double(holes) / body, 0.05);
+        // The marks run along x: their lanes change across the stroke far more than along it.
+        EXPECT_GT(acrossX, 3.0 * alongX);
+    }
+}
+
 TEST(BrushAtlas, MarksDependOnlyOnTheirSeed)
 {
     const auto a = makeBrushMarks(MarkKind::charcoal, 2, 5, "m");
