@@ -56,7 +56,7 @@ TEST(LayerBoundFloats, ValuesFromAFileAreHeldToTheirControlsRanges)
         {"-3e38", [](const BoundFloatSetting& s) { return s.minValue; }},
         {"1e39", nullptr}, // beyond float: the default, which lies in range
         {"nan", nullptr},
-        {"0.5", [](const BoundFloatSetting&) { return 0.5f; }},
+        {"0.5", [](const BoundFloatSetting& s) { return juce::jlimit(s.minValue, s.maxValue, 0.5f); }},
     };
     std::set<juce::String> checked;
     for (const auto& type : layerTypes())
