@@ -10,7 +10,10 @@
 #include "layers/Layer.h"
 #include "layers/StaticImageLayer.h"
 #include "widgets/SxMenuButtons.h"
+#include "widgets/SxSettingsGate.h"
 #include "widgets/SxSlider.h"
+
+#include <utility>
 
 float GenericAppComponent::getRenderScale()
 {
@@ -61,6 +64,12 @@ void GenericAppComponent::requestPreviewRender(bool showIndicator, const SxRect*
     const SxRect clipped = clipToWorkingImage(region);
     if (mRendersSuppressed)
         return;
+    if (mApplyingHeldChanges)
+    {
+        // A change held during the render that just ended: the caller starts the next one.
+        mPreviewPending = true;
+        return;
+    }
     if (mPreviewThread != nullptr)
     {
         // Only the message thread changes the stack; a layer asking from the worker is answered
@@ -84,9 +93,29 @@ void GenericAppComponent::requestPreviewRender(bool showIndicator, const SxRect*
     if (mActivityIndicator != nullptr && juce::Component::getCurrentlyModalComponent() != mActivityIndicator.get())
         showModalChild(*mActivityIndicator, 0);
     mLayerManager->lowMemory = false;
+    startPreviewThread(clipped);
+}
 
-    mPreviewThread = std::make_unique<RenderThread>(*this, clipped);
+void GenericAppComponent::startPreviewThread(const SxRect& region)
+{
+    // The worker reads the layers' settings: a slider released meanwhile keeps its change until
+    // the worker has ended, and asks it to stop at its next step, as its picture is then out of date.
+    SxSettingsGate::close(
+        [this]
+        {
+            mPreviewPending = true;
+            if (mLayerManager != nullptr)
+                mLayerManager->cancelRender();
+        });
+    mPreviewThread = std::make_unique<RenderThread>(*this, region);
     mPreviewThread->startThread();
+}
+
+void GenericAppComponent::applyHeldSettingChanges()
+{
+    // What they ask to render is noted (mPreviewPending), not started: the caller decides.
+    const juce::ScopedValueSetter<bool> applying(mApplyingHeldChanges, true);
+    SxSettingsGate::open();
 }
 
 bool GenericAppComponent::takesInputDuringPreview(const juce::Component& target) const
@@ -118,16 +147,14 @@ void GenericAppComponent::finishPreviewRender(RenderThread* thread)
         return;
     // The worker has posted its last act; wait for it before the stack is touched here.
     mPreviewThread->stopThread(-1);
+    applyHeldSettingChanges();
     if (mPreviewPending && mLayerManager != nullptr && mWorkingImage != nullptr)
     {
-        // A slider moved while the worker rendered: its picture is out of date, and the worker
-        // may have marked the changed layer clean after the change marked it dirty. The next
-        // render starts at once, behind the same busy box; compositing this one would only
-        // delay it.
+        // A slider moved while the worker rendered: its picture is out of date. The changed
+        // layers are marked now; the next render starts at once, behind the same busy box, and
+        // reuses what did not change. Compositing this one would only delay it.
         mPreviewPending = false;
-        mLayerManager->markAllDirty();
-        mPreviewThread = std::make_unique<RenderThread>(*this, clipToWorkingImage(nullptr));
-        mPreviewThread->startThread();
+        startPreviewThread(clipToWorkingImage(nullptr));
         return;
     }
     previewRenderFinished();
@@ -145,8 +172,8 @@ void GenericAppComponent::stopPreviewRenderThread()
         return;
     mPreviewThread->stopThread(-1);
     mPreviewThread.reset();
-    if (mPreviewPending && mLayerManager != nullptr)
-        mLayerManager->markAllDirty();
+    // Held changes mark their layers; the caller renders what it needs next.
+    applyHeldSettingChanges();
     mPreviewPending = false;
     if (mActivityIndicator != nullptr)
         removeModalChild(mActivityIndicator.get());
@@ -221,9 +248,12 @@ SxImageRgbaBytes* GenericAppComponent::renderFullResolution(bool)
         // A drawing run quits once the picture is written: nobody would see a new preview.
         worker.rerenderPreview = isLayerBased() && !mAutomation;
         worker.setStatusTextNow("Saving...");
+        SxSettingsGate::close({});
         worker.runActivity(5);
         result = worker.result;
         previewRendered = worker.rerenderPreview;
+        if (previewRendered)
+            mLastComposite = worker.previewComposite;
     }
     if (!previewRendered)
     {
@@ -246,5 +276,8 @@ SxImageRgbaBytes* GenericAppComponent::renderFullResolution(bool)
         privateCopy->release();
     mRenderInProgress = false;
     renderComplete();
+    applyHeldSettingChanges();
+    if (std::exchange(mPreviewPending, false))
+        requestPreviewRender(false, nullptr);
     return result;
 }

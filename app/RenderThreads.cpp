@@ -54,7 +54,7 @@ void RenderHiResActivityThread::run()
         return;
     mManager.lowMemory = false;
     imageLayer->picture = mOwner.getWorkingImage();
-    mOwner.setLastComposite(mManager.renderStack(nullptr, false, false));
+    previewComposite = mManager.renderStack(nullptr, false, false);
 }
 
 RendererWarmUpThread::RendererWarmUpThread(const juce::Array<Layer*>& prototypes, LayerCallback* callback)

@@ -59,6 +59,9 @@ public:
     bool rerenderPreview = true;
     /** The full-size result; the caller takes it (one reference). */
     SxImageRgbaBytes* result = nullptr;
+    /** The preview rendered again (still the stack's); the caller shows it once the worker has
+        ended. */
+    SxImageRgbaBytes* previewComposite = nullptr;
 
 private:
     LayerManager& mManager;
