@@ -20,8 +20,15 @@ case "${TAMSOR_TEST_BUILD:-sanitized}" in
     build_dir=build/test-optimised
     build_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMSOR_SANITIZE=OFF)
     ;;
+  tsan)
+    # Data races between the message thread and the renders; our code and the framework are
+    # instrumented, the system's libraries not (tests/tsan.supp).
+    build_dir=build/test-tsan
+    build_options=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1"
+      -DTAMSOR_SANITIZE=OFF -DTAMSOR_THREAD_SANITIZER=ON "-DTAMSOR_TEST_CODE_FLAGS=-O0;-g0")
+    ;;
   *)
-    echo "test.sh: TAMSOR_TEST_BUILD is 'sanitized' (the default) or 'optimised'" >&2
+    echo "test.sh: TAMSOR_TEST_BUILD is 'sanitized' (the default), 'optimised' or 'tsan'" >&2
     exit 2
     ;;
 esac
@@ -64,6 +71,9 @@ export NO_AT_BRIDGE=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+# A race report fails the test (exit code 66 at the end of the program); only libraries we do not
+# own are suppressed (tests/tsan.supp).
+export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$PWD/tests/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1}
 export TAMSOR_WEB_SERVER=127.0.0.1:9
 
 cd "$build_dir"

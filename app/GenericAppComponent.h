@@ -431,8 +431,8 @@ public:
     virtual SxImageRgbaBytes* renderFullResolution(bool);
     /** Why the last preview or full-size render failed, in words; empty after one that did not. */
     const juce::String& getLastRenderProblem() const { return mLastRenderProblem; }
-    /** Stops a running preview thread, waiting for it, and deletes it. A preview asked for
-        meanwhile is not started; the stack is left marked for it. */
+    /** Stops a running preview thread, waiting for it, and deletes it. The setting changes held
+        meanwhile reach their layers, which they mark; a preview asked for is not started. */
     void stopPreviewRenderThread();
     /** The one preview render thread, or null. */
     RenderThread* getPreviewRenderThread() const { return mPreviewThread.get(); }
@@ -442,8 +442,6 @@ public:
     bool areRendersSuppressed() const { return mRendersSuppressed; }
     /** The last preview composite (owned by the stack's layers), or null. */
     SxImageRgbaBytes* getLastComposite() const { return mLastComposite; }
-    /** Set by the full-resolution worker after it re-rendered the preview. */
-    void setLastComposite(SxImageRgbaBytes* composite) { mLastComposite = composite; }
 
     // ---- effects --------------------------------------------------------------------------------
     /** Adds a new layer of effect `index` of the current category on top, selects it and shows its
@@ -744,6 +742,12 @@ protected:
     juce::Component* getTopBar() const noexcept;
 
 private:
+    /** Closes the settings gate and starts the preview worker on the region. */
+    void startPreviewThread(const SxRect& region);
+    /** Opens the settings gate once the render has been joined: the changes held during it reach
+        their layers; a preview they ask for only sets mPreviewPending. */
+    void applyHeldSettingChanges();
+
     int mHostType = hostNone;
     juce::String mCommandLine;
     bool mAutomation = false;
@@ -757,6 +761,8 @@ private:
     std::unique_ptr<RendererWarmUpThread> mRendererWarmUp;
     /** Set when a change asked for a preview while one was rendering: another follows it. */
     bool mPreviewPending = false;
+    /** The changes held while a render ran are being applied (applyHeldSettingChanges). */
+    bool mApplyingHeldChanges = false;
     juce::uint32 mRenderStartTime = 0;
     /** The last preview composite; it belongs to the stack's layers. */
     SxImageRgbaBytes* mLastComposite = nullptr;

@@ -11,7 +11,10 @@
 #include "layers/StaticImageLayer.h"
 #include "widgets/SxAlerts.h"
 #include "widgets/SxMenuButtons.h"
+#include "widgets/SxSettingsGate.h"
 #include "widgets/SxSlider.h"
+
+#include <utility>
 
 float GenericAppComponent::getRenderScale()
 {
@@ -62,6 +65,12 @@ void GenericAppComponent::requestPreviewRender(bool showIndicator, const SxRect*
     const SxRect clipped = clipToWorkingImage(region);
     if (mRendersSuppressed)
         return;
+    if (mApplyingHeldChanges)
+    {
+        // A change held during the render that just ended: the caller starts the next one.
+        mPreviewPending = true;
+        return;
+    }
     if (mPreviewThread != nullptr)
     {
         // Only the message thread changes the stack; a layer asking from the worker is answered
@@ -85,10 +94,30 @@ void GenericAppComponent::requestPreviewRender(bool showIndicator, const SxRect*
     if (mActivityIndicator != nullptr && juce::Component::getCurrentlyModalComponent() != mActivityIndicator.get())
         showModalChild(*mActivityIndicator, 0);
     mLayerManager->lowMemory = false;
-    mLayerManager->clearRenderCancel();
+    startPreviewThread(clipped);
+}
 
-    mPreviewThread = std::make_unique<RenderThread>(*this, clipped);
+void GenericAppComponent::startPreviewThread(const SxRect& region)
+{
+    mLayerManager->clearRenderCancel();
+    // The worker reads the layers' settings: a slider released meanwhile keeps its change until
+    // the worker has ended, and asks it to stop at its next step, as its picture is then out of date.
+    SxSettingsGate::close(
+        [this]
+        {
+            mPreviewPending = true;
+            if (mLayerManager != nullptr)
+                mLayerManager->cancelRender();
+        });
+    mPreviewThread = std::make_unique<RenderThread>(*this, region);
     mPreviewThread->startThread();
+}
+
+void GenericAppComponent::applyHeldSettingChanges()
+{
+    // What they ask to render is noted (mPreviewPending), not started: the caller decides.
+    const juce::ScopedValueSetter<bool> applying(mApplyingHeldChanges, true);
+    SxSettingsGate::open();
 }
 
 bool GenericAppComponent::takesInputDuringPreview(const juce::Component& target) const
@@ -123,17 +152,14 @@ void GenericAppComponent::finishPreviewRender(RenderThread* thread)
     mLastRenderProblem = mPreviewThread->getFailure();
     if (mLastRenderProblem.isNotEmpty() && mLayerManager != nullptr)
         mLayerManager->markAllDirty(); // the failed layer and those above it render again next time
+    applyHeldSettingChanges();
     if (mPreviewPending && mLayerManager != nullptr && mWorkingImage != nullptr)
     {
-        // A slider moved while the worker rendered: its picture is out of date, and the worker
-        // may have marked the changed layer clean after the change marked it dirty. The next
-        // render starts at once, behind the same busy box; compositing this one would only
-        // delay it.
+        // A slider moved while the worker rendered: its picture is out of date. The changed
+        // layers are marked now; the next render starts at once, behind the same busy box, and
+        // reuses what did not change. Compositing this one would only delay it.
         mPreviewPending = false;
-        mLayerManager->markAllDirty();
-        mLayerManager->clearRenderCancel();
-        mPreviewThread = std::make_unique<RenderThread>(*this, clipToWorkingImage(nullptr));
-        mPreviewThread->startThread();
+        startPreviewThread(clipToWorkingImage(nullptr));
         return;
     }
     // A failed render leaves half-made layers: the last picture stays, and the user is told.
@@ -159,8 +185,8 @@ void GenericAppComponent::stopPreviewRenderThread()
     mPreviewThread.reset();
     if (mLayerManager != nullptr)
         mLayerManager->clearRenderCancel(); // the renders here on the message thread run to their end
-    if (mPreviewPending && mLayerManager != nullptr)
-        mLayerManager->markAllDirty();
+    // Held changes mark their layers; the caller renders what it needs next.
+    applyHeldSettingChanges();
     mPreviewPending = false;
     if (mActivityIndicator != nullptr)
         removeModalChild(mActivityIndicator.get());
@@ -237,10 +263,13 @@ SxImageRgbaBytes* GenericAppComponent::renderFullResolution(bool)
         RenderHiResActivityThread worker(*mLayerManager, *this);
         worker.rerenderPreview = previewWanted;
         worker.setStatusTextNow("Saving...");
+        SxSettingsGate::close({});
         worker.runActivity(5);
         result = worker.result;
         previewRendered = worker.rerenderPreview;
         mLastRenderProblem = worker.failure;
+        if (previewRendered)
+            mLastComposite = worker.previewComposite;
     }
     if (!previewRendered)
     {
@@ -263,7 +292,11 @@ SxImageRgbaBytes* GenericAppComponent::renderFullResolution(bool)
         privateCopy->release();
     mRenderInProgress = false;
     renderComplete();
+    applyHeldSettingChanges();
+    const bool previewAskedFor = std::exchange(mPreviewPending, false);
     if (previewWanted && !previewRendered)
         invalidatePreview(); // the worker could not draw the preview again: a preview thread tries
+    else if (previewAskedFor)
+        requestPreviewRender(false, nullptr);
     return result;
 }

@@ -83,12 +83,9 @@ void RenderHiResActivityThread::run()
         return;
     mManager.lowMemory = false;
     imageLayer->picture = mOwner.getWorkingImage();
-    SxImageRgbaBytes* composite = nullptr;
     // Without a preview the caller leaves the stack to render again.
-    if (catchRenderFailure([&] { composite = mManager.renderStack(nullptr, false, false); }).isNotEmpty())
+    if (catchRenderFailure([&] { previewComposite = mManager.renderStack(nullptr, false, false); }).isNotEmpty())
         rerenderPreview = false;
-    else
-        mOwner.setLastComposite(composite);
 }
 
 RendererWarmUpThread::RendererWarmUpThread(const juce::Array<Layer*>& prototypes, LayerCallback* callback)

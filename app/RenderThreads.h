@@ -70,6 +70,9 @@ public:
     SxImageRgbaBytes* result = nullptr;
     /** Why the full-size render failed, empty when it did not. */
     juce::String failure;
+    /** The preview rendered again (still the stack's); the caller shows it once the worker has
+        ended. */
+    SxImageRgbaBytes* previewComposite = nullptr;
 
 private:
     LayerManager& mManager;

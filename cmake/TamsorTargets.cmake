@@ -9,6 +9,15 @@ if(TAMSOR_FUZZ)
   set(TAMSOR_SANITIZE ON)
   list(APPEND TAMSOR_SANITIZER_FLAGS -fsanitize=fuzzer-no-link)
 endif()
+if(TAMSOR_THREAD_SANITIZER)
+  # The thread sanitizer cannot run beside the address sanitizer; the framework is instrumented too
+  # (Juce.cmake), so that its threads, locks and message queue order our code's accesses.
+  if(TAMSOR_SANITIZE)
+    message(FATAL_ERROR "TAMSOR_THREAD_SANITIZER and TAMSOR_SANITIZE exclude each other")
+  endif()
+  set(TAMSOR_SANITIZE ON)
+  set(TAMSOR_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+endif()
 
 # Nearly all of a file's compile time went into parsing the framework's headers (150,000 lines for
 # a widget). Both settings below parse them less often: once per batch of files, and once per

@@ -8,6 +8,7 @@
 #include "foundation/SxPropertySet.h"
 #include "widgets/SxComboBox.h"
 #include "widgets/SxComponent.h"
+#include "widgets/SxSettingsGate.h"
 #include "widgets/SxTabControllers.h"
 
 #include <algorithm>
@@ -398,12 +399,36 @@ void Layer::render(RenderContext* context)
 SxImageRgbaBytes* Layer::renderIfNeeded(RenderContext* context)
 {
     const SxImageRgbaBytes* input = context != nullptr ? context->inputImage : nullptr;
-    if (!dirty && outputImage != nullptr && input != nullptr && outputImage->width == input->width &&
+    const bool wasDirty = dirty.exchange(false);
+    if (!wasDirty && outputImage != nullptr && input != nullptr && outputImage->width == input->width &&
         outputImage->height == input->height)
         return outputImage;
-    render(context);
-    dirty = false;
+    renderMarkingDirtyOnFailure(context);
     return outputImage;
+}
+
+void Layer::renderMarkingDirtyOnFailure(RenderContext* context)
+{
+    try
+    {
+        render(context);
+    }
+    catch (...)
+    {
+        dirty = true;
+        throw;
+    }
+}
+
+void Layer::sliderValueChanged(juce::Slider* slider)
+{
+    // The layer owns its controls, so while the slider lives, so does the layer.
+    SxSettingsGate::hold(
+        [this, control = juce::Component::SafePointer<juce::Slider>(slider)]
+        {
+            if (control != nullptr)
+                controlChanged(control.getComponent());
+        });
 }
 
 void Layer::allocateOutputImage(RenderContext* context)

@@ -10,6 +10,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -38,7 +39,8 @@ struct BoundFloatSetting
     Threads: everything runs on the message thread except the render operations (render to
     releaseFinishingImage, allocateAuxImage and allocateFinishingImage), which run on the thread
     that LayerManager::renderStack runs on. The layer takes no lock: parameter changes only mark it
-    dirty and ask for a render, and one render runs at a time.
+    dirty and ask for a render, one render runs at a time, and while it runs on another thread the
+    settings stay as they were when it started (changes wait at SxSettingsGate).
 
     Every concrete class names itself: getClassName gives the bare class name under which the
     registry finds it and stacks are saved ("ChalkEffect"), createInstance a new default object. */
@@ -104,8 +106,9 @@ public:
     bool selected = false;
     /** Saved as "visible". */
     bool visible = true;
-    /** The output must be rendered again. */
-    bool dirty = true;
+    /** The output must be rendered again. A render takes the flag before it starts, so that a
+        mark made meanwhile is kept for the next. */
+    std::atomic<bool> dirty{true};
     /** The layer is marked dirty when a layer below it changes (the media effects clear it). */
     bool dependsOnLowerLayers = true;
     /** The layer is written into layer presets. */
@@ -269,7 +272,7 @@ public:
 
     /** Add-ons' render, then allocateOutputImage. */
     virtual void render(RenderContext* context);
-    /** The cached output when clean and of the input's size; otherwise render, clear dirty and
+    /** The cached output when clean and of the input's size; otherwise clear dirty, render and
         return the output. */
     virtual SxImageRgbaBytes* renderIfNeeded(RenderContext* context);
     /** Keeps the output when it has the input's size; else replaces it by a cleared image of that
@@ -348,7 +351,9 @@ public:
     void buttonClicked(juce::Button* button) override { controlChanged(button); }
     /** Hands the control to every add-on; effects override it and dispatch on the control's name. */
     void controlChanged(juce::Component* control) override;
-    void sliderValueChanged(juce::Slider* slider) override { controlChanged(slider); }
+    /** controlChanged; while a render reads the settings (SxSettingsGate closed), once it has
+        ended. */
+    void sliderValueChanged(juce::Slider* slider) override;
     void sliderDragStarted(juce::Slider*) override {}
     void sliderDragEnded(juce::Slider*) override {}
     /** Stops the timer whose id it got. */
@@ -367,6 +372,9 @@ public:
 
     //==============================================================================================
     // Non-virtual helpers.
+
+    /** render; a render that throws leaves the layer dirty. */
+    void renderMarkingDirtyOnFailure(RenderContext* context);
 
     /** As allocateOutputImage, for finishingImage (the paper layer's finishing pass). */
     void allocateFinishingImage(RenderContext* context);

@@ -389,12 +389,10 @@ SxImageRgbaBytes* SignatureLayer::renderIfNeeded(RenderContext* context)
 {
     if (context == nullptr || context->inputImage == nullptr)
         return outputImage;
-    if (isDirty() || outputImage == nullptr || outputImage->width != context->inputImage->width ||
+    const bool wasDirty = dirty.exchange(false);
+    if (wasDirty || outputImage == nullptr || outputImage->width != context->inputImage->width ||
         outputImage->height != context->inputImage->height)
-    {
-        render(context);
-        setDirty(false);
-    }
+        renderMarkingDirtyOnFailure(context);
     if (outputImage == nullptr)
         return nullptr;
     SxRect area = context->updateRect;

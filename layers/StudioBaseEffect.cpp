@@ -315,11 +315,9 @@ SxImageRgbaBytes* StudioBaseEffect::renderIfNeeded(RenderContext* context)
         return outputImage;
     auto differs = [input](const SxImageRgbaBytes* image)
     { return image == nullptr || image->width != input->width || image->height != input->height; };
-    if (dirty || differs(outputImage) || differs(effectImage))
-    {
-        render(context);
-        dirty = false;
-    }
+    const bool wasDirty = dirty.exchange(false);
+    if (wasDirty || differs(outputImage) || differs(effectImage))
+        renderMarkingDirtyOnFailure(context);
     if (outputImage == nullptr)
         return nullptr;
 

@@ -2,6 +2,7 @@
 
 #include "widgets/SxAppHost.h"
 #include "widgets/SxLookAndFeels.h"
+#include "widgets/SxSettingsGate.h"
 
 #include <cmath>
 
@@ -71,12 +72,23 @@ void SxSliderBase::paint(juce::Graphics& g)
 
 void SxSliderBase::valueChanged()
 {
+    // While a render reads the bound fields the thumb moves, and the value reaches them afterwards.
+    SxSettingsGate::hold(
+        [slider = juce::Component::SafePointer<SxSliderBase>(this)]
+        {
+            if (slider != nullptr)
+                slider->writeBoundValue();
+        });
+    juce::Slider::valueChanged();
+}
+
+void SxSliderBase::writeBoundValue()
+{
     const double value = getValue();
     if (mFloatValue != nullptr)
         *mFloatValue = (float)value;
     if (mByteValue != nullptr)
         *mByteValue = (std::uint8_t)((int)std::trunc(value) & 0xff);
-    juce::Slider::valueChanged();
 }
 
 juce::String SxSliderBase::getTextFromValue(double value)

@@ -1,7 +1,8 @@
 #pragma once
 // Sliders bound by pointer to a float or byte field of their owner. The kit's sliders write the
 // field when the mouse is released (not while dragging) and only then tell their listeners, who
-// hear of it asynchronously. Message thread only.
+// hear of it asynchronously; while a render reads the fields, only once it has ended. Message thread
+// only.
 #include "widgets/SxComponent.h"
 #include "widgets/SxLabel.h"
 #include "widgets/SxLookAndFeels.h"
@@ -39,8 +40,9 @@ public:
     virtual void setSliderEnabled(bool enabled);
 
     void paint(juce::Graphics& g) override;
-    /** Writes the bound float (the value) and byte (the value truncated, low 8 bits). Runs at
-        once whenever the slider sends a change, before its listeners hear of it. */
+    /** Writes the bound float (the value) and byte (the value truncated, low 8 bits) whenever the
+        slider sends a change, before its listeners hear of it: at once, or while SxSettingsGate is
+        closed when it opens (the slider's value then). */
     void valueChanged() override;
     /** The nearest whole number (ties to even) plus the text suffix; ranges narrower than 3 are
         shown times 100. */
@@ -50,6 +52,8 @@ public:
     double getValueFromText(const juce::String& text) override;
 
 private:
+    void writeBoundValue();
+
     SxSliderLookAndFeel* mLookAndFeel = nullptr;
     float* mFloatValue = nullptr;
     std::uint8_t* mByteValue = nullptr;

@@ -8,6 +8,7 @@
 #include "widgets/SxInterfaceArt.h"
 #include "widgets/SxLabel.h"
 #include "widgets/SxLookAndFeels.h"
+#include "widgets/SxSettingsGate.h"
 #include "widgets/SxSlider.h"
 
 #include <cstdlib>
@@ -295,6 +296,17 @@ void LayerItem::controlChanged(juce::Component* control)
         if (auto* slider = dynamic_cast<juce::Slider*>(control))
             mLayer.opacity = (float)slider->getValue();
     mLayer.controlChanged(control);
+}
+
+void LayerItem::sliderValueChanged(juce::Slider* slider)
+{
+    SxSettingsGate::hold(
+        [item = juce::Component::SafePointer<LayerItem>(this),
+         control = juce::Component::SafePointer<juce::Slider>(slider)]
+        {
+            if (item != nullptr && control != nullptr)
+                item->controlChanged(control.getComponent());
+        });
 }
 
 void LayerItem::renameLayer(const juce::String& text)

@@ -164,7 +164,9 @@ public:
     void renameLayer(const juce::String& text) override;
     void timerCallback(int timerId) override;
     void buttonClicked(juce::Button* button) override { controlChanged(button); }
-    void sliderValueChanged(juce::Slider* slider) override { controlChanged(slider); }
+    /** controlChanged; while a render reads the settings (SxSettingsGate closed), once it has
+        ended. */
+    void sliderValueChanged(juce::Slider* slider) override;
     void comboBoxChanged(juce::ComboBox* box) override { controlChanged(box); }
 
 protected:

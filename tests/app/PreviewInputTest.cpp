@@ -1,5 +1,6 @@
 // The window while a preview renders: the effect sliders still take the mouse, a release during a
-// render is kept, and the preview that follows the running one shows it.
+// render waits for it to end (the render reads the settings it started with), and the preview that
+// follows renders the changed layer and those above it and shows it.
 #include "ShellTestSupport.h"
 
 #include "layers/Layer.h"
@@ -108,7 +109,7 @@ struct PastelSliderProgram
 };
 } // namespace
 
-TEST(PreviewInput, ASliderReleasedDuringARenderIsTakenAndShownByTheNextPreview)
+TEST(PreviewInput, ASliderReleasedDuringARenderIsTakenAfterItAndTheNextPreviewRendersOnlyWhatChanged)
 {
     PastelSliderProgram program;
     ASSERT_TRUE(program.start()) << "the photo's preview, the pastel and its slider";
@@ -117,6 +118,9 @@ TEST(PreviewInput, ASliderReleasedDuringARenderIsTakenAndShownByTheNextPreview)
     auto releaseAt = [&](double fraction) { program.releaseAt(fraction); };
     auto* gate = new GateLayer(slider->getValuePointer());
     program.manager->appendLayer(gate);
+    // Below the pastel, so its change leaves it be.
+    auto* below = new GateLayer(slider->getValuePointer());
+    program.manager->insertLayerBefore(below, program.pastel);
 
     // A release starts a render, held at the gate.
     gate->setOpen(false);
@@ -124,21 +128,25 @@ TEST(PreviewInput, ASliderReleasedDuringARenderIsTakenAndShownByTheNextPreview)
     const float first = *slider->getValuePointer();
     ASSERT_TRUE(widgets_test::pumpUntil([&] { return gate->renders().size() == 1; }));
     EXPECT_EQ(gate->renders().back(), first);
+    EXPECT_EQ(below->renders().size(), 1u);
 
-    // Meanwhile the window takes the next release: the setting changes while the render waits.
+    // Meanwhile the window takes the next release: the thumb moves, the setting the render reads
+    // stays.
     releaseAt(0.8);
-    const float second = *slider->getValuePointer();
+    const float second = float(slider->getValue());
     EXPECT_NE(second, first);
-    EXPECT_EQ(float(slider->getValue()), second);
+    EXPECT_EQ(*slider->getValuePointer(), first);
     EXPECT_NE(component.getPreviewRenderThread(), nullptr) << "the first render is still held";
     EXPECT_EQ(gate->renders().size(), 1u);
 
     // Let go, the held render ends and the next one renders the new setting and shows it.
     gate->setOpen(true);
     ASSERT_TRUE(shell_test::waitForPreview(component));
+    EXPECT_EQ(*slider->getValuePointer(), second);
     const auto renders = gate->renders();
     ASSERT_EQ(renders.size(), 2u) << "one more render, not one per change nor none";
     EXPECT_EQ(renders.back(), second);
+    EXPECT_EQ(below->renders().size(), 1u) << "the layer below the change is reused";
     EXPECT_FALSE(component.isRenderInProgress());
     ASSERT_NE(component.getLastComposite(), nullptr);
     EXPECT_EQ(component.getDocumentView()->getDocumentImage(), component.getLastComposite());
@@ -169,7 +177,7 @@ TEST(PreviewInput, ASliderReleasedDuringARenderStopsItBeforeTheLayersAboveAndThe
     const auto topBefore = top->renders().size();
 
     releaseAt(0.8);
-    const float second = *slider->getValuePointer();
+    const float second = float(slider->getValue());
     ASSERT_TRUE(widgets_test::pumpUntil([&] { return manager->isRenderCancelled(); }))
         << "the render under way is asked to stop";
 

@@ -1,6 +1,16 @@
 // The stack rendered as a chain: caching of clean layers, hidden layers, low memory, taking the
-// result, finishing passes and the pending context.
+// result, finishing passes, the pending context, and marks and setting changes made during a render.
 #include "LayerTestSupport.h"
+
+#include "widgets/SxSettingsGate.h"
+#include "widgets/SxSlider.h"
+
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -289,4 +299,114 @@ TEST(LayerStackRender, ACancelledRenderStopsAfterTheLayerItWasInAndLeavesItDirty
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result, upper->outputImage);
     EXPECT_EQ(redAt(*result, 0, 0), 10 + 3);
+}
+
+namespace
+{
+/** Runs `duringRender` once, from within its render: what a change on another thread would do
+    meanwhile. */
+class InterruptedLayer : public CountingLayer
+{
+public:
+    void render(RenderContext* context) override
+    {
+        CountingLayer::render(context);
+        if (auto once = std::exchange(duringRender, nullptr))
+            once();
+    }
+    std::function<void()> duringRender;
+};
+} // namespace
+
+TEST(LayerStackRender, AMarkMadeWhileTheTopLayerRendersIsKeptAndRendersOnlyWhatChanged)
+{
+    StackFixture stack;
+    auto* lower = stack.append();
+    auto* changed = stack.append();
+    auto* top = stack.append<InterruptedLayer>();
+    top->duringRender = [&] { stack.manager.invalidateFrom(changed, false); };
+    stack.manager.renderStack(nullptr, false, false);
+    EXPECT_TRUE(changed->dirty);
+    EXPECT_TRUE(top->dirty) << "the render took the flag before it started";
+
+    stack.manager.renderStack(nullptr, false, false);
+    EXPECT_EQ(lower->renders, 1) << "unchanged, reused";
+    EXPECT_EQ(changed->renders, 2);
+    EXPECT_EQ(top->renders, 2);
+    EXPECT_FALSE(top->dirty);
+}
+
+TEST(LayerStackRender, ALayerWhoseRenderThrowsStaysDirty)
+{
+    StackFixture stack;
+    auto* failing = stack.append<InterruptedLayer>();
+    failing->duringRender = [] { throw std::runtime_error("out of memory"); };
+    RenderContext context;
+    context.inputImage = stack.picture.get();
+    EXPECT_THROW(failing->renderIfNeeded(&context), std::runtime_error);
+    EXPECT_TRUE(failing->dirty);
+
+    failing->renderIfNeeded(&context);
+    EXPECT_FALSE(failing->dirty);
+    EXPECT_EQ(failing->renders, 2);
+}
+
+namespace
+{
+/** Reads its strength throughout its render, as a long render reads its settings, until the test
+    lets it finish, with nothing ordering those reads against the test's thread: a write from there
+    meanwhile is a data race. Notes the strength at the start and at the end; a change marks it and
+    the layers above, as an effect's does. */
+class LongReadingLayer : public CountingLayer
+{
+public:
+    void render(RenderContext* context) override
+    {
+        seen.push_back(strength);
+        started = true;
+        float last = strength;
+        while (!finishing.load(std::memory_order_relaxed))
+            last = strength;
+        seen.push_back(last);
+        CountingLayer::render(context);
+    }
+    void controlChanged(juce::Component*) override { invalidate(nullptr); }
+
+    std::vector<float> seen;
+    std::atomic<bool> started{false}, finishing{false};
+};
+} // namespace
+
+TEST(LayerStackRender, ASliderReleasedWhileAnotherThreadRendersReachesTheLayerOnlyAfterIt)
+{
+    StackFixture stack;
+    auto* lower = stack.append();
+    auto* layer = stack.append<LongReadingLayer>();
+    layer->strength = 0.5f;
+    SxSliderBase slider("strength");
+    slider.setRange(0.0, 1.0, 0.01);
+    slider.setValue(0.5, juce::dontSendNotification);
+    slider.setValuePointer(&layer->strength);
+    slider.addListener(layer);
+
+    // As the application does while a preview renders on its worker.
+    int held = 0;
+    SxSettingsGate::close([&] { ++held; });
+    std::thread worker([&] { stack.manager.renderStack(nullptr, false, false); });
+    while (!layer->started)
+        std::this_thread::yield();
+    slider.setValue(0.9, juce::sendNotificationSync);
+    EXPECT_GE(held, 1) << "the owner hears that a change waits";
+    layer->finishing = true;
+    worker.join();
+    EXPECT_EQ(layer->seen, (std::vector<float>{0.5f, 0.5f})) << "the render read one setting throughout";
+    EXPECT_FALSE(layer->dirty);
+
+    SxSettingsGate::open();
+    EXPECT_FLOAT_EQ(layer->strength, 0.9f);
+    EXPECT_TRUE(layer->dirty);
+    stack.manager.renderStack(nullptr, false, false);
+    EXPECT_FLOAT_EQ(layer->seen.back(), 0.9f);
+    EXPECT_EQ(layer->renders, 2);
+    EXPECT_EQ(lower->renders, 1) << "below the change, reused";
 }

@@ -8,6 +8,7 @@
 #include "widgets/SxComboBox.h"
 #include "widgets/SxComponent.h"
 #include "widgets/SxLayoutComponent.h"
+#include "widgets/SxSettingsGate.h"
 #include "widgets/SxTabControllers.h"
 
 namespace
@@ -349,6 +350,26 @@ TEST(Layer, AddonsHearEveryLayerEventInOrder)
               "a:control pressed,b:control pressed,a:control chosen,b:control chosen,"
               "a:toolPanel,b:toolPanel,a:source 4,b:source 4,a:clear,b:clear,"
               "a:swapped,b:swapped,a:restored,b:restored,a:render,b:render,a:deleted,-,b:deleted");
+}
+
+TEST(Layer, HearsOfASliderChangedDuringARenderOnceTheRenderHasEnded)
+{
+    juce::StringArray log;
+    CountingLayer layer;
+    new LoggingAddon(&layer, "a", log);
+    auto slider = std::make_unique<juce::Slider>("strength");
+    auto gone = std::make_unique<juce::Slider>("gone");
+
+    SxSettingsGate::close({});
+    layer.sliderValueChanged(slider.get());
+    layer.sliderValueChanged(gone.get());
+    EXPECT_TRUE(log.isEmpty()) << "the render under way reads the settings as they were";
+    gone.reset();
+    SxSettingsGate::open();
+    EXPECT_EQ(log.joinIntoString(","), "a:control strength") << "a slider deleted meanwhile is forgotten";
+
+    layer.sliderValueChanged(slider.get());
+    EXPECT_EQ(log.size(), 2) << "without a render, at once";
 }
 
 TEST(Layer, OwnerServices)

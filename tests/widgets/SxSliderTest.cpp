@@ -1,11 +1,15 @@
-// Bound sliders: the bound field is written once, at mouse release, before listeners hear of it;
-// update() shows the field without telling anybody; text conversions; byte binding; row geometry.
+// Bound sliders: the bound field is written once, at mouse release, before listeners hear of it
+// (while a render reads the fields, once it has ended); update() shows the field without telling
+// anybody; text conversions; byte binding; row geometry.
 #include "tests/support/WidgetTestWindow.h"
 
 #include "widgets/SxComponent.h"
+#include "widgets/SxSettingsGate.h"
 #include "widgets/SxSlider.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using widgets_test::pump;
 using widgets_test::pumpUntil;
@@ -98,6 +102,59 @@ TEST(SxSlider, ADragThatEndsWhereItStartedWritesNothing)
     pump(100);
     EXPECT_EQ(scene.bound, 0.25f);
     EXPECT_TRUE(scene.log.values.isEmpty());
+}
+
+TEST(SxSlider, WhileTheGateIsClosedAReleaseMovesTheThumbAndReachesTheFieldWhenItOpens)
+{
+    SliderScene scene;
+    scene.slider.update();
+    int held = 0;
+    SxSettingsGate::close([&] { ++held; });
+
+    scene.window.press(scene.at(0.2));
+    scene.window.drag(scene.at(0.7));
+    scene.window.release(scene.at(0.7));
+    EXPECT_EQ(scene.bound, 0.2f) << "the render under way keeps reading the old value";
+    EXPECT_NEAR(scene.slider.getSlider()->getValue(), 0.7, 1e-9) << "the thumb stays where it was let go";
+    EXPECT_EQ(held, 1) << "the owner hears at once that a change waits";
+
+    // A second release before the gate opens: the field gets the last value.
+    scene.window.press(scene.at(0.7));
+    scene.window.drag(scene.at(0.4));
+    scene.window.release(scene.at(0.4));
+    EXPECT_EQ(held, 2);
+    SxSettingsGate::open();
+    EXPECT_FLOAT_EQ(scene.bound, 0.4f);
+    EXPECT_FALSE(SxSettingsGate::isClosed());
+
+    // Open, the write is at once again.
+    scene.window.press(scene.at(0.4));
+    scene.window.drag(scene.at(0.9));
+    scene.window.release(scene.at(0.9));
+    EXPECT_FLOAT_EQ(scene.bound, 0.9f);
+    EXPECT_EQ(held, 2);
+}
+
+TEST(SxSettingsGate, HeldChangesRunInOrderUntilOneClosesTheGateAgain)
+{
+    std::vector<int> ran;
+    SxSettingsGate::close({});
+    SxSettingsGate::hold([&] { ran.push_back(1); });
+    SxSettingsGate::hold(
+        [&]
+        {
+            ran.push_back(2);
+            SxSettingsGate::close({}); // the change started the next render
+        });
+    SxSettingsGate::hold([&] { ran.push_back(3); });
+    EXPECT_TRUE(ran.empty());
+
+    SxSettingsGate::open();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2})) << "the third waits for the next render's end";
+    EXPECT_TRUE(SxSettingsGate::isClosed());
+    SxSettingsGate::open();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+    EXPECT_FALSE(SxSettingsGate::isClosed());
 }
 
 TEST(SxSlider, UpdateShowsTheFieldWithoutNotifyingAnybody)
