@@ -1,5 +1,10 @@
 #include "app/CommandLineParsing.h"
 
+#include "platform/OutsideBytes.h"
+#include "platform/Utf8Text.h"
+
+#include <sys/stat.h>
+
 juce::String unquoteCommandLinePath(const juce::String& text, const juce::String& endTest)
 {
     auto path = text;
@@ -66,6 +71,76 @@ bool isProjectPath(const juce::String& path, const juce::String& projectExtensio
 {
     return path.endsWithIgnoreCase(".hhp") || path.endsWithIgnoreCase(".hrp") ||
            (projectExtension.isNotEmpty() && path.endsWithIgnoreCase("." + projectExtension));
+}
+
+namespace
+{
+/** The part with its path made reachable; the quotes and blanks around the path stay. */
+std::string reachablePart(const std::string& part, const std::string& workingFolder)
+{
+    const auto isWrapping = [](char c) { return c == '"' || c == ' ' || c == '\t'; };
+    size_t begin = 0, end = part.size();
+    while (begin < end && isWrapping(part[begin]))
+        ++begin;
+    while (end > begin && isWrapping(part[end - 1]))
+        --end;
+    const auto path = part.substr(begin, end - begin);
+    if (path.empty() || platform::isValidUtf8(path.data(), path.size()))
+        return part;
+    const auto file = platform::fileFromOutside(path, workingFolder);
+    return part.substr(0, begin) + (file == juce::File() ? std::string() : file.getFullPathName().toStdString()) +
+           part.substr(end);
+}
+
+bool existsAt(const std::string& path, const std::string& workingFolder)
+{
+    const auto absolute = !path.empty() && path.front() == '/' ? path : workingFolder + "/" + path;
+    struct stat info
+    {
+    };
+    return ::stat(absolute.c_str(), &info) == 0;
+}
+} // namespace
+
+juce::String argumentFromOutside(const std::string& argument, const std::string& workingFolder)
+{
+    if (auto text = platform::textFromOutside(argument.data(), argument.size()))
+        return *text;
+    std::string unquoted = argument;
+    while (!unquoted.empty() && (unquoted.front() == '"' || unquoted.front() == ' '))
+        unquoted.erase(0, 1);
+    while (!unquoted.empty() && (unquoted.back() == '"' || unquoted.back() == ' '))
+        unquoted.pop_back();
+    std::string converted;
+    if (existsAt(unquoted, workingFolder) || unquoted.find(',') == std::string::npos)
+    {
+        converted = reachablePart(argument, workingFolder);
+    }
+    else
+    {
+        size_t start = 0;
+        for (;;)
+        {
+            const auto comma = argument.find(',', start);
+            converted += reachablePart(argument.substr(start, comma - start), workingFolder);
+            if (comma == std::string::npos)
+                break;
+            converted += ',';
+            start = comma + 1;
+        }
+    }
+    // Every part is UTF-8 by now; a zero byte cannot be in an argument.
+    return platform::textFromOutside(converted.data(), converted.size()).value_or(juce::String());
+}
+
+juce::StringArray launchArguments(int argc, const char* const* argv, const std::string& workingFolder)
+{
+    juce::StringArray given;
+    for (int i = 1; i < argc; ++i)
+        given.add(argumentFromOutside(argv[i], workingFolder));
+    // Without a working folder (it was deleted) relative paths stay as they are.
+    const auto folder = platform::fileFromOutside(workingFolder);
+    return folder == juce::File() ? given : absoluteArguments(given, folder);
 }
 
 juce::Point<int> mainComponentSizeForDesktop(int desktopWidth)

@@ -3,6 +3,8 @@
 // to open, or a second launch's path.
 #include <juce_graphics/juce_graphics.h>
 
+#include <string>
+
 /** The image and save paths of an automated run. */
 struct SxAutomationPaths
 {
@@ -34,6 +36,17 @@ bool isProjectPath(const juce::String& path, const juce::String& projectExtensio
     `workingFolder` made absolute, so the running instance (whose working folder may differ) and
     the file checks find it. Other arguments ("-r", "photoshop ", options) stay as they are. */
 juce::StringArray absoluteArguments(const juce::StringArray& arguments, const juce::File& workingFolder);
+
+/** One argument of the program as text. Valid UTF-8 stays as it is. Otherwise the paths in it (the
+    whole argument when it names an existing file, else each part between commas, as in "-r"'s
+    "PHOTO,OUT") become paths the framework reaches (platform::fileFromOutside, relative ones under
+    `workingFolder`); the quotes and blanks around them stay. A part that cannot be reached becomes
+    empty. */
+juce::String argumentFromOutside(const std::string& argument, const std::string& workingFolder);
+
+/** The program's arguments (argv[1] on) as the running program reads them: each through
+    argumentFromOutside, then absoluteArguments under the working folder (as bytes, getcwd's). */
+juce::StringArray launchArguments(int argc, const char* const* argv, const std::string& workingFolder);
 
 /** The main component's size on a desktop `desktopWidth` wide (the union of the displays' user
     areas): w0 = int(0.3 x width); height max(601, int(0.65 x w0)); width w0 clamped to 1024..1920. */

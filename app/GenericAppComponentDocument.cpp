@@ -15,6 +15,7 @@
 #include "foundation/SxJpegSections.h"
 #include "layers/Layer.h"
 #include "layers/StaticImageLayer.h"
+#include "platform/OutsideBytes.h"
 #include "platform/ShellFolders.h"
 #include "widgets/SxAlerts.h"
 
@@ -355,13 +356,17 @@ juce::File GenericAppComponent::findFreeSavePath(const juce::File& path)
 {
     if (!path.exists())
         return path;
-    const juce::String full = path.getFullPathName();
-    const juce::String extension = path.getFileExtension();
-    const juce::String base = full.dropLastCharacters(extension.length());
+    // Counted on the bytes the path stands for, so the free name lies beside the taken one even
+    // when the path is an alias of a name that is not UTF-8.
+    const std::string full = platform::pathBytesOf(path);
+    const auto slash = full.find_last_of('/');
+    const auto dot = full.find_last_of('.');
+    const auto split = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : full.size();
     for (int counter = 1;; ++counter)
     {
-        const juce::File candidate(base + " (" + juce::String(counter) + ")" + extension);
-        if (!candidate.exists())
+        const auto candidate = platform::fileFromOutside(full.substr(0, split) + " (" + std::to_string(counter) + ")" +
+                                                         full.substr(split));
+        if (candidate == juce::File() || !candidate.exists())
             return candidate;
     }
 }
@@ -399,10 +404,12 @@ bool GenericAppComponent::writePicture(const SxImageRgbaBytes& result, const juc
         getSettings()->setValue("ImagePath", name);
 
     // Written beside the target under another name and renamed over it once complete.
-    juce::TemporaryFile partial(target, juce::TemporaryFile::useHiddenFile);
+    // An alias of a name that is not UTF-8 is written where its bytes lead.
+    juce::TemporaryFile partial(platform::reachableFolderOf(target).getChildFile(target.getFileName()),
+                                juce::TemporaryFile::useHiddenFile);
     const auto finish = [&](bool written)
     {
-        if (written && partial.overwriteTargetFileWithTemporary())
+        if (written && platform::replaceFileWith(partial.getFile(), target))
             return true;
         mLastSaveProblem = saveProblemText(target);
         return false;

@@ -3,6 +3,7 @@
 #include "foundation/SxCheckedInput.h"
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxXmlReader.h"
+#include "platform/OutsideBytes.h"
 
 #include <cmath>
 
@@ -141,9 +142,11 @@ ProjectReadStatus readProjectFile(const juce::File& file, ProjectContents& conte
 
 bool writeProjectFile(const juce::File& target, const SxPropertySet& set)
 {
-    if (!target.getParentDirectory().createDirectory())
+    // A target that stands for a name that is not UTF-8 is written beside the file it stands for.
+    const auto folder = platform::reachableFolderOf(target);
+    if (!folder.createDirectory())
         return false;
-    juce::TemporaryFile temporary(target);
+    juce::TemporaryFile temporary(folder.getChildFile(target.getFileName()));
     juce::int64 length = 0;
     {
         juce::FileOutputStream output(temporary.getFile(), 16384);
@@ -160,7 +163,7 @@ bool writeProjectFile(const juce::File& target, const SxPropertySet& set)
     // The stream does not report a buffered write that a full disk cut short: the size does.
     if (temporary.getFile().getSize() != length)
         return false;
-    return temporary.overwriteTargetFileWithTemporary();
+    return platform::replaceFileWith(temporary.getFile(), target);
 }
 
 void writeProjectDocumentProperties(SxPropertySet& set, const SxImageRgbaBytes& source, juce::Point<float> resolution)

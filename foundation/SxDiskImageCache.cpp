@@ -23,7 +23,9 @@ juce::File fileForName(const juce::File& folder, const juce::String& name)
 {
     if (folder == juce::File())
         return {};
-    return folder.getChildFile(juce::URL::addEscapeChars(name, true) + ".jpg");
+    // The escaping leaves "~", and the framework takes a path starting with it for the home folder:
+    // escaped too ("%" itself is escaped, so no other name gives the same file).
+    return folder.getChildFile(juce::URL::addEscapeChars(name, true).replace("~", "%7E") + ".jpg");
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "gpu/GLProgram.h"
 
+#include "foundation/SxCheckedInput.h"
 #include "gpu/GfxFailures.h"
 
 #include <vector>
@@ -108,7 +109,8 @@ template <typename GetLength, typename GetLog> juce::String readLog(GLuint objec
     std::vector<GLchar> buffer(size_t(length) + 1, 0);
     GLsizei written = 0;
     getLog(object, length, &written, buffer.data());
-    return juce::String::fromUTF8(buffer.data(), juce::jmax(0, int(written)));
+    // The driver's text: shown whatever it holds.
+    return stringFromUtf8Replacing(buffer.data(), (size_t)juce::jmax(0, int(written)));
 }
 } // namespace
 

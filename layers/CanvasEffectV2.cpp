@@ -121,8 +121,7 @@ void CanvasEffectV2::loadFromPropertySet(SxPropertySet& set, const LayerPersistO
     edgeImageName = set.containsKey("edgeImageName") ? set.getValue("edgeImageName") : juce::String("aNone");
     canvasImageName = set.getValue("canvasImageName", {});
 
-    // No control makes a style outside 0-4, and only those have a texture.
-    canvasStyle = juce::jlimit(0, 4, set.getIntValue("canvasStyle", 0));
+    canvasStyle = set.getIntValue("canvasStyle", 0);
     canvasDepth = set.getFloatValue("canvasDepth", 0.0f);
     canvasScale = set.getFloatValue("canvasScale", 0.75f);
 
@@ -174,6 +173,13 @@ void CanvasEffectV2::listBoundFloats(std::vector<BoundFloatSetting>& settings)
                                      {"strokeSizeStrength", &strokeSizeStrength, 0.0f, 1.0f},
                                      {"canvasBlendStrength", &canvasBlendStrength, 0.0f, 1.0f},
                                      {"direction", &direction, -turn, turn}});
+}
+
+void CanvasEffectV2::listBoundInts(std::vector<BoundIntSetting>& settings)
+{
+    Layer::listBoundInts(settings);
+    // No control makes a style outside 0-4, and only those have a texture.
+    listBoundInt(settings, {"canvasStyle", &canvasStyle, 0, 4});
 }
 
 //==================================================================================================

@@ -164,6 +164,15 @@ void ChalkEffect::listBoundFloats(std::vector<BoundFloatSetting>& settings)
                                      {"shadeDirection", &shadeDirection, -turn, turn}});
 }
 
+void ChalkEffect::listBoundInts(std::vector<BoundIntSetting>& settings)
+{
+    StudioBaseEffect::listBoundInts(settings);
+    listBoundInt(settings, {"drawType", &drawType, 0, 1});               // Fill, Detail
+    listBoundInt(settings, {"brushStyle", &brushStyle, 0, 2});           // the family's brush styles
+    listBoundInt(settings, {"effectStyleType", &effectStyleType, 0, 1}); // many colours, one colour
+    listBoundInt(settings, {"shadeStyle", &shadeStyle, 0, 2});           // crossed, hatched, wide hatch
+}
+
 //==================================================================================================
 // Render
 

@@ -62,6 +62,7 @@ public:
     void saveToPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override;
     void loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override;
     void listBoundFloats(std::vector<BoundFloatSetting>& settings) override;
+    void listBoundInts(std::vector<BoundIntSetting>& settings) override;
     /** StudioBaseEffect::render (masks), then generateStrokes under gpuRenderLock. */
     void render(RenderContext* context) override;
     bool hasSmudgeTools() override { return true; }

@@ -12,6 +12,13 @@ void ChalkSmudgeEffect::resetToDefaults()
     ChalkEffect::randomizeDefaults();
 }
 
+void ChalkSmudgeEffect::listBoundInts(std::vector<BoundIntSetting>& settings)
+{
+    ChalkEffect::listBoundInts(settings);
+    // Chalk, Charcoal, Colored Pencil, Pencil.
+    listBoundInt(settings, {"effectStyleType", &effectStyleType, 0, 3});
+}
+
 SxImageRgbaBytes* ChalkSmudgeEffect::loadBrushAtlas(float& density, float& sizeFactor, float&,
                                                     juce::String& atlasDescription, RenderContext* context,
                                                     float& atlasScale)

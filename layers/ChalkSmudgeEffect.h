@@ -23,6 +23,7 @@ public:
     void clearControls() override;
     /** A reset draws new random stroke parameters (ChalkEffect::randomizeDefaults). */
     void resetToDefaults() override;
+    void listBoundInts(std::vector<BoundIntSetting>& settings) override;
     juce::String getTypeName() const override { return "Fill Brush"; }
     void buildControlPanel() override;
     /** Shows the colour for the single-colour looks, names the style and the edge finish. */

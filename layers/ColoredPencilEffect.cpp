@@ -14,6 +14,12 @@ ColoredPencilEffect::ColoredPencilEffect()
 
 ColoredPencilEffect::~ColoredPencilEffect() = default;
 
+void ColoredPencilEffect::listBoundInts(std::vector<BoundIntSetting>& settings)
+{
+    ChalkEffect::listBoundInts(settings);
+    listBoundInt(settings, {"brushStyle", &brushStyle, 0, 1}); // Accurate, Rough
+}
+
 void ColoredPencilEffect::randomizeDefaults()
 {
     brushSize = roundToSavedDigits(0.2f * systemRandomFloat() + 0.15f);

@@ -20,6 +20,7 @@ public:
     void clearControls() override;
     /** Finer, fuller strokes than chalk's random start; the spill is left as it is. */
     void randomizeDefaults() override;
+    void listBoundInts(std::vector<BoundIntSetting>& settings) override;
     juce::String getTypeName() const override { return "Colored Pencil"; }
     /** ChalkEffect's panel with the "Pencil Style" control after the outline size. */
     void buildControlPanel() override;

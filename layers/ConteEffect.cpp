@@ -74,6 +74,14 @@ void ConteEffect::listBoundFloats(std::vector<BoundFloatSetting>& settings)
     settings.push_back({"blendArea", &blendArea, 0.0f, 1.0f});
 }
 
+void ConteEffect::listBoundInts(std::vector<BoundIntSetting>& settings)
+{
+    ChalkEffect::listBoundInts(settings);
+    listBoundInt(settings, {"currentSegmentColor", &currentSegmentColor, 0, conteCustomColour});
+    listBoundInt(settings, {"shadeArea", &shadeArea, 0, 2});
+    listBoundInt(settings, {"shadeStyle", &shadeStyle, 0, 4});
+}
+
 //==================================================================================================
 // Render
 

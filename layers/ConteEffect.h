@@ -51,6 +51,7 @@ public:
     void saveToPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override;
     void loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override;
     void listBoundFloats(std::vector<BoundFloatSetting>& settings) override;
+    void listBoundInts(std::vector<BoundIntSetting>& settings) override;
     /** The pattern generator for the four patterns, else the fill generator (called by render
         under gpuRenderLock). The texture size only changes paper and pressure. */
     void generateStrokes(RenderContext* context) override;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -316,6 +317,7 @@ void Layer::loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& o
     opacity = set.getFloatValue("layerOpacity", 1.0f);
     visible = set.getIntValue("visible", 1) != 0;
     holdBoundFloatsInRange();
+    holdBoundIntsInRange();
     setDirty(true);
 }
 
@@ -333,6 +335,29 @@ void Layer::holdBoundFloatsInRange()
         float& value = *setting.field;
         value = std::isfinite(value) ? std::clamp(value, setting.minValue, setting.maxValue) : setting.minValue;
     }
+}
+
+void listBoundInt(std::vector<BoundIntSetting>& settings, const BoundIntSetting& setting)
+{
+    for (auto& listed : settings)
+        if (std::strcmp(listed.key, setting.key) == 0)
+        {
+            listed = setting;
+            return;
+        }
+    settings.push_back(setting);
+}
+
+void Layer::listBoundInts(std::vector<BoundIntSetting>&)
+{
+}
+
+void Layer::holdBoundIntsInRange()
+{
+    std::vector<BoundIntSetting> settings;
+    listBoundInts(settings);
+    for (const auto& setting : settings)
+        *setting.field = std::clamp(*setting.field, setting.minValue, setting.maxValue);
 }
 
 void Layer::sourceImageChanged(SxImageRgbaBytes* image, int value)

@@ -32,6 +32,19 @@ struct BoundFloatSetting
     float minValue, maxValue;
 };
 
+/** An integer setting a control of the layer's panels sets (a row of segments, a list), and the
+    range that control allows. */
+struct BoundIntSetting
+{
+    const char* key; ///< the key it is saved under
+    int* field;
+    int minValue, maxValue;
+};
+
+/** Adds the setting, or gives the one listed under its key its field and range: a class whose
+    control offers other choices than its base's. */
+void listBoundInt(std::vector<BoundIntSetting>& settings, const BoundIntSetting& setting);
+
 /** A layer turns the output of the layer below it into its own output image and keeps that image
     until it is marked dirty. It owns its output, finishing and auxiliary images, its control panel
     (tab pages), its canvas tools and its add-ons; it lists its sub-layers without owning them.
@@ -227,7 +240,8 @@ public:
     virtual void saveToPropertySet(SxPropertySet& set, const LayerPersistOptions& options);
     /** Drops the auxiliary image, add-ons load, then "layerName" (default empty), "layerOpacity"
         (1.0) and "visible" (1); the layer becomes dirty. Subclasses call this last: it then holds
-        every bound float setting within its control's range (holdBoundFloatsInRange). */
+        every bound float and integer setting within its control's range (holdBoundFloatsInRange,
+        holdBoundIntsInRange). */
     virtual void loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& options);
 
     /** The layer's float settings that its panels' controls set, with their ranges; each class
@@ -237,6 +251,13 @@ public:
         end: a value read from a file is then one the panels could have set, and no render sees a
         size or strength they could not. */
     void holdBoundFloatsInRange();
+
+    /** The layer's integer settings that its panels' controls set, with their ranges; each class
+        adds its own after its base's (listBoundInt). */
+    virtual void listBoundInts(std::vector<BoundIntSetting>& settings);
+    /** Holds every bound integer setting within its range: a choice read from a file is one the
+        panels offer, and no render indexes or computes with one they could not set. */
+    void holdBoundIntsInRange();
 
     virtual void markDirty() { setDirty(true); }
     /** Drops the auxiliary image, tells the add-ons, releases the output. */

@@ -92,6 +92,12 @@ void PastelEffect::listBoundFloats(std::vector<BoundFloatSetting>& settings)
                                      {"strokeColorShift", &strokeColorShift, 0.0f, 1.0f}});
 }
 
+void PastelEffect::listBoundInts(std::vector<BoundIntSetting>& settings)
+{
+    StudioBaseEffect::listBoundInts(settings);
+    listBoundInt(settings, {"brushStyle", &brushStyle, 0, 2});
+}
+
 //==================================================================================================
 // The medium's own operations
 

@@ -52,6 +52,7 @@ public:
     void saveToPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override;
     void loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override;
     void listBoundFloats(std::vector<BoundFloatSetting>& settings) override;
+    void listBoundInts(std::vector<BoundIntSetting>& settings) override;
     /** Also drops the kept steps, unless a render is using them (it replaces them anyway). */
     void releaseCachedImages() override;
     /** StudioBaseEffect::render (masks), then the underpainting, strokes and relief under

@@ -98,7 +98,8 @@ SxComboBox* SignatureLayer::fontComboBox()
 juce::Font SignatureLayer::fontForId(int id, float height)
 {
     const juce::Array<juce::Font>& fonts = fontList();
-    juce::Font font = juce::isPositiveAndBelow(id - 1, fonts.size()) ? fonts.getReference(id - 1) : juce::Font();
+    // Ids start at 1; the id comes from the chooser or a file, so it is checked before any sum.
+    juce::Font font = id >= 1 && id <= fonts.size() ? fonts.getReference(id - 1) : juce::Font();
     font.setHeight(height);
     return font;
 }
@@ -266,6 +267,17 @@ void SignatureLayer::listBoundFloats(std::vector<BoundFloatSetting>& settings)
                                      {"brushThickness", &brushThickness, 0.0f, 1.0f},
                                      {"overlayStrength", &overlayStrength, 0.0f, 1.0f},
                                      {"sigColorStrength", &sigColorStrength, 0.0f, 1.0f}});
+}
+
+void SignatureLayer::listBoundInts(std::vector<BoundIntSetting>& settings)
+{
+    Layer::listBoundInts(settings);
+    listBoundInt(settings, {"sigStyle", &sigStyle, 0, 1});               // Type, Paint
+    listBoundInt(settings, {"textureSize", &textureSize, 0, 1});         // Large, Small
+    listBoundInt(settings, {"alignmentMode", &alignmentMode, 0, 2});     // left, centre, right
+    listBoundInt(settings, {"textSpacingMode", &textSpacingMode, 0, 1}); // single, double
+    // The font chooser's item ids: 1 to the number of fonts, 0 for none chosen.
+    listBoundInt(settings, {"currentSelectedFont", &fontIndex, 0, fontList().size()});
 }
 
 //==================================================================================================

@@ -131,6 +131,7 @@ public:
     void saveToPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override;
     void loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& options) override;
     void listBoundFloats(std::vector<BoundFloatSetting>& settings) override;
+    void listBoundInts(std::vector<BoundIntSetting>& settings) override;
     void sourceImageChanged(SxImageRgbaBytes* image, int value) override;
     void releaseCachedImages() override;
     void sourceImagesSwapped(SxImageRgbaBytes* first, SxImageRgbaBytes* second) override;

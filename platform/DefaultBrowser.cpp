@@ -1,5 +1,6 @@
 #include "platform/DefaultBrowser.h"
 
+#include "platform/OutsideBytes.h"
 #include "platform/ProcessInfo.h"
 
 #include <cstdlib>
@@ -12,10 +13,10 @@ namespace
 {
 juce::File findOnPath(const juce::String& program)
 {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr)
+    const auto path = textFromOutside(std::getenv("PATH"));
+    if (!path)
         return {};
-    for (const auto& folder : juce::StringArray::fromTokens(juce::String::fromUTF8(path), ":", ""))
+    for (const auto& folder : juce::StringArray::fromTokens(*path, ":", ""))
     {
         if (!juce::File::isAbsolutePath(folder))
             continue;

@@ -1,5 +1,7 @@
 #include "platform/ProcessInfo.h"
 
+#include "platform/OutsideBytes.h"
+
 #include <climits>
 #include <csignal>
 #include <spawn.h>
@@ -31,7 +33,8 @@ juce::String processImagePath(int pid)
     if (length <= 0)
         return {};
     buffer[length] = '\0';
-    juce::String path = juce::String::fromUTF8(buffer, (int)length);
+    // A program whose path is not UTF-8 is none the caller looks for.
+    juce::String path = textFromOutside(buffer, (size_t)length).value_or(juce::String());
     // The kernel marks an image that was replaced or deleted after start; it no longer names a file.
     if (path.endsWith(" (deleted)"))
         return {};

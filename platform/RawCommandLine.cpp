@@ -1,5 +1,7 @@
 #include "platform/RawCommandLine.h"
 
+#include "platform/OutsideBytes.h"
+
 namespace platform
 {
 namespace
@@ -14,8 +16,10 @@ juce::String& recorded()
 void setRawArguments(int argc, const char* const* argv)
 {
     juce::StringArray arguments;
+    // The entry point hands over arguments already made text; anything else is left out.
     for (int i = 1; i < argc; ++i)
-        arguments.add(juce::String::fromUTF8(argv[i]));
+        if (auto text = textFromOutside(argv[i]))
+            arguments.add(*text);
     recorded() = arguments.joinIntoString(" ");
 }
 

@@ -1,23 +1,25 @@
 #include "platform/ShellFolders.h"
 
 #include "platform/ExchangeLocations.h"
+#include "platform/OutsideBytes.h"
 
 namespace platform
 {
 juce::File roamingAppDataFolder()
 {
-    // The framework's folder is always ~/.config, whatever XDG_CONFIG_HOME says.
-    return juce::File(configFolderPath());
+    // The framework's folder is always ~/.config, whatever XDG_CONFIG_HOME says. The folders come
+    // from the environment, which need not be UTF-8.
+    return fileFromOutside(configFolderPath());
 }
 
 juce::File localAppDataFolder()
 {
-    return juce::File(localDataFolderPath());
+    return fileFromOutside(localDataFolderPath());
 }
 
 juce::File makerProgramsFolder()
 {
-    return juce::File(makerProgramsFolderPath());
+    return fileFromOutside(makerProgramsFolderPath());
 }
 
 juce::File picturesFolder()

@@ -1,6 +1,7 @@
 #include "services/WebRequest.h"
 
 #include "foundation/SxCheckedInput.h"
+#include "platform/OutsideBytes.h"
 
 #include <curl/curl.h>
 
@@ -13,8 +14,8 @@ namespace services
 {
 juce::String makerWebServer()
 {
-    if (const char* server = std::getenv("TAMSOR_WEB_SERVER"); server != nullptr && *server != 0)
-        return juce::String::fromUTF8(server).trim();
+    if (const auto server = platform::textFromOutside(std::getenv("TAMSOR_WEB_SERVER")); server && server->isNotEmpty())
+        return server->trim();
     return "www.halvane.com";
 }
 

@@ -3,6 +3,7 @@
 #include "app/CommandLineParsing.h"
 #include "app/GenericApplication.h"
 #include "platform/ExchangeLocations.h"
+#include "platform/OutsideBytes.h"
 #include "platform/RawCommandLine.h"
 #include "platform/SingleInstanceChannel.h"
 
@@ -21,11 +22,9 @@ int main(int argc, char* argv[])
     if (argc == 2 && std::string(argv[1]) == crashMessageArgument)
         return showCrashMessageAndQuit();
 
-    // Paths relative to this launch's folder are made absolute before anybody reads them.
-    juce::StringArray given;
-    for (int i = 1; i < argc; ++i)
-        given.add(juce::String::fromUTF8(argv[i]));
-    const auto arguments = absoluteArguments(given, juce::File::getCurrentWorkingDirectory());
+    // Arguments become text, and paths relative to this launch's folder absolute, before anybody
+    // reads them; a name that is not UTF-8 is reached through an alias.
+    const auto arguments = launchArguments(argc, argv, platform::workingFolderBytes());
     std::vector<std::string> storage{argv[0]};
     for (const auto& argument : arguments)
         storage.push_back(argument.toStdString());

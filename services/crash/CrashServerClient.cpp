@@ -86,7 +86,7 @@ bool receiveCrashServerMessage(int socket, CrashServerMessage& message, int* des
     header.msg_control = control;
     header.msg_controllen = sizeof(control);
     const ssize_t received = recvmsg(socket, &header, MSG_CMSG_CLOEXEC);
-    int kept = 0;
+    int kept = 0, attached = 0;
     for (cmsghdr* c = received >= 0 ? CMSG_FIRSTHDR(&header) : nullptr; c != nullptr; c = CMSG_NXTHDR(&header, c))
         if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
         {
@@ -95,13 +95,16 @@ bool receiveCrashServerMessage(int socket, CrashServerMessage& message, int* des
             {
                 int fd;
                 std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
+                ++attached;
                 if (descriptors != nullptr && kept < maxDescriptors)
                     descriptors[kept++] = fd;
                 else
                     close(fd);
             }
         }
-    const bool whole = received == (ssize_t)sizeof(bytes) && (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0;
+    // More descriptors than asked for is a cut message too, whether or not they filled the buffer.
+    const bool whole = received == (ssize_t)sizeof(bytes) && (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0 &&
+                       attached <= maxDescriptors;
     if (!whole)
     {
         for (int i = 0; i < kept; ++i)

@@ -59,8 +59,8 @@ CrashServerMessage decodeCrashServerMessage(const std::uint8_t (&bytes)[crashSer
 bool sendCrashServerMessage(int socket, const CrashServerMessage& message, const int* descriptors = nullptr,
                             int descriptorCount = 0);
 /** Receives one whole message (up to the socket's receive time-out) and the descriptors attached
-    to it; descriptors beyond `maxDescriptors` are closed. False for a short, cut or failed
-    message, in which case no descriptor stays open. */
+    to it. False for a short, cut or failed message, or one with more than `maxDescriptors`
+    descriptors, in which case no descriptor stays open. */
 bool receiveCrashServerMessage(int socket, CrashServerMessage& message, int* descriptors = nullptr,
                                int maxDescriptors = 0, int* descriptorCount = nullptr);
 

@@ -1,6 +1,7 @@
 #include "services/online/SxShareSendTo.h"
 
 #include "foundation/SxImageFormats.h"
+#include "platform/OutsideBytes.h"
 #include "platform/ProcessInfo.h"
 #include "platform/ShellFolders.h"
 #include "services/online/OnlineFiles.h"
@@ -75,12 +76,18 @@ void SxProShareSendToAppController::scanApplications()
     }
     if (!mProgramsFolder.isDirectory())
         return;
-    for (const auto& file : mProgramsFolder.findChildFiles(juce::File::findFiles, false))
+    // Listed by the system's bytes: a name that is not UTF-8 is reached through an alias, where the
+    // framework's listing would decode it to another name.
+    const auto folder = platform::pathBytesOf(mProgramsFolder);
+    for (const auto& name : platform::folderEntryNames(folder))
     {
-        if (!isExecutableFile(file) || sameFile(file, mRunningProgram))
+        const auto file = platform::fileFromOutside(folder + "/" + name);
+        if (file == juce::File() || !isExecutableFile(file) || sameFile(file, mRunningProgram))
             continue;
         // Decoded outside the lock: a menu reading the lists never waits for a picture.
-        const auto iconFile = file.getSiblingFile(file.getFileNameWithoutExtension() + ".png");
+        const auto dot = name.find_last_of('.');
+        const auto stem = dot == std::string::npos ? name : name.substr(0, dot);
+        const auto iconFile = platform::fileFromOutside(folder + "/" + stem + ".png");
         const auto icon = iconFile.existsAsFile() ? SxImageFormatList::loadFrom(iconFile) : juce::Image();
         std::lock_guard<std::mutex> lock(mLock);
         mApplications.add(file);

@@ -1,5 +1,6 @@
 #include "services/updater/UpdateChecker.h"
 
+#include "platform/OutsideBytes.h"
 #include "platform/ProcessInfo.h"
 #include "services/WebRequest.h"
 #include "services/updater/UpdaterSettings.h"
@@ -231,7 +232,10 @@ void httpDownloadToSink(const std::string& url, IDownloadSink& sink, int flags, 
     limits.bypassCaches = (flags & downloadBypassCaches) != 0;
     limits.userAgent = buildUserAgent();
     SinkAdapter adapter(sink);
-    const auto response = services::streamWebRequest(juce::String::fromUTF8(url.c_str()), adapter, limits);
+    const auto address = platform::textFromOutside(url.data(), url.size());
+    if (!address)
+        throw std::runtime_error("The update's address is not text.");
+    const auto response = services::streamWebRequest(*address, adapter, limits);
     adapter.rethrowSinkFailure();
     if (stop != nullptr && stop->load())
         throw Thread::TerminateThreadException{};
@@ -292,7 +296,8 @@ std::string buildUserAgent()
 
 std::string temporaryFolder()
 {
-    if (const char* folder = std::getenv("TMPDIR"); folder != nullptr && *folder == '/')
+    const char* folder = std::getenv("TMPDIR");
+    if (folder != nullptr && *folder == '/' && platform::textFromOutside(folder))
     {
         struct stat info
         {
@@ -327,9 +332,16 @@ void removeDownloadFolder()
     const auto value = UpdaterSettings::ReadValue("UpdateTempDir");
     if (!value || value->empty())
         return;
-    const juce::File folder(juce::String::fromUTF8(value->c_str()));
+    const auto path = platform::textFromOutside(value->data(), value->size());
+    if (!path || !juce::File::isAbsolutePath(*path))
+    {
+        logUpdaterError("Not removing \"" + *value + "\": not a download folder of the updater");
+        UpdaterSettings::DeleteValue("UpdateTempDir");
+        return;
+    }
+    const juce::File folder(*path);
     const auto name = folder.getFileName().toStdString();
-    const bool ours = juce::File::isAbsolutePath(juce::String::fromUTF8(value->c_str())) &&
+    const bool ours = folder.getFullPathName() == *path &&
                       folder.getParentDirectory().getFullPathName().toStdString() == temporaryFolder() &&
                       name.rfind("Update-", 0) == 0 && isUuidText(name.substr(7)) && !folder.isSymbolicLink();
     if (!ours)
@@ -347,7 +359,8 @@ bool launchInstaller(const std::string& path, const std::string& installerArgume
 {
     ::chmod(path.c_str(), 0700);
     std::vector<std::string> arguments{path};
-    for (const auto& piece : juce::StringArray::fromTokens(juce::String::fromUTF8(installerArguments.c_str()), " ", ""))
+    const auto text = platform::textFromOutside(installerArguments.data(), installerArguments.size());
+    for (const auto& piece : juce::StringArray::fromTokens(text.value_or(juce::String()), " ", ""))
         if (piece.isNotEmpty())
             arguments.push_back(piece.toStdString());
     return platform::startDetachedProcess(arguments);

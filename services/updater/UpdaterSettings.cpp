@@ -2,6 +2,7 @@
 
 #include "foundation/SxCatalogues.h"
 #include "platform/ShellFolders.h"
+#include "platform/Utf8Text.h"
 
 #include <juce_core/juce_core.h>
 
@@ -101,6 +102,9 @@ bool readEntries(const std::string& path, Entries& entries)
             line.pop_back();
         const auto equals = line.find('=');
         if (equals == std::string::npos || equals == 0)
+            continue;
+        // Every name and value becomes text somewhere: an entry that is not text is no setting.
+        if (!platform::isValidUtf8(line.data(), line.size()))
             continue;
         entries.emplace_back(line.substr(0, equals), line.substr(equals + 1));
     }

@@ -1,6 +1,7 @@
 #include "services/updater/UpdaterUI.h"
 
 #include "catalogues/SxNamedResources.h"
+#include "platform/OutsideBytes.h"
 #include "services/WebRequest.h"
 #include "services/updater/UpdateChecker.h"
 #include "services/updater/UpdaterSettings.h"
@@ -997,7 +998,8 @@ void UpdateDialog::ShowReleaseNotes(const AppcastItem& item)
     mNotes->SetPage("");
     mNotesAbort = std::make_shared<std::atomic<bool>>(false);
     const auto abort = mNotesAbort;
-    const auto url = juce::String::fromUTF8(item.releaseNotesUrl.c_str());
+    const auto url =
+        platform::textFromOutside(item.releaseNotesUrl.data(), item.releaseNotesUrl.size()).value_or(juce::String());
     mNotesFetch = std::thread(
         [this, abort, url, generation]
         {

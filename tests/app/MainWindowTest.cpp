@@ -5,12 +5,17 @@
 #include "canvas/GenericAppDocument.h"
 #include "gpu/GfxProcessSettings.h"
 #include "layers/Layer.h"
+#include "platform/OutsideBytes.h"
 #include "tests/support/ExchangeRequests.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
+#include "tests/support/SpawnedProcess.h"
 #include "widgets/SxAlerts.h"
 #include "widgets/SxButtons.h"
 #include "widgets/SxMenuButtons.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using app_test::RunningApp;
 using app_test::ScratchUserFolders;
@@ -202,6 +207,26 @@ TEST(MainWindow, SecondLaunchHandsItsPathToTheRunningInstance)
     ASSERT_TRUE(third.waitForProcessToFinish(20000));
     ASSERT_TRUE(widgets_test::pumpUntil([&] { return running.component().openedProjects.size() == 1; }));
     EXPECT_EQ(running.component().openedProjects[0], project.getFullPathName());
+
+    // A project whose name is not UTF-8 (Latin-1, and bytes that are no text at all): the running
+    // instance gets a path that reaches the file.
+    const std::string base = folders.scratch.folder.getFullPathName().toStdString();
+    for (const std::string name : {"Trav\xe4il.hrp", "x\xc3(\xff.hrp"})
+    {
+        const auto bytes = base + "/" + name;
+        const int fd = ::open(bytes.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        test_support::SpawnedProcess launch({TAMSOR_EXE, bytes}, {}, folders.scratch.file("launch.txt"), true);
+        const auto end = launch.waitForEnd(20000);
+        EXPECT_EQ(end.exitCode, 0) << end.output;
+        const int opened = running.component().openedProjects.size();
+        ASSERT_TRUE(widgets_test::pumpUntil([&] { return running.component().openedProjects.size() == opened + 1; }));
+        const juce::File received(running.component().openedProjects[opened]);
+        EXPECT_EQ(platform::pathBytesOf(received), bytes);
+        EXPECT_TRUE(received.existsAsFile());
+        ::unlink(bytes.c_str());
+    }
 
     // A folder is not a picture: handed over, nothing opens.
     running.app->anotherInstanceStarted(folders.scratch.folder.getFullPathName());

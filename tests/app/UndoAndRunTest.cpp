@@ -8,7 +8,12 @@
 #include "app/SxUndo.h"
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxImageLoading.h"
+#include "platform/OutsideBytes.h"
 #include "tests/support/ImageRefs.h"
+#include "tests/support/SpawnedProcess.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -263,4 +268,47 @@ TEST(AutomatedRun, TheProgramDrawsThePhotoSavesItAndExits)
         EXPECT_TRUE(output.contains(c.told)) << output.getLastCharacters(2000);
         EXPECT_FALSE(c.drawing.exists());
     }
+}
+
+TEST(AutomatedRun, APhotoWhoseNameIsNotUtf8DrawsAndSavesBesideItself)
+{
+    // Old cards and archives name files in Latin-1; the program gets the bytes as they are.
+    app_test::ScratchUserFolders folders;
+    const auto updaterSettings = folders.config.getChildFile("Halvane/Tamsor/Updater.conf");
+    ASSERT_TRUE(updaterSettings.getParentDirectory().createDirectory());
+    ASSERT_TRUE(updaterSettings.replaceWithText("DidRunOnce=1\n", false, false, "\n"));
+    const std::string base = folders.scratch.folder.getFullPathName().toStdString();
+    struct Case
+    {
+        const char* name;
+        std::string folder, stem;
+    };
+    const Case cases[] = {
+        {"Latin-1 name", base, "voil\xe0-photo"},
+        {"invalid UTF-8 name in a folder of such a name", base + "/d\xff\xfessins", "x\xc3(-photo"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ::mkdir(c.folder.c_str(), 0700);
+        const std::string photo = c.folder + "/" + c.stem + ".jpg";
+        const std::string drawing = c.folder + "/" + c.stem + ".png";
+        const auto written = app_test::writeTestPhoto(folders.scratch.file("photo.jpg"), 120, 80);
+        ASSERT_EQ(::rename(written.getFullPathName().toRawUTF8(), photo.c_str()), 0);
+
+        test_support::SpawnedProcess program({TAMSOR_EXE, "-r", "\"" + photo + "," + drawing + "\""}, {},
+                                             folders.scratch.file("output.txt"), true);
+        ASSERT_TRUE(program.started());
+        const auto end = program.waitForEnd(300000);
+        EXPECT_TRUE(end.finished);
+        EXPECT_EQ(end.signal, 0) << end.output;
+        EXPECT_EQ(end.exitCode, 0) << end.output;
+        ImageRef saved(loadImageFile(platform::fileFromOutside(drawing)));
+        ASSERT_NE(saved, nullptr) << "no drawing at the photo's bytes with .png";
+        EXPECT_EQ(saved->width, 120);
+        EXPECT_EQ(saved->height, 80);
+        ::unlink(photo.c_str());
+        ::unlink(drawing.c_str());
+    }
+    ::rmdir(cases[1].folder.c_str());
 }

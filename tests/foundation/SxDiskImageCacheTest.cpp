@@ -91,6 +91,20 @@ TEST_F(ImageCacheFileTest, NewestImageOfANameWinsAndItsFileIsReplaced)
     EXPECT_EQ(bytes[3], 9); // the width of the second image
 }
 
+TEST_F(ImageCacheFileTest, EveryNamesFileLiesInTheCacheFolder)
+{
+    // A leading "~" is the home folder to the framework's paths, "/" and ".." a way out.
+    const juce::File folder = ImageCacheFile::getCacheFolder();
+    for (const char* name : {"~picture", "~/picture", "../picture", "a/../../picture"})
+    {
+        const int before = folder.findChildFiles(juce::File::findFiles, false).size();
+        ImageCacheFile::addImageToCache(solid(juce::Colours::green), name);
+        EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false).size(), before + 1) << name;
+        ImageCacheFile::releaseUnusedImages();
+        EXPECT_TRUE(ImageCacheFile::getFromName(name).isValid()) << name << " read back from its file";
+    }
+}
+
 TEST_F(ImageCacheFileTest, UnknownOrEmptyNamesGiveNothingAndCreateNothing)
 {
     const int filesBefore = ImageCacheFile::getCacheFolder().findChildFiles(juce::File::findFiles, true).size();

@@ -8,6 +8,7 @@
 #include "foundation/SxJpegSections.h"
 #include "foundation/SxXmlReader.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -90,6 +91,18 @@ juce::File writeScratchFile(const uint8_t* data, size_t size, const char* name)
     const juce::File file = scratch().folder.getChildFile(name);
     file.replaceWithData(data, size);
     return file;
+}
+
+void usePrivateRuntimeFolder()
+{
+    static const bool set = []
+    {
+        const auto folder = scratch().folder.getChildFile("runtime");
+        folder.createDirectory();
+        ::chmod(folder.getFullPathName().toRawUTF8(), 0700);
+        return ::setenv("XDG_RUNTIME_DIR", folder.getFullPathName().toRawUTF8(), 1) == 0;
+    }();
+    check(set, "XDG_RUNTIME_DIR set", __FILE__, __LINE__);
 }
 
 void ensureApplicationFolder()

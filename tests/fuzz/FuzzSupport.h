@@ -27,6 +27,10 @@ void checkPairStreamRoundTrip(SxPropertySet& set);
     path). The folder goes when the process ends. */
 juce::File writeScratchFile(const uint8_t* data, size_t size, const char* name);
 
+/** Points XDG_RUNTIME_DIR at a private folder of this process (once), so the aliases of names that
+    are not UTF-8 (platform/OutsideBytes.h) are made, and may be deleted, there alone. */
+void usePrivateRuntimeFolder();
+
 /** Registers an application name once per process and makes its data folder, where raw image
     files and swap files are kept. */
 void ensureApplicationFolder();

@@ -1,14 +1,18 @@
-// Float settings read from files (presets, projects, the start-up stack) are held to the ranges the
-// panels' controls allow, for every layer type the application registers (layers/LayerTypes.h).
+// Float and integer settings read from files (presets, projects, the start-up stack) are held to the
+// ranges the panels' controls allow, for every layer type the application registers
+// (layers/LayerTypes.h).
 #include "foundation/LayerPersistOptions.h"
 #include "foundation/SxPropertySet.h"
 #include "layers/Layer.h"
 #include "layers/LayerRegistry.h"
 #include "layers/LayerTypes.h"
+#include "layers/SignatureLayer.h"
+#include "tests/layers/LayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <map>
 #include <memory>
@@ -91,4 +95,102 @@ TEST(LayerBoundFloats, ValuesFromAFileAreHeldToTheirControlsRanges)
     }
     for (const auto& [className, keys] : mustList())
         EXPECT_EQ(checked.count(className), 1u) << className << " is not a layer type";
+}
+
+TEST(LayerBoundInts, StoredIntegersAtTheEndsOfIntAreHeldInRangeAndRender)
+{
+    // Every integer the layer stores, listed or not, at either end of int: a listed one lands in its
+    // control's range, and the stack renders with each (a sanitizer report ends the test).
+    ImageRef picture = makePicture(24, 16);
+    FakeOwner owner;
+    owner.source = picture.get();
+    for (const auto& type : layerTypes())
+    {
+        for (const int stored : {INT_MIN, INT_MAX})
+        {
+            std::unique_ptr<Layer> layer(type.make());
+            SCOPED_TRACE(layerClassName(*layer) + " with its integers stored as " + juce::String(stored));
+            SxPropertySet set;
+            layer->saveToPropertySet(set, LayerPersistOptions{});
+            int integers = 0;
+            for (const auto& key : set.getAllProperties().getAllKeys())
+            {
+                const auto value = set.getValue(key);
+                if (value.isNotEmpty() && value.trimCharactersAtStart("-").containsOnly("0123456789"))
+                {
+                    set.setInt(key, stored);
+                    ++integers;
+                }
+            }
+            EXPECT_GT(integers, 0);
+
+            PaperStack stack(*picture);
+            Layer* loaded = layer.get();
+            if (juce::String(layer->getClassName()) == stack.paper->getClassName())
+                loaded = stack.paper;
+            else
+                stack.manager.appendLayer(layer.release());
+            loaded->layerCallback = &owner;
+            loaded->loadFromPropertySet(set, LayerPersistOptions{});
+
+            std::vector<BoundIntSetting> settings;
+            loaded->listBoundInts(settings);
+            for (const auto& setting : settings)
+            {
+                EXPECT_GE(*setting.field, setting.minValue) << setting.key;
+                EXPECT_LE(*setting.field, setting.maxValue) << setting.key;
+                EXPECT_EQ(*setting.field, stored == INT_MIN ? setting.minValue : setting.maxValue) << setting.key;
+            }
+            ImageRef drawing(stack.manager.renderStack(nullptr, false, true));
+            EXPECT_NE(drawing, nullptr);
+        }
+    }
+}
+
+TEST(LayerBoundInts, EachChoiceListsItsControlsRange)
+{
+    struct Listed
+    {
+        const char* className;
+        const char* key;
+        int minValue, maxValue;
+    };
+    const std::vector<Listed> table = {
+        {"CanvasEffectV2", "canvasStyle", 0, 4},
+        {"ChalkEffect", "drawType", 0, 1},
+        {"ChalkEffect", "effectStyleType", 0, 1},
+        {"ChalkSmudgeEffect", "effectStyleType", 0, 3},
+        {"ColoredPencilEffect", "brushStyle", 0, 1},
+        {"GraphitePencilEffect", "brushStyle", 0, 1},
+        {"CrayonEffect", "brushStyle", 0, 2},
+        {"ConteEffect", "shadeStyle", 0, 4},
+        {"ConteEffect", "currentSegmentColor", 0, 5},
+        {"ConteEffect", "shadeArea", 0, 2},
+        {"PastelEffect", "brushStyle", 0, 2},
+        {"SignatureLayer", "alignmentMode", 0, 2},
+        {"SignatureLayer", "sigStyle", 0, 1},
+        {"SignatureLayer", "currentSelectedFont", 0, SignatureLayer::fontList().size()},
+    };
+    for (const auto& row : table)
+    {
+        std::unique_ptr<Layer> layer;
+        for (const auto& type : layerTypes())
+        {
+            std::unique_ptr<Layer> candidate(type.make());
+            if (layerClassName(*candidate) == row.className)
+                layer = std::move(candidate);
+        }
+        ASSERT_NE(layer, nullptr) << row.className << " is not a layer type";
+        std::vector<BoundIntSetting> settings;
+        layer->listBoundInts(settings);
+        const auto listed = std::find_if(settings.begin(), settings.end(),
+                                         [&](const BoundIntSetting& s) { return juce::String(s.key) == row.key; });
+        ASSERT_NE(listed, settings.end()) << row.className << " lists " << row.key;
+        EXPECT_EQ(listed->minValue, row.minValue) << row.className << " " << row.key;
+        EXPECT_EQ(listed->maxValue, row.maxValue) << row.className << " " << row.key;
+        EXPECT_EQ(std::count_if(settings.begin(), settings.end(),
+                                [&](const BoundIntSetting& s) { return juce::String(s.key) == row.key; }),
+                  1)
+            << row.className << " lists " << row.key << " once";
+    }
 }

@@ -20,6 +20,7 @@
 #include "widgets/SxComboBox.h"
 #include "widgets/SxTabControllers.h"
 
+#include <climits>
 #include <cmath>
 
 namespace
@@ -263,6 +264,32 @@ TEST(SignatureLayer, MissingKeysAndOldTextureNames)
         layer.loadFromPropertySet(set, {});
         EXPECT_EQ(layer.overlayTextureFileName, juce::String(loaded)) << stored;
     }
+}
+
+TEST(SignatureLayer, AFontIdOutsideTheChooserGivesTheDefaultFont)
+{
+    const auto& fonts = SignatureLayer::fontList();
+    const juce::String plain = juce::Font().getTypefaceName();
+    for (const int id : {INT_MIN, -1, 0, fonts.size() + 1, INT_MAX})
+    {
+        const juce::Font font = SignatureLayer::fontForId(id, 12.0f);
+        EXPECT_EQ(font.getTypefaceName(), plain) << id;
+        EXPECT_FLOAT_EQ(font.getHeight(), 12.0f) << id;
+    }
+    if (!fonts.isEmpty())
+    {
+        EXPECT_EQ(SignatureLayer::fontForId(1, 12.0f).getTypefaceName(), fonts[0].getTypefaceName());
+    }
+
+    // A stored index beyond the chooser's ids loads as its nearest id.
+    SignatureLayer layer;
+    SxPropertySet set;
+    set.setInt("currentSelectedFont", INT_MIN);
+    layer.loadFromPropertySet(set, {});
+    EXPECT_EQ(layer.fontIndex, 0);
+    set.setInt("currentSelectedFont", INT_MAX);
+    layer.loadFromPropertySet(set, {});
+    EXPECT_EQ(layer.fontIndex, fonts.size());
 }
 
 TEST(SignatureLayer, MoreThanEighteenStrokesKeepDistinctKeys)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -28,6 +29,27 @@ void PrintTo(const AnswerCase& answer, std::ostream* out)
 class CrashServerAnswers : public ::testing::TestWithParam<AnswerCase>
 {
 };
+
+/** A message with more descriptors than the protocol's three, which the client's own sender refuses
+    to send. */
+void sendWithDescriptors(int socket, const crash::CrashServerMessage& message, const int* descriptors, int count)
+{
+    std::uint8_t bytes[crash::crashServerMessageSize];
+    crash::encodeCrashServerMessage(message, bytes);
+    iovec part{bytes, sizeof bytes};
+    alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))] = {};
+    msghdr header{};
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = CMSG_SPACE((size_t)count * sizeof(int));
+    cmsghdr* rights = CMSG_FIRSTHDR(&header);
+    rights->cmsg_level = SOL_SOCKET;
+    rights->cmsg_type = SCM_RIGHTS;
+    rights->cmsg_len = CMSG_LEN((size_t)count * sizeof(int));
+    std::memcpy(CMSG_DATA(rights), descriptors, (size_t)count * sizeof(int));
+    ASSERT_EQ(sendmsg(socket, &header, MSG_NOSIGNAL), (ssize_t)sizeof bytes);
+}
 } // namespace
 
 TEST_P(CrashServerAnswers, RegisterOnlyOnAWellFormedAnswer)
@@ -48,8 +70,12 @@ TEST_P(CrashServerAnswers, RegisterOnlyOnAWellFormedAnswer)
             crash::CrashServerMessage response;
             response.tag = answer.tag;
             response.processId = answer.processId;
-            int handles[3] = {eventfd(0, EFD_NONBLOCK), eventfd(0, EFD_NONBLOCK), eventfd(0, EFD_NONBLOCK)};
-            crash::sendCrashServerMessage(ends[1], response, handles, answer.descriptors);
+            int handles[4] = {eventfd(0, EFD_NONBLOCK), eventfd(0, EFD_NONBLOCK), eventfd(0, EFD_NONBLOCK),
+                              eventfd(0, EFD_NONBLOCK)};
+            if (answer.descriptors <= 3)
+                crash::sendCrashServerMessage(ends[1], response, handles, answer.descriptors);
+            else
+                sendWithDescriptors(ends[1], response, handles, answer.descriptors);
             for (int fd : handles)
                 close(fd);
             acknowledged = crash::receiveCrashServerMessage(ends[1], acknowledgement);
@@ -85,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Registration, CrashServerAnswers,
                                            AnswerCase{"wrong tag", crash::registrationAcknowledgement, 4242, 3, false},
                                            AnswerCase{"no server id", crash::registrationResponse, 0, 3, false},
                                            AnswerCase{"two descriptors", crash::registrationResponse, 4242, 2, false},
-                                           AnswerCase{"no descriptors", crash::registrationResponse, 4242, 0, false}),
+                                           AnswerCase{"no descriptors", crash::registrationResponse, 4242, 0, false},
+                                           AnswerCase{"four descriptors", crash::registrationResponse, 4242, 4, false}),
                          [](const auto& info)
                          { return juce::String(info.param.what).removeCharacters(" ").toStdString(); });
 

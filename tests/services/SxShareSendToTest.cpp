@@ -2,11 +2,13 @@
 // real start of a recording script with the picture's path as one argument.
 #include "services/online/SxShareSendTo.h"
 #include "foundation/SxImageFormats.h"
+#include "platform/OutsideBytes.h"
 #include "tests/support/RecordingProgram.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -48,6 +50,26 @@ TEST(ShareSendTo, TheScanListsTheOtherExecutablesWithTheirIcons)
     EXPECT_EQ(apps[0].getFileName(), "Painter");
     EXPECT_EQ(controller.getAppIcon(apps[0]).getWidth(), 16);
     EXPECT_FALSE(controller.getAppIcon(programs.file("readme.txt")).isValid());
+
+    // A program whose name is not UTF-8 is listed under a path that reaches it, with its icon.
+    const auto folderBytes = programs.folder.getFullPathName().toStdString();
+    const std::string odd = folderBytes + "/Peintre\xe9";
+    makeExecutable(programs.file("copied"), "#!/bin/sh\n");
+    ASSERT_EQ(::rename(programs.file("copied").getFullPathName().toRawUTF8(), odd.c_str()), 0);
+    ASSERT_EQ(::rename(programs.file("Painter.png").getFullPathName().toRawUTF8(), (odd + ".png").c_str()), 0);
+    SxProShareSendToAppController rescanned(programs.folder, running);
+    rescanned.waitForScan();
+    const auto found = rescanned.getApplications();
+    ASSERT_EQ(found.size(), 2);
+    const auto oddApp =
+        std::find_if(found.begin(), found.end(), [](const juce::File& f) { return f.getFileName() != "Painter"; });
+    ASSERT_NE(oddApp, found.end());
+    EXPECT_EQ(platform::pathBytesOf(*oddApp), odd);
+    EXPECT_EQ(oddApp->getFileName(), juce::String(L"Peintre\u00e9"));
+    EXPECT_TRUE(oddApp->existsAsFile());
+    EXPECT_EQ(rescanned.getAppIcon(*oddApp).getWidth(), 16);
+    ::unlink(odd.c_str());
+    ::unlink((odd + ".png").c_str());
 
     // A missing folder lists nothing.
     SxProShareSendToAppController none(programs.file("missing"), running);

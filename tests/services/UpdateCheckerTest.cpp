@@ -252,6 +252,14 @@ TEST(UpdateDownloadFolder, OnlyAnUpdateFolderDirectlyInTheTemporaryFolderIsDelet
         EXPECT_TRUE(folder.getChildFile("precious").existsAsFile()) << folder.getFullPathName();
         EXPECT_FALSE(UpdaterSettings::ReadValue("UpdateTempDir")) << folder.getFullPathName();
     }
+    // A value that is not text names no folder of ours: ignored, and the folder stays.
+    const juce::File settings(UpdaterSettings::UserFilePath());
+    const std::string notText = "UpdateTempDir=" + made.getFullPathName().toStdString() + "\xe0\xff\n";
+    ASSERT_TRUE(settings.replaceWithData(notText.data(), notText.size()));
+    EXPECT_FALSE(UpdaterSettings::ReadValue("UpdateTempDir"));
+    removeDownloadFolder();
+    EXPECT_TRUE(made.getChildFile("setup.run").existsAsFile());
+
     UpdaterSettings::WriteValue("UpdateTempDir", made.getFullPathName().toStdString());
     removeDownloadFolder();
     EXPECT_FALSE(made.exists());
