@@ -120,7 +120,7 @@ void GenericApplication::initialise(const juce::String& commandLine)
     if (mAppComponent != nullptr)
         mMainWindow->setName(mAppComponent->getAppName());
     mMainWindow->handleCommandLine(mCommandLine);
-    (new InitializeCompleteMessage())->post();
+    (new InitializeCompleteMessage(mAppComponent))->post();
 }
 
 void GenericApplication::shutdown()
@@ -307,11 +307,14 @@ void HalvMainWindow::openFiles(const juce::StringArray& paths)
 
 const crash::CrashClientInfoEntry crashClientInfo[2] = {{u"prod", u"RidedOduvAva"}, {u"ver", u"1.0"}};
 
+InitializeCompleteMessage::InitializeCompleteMessage(GenericAppComponent* component) : mComponent(component)
+{
+}
+
 void InitializeCompleteMessage::messageCallback()
 {
-    if (auto* app = GenericApplication::getInstance())
-        if (auto* component = app->getAppComponent())
-            component->initializeComplete();
+    if (auto* component = mComponent.getComponent())
+        component->initializeComplete();
 }
 
 namespace

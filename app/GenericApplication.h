@@ -116,11 +116,17 @@ private:
     bool mWindowStateRestored = false;
 };
 
-/** Posted at the end of initialise; runs the component's completion of start-up. */
+/** Posted at the end of initialise; runs the completion of start-up of the component it was posted
+    for. Held by that component rather than looked up when it arrives: a message that outlived its
+    application would otherwise complete the start-up of the next one a second time. */
 class InitializeCompleteMessage : public juce::CallbackMessage
 {
 public:
+    explicit InitializeCompleteMessage(GenericAppComponent* component);
     void messageCallback() override;
+
+private:
+    juce::Component::SafePointer<GenericAppComponent> mComponent;
 };
 
 /** What the crash handler reports about this client to a crash server: "prod" = "RidedOduvAva"

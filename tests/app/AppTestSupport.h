@@ -37,6 +37,13 @@ using test_support::ScratchUserFolders;
 class RecordingComponent : public TamsorAppComponent
 {
 public:
+    void initializeComplete() override
+    {
+        ++startUpCompletions;
+        TamsorAppComponent::initializeComplete();
+    }
+    int startUpCompletions = 0;
+
     bool openImage(const juce::File& file, bool fitLater) override
     {
         openedImages.add(file.getFullPathName());

@@ -254,6 +254,23 @@ TEST(MainWindow, CommandLinePathOpensAndMissingPathsAreIgnored)
     EXPECT_TRUE(missing.component().openedImages.isEmpty());
 }
 
+TEST(MainWindow, StartUpCompletesOnceThoughAnEarlierApplicationEndedBeforeItsCompletion)
+{
+    ScratchUserFolders folders;
+    // Ended at once: its completion message is still waiting in the queue.
+    {
+        RunningApp first;
+    }
+    RunningApp second;
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return second.component().startUpCompletions > 0; }));
+    // Everything posted before this marker has been delivered once it arrives.
+    bool markerArrived = false;
+    juce::MessageManager::callAsync([&] { markerArrived = true; });
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return markerArrived; }));
+    // A second completion would read the editor's request again after it was used and deleted.
+    EXPECT_EQ(second.component().startUpCompletions, 1);
+}
+
 TEST(MainWindow, ProgramWithoutADisplayEndsWithAClearMessage)
 {
     ScratchUserFolders folders;
