@@ -2,6 +2,9 @@
 // A scratch folder for tests and benchmarks that read and write files.
 #include <juce_core/juce_core.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace test_support
 {
 /** A folder of its own under the system's temporary folder (a random name, so tests running side by
@@ -9,7 +12,13 @@ namespace test_support
 struct TempFolder
 {
     TempFolder() : folder(juce::File::createTempFile("tamsor-test")) { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
+    // Not the framework's deletion: it reads each link's target as UTF-8, and tests leave links to
+    // names that are not.
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder.getFullPathName().toStdString(), ignored);
+    }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
