@@ -463,6 +463,16 @@ template <typename Type> Type* findDescendant(juce::Component& root, const std::
     return nullptr;
 }
 
+/** The file dialog on the screen, or nullptr while none shows. */
+juce::FileChooserDialogBox* shownFileChooser()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*>(desktop.getComponent(i)))
+            return box->isShowing() ? box : nullptr;
+    return nullptr;
+}
+
 /** A left click through the window's peer, as the system sends it. */
 void clickThroughPeer(juce::Component& window, juce::Component& target)
 {
@@ -492,10 +502,8 @@ TEST(Document, TheOpenAndSaveDialogsTakeATypedNameAtOnce)
         DialogUser user(
             [&]
             {
-                juce::FileChooserDialogBox* box = nullptr;
-                for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && box == nullptr; ++i)
-                    box = dynamic_cast<juce::FileChooserDialogBox*>(juce::Desktop::getInstance().getComponent(i));
-                if (box == nullptr || !box->isShowing())
+                auto* box = shownFileChooser();
+                if (box == nullptr)
                     return typedIn;
                 if (typedIn)
                 {
@@ -547,10 +555,8 @@ TEST(Document, TheSaveDialogOffersTheTypesByNameAndTheChosenTypeGivesTheExtensio
     DialogUser user(
         [&]
         {
-            juce::FileChooserDialogBox* box = nullptr;
-            for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && box == nullptr; ++i)
-                box = dynamic_cast<juce::FileChooserDialogBox*>(juce::Desktop::getInstance().getComponent(i));
-            if (box == nullptr || !box->isShowing())
+            auto* box = shownFileChooser();
+            if (box == nullptr)
                 return false;
             auto* types = findDescendant<SxSaveTypeChooser>(*box);
             auto* browser = findDescendant<juce::FileBrowserComponent>(*box);
