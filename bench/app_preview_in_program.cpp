@@ -391,30 +391,59 @@ bool startWithPhoto(benchmark::State& state, RunningProgram& program)
     return program.started && !state.error_occurred();
 }
 
+/** The pastel's stroke size slider as its panel shows it; nullptr, with the benchmark skipped, when
+    it is not shown. */
+SxSliderBase* shownStrokeSizeSlider(benchmark::State& state, RunningProgram& program)
+{
+    auto* pastel = program.findLayer<PastelEffect>();
+    SxSliderBase* slider = pastel != nullptr ? program.findShownSlider("brushSizeSlider", &pastel->brushSize) : nullptr;
+    if (slider == nullptr)
+        state.SkipWithError("the pastel's stroke size slider is not shown");
+    return slider;
+}
+
+/** Drags `slider` from where it stands to `target` and releases it there, the timeline starting at
+    the release; false when the release's preview never showed. */
+bool dragAndRelease(RunningProgram& program, test_support::WindowMouse& mouse, SxSliderBase& slider, double target)
+{
+    const int y = slider.getHeight() / 2;
+    const int fromX = juce::roundToInt(slider.getPositionOfValue(slider.getValue()));
+    const int toX = juce::roundToInt(slider.getPositionOfValue(target));
+    mouse.press(slider, {fromX, y});
+    mouse.dragTo(slider, {(fromX + toX) / 2, y});
+    mouse.dragTo(slider, {toX, y});
+    program.component().timeline.begin();
+    mouse.release(slider, {toX, y});
+    return program.waitUntilShownAndQuiet();
+}
+
+/** Each step's time until shown as "ms_1" ..., their median, and the steps' moments. */
+void reportShownSteps(benchmark::State& state, const std::vector<StepTimes>& steps)
+{
+    std::vector<double> shown;
+    for (const auto& step : steps)
+        shown.push_back(step.shown);
+    for (size_t i = 0; i < shown.size(); ++i)
+        state.counters["ms_" + std::to_string(i + 1)] = shown[i];
+    state.counters["median_ms"] = median(shown);
+    reportSteps(state, steps, "");
+}
+
 /** Releases `slider` at alternately `first` and `second`, each time after a drag from where it
     stands, and times each release until its preview is shown. */
 void runSliderReleases(benchmark::State& state, RunningProgram& program, SxSliderBase& slider, double first,
                        double second, const char* what)
 {
     test_support::WindowMouse mouse(program.window());
-    const int y = slider.getHeight() / 2;
     // A release where the drag began changes nothing and renders nothing: start with the other value.
     bool atFirst = std::abs(slider.getValue() - first) >= 0.005;
     std::vector<StepTimes> steps;
-    std::vector<double> shown;
     double reached[2] = {first, second};
     for (auto _ : state)
     {
         const double target = atFirst ? first : second;
         atFirst = !atFirst;
-        const int fromX = juce::roundToInt(slider.getPositionOfValue(slider.getValue()));
-        const int toX = juce::roundToInt(slider.getPositionOfValue(target));
-        mouse.press(slider, {fromX, y});
-        mouse.dragTo(slider, {(fromX + toX) / 2, y});
-        mouse.dragTo(slider, {toX, y});
-        program.component().timeline.begin();
-        mouse.release(slider, {toX, y});
-        if (!program.waitUntilShownAndQuiet())
+        if (!dragAndRelease(program, mouse, slider, target))
         {
             state.SkipWithError("the slider's preview never showed");
             return;
@@ -422,14 +451,10 @@ void runSliderReleases(benchmark::State& state, RunningProgram& program, SxSlide
         reached[target == first ? 0 : 1] = slider.getValue(); // a pixel's worth from the target
         const StepTimes step = program.lastStep();
         steps.push_back(step);
-        shown.push_back(step.shown);
         state.SetIterationTime(step.shown / 1000.0);
         printStep(what, int(steps.size()), step);
     }
-    for (size_t i = 0; i < shown.size(); ++i)
-        state.counters["ms_" + std::to_string(i + 1)] = shown[i];
-    state.counters["median_ms"] = median(shown);
-    reportSteps(state, steps, "");
+    reportShownSteps(state, steps);
     state.SetLabel(juce::String::formatted("%s %.2f / %.2f", what, reached[0], reached[1]).toStdString());
     effect_bench::reportBesideGmic(state, photoWidth, photoHeight);
 }
@@ -480,13 +505,9 @@ static void BM_InProgramStrokeSizeRelease(benchmark::State& state)
     RunningProgram program;
     if (!startWithPhoto(state, program))
         return;
-    auto* pastel = program.findLayer<PastelEffect>();
-    SxSliderBase* slider = pastel != nullptr ? program.findShownSlider("brushSizeSlider", &pastel->brushSize) : nullptr;
+    SxSliderBase* slider = shownStrokeSizeSlider(state, program);
     if (slider == nullptr)
-    {
-        state.SkipWithError("the pastel's stroke size slider is not shown");
         return;
-    }
     runSliderReleases(state, program, *slider, 0.30, 0.25, "stroke size");
 }
 BENCHMARK(BM_InProgramStrokeSizeRelease)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
@@ -538,25 +559,14 @@ static void BM_InProgramStrokeSizeUndoRedo(benchmark::State& state)
     RunningProgram program;
     if (!startWithPhoto(state, program))
         return;
-    auto* pastel = program.findLayer<PastelEffect>();
-    SxSliderBase* slider = pastel != nullptr ? program.findShownSlider("brushSizeSlider", &pastel->brushSize) : nullptr;
+    SxSliderBase* slider = shownStrokeSizeSlider(state, program);
     if (slider == nullptr)
-    {
-        state.SkipWithError("the pastel's stroke size slider is not shown");
         return;
-    }
     // The fixed choices were set behind the undo store's back: they are its state before the release.
     program.component().recordUndoSnapshot();
     test_support::WindowMouse mouse(program.window());
-    const int y = slider->getHeight() / 2;
     const double target = std::abs(slider->getValue() - 0.30) >= 0.005 ? 0.30 : 0.25;
-    const int fromX = juce::roundToInt(slider->getPositionOfValue(slider->getValue()));
-    const int toX = juce::roundToInt(slider->getPositionOfValue(target));
-    mouse.press(*slider, {fromX, y});
-    mouse.dragTo(*slider, {toX, y});
-    program.component().timeline.begin();
-    mouse.release(*slider, {toX, y});
-    if (!program.waitUntilShownAndQuiet())
+    if (!dragAndRelease(program, mouse, *slider, target))
     {
         state.SkipWithError("the slider's preview never showed");
         return;
@@ -565,7 +575,6 @@ static void BM_InProgramStrokeSizeUndoRedo(benchmark::State& state)
     printStep("release", 1, release);
 
     std::vector<StepTimes> steps;
-    std::vector<double> shown;
     bool undoNext = true;
     for (auto _ : state)
     {
@@ -581,16 +590,12 @@ static void BM_InProgramStrokeSizeUndoRedo(benchmark::State& state)
         }
         const StepTimes step = program.lastStep();
         steps.push_back(step);
-        shown.push_back(step.shown);
         state.SetIterationTime(step.shown / 1000.0);
         printStep(undoNext ? "undo" : "redo", int(steps.size()), step);
         undoNext = !undoNext;
     }
-    for (size_t i = 0; i < shown.size(); ++i)
-        state.counters["ms_" + std::to_string(i + 1)] = shown[i];
-    state.counters["median_ms"] = median(shown);
+    reportShownSteps(state, steps);
     state.counters["release_ms"] = release.shown;
-    reportSteps(state, steps, "");
     state.SetLabel("stroke size undo / redo");
     effect_bench::reportBesideGmic(state, photoWidth, photoHeight);
 }

@@ -140,6 +140,7 @@ TEST(Document, TiffAndPngOpenAndAnUnreadableFileLeavesTheDocumentAsItWas)
     RealOpens real;
     RunningApp running;
     auto& component = running.component();
+    component.workingSizeLimit = 64.0f; // the previews of the small pictures stay small
 
     // A TIFF opens top-down in its own colours, with its resolution.
     ImageRef tiffPicture(new SxImageRgbaBytes(quadrantPicture(30, 24)));
@@ -213,8 +214,8 @@ TEST(Document, EachRegisteredEffectAddsItsLayerAndPreviews)
     EXPECT_EQ(component.getPreviewRenderThread(), nullptr);
     EXPECT_FALSE(component.isRenderInProgress());
 
-    // Every effect renders the whole stack: a small working image keeps that cheap.
-    component.workingSizeLimit = 320.0f;
+    // Every effect renders the whole stack: a working image of the photo's size keeps that cheap.
+    component.workingSizeLimit = 64.0f;
     const auto photo = folders.scratch.file("photo.jpg");
     writeJpegWithOrientation(photo, 64, 48, 1);
     ASSERT_TRUE(component.openImage(photo, false));
@@ -300,7 +301,7 @@ TEST(Document, SavesTheFullResolutionDrawingInEachFormatWithTheResolution)
     const auto bytes = encode(format, picture);
     const auto photo = folders.scratch.file("big.jpg");
     photo.replaceWithData(bytes.getData(), bytes.getSize());
-    component.workingSizeLimit = 320.0f; // the previews between the saves stay cheap
+    component.workingSizeLimit = 160.0f; // the previews between the saves stay cheap
     ASSERT_TRUE(component.openImage(photo, false));
     ASSERT_TRUE(waitForPreview(component));
     EXPECT_EQ(component.getResolution(), juce::Point<float>(300.0f, 300.0f));
@@ -352,6 +353,7 @@ TEST(Document, APictureWithoutAVisibleEffectLayerIsNotSaved)
     RealOpens real;
     RunningApp running;
     auto& component = running.component();
+    component.workingSizeLimit = 32.0f;
     const auto photo = folders.scratch.file("photo.jpg");
     writeJpegWithOrientation(photo, 32, 24, 1);
     ASSERT_TRUE(component.openImage(photo, false));
@@ -373,7 +375,8 @@ TEST(Document, AFailedSaveSaysSoNamingTheFileAndLeavesAnExistingFileAsItWas)
     RealOpens real;
     RunningApp running;
     auto& component = running.component();
-    component.workingSizeLimit = 320.0f; // nine saves: each draws the stack at the working size
+    // Nine saves: each draws the stack at full size, then the preview again at the working size.
+    component.workingSizeLimit = 96.0f;
     const auto photo = folders.scratch.file("photo.jpg");
     writeJpegWithOrientation(photo, 96, 72, 1);
     ASSERT_TRUE(component.openImage(photo, false));
@@ -463,6 +466,16 @@ template <typename Type> Type* findDescendant(juce::Component& root, const std::
     return nullptr;
 }
 
+/** The file dialog on the screen, or nullptr while none shows. */
+juce::FileChooserDialogBox* shownFileChooser()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*>(desktop.getComponent(i)))
+            return box->isShowing() ? box : nullptr;
+    return nullptr;
+}
+
 /** A left click through the window's peer, as the system sends it. */
 void clickThroughPeer(juce::Component& window, juce::Component& target)
 {
@@ -492,10 +505,8 @@ TEST(Document, TheOpenAndSaveDialogsTakeATypedNameAtOnce)
         DialogUser user(
             [&]
             {
-                juce::FileChooserDialogBox* box = nullptr;
-                for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && box == nullptr; ++i)
-                    box = dynamic_cast<juce::FileChooserDialogBox*>(juce::Desktop::getInstance().getComponent(i));
-                if (box == nullptr || !box->isShowing())
+                auto* box = shownFileChooser();
+                if (box == nullptr)
                     return typedIn;
                 if (typedIn)
                 {
@@ -535,6 +546,7 @@ TEST(Document, TheSaveDialogOffersTheTypesByNameAndTheChosenTypeGivesTheExtensio
     } restore;
     RunningApp running;
     auto& component = running.component();
+    component.workingSizeLimit = 96.0f;
     const auto photo = folders.scratch.file("photo.jpg");
     writeJpegWithOrientation(photo, 96, 72, 1);
     ASSERT_TRUE(component.openImage(photo, false));
@@ -547,10 +559,8 @@ TEST(Document, TheSaveDialogOffersTheTypesByNameAndTheChosenTypeGivesTheExtensio
     DialogUser user(
         [&]
         {
-            juce::FileChooserDialogBox* box = nullptr;
-            for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && box == nullptr; ++i)
-                box = dynamic_cast<juce::FileChooserDialogBox*>(juce::Desktop::getInstance().getComponent(i));
-            if (box == nullptr || !box->isShowing())
+            auto* box = shownFileChooser();
+            if (box == nullptr)
                 return false;
             auto* types = findDescendant<SxSaveTypeChooser>(*box);
             auto* browser = findDescendant<juce::FileBrowserComponent>(*box);

@@ -111,7 +111,7 @@ TEST(Exerciser, ThreeCyclesOnTheRunningProgram)
         RunningApp running;
         ASSERT_TRUE(running.waitForStartUp());
         auto& component = running.component();
-        ASSERT_TRUE(shell_test::openSmallPhoto(running, folders));
+        ASSERT_TRUE(shell_test::openSmallPhoto(running, folders, 64.0f));
         const int childrenBefore = component.getNumChildComponents();
         SaveAnswers answers(folders.scratch.folder);
 

@@ -129,6 +129,7 @@ TEST(PresetApp, SavedPresetBringsTheStackBack)
     ASSERT_TRUE(running.waitForStartUp());
     running.window().setSize(1100, 800);
     auto& component = running.component();
+    component.workingSizeLimit = 96.0f; // four previews of the stack, at the photo's size
     auto& manager = *component.getLayerManager();
     auto waitForPreview = [&]
     {

@@ -46,6 +46,19 @@ juce::File writeStackPreset(GenericAppComponent& component, const juce::File& fo
     return file;
 }
 
+/** A pass over `count` presets of the component's stack ("P0", "P1" ...) in `folder`, drawn over its
+    working image. */
+RenderPresetImagePreviewsThread::Job passOverStackPresets(GenericAppComponent& component, const juce::File& folder,
+                                                          int count)
+{
+    RenderPresetImagePreviewsThread::Job job;
+    job.picture = component.getWorkingImage()->clone();
+    for (int i = 0; i < count; ++i)
+        job.files.add(writeStackPreset(component, folder, "P" + juce::String(i)));
+    job.effectClassName = component.getLayerManager()->firstEffectLayer()->getClassName();
+    return job;
+}
+
 double meanDifference(const juce::Image& a, const SxImageRgbaBytes& b)
 {
     double sum = 0.0;
@@ -155,11 +168,7 @@ TEST(PresetPreviews, AskedToExitThePassEndsAfterThePresetInHand)
     ASSERT_TRUE(component.openImage(app_test::writeTestPhoto(folders.scratch.file("photo.jpg"), 240, 160), false));
     ASSERT_TRUE(waitForPreview(component));
 
-    RenderPresetImagePreviewsThread::Job job;
-    job.picture = component.getWorkingImage()->clone();
-    for (int i = 0; i < 6; ++i)
-        job.files.add(writeStackPreset(component, folders.scratch.file("presets"), "P" + juce::String(i)));
-    job.effectClassName = component.getLayerManager()->firstEffectLayer()->getClassName();
+    auto job = passOverStackPresets(component, folders.scratch.file("presets"), 6);
     RenderPresetImagePreviewsThread thread(std::move(job));
     thread.startThread();
     ASSERT_TRUE(pumpUntil([&] { return thread.getRenderedCount() >= 1; }, 400000));
@@ -181,11 +190,7 @@ TEST(PresetPreviews, APresetWhoseRenderFailsIsSkippedAndThePassGoesOn)
     ASSERT_TRUE(component.openImage(app_test::writeTestPhoto(folders.scratch.file("photo.jpg"), 120, 80), false));
     ASSERT_TRUE(waitForPreview(component));
 
-    RenderPresetImagePreviewsThread::Job job;
-    job.picture = component.getWorkingImage()->clone();
-    for (int i = 0; i < 3; ++i)
-        job.files.add(writeStackPreset(component, folders.scratch.file("presets"), "P" + juce::String(i)));
-    job.effectClassName = component.getLayerManager()->firstEffectLayer()->getClassName();
+    auto job = passOverStackPresets(component, folders.scratch.file("presets"), 3);
     test_support::ScopedRenderFault fault("pastel strokes", test_support::RenderFault::outOfMemory);
     RenderPresetImagePreviewsThread thread(std::move(job));
     thread.startThread();

@@ -9,6 +9,7 @@
 #include "layers/LayerManager.h"
 #include "layers/PastelEffect.h"
 #include "tests/support/ImageRefs.h"
+#include "tests/support/PictureComparison.h"
 #include "tests/support/RenderFaults.h"
 #include "widgets/SxAlerts.h"
 
@@ -24,17 +25,6 @@ PastelEffect* pastelOf(GenericAppComponent& component)
         if (auto* pastel = dynamic_cast<PastelEffect*>(manager->getLayer(i)))
             return pastel;
     return nullptr;
-}
-
-bool samePixels(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-    return true;
 }
 
 /** Takes the named alert off the window; returns its message, or "" when there was none. */

@@ -29,11 +29,13 @@ inline bool waitForPreview(GenericAppComponent& component, int maxMs = 400000)
 }
 
 /** Opens a fresh 64 x 48 photo and waits for its first preview. The working image is kept small
-    (the program would enlarge the photo to 1350 pixels, and every preview renders at that size). */
-inline bool openSmallPhoto(app_test::RunningApp& running, app_test::ScratchUserFolders& folders)
+    (the program would enlarge the photo to 1350 pixels, and every preview renders at that size);
+    a test of many previews that looks at no picture keeps it at the photo's size. */
+inline bool openSmallPhoto(app_test::RunningApp& running, app_test::ScratchUserFolders& folders,
+                           float workingSizeLimit = 320.0f)
 {
     const auto photo = writePhoto(folders.scratch.file("small photo.jpg"), 64, 48);
-    running.component().workingSizeLimit = 320.0f;
+    running.component().workingSizeLimit = workingSizeLimit;
     return running.component().openImage(photo, false) && waitForPreview(running.component());
 }
 

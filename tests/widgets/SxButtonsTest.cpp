@@ -5,6 +5,7 @@
 #include "widgets/SxInterfaceArt.h"
 
 #include "foundation/SxImageLoading.h"
+#include "tests/support/PictureComparison.h"
 
 #include <gtest/gtest.h>
 
@@ -35,17 +36,6 @@ juce::Image solid(juce::Colour colour, int width = 12, int height = 54)
     juce::Image image(juce::Image::ARGB, width, height, false);
     image.clear(image.getBounds(), colour);
     return image;
-}
-
-bool samePixels(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-    return true;
 }
 
 const juce::Colour white(255, 255, 255), turquoise(78, 191, 208);
