@@ -357,6 +357,12 @@ SxPropertySet SxPropertySet::getPropertySet(const juce::String& name) const
 }
 
 //==============================================================================
+int SxPropertySet::getNumPairs() const
+{
+    const juce::ScopedLock lock(getLock());
+    return const_cast<SxPropertySet*>(this)->getAllProperties().size();
+}
+
 void SxPropertySet::writeToStream(juce::OutputStream& output) const
 {
     auto& pairs = const_cast<SxPropertySet*>(this)->getAllProperties();

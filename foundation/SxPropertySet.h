@@ -69,6 +69,9 @@ public:
     /** The value parsed by parseXmlText (SxXmlReader.h); null when missing or not well-formed. */
     std::unique_ptr<juce::XmlElement> getXmlValue(juce::StringRef key) const;
 
+    /** How many key/value pairs the set holds. */
+    int getNumPairs() const;
+
     /** Stores a packed colour (bytes A, R, G, B) as four ints under key + ".r", ".g", ".b", ".a". */
     void setColour(juce::StringRef key, uint32_t packedColour);
     /** Reads the four ints back, each missing one taken from the default's byte. */

@@ -93,12 +93,11 @@ const StrokeKeyNames& namesFor(MaskStrokeKeys keys)
     return keys == MaskStrokeKeys::smudge ? smudgeKeys : restoreEraseKeys;
 }
 
-/** A sane ceiling for a stored stroke count, so that a damaged file cannot make us loop for ever. */
-constexpr int maxStoredStrokes = 1 << 20;
-
+/** The stored stroke count, bounded by what the set can hold: every saved stroke writes four pairs
+    and more, so a damaged count cannot make a load build a million empty strokes (minutes of work). */
 int storedCount(const SxPropertySet& set, const char* key)
 {
-    return std::clamp(set.getIntValue(key, 0), 0, maxStoredStrokes);
+    return std::clamp(set.getIntValue(key, 0), 0, set.getNumPairs());
 }
 
 /** True for a file that holds smudge strokes under the old keys. */

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace
 {
 MaskStroke makeStroke(std::initializer_list<SxPoint> points, float size, float opacity, bool remove,
@@ -141,6 +143,30 @@ TEST(MediaMasks, OldFilesLoadWhereTheirKeysAreUnambiguous)
     small.setInt("pointMaskListCount2", 1);
     small.setFloat("brushSize20", 77.0f);
     EXPECT_EQ(loadMaskStrokes(small, MaskStrokeKeys::restoreErase, 200, 100, 200, 100, false).size(), 5u);
+}
+
+TEST(MediaMasks, ADamagedStrokeCountLoadsNoMoreThanTheFileHolds)
+{
+    MaskStrokeList restore;
+    for (int i = 0; i < 3; ++i)
+        restore.push_back(makeStroke({{float(i), 1.0f}}, float(10 + i), 0.5f, false));
+    for (const int damaged : {INT_MAX, 1 << 20, 5000})
+    {
+        SxPropertySet set;
+        saveMaskStrokes(set, restore, MaskStrokeKeys::restoreErase);
+        saveMaskStrokes(set, restore, MaskStrokeKeys::smudge);
+        set.setInt("pointMaskListCount", damaged);
+        set.setInt("pointMaskListCount2", damaged);
+        for (const auto keys : {MaskStrokeKeys::restoreErase, MaskStrokeKeys::smudge})
+        {
+            // Not one empty stroke per counted one: that took minutes for a count in the millions.
+            const auto loaded = loadMaskStrokes(set, keys, 200, 100, 200, 100, false);
+            ASSERT_GE(loaded.size(), 3u) << damaged;
+            EXPECT_LE(loaded.size(), size_t(set.getNumPairs())) << damaged;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_FLOAT_EQ(loaded[size_t(i)].brushSize, float(10 + i)) << damaged;
+        }
+    }
 }
 
 TEST(MediaMasks, StrokesFollowThePictureSize)
