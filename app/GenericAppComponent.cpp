@@ -93,6 +93,7 @@ GenericAppComponent::~GenericAppComponent()
     mCurrentTool = mToolBeforeSpace = nullptr;
     if (mDocumentView != nullptr)
         mDocumentView->setDisplayImage(nullptr);
+    releaseHeldDrawing();
     // The tool strip borrows the layers' tool buttons: it goes before the layers delete them. It sits
     // in a plain component, which does not delete its children.
     mToolTabController.reset();

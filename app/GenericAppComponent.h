@@ -766,6 +766,8 @@ private:
     juce::uint32 mRenderStartTime = 0;
     /** The last preview composite; it belongs to the stack's layers. */
     SxImageRgbaBytes* mLastComposite = nullptr;
+    /** A copy of the last drawing shown while the layers it came from are replaced; owned. */
+    SxImageRgbaBytes* mHeldDrawing = nullptr;
     juce::File mCurrentImageFile;
     float mResolutionX = 72.0f, mResolutionY = 72.0f;
     juce::NamedValueSet mImageMetadata;
@@ -909,6 +911,10 @@ private:
     /** Stops their threads and deletes them and the panels they opened. */
     void destroyOnlineServices();
     void stepUndo(bool forward);
+    /** Gives the view a copy of the drawing it shows, kept until another picture is shown, so that
+        replacing the layers that own the drawing leaves it on the screen. */
+    void holdShownDrawing();
+    void releaseHeldDrawing();
     /** Makes the process's command manager with this component's commands and keys. */
     void createCommandManager();
     /** Deletes it when this component made it. */

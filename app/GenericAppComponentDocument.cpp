@@ -170,6 +170,7 @@ void GenericAppComponent::removeAllLayersAndPicture()
     mLastComposite = nullptr;
     if (mDocumentView != nullptr)
         mDocumentView->setDisplayImage(nullptr);
+    releaseHeldDrawing();
 }
 
 void GenericAppComponent::replaceSourceImage(SxImageRgbaBytes* source)
@@ -190,6 +191,7 @@ void GenericAppComponent::rebuildWorkingImage()
     mLastComposite = nullptr;
     if (mDocumentView != nullptr)
         mDocumentView->setDisplayImage(nullptr);
+    releaseHeldDrawing();
     if (mWorkingImage != nullptr)
         mWorkingImage->release();
 

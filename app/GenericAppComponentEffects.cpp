@@ -322,7 +322,10 @@ void GenericAppComponent::stepUndo(bool forward)
     }
     else
     {
-        // The stack's layers are replaced: a preview still drawing them ends first.
+        // The stack's layers are replaced: a preview still drawing them ends first. Their drawing
+        // stays on the screen, as a copy, until the restored stack's replaces it.
+        stopPreviewRenderThread();
+        holdShownDrawing();
         prepareStackChange(true);
     }
     mLayerManager->loadLayerStack(snapshot, this, options, false);

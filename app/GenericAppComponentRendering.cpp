@@ -203,6 +203,28 @@ void GenericAppComponent::showResult(SxImageRgbaBytes* image)
 {
     if (mDocumentView != nullptr)
         mDocumentView->setDisplayImage(image);
+    if (image != mHeldDrawing)
+        releaseHeldDrawing();
+}
+
+void GenericAppComponent::holdShownDrawing()
+{
+    if (mDocumentView == nullptr || mHeldDrawing != nullptr)
+        return;
+    auto* shown = mDocumentView->getDocumentImage();
+    if (shown == nullptr || shown != mLastComposite)
+        return;
+    mHeldDrawing = shown->clone();
+    mDocumentView->setDisplayImage(mHeldDrawing);
+}
+
+void GenericAppComponent::releaseHeldDrawing()
+{
+    if (mHeldDrawing == nullptr)
+        return;
+    if (mDocumentView != nullptr && mDocumentView->getDocumentImage() == mHeldDrawing)
+        mDocumentView->setDisplayImage(nullptr);
+    std::exchange(mHeldDrawing, nullptr)->release();
 }
 
 void GenericAppComponent::renderRegionNow(const SxRect& region, bool regionRequestFlag)
@@ -218,7 +240,7 @@ void GenericAppComponent::renderRegionNow(const SxRect& region, bool regionReque
     if (mDocumentView != nullptr)
     {
         if (mDocumentView->getDocumentImage() != mLastComposite)
-            mDocumentView->setDisplayImage(mLastComposite);
+            showResult(mLastComposite);
         else
             mDocumentView->updateRegion(clipped);
     }

@@ -140,6 +140,39 @@ TEST(Undo, UndoingASettingRedrawsFromTheChangedLayerUpAndKeepsTheDrawingShown)
     }
 }
 
+TEST(Undo, UndoingAnAddedLayerKeepsTheLastDrawingShownWhileTheRestoredStackRenders)
+{
+    shell_test::ProgramWithPhoto program;
+    ASSERT_TRUE(program.start());
+    auto& component = program.running.component();
+    auto& manager = *component.getLayerManager();
+    auto& view = *component.getDocumentView();
+    const int opened = manager.getNumLayers();
+    component.selectEffect(0, false);
+    component.recordUndoSnapshot();
+    ASSERT_TRUE(shell_test::waitForPreview(component));
+    ASSERT_EQ(manager.getNumLayers(), opened + 1);
+
+    for (const bool forward : {false, true})
+    {
+        ASSERT_NE(view.getDocumentImage(), nullptr);
+        const ImageRef drawing(view.getDocumentImage()->clone());
+        if (forward)
+            component.redo();
+        else
+            component.undo();
+        // The layers that drew it are gone, the restored stack has not drawn yet.
+        EXPECT_EQ(manager.getNumLayers(), forward ? opened + 1 : opened);
+        ASSERT_NE(component.getPreviewRenderThread(), nullptr) << "the restored stack renders";
+        auto* shown = view.getDocumentImage();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_NE(shown, component.getWorkingImage()) << "not the bare photo";
+        EXPECT_TRUE(shown->equals(*drawing)) << "the drawing from before the step";
+        ASSERT_TRUE(shell_test::waitForPreview(component));
+        EXPECT_EQ(view.getDocumentImage(), component.getLastComposite()) << "the restored stack's drawing";
+    }
+}
+
 TEST(FileDialogs, TypeListsPreselectionAndDefaultExtension)
 {
     struct Case
