@@ -444,7 +444,7 @@ void GenericAppComponent::showSourceImage(bool on)
     mShowingSource = false;
     if (mLayerManager != nullptr && mWorkingImage != nullptr)
     {
-        mLastComposite = mLayerManager->renderStack(nullptr, false, false);
+        renderStackHere(nullptr, false); // when it fails, the last drawing comes back
         showResult(mLastComposite);
     }
 }

@@ -742,6 +742,12 @@ protected:
     juce::Component* getTopBar() const noexcept;
 
 private:
+    /** Renders the stack on the message thread into mLastComposite. When the render throws, the
+        last composite stays, every layer is marked to render again, getLastRenderProblem says why
+        and "Cannot Draw Preview" tells the user; false then. */
+    bool renderStackHere(const SxRect* region, bool regionRequestFlag);
+    /** "Cannot Draw Preview" with getLastRenderProblem, unless it is already up. */
+    void showRenderFailedAlert();
     /** Closes the settings gate and starts the preview worker on the region. */
     void startPreviewThread(const SxRect& region);
     /** Opens the settings gate once the render has been joined: the changes held during it reach
