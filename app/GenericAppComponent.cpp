@@ -289,8 +289,11 @@ juce::File GenericAppComponent::getHandOverImageFile()
 
 void GenericAppComponent::shutDown()
 {
+    // The renders call back into the component through its virtual functions: they end before
+    // its destruction begins, which its own destructor would be too late for.
     mRendererWarmUp.reset();
     stopPresetPreviewRendering();
+    stopPreviewRenderThread();
 }
 
 void GenericAppComponent::stopPresetPreviewRendering()
