@@ -25,7 +25,8 @@ case "${TAMSOR_TEST_BUILD:-sanitized}" in
     # instrumented, the system's libraries not (tests/tsan.supp).
     build_dir=build/test-tsan
     build_options=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1"
-      -DTAMSOR_SANITIZE=OFF -DTAMSOR_THREAD_SANITIZER=ON "-DTAMSOR_TEST_CODE_FLAGS=-O0;-g0")
+      -DTAMSOR_SANITIZE=OFF -DTAMSOR_THREAD_SANITIZER=ON "-DTAMSOR_TEST_CODE_FLAGS=-O0;-g0"
+      -DTAMSOR_HOST_TOOLS_JOBS="$jobs")
     ;;
   *)
     echo "test.sh: TAMSOR_TEST_BUILD is 'sanitized' (the default), 'optimised' or 'tsan'" >&2

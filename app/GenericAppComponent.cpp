@@ -290,8 +290,11 @@ juce::File GenericAppComponent::getHandOverImageFile()
 
 void GenericAppComponent::shutDown()
 {
+    // The renders call back into the component through its virtual functions: they end before
+    // its destruction begins, which its own destructor would be too late for.
     mRendererWarmUp.reset();
     stopPresetPreviewRendering();
+    stopPreviewRenderThread();
 }
 
 void GenericAppComponent::stopPresetPreviewRendering()
@@ -445,7 +448,7 @@ void GenericAppComponent::showSourceImage(bool on)
     mShowingSource = false;
     if (mLayerManager != nullptr && mWorkingImage != nullptr)
     {
-        mLastComposite = mLayerManager->renderStack(nullptr, false, false);
+        renderStackHere(nullptr, false); // when it fails, the last drawing comes back
         showResult(mLastComposite);
     }
 }

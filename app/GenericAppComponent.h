@@ -149,7 +149,8 @@ public:
     /** Completion of start-up, run by the completion timer: focus, open panel states, the automated
         run, and the host's exchange request. */
     virtual void initializeComplete();
-    /** Stops the preset thumbnail thread. */
+    /** Stops the render threads (warm-up, preset thumbnails, preview); the owner calls it before
+        deleting the component. */
     virtual void shutDown();
     /** True when the application may quit now; while an image-editor host is attached it refuses
         and asks "Quit or Apply?" instead. */
@@ -742,6 +743,12 @@ protected:
     juce::Component* getTopBar() const noexcept;
 
 private:
+    /** Renders the stack on the message thread into mLastComposite. When the render throws, the
+        last composite stays, every layer is marked to render again, getLastRenderProblem says why
+        and "Cannot Draw Preview" tells the user; false then. */
+    bool renderStackHere(const SxRect* region, bool regionRequestFlag);
+    /** "Cannot Draw Preview" with getLastRenderProblem, unless it is already up. */
+    void showRenderFailedAlert();
     /** Closes the settings gate and starts the preview worker on the region. */
     void startPreviewThread(const SxRect& region);
     /** Opens the settings gate once the render has been joined: the changes held during it reach

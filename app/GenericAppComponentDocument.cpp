@@ -285,13 +285,18 @@ void GenericAppComponent::loadStackOntoWorkingImage(SxPropertySet& set, bool not
 {
     if (mLayerManager == nullptr)
         return;
-    mLayerManager->loadLayerStack(set, this, LayerPersistOptions{}, notify);
-    for (auto* layer : mLayerManager->getLayers())
-        if (layer != mLayerManager->getLayer(0))
-            layer->sourceImageChanged(mWorkingImage, 0);
-    if (auto* selected = mLayerManager->getSelectedLayer();
-        selected != nullptr && selected != mLayerManager->getLayer(0))
-        layerSelected(selected);
+    {
+        // The layers get their pictures below: a preview the load asks for would render them
+        // while they change. The one asked for at the end renders the finished stack.
+        const juce::ScopedValueSetter<bool> settingUp(mRendersSuppressed, true);
+        mLayerManager->loadLayerStack(set, this, LayerPersistOptions{}, notify);
+        for (auto* layer : mLayerManager->getLayers())
+            if (layer != mLayerManager->getLayer(0))
+                layer->sourceImageChanged(mWorkingImage, 0);
+        if (auto* selected = mLayerManager->getSelectedLayer();
+            selected != nullptr && selected != mLayerManager->getLayer(0))
+            layerSelected(selected);
+    }
     mLayerManager->markAllDirty();
     invalidatePreview();
 }

@@ -16,6 +16,11 @@
 
 #include <utility>
 
+namespace
+{
+constexpr const char* renderFailedAlertName = "renderFailedAlert";
+} // namespace
+
 float GenericAppComponent::getRenderScale()
 {
     if (mSourceImage == nullptr || mLayerManager == nullptr)
@@ -132,12 +137,40 @@ void GenericAppComponent::invalidatePreview()
     requestPreviewRender(true, nullptr);
 }
 
+bool GenericAppComponent::renderStackHere(const SxRect* region, bool regionRequestFlag)
+{
+    // A throw from here would leave the window busy or end the program: it fails as the worker's
+    // renders do, leaving the last picture and telling the user.
+    SxImageRgbaBytes* composite = nullptr;
+    mLastRenderProblem =
+        catchRenderFailure([&] { composite = mLayerManager->renderStack(region, regionRequestFlag, false); });
+    if (mLastRenderProblem.isEmpty())
+    {
+        mLastComposite = composite;
+        return true;
+    }
+    mLayerManager->markAllDirty(); // the failed layer and those above it render again next time
+    showRenderFailedAlert();
+    return false;
+}
+
+void GenericAppComponent::showRenderFailedAlert()
+{
+    // A brush stroke renders once per step: one alert tells it.
+    for (auto* child : getChildren())
+        if (child->getName() == renderFailedAlertName && dynamic_cast<SxAlertComponent*>(child) != nullptr)
+            return;
+    SxAlertComponent::show(renderFailedAlertName, "Cannot Draw Preview",
+                           "The preview could not be drawn. " + mLastRenderProblem, this);
+}
+
 void GenericAppComponent::previewRenderFinished()
 {
     if (mLayerManager == nullptr || mWorkingImage == nullptr)
         return;
     mLayerManager->lowMemory = false;
-    mLastComposite = mLayerManager->renderStack(nullptr, false, false);
+    if (!renderStackHere(nullptr, false))
+        return;
     if (mLastComposite != nullptr && masksPreviewForHost())
         maskCompositeForHost(*mLastComposite, clipToWorkingImage(nullptr));
     showResult(mLastComposite);
@@ -172,8 +205,7 @@ void GenericAppComponent::finishPreviewRender(RenderThread* thread)
     mRenderInProgress = false;
     mPreviewThread.reset();
     if (failed)
-        SxAlertComponent::show("renderFailedAlert", "Cannot Draw Preview",
-                               "The preview could not be drawn. " + mLastRenderProblem, this);
+        showRenderFailedAlert();
     renderComplete();
 }
 
@@ -232,8 +264,8 @@ void GenericAppComponent::renderRegionNow(const SxRect& region, bool regionReque
     if (mPreviewThread != nullptr || mLayerManager == nullptr || mWorkingImage == nullptr)
         return;
     mLayerManager->lowMemory = false;
-    SxRect requested = region;
-    mLastComposite = mLayerManager->renderStack(&requested, regionRequestFlag, false);
+    if (!renderStackHere(&region, regionRequestFlag))
+        return;
     const SxRect clipped = clipToWorkingImage(&region);
     if (mLastComposite != nullptr && masksPreviewForHost())
         maskCompositeForHost(*mLastComposite, clipped);

@@ -218,6 +218,8 @@ HalvMainWindow::HalvMainWindow()
 
 HalvMainWindow::~HalvMainWindow()
 {
+    if (mAppComponent != nullptr)
+        mAppComponent->shutDown();
     if (auto* app = GenericApplication::getInstance(); app != nullptr && app->getAppComponent() == mAppComponent)
         app->setAppComponent(nullptr);
     // Deleting the content resizes the window: nothing may save through the component after this.

@@ -13,6 +13,14 @@
 # tests times the weight, so the slow groups start first instead of ending the run alone.
 set(TAMSOR_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/TamsorTestSuitesAdd.cmake")
 
+# The thread sanitizer runs the renders five to ten times slower than the address sanitizer: its
+# suites get that much more time before CTest takes them for hung.
+if(TAMSOR_THREAD_SANITIZER)
+  set(TAMSOR_TEST_TIMEOUT_SCALE 8)
+else()
+  set(TAMSOR_TEST_TIMEOUT_SCALE 1)
+endif()
+
 function(tamsor_add_test_suites target)
   cmake_parse_arguments(ARG "RUN_SERIAL;EACH_TEST" "LABEL;WEIGHT" "" ${ARGN})
   if(NOT ARG_WEIGHT)
@@ -25,6 +33,7 @@ function(tamsor_add_test_suites target)
 set(suites_list_file [==[${list_file}]==])
 set(suites_label [==[${ARG_LABEL}]==])
 set(suites_weight ${ARG_WEIGHT})
+set(suites_timeout_scale ${TAMSOR_TEST_TIMEOUT_SCALE})
 set(suites_each_test ${ARG_EACH_TEST})
 set(suites_run_serial ${ARG_RUN_SERIAL})
 set(suites_working_dir [==[${CMAKE_CURRENT_BINARY_DIR}]==])

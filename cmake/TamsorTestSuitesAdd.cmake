@@ -49,6 +49,9 @@ if(NOT EXISTS "${suites_list_file}" OR "${suites_program}" IS_NEWER_THAN "${suit
       if(timeout GREATER 2400)
         set(timeout 2400)
       endif()
+      if(suites_timeout_scale)
+        math(EXPR timeout "${timeout} * ${suites_timeout_scale}")
+      endif()
       string(APPEND script
              "add_test([==[${suite}]==] [==[${suites_program}]==] [==[--gtest_filter=${suite}${suites_filter_tail}]==])\n"
              "set_tests_properties([==[${suite}]==] PROPERTIES LABELS [==[${suites_label}]==] TIMEOUT ${timeout}"

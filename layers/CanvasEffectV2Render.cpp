@@ -5,6 +5,7 @@
 #include "layers/LayerManager.h"
 
 #include "foundation/SxContentBundle.h"
+#include "foundation/SxFaultSeam.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxResampling.h"
@@ -287,6 +288,7 @@ SxImageRgbaBytes* CanvasEffectV2::renderFinishingPass(RenderContext* context)
 {
     if (context == nullptr || context->inputImage == nullptr)
         return nullptr;
+    sxFaultPoint("paper finishing pass");
     // Relighting the paper and releasing the context are GPU work like any other.
     std::lock_guard<std::recursive_mutex> gpu(gpuRenderLock);
     allocateFinishingImage(context);

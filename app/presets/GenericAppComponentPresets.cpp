@@ -1,6 +1,7 @@
 // The application component's side of presets: the naming dialogs and the replace question, the
 // writer, the load step and what the preset browser reports.
 #include "app/GenericAppComponent.h"
+#include "app/RenderThreads.h"
 #include "app/ThreadedActivityWindow.h"
 #include "app/layerpanel/LayerController.h"
 #include "app/presets/PresetFile.h"
@@ -145,6 +146,7 @@ bool GenericAppComponent::writePresetFile(const juce::String& name, int kind)
     stopPresetPreviewRendering();
     bool written = false;
     juce::File target;
+    juce::String thumbnailProblem;
     if (mPresetPanel != nullptr && mLayerManager != nullptr && presets::isValidPresetName(name) &&
         presets::presetExtension(kind).isNotEmpty())
     {
@@ -155,9 +157,15 @@ bool GenericAppComponent::writePresetFile(const juce::String& name, int kind)
             mLayerManager->saveLayerPreset(settings);
 
         juce::Image thumbnail;
+        // A thumbnail that cannot be drawn leaves the preset its plain one; the throw must not
+        // end the worker.
         if (mWorkingImage != nullptr)
-            if (auto* render = mLayerManager->renderStack(nullptr, false, false))
-                thumbnail = presets::makePresetThumbnail(*render);
+            thumbnailProblem = catchRenderFailure(
+                [&]
+                {
+                    if (auto* render = mLayerManager->renderStack(nullptr, false, false))
+                        thumbnail = presets::makePresetThumbnail(*render);
+                });
         if (!thumbnail.isValid())
             thumbnail = presets::makePresetThumbnail(SxImageRgbaBytes());
 
@@ -167,12 +175,20 @@ bool GenericAppComponent::writePresetFile(const juce::String& name, int kind)
     }
 
     onMessageThread(
-        [written, target](GenericAppComponent& component)
+        [written, target, thumbnailProblem](GenericAppComponent& component)
         {
             if (!written)
             {
                 component.showPresetAlert("PresetNotSaved", "Save Preset", notSavedMessage);
                 return;
+            }
+            if (thumbnailProblem.isNotEmpty())
+            {
+                // The layer that failed and those above it render again next time.
+                if (component.mLayerManager != nullptr)
+                    component.mLayerManager->markAllDirty();
+                component.showPresetAlert("PresetPictureNotDrawn", "Save Preset",
+                                          "The preset was saved without its picture. " + thumbnailProblem);
             }
             component.startTimer(rebuildPresetsTimer, 400);
             if (auto* list = component.mPresetPanel != nullptr ? component.mPresetPanel->getImageList() : nullptr)

@@ -1,8 +1,10 @@
-// A render that throws (an allocation that fails, a GL failure) in the running program: the window
-// leaves its busy state and says why, a failed preview leaves the last picture, a failed full-size
-// render writes nothing, and the next render draws what a fresh one draws.
+// A render that throws (an allocation that fails, a GL failure) in the running program, on a worker
+// or on the message thread: the window leaves its busy state and says why, a failed preview leaves
+// the last picture, a failed full-size render writes nothing, and the next render draws what a fresh
+// one draws.
 #include "ShellTestSupport.h"
 
+#include "app/presets/PresetFile.h"
 #include "canvas/GenericAppDocument.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/Layer.h"
@@ -103,6 +105,77 @@ TEST(RenderFailure, AFailedPreviewLeavesTheLastPictureSaysWhyAndTheNextDrawsAsAF
         ASSERT_NE(fresh, nullptr);
         EXPECT_TRUE(next->equals(*fresh));
     }
+}
+
+TEST(RenderFailure, ARenderOnTheMessageThreadThatThrowsLeavesTheWindowUsableAndSaysWhy)
+{
+    shell_test::ProgramWithPhoto program;
+    ASSERT_TRUE(program.start());
+    auto& component = program.running.component();
+    ASSERT_NE(component.getLastComposite(), nullptr);
+    const juce::Image drawing = component.getDocumentView()->getDisplayedPicture().createCopy();
+
+    // The paper's pass runs in every render of the stack, also when no layer is dirty; it fails
+    // only where the window renders for itself, so a worker's render passes.
+    const std::function<void()> failHere = []
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            ScopedRenderFault::throwFault(RenderFault::glFailure);
+    };
+    const struct
+    {
+        const char* render;
+        std::function<void()> run;
+    } cases[] = {
+        {"the composite after the worker's preview",
+         [&]
+         {
+             component.invalidatePreview();
+             EXPECT_TRUE(shell_test::waitForPreview(component));
+         }},
+        {"a region while a brush paints", [&] { component.renderRegionNow(SxRect(4.0f, 4.0f, 60.0f, 40.0f), false); }},
+        {"the drawing shown again after the photo",
+         [&]
+         {
+             component.showSourceImage(true);
+             component.showSourceImage(false);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.render);
+        {
+            ScopedRenderFault fault("paper finishing pass", failHere, 0);
+            c.run();
+            EXPECT_GE(fault.reached(), 1);
+        }
+        EXPECT_FALSE(isBusy(component));
+        EXPECT_TRUE(component.getLastRenderProblem().contains("GL error 0x505")) << component.getLastRenderProblem();
+        const juce::String message = takeAlert(component, "renderFailedAlert");
+        EXPECT_TRUE(message.contains("The preview could not be drawn.") && message.contains("GL error 0x505"))
+            << message;
+        EXPECT_EQ(shell_test::findAlert(component, "renderFailedAlert"), nullptr) << "one alert tells it";
+        EXPECT_TRUE(samePixels(component.getDocumentView()->getDisplayedPicture(), drawing))
+            << "the last picture stays";
+
+        // Every layer renders again, and the next preview draws the same picture.
+        component.invalidatePreview();
+        ASSERT_TRUE(shell_test::waitForPreview(component));
+        EXPECT_TRUE(component.getLastRenderProblem().isEmpty());
+        EXPECT_TRUE(samePixels(component.getDocumentView()->getDisplayedPicture(), drawing));
+    }
+
+    // Saving a preset draws its picture on the saving worker: the preset is saved with a plain one.
+    const juce::ScopedValueSetter<bool> realWrites(app_test::RecordingComponent::writesPresetsForReal, true);
+    ScopedRenderFault fault("paper finishing pass", RenderFault::outOfMemory, 0);
+    ASSERT_TRUE(component.writePresetFile("Undrawn", presets::effectPreset));
+    EXPECT_GE(fault.reached(), 1);
+    ASSERT_TRUE(
+        widgets_test::pumpUntil([&] { return shell_test::findAlert(component, "PresetPictureNotDrawn") != nullptr; }));
+    const juce::String message = takeAlert(component, "PresetPictureNotDrawn");
+    EXPECT_TRUE(message.contains("The preset was saved without its picture.") && message.contains("not enough memory"))
+        << message;
+    EXPECT_FALSE(isBusy(component));
 }
 
 TEST(RenderFailure, AFailedFullSizeRenderWritesNothingAndSaysCannotSaveImage)

@@ -133,3 +133,19 @@ TEST(RendererWarmUp, ACancelJustBeforeItsRenderStopsItBeforeTheFirstLayer)
         EXPECT_EQ(stack.getLayer(i)->outputImage, nullptr);
     }
 }
+
+TEST(RenderThreadsAtExit, ShuttingDownWhileAPreviewRendersJoinsItBeforeTheComponentGoes)
+{
+    // The preview calls back into the component (its size limit, its scale) through virtual
+    // functions: a render still running while the component's destruction begins races with it.
+    shell_test::ProgramWithPhoto program;
+    ASSERT_TRUE(program.start());
+    auto& component = program.running.component();
+    component.getLayerManager()->markAllDirty();
+    component.invalidatePreview();
+    ASSERT_NE(component.getPreviewRenderThread(), nullptr);
+    component.shutDown();
+    EXPECT_EQ(component.getPreviewRenderThread(), nullptr);
+    EXPECT_FALSE(component.isRenderInProgress());
+    EXPECT_EQ(component.getActivityIndicator(), nullptr);
+}
