@@ -499,7 +499,10 @@ TEST(Document, TheOpenAndSaveDialogsTakeATypedNameAtOnce)
     for (const bool saving : {false, true})
     {
         const juce::String typed = saving ? "drawing" : "a photo.png";
-        int ticks = 0, ticksSinceReturn = 0;
+        // Generous limits, so that a loaded machine waits for the focus instead of typing early;
+        // they only keep a broken dialog from hanging the test.
+        const auto start = juce::Time::getMillisecondCounter();
+        juce::uint32 returnedAt = 0;
         bool typedIn = false;
         juce::String focusedAtStart;
         DialogUser user(
@@ -511,13 +514,14 @@ TEST(Document, TheOpenAndSaveDialogsTakeATypedNameAtOnce)
                 if (typedIn)
                 {
                     // Return chose nothing: the dialog is closed as cancelled.
-                    if (++ticksSinceReturn > 40)
+                    if (juce::Time::getMillisecondCounter() - returnedAt > 10000)
                         box->exitModalState(0);
                     return false;
                 }
                 // The window takes the system's focus a moment after it shows.
                 auto* focused = juce::Component::getCurrentlyFocusedComponent();
-                if ((focused == nullptr || !box->isParentOf(focused)) && ++ticks < 100)
+                if ((focused == nullptr || !box->isParentOf(focused)) &&
+                    juce::Time::getMillisecondCounter() - start < 30000)
                     return false;
                 focusedAtStart = focused != nullptr ? juce::String(typeid(*focused).name()) : "nothing";
                 // Typed as the user types, then Return: keys to the dialog's window, whichever
@@ -526,6 +530,7 @@ TEST(Document, TheOpenAndSaveDialogsTakeATypedNameAtOnce)
                     box->getPeer()->handleKeyPress(juce::KeyPress((int)typed[i], {}, typed[i]));
                 box->getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
                 typedIn = true;
+                returnedAt = juce::Time::getMillisecondCounter();
                 return false;
             });
         const auto chosen = browseForFile("Pictures", folder, "*.png", saving, false, "png");
