@@ -88,9 +88,10 @@ juce::Result applyPastelRelief(SxImageRgbaBytes& image, const PastelPaperSetting
     if (lit.failed() || !relief.multiplyThrough)
         return lit;
 
-    // The charcoal paper's tooth also darkens the drawing: the deeper the paper, the darker.
+    // The charcoal paper's tooth also darkens the drawing: the deeper the paper, the darker. It is
+    // laid at the lighting's scale, so the darkening follows the lit tooth at every render size.
     SxImageAlphaByte tooth(image.width, image.height);
-    tileScaledAlphaTexture(tooth, *texture, factor, 0.0f, 0.0f);
+    tileScaledAlphaTexture(tooth, *texture, factor * renderScale, 0.0f, 0.0f);
     const float whiteAmount = (1.0f - paper.depth) * 0.95f;
     tooth.blendTowardWhite(whiteAmount);
     multiplyByMask(image, image, tooth, 1.0f);
@@ -98,7 +99,7 @@ juce::Result applyPastelRelief(SxImageRgbaBytes& image, const PastelPaperSetting
     if (report != nullptr)
     {
         report->multiplied = true;
-        report->multiplyFactor = factor;
+        report->multiplyFactor = factor * renderScale;
         report->whiteAmount = whiteAmount;
     }
     return lit;

@@ -318,7 +318,8 @@ TEST(PastelEffect, EachPaperStyleRaisesItsOwnTexture)
 TEST(PastelEffect, CharcoalPaperLightsShallowlyThenDarkensThroughTheTextureTwice)
 {
     // The relief against the same steps done by hand, for two depths: with depth 1 the texture
-    // darkens at full strength, with depth 0 it is moved 95 % toward white.
+    // darkens at full strength, with depth 0 it is moved 95 % toward white. The darkening lays the
+    // texture at the lighting's scale (render scale 1.5 here), so its tooth lies under the lit one.
     ImageRef picture = makeTestPhoto(240, 160);
     MaskRef texture(loadBundleAlphaImage("Canvas", "Charcoal_Course_t"));
     ASSERT_NE(texture, nullptr);
@@ -334,7 +335,7 @@ TEST(PastelEffect, CharcoalPaperLightsShallowlyThenDarkensThroughTheTextureTwice
                                          float((depth * 0.25 + 0.15) * 0.75 * 4.0), 1.0f, 1.0f)
                         .wasOk());
         SxImageAlphaByte tooth(240, 160);
-        tileScaledAlphaTexture(tooth, *texture, factor, 0.0f, 0.0f);
+        tileScaledAlphaTexture(tooth, *texture, factor * s, 0.0f, 0.0f);
         tooth.blendTowardWhite((1.0f - depth) * 0.95f);
         multiplyByMask(*expected, *expected, tooth, 1.0f);
         multiplyByMask(*expected, *expected, tooth, 1.0f);
@@ -345,7 +346,7 @@ TEST(PastelEffect, CharcoalPaperLightsShallowlyThenDarkensThroughTheTextureTwice
         EXPECT_TRUE(actual->equals(*expected)) << depth;
         EXPECT_TRUE(report.multiplied);
         EXPECT_FLOAT_EQ(report.whiteAmount, (1.0f - depth) * 0.95f);
-        EXPECT_FLOAT_EQ(report.multiplyFactor, factor);
+        EXPECT_FLOAT_EQ(report.multiplyFactor, factor * s);
         // Darker on average than the picture: the tooth only takes light away.
         double before = 0, after = 0;
         for (float v : luminance(*picture))
