@@ -2,6 +2,7 @@
 // then the quality-85 JPEG the file ends with), and the browser row rebuilt over 200 presets whose
 // pictures come from sidecar files.
 #include "app/presets/PresetFile.h"
+#include "app/presets/PresetHost.h"
 #include "app/presets/PresetImageList.h"
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxImageRgbaBytes.h"
@@ -95,10 +96,31 @@ public:
     std::string savedConfigHome;
 };
 
+/** The application as far as the row asks: its name (its presets' folder) and no document. */
+class BenchPresetHost : public PresetHost
+{
+public:
+    juce::String getAppName() const override { return "Tamsor"; }
+    juce::PropertiesFile* getSettings() override { return nullptr; }
+    bool isLayerBased() const override { return true; }
+    bool isHostType(int) const override { return false; }
+    bool hasPicture() const override { return false; }
+    juce::Array<Layer*> getCurrentEffects() const override { return {}; }
+    Layer* getSelectedLayer() const override { return nullptr; }
+    void showModalChild(juce::Component&, int) override {}
+    void removeModalChild(juce::Component*) override {}
+    juce::LookAndFeel& getMenuLookAndFeel() override { return lookAndFeel; }
+    void showSavePresetDialog() override {}
+
+private:
+    juce::LookAndFeel_V4 lookAndFeel;
+};
+
 BENCHMARK_DEFINE_F(PresetRow, BM_PresetRowRebuild200)(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI framework;
-    PresetImageListCategory list("Bench", false);
+    BenchPresetHost host;
+    PresetImageListCategory list(host, "Bench", false);
     list.setSize(1100, 113);
     for (auto _ : state)
     {
