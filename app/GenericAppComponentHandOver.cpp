@@ -268,6 +268,9 @@ juce::String GenericAppComponent::createActionDocument()
 
 bool GenericAppComponent::writeBackToHost()
 {
+    // A preview still rendering draws from the shared sequence: the recorded state must be the one
+    // the full-size render starts from.
+    stopPreviewRenderThread();
     mRandomStatesOfResult = RandomStates{sharedRandomState(), systemRandomState()};
     SxImageRgbaBytes* result = renderFullResolution(true);
     bool written = false;
