@@ -138,7 +138,8 @@ TEST(OutsideBytes, Utf8PathsStayAsTheyAreAndRelativeOnesLieUnderTheWorkingFolder
     EXPECT_EQ(platform::fileFromOutside(""), juce::File());
 
     // A plain name in a folder whose name is not UTF-8 goes through the folder's alias.
-    const auto odd = folder + "/s\xe9ance";
+    const std::string latin1Name = "s\351ance"; // octal: a hex escape would swallow the "a" after it
+    const auto odd = folder + "/" + latin1Name;
     ::mkdir(odd.c_str(), 0700);
     writeRawFile(odd + "/photo.jpg", "x");
     const auto reached = platform::fileFromOutside("photo.jpg", odd);
@@ -149,6 +150,6 @@ TEST(OutsideBytes, Utf8PathsStayAsTheyAreAndRelativeOnesLieUnderTheWorkingFolder
     EXPECT_EQ(platform::reachableFolderOf(inside).getFullPathName(), platform::fileFromOutside(odd).getFullPathName());
 
     auto names = platform::folderEntryNames(folder);
-    EXPECT_EQ(names, std::vector<std::string>{"s\xe9ance"});
+    EXPECT_EQ(names, std::vector<std::string>{latin1Name});
     removeRawTree(folder);
 }
