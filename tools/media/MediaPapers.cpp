@@ -73,12 +73,12 @@ void blurWrapped(Plane& p, float sigma)
 
 /** Fractal value noise whose finest octave is no smaller than minCell pixels: detail finer than
     that turns into blocks once a tile is enlarged. */
-float bandFbm(float x, float y, float cell, float minCell, uint32_t seed, int size, float gain = 0.5f)
+TiledFbm bandNoise(float cell, float minCell, uint32_t seed, int size, float gain = 0.5f)
 {
     int octaves = 0;
     for (float c = cell; c >= minCell && octaves < 8; c *= 0.5f)
         ++octaves;
-    return fbm(x, y, cell, std::max(1, octaves), seed, size, size, gain);
+    return TiledFbm(cell, std::max(1, octaves), seed, size, size, gain);
 }
 
 /** The paint textures' fine grain: pebbles one to three pixels across. */
@@ -94,21 +94,40 @@ float pebbleGrain(float x, float y, float cell, uint32_t seed, int size)
 
 /** Rounded grains of varying size on an uneven ground: the tooth a stick catches on. No pits and
     no cells of one size, so nothing the eye could find again further on. */
-float tooth(float x, float y, float cell, uint32_t seed, int size)
+class Tooth
 {
-    // Warped cells make the grains ragged instead of round dots on a grid.
-    const float wx = x + cell * 0.9f * (bandFbm(x, y, cell * 2.0f, cell * 0.5f, seed ^ 0x71U, size) - 0.5f);
-    const float wy = y + cell * 0.9f * (bandFbm(x, y, cell * 2.0f, cell * 0.5f, seed ^ 0x72U, size) - 0.5f);
-    float f1, f2;
-    worley(float(wrap(int(std::floor(wx)), size)) + (wx - std::floor(wx)),
-           float(wrap(int(std::floor(wy)), size)) + (wy - std::floor(wy)), cell, seed, size, size, f1, f2);
-    const float grainSize = 0.6f + 0.5f * valueNoise(x / (cell * 3.0f), y / (cell * 3.0f), seed ^ 0x5AU,
-                                                     std::max(1, int(std::lround(size / (cell * 3.0f)))),
-                                                     std::max(1, int(std::lround(size / (cell * 3.0f)))));
-    const float grain = 1.0f - smoothstep(0.0f, cell * grainSize, f1);
-    const float ridge = smoothstep(0.0f, cell * 0.6f, f2 - f1);
-    return 0.6f * grain * grain + 0.4f * ridge * grain + 0.25f * bandFbm(x, y, cell * 0.8f, 2.0f, seed ^ 0x61U, size);
-}
+public:
+    Tooth(float cell, uint32_t seed, int size)
+        : cell(cell), size(size), warpX(bandNoise(cell * 2.0f, cell * 0.5f, seed ^ 0x71U, size)),
+          warpY(bandNoise(cell * 2.0f, cell * 0.5f, seed ^ 0x72U, size)), grains(cell, seed, size, size),
+          grainSizes(seed ^ 0x5AU, std::max(1, int(std::lround(size / (cell * 3.0f)))),
+                     std::max(1, int(std::lround(size / (cell * 3.0f))))),
+          ground(bandNoise(cell * 0.8f, 2.0f, seed ^ 0x61U, size))
+    {
+    }
+
+    float operator()(float x, float y) const
+    {
+        // Warped cells make the grains ragged instead of round dots on a grid.
+        const float wx = x + cell * 0.9f * (warpX(x, y) - 0.5f);
+        const float wy = y + cell * 0.9f * (warpY(x, y) - 0.5f);
+        float f1, f2;
+        grains(float(wrap(int(std::floor(wx)), size)) + (wx - std::floor(wx)),
+               float(wrap(int(std::floor(wy)), size)) + (wy - std::floor(wy)), f1, f2);
+        const float grainSize = 0.6f + 0.5f * grainSizes(x / (cell * 3.0f), y / (cell * 3.0f));
+        const float grain = 1.0f - smoothstep(0.0f, cell * grainSize, f1);
+        const float ridge = smoothstep(0.0f, cell * 0.6f, f2 - f1);
+        return 0.6f * grain * grain + 0.4f * ridge * grain + 0.25f * ground(x, y);
+    }
+
+private:
+    float cell;
+    int size;
+    TiledFbm warpX, warpY;
+    WorleyCells grains;
+    NoiseLattice grainSizes;
+    TiledFbm ground;
+};
 
 /** Short curved fibres laid into the pulp, wrapping around the tile edges: one pixel wide, or soft
     (spread over two, so that they stay fibres when enlarged). */
@@ -203,63 +222,101 @@ private:
 };
 
 /** A primed canvas of uneven threads, period pixels apart on average, in [0, 1]. */
-float irregularWeave(float x, float y, const ThreadLayout& warps, const ThreadLayout& wefts, float period,
-                     uint32_t seed, int size)
+class IrregularWeave
 {
-    // The threads waver gently on the stretcher.
-    const float wx = x + period * 1.2f * (bandFbm(x, y, period * 16.0f, period * 4.0f, seed ^ 0x41U, size) - 0.5f) +
-                     period * 0.15f * (bandFbm(x, y, period * 3.0f, period, seed ^ 0x44U, size) - 0.5f);
-    const float wy = y + period * 1.2f * (bandFbm(x, y, period * 16.0f, period * 4.0f, seed ^ 0x42U, size) - 0.5f) +
-                     period * 0.15f * (bandFbm(x, y, period * 3.0f, period, seed ^ 0x45U, size) - 0.5f);
-    int i = 0, j = 0;
-    float fu = 0.0f, fv = 0.0f;
-    warps.locate(wx, i, fu);
-    wefts.locate(wy, j, fv);
-    // Slubs: a thread swells and thins along its length.
-    const int lengthCells = std::max(1, int(std::lround(float(size) / (period * 5.0f))));
-    const float perPixel = float(lengthCells) / float(size);
-    const float warpThick =
-        warps.thicknessOf(i) * (0.85f + 0.3f * valueNoise(float(i) * 7.31f, wy * perPixel, seed ^ 6U, 0, lengthCells));
-    const float weftThick =
-        wefts.thicknessOf(j) * (0.85f + 0.3f * valueNoise(wx * perPixel, float(j) * 7.31f, seed ^ 8U, lengthCells, 0));
-    const auto profile = [](float f, float thick)
+public:
+    IrregularWeave(float period, uint32_t seed, int size)
+        : period(period), seed(seed), size(size), warps(size, period, seed ^ 0x51U), wefts(size, period, seed ^ 0x52U),
+          waverX(bandNoise(period * 16.0f, period * 4.0f, seed ^ 0x41U, size)),
+          wobbleX(bandNoise(period * 3.0f, period, seed ^ 0x44U, size)),
+          waverY(bandNoise(period * 16.0f, period * 4.0f, seed ^ 0x42U, size)),
+          wobbleY(bandNoise(period * 3.0f, period, seed ^ 0x45U, size)),
+          lengthCells(std::max(1, int(std::lround(float(size) / (period * 5.0f))))),
+          across(int(std::lround(float(size) / 2.5f))), along(int(std::lround(float(size) / 12.0f))),
+          warpFibres(seed ^ 11U, across, along), weftFibres(seed ^ 13U, along, across),
+          priming(bandNoise(period * 2.0f, 2.0f, seed ^ 0x43U, size))
     {
-        const float d = (f - 0.5f) / (0.5f * std::min(thick, 1.0f));
-        return std::sqrt(std::max(0.0f, 1.0f - d * d));
-    };
-    // In a plain weave a thread rises over every other crossing and dips under the next.
-    const float sign = ((i + j) & 1) == 0 ? 1.0f : -1.0f;
-    const float warpRise = 0.5f + 0.5f * sign * std::sin(pi * fv);
-    const float weftRise = 0.5f - 0.5f * sign * std::sin(pi * fu);
-    // Spun fibres run along each thread.
-    const int across = int(std::lround(float(size) / 2.5f)), along = int(std::lround(float(size) / 12.0f));
-    const float warpFibre =
-        valueNoise(wx * float(across) / float(size), wy * float(along) / float(size), seed ^ 11U, across, along);
-    const float weftFibre =
-        valueNoise(wx * float(along) / float(size), wy * float(across) / float(size), seed ^ 13U, along, across);
-    const float warp = profile(fu, warpThick) * (0.45f + 0.55f * warpRise) * (0.85f + 0.15f * warpFibre);
-    const float weft = profile(fv, weftThick) * (0.45f + 0.55f * weftRise) * (0.85f + 0.15f * weftFibre);
-    // Priming fills the gaps between threads part of the way.
-    const float priming = 0.32f + 0.1f * bandFbm(x, y, period * 2.0f, 2.0f, seed ^ 0x43U, size);
-    return std::max({warp, weft, priming});
-}
+    }
+
+    float operator()(float x, float y) const
+    {
+        // The threads waver gently on the stretcher.
+        const float wx = x + period * 1.2f * (waverX(x, y) - 0.5f) + period * 0.15f * (wobbleX(x, y) - 0.5f);
+        const float wy = y + period * 1.2f * (waverY(x, y) - 0.5f) + period * 0.15f * (wobbleY(x, y) - 0.5f);
+        int i = 0, j = 0;
+        float fu = 0.0f, fv = 0.0f;
+        warps.locate(wx, i, fu);
+        wefts.locate(wy, j, fv);
+        // Slubs: a thread swells and thins along its length.
+        const float perPixel = float(lengthCells) / float(size);
+        const float warpThick = warps.thicknessOf(i) *
+                                (0.85f + 0.3f * valueNoise(float(i) * 7.31f, wy * perPixel, seed ^ 6U, 0, lengthCells));
+        const float weftThick = wefts.thicknessOf(j) *
+                                (0.85f + 0.3f * valueNoise(wx * perPixel, float(j) * 7.31f, seed ^ 8U, lengthCells, 0));
+        const auto profile = [](float f, float thick)
+        {
+            const float d = (f - 0.5f) / (0.5f * std::min(thick, 1.0f));
+            return std::sqrt(std::max(0.0f, 1.0f - d * d));
+        };
+        // In a plain weave a thread rises over every other crossing and dips under the next.
+        const float sign = ((i + j) & 1) == 0 ? 1.0f : -1.0f;
+        const float warpRise = 0.5f + 0.5f * sign * std::sin(pi * fv);
+        const float weftRise = 0.5f - 0.5f * sign * std::sin(pi * fu);
+        // Spun fibres run along each thread.
+        const float warpFibre = warpFibres(wx * float(across) / float(size), wy * float(along) / float(size));
+        const float weftFibre = weftFibres(wx * float(along) / float(size), wy * float(across) / float(size));
+        const float warp = profile(fu, warpThick) * (0.45f + 0.55f * warpRise) * (0.85f + 0.15f * warpFibre);
+        const float weft = profile(fv, weftThick) * (0.45f + 0.55f * weftRise) * (0.85f + 0.15f * weftFibre);
+        // Priming fills the gaps between threads part of the way.
+        const float primed = 0.32f + 0.1f * priming(x, y);
+        return std::max({warp, weft, primed});
+    }
+
+private:
+    float period;
+    uint32_t seed;
+    int size;
+    ThreadLayout warps, wefts;
+    TiledFbm waverX, wobbleX, waverY, wobbleY;
+    int lengthCells, across, along;
+    NoiseLattice warpFibres, weftFibres;
+    TiledFbm priming;
+};
 
 /** Cold-pressed watercolour paper: soft mounds of many sizes pressed against each other, with a
     felt-like fine texture. */
-float coldPress(float x, float y, float cell, uint32_t seed, int size)
+class ColdPress
 {
-    float large1, large2, small1, small2;
-    const float wx = x + cell * 0.6f * (bandFbm(x, y, cell * 3.0f, cell, seed ^ 0x31U, size) - 0.5f);
-    const float wy = y + cell * 0.6f * (bandFbm(x, y, cell * 3.0f, cell, seed ^ 0x32U, size) - 0.5f);
-    const float ux = float(wrap(int(std::floor(wx)), size)) + (wx - std::floor(wx));
-    const float uy = float(wrap(int(std::floor(wy)), size)) + (wy - std::floor(wy));
-    worley(ux, uy, cell, seed, size, size, large1, large2);
-    worley(ux, uy, cell * 0.5f, seed ^ 0x33U, size, size, small1, small2);
-    // The distance between the two nearest centres is the valley between mounds: rounded there.
-    const float mound = smoothstep(0.0f, cell * 0.7f, large2 - large1);
-    const float small = smoothstep(0.0f, cell * 0.35f, small2 - small1);
-    return 0.55f * mound + 0.25f * small + 0.2f * bandFbm(x, y, cell * 0.4f, 2.5f, seed ^ 0x34U, size);
-}
+public:
+    ColdPress(float cell, uint32_t seed, int size)
+        : cell(cell), size(size), warpX(bandNoise(cell * 3.0f, cell, seed ^ 0x31U, size)),
+          warpY(bandNoise(cell * 3.0f, cell, seed ^ 0x32U, size)), large(cell, seed, size, size),
+          small(cell * 0.5f, seed ^ 0x33U, size, size), felt(bandNoise(cell * 0.4f, 2.5f, seed ^ 0x34U, size))
+    {
+    }
+
+    float operator()(float x, float y) const
+    {
+        float large1, large2, small1, small2;
+        const float wx = x + cell * 0.6f * (warpX(x, y) - 0.5f);
+        const float wy = y + cell * 0.6f * (warpY(x, y) - 0.5f);
+        const float ux = float(wrap(int(std::floor(wx)), size)) + (wx - std::floor(wx));
+        const float uy = float(wrap(int(std::floor(wy)), size)) + (wy - std::floor(wy));
+        large(ux, uy, large1, large2);
+        small(ux, uy, small1, small2);
+        // The distance between the two nearest centres is the valley between mounds: rounded there.
+        const float mound = smoothstep(0.0f, cell * 0.7f, large2 - large1);
+        const float grain = smoothstep(0.0f, cell * 0.35f, small2 - small1);
+        return 0.55f * mound + 0.25f * grain + 0.2f * felt(x, y);
+    }
+
+private:
+    float cell;
+    int size;
+    TiledFbm warpX, warpY;
+    WorleyCells large, small;
+    TiledFbm felt;
+};
 } // namespace
 
 float canvasWeave(float x, float y, float period, uint32_t seed, int size)
@@ -287,68 +344,85 @@ float canvasWeave(float x, float y, float period, uint32_t seed, int size)
 Plane makePaperHeight(PaperKind kind, int size, uint32_t seed)
 {
     Plane h(size, size);
-    const float threadPeriod = kind == PaperKind::canvasLarge ? 12.8f : 8.0f;
-    const ThreadLayout warps(size, threadPeriod, seed ^ 0x51U), wefts(size, threadPeriod, seed ^ 0x52U);
-    forRowBands(
-        size,
-        [&](int begin, int end)
-        {
-            for (int y = begin; y < end; ++y)
-                for (int x = 0; x < size; ++x)
-                {
-                    const float fx = float(x), fy = float(y);
-                    float v = 0.0f;
-                    switch (kind)
+    // Each paper's noises are laid out once, then sampled for every pixel over all cores.
+    const auto fill = [&](const auto& heightAt)
+    {
+        forRowBands(size,
+                    [&](int begin, int end)
                     {
-                    case PaperKind::unevenCharcoal:
-                    {
-                        // Laid lines pressed by the mould's wires, wavering, under an irregular tooth.
-                        const float laid =
-                            0.5f +
-                            0.5f * std::sin(2 * pi * (fy + 3.0f * (bandFbm(fx, fy, 64, 16, seed ^ 3U, size) - 0.5f)) /
-                                            8.0f);
-                        v = 0.6f * tooth(fx, fy, 7.0f, seed, size) + 0.22f * bandFbm(fx, fy, 96, 12, seed ^ 1U, size) +
-                            0.1f * laid + 0.08f * bandFbm(fx, fy, 5, 2.5f, seed ^ 2U, size);
-                        break;
-                    }
-                    case PaperKind::sketch:
-                        v = 0.6f * tooth(fx, fy, 4.5f, seed, size) + 0.25f * bandFbm(fx, fy, 5, 2.5f, seed ^ 1U, size) +
-                            0.15f * bandFbm(fx, fy, 160, 20, seed ^ 2U, size);
-                        break;
-                    case PaperKind::coarseCharcoal:
-                        v = 0.6f * tooth(fx, fy, 12.0f, seed, size) + 0.25f * bandFbm(fx, fy, 48, 6, seed ^ 1U, size) +
-                            0.15f * bandFbm(fx, fy, 6, 2.5f, seed ^ 2U, size);
-                        break;
-                    case PaperKind::canvasLarge:
-                    case PaperKind::canvasSmall:
-                        v = 0.8f * irregularWeave(fx, fy, warps, wefts, threadPeriod, seed, size) +
-                            0.2f * bandFbm(fx, fy, threadPeriod * 6.0f, 8, seed ^ 1U, size);
-                        break;
-                    case PaperKind::paintCanvas:
-                        v = 0.6f * canvasWeave(fx, fy, 8.0f, seed, size) +
-                            0.4f * fbm(fx, fy, 4, 2, seed ^ 1U, size, size);
-                        break;
-                    case PaperKind::parchment:
-                        v = 0.5f * bandFbm(fx, fy, 256, 16, seed, size) +
-                            0.3f * bandFbm(fx, fy, 24, 3, seed ^ 1U, size) +
-                            0.2f * bandFbm(fx, fy, 4, 2.5f, seed ^ 2U, size);
-                        break;
-                    case PaperKind::watercolour:
-                        v = 0.8f * coldPress(fx, fy, 26.0f, seed, size) +
-                            0.2f * bandFbm(fx, fy, 128, 16, seed ^ 1U, size);
-                        break;
-                    case PaperKind::newsprint:
-                        v = 0.6f * fbm(fx, fy, 32, 4, seed, size, size) +
-                            0.4f * fbm(fx, fy, 2, 2, seed ^ 1U, size, size);
-                        break;
-                    case PaperKind::fineGrain:
-                        v = 0.7f * fbm(fx, fy, 2, 2, seed, size, size) +
-                            0.3f * pebbleGrain(fx, fy, 3.0f, seed ^ 1U, size);
-                        break;
-                    }
-                    h.at(x, y) = v;
-                }
-        });
+                        for (int y = begin; y < end; ++y)
+                            for (int x = 0; x < size; ++x)
+                                h.at(x, y) = heightAt(float(x), float(y));
+                    });
+    };
+    switch (kind)
+    {
+    case PaperKind::unevenCharcoal:
+    {
+        const Tooth tooth(7.0f, seed, size);
+        const TiledFbm broad = bandNoise(96, 12, seed ^ 1U, size), fine = bandNoise(5, 2.5f, seed ^ 2U, size);
+        const TiledFbm wireWaver = bandNoise(64, 16, seed ^ 3U, size);
+        fill(
+            [&](float fx, float fy)
+            {
+                // Laid lines pressed by the mould's wires, wavering, under an irregular tooth.
+                const float laid = 0.5f + 0.5f * std::sin(2 * pi * (fy + 3.0f * (wireWaver(fx, fy) - 0.5f)) / 8.0f);
+                return 0.6f * tooth(fx, fy) + 0.22f * broad(fx, fy) + 0.1f * laid + 0.08f * fine(fx, fy);
+            });
+        break;
+    }
+    case PaperKind::sketch:
+    {
+        const Tooth tooth(4.5f, seed, size);
+        const TiledFbm fine = bandNoise(5, 2.5f, seed ^ 1U, size), broad = bandNoise(160, 20, seed ^ 2U, size);
+        fill([&](float fx, float fy) { return 0.6f * tooth(fx, fy) + 0.25f * fine(fx, fy) + 0.15f * broad(fx, fy); });
+        break;
+    }
+    case PaperKind::coarseCharcoal:
+    {
+        const Tooth tooth(12.0f, seed, size);
+        const TiledFbm broad = bandNoise(48, 6, seed ^ 1U, size), fine = bandNoise(6, 2.5f, seed ^ 2U, size);
+        fill([&](float fx, float fy) { return 0.6f * tooth(fx, fy) + 0.25f * broad(fx, fy) + 0.15f * fine(fx, fy); });
+        break;
+    }
+    case PaperKind::canvasLarge:
+    case PaperKind::canvasSmall:
+    {
+        const float threadPeriod = kind == PaperKind::canvasLarge ? 12.8f : 8.0f;
+        const IrregularWeave weave(threadPeriod, seed, size);
+        const TiledFbm unevenness = bandNoise(threadPeriod * 6.0f, 8, seed ^ 1U, size);
+        fill([&](float fx, float fy) { return 0.8f * weave(fx, fy) + 0.2f * unevenness(fx, fy); });
+        break;
+    }
+    case PaperKind::paintCanvas:
+        fill(
+            [&](float fx, float fy)
+            { return 0.6f * canvasWeave(fx, fy, 8.0f, seed, size) + 0.4f * fbm(fx, fy, 4, 2, seed ^ 1U, size, size); });
+        break;
+    case PaperKind::parchment:
+    {
+        const TiledFbm mottle = bandNoise(256, 16, seed, size), skin = bandNoise(24, 3, seed ^ 1U, size),
+                       fine = bandNoise(4, 2.5f, seed ^ 2U, size);
+        fill([&](float fx, float fy) { return 0.5f * mottle(fx, fy) + 0.3f * skin(fx, fy) + 0.2f * fine(fx, fy); });
+        break;
+    }
+    case PaperKind::watercolour:
+    {
+        const ColdPress press(26.0f, seed, size);
+        const TiledFbm broad = bandNoise(128, 16, seed ^ 1U, size);
+        fill([&](float fx, float fy) { return 0.8f * press(fx, fy) + 0.2f * broad(fx, fy); });
+        break;
+    }
+    case PaperKind::newsprint:
+        fill([&](float fx, float fy)
+             { return 0.6f * fbm(fx, fy, 32, 4, seed, size, size) + 0.4f * fbm(fx, fy, 2, 2, seed ^ 1U, size, size); });
+        break;
+    case PaperKind::fineGrain:
+        fill(
+            [&](float fx, float fy)
+            { return 0.7f * fbm(fx, fy, 2, 2, seed, size, size) + 0.3f * pebbleGrain(fx, fy, 3.0f, seed ^ 1U, size); });
+        break;
+    }
     if (kind == PaperKind::parchment)
         addFibres(h, size * 6, 10, 40, 0.05f, seed ^ 0xF1U, true);
     if (kind == PaperKind::newsprint)
