@@ -245,6 +245,25 @@ TEST(PaperGrain, CanvasThreadsStandUnevenlySoTheWeaveNeverLiesOverItselfFurtherO
     EXPECT_LT(strongest, 0.5);
 }
 
+TEST(PaperGrain, CharcoalPaperToothIsNoFieldOfGrainsOfOneSize)
+{
+    // Grains of one size correlate with themselves again one grain further on (seen as round dots
+    // at 100%); hills and fibres of many sizes only fade with the distance.
+    for (PaperKind kind : {PaperKind::unevenCharcoal, PaperKind::coarseCharcoal})
+    {
+        SCOPED_TRACE(int(kind));
+        const Plane tooth = makePaperHeight(kind, 256, 42);
+        double lowest = 1, rebound = 0;
+        for (int shift = 1; shift <= 24; ++shift)
+        {
+            const double r = selfCorrelation(tooth, shift, 0);
+            lowest = std::min(lowest, r);
+            rebound = std::max(rebound, r - lowest);
+        }
+        EXPECT_LT(rebound, 0.04);
+    }
+}
+
 TEST(PaperGrain, ReliefHoldsItsSteepestSlopesToTheAskedSlopeWithPeaksDark)
 {
     const Plane height = makePaperHeight(PaperKind::watercolour, 256, 42);

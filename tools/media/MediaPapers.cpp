@@ -92,12 +92,11 @@ float pebbleGrain(float x, float y, float cell, uint32_t seed, int size)
     return 0.75f * pebble * pebble * (3.0f - 2.0f * pebble) + 0.25f * ridge;
 }
 
-/** Rounded grains of varying size on an uneven ground: the tooth a stick catches on. No pits and
-    no cells of one size, so nothing the eye could find again further on. */
-class Tooth
+/** Rounded grains of varying size on an uneven ground: the fine tooth of a drawing paper. */
+class RoundedGrains
 {
 public:
-    Tooth(float cell, uint32_t seed, int size)
+    RoundedGrains(float cell, uint32_t seed, int size)
         : cell(cell), size(size), warpX(bandNoise(cell * 2.0f, cell * 0.5f, seed ^ 0x71U, size)),
           warpY(bandNoise(cell * 2.0f, cell * 0.5f, seed ^ 0x72U, size)), grains(cell, seed, size, size),
           grainSizes(seed ^ 0x5AU, std::max(1, int(std::lround(size / (cell * 3.0f)))),
@@ -127,6 +126,66 @@ private:
     WorleyCells grains;
     NoiseLattice grainSizes;
     TiledFbm ground;
+};
+
+/** Value noise on a lattice turned to the whole-number direction (a, b) and stretched along it:
+    cells about `along` by `across` pixels that still tile over size pixels. */
+class SlantedNoise
+{
+public:
+    SlantedNoise(int a, int b, float along, float across, uint32_t seed, int size)
+        : periodAlong(std::max(1, int(std::lround(float(size) / (along * std::hypot(float(a), float(b))))))),
+          periodAcross(std::max(1, int(std::lround(float(size) / (across * std::hypot(float(a), float(b))))))),
+          ux(float(a * periodAlong) / float(size)), uy(float(b * periodAlong) / float(size)),
+          vx(float(-b * periodAcross) / float(size)), vy(float(a * periodAcross) / float(size)),
+          noise(seed, periodAlong, periodAcross)
+    {
+    }
+
+    float operator()(float x, float y) const { return noise(x * ux + y * uy, x * vx + y * vy); }
+
+private:
+    int periodAlong, periodAcross;
+    float ux, uy, vx, vy;
+    NoiseLattice noise;
+};
+
+/** The tooth of a charcoal or pastel paper: hills and valleys of many sizes, crests that wander
+    between them and short fibres lying mostly one way, all band-limited. No cells of one size and
+    no separate dots, so nothing the eye could find again further on. */
+class FibrousTooth
+{
+public:
+    FibrousTooth(float cell, uint32_t seed, int size)
+        : cell(cell), warpX(bandNoise(cell * 4.0f, cell, seed ^ 0x71U, size)),
+          warpY(bandNoise(cell * 4.0f, cell, seed ^ 0x72U, size)),
+          hills(bandNoise(cell * 2.5f, cell, seed ^ 0x61U, size, 0.6f)),
+          felt(bandNoise(cell * 0.6f, 2.5f, seed ^ 0x62U, size, 0.6f)),
+          fibres{SlantedNoise(1, 0, cell * 3.0f, cell * 0.6f, seed ^ 0x81U, size),
+                 SlantedNoise(4, 1, cell * 2.5f, cell * 0.6f, seed ^ 0x82U, size),
+                 SlantedNoise(4, -1, cell * 2.5f, cell * 0.6f, seed ^ 0x83U, size),
+                 SlantedNoise(1, 2, cell * 2.0f, cell * 0.6f, seed ^ 0x84U, size)}
+    {
+    }
+
+    float operator()(float x, float y) const
+    {
+        // Warped, so that the fibres curl instead of following the lattice.
+        const float wx = x + cell * 1.5f * (warpX(x, y) - 0.5f);
+        const float wy = y + cell * 1.5f * (warpY(x, y) - 0.5f);
+        float fibre = 0.0f;
+        for (const SlantedNoise& f : fibres)
+        {
+            const float ridge = 1.0f - std::abs(2.0f * f(wx, wy) - 1.0f);
+            fibre += ridge * ridge * ridge;
+        }
+        return 0.2f * hills(wx, wy) + 0.45f * felt(x, y) + 0.35f * 0.5f * fibre;
+    }
+
+private:
+    float cell;
+    TiledFbm warpX, warpY, hills, felt;
+    SlantedNoise fibres[4];
 };
 
 /** Short curved fibres laid into the pulp, wrapping around the tile edges: one pixel wide, or soft
@@ -359,30 +418,33 @@ Plane makePaperHeight(PaperKind kind, int size, uint32_t seed)
     {
     case PaperKind::unevenCharcoal:
     {
-        const Tooth tooth(7.0f, seed, size);
-        const TiledFbm broad = bandNoise(96, 12, seed ^ 1U, size), fine = bandNoise(5, 2.5f, seed ^ 2U, size);
+        const FibrousTooth tooth(7.0f, seed, size);
+        const TiledFbm broad = bandNoise(96, 12, seed ^ 1U, size);
         const TiledFbm wireWaver = bandNoise(64, 16, seed ^ 3U, size);
         fill(
             [&](float fx, float fy)
             {
                 // Laid lines pressed by the mould's wires, wavering, under an irregular tooth.
                 const float laid = 0.5f + 0.5f * std::sin(2 * pi * (fy + 3.0f * (wireWaver(fx, fy) - 0.5f)) / 8.0f);
-                return 0.6f * tooth(fx, fy) + 0.22f * broad(fx, fy) + 0.1f * laid + 0.08f * fine(fx, fy);
+                const float height = 0.85f * tooth(fx, fy) + 0.06f * broad(fx, fy) + 0.09f * laid;
+                // Fewer peaks than valleys, as a stick meets the sheet: the strokes keep the coverage
+                // they were made for.
+                return height * height * std::sqrt(height);
             });
         break;
     }
     case PaperKind::sketch:
     {
-        const Tooth tooth(4.5f, seed, size);
+        const RoundedGrains tooth(4.5f, seed, size);
         const TiledFbm fine = bandNoise(5, 2.5f, seed ^ 1U, size), broad = bandNoise(160, 20, seed ^ 2U, size);
         fill([&](float fx, float fy) { return 0.6f * tooth(fx, fy) + 0.25f * fine(fx, fy) + 0.15f * broad(fx, fy); });
         break;
     }
     case PaperKind::coarseCharcoal:
     {
-        const Tooth tooth(12.0f, seed, size);
+        const FibrousTooth tooth(12.0f, seed, size);
         const TiledFbm broad = bandNoise(48, 6, seed ^ 1U, size), fine = bandNoise(6, 2.5f, seed ^ 2U, size);
-        fill([&](float fx, float fy) { return 0.6f * tooth(fx, fy) + 0.25f * broad(fx, fy) + 0.15f * fine(fx, fy); });
+        fill([&](float fx, float fy) { return 0.75f * tooth(fx, fy) + 0.15f * broad(fx, fy) + 0.1f * fine(fx, fy); });
         break;
     }
     case PaperKind::canvasLarge:
