@@ -312,6 +312,7 @@ TEST(ChalkEffect, ErasingAStrokeShowsTheBackgroundAndRecordsOneStroke)
     owner.activateTool(chalk->brushOffTool);
     StudioBaseEffect::shared().brushSize = 40.0f;
     StudioBaseEffect::shared().paintOffOpacity = 1.0f;
+    ASSERT_GT(chalk->outputImage->getPixel(148, 100).a, 0);
     ASSERT_GT(chalk->outputImage->getPixel(150, 100).a, 0);
 
     PointList points(300, 200);
@@ -321,8 +322,11 @@ TEST(ChalkEffect, ErasingAStrokeShowsTheBackgroundAndRecordsOneStroke)
         chalk->dabPainted(chalk->brushOffTool, x, 100, x, 100, nullptr, 1);
     }
     EXPECT_GT(owner.regionRenders, 0);
-    // While painting, the live stroke already hides the drawing.
-    EXPECT_EQ(chalk->outputImage->getPixel(150, 100).a, 0);
+    // While painting, the live stroke already hides the drawing. The soft dabs add up to 255 at
+    // their centres; between them the paint rule's rounding down stops at 254, which leaves at most
+    // a 255th of the drawing (as the replayed stroke does).
+    EXPECT_EQ(chalk->outputImage->getPixel(148, 100).a, 0);
+    EXPECT_LE(chalk->outputImage->getPixel(150, 100).a, 1);
     chalk->strokeFinished(chalk->brushOffTool, points);
     EXPECT_EQ(chalk->maskStrokes.size(), 1u);
     EXPECT_TRUE(chalk->maskStrokes[0].shouldRemove);

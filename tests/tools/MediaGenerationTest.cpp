@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
+#include <vector>
 
 using namespace media;
 
@@ -103,6 +106,55 @@ TEST(BrushAtlas, EveryEntryLiesInsideTheAtlasOnFourPixelBoundariesWithATranspare
     }
 }
 
+TEST(BrushAtlas, MarksDrawnSmallKeepAWholeBodyAndDragLinesAlongTheStroke)
+{
+    // The effects draw a mark some 67 pixels long at 12 megapixels, read by bilinear taps without a
+    // prefilter. Grain finer than that reduction turns into single-pixel holes, which show as white
+    // specks over flat areas, and into noise without a direction.
+    for (const MarkKind kind : {MarkKind::charcoal, MarkKind::detail, MarkKind::diagonal, MarkKind::background})
+    {
+        SCOPED_TRACE(int(kind));
+        int body = 0, holes = 0;
+        double alongX = 0.0, acrossX = 0.0;
+        for (const BrushMark& mark : makeBrushMarks(kind, 6, 77, "mark"))
+        {
+            const int w = 67, h = std::max(4, int(std::lround(67.0f * float(mark.alpha.height) / mark.alpha.width)));
+            const auto texel = [&mark](int x, int y)
+            { return mark.alpha.at(std::clamp(x, 0, mark.alpha.width - 1), std::clamp(y, 0, mark.alpha.height - 1)); };
+            Plane drawn(w, h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    const float s = (float(x) + 0.5f) * float(mark.alpha.width) / float(w) - 0.5f;
+                    const float t = (float(y) + 0.5f) * float(mark.alpha.height) / float(h) - 0.5f;
+                    const int s0 = int(std::floor(s)), t0 = int(std::floor(t));
+                    const float fs = s - float(s0), ft = t - float(t0);
+                    drawn.at(x, y) = (texel(s0, t0) * (1 - fs) + texel(s0 + 1, t0) * fs) * (1 - ft) +
+                                     (texel(s0, t0 + 1) * (1 - fs) + texel(s0 + 1, t0 + 1) * fs) * ft;
+                }
+            for (int y = 1; y < h - 1; ++y)
+                for (int x = 1; x < w - 1; ++x)
+                {
+                    float around = 0.0f;
+                    for (int j = -1; j <= 1; ++j)
+                        for (int i = -1; i <= 1; ++i)
+                            around += (i != 0 || j != 0) ? drawn.at(x + i, y + j) / 8.0f : 0.0f;
+                    if (around <= 0.6f)
+                        continue;
+                    ++body;
+                    holes += drawn.at(x, y) < around - 0.35f ? 1 : 0;
+                    alongX += std::abs(drawn.at(x + 1, y) - drawn.at(x - 1, y));
+                    acrossX += std::abs(drawn.at(x, y + 1) - drawn.at(x, y - 1));
+                }
+        }
+        ASSERT_GT(body, 300);
+        // Grain finer than a drawn pixel left 9 to 34 percent of the body as holes.
+        EXPECT_LT(double(holes) / body, 0.05);
+        // The marks run along x: their lanes change across the stroke far more than along it.
+        EXPECT_GT(acrossX, 3.0 * alongX);
+    }
+}
+
 TEST(BrushAtlas, MarksDependOnlyOnTheirSeed)
 {
     const auto a = makeBrushMarks(MarkKind::charcoal, 2, 5, "m");
@@ -124,6 +176,112 @@ TEST(PaperGrain, TilesWithoutASeam)
         expectNoSeam(h);
         const Plane t = paperTexture(h);
         EXPECT_FLOAT_EQ(t.at(3, 4), 1.0f - h.at(3, 4));
+    }
+}
+
+namespace
+{
+/** The drawing papers, which the effects enlarge up to four times. */
+const PaperKind drawingPapers[] = {PaperKind::unevenCharcoal, PaperKind::sketch,      PaperKind::coarseCharcoal,
+                                   PaperKind::canvasLarge,    PaperKind::canvasSmall, PaperKind::parchment,
+                                   PaperKind::watercolour};
+
+/** Mean step between neighbours over the mean step two pixels apart, across and down: 1 for
+    pixel noise, about 0.5 for detail a few pixels wide. */
+double neighbourStepRatio(const Plane& h)
+{
+    double one = 0, two = 0;
+    for (int y = 0; y < h.height; ++y)
+        for (int x = 0; x < h.width; ++x)
+        {
+            one +=
+                std::abs(h.at((x + 1) % h.width, y) - h.at(x, y)) + std::abs(h.at(x, (y + 1) % h.height) - h.at(x, y));
+            two +=
+                std::abs(h.at((x + 2) % h.width, y) - h.at(x, y)) + std::abs(h.at(x, (y + 2) % h.height) - h.at(x, y));
+        }
+    return one / std::max(two, 1e-9);
+}
+
+/** Normalised correlation of the plane with itself moved by (dx, dy), wrapping. */
+double selfCorrelation(const Plane& h, int dx, int dy)
+{
+    double mean = 0;
+    for (float v : h.v)
+        mean += v;
+    mean /= double(h.v.size());
+    double product = 0, energy = 0;
+    for (int y = 0; y < h.height; ++y)
+        for (int x = 0; x < h.width; ++x)
+        {
+            const double a = h.at(x, y) - mean;
+            product += a * (h.at((x + dx) % h.width, (y + dy) % h.height) - mean);
+            energy += a * a;
+        }
+    return product / std::max(energy, 1e-9);
+}
+} // namespace
+
+TEST(PaperGrain, HasNoDetailFinerThanTwoPixelsSoEnlargingShowsNoBlocks)
+{
+    for (PaperKind kind : drawingPapers)
+    {
+        SCOPED_TRACE(int(kind));
+        EXPECT_LT(neighbourStepRatio(makePaperHeight(kind, 256, 42)), 0.75);
+    }
+}
+
+TEST(PaperGrain, CanvasThreadsStandUnevenlySoTheWeaveNeverLiesOverItselfFurtherOn)
+{
+    // Whole numbers of threads away, a ruled weave matches itself; uneven threads drift apart.
+    const Plane canvas = makePaperHeight(PaperKind::canvasLarge, 512, 42);
+    const Plane fine = makePaperHeight(PaperKind::canvasSmall, 512, 42);
+    double strongest = 0;
+    for (int threads = 6; threads <= 20; ++threads)
+        for (const auto& [plane, period] : {std::pair{&canvas, 12.8}, std::pair{&fine, 8.0}})
+        {
+            const int shift = int(std::lround(threads * period));
+            strongest = std::max({strongest, selfCorrelation(*plane, shift, 0), selfCorrelation(*plane, 0, shift)});
+        }
+    EXPECT_LT(strongest, 0.5);
+}
+
+TEST(PaperGrain, CharcoalPaperToothIsNoFieldOfGrainsOfOneSize)
+{
+    // Grains of one size correlate with themselves again one grain further on (seen as round dots
+    // at 100%); hills and fibres of many sizes only fade with the distance.
+    for (PaperKind kind : {PaperKind::unevenCharcoal, PaperKind::coarseCharcoal})
+    {
+        SCOPED_TRACE(int(kind));
+        const Plane tooth = makePaperHeight(kind, 256, 42);
+        double lowest = 1, rebound = 0;
+        for (int shift = 1; shift <= 24; ++shift)
+        {
+            const double r = selfCorrelation(tooth, shift, 0);
+            lowest = std::min(lowest, r);
+            rebound = std::max(rebound, r - lowest);
+        }
+        EXPECT_LT(rebound, 0.04);
+    }
+}
+
+TEST(PaperGrain, ReliefHoldsItsSteepestSlopesToTheAskedSlopeWithPeaksDark)
+{
+    const Plane height = makePaperHeight(PaperKind::watercolour, 256, 42);
+    for (const float slope : {0.004f, 0.02f})
+    {
+        SCOPED_TRACE(slope);
+        const Plane relief = reliefTexture(height, slope);
+        std::vector<float> slopes;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                slopes.push_back(0.5f * std::hypot(relief.at((x + 1) % 256, y) - relief.at((x + 255) % 256, y),
+                                                   relief.at(x, (y + 1) % 256) - relief.at(x, (y + 255) % 256)));
+        std::sort(slopes.begin(), slopes.end());
+        EXPECT_NEAR(slopes[slopes.size() * 999 / 1000], slope,
+                    slope * 0.05f + 0.5f / 255.0f); // and the half-level noise
+        // Stored inverted: the highest point is the darkest.
+        const auto peak = std::max_element(height.v.begin(), height.v.end()) - height.v.begin();
+        EXPECT_LT(relief.v[size_t(peak)], 0.5f);
     }
 }
 

@@ -9,7 +9,7 @@ TEST(MediaGenerator, ASecondRunWritesTheSameBytes)
     const juce::File again = scratch.getFile();
     ASSERT_TRUE(again.createDirectory());
 
-    ASSERT_TRUE(tools_test::runGenerator({TAMSOR_MEDIA_EXE, again.getFullPathName()}, 300000));
+    ASSERT_TRUE(tools_test::runGenerator({TAMSOR_MEDIA_EXE, again.getFullPathName()}, 600000));
     tools_test::expectSameFiles(built, again, 80);
     again.deleteRecursively();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace media
 {
@@ -51,42 +52,123 @@ void depositPath(Plane& density, const std::vector<PathPoint>& path, float softn
     }
 }
 
+/** The rectangle around the plane's content (values over 0.003) with a margin, inside the plane. */
+void contentBox(const Plane& p, int margin, int& offX, int& offY, int& w, int& h)
+{
+    int minX = p.width, minY = p.height, maxX = -1, maxY = -1;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (p.at(x, y) > 0.003f)
+            {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+    if (maxX < 0)
+        minX = minY = maxX = maxY = 0;
+    offX = std::max(0, minX - margin);
+    offY = std::max(0, minY - margin);
+    w = std::min(p.width, maxX + margin + 1) - offX;
+    h = std::min(p.height, maxY + margin + 1) - offY;
+}
+
+/** The mark cut to where its deposit lies: the entry's shape, which sizes the strokes, follows the
+    path and not the coverage's grain. */
+BrushMark cropped(const BrushMark& m, const Plane& deposit)
+{
+    int ox, oy, w, h;
+    contentBox(deposit, 3, ox, oy, w, h);
+    // The blur reaches a little past the deposit: it fades out over the margin, so the entry's rim
+    // stays clear.
+    Plane a(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const int rim = std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y));
+            a.at(x, y) = m.alpha.at(x + ox, y + oy) * std::min(1.0f, float(rim) / 3.0f);
+        }
+    Plane g(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            g.at(x, y) = m.grey.at(x + ox, y + oy);
+    return {m.name, std::move(g), std::move(a)};
+}
+
+/** How a deposit becomes a mark. The effects draw a mark 8 to 30 times smaller than it is stored,
+    sampled without a prefilter: every feature is sized by the stick's width, none finer than a few
+    pixels, and the coverage is blurred, so that a reduced mark keeps its lanes and its broken edge
+    instead of turning into single-pixel holes. The paper's tooth breaks the body where it is drawn. */
 struct MarkStyle
 {
-    float softness;       // how far the edge of a dab fades
-    float grainCell;      // size of the paper tooth the stick skips over, in pixels
-    float grainSharpness; // narrower means crisper, more broken deposits
-    float streakStrength; // drag lines along the stroke
-    float streakAngle;
-    float floorCoverage; // how much of the deposit survives between grains
+    float strokeWidth;        // width of one stroke of the stick, in pixels
+    float laneDepth;          // how much the drag lines along the stroke lighten its body
+    float reach;              // how far the body holds as the deposit thins (0.5 whole at full pressure)
+    bool lightlyLaid = false; // the body's coverage follows the heaviest deposit, so a light mark stays light
+    bool alongX = true;       // the stroke runs along x (drag lines follow it); otherwise no one direction
 };
 
-/** Turns a deposit density into grainy coverage: light pressure only catches the tooth's peaks. */
+/** Separable Gaussian blur in place, edges clamped. */
+void blurPlane(Plane& p, float sigma)
+{
+    const int radius = int(std::ceil(sigma * 3.0f));
+    std::vector<float> kernel(size_t(2 * radius + 1));
+    float sum = 0.0f;
+    for (int i = -radius; i <= radius; ++i)
+        sum += kernel[size_t(i + radius)] = std::exp(-0.5f * float(i * i) / (sigma * sigma));
+    for (float& k : kernel)
+        k /= sum;
+    Plane tmp(p.width, p.height);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+        {
+            float acc = 0.0f;
+            for (int i = -radius; i <= radius; ++i)
+                acc += kernel[size_t(i + radius)] * p.at(std::clamp(x + i, 0, p.width - 1), y);
+            tmp.at(x, y) = acc;
+        }
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+        {
+            float acc = 0.0f;
+            for (int i = -radius; i <= radius; ++i)
+                acc += kernel[size_t(i + radius)] * tmp.at(x, std::clamp(y + i, 0, p.height - 1));
+            p.at(x, y) = acc;
+        }
+}
+
+/** Turns a deposit density into coverage: a full body where the stick pressed, drag lines along
+    the stroke, and an edge and a lifted end that break into lanes where the pressure fades. */
 BrushMark finishMark(const std::string& name, const Plane& density, const MarkStyle& style, uint32_t seed)
 {
     BrushMark mark{name, Plane(density.width, density.height), Plane(density.width, density.height)};
-    const float ca = std::cos(style.streakAngle), sa = std::sin(style.streakAngle);
+    const float lane = std::max(5.0f, style.strokeWidth * 0.09f);
+    const float laneLength = std::max(40.0f, style.strokeWidth * 2.5f);
+    const float tooth = std::max(6.0f, style.strokeWidth * 0.2f);
+    // The heaviest deposit makes the full body; a lightly laid mark is made light by its coverage.
+    const float peak = std::max(1e-3f, *std::max_element(density.v.begin(), density.v.end()));
+    const float coverage = style.lightlyLaid ? std::min(1.0f, peak) : 1.0f;
     for (int y = 0; y < density.height; ++y)
         for (int x = 0; x < density.width; ++x)
         {
-            const float d = density.at(x, y);
+            const float d = density.at(x, y) / peak;
             if (d <= 0.0f)
                 continue;
-            const float coarse = fbm(float(x), float(y), style.grainCell * 2.5f, 3, seed);
-            const float fine = valueNoise(x / (style.grainCell * 0.6f), y / (style.grainCell * 0.6f), seed ^ 0x51U);
-            float grain = clamp01((0.65f * coarse + 0.35f * fine - 0.5f) * 2.6f + 0.5f);
-            // Drag lines: noise stretched along the stroke.
-            const float u = x * ca + y * sa, v = -x * sa + y * ca;
-            const float streak = fbm(u / 60.0f, v / 1.6f, 1.0f, 2, seed ^ 0x77U);
-            const float dens = clamp01(d * (1.0f - style.streakStrength + style.streakStrength * 1.6f * streak));
-            const float threshold = 1.0f - dens;
-            const float w = style.grainSharpness;
-            float a = smoothstep(threshold - w, threshold + w, grain);
-            a *= style.floorCoverage + (1.0f - style.floorCoverage) * dens;
-            mark.alpha.at(x, y) = clamp01(a);
+            // Drag lines: noise stretched along the stroke, a few lanes across it.
+            const float lanes = style.alongX
+                                    ? fbm(8.0f * x / laneLength, 8.0f * y / lane, 8.0f, 3, seed ^ 0x77U, 0, 0, 0.6f)
+                                    : fbm(float(x), float(y), lane * 2.0f, 2, seed ^ 0x77U);
+            const float blobs = fbm(x * 0.5f, float(y), tooth, 2, seed);
+            // Stretched, so that the edge wanders by a good part of the stroke's width.
+            const float grain = 0.5f + 1.8f * (0.6f * lanes + 0.4f * blobs - 0.5f);
+            const float threshold = (1.0f - d) * style.reach * 2.0f + 0.5f - style.reach;
+            float a = smoothstep(threshold - 0.08f, threshold + 0.08f, grain);
+            a *= 1.0f - style.laneDepth * smoothstep(0.35f, 0.7f, 1.0f - lanes);
+            mark.alpha.at(x, y) = clamp01(a * std::min(1.0f, d * 1.6f) * coverage);
             mark.grey.at(x, y) = 0.80f + 0.20f * grain;
         }
-    return mark;
+    blurPlane(mark.alpha, std::max(1.5f, style.strokeWidth * 0.02f));
+    return cropped(mark, density);
 }
 
 /** A stick stroke along x with a slight bow, tapered ends and wavering pressure. */
@@ -115,42 +197,6 @@ std::vector<PathPoint> strokePath(Rng& rng, float x0, float y0, float length, fl
     return path;
 }
 
-Plane cropToContent(const Plane& p, int margin, int& offX, int& offY, int& w, int& h)
-{
-    int minX = p.width, minY = p.height, maxX = -1, maxY = -1;
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            if (p.at(x, y) > 0.003f)
-            {
-                minX = std::min(minX, x);
-                maxX = std::max(maxX, x);
-                minY = std::min(minY, y);
-                maxY = std::max(maxY, y);
-            }
-    if (maxX < 0)
-        minX = minY = maxX = maxY = 0;
-    offX = std::max(0, minX - margin);
-    offY = std::max(0, minY - margin);
-    w = std::min(p.width, maxX + margin + 1) - offX;
-    h = std::min(p.height, maxY + margin + 1) - offY;
-    Plane out(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            out.at(x, y) = p.at(x + offX, y + offY);
-    return out;
-}
-
-BrushMark cropped(const BrushMark& m)
-{
-    int ox, oy, w, h;
-    Plane a = cropToContent(m.alpha, 3, ox, oy, w, h);
-    Plane g(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            g.at(x, y) = m.grey.at(x + ox, y + oy);
-    return {m.name, std::move(g), std::move(a)};
-}
-
 BrushMark makeMark(MarkKind kind, int index, uint32_t seed, const std::string& name)
 {
     Rng rng(seed * 7919U + uint32_t(index) * 104729U);
@@ -165,7 +211,7 @@ BrushMark makeMark(MarkKind kind, int index, uint32_t seed, const std::string& n
                     strokePath(rng, width * 0.5f + 20, density.height * 0.5f, length, width, 0.0f,
                                rng.range(0.04f, 0.22f), rng.range(0.12f, 0.4f), rng.range(0.8f, 1.0f), noiseSeed),
                     rng.range(0.25f, 0.5f));
-        return finishMark(name, density, {0.3f, rng.range(1.6f, 2.6f), 0.16f, 0.35f, 0.0f, 0.35f}, noiseSeed);
+        return finishMark(name, density, {width, 0.35f, 0.5f}, noiseSeed);
     }
     case MarkKind::detail:
     {
@@ -175,7 +221,7 @@ BrushMark makeMark(MarkKind kind, int index, uint32_t seed, const std::string& n
                     strokePath(rng, width * 0.5f + 15, density.height * 0.5f, length, width, 0.0f,
                                rng.range(0.05f, 0.2f), rng.range(0.15f, 0.35f), 1.0f, noiseSeed),
                     0.22f);
-        return finishMark(name, density, {0.2f, rng.range(1.1f, 1.6f), 0.1f, 0.25f, 0.0f, 0.5f}, noiseSeed);
+        return finishMark(name, density, {width, 0.3f, 0.4f}, noiseSeed);
     }
     case MarkKind::diagonal:
     {
@@ -200,7 +246,7 @@ BrushMark makeMark(MarkKind kind, int index, uint32_t seed, const std::string& n
                                    noiseSeed + uint32_t(l)),
                         0.25f);
         }
-        return finishMark(name, density, {0.25f, 1.5f, 0.13f, 0.3f, 0.0f, 0.4f}, noiseSeed);
+        return finishMark(name, density, {16.0f, 0.3f, 0.6f}, noiseSeed);
     }
     case MarkKind::scumbleLoops:
     case MarkKind::scumbleZigzag:
@@ -239,7 +285,7 @@ BrushMark makeMark(MarkKind kind, int index, uint32_t seed, const std::string& n
                 {x, y, 0.5f * width * (0.6f + 0.4f * ends), 0.65f + 0.35f * fbm(t * 50, 9.5f, 8.0f, 2, noiseSeed)});
         }
         depositPath(density, path, 0.35f);
-        return finishMark(name, density, {0.35f, 1.4f, 0.16f, 0.1f, 0.0f, 0.35f}, noiseSeed);
+        return finishMark(name, density, {width, 0.2f, 0.4f, false, false}, noiseSeed);
     }
     case MarkKind::background:
     {
@@ -249,7 +295,7 @@ BrushMark makeMark(MarkKind kind, int index, uint32_t seed, const std::string& n
                     strokePath(rng, width * 0.5f + 20, density.height * 0.5f, length, width, 0.0f,
                                rng.range(0.1f, 0.3f), rng.range(0.2f, 0.45f), rng.range(0.45f, 0.65f), noiseSeed),
                     0.75f);
-        return finishMark(name, density, {0.7f, rng.range(2.2f, 3.2f), 0.22f, 0.3f, 0.0f, 0.3f}, noiseSeed);
+        return finishMark(name, density, {width, 0.3f, 0.35f, true}, noiseSeed);
     }
     }
     return {};
@@ -263,7 +309,7 @@ std::vector<BrushMark> makeBrushMarks(MarkKind kind, int count, uint32_t seed, c
     {
         char name[64];
         std::snprintf(name, sizeof name, "%s_%02d", namePrefix.c_str(), i + 1);
-        marks.push_back(cropped(makeMark(kind, i, seed, name)));
+        marks.push_back(makeMark(kind, i, seed, name));
     }
     return marks;
 }

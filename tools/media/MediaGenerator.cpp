@@ -44,26 +44,33 @@ struct GeneratedPaper
     const char* name;
     PaperKind kind;
     uint32_t seed;
-    /** Papers raised in relief under a light are stored softened (reliefTexture); the grains that
-        break strokes keep their full range. */
-    bool relief;
+    /** Tile side. A paper the effects lay at about its own size (the grains, at a quarter of the
+        render scale) needs a tile about as wide as the picture, or the tooth is seen to repeat;
+        the reliefs are laid larger and need less. */
+    int size;
+    /** Papers raised in relief under a light are stored softened (reliefTexture) with slopes this
+        steep; the grains that break strokes (0) keep their full range. The paper layer lays each
+        relief at a scale and depth of its own: the slopes keep the shadows of its steepest slopes,
+        at the middle depth, within about a sixth of the light (40 grey levels on white paper), so
+        that chalk over a bright sky catches the tooth instead of showing dirt. */
+    float steepSlope;
 };
 
 const GeneratedPaper papers[] = {
-    {"Canvas", "Charcoal_Uneven_t", PaperKind::unevenCharcoal, 2001, false},
-    {"Canvas", "SketchPaper_t", PaperKind::sketch, 2002, false},
-    {"Canvas", "Canvas_2_Large_t", PaperKind::canvasLarge, 2003, true},
-    {"Canvas", "Parchment_t", PaperKind::parchment, 2004, true},
-    {"Canvas", "Charcoal_Course_t", PaperKind::coarseCharcoal, 2005, true},
-    {"Canvas", "Watercolor_Large_t", PaperKind::watercolour, 2006, true},
-    {"Canvas", "Canvas_Small_t", PaperKind::canvasSmall, 2007, true},
-    {"Canvas", "Newsprint_t", PaperKind::newsprint, 2008, false},
+    {"Canvas", "Charcoal_Uneven_t", PaperKind::unevenCharcoal, 2001, 4096, 0.0f},
+    {"Canvas", "SketchPaper_t", PaperKind::sketch, 2002, 4096, 0.0f},
+    {"Canvas", "Canvas_2_Large_t", PaperKind::canvasLarge, 2003, 2048, 0.011f},
+    {"Canvas", "Parchment_t", PaperKind::parchment, 2004, 4096, 0.0045f},
+    {"Canvas", "Charcoal_Course_t", PaperKind::coarseCharcoal, 2005, 2560, 0.02f},
+    {"Canvas", "Watercolor_Large_t", PaperKind::watercolour, 2006, 4096, 0.004f},
+    {"Canvas", "Canvas_Small_t", PaperKind::canvasSmall, 2007, 1280, 0.016f},
+    {"Canvas", "Newsprint_t", PaperKind::newsprint, 2008, 1024, 0.0f},
     // The torn-paper relief of the image library lights its edge with the same newsprint.
-    {"Generic_Shared_Content", "Newsprint_t", PaperKind::newsprint, 2008, false},
-    {"General_Quessel_Studio_Content", "GrainF_t", PaperKind::fineGrain, 2009, false},
+    {"Generic_Shared_Content", "Newsprint_t", PaperKind::newsprint, 2008, 1024, 0.0f},
+    {"General_Quessel_Studio_Content", "GrainF_t", PaperKind::fineGrain, 2009, 1024, 0.0f},
     // The paint textures' oil displacement reads a canvas, their fibre overlay pulp fibres.
-    {"Oil_Effect_General", "Canvas", PaperKind::canvasSmall, 2010, false},
-    {"Paint_Textures", "Fibers", PaperKind::newsprint, 2011, false},
+    {"Oil_Effect_General", "Canvas", PaperKind::paintCanvas, 2010, 1024, 0.0f},
+    {"Paint_Textures", "Fibers", PaperKind::newsprint, 2011, 1024, 0.0f},
 };
 
 /** Impasto stroke sizes and canvas thread periods (1024 / period whole, so the weave tiles). */
@@ -127,15 +134,16 @@ void writeAtlas(const fs::path& root, const GeneratedAtlas& spec, const fs::path
     }
 }
 
-/** Raking light over two by two tiles, at half size: shows the relief and any seam. */
+/** Raking light over the tile's corner at full size, 1024 pixels a side: shows the relief and any
+    seam (the tile's edges cross in the middle). */
 void writeRakingSheet(const fs::path& sheets, const std::string& name, const Plane& height)
 {
-    const int size = height.width;
-    RgbImage view(size, size);
+    const int size = height.width, side = 1024;
+    RgbImage view(side, side);
     for (int y = 0; y < view.height; ++y)
         for (int x = 0; x < view.width; ++x)
         {
-            const int sx = (x * 2) % size, sy = (y * 2) % size;
+            const int sx = (x + size - side / 2 % size) % size, sy = (y + size - side / 2 % size) % size;
             const float dx = height.at((sx + 1) % size, sy) - height.at((sx + size - 1) % size, sy);
             const float dy = height.at(sx, (sy + 1) % size) - height.at(sx, (sy + size - 1) % size);
             const float shade = 0.86f + 0.08f * height.at(sx, sy) - 0.9f * (dx + dy);
@@ -149,9 +157,11 @@ void writeRakingSheet(const fs::path& sheets, const std::string& name, const Pla
 
 void writePaper(const fs::path& root, const GeneratedPaper& spec, const fs::path& sheets)
 {
-    const Plane height = makePaperHeight(spec.kind, paperSize, spec.seed);
+    const Plane height = makePaperHeight(spec.kind, spec.size, spec.seed);
     const fs::path file = bundleDir(root, spec.bundle) / (std::string(spec.name) + ".png");
-    check(writeGreyPng(file.string(), spec.relief ? reliefTexture(height) : paperTexture(height)), file);
+    check(writeGreyPng(file.string(),
+                       spec.steepSlope > 0.0f ? reliefTexture(height, spec.steepSlope) : paperTexture(height)),
+          file);
     if (!sheets.empty())
         writeRakingSheet(sheets, spec.name, height);
 }
@@ -235,8 +245,14 @@ int main(int argc, char** argv)
     std::vector<std::function<void()>> jobs;
     for (const GeneratedAtlas& spec : atlases)
         jobs.push_back([&, spec] { writeAtlas(root, spec, sheets); });
-    for (const GeneratedPaper& spec : papers)
-        jobs.push_back([&, spec] { writePaper(root, spec, sheets); });
+    // The papers run one after another, each over all cores: side by side their large tiles would
+    // hold gigabytes.
+    jobs.push_back(
+        [&]
+        {
+            for (const GeneratedPaper& spec : papers)
+                writePaper(root, spec, sheets);
+        });
     for (int n = 1; n <= 4; ++n)
     {
         jobs.push_back(

@@ -3,7 +3,10 @@
 #include "MediaNoise.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace media
 {
@@ -11,7 +14,75 @@ namespace
 {
 constexpr float pi = 3.14159265358979f;
 
-float tooth(float x, float y, float cell, uint32_t seed, int size)
+/** Runs rowsOf(begin, end) over bands of [0, height) on all cores: the large tiles take seconds a
+    core. Each row depends only on its coordinates, so the result is the same on any core count. */
+template <typename Rows> void forRowBands(int height, const Rows& rowsOf)
+{
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 16);
+    const int band = std::max(1, (height + threads * 4 - 1) / (threads * 4));
+    std::vector<std::thread> running;
+    std::atomic<int> next{0};
+    for (int t = 0; t < threads; ++t)
+        running.emplace_back(
+            [&]
+            {
+                for (int begin; (begin = next.fetch_add(band)) < height;)
+                    rowsOf(begin, std::min(height, begin + band));
+            });
+    for (auto& thread : running)
+        thread.join();
+}
+
+/** A Gaussian blur that wraps at the edges, so the tile stays seamless. */
+void blurWrapped(Plane& p, float sigma)
+{
+    const int radius = std::max(1, int(std::ceil(sigma * 3.0f)));
+    std::vector<float> kernel(size_t(2 * radius + 1));
+    float total = 0.0f;
+    for (int k = -radius; k <= radius; ++k)
+        total += kernel[size_t(k + radius)] = std::exp(-0.5f * float(k * k) / (sigma * sigma));
+    for (float& k : kernel)
+        k /= total;
+    const int w = p.width, h = p.height;
+    Plane across(w, h);
+    forRowBands(h,
+                [&](int begin, int end)
+                {
+                    for (int y = begin; y < end; ++y)
+                        for (int x = 0; x < w; ++x)
+                        {
+                            float v = 0.0f;
+                            for (int k = -radius; k <= radius; ++k)
+                                v += kernel[size_t(k + radius)] * p.at(wrap(x + k, w), y);
+                            across.at(x, y) = v;
+                        }
+                });
+    forRowBands(h,
+                [&](int begin, int end)
+                {
+                    for (int y = begin; y < end; ++y)
+                        for (int x = 0; x < w; ++x)
+                        {
+                            float v = 0.0f;
+                            for (int k = -radius; k <= radius; ++k)
+                                v += kernel[size_t(k + radius)] * across.at(x, wrap(y + k, h));
+                            p.at(x, y) = v;
+                        }
+                });
+}
+
+/** Fractal value noise whose finest octave is no smaller than minCell pixels: detail finer than
+    that turns into blocks once a tile is enlarged. */
+TiledFbm bandNoise(float cell, float minCell, uint32_t seed, int size, float gain = 0.5f)
+{
+    int octaves = 0;
+    for (float c = cell; c >= minCell && octaves < 8; c *= 0.5f)
+        ++octaves;
+    return TiledFbm(cell, std::max(1, octaves), seed, size, size, gain);
+}
+
+/** The paint textures' fine grain: pebbles one to three pixels across. */
+float pebbleGrain(float x, float y, float cell, uint32_t seed, int size)
 {
     float f1, f2;
     worley(x, y, cell, seed, size, size, f1, f2);
@@ -21,27 +92,105 @@ float tooth(float x, float y, float cell, uint32_t seed, int size)
     return 0.75f * pebble * pebble * (3.0f - 2.0f * pebble) + 0.25f * ridge;
 }
 
-/** An irregular paper tooth: rolling grain at three scales with isolated pits of varying size
-    (where a stick skips the paper), not a regular network of cells. */
-float pittedTooth(float x, float y, float cell, uint32_t seed, int size)
+/** Rounded grains of varying size on an uneven ground: the fine tooth of a drawing paper. */
+class RoundedGrains
 {
-    // Warping the cells makes the pits ragged and uneven instead of round dots on a grid.
-    const float wx = x + cell * 1.2f * (fbm(x, y, cell * 2.0f, 2, seed ^ 0x71U, size, size) - 0.5f);
-    const float wy = y + cell * 1.2f * (fbm(x, y, cell * 2.0f, 2, seed ^ 0x72U, size, size) - 0.5f);
-    float f1, f2;
-    worley(float(wrap(int(std::floor(wx)), size)) + (wx - std::floor(wx)),
-           float(wrap(int(std::floor(wy)), size)) + (wy - std::floor(wy)), cell, seed, size, size, f1, f2);
-    const float radius =
-        cell * (0.05f + 0.45f * smoothstep(0.3f, 0.8f, fbm(x, y, cell * 3.0f, 2, seed ^ 0x5AU, size, size)));
-    const float pit = smoothstep(radius * 0.4f, radius, f1);
-    const float grain = 0.5f * fbm(x, y, cell * 0.35f, 2, seed ^ 0x61U, size, size) +
-                        0.3f * fbm(x, y, cell * 1.5f, 3, seed ^ 0x62U, size, size) +
-                        0.2f * fbm(x, y, cell * 8.0f, 3, seed ^ 0x63U, size, size);
-    return grain * (0.45f + 0.55f * pit);
-}
+public:
+    RoundedGrains(float cell, uint32_t seed, int size)
+        : cell(cell), size(size), warpX(bandNoise(cell * 2.0f, cell * 0.5f, seed ^ 0x71U, size)),
+          warpY(bandNoise(cell * 2.0f, cell * 0.5f, seed ^ 0x72U, size)), grains(cell, seed, size, size),
+          grainSizes(seed ^ 0x5AU, std::max(1, int(std::lround(size / (cell * 3.0f)))),
+                     std::max(1, int(std::lround(size / (cell * 3.0f))))),
+          ground(bandNoise(cell * 0.8f, 2.0f, seed ^ 0x61U, size))
+    {
+    }
 
-/** Adds short curved fibres, wrapping around the tile edges. */
-void addFibres(Plane& p, int count, float minLen, float maxLen, float strength, uint32_t seed)
+    float operator()(float x, float y) const
+    {
+        // Warped cells make the grains ragged instead of round dots on a grid.
+        const float wx = x + cell * 0.9f * (warpX(x, y) - 0.5f);
+        const float wy = y + cell * 0.9f * (warpY(x, y) - 0.5f);
+        float f1, f2;
+        grains(float(wrap(int(std::floor(wx)), size)) + (wx - std::floor(wx)),
+               float(wrap(int(std::floor(wy)), size)) + (wy - std::floor(wy)), f1, f2);
+        const float grainSize = 0.6f + 0.5f * grainSizes(x / (cell * 3.0f), y / (cell * 3.0f));
+        const float grain = 1.0f - smoothstep(0.0f, cell * grainSize, f1);
+        const float ridge = smoothstep(0.0f, cell * 0.6f, f2 - f1);
+        return 0.6f * grain * grain + 0.4f * ridge * grain + 0.25f * ground(x, y);
+    }
+
+private:
+    float cell;
+    int size;
+    TiledFbm warpX, warpY;
+    WorleyCells grains;
+    NoiseLattice grainSizes;
+    TiledFbm ground;
+};
+
+/** Value noise on a lattice turned to the whole-number direction (a, b) and stretched along it:
+    cells about `along` by `across` pixels that still tile over size pixels. */
+class SlantedNoise
+{
+public:
+    SlantedNoise(int a, int b, float along, float across, uint32_t seed, int size)
+        : periodAlong(std::max(1, int(std::lround(float(size) / (along * std::hypot(float(a), float(b))))))),
+          periodAcross(std::max(1, int(std::lround(float(size) / (across * std::hypot(float(a), float(b))))))),
+          ux(float(a * periodAlong) / float(size)), uy(float(b * periodAlong) / float(size)),
+          vx(float(-b * periodAcross) / float(size)), vy(float(a * periodAcross) / float(size)),
+          noise(seed, periodAlong, periodAcross)
+    {
+    }
+
+    float operator()(float x, float y) const { return noise(x * ux + y * uy, x * vx + y * vy); }
+
+private:
+    int periodAlong, periodAcross;
+    float ux, uy, vx, vy;
+    NoiseLattice noise;
+};
+
+/** The tooth of a charcoal or pastel paper: hills and valleys of many sizes, crests that wander
+    between them and short fibres lying mostly one way, all band-limited. No cells of one size and
+    no separate dots, so nothing the eye could find again further on. */
+class FibrousTooth
+{
+public:
+    FibrousTooth(float cell, uint32_t seed, int size)
+        : cell(cell), warpX(bandNoise(cell * 4.0f, cell, seed ^ 0x71U, size)),
+          warpY(bandNoise(cell * 4.0f, cell, seed ^ 0x72U, size)),
+          hills(bandNoise(cell * 2.5f, cell, seed ^ 0x61U, size, 0.6f)),
+          felt(bandNoise(cell * 0.6f, 2.5f, seed ^ 0x62U, size, 0.6f)),
+          fibres{SlantedNoise(1, 0, cell * 3.0f, cell * 0.6f, seed ^ 0x81U, size),
+                 SlantedNoise(4, 1, cell * 2.5f, cell * 0.6f, seed ^ 0x82U, size),
+                 SlantedNoise(4, -1, cell * 2.5f, cell * 0.6f, seed ^ 0x83U, size),
+                 SlantedNoise(1, 2, cell * 2.0f, cell * 0.6f, seed ^ 0x84U, size)}
+    {
+    }
+
+    float operator()(float x, float y) const
+    {
+        // Warped, so that the fibres curl instead of following the lattice.
+        const float wx = x + cell * 1.5f * (warpX(x, y) - 0.5f);
+        const float wy = y + cell * 1.5f * (warpY(x, y) - 0.5f);
+        float fibre = 0.0f;
+        for (const SlantedNoise& f : fibres)
+        {
+            const float ridge = 1.0f - std::abs(2.0f * f(wx, wy) - 1.0f);
+            fibre += ridge * ridge * ridge;
+        }
+        return 0.2f * hills(wx, wy) + 0.45f * felt(x, y) + 0.35f * 0.5f * fibre;
+    }
+
+private:
+    float cell;
+    TiledFbm warpX, warpY, hills, felt;
+    SlantedNoise fibres[4];
+};
+
+/** Short curved fibres laid into the pulp, wrapping around the tile edges: one pixel wide, or soft
+    (spread over two, so that they stay fibres when enlarged). */
+void addFibres(Plane& p, int count, float minLen, float maxLen, float strength, uint32_t seed, bool soft)
 {
     Rng rng(seed);
     const int size = p.width;
@@ -54,8 +203,22 @@ void addFibres(Plane& p, int count, float minLen, float maxLen, float strength, 
         const float s = strength * rng.range(0.4f, 1.0f) * (rng.uniform() < 0.5f ? 1.0f : -0.6f);
         for (float t = 0; t < len; t += 0.7f)
         {
-            const int ix = wrap(int(x), size), iy = wrap(int(y), size);
-            p.at(ix, iy) += s * (0.6f + 0.4f * std::sin(pi * t / len));
+            if (!soft)
+            {
+                p.at(wrap(int(x), size), wrap(int(y), size)) += s * (0.6f + 0.4f * std::sin(pi * t / len));
+                x += std::cos(angle) * 0.7f;
+                y += std::sin(angle) * 0.7f;
+                angle += curl;
+                continue;
+            }
+            const float weight = s * (0.6f + 0.4f * std::sin(pi * t / len)) * 0.7f;
+            const int ix = int(std::floor(x)), iy = int(std::floor(y));
+            const float fx = x - float(ix), fy = y - float(iy);
+            // Splatted over the four nearest pixels: the blur that follows rounds the line.
+            p.at(wrap(ix, size), wrap(iy, size)) += weight * (1 - fx) * (1 - fy);
+            p.at(wrap(ix + 1, size), wrap(iy, size)) += weight * fx * (1 - fy);
+            p.at(wrap(ix, size), wrap(iy + 1, size)) += weight * (1 - fx) * fy;
+            p.at(wrap(ix + 1, size), wrap(iy + 1, size)) += weight * fx * fy;
             x += std::cos(angle) * 0.7f;
             y += std::sin(angle) * 0.7f;
             angle += curl;
@@ -63,6 +226,156 @@ void addFibres(Plane& p, int count, float minLen, float maxLen, float strength, 
     }
 }
 
+/** Where the threads running one way through a canvas lie: each as thick as it was spun, so they
+    stand unevenly apart and a stretch of the weave never lies over another further on. An even
+    number of threads fills the tile, so the over-and-under tiles too. */
+class ThreadLayout
+{
+public:
+    ThreadLayout(int size, float period, uint32_t seed) : size(size)
+    {
+        const int count = std::max(2, int(std::lround(float(size) / period / 2.0f)) * 2);
+        Rng rng(seed);
+        std::vector<float> widths(static_cast<size_t>(count));
+        float total = 0.0f;
+        for (float& w : widths)
+            total += w = 1.0f + 0.3f * (2.0f * rng.uniform() - 1.0f);
+        starts.resize(size_t(count) + 1);
+        thickness.resize(size_t(count));
+        float at = 0.0f;
+        for (int k = 0; k < count; ++k)
+        {
+            starts[size_t(k)] = at;
+            at += widths[size_t(k)] * float(size) / total;
+            // Thicker threads fill more of their place.
+            thickness[size_t(k)] = 0.6f + 0.2f * rng.uniform() + 0.3f * (widths[size_t(k)] - 1.0f);
+        }
+        starts[size_t(count)] = float(size);
+        firstAt.resize(size_t(size));
+        for (int c = 0, k = 0; c < size; ++c)
+        {
+            while (starts[size_t(k) + 1] <= float(c))
+                ++k;
+            firstAt[size_t(c)] = k;
+        }
+    }
+
+    int count() const { return int(thickness.size()); }
+    float thicknessOf(int k) const { return thickness[size_t(k)]; }
+
+    /** The thread at coordinate c (any value; the layout repeats) and the place across it, 0 to 1. */
+    void locate(float c, int& index, float& across) const
+    {
+        const float wrapped = c - float(size) * std::floor(c / float(size));
+        int k = firstAt[size_t(std::clamp(int(wrapped), 0, size - 1))];
+        while (k + 1 < count() && starts[size_t(k) + 1] <= wrapped)
+            ++k;
+        index = k;
+        across = (wrapped - starts[size_t(k)]) / (starts[size_t(k) + 1] - starts[size_t(k)]);
+    }
+
+private:
+    int size;
+    std::vector<float> starts, thickness;
+    std::vector<int> firstAt;
+};
+
+/** A primed canvas of uneven threads, period pixels apart on average, in [0, 1]. */
+class IrregularWeave
+{
+public:
+    IrregularWeave(float period, uint32_t seed, int size)
+        : period(period), seed(seed), size(size), warps(size, period, seed ^ 0x51U), wefts(size, period, seed ^ 0x52U),
+          waverX(bandNoise(period * 16.0f, period * 4.0f, seed ^ 0x41U, size)),
+          wobbleX(bandNoise(period * 3.0f, period, seed ^ 0x44U, size)),
+          waverY(bandNoise(period * 16.0f, period * 4.0f, seed ^ 0x42U, size)),
+          wobbleY(bandNoise(period * 3.0f, period, seed ^ 0x45U, size)),
+          lengthCells(std::max(1, int(std::lround(float(size) / (period * 5.0f))))),
+          across(int(std::lround(float(size) / 2.5f))), along(int(std::lround(float(size) / 12.0f))),
+          warpFibres(seed ^ 11U, across, along), weftFibres(seed ^ 13U, along, across),
+          priming(bandNoise(period * 2.0f, 2.0f, seed ^ 0x43U, size))
+    {
+    }
+
+    float operator()(float x, float y) const
+    {
+        // The threads waver gently on the stretcher.
+        const float wx = x + period * 1.2f * (waverX(x, y) - 0.5f) + period * 0.15f * (wobbleX(x, y) - 0.5f);
+        const float wy = y + period * 1.2f * (waverY(x, y) - 0.5f) + period * 0.15f * (wobbleY(x, y) - 0.5f);
+        int i = 0, j = 0;
+        float fu = 0.0f, fv = 0.0f;
+        warps.locate(wx, i, fu);
+        wefts.locate(wy, j, fv);
+        // Slubs: a thread swells and thins along its length.
+        const float perPixel = float(lengthCells) / float(size);
+        const float warpThick = warps.thicknessOf(i) *
+                                (0.85f + 0.3f * valueNoise(float(i) * 7.31f, wy * perPixel, seed ^ 6U, 0, lengthCells));
+        const float weftThick = wefts.thicknessOf(j) *
+                                (0.85f + 0.3f * valueNoise(wx * perPixel, float(j) * 7.31f, seed ^ 8U, lengthCells, 0));
+        const auto profile = [](float f, float thick)
+        {
+            const float d = (f - 0.5f) / (0.5f * std::min(thick, 1.0f));
+            return std::sqrt(std::max(0.0f, 1.0f - d * d));
+        };
+        // In a plain weave a thread rises over every other crossing and dips under the next.
+        const float sign = ((i + j) & 1) == 0 ? 1.0f : -1.0f;
+        const float warpRise = 0.5f + 0.5f * sign * std::sin(pi * fv);
+        const float weftRise = 0.5f - 0.5f * sign * std::sin(pi * fu);
+        // Spun fibres run along each thread.
+        const float warpFibre = warpFibres(wx * float(across) / float(size), wy * float(along) / float(size));
+        const float weftFibre = weftFibres(wx * float(along) / float(size), wy * float(across) / float(size));
+        const float warp = profile(fu, warpThick) * (0.45f + 0.55f * warpRise) * (0.85f + 0.15f * warpFibre);
+        const float weft = profile(fv, weftThick) * (0.45f + 0.55f * weftRise) * (0.85f + 0.15f * weftFibre);
+        // Priming fills the gaps between threads part of the way.
+        const float primed = 0.32f + 0.1f * priming(x, y);
+        return std::max({warp, weft, primed});
+    }
+
+private:
+    float period;
+    uint32_t seed;
+    int size;
+    ThreadLayout warps, wefts;
+    TiledFbm waverX, wobbleX, waverY, wobbleY;
+    int lengthCells, across, along;
+    NoiseLattice warpFibres, weftFibres;
+    TiledFbm priming;
+};
+
+/** Cold-pressed watercolour paper: soft mounds of many sizes pressed against each other, with a
+    felt-like fine texture. */
+class ColdPress
+{
+public:
+    ColdPress(float cell, uint32_t seed, int size)
+        : cell(cell), size(size), warpX(bandNoise(cell * 3.0f, cell, seed ^ 0x31U, size)),
+          warpY(bandNoise(cell * 3.0f, cell, seed ^ 0x32U, size)), large(cell, seed, size, size),
+          small(cell * 0.5f, seed ^ 0x33U, size, size), felt(bandNoise(cell * 0.4f, 2.5f, seed ^ 0x34U, size))
+    {
+    }
+
+    float operator()(float x, float y) const
+    {
+        float large1, large2, small1, small2;
+        const float wx = x + cell * 0.6f * (warpX(x, y) - 0.5f);
+        const float wy = y + cell * 0.6f * (warpY(x, y) - 0.5f);
+        const float ux = float(wrap(int(std::floor(wx)), size)) + (wx - std::floor(wx));
+        const float uy = float(wrap(int(std::floor(wy)), size)) + (wy - std::floor(wy));
+        large(ux, uy, large1, large2);
+        small(ux, uy, small1, small2);
+        // The distance between the two nearest centres is the valley between mounds: rounded there.
+        const float mound = smoothstep(0.0f, cell * 0.7f, large2 - large1);
+        const float grain = smoothstep(0.0f, cell * 0.35f, small2 - small1);
+        return 0.55f * mound + 0.25f * grain + 0.2f * felt(x, y);
+    }
+
+private:
+    float cell;
+    int size;
+    TiledFbm warpX, warpY;
+    WorleyCells large, small;
+    TiledFbm felt;
+};
 } // namespace
 
 float canvasWeave(float x, float y, float period, uint32_t seed, int size)
@@ -90,62 +403,96 @@ float canvasWeave(float x, float y, float period, uint32_t seed, int size)
 Plane makePaperHeight(PaperKind kind, int size, uint32_t seed)
 {
     Plane h(size, size);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-        {
-            const float fx = float(x), fy = float(y);
-            float v = 0.0f;
-            switch (kind)
+    // Each paper's noises are laid out once, then sampled for every pixel over all cores.
+    const auto fill = [&](const auto& heightAt)
+    {
+        forRowBands(size,
+                    [&](int begin, int end)
+                    {
+                        for (int y = begin; y < end; ++y)
+                            for (int x = 0; x < size; ++x)
+                                h.at(x, y) = heightAt(float(x), float(y));
+                    });
+    };
+    switch (kind)
+    {
+    case PaperKind::unevenCharcoal:
+    {
+        const FibrousTooth tooth(7.0f, seed, size);
+        const TiledFbm broad = bandNoise(96, 12, seed ^ 1U, size);
+        const TiledFbm wireWaver = bandNoise(64, 16, seed ^ 3U, size);
+        fill(
+            [&](float fx, float fy)
             {
-            case PaperKind::unevenCharcoal:
-            {
-                const float laid =
-                    0.5f +
-                    0.5f * std::sin(2 * pi * (fy + 3.0f * (fbm(fx, fy, 64, 2, seed ^ 3U, size, size) - 0.5f)) / 8.0f);
-                v = 0.65f * pittedTooth(fx, fy, 8.0f, seed, size) + 0.2f * fbm(fx, fy, 64, 4, seed ^ 1U, size, size) +
-                    0.08f * laid + 0.07f * fbm(fx, fy, 4, 2, seed ^ 2U, size, size);
-                break;
-            }
-            case PaperKind::sketch:
-                v = 0.6f * pittedTooth(fx, fy, 4.0f, seed, size) + 0.25f * fbm(fx, fy, 4, 2, seed ^ 1U, size, size) +
-                    0.15f * fbm(fx, fy, 128, 3, seed ^ 2U, size, size);
-                break;
-            case PaperKind::coarseCharcoal:
-                v = 0.65f * pittedTooth(fx, fy, 14.0f, seed, size) + 0.2f * fbm(fx, fy, 32, 4, seed ^ 1U, size, size) +
-                    0.15f * fbm(fx, fy, 4, 2, seed ^ 2U, size, size);
-                break;
-            case PaperKind::canvasLarge:
-                v = 0.6f * canvasWeave(fx, fy, 16.0f, seed, size) + 0.4f * fbm(fx, fy, 6, 3, seed ^ 1U, size, size);
-                break;
-            case PaperKind::canvasSmall:
-                v = 0.6f * canvasWeave(fx, fy, 8.0f, seed, size) + 0.4f * fbm(fx, fy, 4, 2, seed ^ 1U, size, size);
-                break;
-            case PaperKind::parchment:
-                v = 0.55f * fbm(fx, fy, 128, 5, seed, size, size) + 0.25f * fbm(fx, fy, 16, 3, seed ^ 1U, size, size) +
-                    0.2f * fbm(fx, fy, 2, 1, seed ^ 2U, size, size);
-                break;
-            case PaperKind::watercolour:
-            {
-                float f1, f2;
-                worley(fx, fy, 26.0f, seed, size, size, f1, f2);
-                const float bump = 1.0f - clamp01(f1 / 26.0f);
-                v = 0.55f * bump * bump + 0.3f * fbm(fx, fy, 64, 4, seed ^ 1U, size, size) +
-                    0.15f * fbm(fx, fy, 4, 2, seed ^ 2U, size, size);
-                break;
-            }
-            case PaperKind::newsprint:
-                v = 0.6f * fbm(fx, fy, 32, 4, seed, size, size) + 0.4f * fbm(fx, fy, 2, 2, seed ^ 1U, size, size);
-                break;
-            case PaperKind::fineGrain:
-                v = 0.7f * fbm(fx, fy, 2, 2, seed, size, size) + 0.3f * tooth(fx, fy, 3.0f, seed ^ 1U, size);
-                break;
-            }
-            h.at(x, y) = v;
-        }
+                // Laid lines pressed by the mould's wires, wavering, under an irregular tooth.
+                const float laid = 0.5f + 0.5f * std::sin(2 * pi * (fy + 3.0f * (wireWaver(fx, fy) - 0.5f)) / 8.0f);
+                const float height = 0.85f * tooth(fx, fy) + 0.06f * broad(fx, fy) + 0.09f * laid;
+                // Fewer peaks than valleys, as a stick meets the sheet: the strokes keep the coverage
+                // they were made for.
+                return height * height * std::sqrt(height);
+            });
+        break;
+    }
+    case PaperKind::sketch:
+    {
+        const RoundedGrains tooth(4.5f, seed, size);
+        const TiledFbm fine = bandNoise(5, 2.5f, seed ^ 1U, size), broad = bandNoise(160, 20, seed ^ 2U, size);
+        fill([&](float fx, float fy) { return 0.6f * tooth(fx, fy) + 0.25f * fine(fx, fy) + 0.15f * broad(fx, fy); });
+        break;
+    }
+    case PaperKind::coarseCharcoal:
+    {
+        const FibrousTooth tooth(12.0f, seed, size);
+        const TiledFbm broad = bandNoise(48, 6, seed ^ 1U, size), fine = bandNoise(6, 2.5f, seed ^ 2U, size);
+        fill([&](float fx, float fy) { return 0.75f * tooth(fx, fy) + 0.15f * broad(fx, fy) + 0.1f * fine(fx, fy); });
+        break;
+    }
+    case PaperKind::canvasLarge:
+    case PaperKind::canvasSmall:
+    {
+        const float threadPeriod = kind == PaperKind::canvasLarge ? 12.8f : 8.0f;
+        const IrregularWeave weave(threadPeriod, seed, size);
+        const TiledFbm unevenness = bandNoise(threadPeriod * 6.0f, 8, seed ^ 1U, size);
+        fill([&](float fx, float fy) { return 0.8f * weave(fx, fy) + 0.2f * unevenness(fx, fy); });
+        break;
+    }
+    case PaperKind::paintCanvas:
+        fill(
+            [&](float fx, float fy)
+            { return 0.6f * canvasWeave(fx, fy, 8.0f, seed, size) + 0.4f * fbm(fx, fy, 4, 2, seed ^ 1U, size, size); });
+        break;
+    case PaperKind::parchment:
+    {
+        const TiledFbm mottle = bandNoise(256, 16, seed, size), skin = bandNoise(24, 3, seed ^ 1U, size),
+                       fine = bandNoise(4, 2.5f, seed ^ 2U, size);
+        fill([&](float fx, float fy) { return 0.5f * mottle(fx, fy) + 0.3f * skin(fx, fy) + 0.2f * fine(fx, fy); });
+        break;
+    }
+    case PaperKind::watercolour:
+    {
+        const ColdPress press(26.0f, seed, size);
+        const TiledFbm broad = bandNoise(128, 16, seed ^ 1U, size);
+        fill([&](float fx, float fy) { return 0.8f * press(fx, fy) + 0.2f * broad(fx, fy); });
+        break;
+    }
+    case PaperKind::newsprint:
+        fill([&](float fx, float fy)
+             { return 0.6f * fbm(fx, fy, 32, 4, seed, size, size) + 0.4f * fbm(fx, fy, 2, 2, seed ^ 1U, size, size); });
+        break;
+    case PaperKind::fineGrain:
+        fill(
+            [&](float fx, float fy)
+            { return 0.7f * fbm(fx, fy, 2, 2, seed, size, size) + 0.3f * pebbleGrain(fx, fy, 3.0f, seed ^ 1U, size); });
+        break;
+    }
     if (kind == PaperKind::parchment)
-        addFibres(h, size * 6, 10, 40, 0.05f, seed ^ 0xF1U);
+        addFibres(h, size * 6, 10, 40, 0.05f, seed ^ 0xF1U, true);
     if (kind == PaperKind::newsprint)
-        addFibres(h, size * 14, 6, 24, 0.08f, seed ^ 0xF2U);
+        addFibres(h, size * 14, 6, 24, 0.08f, seed ^ 0xF2U, false);
+    // Nothing finer than about two pixels: enlarged, the paper shows rounded tooth, not pixel blocks.
+    // The paint textures' grains keep their crisp pixels.
+    if (kind != PaperKind::newsprint && kind != PaperKind::fineGrain && kind != PaperKind::paintCanvas)
+        blurWrapped(h, 0.8f);
     normalise(h);
     return h;
 }
@@ -153,8 +500,11 @@ Plane makePaperHeight(PaperKind kind, int size, uint32_t seed)
 void normalise(Plane& p)
 {
     std::vector<float> sorted(p.v);
-    std::sort(sorted.begin(), sorted.end());
-    const float lo = sorted[sorted.size() / 100], hi = sorted[sorted.size() * 99 / 100];
+    const size_t lowIndex = sorted.size() / 100, highIndex = sorted.size() * 99 / 100;
+    std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(lowIndex), sorted.end());
+    const float lo = sorted[lowIndex];
+    std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(highIndex), sorted.end());
+    const float hi = sorted[highIndex];
     const float scale = hi > lo ? 1.0f / (hi - lo) : 1.0f;
     for (float& v : p.v)
         v = clamp01((v - lo) * scale);
@@ -168,28 +518,37 @@ Plane paperTexture(const Plane& height)
     return out;
 }
 
-Plane reliefTexture(const Plane& height)
+Plane reliefTexture(const Plane& height, float steepSlope)
 {
-    constexpr float contrast = 0.4f;
-    const Plane t = paperTexture(height);
-    const int w = t.width, h = t.height;
-    Plane out(w, h);
+    const int w = height.width, h = height.height;
+    // The steepest slopes (the 99th percentile) decide how deep the light's shadows fall.
+    std::vector<float> slopes(height.v.size());
+    forRowBands(h,
+                [&](int begin, int end)
+                {
+                    for (int y = begin; y < end; ++y)
+                        for (int x = 0; x < w; ++x)
+                        {
+                            const float dx = height.at(wrap(x + 1, w), y) - height.at(wrap(x - 1, w), y);
+                            const float dy = height.at(x, wrap(y + 1, h)) - height.at(x, wrap(y - 1, h));
+                            slopes[size_t(y) * size_t(w) + size_t(x)] = 0.5f * std::hypot(dx, dy);
+                        }
+                });
+    const size_t steepIndex = slopes.size() * 999 / 1000;
+    std::nth_element(slopes.begin(), slopes.begin() + std::ptrdiff_t(steepIndex), slopes.end());
+    const float steep = slopes[steepIndex];
+    const float contrast = std::min(0.6f, steep > 0.0f ? steepSlope / steep : 0.6f);
     double sum = 0.0;
+    for (float v : height.v)
+        sum += v;
+    const float mean = float(sum / double(height.v.size()));
+    // A shallow relief spans few grey levels, and the light draws every level's step as a line:
+    // half a level of noise breaks the steps into specks of tooth.
+    Plane out(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-        {
-            float v = 0.0f;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    v += t.at((x + dx + w) % w, (y + dy + h) % h) * (dx == 0 && dy == 0   ? 4.0f
-                                                                     : dx == 0 || dy == 0 ? 2.0f
-                                                                                          : 1.0f);
-            out.at(x, y) = v / 16.0f;
-            sum += out.at(x, y);
-        }
-    const float mean = float(sum / double(out.v.size()));
-    for (float& v : out.v)
-        v = mean + (v - mean) * contrast;
+            out.at(x, y) =
+                clamp01(0.5f - (height.at(x, y) - mean) * contrast + (lattice(x, y, 0xD17EU) - 0.5f) * (1.0f / 255.0f));
     return out;
 }
 } // namespace media

@@ -17,10 +17,12 @@ enum class PaperKind
     parchment,      // mottled skin with fibres
     watercolour,    // cold-press bumps
     newsprint,      // pulp fibres
-    fineGrain       // even fine grain
+    fineGrain,      // even fine grain
+    paintCanvas     // the paint textures' regular canvas
 };
 
-/** Height of the paper surface in [0, 1] (1 = peak), tiling over size x size pixels. */
+/** Height of the paper surface in [0, 1] (1 = peak), tiling over size x size pixels, with no detail
+    much finer than two pixels. Spread over all cores. */
 Plane makePaperHeight(PaperKind kind, int size, uint32_t seed);
 
 /** Height of a primed canvas weave in [0.3, 1] whose threads are period pixels apart; tiles over
@@ -33,8 +35,10 @@ void normalise(Plane& p);
 /** The stored texture: 1 - height. */
 Plane paperTexture(const Plane& height);
 
-/** paperTexture for a paper that is lit as a relief: the light turns every grey step into a slope,
-    so the relief is rounded (a small blur that wraps, keeping the tile seamless) and held to a
-    band around its mean, as a scanned sheet's gentle tooth is, instead of cliffs of full range. */
-Plane reliefTexture(const Plane& height);
+/** paperTexture for a paper that is lit as a relief: the light turns every grey step into a slope
+    and every steep slope into a shadow, so the relief is held to a band around the middle grey in
+    which its steepest slopes (the 99.9th percentile) rise steepSlope per pixel (at most 0.6 of the
+    full range), as a scanned sheet's gentle tooth is, instead of cliffs of full range; half a grey
+    level of noise keeps its steps from drawing contour lines. */
+Plane reliefTexture(const Plane& height, float steepSlope);
 } // namespace media
