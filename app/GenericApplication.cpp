@@ -1,6 +1,7 @@
 #include "app/GenericApplication.h"
 
 #include "app/CommandLineParsing.h"
+#include "app/ForegroundFocusKeeper.h"
 #include "app/GenericAppComponent.h"
 #include "app/QuitApplication.h"
 #include "app/TamsorAppComponent.h"
@@ -214,6 +215,7 @@ HalvMainWindow::HalvMainWindow()
     }
     mWindowStateRestored = true;
     setVisible(true);
+    mFocusKeeper = std::make_unique<ForegroundFocusKeeper>();
 }
 
 HalvMainWindow::~HalvMainWindow()

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class ForegroundFocusKeeper;
 class GenericAppComponent;
 class SxAlertLookAndFeel;
 class SxMainWindowLookAndFeel;
@@ -113,6 +114,7 @@ private:
 
     GenericAppComponent* mAppComponent = nullptr;
     std::unique_ptr<SxMainWindowLookAndFeel> mLookAndFeel;
+    std::unique_ptr<ForegroundFocusKeeper> mFocusKeeper;
     bool mWindowStateRestored = false;
 };
 

@@ -2,6 +2,8 @@
 // The application shell's looks: tooltips, pop-up menus, the menu bar and bubbles, the alert sound
 // and alert boxes,
 // and the splitter bar between the layer list and the effect controls. Message thread only.
+#include "widgets/SxLookAndFeels.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The application component's look (and so of its whole tree unless a widget sets its own). */
@@ -26,6 +28,10 @@ public:
                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
                            const juce::Colour* textColour) override;
     void drawPopupMenuUpDownArrow(juce::Graphics& g, int width, int height, bool isScrollUpArrow) override;
+    juce::Component* getParentComponentForMenuOptions(const juce::PopupMenu::Options& options) override
+    {
+        return sxMenuParentWithinWindow(options);
+    }
     void drawMenuBarBackground(juce::Graphics& g, int width, int height, bool isMouseOverBar,
                                juce::MenuBarComponent& menuBar) override;
     void drawMenuBarItem(juce::Graphics& g, int width, int height, int itemIndex, const juce::String& itemText,
@@ -50,6 +56,10 @@ class SxMainWindowLookAndFeel : public juce::LookAndFeel_V2
 public:
     void drawBubble(juce::Graphics& g, juce::BubbleComponent& bubble, const juce::Point<float>& tip,
                     const juce::Rectangle<float>& body) override;
+    juce::Component* getParentComponentForMenuOptions(const juce::PopupMenu::Options& options) override
+    {
+        return sxMenuParentWithinWindow(options);
+    }
     void drawPopupMenuBackground(juce::Graphics& g, int width, int height) override;
     void drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
@@ -69,6 +79,10 @@ class SxAlertLookAndFeel : public juce::LookAndFeel_V4
 public:
     /** Where the icon of an alert of that size goes: within the space the box keeps for it. */
     static juce::Rectangle<int> alertIconArea(juce::Rectangle<int> bounds);
+    juce::Component* getParentComponentForMenuOptions(const juce::PopupMenu::Options& options) override
+    {
+        return sxMenuParentWithinWindow(options);
+    }
 
     void drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
                       juce::TextLayout& textLayout) override;

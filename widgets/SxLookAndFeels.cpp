@@ -497,6 +497,14 @@ SxSliderLookAndFeel* getSharedSliderLookAndFeel()
     return sharedSliderLook;
 }
 
+juce::Component* sxMenuParentWithinWindow(const juce::PopupMenu::Options& options)
+{
+    if (auto* parent = options.getParentComponent())
+        return parent;
+    auto* target = options.getTargetComponent();
+    return target != nullptr ? target->getTopLevelComponent() : nullptr;
+}
+
 juce::Font sxCaptionFont()
 {
     return juce::Font(12.0f, juce::Font::plain);

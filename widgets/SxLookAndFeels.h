@@ -18,6 +18,13 @@ void sxStyleCaption(juce::Label& label);
     to the control beneath. */
 std::unique_ptr<juce::Label> sxMakeCaptionLabel(const juce::String& name, const juce::String& text);
 
+/** Where a pop-up menu opens: inside the window of the component it drops from, as a child of it,
+    rather than in a window of its own. The framework closes a menu in a window of its own whenever
+    the main window hears of a move or restack, and the window manager's late answer to the click
+    that opened the menu is one; a menu inside the window is left open. The options' own parent
+    when they name one; none (a window of its own) for a menu that drops from nothing. */
+juce::Component* sxMenuParentWithinWindow(const juce::PopupMenu::Options& options);
+
 class SxSliderLookAndFeel : public juce::LookAndFeel_V2
 {
 public:
@@ -91,6 +98,10 @@ public:
                            const juce::Colour* textColour) override;
     juce::Font getPopupMenuFont() override;
     void drawPopupMenuUpDownArrow(juce::Graphics&, int width, int height, bool isScrollUpArrow) override;
+    juce::Component* getParentComponentForMenuOptions(const juce::PopupMenu::Options& options) override
+    {
+        return sxMenuParentWithinWindow(options);
+    }
 
     void drawComboBox(juce::Graphics&, int width, int height, bool isMouseButtonDown, int buttonX, int buttonY,
                       int buttonW, int buttonH, juce::ComboBox&) override;

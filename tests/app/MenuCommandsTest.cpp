@@ -220,11 +220,12 @@ TEST(MenuCommands, FileMenuPicture)
     auto* bar = dynamic_cast<juce::MenuBarComponent*>(running.window().getMenuBarComponent());
     ASSERT_NE(bar, nullptr);
     juce::Component* popup = nullptr;
+    // The menu opens inside the main window, as a child of it.
     const auto findPopup = [&]
     {
         popup = nullptr;
-        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-            if (auto* c = juce::Desktop::getInstance().getComponent(i); c != &running.window() && c->isShowing())
+        for (auto* c : running.window().getChildren())
+            if (c->getName() == "menu" && c->isShowing())
                 popup = c;
         return popup != nullptr && popup->getHeight() > 20;
     };

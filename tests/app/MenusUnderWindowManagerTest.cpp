@@ -1,0 +1,168 @@
+// The real program on a display of its own under a window manager: menus opened by a short click
+// that reaches the program in one turn of its loop with the press, the release and the manager's
+// later answer to it (a move or restack of the window), as happens when the machine is busy.
+#include "tests/support/InProcessApp.h"
+#include "tests/support/ManagedDisplay.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/SpawnedProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace
+{
+using test_support::ManagedDisplay;
+
+/** The share of the area's pixels in the menus' background colour. */
+double menuBackgroundShare(const juce::Image& area)
+{
+    const juce::Colour background(64, 64, 64);
+    int matching = 0;
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            matching += area.getPixelAt(x, y) == background ? 1 : 0;
+    return (double)matching / (area.getWidth() * area.getHeight());
+}
+
+/** The real program, its start-up tips off, on the display; waits until its window holds the
+    focus. */
+struct ProgramOnDisplay
+{
+    explicit ProgramOnDisplay(ManagedDisplay& display) : display(display)
+    {
+        const auto settings = folders.settingsFile();
+        settings.getParentDirectory().createDirectory();
+        settings.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                 "  <VALUE name=\"SxInfoWizardControllerShouldOpen_tamsorStartupTips\" val=\"0\"/>\n"
+                                 "</PROPERTIES>\n");
+        program = std::make_unique<test_support::SpawnedProcess>(std::vector<std::string>{TAMSOR_EXE},
+                                                                 std::vector<std::string>{display.environmentEntry()},
+                                                                 folders.scratch.file("program.txt"), true);
+    }
+    ~ProgramOnDisplay()
+    {
+        if (program->started())
+            kill(program->processId(), SIGCONT);
+    }
+
+    /** Its window once framed and focused; 0 when it did not come (a sanitized start on a busy
+        machine takes a while). */
+    unsigned long waitForWindow()
+    {
+        unsigned long window = 0;
+        test_support::pumpUntil(
+            [&] { return (window = display.findWindow("Tamsor")) != 0 && display.hasInputFocus(window); }, 120000);
+        return display.hasInputFocus(window) ? window : 0;
+    }
+
+    /** Whether a menu is open below the menu bar item at `itemX` (window coordinates). */
+    bool menuShownBelow(unsigned long window, int itemX)
+    {
+        const auto at = display.windowPosition(window);
+        return menuBackgroundShare(display.grab({at.x + itemX - 5, at.y + 30, 100, 30})) > 0.5;
+    }
+
+    bool tooltipShown() const { return display.findWindow("tooltip") != 0; }
+
+    /** Rests the pointer on the toolbar's Get Photo button; true once its tooltip shows. The
+        framework shows none while it counts the application as in the background. A pointer that
+        came while the program still laid its window out is moved again, as a user's hand would. */
+    bool hoverUntilTooltip(unsigned long window)
+    {
+        for (int attempt = 0; attempt < 10; ++attempt)
+        {
+            const auto over = display.windowPosition(window) + juce::Point<int>(40 + attempt % 2, 45);
+            if (!display.xdotool({"mousemove", std::to_string(over.x), std::to_string(over.y), "mousemove",
+                                  std::to_string(over.x + 1), std::to_string(over.y + 1)}))
+                return false;
+            if (test_support::pumpUntil([&] { return tooltipShown(); }, 2000))
+                return true;
+        }
+        return false;
+    }
+
+    ManagedDisplay& display;
+    test_support::ScratchUserFolders folders;
+    std::unique_ptr<test_support::SpawnedProcess> program;
+};
+} // namespace
+
+TEST(MenusUnderWindowManager, AShortClickInOneBusyTurnWithTheWindowMovedOpensEachMenu)
+{
+    ManagedDisplay display;
+    ASSERT_TRUE(display.running());
+    ProgramOnDisplay program(display);
+    ASSERT_TRUE(program.program->started());
+    const auto window = program.waitForWindow();
+    ASSERT_NE(window, 0u) << program.folders.scratch.file("program.txt").loadFileAsString();
+    const pid_t pid = program.program->processId();
+    // The program is up and counts itself in the foreground (the other test shows that it does so
+    // without a click).
+    ASSERT_TRUE(program.hoverUntilTooltip(window));
+
+    struct Menu
+    {
+        const char* name;
+        int itemX; ///< the middle of its name on the bar, in window coordinates
+    };
+    for (const Menu menu : {Menu{"File", 24}, Menu{"Edit", 75}, Menu{"Window", 141}})
+    {
+        ASSERT_FALSE(program.menuShownBelow(window, menu.itemX)) << menu.name;
+        // The program is stopped while the press, the release and the manager's move of its window
+        // queue up, and then meets them in one turn: the menu shows only when the move, handled
+        // after the menu opened, left it open.
+        const auto at = display.windowPosition(window);
+        ASSERT_EQ(kill(pid, SIGSTOP), 0);
+        ASSERT_TRUE(
+            display.xdotool({"mousemove", std::to_string(at.x + menu.itemX), std::to_string(at.y + 12), "click", "1"}));
+        display.moveWindowBy(window, 8, 0);
+        EXPECT_TRUE(test_support::pumpUntil([&] { return display.windowPosition(window) != at; })) << menu.name;
+        ASSERT_EQ(kill(pid, SIGCONT), 0);
+        EXPECT_TRUE(test_support::pumpUntil([&] { return program.menuShownBelow(window, menu.itemX); })) << menu.name;
+
+        // A click on the empty picture area closes it (again when the first click came too soon).
+        bool closed = false;
+        for (int attempt = 0; attempt < 5 && !closed; ++attempt)
+        {
+            const auto picture = display.windowPosition(window) + juce::Point<int>(400 + attempt, 400);
+            ASSERT_TRUE(
+                display.xdotool({"mousemove", std::to_string(picture.x), std::to_string(picture.y), "click", "1"}));
+            closed = test_support::pumpUntil([&] { return !program.menuShownBelow(window, menu.itemX); }, 2000);
+        }
+        EXPECT_TRUE(closed) << menu.name;
+    }
+}
+
+TEST(MenusUnderWindowManager, AToolbarTooltipShowsAndLeavesWithThePointerThroughEachEdge)
+{
+    ManagedDisplay display;
+    ASSERT_TRUE(display.running());
+    ProgramOnDisplay program(display);
+    ASSERT_TRUE(program.program->started());
+    const auto window = program.waitForWindow();
+    ASSERT_NE(window, 0u);
+    int width = 0, height = 0;
+    {
+        juce::String geometry;
+        ASSERT_TRUE(display.xdotool({"getwindowgeometry", std::to_string(window)}, &geometry));
+        const auto size = geometry.fromFirstOccurrenceOf("Geometry:", false, false).trim();
+        width = size.upToFirstOccurrenceOf("x", false, false).getIntValue();
+        height = size.fromFirstOccurrenceOf("x", false, false).getIntValue();
+    }
+    ASSERT_GT(width, 0);
+    struct Exit
+    {
+        const char* edge;
+        juce::Point<int> to; ///< in window coordinates, beyond the frame
+    };
+    for (const Exit exit : {Exit{"top", {40, -40}}, Exit{"left", {-30, 45}}, Exit{"right", {width + 30, 45}},
+                            Exit{"bottom", {40, height + 30}}})
+    {
+        // Shown without any click or key first: the window manager focused the window.
+        ASSERT_TRUE(program.hoverUntilTooltip(window)) << exit.edge;
+        const auto away = display.windowPosition(window) + exit.to;
+        ASSERT_TRUE(display.xdotool({"mousemove", std::to_string(away.x), std::to_string(away.y)}));
+        EXPECT_TRUE(test_support::pumpUntil([&] { return !program.tooltipShown(); })) << exit.edge;
+    }
+}

@@ -1,0 +1,140 @@
+#include "tests/support/ManagedDisplay.h"
+
+#include "tests/support/MessagePump.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace test_support
+{
+namespace
+{
+Display* asDisplay(void* connection)
+{
+    return static_cast<Display*>(connection);
+}
+
+bool hasManagerCheckWindow(Display* display)
+{
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &remaining, &data) == Success &&
+                       count == 1;
+    if (data != nullptr)
+        XFree(data);
+    return found;
+}
+
+} // namespace
+
+ManagedDisplay::ManagedDisplay()
+{
+    // The server picks a free display number and writes it out once it listens.
+    const auto numberFile = mFolder.file("display.txt");
+    mServer = std::make_unique<SpawnedProcess>(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen",
+                                                                        "0", "1600x1000x24", "-nolisten", "tcp"},
+                                               std::vector<std::string>{}, numberFile);
+    if (!mServer->started() || !pumpUntil(
+                                   [&]
+                                   {
+                                       return numberFile.loadFileAsString().trim().containsOnly("0123456789") &&
+                                              numberFile.loadFileAsString().trim().isNotEmpty();
+                                   },
+                                   20000))
+        return;
+    mName = ":" + numberFile.loadFileAsString().trim().toStdString();
+    mConnection = XOpenDisplay(mName.c_str());
+    if (mConnection == nullptr)
+        return;
+    mManager =
+        std::make_unique<SpawnedProcess>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
+                                         std::vector<std::string>{environmentEntry()}, mFolder.file("manager.txt"));
+    mManagerRunning =
+        mManager->started() && pumpUntil([&] { return hasManagerCheckWindow(asDisplay(mConnection)); }, 20000);
+}
+
+ManagedDisplay::~ManagedDisplay()
+{
+    if (mConnection != nullptr)
+        XCloseDisplay(asDisplay(mConnection));
+    mManager.reset();
+    mServer.reset();
+}
+
+unsigned long ManagedDisplay::findWindow(const juce::String& title) const
+{
+    juce::String output;
+    if (!xdotool({"search", "--onlyvisible", "--name", "^" + title.toStdString() + "$"}, &output))
+        return 0;
+    return (unsigned long)output.upToFirstOccurrenceOf("\n", false, false).trim().getLargeIntValue();
+}
+
+juce::Point<int> ManagedDisplay::windowPosition(unsigned long window) const
+{
+    auto* display = asDisplay(mConnection);
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return {x, y};
+}
+
+bool ManagedDisplay::hasInputFocus(unsigned long window) const
+{
+    ::Window focused = 0;
+    int revertTo = 0;
+    XGetInputFocus(asDisplay(mConnection), &focused, &revertTo);
+    return focused == window;
+}
+
+void ManagedDisplay::moveWindowBy(unsigned long window, int dx, int dy) const
+{
+    auto* display = asDisplay(mConnection);
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display, window, &root, &parent, &children, &count);
+    if (children != nullptr)
+        XFree(children);
+    // The frame's position, as a client's move request names it (the manager keeps the title bar
+    // above the window).
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(display, parent, root, 0, 0, &x, &y, &child);
+    XMoveWindow(display, window, x + dx, y + dy);
+    XSync(display, False);
+}
+
+juce::Image ManagedDisplay::grab(juce::Rectangle<int> area) const
+{
+    auto* display = asDisplay(mConnection);
+    juce::Image picture(juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+    XImage* shot = XGetImage(display, DefaultRootWindow(display), area.getX(), area.getY(),
+                             (unsigned int)area.getWidth(), (unsigned int)area.getHeight(), AllPlanes, ZPixmap);
+    if (shot == nullptr)
+        return picture;
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const unsigned long pixel = XGetPixel(shot, x, y);
+            picture.setPixelAt(x, y,
+                               juce::Colour((juce::uint8)(pixel >> 16), (juce::uint8)(pixel >> 8), (juce::uint8)pixel));
+        }
+    XDestroyImage(shot);
+    return picture;
+}
+
+bool ManagedDisplay::xdotool(std::vector<std::string> arguments, juce::String* output) const
+{
+    arguments.insert(arguments.begin(), "/usr/bin/xdotool");
+    const auto outputFile = mFolder.file("xdotool.txt");
+    SpawnedProcess process(arguments, {environmentEntry()}, outputFile);
+    const bool ended = process.started() && process.waitForEnd(10000).exitCode == 0;
+    if (output != nullptr)
+        *output = outputFile.loadFileAsString();
+    return ended;
+}
+} // namespace test_support

@@ -1,0 +1,55 @@
+#pragma once
+// A display of its own with a window manager on it (Xvfb and openbox), for the real program's
+// windows as a user meets them: framed, focused and raised by the manager, whose answers arrive
+// when it gets to them. The test process looks at the screen and moves windows through a
+// connection of its own; input goes through xdotool.
+#include "tests/support/SpawnedProcess.h"
+#include "tests/support/TempFolder.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace test_support
+{
+class ManagedDisplay
+{
+public:
+    /** Starts the server and the window manager and waits until the manager runs. */
+    ManagedDisplay();
+    /** Ends the manager and the server. */
+    ~ManagedDisplay();
+    ManagedDisplay(const ManagedDisplay&) = delete;
+    ManagedDisplay& operator=(const ManagedDisplay&) = delete;
+
+    /** False when the server or the manager did not start (missing, or no free display). */
+    bool running() const { return mConnection != nullptr && mManagerRunning; }
+    /** The entry that puts a child program on this display: "DISPLAY=:N". */
+    std::string environmentEntry() const { return "DISPLAY=" + mName; }
+
+    /** A viewable window titled exactly `title`; 0 when there is none. */
+    unsigned long findWindow(const juce::String& title) const;
+    /** Where the window's top-left corner lies on the screen. */
+    juce::Point<int> windowPosition(unsigned long window) const;
+    /** Whether the X input focus lies in the window. */
+    bool hasInputFocus(unsigned long window) const;
+    /** Asks for the window to move by (dx, dy), as a user dragging its title bar does; the manager
+        moves it and tells the program. Returns once the server has the request. */
+    void moveWindowBy(unsigned long window, int dx, int dy) const;
+    /** The screen's pixels in `area`, RGB. */
+    juce::Image grab(juce::Rectangle<int> area) const;
+
+    /** Runs xdotool with `arguments` on this display; true when it ended well. Its output goes to
+        `output` when given. */
+    bool xdotool(std::vector<std::string> arguments, juce::String* output = nullptr) const;
+
+private:
+    TempFolder mFolder;
+    std::unique_ptr<SpawnedProcess> mServer, mManager;
+    std::string mName;
+    void* mConnection = nullptr;
+    bool mManagerRunning = false;
+};
+} // namespace test_support
