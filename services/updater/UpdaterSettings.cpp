@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <unistd.h>
 #include <utility>
@@ -141,8 +142,12 @@ void rewriteUserFile(const Entries& entries, const char* failureText)
     std::string text;
     for (const auto& entry : entries)
         text += entry.first + "=" + entry.second + "\n";
+    // Not the framework's shared generator: this runs on the updater's threads while the message
+    // thread may draw from it too (temporary file names), and it has no lock.
+    std::random_device entropy;
     const std::string temporary = target.getFullPathName().toStdString() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                                  juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()).toStdString();
+                                  juce::String::toHexString((juce::int64)entropy()).toStdString() +
+                                  juce::String::toHexString((juce::int64)entropy()).toStdString();
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         throw SystemError(failureText);

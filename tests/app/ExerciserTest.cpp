@@ -121,7 +121,8 @@ TEST(Exerciser, ThreeCyclesOnTheRunningProgram)
         exerciser.actionLabel = &action;
         {
             Ticker ticker(exerciser, 63);
-            ASSERT_TRUE(widgets_test::pumpUntil([&] { return exerciser.getActionCount() >= 63; }, 600000));
+            // Half an hour: the thread-sanitizer build on a loaded machine took more than ten minutes.
+            ASSERT_TRUE(widgets_test::pumpUntil([&] { return exerciser.getActionCount() >= 63; }, 1800000));
         }
         ASSERT_TRUE(shell_test::waitForPreview(component));
         widgets_test::pump(300);

@@ -29,6 +29,14 @@ juce::StringArray typeNames(LayerManager& manager)
     return names;
 }
 
+/** A component by name and class, for a failure's message. */
+std::string describe(const juce::Component* component)
+{
+    if (component == nullptr)
+        return "none";
+    return (component->getName() + " (" + typeid(*component).name() + ")").toStdString();
+}
+
 bool rowsFollowStack(LayerController& panel, LayerManager& manager)
 {
     if (panel.getNumRows() != manager.getNumLayers() - 1)
@@ -119,7 +127,9 @@ TEST(LayerPanelApp, TheStackFollowsThePanelAndUndo)
     // Drag the top row (the copy) below Pastel.
     auto& topRow = *panel->getRow(3);
     mouse.press(topRow, {60, 20});
-    ASSERT_TRUE(pumpUntil([&] { return panel->isInReorderMode(); }, 60000));
+    ASSERT_TRUE(pumpUntil([&] { return panel->isInReorderMode(); }, 60000))
+        << "modal: " << describe(juce::Component::getCurrentlyModalComponent()) << ", under the mouse: "
+        << describe(juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse());
     for (int y = 30; y <= 105; y += 15)
         mouse.dragTo(*panel->getListContainer(), {61, y});
     mouse.release(*panel->getListContainer(), {61, 105});

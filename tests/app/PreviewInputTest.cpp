@@ -83,6 +83,14 @@ struct PastelSliderProgram
     PastelEffect* pastel = nullptr;
     SxSliderBase* slider = nullptr;
     std::unique_ptr<app_test::WindowMouse> mouse;
+    std::vector<GateLayer*> gates;
+
+    ~PastelSliderProgram()
+    {
+        // A test that stops half-way leaves a render held at a gate; shutting down waits for it.
+        for (auto* gate : gates)
+            gate->setOpen(true);
+    }
 
     bool start()
     {
@@ -98,6 +106,13 @@ struct PastelSliderProgram
         slider = findSliderOf(*component->getEffectControlComponent(), *pastel, sizeof(PastelEffect));
         mouse = std::make_unique<app_test::WindowMouse>(program.running.window());
         return slider != nullptr;
+    }
+
+    /** A gate layer the stack owns, opened when the program goes. */
+    GateLayer* makeGate()
+    {
+        gates.push_back(new GateLayer(slider->getValuePointer()));
+        return gates.back();
     }
 
     void releaseAt(double fraction)
@@ -116,17 +131,17 @@ TEST(PreviewInput, ASliderReleasedDuringARenderIsTakenAfterItAndTheNextPreviewRe
     auto& component = *program.component;
     SxSliderBase* slider = program.slider;
     auto releaseAt = [&](double fraction) { program.releaseAt(fraction); };
-    auto* gate = new GateLayer(slider->getValuePointer());
+    auto* gate = program.makeGate();
     program.manager->appendLayer(gate);
     // Below the pastel, so its change leaves it be.
-    auto* below = new GateLayer(slider->getValuePointer());
+    auto* below = program.makeGate();
     program.manager->insertLayerBefore(below, program.pastel);
 
     // A release starts a render, held at the gate.
     gate->setOpen(false);
     releaseAt(0.2);
     const float first = *slider->getValuePointer();
-    ASSERT_TRUE(widgets_test::pumpUntil([&] { return gate->renders().size() == 1; }));
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return gate->renders().size() == 1; }, shell_test::previewMaxMs));
     EXPECT_EQ(gate->renders().back(), first);
     EXPECT_EQ(below->renders().size(), 1u);
 
@@ -162,9 +177,9 @@ TEST(PreviewInput, ASliderReleasedDuringARenderStopsItBeforeTheLayersAboveAndThe
     SxSliderBase* slider = program.slider;
     auto releaseAt = [&](double fraction) { program.releaseAt(fraction); };
     // The gate holds the render below the pastel; the layer on top notes each render that got that far.
-    auto* gate = new GateLayer(slider->getValuePointer());
+    auto* gate = program.makeGate();
     manager->insertLayerBefore(gate, program.pastel);
-    auto* top = new GateLayer(slider->getValuePointer());
+    auto* top = program.makeGate();
     manager->appendLayer(top);
 
     // Whatever the new layers set off is over before the test starts counting.
@@ -173,12 +188,13 @@ TEST(PreviewInput, ASliderReleasedDuringARenderStopsItBeforeTheLayersAboveAndThe
     gate->setOpen(false);
     gate->dirty = true; // the pastel's change leaves the layers below it clean
     releaseAt(0.2);
-    ASSERT_TRUE(widgets_test::pumpUntil([&] { return gate->renders().size() == gateBefore + 1; }));
+    ASSERT_TRUE(
+        widgets_test::pumpUntil([&] { return gate->renders().size() == gateBefore + 1; }, shell_test::previewMaxMs));
     const auto topBefore = top->renders().size();
 
     releaseAt(0.8);
     const float second = float(slider->getValue());
-    ASSERT_TRUE(widgets_test::pumpUntil([&] { return manager->isRenderCancelled(); }))
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return manager->isRenderCancelled(); }, shell_test::previewMaxMs))
         << "the render under way is asked to stop";
 
     gate->setOpen(true);

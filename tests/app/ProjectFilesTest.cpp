@@ -76,6 +76,8 @@ TEST(ProjectFiles, RoundTripKeepsLayersSelectionColoursPhotoAndResolution)
     writeProjectDocumentProperties(first, *photo, {300.0f, 300.0f});
     const auto start = folders.scratch.file("start.hhp");
     ASSERT_TRUE(writeProjectFile(start, first));
+    // The photo's own size: the previews between the steps are not looked at.
+    component.workingSizeLimit = 90.0f;
     component.openProject(start);
     ASSERT_TRUE(shell_test::waitForPreview(component));
     ASSERT_NE(component.getSourceImage(), nullptr);
@@ -444,6 +446,7 @@ TEST(ProjectFiles, ASecondLaunchHandsAProjectToTheRunningProgram)
     writeProjectDocumentProperties(set, *gradientImage(51, 17), {72.0f, 72.0f});
     const auto project = folders.scratch.file("Handed Over.HRP");
     ASSERT_TRUE(writeProjectFile(project, set));
+    component.workingSizeLimit = 51.0f;
 
     juce::ChildProcess second;
     ASSERT_TRUE(second.start(juce::StringArray{TAMSOR_EXE, project.getFullPathName()}));

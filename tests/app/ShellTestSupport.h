@@ -23,7 +23,10 @@ inline juce::File writePhoto(const juce::File& file, int w, int h)
     return file;
 }
 
-inline bool waitForPreview(GenericAppComponent& component, int maxMs = 400000)
+/** How long a preview may take on a loaded machine under the thread sanitizer. */
+constexpr int previewMaxMs = 400000;
+
+inline bool waitForPreview(GenericAppComponent& component, int maxMs = previewMaxMs)
 {
     return widgets_test::pumpUntil([&] { return component.getPreviewRenderThread() == nullptr; }, maxMs);
 }

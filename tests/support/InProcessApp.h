@@ -95,10 +95,14 @@ private:
         // Event times follow the clock: the framework reads a press whose time lies far behind the
         // last event's as a new gesture.
         mTime = std::max(mTime + 20, juce::Time::currentTimeMillis());
-        mWindow.getPeer()->handleMouseEvent(
-            juce::MouseInputSource::InputSourceType::mouse, position,
-            down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
-            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, mTime);
+        // The shared state holds the button as the framework's own X handling sets it for a real
+        // press: the server's events about the real pointer (another program's window coming and
+        // going over it on the shared test display) then leave the press held instead of ending it.
+        const auto mods = down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
+        juce::ModifierKeys::currentModifiers = mods;
+        mWindow.getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, position, mods,
+                                            juce::MouseInputSource::defaultPressure,
+                                            juce::MouseInputSource::defaultOrientation, mTime);
     }
 
     juce::Component& mWindow;
