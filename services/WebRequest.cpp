@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <random>
 
 namespace services
 {
@@ -98,7 +99,9 @@ juce::String buildGetHeaders(const juce::String& callerHeaders)
 
 juce::String newMultipartBoundary()
 {
-    return juce::String::toHexString(juce::Random::getSystemRandom().nextInt64());
+    // Requests are built on worker threads; the framework's shared generator has no lock.
+    std::random_device entropy;
+    return juce::String::toHexString((juce::int64)entropy()) + juce::String::toHexString((juce::int64)entropy());
 }
 
 WebRequestText buildPostRequest(const WebRequest& request, const juce::String& callerHeaders,
