@@ -245,11 +245,11 @@ TEST(PaperGrain, CanvasThreadsStandUnevenlySoTheWeaveNeverLiesOverItselfFurtherO
     EXPECT_LT(strongest, 0.5);
 }
 
-TEST(PaperGrain, CharcoalPaperToothIsNoFieldOfGrainsOfOneSize)
+TEST(PaperGrain, DrawingPaperToothIsNoFieldOfGrainsOfOneSize)
 {
     // Grains of one size correlate with themselves again one grain further on (seen as round dots
     // at 100%); hills and fibres of many sizes only fade with the distance.
-    for (PaperKind kind : {PaperKind::unevenCharcoal, PaperKind::coarseCharcoal})
+    for (PaperKind kind : {PaperKind::unevenCharcoal, PaperKind::coarseCharcoal, PaperKind::sketch})
     {
         SCOPED_TRACE(int(kind));
         const Plane tooth = makePaperHeight(kind, 256, 42);
@@ -260,7 +260,7 @@ TEST(PaperGrain, CharcoalPaperToothIsNoFieldOfGrainsOfOneSize)
             lowest = std::min(lowest, r);
             rebound = std::max(rebound, r - lowest);
         }
-        EXPECT_LT(rebound, 0.04);
+        EXPECT_LT(rebound, 0.02);
     }
 }
 

@@ -92,42 +92,6 @@ float pebbleGrain(float x, float y, float cell, uint32_t seed, int size)
     return 0.75f * pebble * pebble * (3.0f - 2.0f * pebble) + 0.25f * ridge;
 }
 
-/** Rounded grains of varying size on an uneven ground: the fine tooth of a drawing paper. */
-class RoundedGrains
-{
-public:
-    RoundedGrains(float cell, uint32_t seed, int size)
-        : cell(cell), size(size), warpX(bandNoise(cell * 2.0f, cell * 0.5f, seed ^ 0x71U, size)),
-          warpY(bandNoise(cell * 2.0f, cell * 0.5f, seed ^ 0x72U, size)), grains(cell, seed, size, size),
-          grainSizes(seed ^ 0x5AU, std::max(1, int(std::lround(size / (cell * 3.0f)))),
-                     std::max(1, int(std::lround(size / (cell * 3.0f))))),
-          ground(bandNoise(cell * 0.8f, 2.0f, seed ^ 0x61U, size))
-    {
-    }
-
-    float operator()(float x, float y) const
-    {
-        // Warped cells make the grains ragged instead of round dots on a grid.
-        const float wx = x + cell * 0.9f * (warpX(x, y) - 0.5f);
-        const float wy = y + cell * 0.9f * (warpY(x, y) - 0.5f);
-        float f1, f2;
-        grains(float(wrap(int(std::floor(wx)), size)) + (wx - std::floor(wx)),
-               float(wrap(int(std::floor(wy)), size)) + (wy - std::floor(wy)), f1, f2);
-        const float grainSize = 0.6f + 0.5f * grainSizes(x / (cell * 3.0f), y / (cell * 3.0f));
-        const float grain = 1.0f - smoothstep(0.0f, cell * grainSize, f1);
-        const float ridge = smoothstep(0.0f, cell * 0.6f, f2 - f1);
-        return 0.6f * grain * grain + 0.4f * ridge * grain + 0.25f * ground(x, y);
-    }
-
-private:
-    float cell;
-    int size;
-    TiledFbm warpX, warpY;
-    WorleyCells grains;
-    NoiseLattice grainSizes;
-    TiledFbm ground;
-};
-
 /** Value noise on a lattice turned to the whole-number direction (a, b) and stretched along it:
     cells about `along` by `across` pixels that still tile over size pixels. */
 class SlantedNoise
@@ -435,9 +399,15 @@ Plane makePaperHeight(PaperKind kind, int size, uint32_t seed)
     }
     case PaperKind::sketch:
     {
-        const RoundedGrains tooth(4.5f, seed, size);
-        const TiledFbm fine = bandNoise(5, 2.5f, seed ^ 1U, size), broad = bandNoise(160, 20, seed ^ 2U, size);
-        fill([&](float fx, float fy) { return 0.6f * tooth(fx, fy) + 0.25f * fine(fx, fy) + 0.15f * broad(fx, fy); });
+        // The charcoal papers' tooth at half their size, without laid lines: fine and even.
+        const FibrousTooth tooth(3.5f, seed, size);
+        const TiledFbm broad = bandNoise(160, 20, seed ^ 2U, size);
+        fill(
+            [&](float fx, float fy)
+            {
+                const float height = 0.88f * tooth(fx, fy) + 0.12f * broad(fx, fy);
+                return height * std::sqrt(height);
+            });
         break;
     }
     case PaperKind::coarseCharcoal:
