@@ -65,7 +65,7 @@ const GeneratedPaper papers[] = {
     // The paper layer lays the watercolour smaller than any other paper (0.16 of the render scale at
     // the default paper scale): its tile must be 6425 pixels wide to span the picture, and its slopes,
     // steepened by the reduction, are stored gentler.
-    {"Canvas", "Watercolor_Large_t", PaperKind::watercolour, 2006, 6656, 0.0018f},
+    {"Canvas", "Watercolor_Large_t", PaperKind::watercolour, 2006, 6656, 0.0012f},
     {"Canvas", "Canvas_Small_t", PaperKind::canvasSmall, 2007, 1280, 0.016f},
     {"Canvas", "Newsprint_t", PaperKind::newsprint, 2008, 1024, 0.0f},
     // The torn-paper relief of the image library lights its edge with the same newsprint.
