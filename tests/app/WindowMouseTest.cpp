@@ -41,9 +41,15 @@ TEST(WindowMouse, APressHoldsWhileTheServerReportsTheRealPointer)
     test_support::releaseKeysAndFocus();
     const juce::Rectangle<int> bounds(100, 100, 300, 200);
     DesktopWindow window(bounds);
-    // The real pointer inside the window: the other window appears over it.
-    juce::Desktop::setMousePosition(bounds.getCentre());
-    ASSERT_TRUE(test_support::pumpUntil([&] { return window.area.moves > 0; }));
+    // The real pointer inside the window: the other window appears over it. Moved until the window
+    // hears of it: other test programs on the display move it too.
+    int step = 0;
+    ASSERT_TRUE(test_support::pumpUntil(
+        [&]
+        {
+            juce::Desktop::setMousePosition(bounds.getCentre() + juce::Point<int>(++step % 2, 0));
+            return window.area.moves > 0;
+        }));
 
     test_support::WindowMouse mouse(window.area);
     mouse.press(window.area, {150, 100});
@@ -55,9 +61,13 @@ TEST(WindowMouse, APressHoldsWhileTheServerReportsTheRealPointer)
         ASSERT_TRUE(test_support::pumpUntil([&] { return cover.area.paints > 0; }));
     }
     // Then that the pointer moved: its events arrive after the others, as a drag while the press
-    // holds.
-    juce::Desktop::setMousePosition(bounds.getCentre() + juce::Point<int>(5, 5));
-    ASSERT_TRUE(test_support::pumpUntil([&] { return window.area.drags > 0 || window.area.ups > 0; }));
+    // holds. Moved again until one arrives: other test programs on the display move it too.
+    ASSERT_TRUE(test_support::pumpUntil(
+        [&]
+        {
+            juce::Desktop::setMousePosition(bounds.getCentre() + juce::Point<int>(5 + (++step % 2), 5));
+            return window.area.drags > 0 || window.area.ups > 0;
+        }));
     EXPECT_EQ(window.area.ups, 0) << "the press still holds";
 
     mouse.release(window.area, {150, 100});

@@ -60,9 +60,12 @@ const GeneratedPaper papers[] = {
     {"Canvas", "Charcoal_Uneven_t", PaperKind::unevenCharcoal, 2001, 4096, 0.0f},
     {"Canvas", "SketchPaper_t", PaperKind::sketch, 2002, 4096, 0.0f},
     {"Canvas", "Canvas_2_Large_t", PaperKind::canvasLarge, 2003, 2048, 0.011f},
-    {"Canvas", "Parchment_t", PaperKind::parchment, 2004, 4096, 0.0045f},
+    {"Canvas", "Parchment_t", PaperKind::parchment, 2004, 4096, 0.0038f},
     {"Canvas", "Charcoal_Course_t", PaperKind::coarseCharcoal, 2005, 2560, 0.02f},
-    {"Canvas", "Watercolor_Large_t", PaperKind::watercolour, 2006, 4096, 0.004f},
+    // The paper layer lays the watercolour smaller than any other paper (0.16 of the render scale at
+    // the default paper scale): its tile must be 6425 pixels wide to span the picture, and its slopes,
+    // steepened by the reduction, are stored gentler.
+    {"Canvas", "Watercolor_Large_t", PaperKind::watercolour, 2006, 6656, 0.0012f},
     {"Canvas", "Canvas_Small_t", PaperKind::canvasSmall, 2007, 1280, 0.016f},
     {"Canvas", "Newsprint_t", PaperKind::newsprint, 2008, 1024, 0.0f},
     // The torn-paper relief of the image library lights its edge with the same newsprint.

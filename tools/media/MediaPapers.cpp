@@ -330,7 +330,7 @@ public:
         // The distance between the two nearest centres is the valley between mounds: rounded there.
         const float mound = smoothstep(0.0f, cell * 0.7f, large2 - large1);
         const float grain = smoothstep(0.0f, cell * 0.35f, small2 - small1);
-        return 0.55f * mound + 0.25f * grain + 0.2f * felt(x, y);
+        return 0.75f * mound + 0.1f * grain + 0.15f * felt(x, y);
     }
 
 private:
@@ -440,7 +440,7 @@ Plane makePaperHeight(PaperKind kind, int size, uint32_t seed)
     }
     case PaperKind::watercolour:
     {
-        const ColdPress press(26.0f, seed, size);
+        const ColdPress press(44.0f, seed, size);
         const TiledFbm broad = bandNoise(128, 16, seed ^ 1U, size);
         fill([&](float fx, float fy) { return 0.8f * press(fx, fy) + 0.2f * broad(fx, fy); });
         break;
@@ -461,7 +461,11 @@ Plane makePaperHeight(PaperKind kind, int size, uint32_t seed)
         addFibres(h, size * 14, 6, 24, 0.08f, seed ^ 0xF2U, false);
     // Nothing finer than about two pixels: enlarged, the paper shows rounded tooth, not pixel blocks.
     // The paint textures' grains keep their crisp pixels.
-    if (kind != PaperKind::newsprint && kind != PaperKind::fineGrain && kind != PaperKind::paintCanvas)
+    // The watercolour's shallow relief spans few grey levels: only broad, rounded mounds without
+    // fine creases keep visible shading there without narrow dark shadows.
+    if (kind == PaperKind::watercolour)
+        blurWrapped(h, 3.0f);
+    else if (kind != PaperKind::newsprint && kind != PaperKind::fineGrain && kind != PaperKind::paintCanvas)
         blurWrapped(h, 0.8f);
     normalise(h);
     return h;

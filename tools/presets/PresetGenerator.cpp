@@ -34,6 +34,7 @@
 #include "imaging/SxRandom.h"
 #include "layers/CanvasEffectV2.h"
 #include "layers/ChalkEffect.h"
+#include "layers/ConteEffect.h"
 #include "layers/LayerManager.h"
 #include "layers/LayerRegistry.h"
 #include "layers/LayerTypes.h"
@@ -219,6 +220,18 @@ Layer* appendMedium(LayerManager& manager, GeneratorOwner& owner, SxImageRgbaByt
     return effect;
 }
 
+/** A conte underdrawing in white only lightens the paper's highlights, which the colour over it
+    hides: it draws in one of the dark crayons instead (bistre, sanguine, grey in turn). */
+void giveUnderdrawingADarkConte(ConteEffect& conte, int presetIndex)
+{
+    if (conte.currentSegmentColor != 0)
+        return;
+    const int entry = 1 + (presetIndex / 3) % 3;
+    conte.currentSegmentColor = entry;
+    conte.color = contePaletteColour(entry);
+    conte.shadeArea = contePaletteShadeArea(entry);
+}
+
 /** Draws and writes one preset; false when anything failed. */
 bool generatePreset(const Category& category, int index, const juce::String& name, SxImageRgbaBytes& photo,
                     const juce::StringArray& edges, const juce::File& folder)
@@ -247,7 +260,11 @@ bool generatePreset(const Category& category, int index, const juce::String& nam
     // Each medium draws its random defaults in turn, bottom to top; the top one comes up selected.
     Layer* effect = appendMedium(manager, owner, photo, category.medium.forPreset(index), false);
     if (!category.colourMedium.isEmpty())
+    {
+        if (auto* conte = dynamic_cast<ConteEffect*>(effect))
+            giveUnderdrawingADarkConte(*conte, index);
         effect = appendMedium(manager, owner, photo, category.colourMedium.forPreset(index), true);
+    }
     manager.selectLayer(effect, true);
     manager.markAllDirty();
     // Thumbnails are drawn as the program draws its preset thumbnails: with the small brush atlases.
