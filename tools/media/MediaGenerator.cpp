@@ -60,7 +60,7 @@ const GeneratedPaper papers[] = {
     {"Canvas", "Charcoal_Uneven_t", PaperKind::unevenCharcoal, 2001, 4096, 0.0f},
     {"Canvas", "SketchPaper_t", PaperKind::sketch, 2002, 4096, 0.0f},
     {"Canvas", "Canvas_2_Large_t", PaperKind::canvasLarge, 2003, 2048, 0.011f},
-    {"Canvas", "Parchment_t", PaperKind::parchment, 2004, 4096, 0.0038f},
+    {"Canvas", "Parchment_t", PaperKind::parchment, 2004, 4096, 0.0033f},
     {"Canvas", "Charcoal_Course_t", PaperKind::coarseCharcoal, 2005, 2560, 0.02f},
     // The paper layer lays the watercolour smaller than any other paper (0.16 of the render scale at
     // the default paper scale): its tile must be 6425 pixels wide to span the picture, and its slopes,
