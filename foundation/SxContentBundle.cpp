@@ -216,7 +216,15 @@ SxImageRgbaBytes* SxContentBundle::loadRgbaImage(const juce::String& bundle, con
 
 SxImageAlphaByte* SxContentBundle::loadAlphaImage(const juce::String& bundle, const juce::String& entry)
 {
-    return newGreyMaskReleasing(loadRgbaImage(bundle, entry));
+    juce::HeapBlock<uint8_t> bytes;
+    int size = 0;
+    if (!readEntry(bundle, entry, bytes, size) || size == 0)
+        return nullptr;
+    // The papers and grains are grey PNGs: decoded straight into the mask, without a colour image
+    // four times their size in between.
+    if (SxImageAlphaByte* grey = sxDecodeGreyPng(bytes.get(), size_t(size)))
+        return grey;
+    return newGreyMaskReleasing(newRgbaImageFromDecoded(SxImageFormatList::loadFrom(bytes.get(), size_t(size))));
 }
 
 juce::String SxContentBundle::getOption(const juce::String& bundle, const juce::String& key)

@@ -1,6 +1,7 @@
 #include "foundation/SxImageFormats.h"
 
 #include "foundation/SxExif.h"
+#include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxPngBandWriter.h"
 #include "foundation/SxRawImageFormat.h"
 
@@ -208,6 +209,17 @@ bool readPngRows(png_structp png, PngRowTarget* t)
         }
     }
     return true;
+}
+
+bool readPlainGreyPngHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_info(png, info);
+    int bitDepth = 0, colourType = 0, interlace = 0;
+    png_get_IHDR(png, info, width, height, &bitDepth, &colourType, &interlace, nullptr, nullptr);
+    return bitDepth == 8 && colourType == PNG_COLOR_TYPE_GRAY && interlace == PNG_INTERLACE_NONE &&
+           png_get_valid(png, info, PNG_INFO_tRNS) == 0 && png_get_rowbytes(png, info) == size_t(*width);
 }
 
 juce::Image decodePng(juce::InputStream& input)
@@ -759,6 +771,39 @@ juce::Image decodeGif(const uint8_t* data, size_t size)
     return image;
 }
 } // namespace
+
+SxImageAlphaByte* sxDecodeGreyPng(const void* data, size_t size)
+{
+    if (data == nullptr || size < 8 || png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) != 0)
+        return nullptr;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngErrorJump, pngSilentWarning);
+    if (png == nullptr)
+        return nullptr;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr)
+    {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return nullptr;
+    }
+    juce::MemoryInputStream input(data, size, false);
+    png_set_read_fn(png, &input, pngReadFromStream);
+
+    SxImageAlphaByte* mask = nullptr;
+    png_uint_32 width = 0, height = 0;
+    if (readPlainGreyPngHeader(png, info, &width, &height) && acceptDecodedImageSize(width, height))
+    {
+        mask = new SxImageAlphaByte(int(width), int(height));
+        PngRowTarget target;
+        target.pixels = mask->data;
+        target.stride = size_t(width);
+        target.height = height;
+        // Nothing read is no image, as the general decoder has it; the rows after a break stay zero.
+        if (mask->data == nullptr || (!readPngRows(png, &target) && target.rowsRead == 0))
+            sxReleaseAndClear(mask);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return mask;
+}
 
 //==================================================================================================
 

@@ -94,6 +94,13 @@ private:
     float quality = -1.0f;
 };
 
+/** The pixels of an 8-bit grey PNG (no transparency, not interlaced: the format of the papers and
+    grains) decoded straight into a mask, the same values the PNG decoder and a grey mask of its
+    colour image give; null for any other file, which the caller decodes the general way. A file
+    that breaks off gives the rows before the break and zeros after them. */
+class SxImageAlphaByte;
+SxImageAlphaByte* sxDecodeGreyPng(const void* data, size_t size);
+
 //==================================================================================================
 /** GIF: the first image of the file, through giflib: RGB, or ARGB when a transparent colour was
     declared ("originalImageHadAlpha" tells which); interlaced files are put in row order. A size

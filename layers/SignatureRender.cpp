@@ -356,7 +356,8 @@ void SignatureLayer::render(RenderContext* context)
     shuffleSpriteList(batch.list);
     lastSpriteCount = int(batch.list.size());
 
-    SxOwned<SxImageAlphaByte> paper(loadBundleAlphaImage("Canvas", paperEntries[textureSize == 0 ? 0 : 1]));
+    // Only read: the process's decoded paper serves every render.
+    SxOwned<SxImageAlphaByte> paper(loadBundleAlphaImageCached("Canvas", paperEntries[textureSize == 0 ? 0 : 1]));
     if (paper == nullptr)
         paper.reset(new SxImageAlphaByte(1, 1)); // no paper: unbroken strokes, no relief
     {

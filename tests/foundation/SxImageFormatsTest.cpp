@@ -1,7 +1,9 @@
 // The PNG, JPEG and GIF formats: decoding with properties, writing them back, and bad input.
 #include "PhotoFixtures.h"
 
+#include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageFormats.h"
+#include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxJpegSections.h"
 #include "foundation/SxNumCpusOverride.h"
 #include "foundation/SxRawImageFormat.h"
@@ -364,6 +366,106 @@ TEST(SxPNGImageFormat, TheFileDoesNotDependOnTheProcessorCount)
 
 //==================================================================================================
 // JPEG
+
+/** A PNG of the given kind through libpng's writer: samples from a fixed pattern, big-endian when
+    16-bit; grey-and-alpha and RGB samples repeat the grey. */
+Bytes pngOfKind(int w, int h, int colourType, int bitDepth, bool interlaced, bool transparentGrey)
+{
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, size_t length)
+        {
+            auto* bytes = static_cast<Bytes*>(png_get_io_ptr(p));
+            bytes->insert(bytes->end(), data, data + length);
+        },
+        nullptr);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), bitDepth, colourType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (transparentGrey)
+    {
+        png_color_16 grey{};
+        grey.gray = 7;
+        png_set_tRNS(png, info, nullptr, 0, &grey);
+    }
+    png_write_info(png, info);
+    const int channels = colourType == PNG_COLOR_TYPE_RGB ? 3 : colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+    const int sampleBytes = bitDepth / 8;
+    std::vector<std::vector<png_byte>> rows(size_t(h), std::vector<png_byte>(size_t(w * channels * sampleBytes)));
+    std::vector<png_bytep> pointers;
+    for (int y = 0; y < h; ++y)
+    {
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c)
+                for (int b = 0; b < sampleBytes; ++b)
+                    rows[size_t(y)][size_t(((x * channels + c) * sampleBytes) + b)] =
+                        png_byte((x * 37 + y * 11 + (x * y) % 29 + b * 101) & 0xFF);
+        pointers.push_back(rows[size_t(y)].data());
+    }
+    png_write_image(png, pointers.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+/** The grey mask of the general decode: the colour image, then its grey. */
+SxOwned<SxImageAlphaByte> maskThroughColour(const Bytes& png)
+{
+    const juce::Image image = SxImageFormatList::loadFrom(png.data(), png.size());
+    if (!image.isValid())
+        return nullptr;
+    const SxOwned<SxImageRgbaBytes> colour(new SxImageRgbaBytes(image));
+    return SxOwned<SxImageAlphaByte>(new SxImageAlphaByte(*colour));
+}
+
+bool sameMasks(const SxImageAlphaByte& a, const SxImageAlphaByte& b)
+{
+    return a.width == b.width && a.height == b.height &&
+           std::memcmp(a.data, b.data, size_t(a.width) * size_t(a.height)) == 0;
+}
+
+TEST(SxPNGImageFormat, GreyPngsDecodeStraightToTheMaskTheColourDecodeGives)
+{
+    const Bytes grey = pngOfKind(53, 31, PNG_COLOR_TYPE_GRAY, 8, false, false);
+    const SxOwned<SxImageAlphaByte> direct(sxDecodeGreyPng(grey.data(), grey.size()));
+    const SxOwned<SxImageAlphaByte> general = maskThroughColour(grey);
+    ASSERT_NE(direct, nullptr);
+    ASSERT_NE(general, nullptr);
+    EXPECT_TRUE(sameMasks(*direct, *general));
+    EXPECT_EQ(direct->getLinePointer(2)[5], png_byte((5 * 37 + 2 * 11 + 10) & 0xFF));
+
+    // A file that breaks off: the rows before the break, zeros after, as the general decode gives.
+    const Bytes cut(grey.begin(), grey.begin() + std::ptrdiff_t(grey.size() * 3 / 5));
+    const SxOwned<SxImageAlphaByte> directCut(sxDecodeGreyPng(cut.data(), cut.size()));
+    const SxOwned<SxImageAlphaByte> generalCut = maskThroughColour(cut);
+    ASSERT_NE(directCut, nullptr);
+    ASSERT_NE(generalCut, nullptr);
+    EXPECT_TRUE(sameMasks(*directCut, *generalCut));
+    EXPECT_EQ(directCut->getLinePointer(30)[52], 0) << "the last row lies after the break";
+
+    // Every other kind is left to the general decode.
+    struct Other
+    {
+        const char* kind;
+        Bytes bytes;
+    };
+    const Other others[] = {
+        {"RGB", pngOfKind(9, 7, PNG_COLOR_TYPE_RGB, 8, false, false)},
+        {"grey and alpha", pngOfKind(9, 7, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false)},
+        {"16-bit grey", pngOfKind(9, 7, PNG_COLOR_TYPE_GRAY, 16, false, false)},
+        {"interlaced grey", pngOfKind(9, 7, PNG_COLOR_TYPE_GRAY, 8, true, false)},
+        {"grey with a transparent value", pngOfKind(9, 7, PNG_COLOR_TYPE_GRAY, 8, false, true)},
+        {"a JPEG", [] { SxJPEGImageFormat jpeg; return encode(jpeg, quadrantImage(16, 16)); }()},
+        {"the signature alone", Bytes(grey.begin(), grey.begin() + 8)},
+        {"nothing", Bytes()},
+    };
+    for (const Other& other : others)
+        EXPECT_EQ(SxOwned<SxImageAlphaByte>(sxDecodeGreyPng(other.bytes.data(), other.bytes.size())), nullptr)
+            << other.kind;
+}
 
 TEST(SxJPEGImageFormat, ResolutionComesFromTheJfifDensity)
 {
