@@ -54,6 +54,9 @@ struct GeneratedPaper
         at the middle depth, within about a sixth of the light (40 grey levels on white paper), so
         that chalk over a bright sky catches the tooth instead of showing dirt. */
     float steepSlope;
+    /** The relief's middle grey. The charcoal paper's relief also tones the sheet (the paper layer
+        multiplies it in), so its middle sets how grey the sheet is. */
+    float middleGrey = 0.5f;
 };
 
 const GeneratedPaper papers[] = {
@@ -61,7 +64,7 @@ const GeneratedPaper papers[] = {
     {"Canvas", "SketchPaper_t", PaperKind::sketch, 2002, 4096, 0.0f},
     {"Canvas", "Canvas_2_Large_t", PaperKind::canvasLarge, 2003, 2048, 0.011f},
     {"Canvas", "Parchment_t", PaperKind::parchment, 2004, 4096, 0.0033f},
-    {"Canvas", "Charcoal_Course_t", PaperKind::coarseCharcoal, 2005, 2560, 0.02f},
+    {"Canvas", "Charcoal_Course_t", PaperKind::coarseCharcoal, 2005, 2560, 0.02f, 0.6f},
     // The paper layer lays the watercolour smaller than any other paper (0.16 of the render scale at
     // the default paper scale): its tile must be 6425 pixels wide to span the picture, and its slopes,
     // steepened by the reduction, are stored gentler.
@@ -163,7 +166,7 @@ void writePaper(const fs::path& root, const GeneratedPaper& spec, const fs::path
     const Plane height = makePaperHeight(spec.kind, spec.size, spec.seed);
     const fs::path file = bundleDir(root, spec.bundle) / (std::string(spec.name) + ".png");
     check(writeGreyPng(file.string(),
-                       spec.steepSlope > 0.0f ? reliefTexture(height, spec.steepSlope) : paperTexture(height)),
+                       spec.steepSlope > 0.0f ? reliefTexture(height, spec.steepSlope, spec.middleGrey) : paperTexture(height)),
           file);
     if (!sheets.empty())
         writeRakingSheet(sheets, spec.name, height);

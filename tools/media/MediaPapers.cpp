@@ -492,7 +492,7 @@ Plane paperTexture(const Plane& height)
     return out;
 }
 
-Plane reliefTexture(const Plane& height, float steepSlope)
+Plane reliefTexture(const Plane& height, float steepSlope, float middle)
 {
     const int w = height.width, h = height.height;
     // The steepest slopes (the 99th percentile) decide how deep the light's shadows fall.
@@ -522,7 +522,7 @@ Plane reliefTexture(const Plane& height, float steepSlope)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             out.at(x, y) =
-                clamp01(0.5f - (height.at(x, y) - mean) * contrast + (lattice(x, y, 0xD17EU) - 0.5f) * (1.0f / 255.0f));
+                clamp01(middle - (height.at(x, y) - mean) * contrast + (lattice(x, y, 0xD17EU) - 0.5f) * (1.0f / 255.0f));
     return out;
 }
 } // namespace media

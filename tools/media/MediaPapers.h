@@ -39,6 +39,7 @@ Plane paperTexture(const Plane& height);
     and every steep slope into a shadow, so the relief is held to a band around the middle grey in
     which its steepest slopes (the 99.9th percentile) rise steepSlope per pixel (at most 0.6 of the
     full range), as a scanned sheet's gentle tooth is, instead of cliffs of full range; half a grey
-    level of noise keeps its steps from drawing contour lines. */
-Plane reliefTexture(const Plane& height, float steepSlope);
+    level of noise keeps its steps from drawing contour lines. The band lies around `middle`: a paper
+    whose texture also tones the sheet is as light as its middle. */
+Plane reliefTexture(const Plane& height, float steepSlope, float middle = 0.5f);
 } // namespace media
