@@ -447,6 +447,7 @@ TEST(SxPNGImageFormat, GreyPngsDecodeStraightToTheMaskTheColourDecodeGives)
     EXPECT_EQ(directCut->getLinePointer(30)[52], 0) << "the last row lies after the break";
 
     // Every other kind is left to the general decode.
+    SxJPEGImageFormat jpegFormat;
     struct Other
     {
         const char* kind;
@@ -458,7 +459,7 @@ TEST(SxPNGImageFormat, GreyPngsDecodeStraightToTheMaskTheColourDecodeGives)
         {"16-bit grey", pngOfKind(9, 7, PNG_COLOR_TYPE_GRAY, 16, false, false)},
         {"interlaced grey", pngOfKind(9, 7, PNG_COLOR_TYPE_GRAY, 8, true, false)},
         {"grey with a transparent value", pngOfKind(9, 7, PNG_COLOR_TYPE_GRAY, 8, false, true)},
-        {"a JPEG", [] { SxJPEGImageFormat jpeg; return encode(jpeg, quadrantImage(16, 16)); }()},
+        {"a JPEG", encode(jpegFormat, quadrantImage(16, 16))},
         {"the signature alone", Bytes(grey.begin(), grey.begin() + 8)},
         {"nothing", Bytes()},
     };

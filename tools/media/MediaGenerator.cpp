@@ -69,7 +69,7 @@ const GeneratedPaper papers[] = {
     // the default paper scale): its tile must be 6425 pixels wide to span the picture, and its slopes,
     // steepened by the reduction, are stored gentler.
     {"Canvas", "Watercolor_Large_t", PaperKind::watercolour, 2006, 6656, 0.0012f},
-    {"Canvas", "Canvas_Small_t", PaperKind::canvasSmall, 2007, 1280, 0.016f},
+    {"Canvas", "Canvas_Small_t", PaperKind::canvasSmall, 2007, 1280, 0.015f},
     {"Canvas", "Newsprint_t", PaperKind::newsprint, 2008, 1024, 0.0f},
     // The torn-paper relief of the image library lights its edge with the same newsprint.
     {"Generic_Shared_Content", "Newsprint_t", PaperKind::newsprint, 2008, 1024, 0.0f},
@@ -165,8 +165,8 @@ void writePaper(const fs::path& root, const GeneratedPaper& spec, const fs::path
 {
     const Plane height = makePaperHeight(spec.kind, spec.size, spec.seed);
     const fs::path file = bundleDir(root, spec.bundle) / (std::string(spec.name) + ".png");
-    check(writeGreyPng(file.string(),
-                       spec.steepSlope > 0.0f ? reliefTexture(height, spec.steepSlope, spec.middleGrey) : paperTexture(height)),
+    check(writeGreyPng(file.string(), spec.steepSlope > 0.0f ? reliefTexture(height, spec.steepSlope, spec.middleGrey)
+                                                             : paperTexture(height)),
           file);
     if (!sheets.empty())
         writeRakingSheet(sheets, spec.name, height);

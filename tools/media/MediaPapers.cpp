@@ -521,8 +521,8 @@ Plane reliefTexture(const Plane& height, float steepSlope, float middle)
     Plane out(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            out.at(x, y) =
-                clamp01(middle - (height.at(x, y) - mean) * contrast + (lattice(x, y, 0xD17EU) - 0.5f) * (1.0f / 255.0f));
+            out.at(x, y) = clamp01(middle - (height.at(x, y) - mean) * contrast +
+                                   (lattice(x, y, 0xD17EU) - 0.5f) * (1.0f / 255.0f));
     return out;
 }
 } // namespace media
