@@ -106,8 +106,10 @@ void CanvasEffectV2::makePaper(SxImageRgbaBytes& target, RenderContext* context,
     const PaperTextureStyle* style = paperTextureStyle(canvasStyle);
     if (style == nullptr)
         return;
-    // Decoded once per process; the cache keeps its image and the copy is ours.
-    Held<SxImageAlphaByte> texture(copyBundleAlphaImageCached("Canvas", style->entry));
+    // Decoded once per process and only read: the cached texture serves, and a style that inverts
+    // it inverts a copy of its own.
+    Held<SxImageAlphaByte> texture(style->inverted ? copyBundleAlphaImageCached("Canvas", style->entry)
+                                                   : loadBundleAlphaImageCached("Canvas", style->entry));
     if (!texture || texture->width <= 0 || texture->height <= 0)
         return;
     if (style->inverted)

@@ -55,8 +55,10 @@ SxImageAlphaByte* loadPastelReliefTexture(const PastelReliefTexture& relief)
 {
     if (relief.name == nullptr)
         return nullptr;
-    // Decoded once per process; every caller changes its own copy.
-    SxImageAlphaByte* texture = copyBundleAlphaImageCached("Canvas", relief.name);
+    // Decoded once per process and only read: the cached texture serves, and a style that inverts
+    // it inverts a copy of its own.
+    SxImageAlphaByte* texture = relief.inverted ? copyBundleAlphaImageCached("Canvas", relief.name)
+                                                : loadBundleAlphaImageCached("Canvas", relief.name);
     if (texture != nullptr && texture->data == nullptr)
         sxReleaseAndClear(texture);
     if (texture != nullptr && relief.inverted)

@@ -47,8 +47,8 @@ struct PastelReliefReport
     as a grain under the strokes. The charcoal paper's darkening uses the texture as it is. */
 inline constexpr float pastelReliefSoftening = 0.9f;
 
-/** Loads the style's texture from bundle "Canvas" (a new copy, inverted where the style asks), or
-    null for a style without one or a missing entry. */
+/** The style's texture from bundle "Canvas": the process's cached one, for reading only, or a new
+    inverted copy where the style asks; null for a style without one or a missing entry. */
 SxImageAlphaByte* loadPastelReliefTexture(const PastelReliefTexture& relief);
 
 /** Raises the paper of the given settings through the drawing, in place: the texture tiled at
