@@ -349,8 +349,8 @@ public:
     /** Replaces the document with a project read completely beforehand: its photo (taken over),
         resolution, layers and colours; the undo store starts again from it. */
     void adoptProject(ProjectContents& contents);
-    /** The open-file dialog, then openImage; stores the chosen path under "ImagePath" when
-        "useImageLocation" is set. */
+    /** The open-file dialog, then openImage of an existing choice. A cancel leaves "ImagePath"
+        at the photo that stays open. */
     virtual void getPhoto();
     /** The open dialog's choice: an empty file when cancelled. Tests replace it. */
     virtual juce::File chooseImageToOpen();

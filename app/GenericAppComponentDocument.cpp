@@ -117,7 +117,8 @@ bool GenericAppComponent::openImage(const juce::File& file, bool fitLater)
 
     if (auto* settings = getSettings())
     {
-        settings->setValue("ImagePath", file.getFullPathName());
+        // The save dialog starts here: beside the photo, also when it is reached through an alias.
+        settings->setValue("ImagePath", platform::besideOriginalOf(file).getFullPathName());
         settings->setValue("freshProject", true);
         settings->removeValue("freshProjectUndoCount");
         settings->setValue("NeedsToLoadImagePath", juce::String());
@@ -325,11 +326,11 @@ juce::File GenericAppComponent::chooseImageToOpen()
 
 void GenericAppComponent::getPhoto()
 {
+    // An open stores the photo's path for the save dialog; a cancelled or failed choice keeps the
+    // path of the photo still open.
     const juce::File chosen = chooseImageToOpen();
     if (chosen.existsAsFile())
         openImage(chosen, false);
-    if (mUseImageLocation && getSettings() != nullptr)
-        getSettings()->setValue("ImagePath", chosen.getFullPathName());
 }
 
 bool GenericAppComponent::isInterestedInFileDrag(const juce::StringArray& files)

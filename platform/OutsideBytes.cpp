@@ -193,6 +193,14 @@ juce::File reachableFolderOf(const juce::File& file)
     return fileFromOutside(slash == 0 || slash == std::string::npos ? std::string("/") : bytes.substr(0, slash));
 }
 
+juce::File besideOriginalOf(const juce::File& file)
+{
+    if (pathBytesOf(file) == file.getFullPathName().toStdString())
+        return file;
+    const auto folder = reachableFolderOf(file);
+    return folder == juce::File() ? file : folder.getChildFile(file.getFileName());
+}
+
 bool replaceFileWith(const juce::File& temporary, const juce::File& target)
 {
     return ::rename(temporary.getFullPathName().toRawUTF8(), pathBytesOf(target).c_str()) == 0;

@@ -36,6 +36,11 @@ std::string pathBytesOf(const juce::File& file);
     folder when the folder's bytes are not UTF-8). For a plain path its parent folder. */
 juce::File reachableFolderOf(const juce::File& file);
 
+/** Where a new file named like `file` is proposed: beside the file its bytes name, under the name
+    its alias shows. An alias lives in a runtime folder that is cleared at logout, so a file saved
+    into the alias's own folder would be lost. A plain path is its own answer. */
+juce::File besideOriginalOf(const juce::File& file);
+
 /** Renames `temporary` over the file `target` stands for (pathBytesOf), in one step. */
 bool replaceFileWith(const juce::File& temporary, const juce::File& target);
 

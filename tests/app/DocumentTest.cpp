@@ -9,6 +9,7 @@
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxImageLoading.h"
 #include "layers/StaticImageLayer.h"
+#include "platform/OutsideBytes.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/ImageRefs.h"
 #include "tests/support/SnapshotFiles.h"
@@ -16,6 +17,7 @@
 #include "widgets/SxMenuButtons.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <csignal>
@@ -597,4 +599,80 @@ TEST(Document, TheSaveDialogOffersTheTypesByNameAndTheChosenTypeGivesTheExtensio
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(saved->width, 96);
     EXPECT_TRUE(test_support::writeSnapshot(shot, "app_save_dialog.png"));
+}
+
+TEST(Document, TheSaveDialogStartsBesideTheOpenPhotoAlsoForANameThatIsNotUtf8OrAfterACancelledGetPhoto)
+{
+    // A photo named in Latin-1 (old cards) is opened through an alias in the runtime folder, which
+    // logout clears: a drawing saved into the alias's folder would be lost.
+    ScratchUserFolders folders;
+    RealOpens real;
+    app_test::RecordingComponent::usesDialogHelper = true;
+    struct Restore
+    {
+        ~Restore()
+        {
+            app_test::RecordingComponent::usesDialogHelper = false;
+            setFileDialogTestAnswer(nullptr);
+        }
+    } restore;
+    RunningApp running;
+    auto& component = running.component();
+    component.workingSizeLimit = 32.0f;
+    const std::string base = folders.scratch.folder.getFullPathName().toStdString();
+    struct Case
+    {
+        const char* name;
+        std::string folder, stem, shownStem;
+    };
+    const Case cases[] = {
+        {"UTF-8 name", base, "photo", "photo"},
+        {"Latin-1 name", base, "voil\xe0-photo", "voil\xc3\xa0-photo"},
+        {"invalid UTF-8 name in a folder of such a name", base + "/d\xff\xfessins", "x\xc3(-photo", "x\xc3\x83(-photo"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ::mkdir(c.folder.c_str(), 0700);
+        const std::string photo = c.folder + "/" + c.stem + ".jpg";
+        const auto written = folders.scratch.file("written.jpg");
+        writeJpegWithOrientation(written, 32, 24, 1);
+        ASSERT_EQ(::rename(written.getFullPathName().toRawUTF8(), photo.c_str()), 0);
+        ASSERT_TRUE(component.openImage(platform::fileFromOutside(photo), false));
+        ASSERT_TRUE(waitForPreview(component));
+
+        for (const bool afterCancelledGetPhoto : {false, true})
+        {
+            SCOPED_TRACE(afterCancelledGetPhoto ? "after Get Photo was cancelled" : "after the open");
+            if (afterCancelledGetPhoto)
+            {
+                setFileDialogTestAnswer([](const SxFileDialogRequest&) { return juce::File(); });
+                component.getPhoto();
+                setFileDialogTestAnswer(nullptr);
+            }
+            // The user types a bare name and saves: it goes into the folder the dialog started in.
+            // (Answered here: the framework's own file list reads a name that is not UTF-8 past
+            // its end.)
+            juce::File proposed;
+            setFileDialogTestAnswer(
+                [&](const SxFileDialogRequest& request)
+                {
+                    proposed = request.start;
+                    return request.start.getSiblingFile("typed drawing");
+                });
+            component.saveImage();
+            setFileDialogTestAnswer(nullptr);
+
+            EXPECT_EQ(platform::pathBytesOf(proposed), c.folder + "/" + c.shownStem + ".jpg");
+            const std::string drawing = c.folder + "/typed drawing.jpg";
+            struct stat info
+            {
+            };
+            EXPECT_EQ(::stat(drawing.c_str(), &info), 0) << "the drawing lies beside the photo";
+            EXPECT_EQ(platform::pathBytesOf(component.getLastWrittenPicture()), drawing);
+            ::unlink(drawing.c_str());
+        }
+        ::unlink(photo.c_str());
+    }
+    ::rmdir(cases[2].folder.c_str());
 }

@@ -94,10 +94,12 @@ TEST(OutsideBytes, ANameThatIsNotUtf8IsReachedThroughAnAliasForReadingAndWriting
         const char* name;
         std::string photo;
         const wchar_t* shown;
+        std::string beside; ///< the bytes of the path a new file named like the photo is proposed
     };
     const Case cases[] = {
-        {"Latin-1 name", folder + "/voil\xe0-photo.jpg", L"voil\u00e0-photo.jpg"},
-        {"invalid UTF-8 in the name and its folder", folder + "/d\xff\xfe/x\xc3(.jpg", L"x\u00c3(.jpg"},
+        {"Latin-1 name", folder + "/voil\xe0-photo.jpg", L"voil\u00e0-photo.jpg", folder + "/voil\xc3\xa0-photo.jpg"},
+        {"invalid UTF-8 in the name and its folder", folder + "/d\xff\xfe/x\xc3(.jpg", L"x\u00c3(.jpg",
+         folder + "/d\xff\xfe/x\xc3\x83(.jpg"},
     };
     ::mkdir((folder + "/d\xff\xfe").c_str(), 0700);
     for (const auto& c : cases)
@@ -111,6 +113,10 @@ TEST(OutsideBytes, ANameThatIsNotUtf8IsReachedThroughAnAliasForReadingAndWriting
         EXPECT_EQ(photo.loadFileAsString(), "photo bytes");
         EXPECT_EQ(platform::pathBytesOf(photo), c.photo);
         EXPECT_EQ(platform::fileFromOutside(c.photo), photo) << "the same bytes, the same alias";
+        // A new file is proposed in the photo's own folder, not in the alias's, which logout clears.
+        const auto beside = platform::besideOriginalOf(photo);
+        EXPECT_EQ(platform::pathBytesOf(beside), c.beside);
+        EXPECT_FALSE(beside.getParentDirectory() == photo.getParentDirectory());
 
         // A drawing saved beside the photo under the photo's name: written under another name in the
         // photo's own folder and renamed to its bytes.
@@ -136,6 +142,7 @@ TEST(OutsideBytes, Utf8PathsStayAsTheyAreAndRelativeOnesLieUnderTheWorkingFolder
     EXPECT_EQ(platform::pathBytesOf(juce::File("/tmp/a photo.jpg")), "/tmp/a photo.jpg");
     EXPECT_EQ(platform::fileFromOutside("a photo.jpg", folder), scratch.file("a photo.jpg"));
     EXPECT_EQ(platform::fileFromOutside(""), juce::File());
+    EXPECT_EQ(platform::besideOriginalOf(juce::File("/tmp/a photo.jpg")), juce::File("/tmp/a photo.jpg"));
 
     // A plain name in a folder whose name is not UTF-8 goes through the folder's alias.
     const std::string latin1Name = "s\351ance"; // octal: a hex escape would swallow the "a" after it
