@@ -18,9 +18,12 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 using app_test::RealOpens;
 using app_test::RunningApp;
@@ -384,29 +387,41 @@ TEST(Document, AFailedSaveSaysSoNamingTheFileAndLeavesAnExistingFileAsItWas)
     ASSERT_TRUE(component.openImage(photo, false));
     ASSERT_TRUE(waitForPreview(component));
 
+    // Each message gives the system's own reason. These failures meet root too, which may write
+    // into any folder.
     const auto plainFile = folders.scratch.file("plain.txt");
     plainFile.replaceWithText("a file, not a folder");
+    const auto folderInTheWay = folders.scratch.file("a folder.png");
+    ASSERT_TRUE(folderInTheWay.createDirectory());
+    const auto readOnly = folders.scratch.file("read-only");
+    ASSERT_TRUE(readOnly.createDirectory());
+    ASSERT_EQ(::chmod(readOnly.getFullPathName().toRawUTF8(), 0500), 0);
     struct Case
     {
         juce::File target;
-        const char* reason;
+        int error;
     };
-    const Case cases[] = {
-        {plainFile.getChildFile("drawing.png"), "does not exist"},
-        {folders.scratch.file("missing").getChildFile("drawing.jpg"), "does not exist"},
-        {plainFile.getChildFile("drawing.tif"), "does not exist"},
+    std::vector<Case> cases = {
+        {plainFile.getChildFile("drawing.png"), ENOTDIR},
+        {folders.scratch.file("missing").getChildFile("drawing.jpg"), ENOENT},
+        {plainFile.getChildFile("drawing.tif"), ENOTDIR},
+        {folderInTheWay, EISDIR},
     };
+    if (::geteuid() != 0)
+        cases.push_back({readOnly.getChildFile("drawing.png"), EACCES});
     for (const auto& c : cases)
     {
         component.saveTarget = c.target;
         component.saveImage();
-        EXPECT_FALSE(c.target.exists()) << c.target.getFullPathName();
+        EXPECT_FALSE(c.target.existsAsFile()) << c.target.getFullPathName();
         EXPECT_EQ(component.getLastWrittenPicture(), juce::File());
         auto* alert = dynamic_cast<SxAlertComponent*>(findAlert(component, "saveFailedAlert"));
         ASSERT_NE(alert, nullptr) << c.target.getFullPathName();
         EXPECT_TRUE(alert->getMessage().mText.contains("\"" + c.target.getFullPathName() + "\""))
             << alert->getMessage().mText;
-        EXPECT_TRUE(alert->getMessage().mText.contains(c.reason)) << alert->getMessage().mText;
+        EXPECT_TRUE(alert->getMessage().mText.contains("(" + juce::String(std::strerror(c.error)) + ")"))
+            << alert->getMessage().mText;
+        EXPECT_FALSE(alert->getMessage().mText.contains("unchanged")) << "nothing was there";
         delete alert;
         component.removeModalChild(nullptr);
     }
@@ -439,9 +454,15 @@ TEST(Document, AFailedSaveSaysSoNamingTheFileAndLeavesAnExistingFileAsItWas)
         auto* alert = dynamic_cast<SxAlertComponent*>(findAlert(component, "saveFailedAlert"));
         ASSERT_NE(alert, nullptr) << name;
         EXPECT_TRUE(alert->getMessage().mText.contains(existing.getFullPathName())) << alert->getMessage().mText;
+        EXPECT_TRUE(alert->getMessage().mText.contains("(" + juce::String(std::strerror(EFBIG)) + ")"))
+            << alert->getMessage().mText;
+        EXPECT_TRUE(alert->getMessage().mText.contains("The file that was there is unchanged."))
+            << alert->getMessage().mText;
         delete alert;
         component.removeModalChild(nullptr);
     }
+    EXPECT_TRUE(folderInTheWay.isDirectory());
+    ::chmod(readOnly.getFullPathName().toRawUTF8(), 0700);
 }
 
 namespace
