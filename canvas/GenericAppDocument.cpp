@@ -659,10 +659,7 @@ void GenericAppDocument::paintBackground(juce::Graphics& g, int left, int top, i
         if (properties.getStorageParameters().applicationName.isNotEmpty())
             settings = properties.getUserSettings();
     }
-    const int red = preferences::backgroundRed.read(settings), green = preferences::backgroundGreen.read(settings);
-    const int blue = preferences::backgroundBlue.read(settings), alpha = preferences::backgroundAlpha.read(settings);
-    g.setColour(juce::Colour::fromFloatRGBA((float)red / 255.0f, (float)green / 255.0f, (float)blue / 255.0f,
-                                            (float)alpha / 255.0f));
+    g.setColour(preferences::backgroundColour.read(settings));
     g.fillRect(area);
 }
 

@@ -44,3 +44,17 @@ void DoublePreference::write(juce::PropertiesFile& settings, double value) const
 {
     settings.setValue(key, std::isfinite(value) ? std::clamp(value, minValue, maxValue) : defaultValue);
 }
+
+juce::Colour ColourPreference::read(const juce::PropertiesFile* settings) const
+{
+    return juce::Colour((juce::uint8)red.read(settings), (juce::uint8)green.read(settings),
+                        (juce::uint8)blue.read(settings), (juce::uint8)alpha.read(settings));
+}
+
+void ColourPreference::write(juce::PropertiesFile& settings, juce::Colour colour) const
+{
+    red.write(settings, colour.getRed());
+    blue.write(settings, colour.getBlue());
+    green.write(settings, colour.getGreen());
+    alpha.write(settings, colour.getAlpha());
+}

@@ -4,6 +4,7 @@
 // menus and every reader go through these definitions. The keys live in users' settings files:
 // never change one.
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
 
 struct BoolPreference
 {
@@ -46,6 +47,20 @@ struct DoublePreference
     void write(juce::PropertiesFile& settings, double value) const;
 };
 
+/** A colour kept as four integer preferences, one per channel. */
+struct ColourPreference
+{
+    const IntPreference& red;
+    const IntPreference& green;
+    const IntPreference& blue;
+    const IntPreference& alpha;
+
+    /** The stored colour; a channel not stored or out of range takes its default. */
+    juce::Colour read(const juce::PropertiesFile* settings) const;
+    /** Stores the channels (red, blue, green, alpha, the order the file has always had them in). */
+    void write(juce::PropertiesFile& settings, juce::Colour colour) const;
+};
+
 namespace preferences
 {
 /** Tooltips show over the controls. */
@@ -57,6 +72,8 @@ inline constexpr IntPreference backgroundRed{"backgroundColor.red", 255, 0, 255}
 inline constexpr IntPreference backgroundGreen{"backgroundColor.green", 255, 0, 255};
 inline constexpr IntPreference backgroundBlue{"backgroundColor.blue", 255, 0, 255};
 inline constexpr IntPreference backgroundAlpha{"backgroundColor.alpha", 0, 0, 255};
+/** The same four, read and written as one colour. */
+inline constexpr ColourPreference backgroundColour{backgroundRed, backgroundGreen, backgroundBlue, backgroundAlpha};
 /** The preview's size class: 0 small, 1 medium, 2 large. */
 inline constexpr IntPreference renderSize{"RenderSize", 2, 0, 2};
 /** The preview renders only when asked (Ctrl+R), not after every change. */

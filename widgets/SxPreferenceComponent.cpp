@@ -1,6 +1,7 @@
 #include "widgets/SxPreferenceComponent.h"
 
 #include "foundation/Preferences.h"
+#include "foundation/SxPixel.h"
 #include "widgets/SxAppHost.h"
 #include "widgets/SxInterfaceArt.h"
 #include "widgets/SxKitColours.h"
@@ -60,9 +61,9 @@ SxPreferenceComponent::SxPreferenceComponent() : SxComponent(juce::String())
     mShowTooltipsBox->setBounds(25, 100, 180, 15);
     mShowTooltipsBox->setChecked(preferences::showToolTips.read(file));
 
-    auto byte = [file](const IntPreference& channel) { return (std::uint32_t)channel.read(file); };
-    mBackgroundColour = byte(preferences::backgroundAlpha) | (byte(preferences::backgroundRed) << 8) |
-                        (byte(preferences::backgroundGreen) << 16) | (byte(preferences::backgroundBlue) << 24);
+    const auto background = preferences::backgroundColour.read(file);
+    mBackgroundColour =
+        sxPackColour(background.getAlpha(), background.getRed(), background.getGreen(), background.getBlue());
     mColourChip = std::make_unique<SxLabelColorPicker>("backgroundColorChip", "Background Color", &mBackgroundColour,
                                                        false, false);
     mColourChip->getColourPicker().setAlphaAllowed(true);
@@ -141,11 +142,8 @@ void SxPreferenceComponent::controlChanged(juce::Component* control)
     }
     else if (control->getName() == "backgroundColorChip")
     {
-        const auto colour = mBackgroundColour;
-        preferences::backgroundRed.write(*file, (int)((colour >> 8) & 0xffu));
-        preferences::backgroundBlue.write(*file, (int)((colour >> 24) & 0xffu));
-        preferences::backgroundGreen.write(*file, (int)((colour >> 16) & 0xffu));
-        preferences::backgroundAlpha.write(*file, (int)(colour & 0xffu));
+        const auto colour = SxPixel::fromPacked(mBackgroundColour);
+        preferences::backgroundColour.write(*file, juce::Colour(colour.r, colour.g, colour.b, colour.a));
     }
     file->saveIfNeeded();
     host->getAppComponent().repaint();

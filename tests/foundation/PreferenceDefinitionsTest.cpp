@@ -90,6 +90,19 @@ TEST(PreferenceDefinitions, AValueRoundTripsThroughTheFileAndAMissingOneIsTheDef
     disk.reopen();
     EXPECT_FALSE(disk.settings->containsKey(effectPanelOpened.key));
     EXPECT_TRUE(effectPanelOpened.read(disk.settings.get()));
+
+    // The background colour is its four channels' keys, read and written as one.
+    const auto colour = [](int r, int g, int b, int a)
+    { return juce::Colour((juce::uint8)r, (juce::uint8)g, (juce::uint8)b, (juce::uint8)a); };
+    EXPECT_EQ(backgroundColour.read(nullptr), colour(255, 255, 255, 0));
+    EXPECT_EQ(backgroundColour.read(disk.settings.get()), colour(17, 255, 255, 0)) << "the red stored above";
+    backgroundColour.write(*disk.settings, colour(16, 32, 48, 64));
+    disk.reopen();
+    EXPECT_EQ(backgroundColour.read(disk.settings.get()), colour(16, 32, 48, 64));
+    const juce::StringArray channels{
+        disk.settings->getValue(backgroundRed.key), disk.settings->getValue(backgroundGreen.key),
+        disk.settings->getValue(backgroundBlue.key), disk.settings->getValue(backgroundAlpha.key)};
+    EXPECT_EQ(channels, juce::StringArray({"16", "32", "48", "64"}));
 }
 
 TEST(PreferenceDefinitions, ANumberOutsideItsRangeReadsAsTheDefaultAndIsNeverWritten)
