@@ -3,6 +3,7 @@
 #include "layers/SignatureLayer.h"
 
 #include "layers/LayerManager.h"
+#include "layers/LayerSliders.h"
 #include "layers/LayerSupport.h"
 #include "layers/StudioBaseEffect.h"
 

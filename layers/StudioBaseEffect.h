@@ -4,6 +4,7 @@
 // output through them, the brush tools and the persistence of all of it.
 #include "canvas/SxBrushLineTool.h"
 #include "layers/Layer.h"
+#include "layers/LayerSliders.h"
 #include "layers/MediaMasks.h"
 #include "widgets/GenericImageList.h"
 
@@ -38,16 +39,6 @@ struct MediaEffectShared
     bool lastSmudgeActive = false;
     bool lastUnsmudgeActive = true;
 };
-
-/** A labelled slider for a media panel, bound to the float (written at mouse release), named and
-    identified by id, with its tooltip and the listener (the layer). Kept by `owner`. */
-SxLabelSlider* makeMediaSlider(SxOwnedParts& owner, const juce::String& id, const juce::String& caption, float* value,
-                               const juce::String& tooltip, juce::Slider::Listener* listener);
-
-/** Adds the slider to the page as a full-width row of the panels' slider height. */
-void addFullWidthSliderRow(SxLayoutComponent& page, SxLabelSlider* slider);
-/** The "Layer Opacity" slider ("layerOpacitySlider") bound to a layer's opacity. */
-SxLabelSlider* makeLayerOpacitySlider(SxOwnedParts& owner, float* opacity, juce::Slider::Listener* listener);
 
 /** A media effect layer. It is never created by itself ("BaseEffect"): a subclass draws its strokes
     into effectImage (and, with smudge tools, a softened copy into smudgedImage) in its render after

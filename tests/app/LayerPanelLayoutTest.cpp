@@ -187,6 +187,10 @@ TEST(LayerPanels, NoControlLiesOverAnotherOrPastItsPanelAndEachLooksAsRecorded)
             }
             else
             {
+                // Some settings are drawn when the layer is made (the signature's font and
+                // alignment): from a fixed point too, so that a layer type listed before this one,
+                // and the draws it makes, leave this one's picture as it was.
+                restoreSystemRandomState(panelRandomState);
                 const int before = manager.getNumLayers();
                 component.addLayerChosen(component.getAddLayerNames().indexOf(name));
                 ASSERT_EQ(manager.getNumLayers(), before + 1);
