@@ -1860,7 +1860,8 @@ Art renderPiece(const juce::String& name, const Parsed& parsed)
                 {
                     drawGlyph(g, "picture+plus", juce::Rectangle<float>(190, 70, 100, 100), colours::glyph);
                     drawLabel(g, "Drag an image here", juce::Rectangle<float>(0, 190, 480, 50), 30, colours::text);
-                    drawLabel(g, "or use Get Photo", juce::Rectangle<float>(0, 236, 480, 36), 21, colours::glyphDim);
+                    // Shown at about half size: the dim grey was unreadable on the box.
+                    drawLabel(g, "or use Get Photo", juce::Rectangle<float>(0, 236, 480, 40), 25, colours::glyph);
                 }
             });
     }

@@ -38,7 +38,7 @@ const TipsPage tipsPages[] = {
       "Every change shows in the live preview."}},
     {"Save your drawing",
      "save",
-     {"Save as JPEG, PNG or TIFF at full resolution.", "Keep your work as a project to edit it later.",
+     {"Save as JPEG, PNG or TIFF at full resolution.", "Preferences choose the folder a save starts in.",
       "Save your settings as a preset to use again."}},
 };
 
