@@ -26,7 +26,10 @@ SxAutomationPaths automationPathsOf(const juce::StringArray& arguments, const ju
     const int flag = arguments.indexOf("-r");
     if (flag < 0 || flag + 1 >= arguments.size())
         return paths;
-    const auto& given = arguments[flag + 1];
+    // Launchers wrap the pair in double quotes inside the argument (-r "\"PHOTO,OUT\"").
+    auto given = arguments[flag + 1];
+    if (given.length() >= 2 && given.startsWithChar('"') && given.endsWithChar('"'))
+        given = given.substring(1, given.length() - 1);
     const int comma = given.indexOfChar(',');
     paths.imagePath = comma >= 0 ? given.substring(0, comma) : given;
     paths.savePath = comma >= 0 ? given.substring(comma + 1) : juce::String();

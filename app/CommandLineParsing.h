@@ -25,10 +25,10 @@ inline juce::String unquoteCommandLinePath(const juce::String& text)
     that holds "-r", "a\t-r\tb.jpg", is a name). */
 bool isAutomationRun(const juce::StringArray& arguments);
 
-/** The paths of "-r IMAGE,SAVE", read from the argument after the first "-r" as it was given: the
-    image path up to its first ",", the save path all after it (empty without a comma); a save path
-    left empty after the comma is the next argument ("-r a.jpg, b.png"). Relative paths are taken
-    under `workingFolder`. */
+/** The paths of "-r IMAGE,SAVE", read from the argument after the first "-r" as it was given, less
+    one pair of double quotes around all of it: the image path up to its first ",", the save path
+    all after it (empty without a comma); a save path left empty after the comma is the next
+    argument ("-r a.jpg, b.png"). Relative paths are taken under `workingFolder`. */
 SxAutomationPaths automationPathsOf(const juce::StringArray& arguments, const juce::File& workingFolder);
 
 /** True for a path ending (ignoring case) in ".hhp", ".hrp" or "." + `projectExtension`. */

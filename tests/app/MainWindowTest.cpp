@@ -52,6 +52,7 @@ TEST(MainWindow, AutomationAndPathCommandLines)
     const Case cases[] = {
         {{"-r", "/pics/in put.jpg,/out/drawing.jpg"}, true, "/pics/in put.jpg", "/out/drawing.jpg"},
         {{"-r", "/photos/in.jpg"}, true, "/photos/in.jpg", ""},
+        {{"-r", "\"/pics/in.jpg,/out/drawing.png\""}, true, "/pics/in.jpg", "/out/drawing.png"},
         {{"-r", "/photos/in.jpg,", "/out/drawing.png"}, true, "/photos/in.jpg", "/out/drawing.png"},
         {{"-r", "/tmp/my-run/in -r.jpg,/out-r/drawing -r.png"}, true, "/tmp/my-run/in -r.jpg", "/out-r/drawing -r.png"},
         // A save path that contains the image path keeps it.
