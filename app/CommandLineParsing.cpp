@@ -15,55 +15,34 @@ juce::String unquoteCommandLinePath(const juce::String& text, const juce::String
     return path;
 }
 
-namespace
+bool isAutomationRun(const juce::StringArray& arguments)
 {
-/** The command line without its "-r" flags: only a "-r" that stands alone outside double quotes
-    is the flag, so paths holding "-r" ("/photos/my-run.jpg") survive. Empty when it has none. */
-juce::String withoutAutomationFlags(const juce::String& commandLine, bool& found)
-{
-    found = false;
-    juce::String result;
-    bool quoted = false;
-    const int length = commandLine.length();
-    for (int i = 0; i < length; ++i)
-    {
-        const auto c = commandLine[i];
-        if (c == '"')
-            quoted = !quoted;
-        const bool standsAlone = !quoted && c == '-' && i + 1 < length && commandLine[i + 1] == 'r' &&
-                                 (i == 0 || juce::CharacterFunctions::isWhitespace(commandLine[i - 1])) &&
-                                 (i + 2 >= length || juce::CharacterFunctions::isWhitespace(commandLine[i + 2]));
-        if (standsAlone)
-        {
-            found = true;
-            ++i;
-            continue;
-        }
-        result += c;
-    }
-    return result;
-}
-} // namespace
-
-bool isAutomationCommandLine(const juce::String& commandLine)
-{
-    bool found = false;
-    withoutAutomationFlags(commandLine, found);
-    return found;
+    return arguments.contains("-r");
 }
 
-SxAutomationPaths parseAutomationCommandLine(const juce::String& commandLine)
+SxAutomationPaths automationPathsOf(const juce::StringArray& arguments, const juce::File& workingFolder)
 {
-    bool found = false;
-    auto text = withoutAutomationFlags(commandLine, found).trim();
-    text = unquoteCommandLinePath(text);
     SxAutomationPaths paths;
-    const int comma = text.indexOfChar(',');
-    paths.imagePath = comma >= 0 ? text.substring(0, comma) : text;
-    // The save path is what follows the comma. Taking the image path out of the whole text instead
-    // would also cut it out of a save path that contains it ("/p/a.jpg" and "/p/a.jpg.out.png"),
-    // and the drawing would land somewhere else.
-    paths.savePath = comma >= 0 ? text.substring(comma + 1).replace(",", "").trim() : juce::String();
+    const int flag = arguments.indexOf("-r");
+    if (flag < 0 || flag + 1 >= arguments.size())
+        return paths;
+    // Launchers wrap the pair in double quotes inside the argument (-r "\"PHOTO,OUT\"").
+    auto given = arguments[flag + 1];
+    if (given.length() >= 2 && given.startsWithChar('"') && given.endsWithChar('"'))
+        given = given.substring(1, given.length() - 1);
+    const int comma = given.indexOfChar(',');
+    paths.imagePath = comma >= 0 ? given.substring(0, comma) : given;
+    paths.savePath = comma >= 0 ? given.substring(comma + 1) : juce::String();
+    if (comma >= 0 && paths.savePath.isEmpty() && flag + 2 < arguments.size())
+        paths.savePath = arguments[flag + 2];
+    const auto absolute = [&workingFolder](const juce::String& path)
+    {
+        return path.isEmpty() || juce::File::isAbsolutePath(path) || workingFolder == juce::File()
+                   ? path
+                   : workingFolder.getChildFile(path).getFullPathName();
+    };
+    paths.imagePath = absolute(paths.imagePath);
+    paths.savePath = absolute(paths.savePath);
     return paths;
 }
 
@@ -106,6 +85,12 @@ juce::String argumentFromOutside(const std::string& argument, const std::string&
 {
     if (auto text = platform::textFromOutside(argument.data(), argument.size()))
         return *text;
+    // A name is taken whole when it names a file: quotes and blanks may be part of it.
+    if (existsAt(argument, workingFolder))
+    {
+        const auto file = platform::fileFromOutside(argument, workingFolder);
+        return file == juce::File() ? juce::String() : file.getFullPathName();
+    }
     std::string unquoted = argument;
     while (!unquoted.empty() && (unquoted.front() == '"' || unquoted.front() == ' '))
         unquoted.erase(0, 1);

@@ -21,13 +21,15 @@ inline juce::String unquoteCommandLinePath(const juce::String& text)
     return unquoteCommandLinePath(text, text);
 }
 
-/** True when the line asks for an automated run (it contains "-r"). */
-bool isAutomationCommandLine(const juce::String& commandLine);
+/** True when the program's arguments ask for an automated run: one of them is "-r" itself (a name
+    that holds "-r", "a\t-r\tb.jpg", is a name). */
+bool isAutomationRun(const juce::StringArray& arguments);
 
-/** The paths of "-r <image>,<save>": every "-r" removed, blanks trimmed, unquoted; the image path
-    runs up to the first ","; the save path is the rest after that comma with every "," removed,
-    trimmed (empty without a comma). */
-SxAutomationPaths parseAutomationCommandLine(const juce::String& commandLine);
+/** The paths of "-r IMAGE,SAVE", read from the argument after the first "-r" as it was given, less
+    one pair of double quotes around all of it: the image path up to its first ",", the save path
+    all after it (empty without a comma); a save path left empty after the comma is the next
+    argument ("-r a.jpg, b.png"). Relative paths are taken under `workingFolder`. */
+SxAutomationPaths automationPathsOf(const juce::StringArray& arguments, const juce::File& workingFolder);
 
 /** True for a path ending (ignoring case) in ".hhp", ".hrp" or "." + `projectExtension`. */
 bool isProjectPath(const juce::String& path, const juce::String& projectExtension);

@@ -4,6 +4,7 @@
 #include "app/GenericAppComponent.h"
 
 #include "platform/DefaultBrowser.h"
+#include "platform/RawCommandLine.h"
 #include "services/WebRequest.h"
 #include "services/online/SxAdvertisement.h"
 #include "services/online/SxEmailSignup.h"
@@ -38,7 +39,7 @@ void GenericAppComponent::destroyOnlineServices()
 bool GenericAppComponent::mayUseOnlineServices() const
 {
     // Nobody looks at an automated run, and it must not wait for or talk to the network.
-    return !mAutomation && !isAutomationCommandLine(mCommandLine);
+    return !mAutomation && !isAutomationRun(platform::rawArguments());
 }
 
 void GenericAppComponent::checkForNotifications()

@@ -7,6 +7,7 @@
 #include "app/TamsorAppComponent.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxProcessSettings.h"
+#include "platform/OutsideBytes.h"
 #include "platform/RawCommandLine.h"
 #include "platform/SingleInstanceChannel.h"
 #include "services/crash/CrashReport.h"
@@ -120,7 +121,9 @@ void GenericApplication::initialise(const juce::String& commandLine)
     mMainWindow = std::make_unique<HalvMainWindow>();
     if (mAppComponent != nullptr)
         mMainWindow->setName(mAppComponent->getAppName());
-    mMainWindow->handleCommandLine(mCommandLine);
+    // The arguments as they were given: the framework's line joins them, so a name that holds or
+    // ends in blanks, quotes or "-r" could not be told from the rest.
+    mMainWindow->handleCommandLine(platform::rawArguments());
     (new InitializeCompleteMessage(mAppComponent))->post();
 }
 
@@ -271,19 +274,19 @@ void HalvMainWindow::closeButtonPressed()
         app->systemRequestedQuit();
 }
 
-void HalvMainWindow::handleCommandLine(const juce::String& commandLine)
+void HalvMainWindow::handleCommandLine(const juce::StringArray& arguments)
 {
-    if (commandLine.isEmpty() || mAppComponent == nullptr)
+    if (arguments.isEmpty() || mAppComponent == nullptr)
         return;
-    if (isAutomationCommandLine(commandLine))
+    if (isAutomationRun(arguments))
     {
-        const auto paths = parseAutomationCommandLine(commandLine);
+        const auto paths = automationPathsOf(arguments, platform::fileFromOutside(platform::workingFolderBytes()));
         if (paths.imagePath.isNotEmpty() && juce::File::isAbsolutePath(paths.imagePath) &&
             juce::File(paths.imagePath).exists())
             mAppComponent->setAutomation(paths.imagePath, paths.savePath);
         return;
     }
-    const auto path = unquoteCommandLinePath(commandLine);
+    const auto& path = arguments[0];
     if (juce::File::isAbsolutePath(path) && juce::File(path).exists())
         mAppComponent->openImage(juce::File(path), true);
 }
@@ -292,7 +295,11 @@ void HalvMainWindow::openFromAnotherInstance(const juce::String& commandLine)
 {
     if (commandLine.isEmpty() || mAppComponent == nullptr)
         return;
-    const auto path = unquoteCommandLinePath(commandLine, commandLine);
+    // A later launch of this program hands over its first argument as it was given; a line
+    // another launcher quoted is unquoted.
+    const auto path = juce::File::isAbsolutePath(commandLine) && juce::File(commandLine).exists()
+                          ? commandLine
+                          : unquoteCommandLinePath(commandLine, commandLine);
     if (!juce::File::isAbsolutePath(path))
         return;
     if (isProjectPath(path, mAppComponent->getProjectExtension()))

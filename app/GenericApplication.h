@@ -98,8 +98,9 @@ public:
         or the window itself focused (at start-up, or after the focused control was deleted). */
     bool keyPressed(const juce::KeyPress& key) override;
 
-    /** "-r" stores an automated run in the component; any other existing path is opened. */
-    void handleCommandLine(const juce::String& commandLine);
+    /** The program's arguments, each as it was given: "-r" stores an automated run in the
+        component; else the first argument, when it names an existing file, is opened. */
+    void handleCommandLine(const juce::StringArray& arguments);
     /** A later launch's path: a project file is opened as a project, an existing file as an image. */
     void openFromAnotherInstance(const juce::String& commandLine);
     void openFiles(const juce::StringArray& paths);

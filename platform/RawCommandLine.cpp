@@ -6,10 +6,10 @@ namespace platform
 {
 namespace
 {
-juce::String& recorded()
+juce::StringArray& recorded()
 {
-    static juce::String commandLine;
-    return commandLine;
+    static juce::StringArray arguments;
+    return arguments;
 }
 } // namespace
 
@@ -20,10 +20,15 @@ void setRawArguments(int argc, const char* const* argv)
     for (int i = 1; i < argc; ++i)
         if (auto text = textFromOutside(argv[i]))
             arguments.add(*text);
-    recorded() = arguments.joinIntoString(" ");
+    recorded() = arguments;
 }
 
 juce::String rawCommandLine()
+{
+    return recorded().joinIntoString(" ");
+}
+
+juce::StringArray rawArguments()
 {
     return recorded();
 }

@@ -11,6 +11,10 @@ namespace platform
 void setRawArguments(int argc, const char* const* argv);
 
 /** The recorded arguments joined by single blanks, without any quoting; empty before
-    setRawArguments or when there were no arguments. */
+    setRawArguments or when there were no arguments. For comparing the whole line ("photoshop ")
+    only: what the arguments ask for is read from rawArguments, since a name may hold blanks. */
 juce::String rawCommandLine();
+
+/** The recorded arguments, each as it was given. */
+juce::StringArray rawArguments();
 } // namespace platform

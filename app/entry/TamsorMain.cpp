@@ -40,14 +40,15 @@ int main(int argc, char* argv[])
     // window or GPU work, so a second launch only passes its line on and ends.
     juce::juce_argc = count;
     juce::juce_argv = pointers.data();
-    const auto commandLine = juce::JUCEApplicationBase::getCommandLineParameters();
     // The plug-in waits for the process it started: that one must do the work, not an open copy.
+    // A later launch hands over the path it names, as it was given.
     const bool startedByPlugin = argc == 2 && std::string(argv[1]) == platform::exchange::pluginArgument;
-    if (!startedByPlugin && platform::SingleInstanceChannel::sendToRunningInstance("Tamsor", commandLine))
+    if (!startedByPlugin && platform::SingleInstanceChannel::sendToRunningInstance(
+                                "Tamsor", arguments.isEmpty() ? juce::String() : arguments[0]))
         return 0;
 
     // A run without a user must end, not wait for a click on the crash message.
-    if (!isAutomationCommandLine(commandLine))
+    if (!isAutomationRun(arguments))
         setCrashMessageProgram(juce::File::getSpecialLocation(juce::File::currentExecutableFile));
 
     juce::JUCEApplicationBase::createInstance = &createApplication;

@@ -11,6 +11,8 @@
 #include "widgets/SxInterfaceArt.h"
 #include "widgets/SxScroller.h"
 
+#include <cstdio>
+
 namespace
 {
 const char* const favouritesKey = "presetFavString";
@@ -31,7 +33,18 @@ juce::Array<juce::File> filesIn(const juce::File& folder, const juce::String& pa
 {
     if (!folder.isDirectory())
         return {};
-    return folder.findChildFiles(juce::File::findFiles, false, pattern);
+    // A name that is not UTF-8 is listed with U+FFFD in place of its stray bytes and reaches no
+    // file: it is left out, saying so.
+    juce::Array<juce::File> files;
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, pattern))
+    {
+        if (file.existsAsFile())
+            files.add(file);
+        else
+            std::fprintf(stderr, "The preset %s is left out: its name is not UTF-8.\n",
+                         file.getFullPathName().toRawUTF8());
+    }
+    return files;
 }
 
 void fadeTo(juce::ComponentAnimator& animator, juce::Component* component, float alpha)

@@ -41,28 +41,37 @@ TEST(MainWindow, ComponentSizeFollowsTheDesktopWidth)
 
 TEST(MainWindow, AutomationAndPathCommandLines)
 {
-    auto paths = parseAutomationCommandLine("-r \"C:\\pics\\in put.jpg,C:\\out\\drawing.jpg\"");
-    EXPECT_EQ(paths.imagePath, "C:\\pics\\in put.jpg");
-    EXPECT_EQ(paths.savePath, "C:\\out\\drawing.jpg");
-
-    paths = parseAutomationCommandLine("-r /photos/in.jpg");
-    EXPECT_EQ(paths.imagePath, "/photos/in.jpg");
-    EXPECT_EQ(paths.savePath, "");
-
-    // "-r" is the flag only where it stands alone: paths holding it survive, and do not start a run.
-    paths = parseAutomationCommandLine("-r \"/tmp/my-run/in -r.jpg,/out-r/drawing -r.png\"");
-    EXPECT_EQ(paths.imagePath, "/tmp/my-run/in -r.jpg");
-    EXPECT_EQ(paths.savePath, "/out-r/drawing -r.png");
-    EXPECT_FALSE(isAutomationCommandLine("/photos/my-run.jpg"));
-    EXPECT_FALSE(isAutomationCommandLine("\"/photos/a -r b.jpg\""));
-    EXPECT_TRUE(isAutomationCommandLine("-r /a.jpg,/b.png"));
-
-    // A save path that contains the image path keeps it.
-    paths = parseAutomationCommandLine("-r \"/photos/bee.jpg,/photos/bee.jpg.drawing.png\"");
-    EXPECT_EQ(paths.imagePath, "/photos/bee.jpg");
-    EXPECT_EQ(paths.savePath, "/photos/bee.jpg.drawing.png");
-    paths = parseAutomationCommandLine("-r \"/photos/bee.jpg,/photos/bee.jpg/drawing.png\"");
-    EXPECT_EQ(paths.savePath, "/photos/bee.jpg/drawing.png");
+    // Each argument as it was given: "-r" is the flag only as an argument of its own.
+    struct Case
+    {
+        juce::StringArray arguments;
+        bool automation;
+        const char* imagePath;
+        const char* savePath;
+    };
+    const Case cases[] = {
+        {{"-r", "/pics/in put.jpg,/out/drawing.jpg"}, true, "/pics/in put.jpg", "/out/drawing.jpg"},
+        {{"-r", "/photos/in.jpg"}, true, "/photos/in.jpg", ""},
+        {{"-r", "\"/pics/in.jpg,/out/drawing.png\""}, true, "/pics/in.jpg", "/out/drawing.png"},
+        {{"-r", "/photos/in.jpg,", "/out/drawing.png"}, true, "/photos/in.jpg", "/out/drawing.png"},
+        {{"-r", "/tmp/my-run/in -r.jpg,/out-r/drawing -r.png"}, true, "/tmp/my-run/in -r.jpg", "/out-r/drawing -r.png"},
+        // A save path that contains the image path keeps it.
+        {{"-r", "/photos/bee.jpg,/photos/bee.jpg.drawing.png"}, true, "/photos/bee.jpg", "/photos/bee.jpg.drawing.png"},
+        // Relative paths are taken under the launch's folder.
+        {{"-r", "photo.jpg,out/drawing.png"}, true, "/launch/photo.jpg", "/launch/out/drawing.png"},
+        {{"/photos/my-run.jpg"}, false, "", ""},
+        {{"/photos/a -r b.jpg"}, false, "", ""},
+        {{"/photos/a\t-r\tb.jpg"}, false, "", ""},
+        {{"-r"}, true, "", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.joinIntoString("|"));
+        EXPECT_EQ(isAutomationRun(c.arguments), c.automation);
+        const auto paths = automationPathsOf(c.arguments, juce::File("/launch"));
+        EXPECT_EQ(paths.imagePath, c.imagePath);
+        EXPECT_EQ(paths.savePath, c.savePath);
+    }
 
     EXPECT_EQ(unquoteCommandLinePath("\"/home/me/my photos/cat.jpg\""), "/home/me/my photos/cat.jpg");
     EXPECT_EQ(unquoteCommandLinePath("/plain/path.png"), "/plain/path.png");
@@ -239,19 +248,47 @@ TEST(MainWindow, CommandLinePathOpensAndMissingPathsAreIgnored)
     const auto photo = folders.scratch.file("a cat.png");
     photo.replaceWithText("x");
     {
-        RunningApp running("\"" + photo.getFullPathName() + "\"");
+        RunningApp running(juce::StringArray{photo.getFullPathName()});
         EXPECT_EQ(running.component().openedImages, juce::StringArray(photo.getFullPathName()));
         EXPECT_FALSE(running.component().hasAutomation());
     }
     {
-        RunningApp running("-r \"" + photo.getFullPathName() + "," + folders.scratch.file("out.jpg").getFullPathName() +
-                           "\"");
+        RunningApp running(
+            juce::StringArray{"-r", photo.getFullPathName() + "," + folders.scratch.file("out.jpg").getFullPathName()});
         EXPECT_TRUE(running.component().hasAutomation());
         EXPECT_EQ(running.component().getAutomationImagePath(), photo.getFullPathName());
         EXPECT_EQ(running.component().getAutomationSavePath(), folders.scratch.file("out.jpg").getFullPathName());
     }
-    RunningApp missing("/no/such/picture.jpg");
+    RunningApp missing(juce::StringArray{"/no/such/picture.jpg"});
     EXPECT_TRUE(missing.component().openedImages.isEmpty());
+}
+
+TEST(MainWindow, AFileNamedOnTheCommandLineOpensByItsExactName)
+{
+    // Names a shell loop over a CRLF list, or a careless download, gives: each is one argument and
+    // must reach the file of exactly that name, neither an automated run nor the launch's folder.
+    ScratchUserFolders folders;
+    const auto base = folders.scratch.folder.getFullPathName().toStdString();
+    for (const std::string name : {"photo.jpg\r", "photo.jpg\n", "photo.jpg\v", "photo.jpg\f", "\r", "a\t-r\tb.jpg",
+                                   "odd \"quote.jpg", "\"quoted\".jpg\"", " blank.jpg "})
+    {
+        SCOPED_TRACE(juce::String(name).replace("\r", "<CR>"));
+        const auto bytes = base + "/" + name;
+        const int fd = ::open(bytes.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        const char* argv[] = {"Tamsor", name.c_str()};
+        const auto arguments = launchArguments(2, argv, base);
+        ASSERT_EQ(arguments.size(), 1);
+        EXPECT_EQ(arguments[0].toStdString(), bytes);
+        {
+            RunningApp running(arguments);
+            EXPECT_FALSE(running.component().hasAutomation());
+            ASSERT_EQ(running.component().openedImages.size(), 1);
+            EXPECT_EQ(running.component().openedImages[0].toStdString(), bytes);
+        }
+        ::unlink(bytes.c_str());
+    }
 }
 
 TEST(MainWindow, StartUpCompletesOnceThoughAnEarlierApplicationEndedBeforeItsCompletion)

@@ -21,7 +21,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
+
+#include <sys/stat.h>
 
 using app_test::chooseUserPresets;
 using app_test::RealOpens;
@@ -576,6 +579,31 @@ TEST(PresetApp, CategoryTilesFromTheFolders)
     EXPECT_EQ(browser.getCurrentPresetFolder(), root.getChildFile("Pencil"));
     EXPECT_EQ(browser.getImageList()->getButtons().size(), 1);
     EXPECT_TRUE(app.component().isTimerRunning(GenericAppComponent::presetPreviewTimer));
+}
+
+TEST(PresetApp, NamesThatAreNotUtf8AreLeftOutAndTheProgramStarts)
+{
+    // One shared preset with a Latin-1 name, and a Latin-1 category, beside a plain preset.
+    juce::File root;
+    QuietApp app(
+        [&]
+        {
+            root = platform::roamingAppDataFolder().getChildFile("Tamsor").getChildFile("EffectPresets");
+            root.getChildFile("Chalk").createDirectory();
+            SxPropertySet empty;
+            empty.setInt("LayerCount", 0);
+            ASSERT_TRUE(presets::savePresetFile(root.getChildFile("Chalk"), "Plain", presets::effectPreset, empty, {}));
+            const auto rootBytes = root.getFullPathName().toStdString();
+            const auto latin1 = rootBytes + "/Chalk/Fusain \xe0 la main fa\xe7on ancienne.pre";
+            ASSERT_EQ(::rename((rootBytes + "/Chalk/Plain.pre").c_str(), latin1.c_str()), 0);
+            ASSERT_TRUE(presets::savePresetFile(root.getChildFile("Chalk"), "Plain", presets::effectPreset, empty, {}));
+            ASSERT_EQ(::mkdir((rootBytes + "/Cat\xe9gorie").c_str(), 0700), 0);
+        });
+    auto& browser = *app.component().getPresetManager();
+    EXPECT_EQ(browser.getTileController()->getNames(), juce::StringArray({"Chalk"}));
+    EXPECT_EQ(browser.getCurrentPresetFolder(), root.getChildFile("Chalk"));
+    ASSERT_TRUE(pumpUntil([&] { return browser.getImageList()->getButtons().size() == 1; }, 10000));
+    EXPECT_EQ(browser.getImageList()->getButtons()[0]->mPresetFile, root.getChildFile("Chalk/Plain.pre"));
 }
 
 TEST(PresetApp, TileArrowsShowWhereTheStripGoesOn)

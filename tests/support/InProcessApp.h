@@ -3,6 +3,7 @@
 // settings, data and runtime folders of its own: the application's tests and the benchmarks that
 // time the running program share it. Needs an X display and the framework's message manager.
 #include "app/GenericApplication.h"
+#include "platform/RawCommandLine.h"
 #include "tests/support/KnownInputState.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TempFolder.h"
@@ -13,6 +14,12 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace juce
+{
+extern int juce_argc;
+extern const char* const* juce_argv;
+} // namespace juce
 
 namespace test_support
 {
@@ -123,10 +130,37 @@ public:
         app->initialise(commandLine);
     }
 
+    /** Started with these arguments (after the program's path), as the entry point records them
+        and with the framework's own command line made of them. */
+    explicit InProcessApp(const juce::StringArray& arguments)
+    {
+        std::vector<std::string> storage{"Tamsor"};
+        for (const auto& argument : arguments)
+            storage.push_back(argument.toStdString());
+        std::vector<const char*> argv;
+        for (const auto& text : storage)
+            argv.push_back(text.c_str());
+        argv.push_back(nullptr);
+        platform::setRawArguments((int)storage.size(), argv.data());
+        const int oldCount = juce::juce_argc;
+        const auto* const oldArguments = juce::juce_argv;
+        juce::juce_argc = (int)storage.size();
+        juce::juce_argv = argv.data();
+        const auto commandLine = juce::JUCEApplicationBase::getCommandLineParameters();
+        juce::juce_argc = oldCount;
+        juce::juce_argv = oldArguments;
+
+        ensureWindowManagerAtoms();
+        juce::JUCEApplicationBase::createInstance = &createApplication;
+        app = std::make_unique<Application>();
+        app->initialise(commandLine);
+    }
+
     ~InProcessApp()
     {
         app->shutdown();
         app.reset();
+        platform::setRawArguments(0, nullptr);
     }
 
     /** Runs the message loop until start-up has completed (the right column slid in). */

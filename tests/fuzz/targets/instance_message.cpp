@@ -1,6 +1,6 @@
 // A later launch's message on the single-instance socket, which any process of the user can write:
-// decoded as the channel decodes it, then read as the main window reads a command line (the
-// automated run's paths, a quoted path, a project or a picture).
+// decoded as the channel decodes it, then read as the main window reads a handed-over path (a
+// quoted path, a project or a picture).
 #include "tests/fuzz/FuzzSupport.h"
 
 #include "app/CommandLineParsing.h"
@@ -16,11 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     FUZZ_CHECK((size_t)text.getNumBytesAsUTF8() == size);
 
-    if (isAutomationCommandLine(text))
-    {
-        const auto paths = parseAutomationCommandLine(text);
-        FUZZ_CHECK(paths.imagePath.length() + paths.savePath.length() <= text.length());
-    }
     const juce::String path = unquoteCommandLinePath(text, text);
     FUZZ_CHECK(path.length() <= text.length());
     if (juce::File::isAbsolutePath(path))

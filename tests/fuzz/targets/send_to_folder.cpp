@@ -1,12 +1,15 @@
 // File names the Send To scan finds in the maker's programs folder, as the system lists them (any
 // bytes but "/" and zero): every executable file is listed once and reached by the path it is
-// listed under, nothing else is listed, and an icon beside a program is found.
+// listed under, nothing else is listed, and an icon beside a program is found. The framework's own
+// listing and recursive delete of such names stay text and within their buffers.
 //   the input, split at zero bytes and "/": the names of the files made in the folder; a name
-//   whose first byte is odd is made executable, one ending in ".png" gets a small picture
+//   whose first byte is odd is made executable, one ending in ".png" gets a small picture, one
+//   whose first byte has bit 1 set is made a folder holding a file of the same name
 #include "tests/fuzz/FuzzSupport.h"
 
 #include "foundation/SxImageFormats.h"
 #include "platform/OutsideBytes.h"
+#include "platform/Utf8Text.h"
 #include "services/online/SxShareSendTo.h"
 
 #include <fcntl.h>
@@ -71,9 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const bool executable = (uint8_t(name[0]) & 1) != 0;
             const bool icon = name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
             const auto path = folderBytes + "/" + name;
-            if (makeFile(path, executable, icon ? iconBytes().getData() : "#!/bin/sh\n",
-                         icon ? iconBytes().getSize() : 10) &&
-                executable)
+            if ((uint8_t(name[0]) & 2) != 0 && !icon)
+            {
+                if (::mkdir(path.c_str(), 0755) == 0)
+                    makeFile(path + "/" + name, executable, "#!/bin/sh\n", 10);
+            }
+            else if (makeFile(path, executable, icon ? iconBytes().getData() : "#!/bin/sh\n",
+                              icon ? iconBytes().getSize() : 10) &&
+                     executable)
                 executables.insert(path);
         }
         name.clear();
@@ -95,8 +103,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(listed == executables);
     }
 
+    for (const auto& file : folder.findChildFiles(juce::File::findFilesAndDirectories, true, "*"))
+    {
+        const auto text = file.getFullPathName().toStdString();
+        FUZZ_CHECK(platform::isValidUtf8(text.data(), text.size()));
+    }
+    // Removing a scratch copy lists and deletes through the framework (names it cannot reach stay).
+    const auto copy = folder.getSiblingFile(folder.getFileName() + "-copy");
+    copy.deleteRecursively();
+    ::rename(folderBytes.c_str(), copy.getFullPathName().toRawUTF8());
+    copy.deleteRecursively();
+    ::rename(copy.getFullPathName().toRawUTF8(), folderBytes.c_str());
+    ::mkdir(folderBytes.c_str(), 0700);
+
     for (const auto& entry : platform::folderEntryNames(folderBytes))
-        ::unlink((folderBytes + "/" + entry).c_str());
+    {
+        const auto path = folderBytes + "/" + entry;
+        for (const auto& inner : platform::folderEntryNames(path))
+            ::unlink((path + "/" + inner).c_str());
+        if (::rmdir(path.c_str()) != 0)
+            ::unlink(path.c_str());
+    }
     // The aliases of names that are not UTF-8 go with the files they stood for.
     platform::aliasFolder().deleteRecursively();
     return 0;
