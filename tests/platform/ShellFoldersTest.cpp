@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -80,4 +83,45 @@ TEST(ShellFolders, SettingsFollowXdgConfigHomeElseHomesConfig)
             setenv(entry.name, entry.value.c_str(), 1);
         else
             unsetenv(entry.name);
+}
+
+TEST(ShellFolders, AHomeThatIsNotUtf8HoldsTheSettingsAndDataMadeBelowIt)
+{
+    struct Saved
+    {
+        const char* name;
+        std::string value;
+        bool wasSet;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "HOME"})
+    {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value ? value : "", value != nullptr});
+    }
+    char base[] = "/tmp/tamsor-latin1-home.XXXXXX";
+    ASSERT_NE(::mkdtemp(base), nullptr);
+    const std::string home = std::string(base) + "/Andr\xe9";
+    ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+
+    // Neither .config nor .local/share is there yet, as in a new account.
+    EXPECT_TRUE(platform::roamingAppDataFolder().getChildFile("Tamsor").createDirectory());
+    EXPECT_TRUE(platform::localAppDataFolder().getChildFile("Halvane Software").createDirectory());
+    struct stat info
+    {
+    };
+    EXPECT_EQ(::stat((home + "/.config/Tamsor").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(::stat((home + "/.local/share/Halvane Software").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+
+    for (const auto& entry : saved)
+        if (entry.wasSet)
+            setenv(entry.name, entry.value.c_str(), 1);
+        else
+            unsetenv(entry.name);
+    std::filesystem::remove_all(base);
 }
