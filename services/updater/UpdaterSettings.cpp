@@ -140,7 +140,8 @@ std::vector<std::string> systemConfigFolders()
 class FileWriteLock
 {
 public:
-    /** Creates the folder and the lock file as needed and waits for the lock; throws with
+    /** Creates the folder and the lock file as needed and waits for the lock, 10 s at most (a
+        writer holds it for one rewrite; one that stopped must not stop this one); throws with
         `failureText` when it cannot be had. */
     explicit FileWriteLock(const char* failureText)
     {
@@ -151,9 +152,12 @@ public:
         mDescriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (mDescriptor < 0)
             throw SystemError(failureText);
-        int locked;
-        while ((locked = ::flock(mDescriptor, LOCK_EX)) != 0 && errno == EINTR)
+        int locked = -1;
+        for (int tries = 0; tries < 1000 && (locked = ::flock(mDescriptor, LOCK_EX | LOCK_NB)) != 0; ++tries)
         {
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                break;
+            ::usleep(10 * 1000);
         }
         if (locked != 0)
         {
