@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -43,6 +44,12 @@ Statement prepare(sqlite3* db, const std::string& sql)
     return Statement(statement);
 }
 
+bool bindKey(sqlite3_stmt* statement, int index, const juce::String& key)
+{
+    const std::string text = key.toStdString();
+    return sqlite3_bind_text(statement, index, text.data(), (int)text.size(), SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
 void ensureStoreTable(sqlite3* db, const juce::String& table)
 {
     // Fails harmlessly when the table exists.
@@ -50,7 +57,23 @@ void ensureStoreTable(sqlite3* db, const juce::String& table)
     sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
-/** The store's database with the table ensured, or null when it cannot be opened. */
+/** True when the table is an ordinary table: not a view, not a virtual table, without generated
+    columns. Anything else in a store file was not made by the store and is not read. */
+bool isPlainTable(sqlite3* db, const juce::String& table)
+{
+    const Statement kind = prepare(db, "SELECT type FROM pragma_table_list(?) WHERE schema = 'main'");
+    if (kind == nullptr || !bindKey(kind.get(), 1, table) || sqlite3_step(kind.get()) != SQLITE_ROW)
+        return false;
+    const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(kind.get(), 0));
+    if (type == nullptr || std::strcmp(type, "table") != 0)
+        return false;
+    const Statement generated = prepare(db, "SELECT count(*) FROM pragma_table_xinfo(?) WHERE hidden <> 0");
+    return generated != nullptr && bindKey(generated.get(), 1, table) && sqlite3_step(generated.get()) == SQLITE_ROW &&
+           sqlite3_column_int(generated.get(), 0) == 0;
+}
+
+/** The store's database with the table ensured, or null when it cannot be opened or its table is
+    not a plain table. */
 Database openStore(const juce::String& storeName, const juce::String& table)
 {
     const juce::File path = storeDatabasePath(storeName);
@@ -61,16 +84,20 @@ Database openStore(const juce::String& storeName, const juce::String& table)
     Database db(raw); // sqlite3_open hands out a handle to close even when it fails
     if (result != SQLITE_OK)
         return nullptr;
+    // The file may come from anywhere: its views and triggers must not run here, its schema may
+    // call only harmless functions, and no statement may rewrite the schema itself.
+    for (const int option : {SQLITE_DBCONFIG_ENABLE_VIEW, SQLITE_DBCONFIG_ENABLE_TRIGGER,
+                             SQLITE_DBCONFIG_TRUSTED_SCHEMA, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION})
+        if (sqlite3_db_config(db.get(), option, 0, nullptr) != SQLITE_OK)
+            return nullptr;
+    if (sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK)
+        return nullptr;
     // Callers on other threads hold the file only for one statement; wait for them briefly.
     sqlite3_busy_timeout(db.get(), 2000);
     ensureStoreTable(db.get(), table);
+    if (!isPlainTable(db.get(), table))
+        return nullptr;
     return db;
-}
-
-bool bindKey(sqlite3_stmt* statement, int index, const juce::String& key)
-{
-    const std::string text = key.toStdString();
-    return sqlite3_bind_text(statement, index, text.data(), (int)text.size(), SQLITE_TRANSIENT) == SQLITE_OK;
 }
 
 juce::Image decodeStoredImage(const juce::MemoryBlock& bytes)
@@ -117,8 +144,8 @@ juce::StringArray listStoreKeys(const juce::String& table, const juce::String& s
     const Database db = openStore(storeName, table);
     if (db == nullptr)
         return keys;
-    const Statement statement = prepare(db.get(), "SELECT key FROM " + quotedTable(table));
-    if (statement == nullptr)
+    const Statement statement = prepare(db.get(), "SELECT key FROM " + quotedTable(table) + " LIMIT ?");
+    if (statement == nullptr || sqlite3_bind_int(statement.get(), 1, maxStoreKeys) != SQLITE_OK)
         return keys;
     while (sqlite3_step(statement.get()) == SQLITE_ROW)
     {

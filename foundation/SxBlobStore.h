@@ -6,7 +6,9 @@
 // Every call opens its database, works and closes it before returning; no connection outlives a
 // call, so any thread may call at any time (SQLite's file locking keeps concurrent callers apart).
 // Nothing here reports errors: a store that cannot be opened, a missing table or key, a failing
-// statement all end as "nothing read" or "nothing changed".
+// statement all end as "nothing read" or "nothing changed". A store file may come from anywhere:
+// one whose table is not a plain table (a view, a virtual table, generated columns) cannot be
+// opened, and nothing its schema holds (views, triggers) runs.
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
@@ -27,8 +29,12 @@ void scrambleBytes(uint8_t key, void* buffer, int64_t length) noexcept;
     created: a store whose application folder is missing cannot be opened. */
 juce::File storeDatabasePath(const juce::String& storeName);
 
-/** The keys of a table in the order the database returns them. Creates the database file and an
-    empty table when they are missing. Empty when the store cannot be opened. */
+/** The most keys listStoreKeys returns. */
+constexpr int maxStoreKeys = 65536;
+
+/** The keys of a table in the order the database returns them, the first maxStoreKeys of them.
+    Creates the database file and an empty table when they are missing. Empty when the store cannot
+    be opened. */
 juce::StringArray listStoreKeys(const juce::String& table, const juce::String& storeName);
 
 /** The number of keys listStoreKeys returns. */

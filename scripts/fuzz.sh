@@ -7,7 +7,7 @@
 # memory (2.5 GB) are kept in build/fuzz/findings/TARGET/, the engine's log in
 # build/fuzz/logs/TARGET.log. Inputs are up to 64 KB, 2 MB for the readers whose pair and pixel
 # limits lie further. Add a finding to the stored corpus once its fault is mended, so the test build
-# replays it. FUZZ_JOBS runs that many targets side by side (1 by default); TAMSOR_JOBS limits the
+# replays it. Each target runs in a home of its own (settings, data, cache and runtime folders). FUZZ_JOBS runs that many targets side by side (1 by default); TAMSOR_JOBS limits the
 # build's jobs. Exits 1 when any target found something.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,14 +44,14 @@ else
 fi
 ASAN_OPTIONS=detect_leaks=0 cmake --build "$build_dir" -j "${TAMSOR_JOBS:-$(nproc)}" --target "$build_target"
 
-# The targets write scratch files and an application folder: keep them out of the real home.
+# The targets write scratch files and an application folder: keep them out of the real home, and
+# give each target a home of its own, as targets side by side would write the same files.
 scratch=$(mktemp -d /tmp/tamsor-fuzz.XXXXXX)
 # The layer-stack targets start the framework's GUI side, which ends the process at exit without
 # an X display: they get a private one, as the tests do.
 source scripts/private-display.sh
 start_private_display
 trap 'rm -rf "$scratch"; [[ -z "$private_display_pid" ]] || kill "$private_display_pid" 2>/dev/null || true' EXIT
-export HOME="$scratch" XDG_CONFIG_HOME="$scratch/.config" XDG_DATA_HOME="$scratch/.local/share"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
@@ -81,9 +81,13 @@ run_target() {
   local log="$build_dir/logs/$name.log"
   mkdir -p "$(dirname "$log")"
   local status=0
+  local home="$scratch/$name"
+  mkdir -p "$home"
   # Readers report damaged files on standard error: -close_fd_mask keeps that out of the log, while
   # the engine and the sanitizers still write there.
-  "$build_dir/tests/fuzz/fuzz_$name" "$work" "tests/fuzz/corpus/$name" \
+  mkdir -p -m 700 "$home/runtime"
+  HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
+    XDG_RUNTIME_DIR="$home/runtime" "$build_dir/tests/fuzz/fuzz_$name" "$work" "tests/fuzz/corpus/$name" \
     -max_total_time="$seconds" -timeout="$(timeout_of "$name")" -rss_limit_mb=2560 \
     -max_len="$(max_len_of "$name")" -artifact_prefix="$findings/" -print_final_stats=1 -close_fd_mask=3 \
     >"$log" 2>&1 || status=$?

@@ -43,6 +43,8 @@ listing=$(
   done
   echo "- app RunScript.RelativePathsAndArgumentChecks"
   echo "- tools TestScript.BuildsOnlyTheProgramsOfTheChosenSuites"
+  echo "- tools FuzzScript.EachTargetHasAHomeOfItsOwn"
+  echo "fuzz_replay fuzz fuzz_replay.blob_store_config_elsewhere"
 )
 
 chosen=""

@@ -3,7 +3,9 @@
 #include "platform/SingleInstanceChannel.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -23,7 +25,71 @@ void closeIfOpen(int& fd)
 }
 
 constexpr int registrationTimeoutMs = 2000;
-constexpr int dumpTimeoutMs = 15000;
+// An event's count is one read of 8 bytes; a descriptor still readable after a few is not an event.
+constexpr int maxDrainReads = 4;
+
+/** The process at the other end of a connected Unix-domain socket; 0 when it cannot be told. */
+pid_t socketPeer(int socket)
+{
+    ucred peer{};
+    socklen_t size = sizeof(peer);
+    if (getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof(peer))
+        return 0;
+    return peer.pid;
+}
+
+/** Milliseconds on the monotonic clock (async-signal-safe). */
+std::int64_t nowMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (std::int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+int msUntil(std::int64_t deadline)
+{
+    const std::int64_t left = deadline - nowMs();
+    return left > 0 ? (int)left : 0;
+}
+
+/** Waits until the descriptor is ready for `events` or the deadline passes; false on time-out,
+    error or hang-up without the wanted event. */
+bool waitFor(int fd, short events, std::int64_t deadline)
+{
+    for (;;)
+    {
+        pollfd wait{fd, events, 0};
+        const int ready = poll(&wait, 1, msUntil(deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        return ready > 0 && (wait.revents & events) != 0;
+    }
+}
+
+/** Clears the event's count without blocking. False when the descriptor does not act as a
+    non-blocking event: a read that is not one whole count, or still readable after a few reads. */
+bool drainEvent(int fd)
+{
+    // The server set up the descriptor and shares its flags: make sure no read here can block.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || ((flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0))
+        return false;
+    for (int i = 0; i < maxDrainReads; ++i)
+    {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 0) == 0)
+            return true;
+        std::uint64_t count = 0;
+        const ssize_t got = read(fd, &count, sizeof(count));
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != (ssize_t)sizeof(count))
+            return false;
+    }
+    return false;
+}
 } // namespace
 
 void encodeCrashServerMessage(const CrashServerMessage& message, std::uint8_t (&bytes)[crashServerMessageSize])
@@ -194,7 +260,11 @@ bool CrashServerClient::announce(int socket)
     const bool received = receiveCrashServerMessage(socket, response, handles, 3, &handleCount);
     CrashServerMessage acknowledgement;
     acknowledgement.tag = registrationAcknowledgement;
-    if (!received || handleCount != 3 || response.tag != registrationResponse || response.processId == 0 ||
+    // Any process of the user may listen on the socket first: only the process at the other end of
+    // it may name itself the server, as it is then allowed to read this process's memory.
+    const bool serverIsPeer = response.processId > 0 && response.processId <= (std::uint32_t)INT_MAX &&
+                              (pid_t)response.processId == socketPeer(socket);
+    if (!received || handleCount != 3 || response.tag != registrationResponse || !serverIsPeer ||
         !sendCrashServerMessage(socket, acknowledgement))
     {
         for (int& fd : handles)
@@ -224,24 +294,30 @@ bool CrashServerClient::askForDump(const CrashExceptionInfo* exceptionInfo, cons
     else
         mAssertion = CrashAssertionRecord{};
 
-    std::uint64_t drained = 0;
-    while (read(mDumpDoneEvent, &drained, sizeof(drained)) == (ssize_t)sizeof(drained))
-    {
-    }
-    if (errno != EAGAIN)
+    // The descriptors came from the server: every step is bounded by one deadline, whatever they are.
+    const std::int64_t deadline = nowMs() + mDumpWaitMs;
+    if (!drainEvent(mDumpDoneEvent))
         return false;
     const std::uint64_t one = 1;
-    if (write(mDumpRequestEvent, &one, sizeof(one)) != (ssize_t)sizeof(one))
+    if (!waitFor(mDumpRequestEvent, POLLOUT, deadline))
+        return false;
+    const int requestFlags = fcntl(mDumpRequestEvent, F_GETFL);
+    if (requestFlags < 0 ||
+        ((requestFlags & O_NONBLOCK) == 0 && fcntl(mDumpRequestEvent, F_SETFL, requestFlags | O_NONBLOCK) != 0) ||
+        write(mDumpRequestEvent, &one, sizeof(one)) != (ssize_t)sizeof(one))
         return false;
 
     pollfd waits[2] = {{mDumpDoneEvent, POLLIN, 0}, {mServerAlive, POLLIN, 0}};
     for (;;)
     {
-        const int ready = poll(waits, 2, dumpTimeoutMs);
+        const int ready = poll(waits, 2, msUntil(deadline));
         if (ready < 0 && errno == EINTR)
             continue;
         // The server going away at the same moment as it reports the dump still counts as done.
-        return ready > 0 && (waits[0].revents & POLLIN) != 0;
+        if (ready <= 0 || (waits[0].revents & POLLIN) == 0)
+            return false;
+        std::uint64_t count = 0;
+        return read(mDumpDoneEvent, &count, sizeof(count)) == (ssize_t)sizeof(count) && count > 0;
     }
 }
 } // namespace crash

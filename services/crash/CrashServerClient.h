@@ -14,7 +14,8 @@
 // The response carries, as SCM_RIGHTS in this order: the dump-request event, the dump-done event
 // (both non-blocking eventfds) and the server-alive descriptor (readable or hung up once the
 // server has gone). The acknowledgement is all zero but its tag. The server reads the client's
-// fields with process_vm_readv; the client allows that with PR_SET_PTRACER.
+// fields with process_vm_readv; the client allows that with PR_SET_PTRACER, for the socket's peer
+// alone. Any process of the user may listen first: nothing the server sends is trusted further.
 #include "services/crash/CrashDumpFormat.h"
 
 #include <juce_core/juce_core.h>
@@ -85,18 +86,23 @@ public:
         socket until it is closed by closePipe or the destructor. */
     int openPipe();
     void closePipe();
-    /** Sends the registration and receives the response (2000 ms at most); needs tag 2, a
-        non-zero server process id and three descriptors, then sends the acknowledgement. On
-        success the client keeps the descriptors and the server's process id. */
+    /** Sends the registration and receives the response (2000 ms at most); needs tag 2, the
+        process id of the socket's peer (its credentials) as the server's and three descriptors,
+        then sends the acknowledgement and lets the server trace this process. On success the
+        client keeps the descriptors and the server's process id. */
     bool announce(int socket);
     bool isRegistered() const { return mDumpRequestEvent >= 0; }
     pid_t getServerProcessId() const { return mServerProcessId; }
 
     /** Asks the server for a dump of this process: stores the exception information and the
         calling thread's id where the server reads them, copies the assertion record (or clears
-        it), then signals the request and waits up to 15000 ms. True only when the server reports
-        the dump done before it goes away. Async-signal-safe. */
+        it), then signals the request and waits for the done event, all within the dump wait limit
+        (15000 ms). True only when the server reports the dump done before it goes away. False at
+        once when the done descriptor does not read as a non-blocking event (a few 8-byte counts at
+        most), whatever the server handed over. Async-signal-safe. */
     bool askForDump(const CrashExceptionInfo* exceptionInfo, const CrashAssertionRecord* assertion);
+    /** Changes the dump wait limit (tests shorten it). */
+    void setDumpWaitLimit(int milliseconds) { mDumpWaitMs = milliseconds > 0 ? milliseconds : 0; }
 
 private:
     juce::String mPipeName;
@@ -108,6 +114,7 @@ private:
     int mDumpDoneEvent = -1;
     int mServerAlive = -1;
     pid_t mServerProcessId = 0;
+    int mDumpWaitMs = 15000;
     // Read by the server from this process's memory.
     volatile std::uint32_t mRequestingThreadId = 0;
     const CrashExceptionInfo* volatile mExceptionInfo = nullptr;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <random>
 #include <sstream>
+#include <sys/file.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -133,12 +134,50 @@ std::vector<std::string> systemConfigFolders()
     return folders;
 }
 
+/** Holds the lock file beside the user's file for a read-modify-write: each start of the program
+    (a second start, a start by the plug-in) is a process of its own, and a rewrite made from what
+    another process was replacing would drop that process's value. */
+class FileWriteLock
+{
+public:
+    /** Creates the folder and the lock file as needed and waits for the lock, 10 s at most (a
+        writer holds it for one rewrite; one that stopped must not stop this one); throws with
+        `failureText` when it cannot be had. */
+    explicit FileWriteLock(const char* failureText)
+    {
+        const juce::File target(UpdaterSettings::UserFilePath());
+        if (!target.getParentDirectory().createDirectory())
+            throw SystemError(failureText);
+        const std::string path = target.getFullPathName().toStdString() + ".lock";
+        mDescriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (mDescriptor < 0)
+            throw SystemError(failureText);
+        int locked = -1;
+        for (int tries = 0; tries < 1000 && (locked = ::flock(mDescriptor, LOCK_EX | LOCK_NB)) != 0; ++tries)
+        {
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                break;
+            ::usleep(10 * 1000);
+        }
+        if (locked != 0)
+        {
+            const int error = errno;
+            ::close(mDescriptor);
+            throw SystemError(failureText, error);
+        }
+    }
+    ~FileWriteLock() { ::close(mDescriptor); } // closing releases the lock
+    FileWriteLock(const FileWriteLock&) = delete;
+    FileWriteLock& operator=(const FileWriteLock&) = delete;
+
+private:
+    int mDescriptor = -1;
+};
+
 /** Writes the entries to a temporary file beside the user's file and renames it over the file. */
 void rewriteUserFile(const Entries& entries, const char* failureText)
 {
     const juce::File target(UpdaterSettings::UserFilePath());
-    if (!target.getParentDirectory().createDirectory())
-        throw SystemError(failureText);
     std::string text;
     for (const auto& entry : entries)
         text += entry.first + "=" + entry.second + "\n";
@@ -357,6 +396,7 @@ void WriteValue(const std::string& name, const std::string& value)
         value.find_first_of("\r\n") != std::string::npos)
         throw SystemError("Cannot write settings to registry", EINVAL);
     std::lock_guard<std::mutex> hold(settingsLock());
+    const FileWriteLock otherProcesses("Cannot write settings to registry");
     Entries entries;
     try
     {
@@ -391,6 +431,10 @@ void WriteBool(const std::string& name, bool value)
 void DeleteValue(const std::string& name)
 {
     std::lock_guard<std::mutex> hold(settingsLock());
+    // No file, no value: nothing to lock for (the lock would make the folder).
+    if (!juce::File(UserFilePath()).exists())
+        return;
+    const FileWriteLock otherProcesses("Cannot delete settings from registry");
     Entries entries;
     try
     {

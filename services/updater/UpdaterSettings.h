@@ -7,6 +7,8 @@
 // /etc/xdg), which an administrator may provide; writes and deletes touch the user's file only and
 // replace it atomically (a temporary file renamed over it), so a crash never leaves half a file.
 // Every call may run on any thread: the configuration and the settings each have a lock of their own.
+// A write or delete also holds "Updater.conf.lock" beside the file (flock) from reading the file to
+// replacing it, so processes of the program writing at once keep each other's values.
 #include <cstdint>
 #include <optional>
 #include <stdexcept>

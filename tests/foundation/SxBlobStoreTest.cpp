@@ -72,6 +72,32 @@ protected:
         return result;
     }
 
+    // Statements run on the store file directly, as another program would.
+    void sqlExec(const std::string& sql)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(storeDatabasePath("thumbs.db").getFullPathName().toRawUTF8(), &db), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+
+    /** The first column of the statement's first row as text. */
+    std::string sqlText(const std::string& sql)
+    {
+        std::string text = "(no row)";
+        sqlite3* db = nullptr;
+        sqlite3_open(storeDatabasePath("thumbs.db").getFullPathName().toRawUTF8(), &db);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return text;
+    }
+
     TestAppDelegate app{"TamsorBlobTest-" + juce::String(int(getpid()))};
     juce::File folder;
 };
@@ -250,6 +276,69 @@ TEST_F(BlobStoreTest, KeysThatAreNotUtf8AreNotListed)
     sqlite3_close(db);
 
     EXPECT_EQ(listStoreKeys("papers", "thumbs.db"), juce::StringArray("good"));
+}
+
+TEST_F(BlobStoreTest, AStoreWhoseTableIsNotAPlainTableIsNeitherReadNorChanged)
+{
+    struct Case
+    {
+        const char* what;
+        const char* schema;
+        const char* rows; // what the thing holds, counted before and after
+    };
+    // The view found was endless; this one ends, so that reading it all fails the test and not the
+    // machine.
+    const Case cases[] = {
+        {"recursive view",
+         "CREATE VIEW papers(key, value) AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+         "WHERE i < 70000) SELECT 'k' || i, x'5f' FROM n",
+         "SELECT count(*) FROM papers"},
+        {"virtual table", "CREATE VIRTUAL TABLE papers USING fts4(key, value); INSERT INTO papers VALUES('k', x'5f')",
+         "SELECT count(*) FROM papers"},
+        {"generated key",
+         "CREATE TABLE papers(value BLOB, key AS ('k' || length(value))); INSERT INTO papers "
+         "VALUES(x'5f')",
+         "SELECT count(*) FROM papers"},
+    };
+    for (const auto& c : cases)
+    {
+        const juce::File path = storeDatabasePath("thumbs.db");
+        path.deleteFile();
+        sqlExec(c.schema);
+        const std::string before = sqlText(c.rows);
+
+        EXPECT_TRUE(listStoreKeys("papers", "thumbs.db").isEmpty()) << c.what;
+        EXPECT_EQ(countStoreKeys("papers", "thumbs.db"), 0) << c.what;
+        EXPECT_TRUE(read("k", "papers").empty()) << c.what;
+        write({1}, "new", "papers");
+        deleteStoreKey("k", "papers", "thumbs.db");
+        EXPECT_EQ(sqlText(c.rows), before) << c.what;
+        // Another table of the same file is a store like any other.
+        write({2}, "k", "edges");
+        EXPECT_EQ(read("k", "edges"), Bytes{2}) << c.what;
+    }
+}
+
+TEST_F(BlobStoreTest, TriggersOfAStoreFileDoNotRun)
+{
+    write({1}, "k", "papers");
+    sqlExec("CREATE TABLE log(what TEXT); CREATE TRIGGER noted AFTER INSERT ON papers BEGIN INSERT INTO log "
+            "VALUES(new.key); END; CREATE TRIGGER kept BEFORE DELETE ON papers BEGIN SELECT RAISE(IGNORE); END");
+    write({2}, "added", "papers");
+    deleteStoreKey("k", "papers", "thumbs.db");
+    EXPECT_EQ(listStoreKeys("papers", "thumbs.db"), juce::StringArray("added"));
+    EXPECT_EQ(sqlText("SELECT count(*) FROM log"), "0");
+}
+
+TEST_F(BlobStoreTest, ListingStopsAtTheKeyLimit)
+{
+    write({1}, "k", "papers");
+    sqlExec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(maxStoreKeys + 5) + ") INSERT INTO papers SELECT 'k' || i, x'5f' FROM n");
+    const auto keys = listStoreKeys("papers", "thumbs.db");
+    EXPECT_EQ(keys.size(), maxStoreKeys);
+    EXPECT_EQ(keys[0], "k");
+    EXPECT_EQ(countStoreKeys("papers", "thumbs.db"), maxStoreKeys);
 }
 
 TEST(BlobStoreScramble, XorsEveryByteAndUndoesItself)

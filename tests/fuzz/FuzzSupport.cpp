@@ -111,9 +111,8 @@ void ensureApplicationFolder()
     static const bool registered = []
     {
         SxAppDelegate::setInstance(&delegate);
-        juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-            .getChildFile(delegate.getAppName())
-            .createDirectory();
+        // The program's folder, which follows XDG_CONFIG_HOME; the framework's is always ~/.config.
+        getSxAppDataFolder().createDirectory();
         return true;
     }();
     (void)registered;

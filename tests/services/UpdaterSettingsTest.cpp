@@ -1,12 +1,15 @@
 // The update checker's settings file: user values over system ones, typed reads, atomic rewrites.
 #include "services/updater/UpdaterSettings.h"
 #include "tests/services/UpdaterTestSupport.h"
+#include "tests/support/SpawnedProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <vector>
 
 using namespace updater;
 
@@ -119,7 +122,44 @@ TEST(UpdaterSettings, RewriteKeepsOtherValuesAndLeavesNoTemporaryFiles)
     UpdaterSettings::DeleteValue("LastCheckTime");
     UpdaterSettings::DeleteValue("NotThere");
     EXPECT_EQ(home.userFileText(), "SkipThisVersion=2.0 beta\n");
-    EXPECT_EQ(home.userFile().getParentDirectory().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+    // The file and the lock file that writers take turns on.
+    juce::StringArray left;
+    for (const auto& file :
+         home.userFile().getParentDirectory().findChildFiles(juce::File::findFilesAndDirectories, false))
+        left.add(file.getFileName());
+    left.sort(false);
+    EXPECT_EQ(left, juce::StringArray("Updater.conf", "Updater.conf.lock"));
+}
+
+TEST(UpdaterSettings, TwoProcessesWritingAtOnceKeepEachOthersValues)
+{
+    updater_test::ScopedUpdaterHome home;
+    UpdaterSettings::WriteValue("Before", std::string("kept"));
+    const juce::File start = home.root.file("start");
+    constexpr int count = 150;
+    std::vector<std::unique_ptr<test_support::SpawnedProcess>> writers;
+    for (const char* prefix : {"First", "Second"})
+    {
+        writers.push_back(std::make_unique<test_support::SpawnedProcess>(
+            std::vector<std::string>{TAMSOR_SETTINGS_WRITER, prefix, std::to_string(count),
+                                     start.getFullPathName().toStdString()},
+            std::vector<std::string>{}, home.root.file(std::string(prefix) + ".out"), true));
+        ASSERT_TRUE(writers.back()->started());
+    }
+    ASSERT_TRUE(start.replaceWithText("go"));
+    for (auto& writer : writers)
+    {
+        const auto end = writer->waitForEnd(120000);
+        EXPECT_TRUE(end.finished);
+        EXPECT_EQ(end.exitCode, 0) << end.output;
+    }
+
+    int missing = 0;
+    for (const char* prefix : {"First", "Second"})
+        for (int i = 0; i < count; ++i)
+            missing += UpdaterSettings::ReadInt(prefix + std::to_string(i)) == std::optional<int>(i) ? 0 : 1;
+    EXPECT_EQ(missing, 0) << "values lost between the two processes";
+    EXPECT_EQ(UpdaterSettings::ReadValue("Before"), std::optional<std::string>("kept"));
 }
 
 TEST(UpdaterSettings, BadNamesAndUnwritableFoldersFailTheWrite)
