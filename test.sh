@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test build (sanitizers on) and runs the tests: every test, or
-# those that the ctest arguments choose by name or label (-R, -L), building only their programs.
+# those that the ctest arguments choose, building only their programs (scripts/test-targets.sh):
+#   -R REGEX     test suites by name (TEST(Suite, Case) is the test Suite), e.g. -R 'Chalk|Pastel'
+#   -L REGEX     a group: the subsystem folders' tests (-L layers), fuzz
+#   -R Suite.Case  one case of a suite
+# and ctest's other arguments (-E, -LE, --output-on-failure ...). Arguments that choose no test
+# stop it with a message.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -33,10 +38,15 @@ case "${TAMSOR_TEST_BUILD:-sanitized}" in
     exit 2
     ;;
 esac
+source scripts/test-targets.sh
+select_tests "$@" || exit 2
 build_start=$SECONDS
 cmake -S . -B "$build_dir" -G Ninja "${build_options[@]}" -DTAMSOR_BUILD_TESTS=ON >/dev/null
-read -r -a targets <<<"$(scripts/test-targets.sh "$@")"
-cmake --build "$build_dir" -j "$jobs" ${targets[@]+--target "${targets[@]}"}
+if ((build_everything)); then
+  cmake --build "$build_dir" -j "$jobs"
+elif ((${#selected_programs[@]})); then
+  cmake --build "$build_dir" -j "$jobs" --target "${selected_programs[@]}"
+fi
 build_seconds=$((SECONDS - build_start))
 
 # A fresh home so no test touches a real user's files.
@@ -80,6 +90,9 @@ export TAMSOR_WEB_SERVER=127.0.0.1:9
 cd "$build_dir"
 test_start=$SECONDS
 test_status=0
-ctest --output-on-failure -j "$jobs" "$@" || test_status=$?
+if [[ -n "$one_case_filter" ]]; then
+  export TAMSOR_GTEST_FILTER=$one_case_filter
+fi
+ctest --output-on-failure -j "$jobs" ${ctest_arguments[@]+"${ctest_arguments[@]}"} || test_status=$?
 echo "test.sh: build ${build_seconds} s, tests $((SECONDS - test_start)) s (wall)"
 exit $test_status

@@ -44,7 +44,8 @@ set(TAMSOR_PRESETS_STAMP "${CMAKE_BINARY_DIR}/content/presets.stamp" CACHE INTER
 set(TAMSOR_PRESETS_PHOTO "${PROJECT_SOURCE_DIR}/tools/presets/thumbnail-photo.jpg" CACHE INTERNAL
     "The photo the factory preset thumbnails are drawn from")
 function(tamsor_generate_factory_presets)
-  # A build step needs no display, and leaks of a generator are the reproducibility test's to find.
+  # A build step needs no display: the generator opens none (its reproducibility test gives it a
+  # display that counts connections), and leaks of a generator are that test's to find.
   add_custom_command(
     OUTPUT "${TAMSOR_PRESETS_STAMP}"
     COMMAND ${CMAKE_COMMAND} -E rm -rf "${TAMSOR_PRESETS_DIR}"

@@ -1,17 +1,17 @@
 # Run by CTest when it loads the tests (see TamsorTestSuites.cmake): lists the program's suites when
 # the program or the settings are newer than the list, then adds one test per suite. A program that
 # cannot list its tests becomes a failing test of its own, so the run says so instead of running less.
+# A program not built adds no test: test.sh builds only the programs of the tests it was asked for
+# (scripts/test-targets.sh), and a full run builds them all.
 
-if(NOT EXISTS "${suites_list_file}" OR "${suites_program}" IS_NEWER_THAN "${suites_list_file}"
-   OR "${suites_settings_file}" IS_NEWER_THAN "${suites_list_file}")
+if(NOT EXISTS "${suites_program}")
+  file(REMOVE "${suites_list_file}")
+elseif(NOT EXISTS "${suites_list_file}" OR "${suites_program}" IS_NEWER_THAN "${suites_list_file}"
+       OR "${suites_settings_file}" IS_NEWER_THAN "${suites_list_file}")
   get_filename_component(program_name "${suites_program}" NAME)
   set(script "")
-  if(NOT EXISTS "${suites_program}")
-    set(result 1)
-  else()
-    execute_process(COMMAND "${suites_program}" --gtest_list_tests WORKING_DIRECTORY "${suites_working_dir}"
-                    TIMEOUT 120 OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE result)
-  endif()
+  execute_process(COMMAND "${suites_program}" --gtest_list_tests WORKING_DIRECTORY "${suites_working_dir}"
+                  TIMEOUT 120 OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     string(APPEND script "add_test([==[${program_name}.listing]==] ${CMAKE_COMMAND} -E false)\n"
            "set_tests_properties([==[${program_name}.listing]==] PROPERTIES LABELS [==[${suites_label}]==])\n")
@@ -64,4 +64,6 @@ if(NOT EXISTS "${suites_list_file}" OR "${suites_program}" IS_NEWER_THAN "${suit
   endif()
   file(WRITE "${suites_list_file}" "${script}")
 endif()
-include("${suites_list_file}")
+if(EXISTS "${suites_list_file}")
+  include("${suites_list_file}")
+endif()

@@ -180,6 +180,7 @@ void CanvasEffectV2::listBoundInts(std::vector<BoundIntSetting>& settings)
     Layer::listBoundInts(settings);
     // No control makes a style outside 0-4, and only those have a texture.
     listBoundInt(settings, {"canvasStyle", &canvasStyle, 0, 4});
+    listBoundInt(settings, {"imageStyleMode", &imageStyleMode, 0, 1}); // solid colour, paper picture
 }
 
 //==================================================================================================

@@ -12,44 +12,49 @@
 namespace
 {
 
-/** The fonts and the chooser every signature layer shares; deleted when the framework shuts down.
-    The framework objects they use (the desktop, the typeface cache) are made before it, so that
-    they are deleted after it. */
+/** The fonts every signature layer shares; deleted when the framework shuts down. The typeface list
+    their fonts come from is made before it, so that it is deleted after it. */
 struct SignatureFonts;
 SignatureFonts* sharedFonts = nullptr;
 
 struct SignatureFonts : public juce::DeletedAtShutdown
 {
     juce::Array<juce::Font> fonts;
-    std::unique_ptr<SxComboBox> chooser;
-    bool selectionMade = false;
+    /** The first layer's font, the chooser's first selection; -1 before the first layer. */
+    int firstFontIndex = -1;
 
-    SignatureFonts(juce::Array<juce::Font> found, std::unique_ptr<SxComboBox> box)
-        : fonts(std::move(found)), chooser(std::move(box))
-    {
-    }
+    explicit SignatureFonts(juce::Array<juce::Font> found) : fonts(std::move(found)) {}
     ~SignatureFonts() override { sharedFonts = nullptr; }
 };
 
-/** Every installed typeface (its regular or first style) at height 14, and the chooser listing
-    them as items 1 .. n. */
+/** Every installed typeface (its regular or first style) at height 14. Finding them needs no
+    display: layers are made by programs that have none (the preset generator during the build). */
 SignatureFonts& signatureFonts()
 {
     if (sharedFonts == nullptr)
     {
-        juce::Desktop::getInstance();
         juce::Array<juce::Font> found;
         juce::Font::findFonts(found);
         for (juce::Font& font : found)
             font.setHeight(14.0f);
-        auto chooser = std::make_unique<SxComboBox>("SignatureLayerTextFontComboBox", 250, true);
-        chooser->setComponentID("SignatureLayerTextFontComboBox");
-        for (int i = 0; i < found.size(); ++i)
-            chooser->addItem(found.getReference(i).getTypefaceName(), i + 1);
-        sharedFonts = new SignatureFonts(std::move(found), std::move(chooser));
+        sharedFonts = new SignatureFonts(std::move(found));
     }
     return *sharedFonts;
 }
+
+/** The chooser listing the fonts as items 1 .. n, made with the first panel: a component makes the
+    framework's desktop, which connects to the X display. The desktop is made before it, so that it
+    is deleted after it. */
+struct SignatureFontChooser;
+SignatureFontChooser* sharedChooser = nullptr;
+
+struct SignatureFontChooser : public juce::DeletedAtShutdown
+{
+    std::unique_ptr<SxComboBox> box;
+
+    explicit SignatureFontChooser(std::unique_ptr<SxComboBox> made) : box(std::move(made)) {}
+    ~SignatureFontChooser() override { sharedChooser = nullptr; }
+};
 
 /** Stroke i is stored under the stroke key less its first i characters. */
 const juce::String strokeKeyBase = "signatureDrawList:";
@@ -92,7 +97,24 @@ juce::Array<juce::Font>& SignatureLayer::fontList()
 
 SxComboBox* SignatureLayer::fontComboBox()
 {
-    return sharedFonts != nullptr ? sharedFonts->chooser.get() : nullptr;
+    return sharedChooser != nullptr ? sharedChooser->box.get() : nullptr;
+}
+
+SxComboBox& SignatureLayer::obtainFontComboBox()
+{
+    if (sharedChooser == nullptr)
+    {
+        SignatureFonts& shared = signatureFonts();
+        juce::Desktop::getInstance();
+        auto box = std::make_unique<SxComboBox>("SignatureLayerTextFontComboBox", 250, true);
+        box->setComponentID("SignatureLayerTextFontComboBox");
+        for (int i = 0; i < shared.fonts.size(); ++i)
+            box->addItem(shared.fonts.getReference(i).getTypefaceName(), i + 1);
+        if (shared.firstFontIndex >= 0)
+            box->setSelectedId(shared.firstFontIndex, juce::dontSendNotification);
+        sharedChooser = new SignatureFontChooser(std::move(box));
+    }
+    return *sharedChooser->box;
 }
 
 juce::Font SignatureLayer::fontForId(int id, float height)
@@ -118,12 +140,8 @@ SignatureLayer::SignatureLayer()
     SignatureFonts& shared = signatureFonts();
     alignmentMode = int(systemRandomFloat() * 3.0f);
     fontIndex = int(systemRandomFloat() * float(shared.fonts.size() - 1));
-    if (!shared.selectionMade)
-    {
-        // The first layer's font is the chooser's first selection.
-        shared.chooser->setSelectedId(fontIndex, juce::dontSendNotification);
-        shared.selectionMade = true;
-    }
+    if (shared.firstFontIndex < 0)
+        shared.firstFontIndex = fontIndex;
     SignatureLayer::resetToDefaults();
 }
 

@@ -107,9 +107,11 @@ public:
 
     /** Every installed typeface (its regular or first style, height 14), filled on first use. */
     static juce::Array<juce::Font>& fontList();
-    /** The one font chooser, made by the first layer; it moves between panels and is never deleted
-        before exit. Null before the first layer. */
+    /** The one font chooser, made by the first panel; it moves between panels and is never deleted
+        before exit. Null before the first panel. */
     static SxComboBox* fontComboBox();
+    /** The font chooser, made on the first call with the first layer's font selected. */
+    static SxComboBox& obtainFontComboBox();
     /** fontList()[id - 1] at the given height, the default font when out of range. */
     static juce::Font fontForId(int id, float height);
 

@@ -252,12 +252,12 @@ void SignatureLayer::buildControlPanel()
     applyTextButton = makeCaptionButton(controlParts, *typePage, "zuzTextItemApplyButton", "Apply Text",
                                         {155, 147, 72, 26}, "Use this to update signature changes.", this);
     applyTextButton->setEnabled(renderPending);
-    if (SxComboBox* chooser = fontComboBox())
     {
+        SxComboBox& chooser = obtainFontComboBox();
         typePage->addAndMakeVisible(chooser);
-        chooser->setBounds(4, 147, 146, 26);
-        chooser->addListener(this);
-        chooser->setTooltip("Browse through the font styles installed on your computer.");
+        chooser.setBounds(4, 147, 146, 26);
+        chooser.addListener(this);
+        chooser.setTooltip("Browse through the font styles installed on your computer.");
         applyEditorFont();
     }
     const char* const alignIcons[3] = {"align_left", "align_center", "align_right"};

@@ -40,6 +40,8 @@ public:
     void setSegmentFontSize(int height);
     /** Replaces the binding; no refresh. */
     void setValuePointer(int* value);
+    /** The bound field, or null. */
+    int* getValuePointer() const noexcept { return mValue; }
     void clearSegments();
     /** Selects without notifying anybody; clamped to the last segment. */
     void setSelectedIndex(int index);

@@ -4,6 +4,8 @@
 #include "layers/StaticImageLayer.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
 
 namespace
 {
@@ -83,16 +85,28 @@ TEST(ProductComponent, RegistersEveryLayerTypeAndListsAllButThePaper)
 {
     app_test::ScratchUserFolders folders;
     app_test::RunningApp running;
-    juce::StringArray registered, expected, listed, expectedListed;
+    // The effect list as the user sees it, in its order: the media, then the signature. The paper
+    // lies under every drawing and is not offered, but is registered so that files load it.
+    const juce::StringArray shown{"Pastel", "Chalk",  "Charcoal",   "Conte",    "Colored Pencil",
+                                  "Pencil", "Crayon", "Fill Brush", "Signature"};
+    EXPECT_EQ(running.component().getAddLayerNames().joinIntoString(", "), shown.joinIntoString(", "));
+
+    // Every registered prototype makes a layer of its own class by name, and each class is
+    // registered once: the paper, and one per effect shown.
+    juce::StringArray classes;
+    std::map<juce::String, int> typesShown;
     for (auto* prototype : getLayerPrototypes())
-        registered.add(layerClassName(*prototype));
-    for (const auto& type : layerTypes())
     {
-        std::unique_ptr<Layer> layer(type.make());
-        expected.add(layerClassName(*layer));
-        if (type.listed)
-            expectedListed.add(layer->getTypeName());
+        const juce::String className = layerClassName(*prototype);
+        EXPECT_FALSE(classes.contains(className)) << className << " is registered twice";
+        classes.add(className);
+        std::unique_ptr<Layer> made(createLayerByClassName(className));
+        ASSERT_NE(made, nullptr) << className;
+        EXPECT_EQ(layerClassName(*made), className);
+        ++typesShown[made->getTypeName()];
     }
-    EXPECT_EQ(registered, expected);
-    EXPECT_EQ(running.component().getAddLayerNames(), expectedListed);
+    EXPECT_EQ(classes[0], "CanvasEffectV2") << "the paper is registered first";
+    EXPECT_EQ(classes.size(), shown.size() + 1);
+    for (const auto& name : shown)
+        EXPECT_EQ(typesShown[name], 1) << name << " is the type of one registered class";
 }

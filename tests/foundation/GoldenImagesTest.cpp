@@ -68,6 +68,27 @@ TEST(GoldenImages, ToleranceDecidesAndAFailureLeavesThreePictures)
     EXPECT_FALSE(matchesGoldenIn(temp.folder, shifted, "case/gradient", golden::gpuRounding));
 }
 
+TEST(GoldenImages, TextRenderingPassesScatteredEdgesButNotAPatch)
+{
+    // A 200 x 100 panel: 1% of its pixels is 200, a checkbox with its caption some 300 in one place.
+    TempFolder temp;
+    juce::Image panel(juce::Image::ARGB, 200, 100, true);
+    panel.clear(panel.getBounds(), juce::Colour(58, 58, 62));
+    writeGolden(temp.folder, "panel", panel);
+    const juce::Colour white = juce::Colours::white;
+
+    juce::Image scattered = panel.createCopy(); // 150 pixels spread over the panel
+    for (int i = 0; i < 150; ++i)
+        scattered.setPixelAt((i * 37) % 200, (i * 53) % 100, white);
+    EXPECT_TRUE(matchesGoldenIn(temp.folder, scattered, "panel", golden::textRendering));
+
+    juce::Image patch = panel.createCopy(); // 144 pixels: below 1%, all in a 12 x 12 box
+    patch.clear({40, 20, 12, 12}, white);
+    const auto result = matchesGoldenIn(temp.folder, patch, "panel", golden::textRendering);
+    EXPECT_FALSE(result);
+    EXPECT_NE(std::string(result.message()).find("-pixel block at 32, 16"), std::string::npos) << result.message();
+}
+
 TEST(GoldenImages, SizeMismatchAndMissingFileFail)
 {
     TempFolder temp;

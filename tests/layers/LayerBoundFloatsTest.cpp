@@ -8,6 +8,8 @@
 #include "layers/LayerTypes.h"
 #include "layers/SignatureLayer.h"
 #include "tests/layers/LayerTestSupport.h"
+#include "widgets/SxComboBox.h"
+#include "widgets/SxLabelSegmentController.h"
 
 #include <gtest/gtest.h>
 
@@ -149,48 +151,59 @@ TEST(LayerBoundInts, StoredIntegersAtTheEndsOfIntAreHeldInRangeAndRender)
 
 TEST(LayerBoundInts, EachChoiceListsItsControlsRange)
 {
-    struct Listed
+    // The integers a layer's panel chooses are listed with the range its controls offer: a row of n
+    // segments writes 0 .. n - 1, the signature's font chooser 0 (none) .. its number of fonts. A
+    // segment added to a row, or a listed range left behind, shows here. (Integers no control
+    // writes, kept from files, are held to their listed ranges all the same.)
+    int compared = 0;
+    for (const auto& type : layerTypes())
     {
-        const char* className;
-        const char* key;
-        int minValue, maxValue;
-    };
-    const std::vector<Listed> table = {
-        {"CanvasEffectV2", "canvasStyle", 0, 4},
-        {"ChalkEffect", "drawType", 0, 1},
-        {"ChalkEffect", "effectStyleType", 0, 1},
-        {"ChalkSmudgeEffect", "effectStyleType", 0, 3},
-        {"ColoredPencilEffect", "brushStyle", 0, 1},
-        {"GraphitePencilEffect", "brushStyle", 0, 1},
-        {"CrayonEffect", "brushStyle", 0, 2},
-        {"ConteEffect", "shadeStyle", 0, 4},
-        {"ConteEffect", "currentSegmentColor", 0, 5},
-        {"ConteEffect", "shadeArea", 0, 2},
-        {"PastelEffect", "brushStyle", 0, 2},
-        {"SignatureLayer", "alignmentMode", 0, 2},
-        {"SignatureLayer", "sigStyle", 0, 1},
-        {"SignatureLayer", "currentSelectedFont", 0, SignatureLayer::fontList().size()},
-    };
-    for (const auto& row : table)
-    {
-        std::unique_ptr<Layer> layer;
-        for (const auto& type : layerTypes())
+        std::unique_ptr<Layer> layer(type.make());
+        SCOPED_TRACE(layerClassName(*layer));
+        layer->buildControlPanel();
+        std::map<int*, std::pair<int, int>> offered; // field -> the control's lowest and highest choice
+        std::map<int*, juce::String> controlNames;
+        for (const auto& page : layer->tabPages)
         {
-            std::unique_ptr<Layer> candidate(type.make());
-            if (layerClassName(*candidate) == row.className)
-                layer = std::move(candidate);
+            std::vector<juce::Component*> pending{page.get()};
+            while (!pending.empty())
+            {
+                juce::Component* component = pending.back();
+                pending.pop_back();
+                for (juce::Component* child : component->getChildren())
+                    pending.push_back(child);
+                auto* row = dynamic_cast<SxLabelSegmentController*>(component);
+                if (row == nullptr || row->getValuePointer() == nullptr)
+                    continue;
+                EXPECT_EQ(offered.count(row->getValuePointer()), 0u) << "two rows write one field";
+                offered[row->getValuePointer()] = {0, row->getSegmentController()->mTitles.size() - 1};
+                controlNames[row->getValuePointer()] = row->getComponentID();
+            }
         }
-        ASSERT_NE(layer, nullptr) << row.className << " is not a layer type";
+        if (auto* signature = dynamic_cast<SignatureLayer*>(layer.get()))
+        {
+            SxComboBox* chooser = SignatureLayer::fontComboBox();
+            ASSERT_NE(chooser, nullptr);
+            offered[&signature->fontIndex] = {0, chooser->getNumItems()};
+            controlNames[&signature->fontIndex] = chooser->getComponentID();
+        }
+
         std::vector<BoundIntSetting> settings;
         layer->listBoundInts(settings);
-        const auto listed = std::find_if(settings.begin(), settings.end(),
-                                         [&](const BoundIntSetting& s) { return juce::String(s.key) == row.key; });
-        ASSERT_NE(listed, settings.end()) << row.className << " lists " << row.key;
-        EXPECT_EQ(listed->minValue, row.minValue) << row.className << " " << row.key;
-        EXPECT_EQ(listed->maxValue, row.maxValue) << row.className << " " << row.key;
-        EXPECT_EQ(std::count_if(settings.begin(), settings.end(),
-                                [&](const BoundIntSetting& s) { return juce::String(s.key) == row.key; }),
-                  1)
-            << row.className << " lists " << row.key << " once";
+        for (const auto& [field, range] : offered)
+        {
+            const auto listed = std::find_if(settings.begin(), settings.end(),
+                                             [field = field](const BoundIntSetting& s) { return s.field == field; });
+            if (listed == settings.end())
+            {
+                ADD_FAILURE() << controlNames[field] << " writes an integer that is not listed";
+                continue;
+            }
+            EXPECT_EQ(listed->minValue, range.first) << listed->key << " (" << controlNames[field] << ")";
+            EXPECT_EQ(listed->maxValue, range.second) << listed->key << " (" << controlNames[field] << ")";
+            ++compared;
+        }
+        layer->clearControls();
     }
+    EXPECT_GE(compared, 10) << "the panels' choice rows were found";
 }

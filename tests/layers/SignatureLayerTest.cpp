@@ -147,9 +147,11 @@ TEST(SignatureLayer, ANewLayerHasItsDefaults)
             EXPECT_LE(r.value, r.high) << r.name;
         }
     }
-    ASSERT_NE(SignatureLayer::fontComboBox(), nullptr);
-    EXPECT_EQ(SignatureLayer::fontComboBox()->getName(), "SignatureLayerTextFontComboBox");
-    EXPECT_EQ(SignatureLayer::fontComboBox()->getNumItems(), SignatureLayer::fontList().size());
+    // The chooser is made with the first panel (a layer alone needs no display).
+    const SxComboBox& chooser = SignatureLayer::obtainFontComboBox();
+    EXPECT_EQ(&chooser, SignatureLayer::fontComboBox());
+    EXPECT_EQ(chooser.getName(), "SignatureLayerTextFontComboBox");
+    EXPECT_EQ(chooser.getNumItems(), SignatureLayer::fontList().size());
     EXPECT_GT(SignatureLayer::fontList().size(), 0) << "fontconfig lists the installed faces";
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace test_support
 {
@@ -127,6 +128,9 @@ juce::File goldenFolder()
 
     const juce::Image::BitmapData a(actual, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData e(expected, juce::Image::BitmapData::readOnly);
+    const int blocksAcross = (actual.getWidth() + goldenBlockSize - 1) / goldenBlockSize;
+    std::vector<int> differingInBlock(
+        size_t(blocksAcross) * size_t((actual.getHeight() + goldenBlockSize - 1) / goldenBlockSize), 0);
     int64_t differing = 0;
     int largest = 0;
     for (int y = 0; y < actual.getHeight(); ++y)
@@ -135,7 +139,10 @@ juce::File goldenFolder()
             const int difference = channelDifference(pixelAt(a, x, y), pixelAt(e, x, y));
             largest = std::max(largest, difference);
             if (difference > tolerance.maxChannelDifference)
+            {
                 ++differing;
+                ++differingInBlock[size_t(y / goldenBlockSize) * size_t(blocksAcross) + size_t(x / goldenBlockSize)];
+            }
         }
     const double fraction = double(differing) / (double(actual.getWidth()) * double(actual.getHeight()));
     if (fraction > tolerance.maxDifferingFraction)
@@ -144,6 +151,20 @@ juce::File goldenFolder()
                                     juce::String(tolerance.maxChannelDifference) + " (largest " +
                                     juce::String(largest) + ", fraction " + juce::String(fraction, 5) +
                                     " above tolerance " + tolerance.name + ")");
+    const auto densest = std::max_element(differingInBlock.begin(), differingInBlock.end());
+    if (tolerance.maxDifferingInBlock > 0 && densest != differingInBlock.end() &&
+        *densest > tolerance.maxDifferingInBlock)
+    {
+        const auto block = int(densest - differingInBlock.begin());
+        return failWithPictures(
+            actual, expected, name,
+            juce::String(*densest) + " pixels differ by more than " + juce::String(tolerance.maxChannelDifference) +
+                " in the " + juce::String(goldenBlockSize) + "-pixel block at " +
+                juce::String(block % blocksAcross * goldenBlockSize) + ", " +
+                juce::String(block / blocksAcross * goldenBlockSize) + " (" + juce::String(differing) +
+                " in all; at most " + juce::String(tolerance.maxDifferingInBlock) + " in a block under tolerance " +
+                tolerance.name + ")");
+    }
     return ::testing::AssertionSuccess();
 }
 } // namespace test_support

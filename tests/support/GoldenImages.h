@@ -8,13 +8,17 @@ namespace test_support
 {
 /** How far a picture may stray from its golden one. A pixel differs when any of its four channels
     differs by more than maxChannelDifference; the picture matches while at most
-    maxDifferingFraction of its pixels differ. */
+    maxDifferingFraction of its pixels differ and, when maxDifferingInBlock is above 0, no block of
+    goldenBlockSize x goldenBlockSize pixels holds more differing pixels than that. */
 struct GoldenTolerance
 {
     const char* name;
     int maxChannelDifference;
     double maxDifferingFraction;
+    int maxDifferingInBlock = 0;
 };
+
+inline constexpr int goldenBlockSize = 16;
 
 namespace golden
 {
@@ -33,8 +37,10 @@ inline constexpr GoldenTolerance gpuRounding{"gpuRounding", 2, 0.002};
     run, so a small share of pixels may differ by anything. */
 inline constexpr GoldenTolerance randomStrokeOrder{"randomStrokeOrder", 255, 0.03};
 
-/** Widgets with text: the font rasteriser may place an edge pixel differently on another system. */
-inline constexpr GoldenTolerance textRendering{"textRendering", 24, 0.01};
+/** Widgets with text: the font rasteriser may place an edge pixel differently on another system,
+    here and there along the glyphs. A control added, removed or moved changes a patch of pixels
+    together: a checkbox with its caption is some 300, far more than an eighth of a block. */
+inline constexpr GoldenTolerance textRendering{"textRendering", 24, 0.01, goldenBlockSize* goldenBlockSize / 8};
 
 /** Drawings the build makes (the factory presets' thumbnails), seen small: a change in an effect or
     in the software rasteriser moves strokes about, but a blank, grey, reframed or wrongly papered

@@ -2,6 +2,7 @@
 // images with properties), and the process runs without a real user's files.
 #include "tests/support/KnownInputState.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -17,6 +18,11 @@ class KnownKeyboardState : public ::testing::EmptyTestEventListener
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // test.sh runs one case as its suite's test with the filter narrowed to the case. The variable
+    // goes at once, so that a program this one starts with a filter of its own keeps that filter.
+    if (const char* oneCase = std::getenv("TAMSOR_GTEST_FILTER"); oneCase != nullptr && *oneCase != 0)
+        GTEST_FLAG_SET(filter, oneCase);
+    ::unsetenv("TAMSOR_GTEST_FILTER");
     juce::ScopedJuceInitialiser_GUI framework;
     ::testing::UnitTest::GetInstance()->listeners().Append(new KnownKeyboardState);
     return RUN_ALL_TESTS();

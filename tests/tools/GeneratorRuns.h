@@ -16,7 +16,7 @@ inline bool runGenerator(const juce::StringArray& command, int timeoutMs)
     if (!generator.waitForProcessToFinish(timeoutMs))
         return false;
     if (generator.getExitCode() != 0)
-        ADD_FAILURE() << command[0] << " failed:\n" << output;
+        ADD_FAILURE() << command.joinIntoString(" ") << " failed:\n" << output;
     return generator.getExitCode() == 0;
 }
 
