@@ -12,6 +12,18 @@ file_dialog_shown() { [[ -n "$(trial_window "$1")" ]]; }
 file_dialog_gone() { [[ -z "$(trial_window "$1")" ]]; }
 file_exists_whole() { [[ -s "$1" ]]; }
 
+# Presses the key until the dialog shows: while the program still draws the photo it opened it
+# takes no command, and a user presses again.
+file_dialog_open() {
+  local press
+  for press in 1 2 3 4 5 6; do
+    trial_key "$1"
+    trial_wait_for 5 file_dialog_shown "$2" && return 0
+  done
+  trial_log "file-dialog: '$2' did not open"
+  return 1
+}
+
 file_dialog_try() {
   local try=$1 title key
   title=$(file_dialog_title "$try")
@@ -24,11 +36,7 @@ file_dialog_try() {
   trial_move 5 5
   xdotool windowactivate --sync "$TRIAL_WINDOW" 2>/dev/null || true
 
-  trial_key "$key"
-  if ! trial_wait_for 20 file_dialog_shown "$title"; then
-    trial_log "file-dialog try $try: '$title' did not open"
-    return 1
-  fi
+  file_dialog_open "$key" "$title" || return 1
   sleep 2.5
   trial_key Escape
   if ! trial_wait_for 5 file_dialog_gone "$title"; then
@@ -38,8 +46,7 @@ file_dialog_try() {
     return 1
   fi
 
-  trial_key "$key"
-  trial_wait_for 20 file_dialog_shown "$title" || return 1
+  file_dialog_open "$key" "$title" || return 1
   sleep 2.5
   local target
   if ((try % 2 == 1)); then

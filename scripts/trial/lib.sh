@@ -20,6 +20,8 @@
 #   trial_window_geometry ID       prints "X Y WIDTH HEIGHT" of the window's inside
 #   trial_wait_for SECONDS CMD...  runs CMD every 0.1 s until it succeeds; false at the deadline
 #   trial_move X Y, trial_click X Y, trial_key KEY..., trial_type TEXT   real input through xdotool
+#   trial_grabbed_move X Y         moves the pointer while another client holds a pointer grab, as
+#                                  a screen grabber or the window manager does now and then
 #   trial_colour_share X Y W H RRGGBB [TOLERANCE]  prints the percentage of the area's pixels
 #                                  within TOLERANCE (default 0) of the colour in each channel
 #   trial_shot FILE                the whole screen as a PNG picture, to look at
@@ -42,12 +44,18 @@ trial_log() { echo "[$(date +%T)] $*" >&2; }
 # --- display and window manager ---------------------------------------------------------------
 trial_display_pid="" trial_manager_pid=""
 trial_start_display() {
-  local number_file="$TRIAL_OUT/display-number"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
-  trial_display_pid=$!
-  for _ in $(seq 200); do [[ -s "$number_file" ]] && break; sleep 0.05; done
-  [[ -s "$number_file" ]] || { echo "trial: Xvfb did not start" >&2; return 1; }
-  export DISPLAY=":$(head -n 1 "$number_file")"
+  # Not the first free number, as the server would pick: programs without DISPLAY go to :0.
+  local n
+  for n in $(seq 150 250); do
+    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    trial_display_pid=$!
+    for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.05; done
+    kill -0 "$trial_display_pid" 2>/dev/null && [[ -e /tmp/.X11-unix/X$n ]] && break
+    trial_display_pid=""
+  done
+  [[ -n "$trial_display_pid" ]] || { echo "trial: Xvfb did not start" >&2; return 1; }
+  export DISPLAY=":$n"
   openbox --sm-disable >"$TRIAL_OUT/openbox.txt" 2>&1 &
   trial_manager_pid=$!
   trial_wait_for 20 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
@@ -150,6 +158,26 @@ trial_move() { xdotool mousemove "$1" "$2"; }
 trial_click() { xdotool mousemove "$1" "$2" click 1; }
 trial_key() { xdotool key --clearmodifiers "$@"; }
 trial_type() { xdotool type --delay 40 -- "$1"; }
+
+trial_grabbed_move() {
+  python3 -c '
+import ctypes, subprocess, sys
+x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XGrabPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_uint, ctypes.c_int,
+                             ctypes.c_int, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+x11.XUngrabPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+display = x11.XOpenDisplay(None)
+x11.XGrabPointer(display, x11.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
+x11.XSync(display, 0)
+subprocess.run(["xdotool", "mousemove", sys.argv[1], sys.argv[2]])
+x11.XUngrabPointer(display, 0)
+x11.XSync(display, 0)
+' "$1" "$2"
+}
 
 # The screen read through Xlib straight from the server (no screenshot tool needed).
 trial_screen_python='

@@ -1,5 +1,6 @@
 # A toolbar button's tooltip shows while the pointer rests on it and is gone once the pointer left
-# the window: in one jump through each edge in turn, every fifth time in 20-pixel steps.
+# the window: in one jump through each edge in turn, every fifth time in 20-pixel steps and every
+# third time while another client holds a pointer grab.
 trial_register 1 tooltip "a toolbar tooltip leaves with the pointer"
 
 tooltip_try() {
@@ -33,19 +34,22 @@ tooltip_try() {
       trial_move $((over_x + (to_x - over_x) * i / steps)) $((over_y + (to_y - over_y) * i / steps))
       sleep 0.02
     done
+  elif ((try % 3 == 0)); then
+    trial_grabbed_move "$to_x" "$to_y"
   else
     trial_move "$to_x" "$to_y"
   fi
-  # Looked at as a user does, a while later, and again: a tip hidden and shown again is still there.
+  # Looked at as a user does, a while later, for two seconds: a tip hidden and shown again is still
+  # there for the user.
   sleep 3.5
   local check
-  for check in 1 2 3 4 5; do
+  for check in $(seq 20); do
     if [[ -n "$(trial_window tooltip)" ]]; then
       trial_log "tooltip try $try: the tip is still shown with the pointer at $to_x,$to_y"
       trial_shot "$TRIAL_OUT/tooltip-$try-stays.png"
       return 1
     fi
-    sleep 0.3
+    sleep 0.1
   done
 }
 
