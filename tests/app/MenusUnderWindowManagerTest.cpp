@@ -25,20 +25,21 @@ double menuBackgroundShare(const juce::Image& area)
     return (double)matching / (area.getWidth() * area.getHeight());
 }
 
-/** The real program, its start-up tips off, on the display; waits until its window holds the
-    focus. */
+/** The real program, its start-up tips off, on the display, given `arguments`. */
 struct ProgramOnDisplay
 {
-    explicit ProgramOnDisplay(ManagedDisplay& display) : display(display)
+    explicit ProgramOnDisplay(ManagedDisplay& display, const std::vector<std::string>& arguments = {})
+        : display(display)
     {
         const auto settings = folders.settingsFile();
         settings.getParentDirectory().createDirectory();
         settings.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
                                  "  <VALUE name=\"SxInfoWizardControllerShouldOpen_tamsorStartupTips\" val=\"0\"/>\n"
                                  "</PROPERTIES>\n");
-        program = std::make_unique<test_support::SpawnedProcess>(std::vector<std::string>{TAMSOR_EXE},
-                                                                 std::vector<std::string>{display.environmentEntry()},
-                                                                 folders.scratch.file("program.txt"), true);
+        std::vector<std::string> command{TAMSOR_EXE};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        program = std::make_unique<test_support::SpawnedProcess>(
+            command, std::vector<std::string>{display.environmentEntry()}, folders.scratch.file("program.txt"), true);
     }
     ~ProgramOnDisplay()
     {
@@ -46,13 +47,13 @@ struct ProgramOnDisplay
             kill(program->processId(), SIGCONT);
     }
 
-    /** Its window once framed and focused; 0 when it did not come (a sanitized start on a busy
-        machine takes a while). */
-    unsigned long waitForWindow()
+    /** Its window titled `title` once framed and focused; 0 when it did not come (a sanitized start
+        on a busy machine takes a while). */
+    unsigned long waitForWindow(const juce::String& title = "Tamsor")
     {
         unsigned long window = 0;
         test_support::pumpUntil(
-            [&] { return (window = display.findWindow("Tamsor")) != 0 && display.hasInputFocus(window); }, 120000);
+            [&] { return (window = display.findWindow(title)) != 0 && display.hasInputFocus(window); }, 120000);
         return display.hasInputFocus(window) ? window : 0;
     }
 
@@ -164,5 +165,76 @@ TEST(MenusUnderWindowManager, AToolbarTooltipShowsAndLeavesWithThePointerThrough
         const auto away = display.windowPosition(window) + exit.to;
         ASSERT_TRUE(display.xdotool({"mousemove", std::to_string(away.x), std::to_string(away.y)}));
         EXPECT_TRUE(test_support::pumpUntil([&] { return !program.tooltipShown(); })) << exit.edge;
+    }
+}
+
+TEST(DialogsUnderWindowManager, TheOpenAndSaveDialogsTakeTypedKeysEscapeAndAFullPathWithOneReturn)
+{
+    test_support::TempFolder files;
+    const auto writePhoto = [](const juce::File& file)
+    {
+        juce::Image picture(juce::Image::RGB, 160, 120, true);
+        juce::Graphics(picture).fillCheckerBoard({0.0f, 0.0f, 160.0f, 120.0f}, 20.0f, 20.0f, juce::Colours::orange,
+                                                 juce::Colours::white);
+        juce::FileOutputStream out(file);
+        return out.openedOk() && juce::JPEGImageFormat().writeImageToStream(picture, out);
+    };
+    const auto photo = files.file("photo.jpg");
+    ASSERT_TRUE(writePhoto(photo));
+    ManagedDisplay display;
+    ASSERT_TRUE(display.running());
+    ProgramOnDisplay program(display, {photo.getFullPathName().toStdString()});
+    ASSERT_TRUE(program.program->started());
+    const auto window = program.waitForWindow("photo.jpg");
+    ASSERT_NE(window, 0u) << program.folders.scratch.file("program.txt").loadFileAsString();
+
+    struct Dialog
+    {
+        const char* key;
+        const char* title;
+        juce::String typedPath;          ///< a folder that is not the dialog's first one
+        std::function<bool()> wasChosen; ///< the program opened or saved the typed file
+    };
+    const auto drawing = files.file("drawings").getChildFile("a drawing.png");
+    const auto other = files.file("photos").getChildFile("another photo.jpg");
+    ASSERT_TRUE(drawing.getParentDirectory().createDirectory() && other.getParentDirectory().createDirectory() &&
+                writePhoto(other));
+    for (const Dialog& dialog :
+         {Dialog{"ctrl+s", "Save Image Location", drawing.getFullPathName(), [&] { return drawing.getSize() > 0; }},
+          Dialog{"ctrl+o", "Image Selection", other.getFullPathName(),
+                 [&] { return display.findWindow(other.getFileName()) != 0; }}})
+    {
+        // Pressed again while the program still draws and takes no command, as a user does; then
+        // the keys come once the dialog holds the X focus, the state a user sees before typing.
+        const auto open = [&]
+        {
+            unsigned long shown = 0;
+            for (int press = 0; press < 20 && shown == 0; ++press)
+            {
+                if (!display.xdotool({"key", dialog.key}))
+                    return 0ul;
+                test_support::pumpUntil(
+                    [&] { return (shown = display.findWindow(dialog.title)) != 0 && display.hasInputFocus(shown); },
+                    5000);
+            }
+            return shown;
+        };
+        ASSERT_NE(open(), 0u) << dialog.title;
+        ASSERT_TRUE(display.xdotool({"key", "Escape"}));
+        EXPECT_TRUE(test_support::pumpUntil([&] { return display.findWindow(dialog.title) == 0; }))
+            << dialog.title << ": Escape left it open";
+
+        if (display.findWindow(dialog.title) == 0)
+        {
+            ASSERT_NE(open(), 0u) << dialog.title;
+        }
+        ASSERT_TRUE(display.xdotool({"type", "--delay", "20", dialog.typedPath.toStdString()}));
+        ASSERT_TRUE(display.xdotool({"key", "Return"}));
+        EXPECT_TRUE(test_support::pumpUntil(dialog.wasChosen, 60000)) << dialog.title << ": " << dialog.typedPath;
+        if (display.findWindow(dialog.title) != 0)
+        {
+            display.xdotool({"key", "Escape"});
+            test_support::pumpUntil([&] { return display.findWindow(dialog.title) == 0; });
+        }
     }
 }
