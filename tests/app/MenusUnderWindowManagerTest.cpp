@@ -156,15 +156,24 @@ TEST(MenusUnderWindowManager, AToolbarTooltipShowsAndLeavesWithThePointerThrough
     {
         const char* edge;
         juce::Point<int> to; ///< in window coordinates, beyond the frame
+        bool grabbed;        ///< another client holds a pointer grab while the pointer leaves
     };
-    for (const Exit exit : {Exit{"top", {40, -40}}, Exit{"left", {-30, 45}}, Exit{"right", {width + 30, 45}},
-                            Exit{"bottom", {40, height + 30}}})
+    for (const Exit exit :
+         {Exit{"top", {40, -40}, false}, Exit{"left", {-30, 45}, false}, Exit{"right", {width + 30, 45}, false},
+          Exit{"bottom", {40, height + 30}, false}, Exit{"right, grabbed", {width + 30, 45}, true}})
     {
         // Shown without any click or key first: the window manager focused the window.
         ASSERT_TRUE(program.hoverUntilTooltip(window)) << exit.edge;
         const auto away = display.windowPosition(window) + exit.to;
+        if (exit.grabbed)
+            display.grabPointer(true);
         ASSERT_TRUE(display.xdotool({"mousemove", std::to_string(away.x), std::to_string(away.y)}));
+        if (exit.grabbed)
+            display.grabPointer(false);
         EXPECT_TRUE(test_support::pumpUntil([&] { return !program.tooltipShown(); })) << exit.edge;
+        // And it stays away: a tip hidden while the program still counts the pointer on its button
+        // comes back a moment later, and a user sees it stay.
+        EXPECT_FALSE(test_support::pumpUntil([&] { return program.tooltipShown(); }, 3000)) << exit.edge;
     }
 }
 
