@@ -1,6 +1,7 @@
 // The real program on a display of its own under a window manager: menus opened by a short click
 // that reaches the program in one turn of its loop with the press, the release and the manager's
 // later answer to it (a move or restack of the window), as happens when the machine is busy.
+#include "app/SxShellLookAndFeels.h"
 #include "tests/support/InProcessApp.h"
 #include "tests/support/ManagedDisplay.h"
 #include "tests/support/MessagePump.h"
@@ -14,15 +15,51 @@ namespace
 {
 using test_support::ManagedDisplay;
 
+/** The colour the program's menus are filled with, as its main window's look draws them. */
+juce::Colour menuBackground()
+{
+    SxMainWindowLookAndFeel look;
+    juce::Image drawn(juce::Image::RGB, 8, 8, true);
+    {
+        juce::Graphics g(drawn);
+        look.drawPopupMenuBackground(g, 8, 8);
+    }
+    return drawn.getPixelAt(4, 4);
+}
+
 /** The share of the area's pixels in the menus' background colour. */
 double menuBackgroundShare(const juce::Image& area)
 {
-    const juce::Colour background(64, 64, 64);
+    const auto background = menuBackground();
     int matching = 0;
     for (int y = 0; y < area.getHeight(); ++y)
         for (int x = 0; x < area.getWidth(); ++x)
             matching += area.getPixelAt(x, y) == background ? 1 : 0;
     return (double)matching / (area.getWidth() * area.getHeight());
+}
+
+/** The middles of the light names or icons in a bar of the window as the screen shows them, left
+    to right: runs of columns with light pixels, apart by more than a letter's gap. */
+std::vector<int> lightRunMiddles(const juce::Image& bar)
+{
+    std::vector<int> middles;
+    int runStart = -1, lastLit = -100;
+    for (int x = 0; x <= bar.getWidth(); ++x)
+    {
+        bool lit = false;
+        for (int y = 0; x < bar.getWidth() && y < bar.getHeight() && !lit; ++y)
+            lit = bar.getPixelAt(x, y).getBrightness() > 0.6f;
+        if (lit && runStart < 0)
+            runStart = x;
+        if (runStart >= 0 && !lit && x - lastLit > 10)
+        {
+            middles.push_back((runStart + lastLit) / 2);
+            runStart = -1;
+        }
+        if (lit)
+            lastLit = x;
+    }
+    return middles;
 }
 
 /** The real program, its start-up tips off, on the display, given `arguments`. */
@@ -73,7 +110,15 @@ struct ProgramOnDisplay
     {
         for (int attempt = 0; attempt < 10; ++attempt)
         {
-            const auto over = display.windowPosition(window) + juce::Point<int>(40 + attempt % 2, 45);
+            // The toolbar's first button as the screen shows it, in the row below the menu bar.
+            const auto at = display.windowPosition(window);
+            std::vector<int> buttons;
+            if (!test_support::pumpUntil(
+                    [&] {
+                        return !(buttons = lightRunMiddles(display.grab({at.x, at.y + 32, 200, 26}))).empty();
+                    }))
+                return false;
+            const auto over = at + juce::Point<int>(buttons.front() + attempt % 2, 45);
             if (!display.xdotool({"mousemove", std::to_string(over.x), std::to_string(over.y), "mousemove",
                                   std::to_string(over.x + 1), std::to_string(over.y + 1)}))
                 return false;
@@ -107,7 +152,15 @@ TEST(MenusUnderWindowManager, AShortClickInOneBusyTurnWithTheWindowMovedOpensEac
         const char* name;
         int itemX; ///< the middle of its name on the bar, in window coordinates
     };
-    for (const Menu menu : {Menu{"File", 24}, Menu{"Edit", 75}, Menu{"Window", 141}})
+    // The bar's first three names, found on the screen.
+    std::vector<int> middles;
+    ASSERT_TRUE(test_support::pumpUntil(
+        [&]
+        {
+            const auto at = display.windowPosition(window);
+            return (middles = lightRunMiddles(display.grab({at.x, at.y + 4, 400, 16}))).size() >= 3;
+        }));
+    for (const Menu menu : {Menu{"File", middles[0]}, Menu{"Edit", middles[1]}, Menu{"Window", middles[2]}})
     {
         ASSERT_FALSE(program.menuShownBelow(window, menu.itemX)) << menu.name;
         // The program is stopped while the press, the release and the manager's move of its window
