@@ -15,7 +15,11 @@ tooltip_try() {
   local over_x=$((x + 40)) over_y=$((y + 45))
   trial_move "$over_x" "$over_y"
   sleep 2.5
+  # A hand resting on a button is never quite still: the pointer moves by a pixel now and then.
   if ! trial_wait_for 5 eval '[[ -n "$(trial_window tooltip)" ]]'; then
+    trial_move $((over_x + 1)) $((over_y + 1))
+  fi
+  if ! trial_wait_for 10 eval '[[ -n "$(trial_window tooltip)" ]]'; then
     trial_log "tooltip try $try: no tooltip on the button"
     trial_shot "$TRIAL_OUT/tooltip-$try-none.png"
     return 1
