@@ -150,51 +150,55 @@ bool confirmOverwrite(const juce::File& named)
                                                   "\n\nAre you sure you want to overwrite it?",
                                               "Overwrite", "Cancel");
 }
-/** Moves the keyboard focus into the dialog's file name field the first time the focus enters the
-    dialog (the framework gives it to the dialog window itself, where typing does nothing), so that
-    a typed name goes into the field at once. */
-class FileNameFieldFocus : private juce::FocusChangeListener
+/** The framework's dialog box, which hands the keyboard focus to its file name field whenever it
+    would take the focus itself. The framework gives the focus to the dialog window, where typing
+    does nothing, each time the window gains it: when it shows, and again when the window manager's
+    focus reaches it, often after the first keys were typed. Handed on at once, not later, so that
+    no key typed meanwhile is lost. */
+class FileDialogBox : public juce::FileChooserDialogBox
 {
 public:
-    FileNameFieldFocus(juce::Component& dialog, juce::Component* field) : mDialog(dialog), mField(field)
-    {
-        juce::Desktop::getInstance().addFocusChangeListener(this);
-    }
-    ~FileNameFieldFocus() override { juce::Desktop::getInstance().removeFocusChangeListener(this); }
-    FileNameFieldFocus(const FileNameFieldFocus&) = delete;
-    FileNameFieldFocus& operator=(const FileNameFieldFocus&) = delete;
+    using juce::FileChooserDialogBox::FileChooserDialogBox;
+    juce::TextEditor* fileNameField = nullptr;
 
 private:
-    void globalFocusChanged(juce::Component* focused) override
+    void focusGained(FocusChangeType) override
     {
-        if (mMoved || mField == nullptr || focused == nullptr || (focused != &mDialog && !mDialog.isParentOf(focused)))
-            return;
-        mMoved = true;
-        if (focused != mField)
-            mField->grabKeyboardFocus();
+        if (fileNameField != nullptr && fileNameField->isShowing())
+            fileNameField->grabKeyboardFocus();
     }
-
-    juce::Component& mDialog;
-    juce::Component* mField;
-    bool mMoved = false;
 };
 
 /** Shows the framework's dialog around the browser, modal, with the keyboard focus in its file
     name field; true when the user chose. */
-bool runFrameworkFileDialog(juce::FileChooserDialogBox& box, juce::FileBrowserComponent& browser)
+bool runFrameworkFileDialog(FileDialogBox& box, juce::FileBrowserComponent& browser)
 {
-    juce::Component* field = nullptr;
+    juce::TextEditor* field = nullptr;
     juce::Array<juce::Component*> pending{&browser};
     while (field == nullptr && !pending.isEmpty())
     {
         auto* next = pending.removeAndReturn(0);
-        if (dynamic_cast<juce::TextEditor*>(next) != nullptr)
-            field = next;
-        else
-            for (auto* child : next->getChildren())
-                pending.add(child);
+        field = dynamic_cast<juce::TextEditor*>(next);
+        for (auto* child : next->getChildren())
+            pending.add(child);
     }
-    FileNameFieldFocus focus(box, field);
+    if (field != nullptr)
+    {
+        box.fileNameField = field;
+        // The field keeps Escape from the dialog's Cancel button.
+        field->onEscapeKey = [&box] { box.exitModalState(0); };
+        // The framework takes a typed path to a file by entering its folder and waiting for a
+        // second Return; one Return chooses the file, as for a name alone.
+        field->onReturnKey = [&browser, field, chooseTyped = field->onReturnKey]
+        {
+            const auto text = field->getText();
+            const bool pathToFile = text.containsChar(juce::File::getSeparatorChar()) &&
+                                    !browser.getRoot().getChildFile(text).isDirectory();
+            chooseTyped();
+            if (pathToFile && !field->getText().containsChar(juce::File::getSeparatorChar()))
+                chooseTyped();
+        };
+    }
     return box.show();
 }
 } // namespace
@@ -235,8 +239,7 @@ juce::File browseForFile(const juce::String& title, const juce::File& start, con
                              : juce::FileBrowserComponent::openMode;
         juce::WildcardFileFilter filter(patterns, {}, {});
         juce::FileBrowserComponent browser(mode | juce::FileBrowserComponent::canSelectFiles, start, &filter, nullptr);
-        juce::FileChooserDialogBox box(title, {}, browser, saving,
-                                       browser.findColour(juce::AlertWindow::backgroundColourId));
+        FileDialogBox box(title, {}, browser, saving, browser.findColour(juce::AlertWindow::backgroundColourId));
         if (!runFrameworkFileDialog(box, browser))
             return {};
         typed = browser.getSelectedFile(0);
@@ -313,7 +316,7 @@ juce::File browseForFileToSave(const juce::String& title, const juce::File& star
                                            juce::FileBrowserComponent::canSelectFiles,
                                        start, nullptr, &typeChooser);
     typeChooser.attachTo(browser);
-    juce::FileChooserDialogBox box(title, {}, browser, true, browser.findColour(juce::AlertWindow::backgroundColourId));
+    FileDialogBox box(title, {}, browser, true, browser.findColour(juce::AlertWindow::backgroundColourId));
     if (!runFrameworkFileDialog(box, browser))
         return {};
     const juce::File typed = browser.getSelectedFile(0);

@@ -5,7 +5,8 @@
 ForegroundFocusKeeper::ForegroundFocusKeeper(int intervalMs)
 {
     bringFlagInLineWithFocus();
-    startTimer(intervalMs);
+    if (!juce::Process::isForegroundProcess())
+        startTimer(intervalMs);
 }
 
 ForegroundFocusKeeper::~ForegroundFocusKeeper()
@@ -13,47 +14,24 @@ ForegroundFocusKeeper::~ForegroundFocusKeeper()
     stopTimer();
 }
 
-bool ForegroundFocusKeeper::bringFlagInLineWithFocus()
+void ForegroundFocusKeeper::bringFlagInLineWithFocus()
 {
     if (juce::Process::isForegroundProcess())
-        return false;
+        return;
     for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
     {
         auto* window = juce::ComponentPeer::getPeer(i)->getNativeHandle();
         if (platform::holdsInputFocus(window))
         {
             platform::announceFocusIn(window);
-            return true;
+            return;
         }
     }
-    return false;
-}
-
-bool ForegroundFocusKeeper::hideTooltipsAwayFromThePointer()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    juce::Array<juce::TooltipWindow*> shownTips;
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* tip = dynamic_cast<juce::TooltipWindow*>(desktop.getComponent(i)); tip != nullptr && tip->isVisible())
-            shownTips.add(tip);
-    if (shownTips.isEmpty())
-        return false;
-    // Where the pointer is now, asked of the server, not where the framework last heard it was.
-    const auto pointer = juce::Desktop::getMousePosition();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-    {
-        auto* window = desktop.getComponent(i);
-        if (dynamic_cast<juce::TooltipWindow*>(window) == nullptr && window->isShowing() &&
-            window->getScreenBounds().contains(pointer))
-            return false;
-    }
-    for (auto* tip : shownTips)
-        tip->hideTip();
-    return true;
 }
 
 void ForegroundFocusKeeper::timerCallback()
 {
     bringFlagInLineWithFocus();
-    hideTooltipsAwayFromThePointer();
+    if (juce::Process::isForegroundProcess())
+        stopTimer();
 }

@@ -1,6 +1,7 @@
 // Building the main window's contents and laying out the right column's splitter.
 #include "app/GenericAppComponent.h"
 
+#include "app/PointerAwareTooltipWindow.h"
 #include "app/layerpanel/LayerController.h"
 #include "canvas/GenericAppDocument.h"
 #include "canvas/SxTool.h"
@@ -51,7 +52,7 @@ bool GenericAppComponent::setShowTooltipsFromSettings()
     const bool show = preferences::showToolTips.read(getSettings());
     if (show && mTooltipWindow == nullptr)
     {
-        mTooltipWindow = std::make_unique<juce::TooltipWindow>(nullptr, 700);
+        mTooltipWindow = std::make_unique<PointerAwareTooltipWindow>(700);
         mTooltipWindow->setMillisecondsBeforeTipAppears(800);
         mTooltipWindow->setLookAndFeel(mLookAndFeel.get());
     }

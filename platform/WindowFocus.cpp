@@ -6,13 +6,20 @@ namespace platform
 {
 namespace
 {
-/** A connection of our own: the framework keeps its display to itself. Opened on first use and
-    kept, as a query comes every few tenths of a second. */
-Display* focusDisplay()
+/** A connection of our own for one call. */
+struct Connection
 {
-    static Display* display = XOpenDisplay(nullptr);
-    return display;
-}
+    Connection() : display(XOpenDisplay(nullptr)) {}
+    ~Connection()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    Display* const display;
+};
 
 bool isWithin(Display* display, ::Window inner, ::Window outer)
 {
@@ -36,8 +43,11 @@ bool isWithin(Display* display, ::Window inner, ::Window outer)
 
 bool holdsInputFocus(void* window)
 {
-    auto* display = focusDisplay();
-    if (display == nullptr || window == nullptr)
+    if (window == nullptr)
+        return false;
+    const Connection connection;
+    auto* display = connection.display;
+    if (display == nullptr)
         return false;
     ::Window focused = 0;
     int revertTo = 0;
@@ -49,8 +59,11 @@ bool holdsInputFocus(void* window)
 
 void announceFocusIn(void* window)
 {
-    auto* display = focusDisplay();
-    if (display == nullptr || window == nullptr)
+    if (window == nullptr)
+        return;
+    const Connection connection;
+    auto* display = connection.display;
+    if (display == nullptr)
         return;
     XEvent event{};
     event.xfocus.type = FocusIn;
@@ -59,6 +72,6 @@ void announceFocusIn(void* window)
     event.xfocus.mode = NotifyNormal;
     event.xfocus.detail = NotifyNonlinear;
     XSendEvent(display, (::Window)window, False, FocusChangeMask, &event);
-    XFlush(display);
+    XSync(display, False);
 }
 } // namespace platform

@@ -2,7 +2,8 @@
 // The X input focus as the server holds it. The framework learns of its windows' focus only from
 // FocusIn and FocusOut events, and one that never arrives (a window manager that focused the window
 // before the framework watched it) leaves the application "in the background": menus then close as
-// soon as they open and no tooltip shows. Message thread only.
+// soon as they open and no tooltip shows. Each call asks on a connection of its own, closed before
+// it returns: the framework keeps its display to itself. Message thread only.
 
 namespace platform
 {

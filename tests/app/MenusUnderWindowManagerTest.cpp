@@ -1,6 +1,7 @@
 // The real program on a display of its own under a window manager: menus opened by a short click
 // that reaches the program in one turn of its loop with the press, the release and the manager's
 // later answer to it (a move or restack of the window), as happens when the machine is busy.
+#include "app/SxShellLookAndFeels.h"
 #include "tests/support/InProcessApp.h"
 #include "tests/support/ManagedDisplay.h"
 #include "tests/support/MessagePump.h"
@@ -14,10 +15,22 @@ namespace
 {
 using test_support::ManagedDisplay;
 
+/** The colour the program's menus are filled with, as its main window's look draws them. */
+juce::Colour menuBackground()
+{
+    SxMainWindowLookAndFeel look;
+    juce::Image drawn(juce::Image::RGB, 8, 8, true);
+    {
+        juce::Graphics g(drawn);
+        look.drawPopupMenuBackground(g, 8, 8);
+    }
+    return drawn.getPixelAt(4, 4);
+}
+
 /** The share of the area's pixels in the menus' background colour. */
 double menuBackgroundShare(const juce::Image& area)
 {
-    const juce::Colour background(64, 64, 64);
+    const auto background = menuBackground();
     int matching = 0;
     for (int y = 0; y < area.getHeight(); ++y)
         for (int x = 0; x < area.getWidth(); ++x)
@@ -25,20 +38,45 @@ double menuBackgroundShare(const juce::Image& area)
     return (double)matching / (area.getWidth() * area.getHeight());
 }
 
-/** The real program, its start-up tips off, on the display; waits until its window holds the
-    focus. */
+/** The middles of the light names or icons in a bar of the window as the screen shows them, left
+    to right: runs of columns with light pixels, apart by more than a letter's gap. */
+std::vector<int> lightRunMiddles(const juce::Image& bar)
+{
+    std::vector<int> middles;
+    int runStart = -1, lastLit = -100;
+    for (int x = 0; x <= bar.getWidth(); ++x)
+    {
+        bool lit = false;
+        for (int y = 0; x < bar.getWidth() && y < bar.getHeight() && !lit; ++y)
+            lit = bar.getPixelAt(x, y).getBrightness() > 0.6f;
+        if (lit && runStart < 0)
+            runStart = x;
+        if (runStart >= 0 && !lit && x - lastLit > 10)
+        {
+            middles.push_back((runStart + lastLit) / 2);
+            runStart = -1;
+        }
+        if (lit)
+            lastLit = x;
+    }
+    return middles;
+}
+
+/** The real program, its start-up tips off, on the display, given `arguments`. */
 struct ProgramOnDisplay
 {
-    explicit ProgramOnDisplay(ManagedDisplay& display) : display(display)
+    explicit ProgramOnDisplay(ManagedDisplay& display, const std::vector<std::string>& arguments = {})
+        : display(display)
     {
         const auto settings = folders.settingsFile();
         settings.getParentDirectory().createDirectory();
         settings.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
                                  "  <VALUE name=\"SxInfoWizardControllerShouldOpen_tamsorStartupTips\" val=\"0\"/>\n"
                                  "</PROPERTIES>\n");
-        program = std::make_unique<test_support::SpawnedProcess>(std::vector<std::string>{TAMSOR_EXE},
-                                                                 std::vector<std::string>{display.environmentEntry()},
-                                                                 folders.scratch.file("program.txt"), true);
+        std::vector<std::string> command{TAMSOR_EXE};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        program = std::make_unique<test_support::SpawnedProcess>(
+            command, std::vector<std::string>{display.environmentEntry()}, folders.scratch.file("program.txt"), true);
     }
     ~ProgramOnDisplay()
     {
@@ -46,13 +84,13 @@ struct ProgramOnDisplay
             kill(program->processId(), SIGCONT);
     }
 
-    /** Its window once framed and focused; 0 when it did not come (a sanitized start on a busy
-        machine takes a while). */
-    unsigned long waitForWindow()
+    /** Its window titled `title` once framed and focused; 0 when it did not come (a sanitized start
+        on a busy machine takes a while). */
+    unsigned long waitForWindow(const juce::String& title = "Tamsor")
     {
         unsigned long window = 0;
         test_support::pumpUntil(
-            [&] { return (window = display.findWindow("Tamsor")) != 0 && display.hasInputFocus(window); }, 120000);
+            [&] { return (window = display.findWindow(title)) != 0 && display.hasInputFocus(window); }, 120000);
         return display.hasInputFocus(window) ? window : 0;
     }
 
@@ -72,7 +110,15 @@ struct ProgramOnDisplay
     {
         for (int attempt = 0; attempt < 10; ++attempt)
         {
-            const auto over = display.windowPosition(window) + juce::Point<int>(40 + attempt % 2, 45);
+            // The toolbar's first button as the screen shows it, in the row below the menu bar.
+            const auto at = display.windowPosition(window);
+            std::vector<int> buttons;
+            if (!test_support::pumpUntil(
+                    [&] {
+                        return !(buttons = lightRunMiddles(display.grab({at.x, at.y + 32, 200, 26}))).empty();
+                    }))
+                return false;
+            const auto over = at + juce::Point<int>(buttons.front() + attempt % 2, 45);
             if (!display.xdotool({"mousemove", std::to_string(over.x), std::to_string(over.y), "mousemove",
                                   std::to_string(over.x + 1), std::to_string(over.y + 1)}))
                 return false;
@@ -106,7 +152,15 @@ TEST(MenusUnderWindowManager, AShortClickInOneBusyTurnWithTheWindowMovedOpensEac
         const char* name;
         int itemX; ///< the middle of its name on the bar, in window coordinates
     };
-    for (const Menu menu : {Menu{"File", 24}, Menu{"Edit", 75}, Menu{"Window", 141}})
+    // The bar's first three names, found on the screen.
+    std::vector<int> middles;
+    ASSERT_TRUE(test_support::pumpUntil(
+        [&]
+        {
+            const auto at = display.windowPosition(window);
+            return (middles = lightRunMiddles(display.grab({at.x, at.y + 4, 400, 16}))).size() >= 3;
+        }));
+    for (const Menu menu : {Menu{"File", middles[0]}, Menu{"Edit", middles[1]}, Menu{"Window", middles[2]}})
     {
         ASSERT_FALSE(program.menuShownBelow(window, menu.itemX)) << menu.name;
         // The program is stopped while the press, the release and the manager's move of its window
@@ -155,14 +209,94 @@ TEST(MenusUnderWindowManager, AToolbarTooltipShowsAndLeavesWithThePointerThrough
     {
         const char* edge;
         juce::Point<int> to; ///< in window coordinates, beyond the frame
+        bool grabbed;        ///< another client holds a pointer grab while the pointer leaves
     };
-    for (const Exit exit : {Exit{"top", {40, -40}}, Exit{"left", {-30, 45}}, Exit{"right", {width + 30, 45}},
-                            Exit{"bottom", {40, height + 30}}})
+    for (const Exit exit :
+         {Exit{"top", {40, -40}, false}, Exit{"left", {-30, 45}, false}, Exit{"right", {width + 30, 45}, false},
+          Exit{"bottom", {40, height + 30}, false}, Exit{"right, grabbed", {width + 30, 45}, true}})
     {
         // Shown without any click or key first: the window manager focused the window.
         ASSERT_TRUE(program.hoverUntilTooltip(window)) << exit.edge;
         const auto away = display.windowPosition(window) + exit.to;
+        if (exit.grabbed)
+            display.grabPointer(true);
         ASSERT_TRUE(display.xdotool({"mousemove", std::to_string(away.x), std::to_string(away.y)}));
+        if (exit.grabbed)
+            display.grabPointer(false);
         EXPECT_TRUE(test_support::pumpUntil([&] { return !program.tooltipShown(); })) << exit.edge;
+        // And it stays away: a tip hidden while the program still counts the pointer on its button
+        // comes back a moment later, and a user sees it stay.
+        EXPECT_FALSE(test_support::pumpUntil([&] { return program.tooltipShown(); }, 3000)) << exit.edge;
+    }
+}
+
+TEST(DialogsUnderWindowManager, TheOpenAndSaveDialogsTakeTypedKeysEscapeAndAFullPathWithOneReturn)
+{
+    test_support::TempFolder files;
+    const auto writePhoto = [](const juce::File& file)
+    {
+        juce::Image picture(juce::Image::RGB, 160, 120, true);
+        juce::Graphics(picture).fillCheckerBoard({0.0f, 0.0f, 160.0f, 120.0f}, 20.0f, 20.0f, juce::Colours::orange,
+                                                 juce::Colours::white);
+        juce::FileOutputStream out(file);
+        return out.openedOk() && juce::JPEGImageFormat().writeImageToStream(picture, out);
+    };
+    const auto photo = files.file("photo.jpg");
+    ASSERT_TRUE(writePhoto(photo));
+    ManagedDisplay display;
+    ASSERT_TRUE(display.running());
+    ProgramOnDisplay program(display, {photo.getFullPathName().toStdString()});
+    ASSERT_TRUE(program.program->started());
+    const auto window = program.waitForWindow("photo.jpg");
+    ASSERT_NE(window, 0u) << program.folders.scratch.file("program.txt").loadFileAsString();
+
+    struct Dialog
+    {
+        const char* key;
+        const char* title;
+        juce::String typedPath;          ///< a folder that is not the dialog's first one
+        std::function<bool()> wasChosen; ///< the program opened or saved the typed file
+    };
+    const auto drawing = files.file("drawings").getChildFile("a drawing.png");
+    const auto other = files.file("photos").getChildFile("another photo.jpg");
+    ASSERT_TRUE(drawing.getParentDirectory().createDirectory() && other.getParentDirectory().createDirectory() &&
+                writePhoto(other));
+    for (const Dialog& dialog :
+         {Dialog{"ctrl+s", "Save Image Location", drawing.getFullPathName(), [&] { return drawing.getSize() > 0; }},
+          Dialog{"ctrl+o", "Image Selection", other.getFullPathName(),
+                 [&] { return display.findWindow(other.getFileName()) != 0; }}})
+    {
+        // Pressed again while the program still draws and takes no command, as a user does; then
+        // the keys come once the dialog holds the X focus, the state a user sees before typing.
+        const auto open = [&]
+        {
+            unsigned long shown = 0;
+            for (int press = 0; press < 20 && shown == 0; ++press)
+            {
+                if (!display.xdotool({"key", dialog.key}))
+                    return 0ul;
+                test_support::pumpUntil(
+                    [&] { return (shown = display.findWindow(dialog.title)) != 0 && display.hasInputFocus(shown); },
+                    5000);
+            }
+            return shown;
+        };
+        ASSERT_NE(open(), 0u) << dialog.title;
+        ASSERT_TRUE(display.xdotool({"key", "Escape"}));
+        EXPECT_TRUE(test_support::pumpUntil([&] { return display.findWindow(dialog.title) == 0; }))
+            << dialog.title << ": Escape left it open";
+
+        if (display.findWindow(dialog.title) == 0)
+        {
+            ASSERT_NE(open(), 0u) << dialog.title;
+        }
+        ASSERT_TRUE(display.xdotool({"type", "--delay", "20", dialog.typedPath.toStdString()}));
+        ASSERT_TRUE(display.xdotool({"key", "Return"}));
+        EXPECT_TRUE(test_support::pumpUntil(dialog.wasChosen, 60000)) << dialog.title << ": " << dialog.typedPath;
+        if (display.findWindow(dialog.title) != 0)
+        {
+            display.xdotool({"key", "Escape"});
+            test_support::pumpUntil([&] { return display.findWindow(dialog.title) == 0; });
+        }
     }
 }

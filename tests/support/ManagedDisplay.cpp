@@ -108,6 +108,17 @@ void ManagedDisplay::moveWindowBy(unsigned long window, int dx, int dy) const
     XSync(display, False);
 }
 
+void ManagedDisplay::grabPointer(bool grab) const
+{
+    auto* display = asDisplay(mConnection);
+    if (grab)
+        XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync, GrabModeAsync, None, None,
+                     CurrentTime);
+    else
+        XUngrabPointer(display, CurrentTime);
+    XSync(display, False);
+}
+
 juce::Image ManagedDisplay::grab(juce::Rectangle<int> area) const
 {
     auto* display = asDisplay(mConnection);

@@ -38,6 +38,10 @@ public:
     /** Asks for the window to move by (dx, dy), as a user dragging its title bar does; the manager
         moves it and tells the program. Returns once the server has the request. */
     void moveWindowBy(unsigned long window, int dx, int dy) const;
+    /** Takes the pointer for the test's own connection, as another client (a screen grabber, the
+        manager) does, or gives it back; the program's windows meanwhile hear of pointer moves only
+        as the grab's. */
+    void grabPointer(bool grab) const;
     /** The screen's pixels in `area`, RGB. */
     juce::Image grab(juce::Rectangle<int> area) const;
 

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Tries the real program as a user does, on a display of its own under a window manager while the
+# machine is busy, and judges each try from the screen. Prints one line per point: "N. what: P of T".
+#   scripts/trial-user.sh            every point (scripts/trial/*.sh), twenty tries each
+#   scripts/trial-user.sh NAME...    only those points (e.g. tooltip file-dialog)
+# TRIAL_TRIES sets the tries per point, TRIAL_LOAD the busy loops (4 by default),
+# TRIAL_OUT keeps the logs and the screenshots of failed tries (a fresh folder under /tmp by default).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+TRIAL_ROOT=$(pwd)
+
+./scripts/install-deps.sh >&2
+build_dir=build/release
+if [[ ! -f "$build_dir/build.ninja" ]]; then
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMSOR_BUILD_TESTS=OFF >/dev/null
+fi
+cmake --build "$build_dir" --target Tamsor -j "${TAMSOR_JOBS:-$(nproc)}" >&2
+TRIAL_PROGRAM="$TRIAL_ROOT/$build_dir/app/Tamsor"
+
+TRIAL_OUT=${TRIAL_OUT:-$(mktemp -d /tmp/tamsor-trial.XXXXXX)}
+mkdir -p "$TRIAL_OUT"
+source scripts/trial/lib.sh
+for file in scripts/trial/*.sh; do
+  [[ "$file" == */lib.sh ]] || source "$file"
+done
+
+chosen=("$@")
+if [[ ${#chosen[@]} -eq 0 ]]; then
+  mapfile -t chosen < <(for name in "${trial_point_names[@]}"; do echo "${trial_point_number[$name]} $name"; done |
+    sort -n | cut -d' ' -f2)
+fi
+for name in "${chosen[@]}"; do
+  if [[ -z "${trial_point_number[$name]:-}" ]]; then
+    echo "trial-user.sh: no point named '$name' (there are: ${trial_point_names[*]})" >&2
+    exit 2
+  fi
+done
+
+cleanup() {
+  trial_program_stop
+  trial_stop_load
+  trial_stop_display
+}
+trap cleanup EXIT
+unset DISPLAY
+trial_start_display
+trial_log "display $DISPLAY, logs and screenshots in $TRIAL_OUT"
+
+for name in "${chosen[@]}"; do
+  TRIAL_POINT=$name
+  trial_start_load "${TRIAL_LOAD:-4}"
+  "trial_point_$name" "${TRIAL_TRIES:-20}"
+  trial_stop_load
+  trial_program_stop
+done
