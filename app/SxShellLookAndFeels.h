@@ -7,7 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The application component's look (and so of its whole tree unless a widget sets its own). */
-class SxMainLookAndFeel : public juce::LookAndFeel_V2
+class SxMainLookAndFeel : public SxMenusWithinWindow<juce::LookAndFeel_V2>
 {
 public:
     /** Beeps only while the application shows a modal overlay. */
@@ -28,10 +28,6 @@ public:
                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
                            const juce::Colour* textColour) override;
     void drawPopupMenuUpDownArrow(juce::Graphics& g, int width, int height, bool isScrollUpArrow) override;
-    juce::Component* getParentComponentForMenuOptions(const juce::PopupMenu::Options& options) override
-    {
-        return sxMenuParentWithinWindow(options);
-    }
     void drawMenuBarBackground(juce::Graphics& g, int width, int height, bool isMouseOverBar,
                                juce::MenuBarComponent& menuBar) override;
     void drawMenuBarItem(juce::Graphics& g, int width, int height, int itemIndex, const juce::String& itemText,
@@ -51,15 +47,11 @@ public:
 };
 
 /** The main window's look: its menu bar, the menus that drop from it, and bubbles. */
-class SxMainWindowLookAndFeel : public juce::LookAndFeel_V2
+class SxMainWindowLookAndFeel : public SxMenusWithinWindow<juce::LookAndFeel_V2>
 {
 public:
     void drawBubble(juce::Graphics& g, juce::BubbleComponent& bubble, const juce::Point<float>& tip,
                     const juce::Rectangle<float>& body) override;
-    juce::Component* getParentComponentForMenuOptions(const juce::PopupMenu::Options& options) override
-    {
-        return sxMenuParentWithinWindow(options);
-    }
     void drawPopupMenuBackground(juce::Graphics& g, int width, int height) override;
     void drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
@@ -74,15 +66,11 @@ public:
 
 /** The application's default look: the framework's own, but with the alert boxes' icon inside the
     box beside the text instead of cut by its top and left edges. */
-class SxAlertLookAndFeel : public juce::LookAndFeel_V4
+class SxAlertLookAndFeel : public SxMenusWithinWindow<juce::LookAndFeel_V4>
 {
 public:
     /** Where the icon of an alert of that size goes: within the space the box keeps for it. */
     static juce::Rectangle<int> alertIconArea(juce::Rectangle<int> bounds);
-    juce::Component* getParentComponentForMenuOptions(const juce::PopupMenu::Options& options) override
-    {
-        return sxMenuParentWithinWindow(options);
-    }
 
     void drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
                       juce::TextLayout& textLayout) override;

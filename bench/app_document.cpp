@@ -1,8 +1,11 @@
 // The application's main road for a 12-megapixel photo, step by step as the document does it:
 // open (decode, turn upright, the working image fitted into 1350 x 1350), the first preview of the
 // default stack (paper + pastel) at the working size, the full-resolution render of the stack, and
-// the save as JPEG. The steps are counters, with the pastel's own steps of the preview; G'MIC's
-// pencil sketch of the same photo is BM_GmicPencilSketchPastelPhoto.
+// the save as JPEG. The steps are counters: the preview's time in the paper layer and in the pastel,
+// the pastel's own steps, and what no step names (previewUnnamed_ms: the stack outside its layers
+// and the pastel outside its steps), which stays small. The process is cold: its first preview
+// decodes the papers and brushes. G'MIC's pencil sketch of the same photo is
+// BM_GmicPencilSketchPastelPhoto.
 #include "foundation/SxAppDelegate.h"
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxImageLoading.h"
@@ -77,7 +80,8 @@ static void BM_OpenRenderSave12Megapixels(benchmark::State& state)
     const juce::File photoFile = writeTwelveMegapixelJpeg(folder);
 
     double openMs = 0, previewMs = 0, fullMs = 0, saveMs = 0;
-    double previewSteps[6] = {};
+    double previewSteps[9] = {};
+    double previewPaper = 0, previewPastel = 0, previewUnnamed = 0;
     for (auto _ : state)
     {
         auto start = std::chrono::steady_clock::now();
@@ -115,14 +119,24 @@ static void BM_OpenRenderSave12Megapixels(benchmark::State& state)
 
         start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(manager.renderStack(nullptr, false, false));
-        previewMs += millisecondsSince(start);
+        const double preview = millisecondsSince(start);
+        previewMs += preview;
         const PastelEffect::RenderReport& r = pastel->lastReport;
-        previewSteps[0] += r.colourSource;
-        previewSteps[1] += r.directionField;
-        previewSteps[2] += r.underpainting;
-        previewSteps[3] += r.spriteGeneration;
-        previewSteps[4] += r.spriteDrawing;
-        previewSteps[5] += r.relief;
+        // The underpainting runs beside the direction field and the stroke layout: only the wait
+        // for it adds to the preview, as does the wait for the grain and brushes.
+        const double steps[9] = {r.colourSource,      r.directionField, r.underpainting,
+                                 r.spriteGeneration,  r.spriteDrawing,  r.relief,
+                                 r.underpaintingWait, r.mediaWait,      imageLayer->lastStackRenderMs};
+        double named = paper->lastStackRenderMs;
+        for (int i = 0; i < 9; ++i)
+        {
+            previewSteps[i] += steps[i];
+            if (i != 2)
+                named += steps[i];
+        }
+        previewPaper += paper->lastStackRenderMs;
+        previewPastel += pastel->lastStackRenderMs;
+        previewUnnamed += preview - named;
 
         start = std::chrono::steady_clock::now();
         manager.lowMemory = true;
@@ -154,10 +168,14 @@ static void BM_OpenRenderSave12Megapixels(benchmark::State& state)
     state.counters["preview_ms"] = previewMs / n;
     state.counters["fullRender_ms"] = fullMs / n;
     state.counters["save_ms"] = saveMs / n;
-    const char* stepNames[6] = {"previewColourSource_ms",     "previewDirectionField_ms", "previewUnderpainting_ms",
-                                "previewSpriteGeneration_ms", "previewSpriteDrawing_ms",  "previewRelief_ms"};
-    for (int i = 0; i < 6; ++i)
+    const char* stepNames[9] = {"previewColourSource_ms",      "previewDirectionField_ms", "previewUnderpainting_ms",
+                                "previewSpriteGeneration_ms",  "previewSpriteDrawing_ms",  "previewRelief_ms",
+                                "previewUnderpaintingWait_ms", "previewMediaWait_ms",      "previewImageLayer_ms"};
+    for (int i = 0; i < 9; ++i)
         state.counters[stepNames[i]] = previewSteps[i] / n;
+    state.counters["previewPaperLayer_ms"] = previewPaper / n;
+    state.counters["previewPastelLayer_ms"] = previewPastel / n;
+    state.counters["previewUnnamed_ms"] = previewUnnamed / n;
     folder.deleteRecursively();
 }
 BENCHMARK(BM_OpenRenderSave12Megapixels)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -1,6 +1,5 @@
+// The bands' engine: nothing of the framework, so the build-time tools run on it too.
 #include "foundation/SxParallel.h"
-
-#include "foundation/SxUtilities.h"
 
 #include <condition_variable>
 #include <deque>
@@ -57,9 +56,9 @@ void runTask(const Task& task)
 class WorkerPool
 {
 public:
-    WorkerPool()
+    explicit WorkerPool(int processors)
     {
-        const int extra = std::max(0, getCachedNumCpus() - 1);
+        const int extra = std::max(0, processors - 1);
         for (int i = 0; i < extra; ++i)
         {
             try
@@ -131,20 +130,23 @@ private:
     std::vector<std::thread> workers;
 };
 
-WorkerPool& pool()
+// Started by the first call, with that call's processor count.
+WorkerPool& pool(int processors)
 {
-    static WorkerPool instance;
+    static WorkerPool instance(processors);
     return instance;
 }
 } // namespace
 
-void sxParallelBands(int count, int minPerBand, const std::function<void(int, int)>& body, int alignment)
+void sxParallelBandsOn(int processors, int count, int minPerBand, const std::function<void(int, int)>& body,
+                       int alignment)
 {
     if (count <= 0)
         return;
-    const int maxBands = insideBand ? 1 : std::max(1, getCachedNumCpus());
+    const int maxBands = insideBand ? 1 : std::max(1, processors);
     const int bands = std::min(maxBands, std::max(1, count / std::max(1, minPerBand)));
-    if (bands <= 1 || pool().workerCount() == 0)
+    WorkerPool& workers = pool(processors);
+    if (bands <= 1 || workers.workerCount() == 0)
     {
         body(0, count);
         return;
@@ -159,7 +161,7 @@ void sxParallelBands(int count, int minPerBand, const std::function<void(int, in
     for (int begin = perBand; begin < count; begin += perBand)
         tasks.push_back({&job, begin, std::min(count, begin + perBand)});
     job.remaining = int(tasks.size()) + 1;
-    pool().post(tasks);
+    workers.post(tasks);
 
     runTask({&job, 0, std::min(count, perBand)});
 
@@ -172,7 +174,7 @@ void sxParallelBands(int count, int minPerBand, const std::function<void(int, in
             if (job.remaining == 0)
                 break;
         }
-        if (!pool().tryTake(task))
+        if (!workers.tryTake(task))
             break;
         runTask(task);
     }

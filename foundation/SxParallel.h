@@ -15,6 +15,12 @@
 */
 void sxParallelBands(int count, int minPerBand, const std::function<void(int, int)>& body, int alignment = 1);
 
+/** sxParallelBands for `processors` processors instead of getCachedNumCpus(); the pool starts with
+    the first call's count less one. Needs nothing but the standard library: the build-time tools,
+    which link no framework, run their bands on it too. */
+void sxParallelBandsOn(int processors, int count, int minPerBand, const std::function<void(int, int)>& body,
+                       int alignment = 1);
+
 /** Rows per band that make a band worth a thread on an image of this width: about a quarter
     million pixels. */
 inline int sxMinRowsPerBand(int width) noexcept

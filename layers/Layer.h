@@ -116,6 +116,9 @@ public:
     LayerManager* manager = nullptr;
     /** A copy of the context of the layer's last stack render. */
     RenderContext renderContext;
+    /** The wall time the last stack render spent in this layer (its render, compositing and
+        finishing pass), in milliseconds; read by the benchmarks. */
+    double lastStackRenderMs = 0.0;
     bool selected = false;
     /** Saved as "visible". */
     bool visible = true;

@@ -4,6 +4,8 @@
 
 #include "foundation/SxImageRgbaBytes.h"
 
+#include <chrono>
+
 namespace
 {
 bool rendersThisTime(Layer& layer)
@@ -11,6 +13,23 @@ bool rendersThisTime(Layer& layer)
     return layer.isVisible() || layer.alwaysRender();
 }
 
+/** Adds the wall time of its scope to the layer's lastStackRenderMs. */
+class LayerClock
+{
+public:
+    explicit LayerClock(Layer& layer) : layer(layer), start(std::chrono::steady_clock::now()) {}
+    ~LayerClock()
+    {
+        layer.lastStackRenderMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    LayerClock(const LayerClock&) = delete;
+    LayerClock& operator=(const LayerClock&) = delete;
+
+private:
+    Layer& layer;
+    const std::chrono::steady_clock::time_point start;
+};
 } // namespace
 
 SxImageRgbaBytes* LayerManager::renderStack(const SxRect* region, bool regionRequestFlag, bool take)
@@ -26,6 +45,8 @@ SxImageRgbaBytes* LayerManager::renderStack(const SxRect* region, bool regionReq
         pendingRenderContext.reset();
     }
 
+    for (Layer* layer : layers)
+        layer->lastStackRenderMs = 0.0;
     if (region != nullptr)
     {
         context.updateRect = *region;
@@ -33,6 +54,7 @@ SxImageRgbaBytes* LayerManager::renderStack(const SxRect* region, bool regionReq
     else if (!layers.isEmpty())
     {
         context.updateRect = SxRect();
+        const LayerClock clock(*layers.getFirst());
         if (const SxImageRgbaBytes* base = layers.getFirst()->renderIfNeeded(&context))
             context.updateRect = {0.0f, 0.0f, float(base->width - 1), float(base->height - 1)};
     }
@@ -52,6 +74,7 @@ SxImageRgbaBytes* LayerManager::renderStack(const SxRect* region, bool regionReq
             break;
         if (rendered)
         {
+            const LayerClock clock(layer);
             SxImageRgbaBytes* image = layer.renderIfNeeded(&context);
             if (renderCancelled)
                 layer.dirty = true; // it may have stopped part way
@@ -79,8 +102,11 @@ SxImageRgbaBytes* LayerManager::renderStack(const SxRect* region, bool regionReq
             Layer& layer = *layers[i];
             const bool rendered = rendersThisTime(layer);
             if (rendered && layer.needsFinishingPass())
+            {
+                const LayerClock clock(layer);
                 if (SxImageRgbaBytes* replacement = layer.renderFinishingPass(&context))
                     context.inputImage = replacement;
+            }
 
             if (context.lowMemory && count > 2 && i > 1 && rendered && layer.finishingImage != nullptr)
             {

@@ -148,7 +148,8 @@ float PastelEffect::strokePressure(float x)
 SxImageAlphaByte* PastelEffect::getPaperGrain(float& grainScale, float&)
 {
     grainScale = 0.25f;
-    return copyBundleAlphaImageCached("Canvas", "Charcoal_Uneven_t");
+    // Only read: the process's decoded grain serves without a copy.
+    return loadBundleAlphaImageCached("Canvas", "Charcoal_Uneven_t");
 }
 
 PastelPaperSettings PastelEffect::readPaperSettings(float grainScale) const
@@ -348,21 +349,23 @@ PastelEffect::PhotoSteps& PastelEffect::preparePhotoSteps(RenderContext* context
     return photoSteps;
 }
 
-const PastelEffect::KeptBrushes& PastelEffect::brushesFor(RenderContext* context)
+bool PastelEffect::keptBrushesServe(RenderContext* context) const
 {
     const bool small = context != nullptr && context->smallBrushes;
-    if (keptBrushes.valid && keptBrushes.brushStyle == brushStyle && keptBrushes.smallBrushes == small)
-        return keptBrushes;
+    return keptBrushes.valid && keptBrushes.brushStyle == brushStyle && keptBrushes.smallBrushes == small;
+}
+
+PastelEffect::KeptBrushes PastelEffect::makeBrushes(RenderContext* context)
+{
     KeptBrushes brushes;
     brushes.brushStyle = brushStyle;
-    brushes.smallBrushes = small;
+    brushes.smallBrushes = context != nullptr && context->smallBrushes;
     brushes.sheet = std::make_unique<SpriteSheet>();
     if (SxImageRgbaBytes* atlas = loadBrushAtlas(brushes.densityFactor, brushes.sizeFactor, brushes.pressureFactor,
                                                  brushes.description, context, brushes.atlasScale))
         brushes.sheet->load(atlas, brushes.description, brushes.atlasScale);
     brushes.valid = true;
-    keptBrushes = std::move(brushes);
-    return keptBrushes;
+    return brushes;
 }
 
 void PastelEffect::layStrokes(SpriteSheet& sheet, const Sources& sources, int width, int height,
@@ -415,14 +418,36 @@ void PastelEffect::render(RenderContext* context)
                 effect.releaseKeptSteps();
         }
     } dropOnThrow{*this};
+    // The paper grain and the brush atlas are decoded once per process, which costs the first render
+    // about 200 ms: they load beside the photo's steps, which need neither.
+    float grainScale = 0.5f, grainStrength = 0.9f;
+    struct StrokeMedia
+    {
+        SxOwned<SxImageAlphaByte> grain;
+        KeptBrushes brushes;
+    };
+    std::future<StrokeMedia> mediaLoad =
+        std::async(std::launch::async,
+                   [this, context, makeBrushSheet = !keptBrushesServe(context), &grainScale, &grainStrength]
+                   {
+                       StrokeMedia media;
+                       media.grain.reset(getPaperGrain(grainScale, grainStrength));
+                       if (makeBrushSheet)
+                           media.brushes = makeBrushes(context);
+                       return media;
+                   });
     PhotoSteps& steps = preparePhotoSteps(context, 0.75f, true);
+    StrokeMedia media;
+    {
+        PastelStepClock clock(lastReport.mediaWait);
+        media = mediaLoad.get();
+    }
     // A newer render replaces this one: the kept photo steps serve it, the strokes would not.
     const auto cancelled = [this] { return manager != nullptr && manager->isRenderCancelled(); };
     if (cancelled())
         return;
 
-    float grainScale = 0.5f, grainStrength = 0.9f;
-    SxOwned<SxImageAlphaByte> grain(getPaperGrain(grainScale, grainStrength));
+    SxOwned<SxImageAlphaByte> grain(std::move(media.grain));
     if (grain == nullptr)
         grain.reset(new SxImageAlphaByte(1, 1)); // no paper: unbroken strokes
     const PastelPaperSettings paper = readPaperSettings(grainScale);
@@ -430,7 +455,9 @@ void PastelEffect::render(RenderContext* context)
     lastReport.paper = paper;
     lastReport.grainScale = grainScale;
 
-    const KeptBrushes& brushes = brushesFor(context);
+    if (media.brushes.valid)
+        keptBrushes = std::move(media.brushes);
+    const KeptBrushes& brushes = keptBrushes;
     const float density = strokeThicknessFactor() * brushes.densityFactor;
     const float sizeFactor = brushes.sizeFactor, pressureFactor = brushes.pressureFactor;
     // Seeded before the first draw: the pressure sets the stroke count, which must not depend on

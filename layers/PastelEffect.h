@@ -73,8 +73,9 @@ public:
     /** A random pressure of at least 0.15: r * (x * 0.85) + 0.15, r from the shared generator. */
     virtual float strokePressure(float x);
     virtual float strokeWidthFactor() { return 1.0f; }
-    /** A new copy of the "Charcoal_Uneven_t" paper of bundle "Canvas" (null when missing); the grain
-        scale becomes 0.25, the strength stays the caller's. */
+    /** The "Charcoal_Uneven_t" paper of bundle "Canvas", the process's decoded one for reading only
+        (null when missing); the grain scale becomes 0.25, the strength stays the caller's. Called
+        off the render thread, beside the photo's steps. */
     virtual SxImageAlphaByte* getPaperGrain(float& grainScale, float& grainStrength);
 
     /** The paper settings the paper layer published (readCanvasSettings; absent keys read 0); without a
@@ -102,6 +103,9 @@ public:
         /** Of that, how long the render waited for it: the smoothing runs beside the direction
             field and the stroke layout. */
         double underpaintingWait = 0.0;
+        /** How long the render waited, after the photo's steps, for the paper grain and the brushes
+            loading beside them (decoded once per process). */
+        double mediaWait = 0.0;
         double spriteGeneration = 0.0;
         double spriteDrawing = 0.0;
         double relief = 0.0;
@@ -179,7 +183,11 @@ private:
         juce::String description;
         float densityFactor = 1.0f, sizeFactor = 1.0f, pressureFactor = 1.0f, atlasScale = 1.0f;
     };
-    const KeptBrushes& brushesFor(RenderContext* context);
+    /** Whether the kept sheet serves this render's brush style and brush size. */
+    bool keptBrushesServe(RenderContext* context) const;
+    /** A new sheet for this render's brush style and size; reads the settings only, so it runs off
+        the render thread beside the photo's steps. */
+    KeptBrushes makeBrushes(RenderContext* context);
 
     PhotoSteps photoSteps;
     KeptBrushes keptBrushes;

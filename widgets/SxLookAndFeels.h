@@ -25,6 +25,17 @@ std::unique_ptr<juce::Label> sxMakeCaptionLabel(const juce::String& name, const 
     when they name one; none (a window of its own) for a menu that drops from nothing. */
 juce::Component* sxMenuParentWithinWindow(const juce::PopupMenu::Options& options);
 
+/** A look whose pop-up menus open within their window (sxMenuParentWithinWindow): every look that
+    draws menus derives from it, so none can drift back to a window of its own. */
+template <typename Look> class SxMenusWithinWindow : public Look
+{
+public:
+    juce::Component* getParentComponentForMenuOptions(const juce::PopupMenu::Options& options) override
+    {
+        return sxMenuParentWithinWindow(options);
+    }
+};
+
 class SxSliderLookAndFeel : public juce::LookAndFeel_V2
 {
 public:
@@ -80,7 +91,7 @@ public:
 
 /** Flat combo boxes, their pop-up menus (optionally each item in the font it names) and the value
     bubble. */
-class SxComboBoxLookAndFeel : public juce::LookAndFeel_V2
+class SxComboBoxLookAndFeel : public SxMenusWithinWindow<juce::LookAndFeel_V2>
 {
 public:
     SxComboBoxLookAndFeel() = default;
@@ -98,10 +109,6 @@ public:
                            const juce::Colour* textColour) override;
     juce::Font getPopupMenuFont() override;
     void drawPopupMenuUpDownArrow(juce::Graphics&, int width, int height, bool isScrollUpArrow) override;
-    juce::Component* getParentComponentForMenuOptions(const juce::PopupMenu::Options& options) override
-    {
-        return sxMenuParentWithinWindow(options);
-    }
 
     void drawComboBox(juce::Graphics&, int width, int height, bool isMouseButtonDown, int buttonX, int buttonY,
                       int buttonW, int buttonH, juce::ComboBox&) override;

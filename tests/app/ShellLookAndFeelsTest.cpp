@@ -145,3 +145,23 @@ TEST(ShellLookAndFeels, BaseColourAndSplitterBar)
     EXPECT_GT(image.getPixelAt(10, 4).getAlpha(), 0); // the gradient covers the bar
     EXPECT_GT(image.getPixelAt(128, 3).getBrightness(), image.getPixelAt(10, 3).getBrightness() + 0.2f); // the grip
 }
+
+TEST(ShellLookAndFeels, EveryLookOpensItsMenusWithinTheWindowTheyDropFrom)
+{
+    juce::Component window, button;
+    window.addAndMakeVisible(button);
+    juce::Component elsewhere;
+    SxMainLookAndFeel main;
+    SxMainWindowLookAndFeel mainWindow;
+    SxAlertLookAndFeel alert;
+    SxComboBoxLookAndFeel comboBox;
+    for (juce::LookAndFeel* look : std::initializer_list<juce::LookAndFeel*>{&main, &mainWindow, &alert, &comboBox})
+    {
+        EXPECT_EQ(look->getParentComponentForMenuOptions(juce::PopupMenu::Options().withTargetComponent(&button)),
+                  &window);
+        EXPECT_EQ(look->getParentComponentForMenuOptions(
+                      juce::PopupMenu::Options().withTargetComponent(&button).withParentComponent(&elsewhere)),
+                  &elsewhere);
+        EXPECT_EQ(look->getParentComponentForMenuOptions(juce::PopupMenu::Options()), nullptr);
+    }
+}

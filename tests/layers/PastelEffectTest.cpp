@@ -179,6 +179,9 @@ TEST(PastelEffect, RandomStartsStayInTheirRangesAndPressureNeverFallsBelowTheFlo
     float grainScale = 0.5f, grainStrength = 0.9f;
     MaskRef grain(pastel.getPaperGrain(grainScale, grainStrength));
     ASSERT_NE(grain, nullptr);
+    // Every render reads the grain: the process's decoded one, not a 16-megabyte copy each time.
+    MaskRef cached(loadBundleAlphaImageCached("Canvas", "Charcoal_Uneven_t"));
+    EXPECT_EQ(grain.get(), cached.get());
     EXPECT_FLOAT_EQ(grainScale, 0.25f);
     EXPECT_FLOAT_EQ(grainStrength, 0.9f);
     EXPECT_EQ(PastelEffect().getTypeName(), "Pastel");

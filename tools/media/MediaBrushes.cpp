@@ -108,35 +108,6 @@ struct MarkStyle
     bool alongX = true;       // the stroke runs along x (drag lines follow it); otherwise no one direction
 };
 
-/** Separable Gaussian blur in place, edges clamped. */
-void blurPlane(Plane& p, float sigma)
-{
-    const int radius = int(std::ceil(sigma * 3.0f));
-    std::vector<float> kernel(size_t(2 * radius + 1));
-    float sum = 0.0f;
-    for (int i = -radius; i <= radius; ++i)
-        sum += kernel[size_t(i + radius)] = std::exp(-0.5f * float(i * i) / (sigma * sigma));
-    for (float& k : kernel)
-        k /= sum;
-    Plane tmp(p.width, p.height);
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-        {
-            float acc = 0.0f;
-            for (int i = -radius; i <= radius; ++i)
-                acc += kernel[size_t(i + radius)] * p.at(std::clamp(x + i, 0, p.width - 1), y);
-            tmp.at(x, y) = acc;
-        }
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-        {
-            float acc = 0.0f;
-            for (int i = -radius; i <= radius; ++i)
-                acc += kernel[size_t(i + radius)] * tmp.at(x, std::clamp(y + i, 0, p.height - 1));
-            p.at(x, y) = acc;
-        }
-}
-
 /** Turns a deposit density into coverage: a full body where the stick pressed, drag lines along
     the stroke, and an edge and a lifted end that break into lanes where the pressure fades. */
 BrushMark finishMark(const std::string& name, const Plane& density, const MarkStyle& style, uint32_t seed)
@@ -167,7 +138,7 @@ BrushMark finishMark(const std::string& name, const Plane& density, const MarkSt
             mark.alpha.at(x, y) = clamp01(a * std::min(1.0f, d * 1.6f) * coverage);
             mark.grey.at(x, y) = 0.80f + 0.20f * grain;
         }
-    blurPlane(mark.alpha, std::max(1.5f, style.strokeWidth * 0.02f));
+    blurPlane(mark.alpha, std::max(1.5f, style.strokeWidth * 0.02f), BlurEdges::clamp);
     return cropped(mark, density);
 }
 

@@ -1,5 +1,8 @@
 #include "MediaImage.h"
 
+#include "MediaNoise.h"
+#include "foundation/SxParallel.h"
+
 #include <jpeglib.h>
 #include <png.h>
 
@@ -7,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 namespace media
 {
@@ -82,6 +86,51 @@ float bilinearClamped(const float* data, int w, int h, int stride, int channel, 
 float Plane::sampleWrapped(float x, float y) const
 {
     return bilinearWrapped(v.data(), width, height, 1, 0, x, y);
+}
+
+void forRowBands(int height, const std::function<void(int, int)>& rowsOf)
+{
+    static const int processors = std::clamp(int(std::thread::hardware_concurrency()), 1, 16);
+    sxParallelBandsOn(processors, height, 1, rowsOf);
+}
+
+void blurPlane(Plane& p, float sigma, BlurEdges edges)
+{
+    const int radius = std::max(1, int(std::ceil(sigma * 3.0f)));
+    std::vector<float> kernel(size_t(2 * radius + 1));
+    float total = 0.0f;
+    for (int k = -radius; k <= radius; ++k)
+        total += kernel[size_t(k + radius)] = std::exp(-0.5f * float(k * k) / (sigma * sigma));
+    for (float& k : kernel)
+        k /= total;
+    const int w = p.width, h = p.height;
+    const auto beyond = [edges](int v, int size)
+    { return edges == BlurEdges::wrap ? wrap(v, size) : std::clamp(v, 0, size - 1); };
+    Plane across(w, h);
+    forRowBands(h,
+                [&](int begin, int end)
+                {
+                    for (int y = begin; y < end; ++y)
+                        for (int x = 0; x < w; ++x)
+                        {
+                            float v = 0.0f;
+                            for (int k = -radius; k <= radius; ++k)
+                                v += kernel[size_t(k + radius)] * p.at(beyond(x + k, w), y);
+                            across.at(x, y) = v;
+                        }
+                });
+    forRowBands(h,
+                [&](int begin, int end)
+                {
+                    for (int y = begin; y < end; ++y)
+                        for (int x = 0; x < w; ++x)
+                        {
+                            float v = 0.0f;
+                            for (int k = -radius; k <= radius; ++k)
+                                v += kernel[size_t(k + radius)] * across.at(x, beyond(y + k, h));
+                            p.at(x, y) = v;
+                        }
+                });
 }
 
 Plane reduced(const Plane& p, int factor)

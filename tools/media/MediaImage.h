@@ -1,6 +1,7 @@
 #pragma once
 // Float pictures the media generator paints into, and their encoders.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,21 @@ struct RgbImage
     RgbImage(int w, int h) : width(w), height(h), v(size_t(w) * size_t(h) * 3, 0.0f) {}
     float* px(int x, int y) { return &v[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
 };
+
+/** Runs rowsOf(begin, end) over bands of [0, height) on the project's parallel bands, one per core:
+    the large tiles take seconds a core. Each row depends only on its coordinates, so the result is
+    the same on any core count. */
+void forRowBands(int height, const std::function<void(int, int)>& rowsOf);
+
+/** What a blur reads beyond an edge: the opposite edge (a tile stays seamless) or the edge pixel. */
+enum class BlurEdges
+{
+    wrap,
+    clamp
+};
+
+/** Separable Gaussian blur in place, over all cores. */
+void blurPlane(Plane& p, float sigma, BlurEdges edges);
 
 /** Box-filtered reduction by an integer factor (the small atlases and the thumbnails). */
 Plane reduced(const Plane& p, int factor);

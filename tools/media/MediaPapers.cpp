@@ -3,9 +3,7 @@
 #include "MediaNoise.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 namespace media
@@ -13,63 +11,6 @@ namespace media
 namespace
 {
 constexpr float pi = 3.14159265358979f;
-
-/** Runs rowsOf(begin, end) over bands of [0, height) on all cores: the large tiles take seconds a
-    core. Each row depends only on its coordinates, so the result is the same on any core count. */
-template <typename Rows> void forRowBands(int height, const Rows& rowsOf)
-{
-    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 16);
-    const int band = std::max(1, (height + threads * 4 - 1) / (threads * 4));
-    std::vector<std::thread> running;
-    std::atomic<int> next{0};
-    for (int t = 0; t < threads; ++t)
-        running.emplace_back(
-            [&]
-            {
-                for (int begin; (begin = next.fetch_add(band)) < height;)
-                    rowsOf(begin, std::min(height, begin + band));
-            });
-    for (auto& thread : running)
-        thread.join();
-}
-
-/** A Gaussian blur that wraps at the edges, so the tile stays seamless. */
-void blurWrapped(Plane& p, float sigma)
-{
-    const int radius = std::max(1, int(std::ceil(sigma * 3.0f)));
-    std::vector<float> kernel(size_t(2 * radius + 1));
-    float total = 0.0f;
-    for (int k = -radius; k <= radius; ++k)
-        total += kernel[size_t(k + radius)] = std::exp(-0.5f * float(k * k) / (sigma * sigma));
-    for (float& k : kernel)
-        k /= total;
-    const int w = p.width, h = p.height;
-    Plane across(w, h);
-    forRowBands(h,
-                [&](int begin, int end)
-                {
-                    for (int y = begin; y < end; ++y)
-                        for (int x = 0; x < w; ++x)
-                        {
-                            float v = 0.0f;
-                            for (int k = -radius; k <= radius; ++k)
-                                v += kernel[size_t(k + radius)] * p.at(wrap(x + k, w), y);
-                            across.at(x, y) = v;
-                        }
-                });
-    forRowBands(h,
-                [&](int begin, int end)
-                {
-                    for (int y = begin; y < end; ++y)
-                        for (int x = 0; x < w; ++x)
-                        {
-                            float v = 0.0f;
-                            for (int k = -radius; k <= radius; ++k)
-                                v += kernel[size_t(k + radius)] * across.at(x, wrap(y + k, h));
-                            p.at(x, y) = v;
-                        }
-                });
-}
 
 /** Fractal value noise whose finest octave is no smaller than minCell pixels: detail finer than
     that turns into blocks once a tile is enlarged. */
@@ -464,9 +405,9 @@ Plane makePaperHeight(PaperKind kind, int size, uint32_t seed)
     // The watercolour's shallow relief spans few grey levels: only broad, rounded mounds without
     // fine creases keep visible shading there without narrow dark shadows.
     if (kind == PaperKind::watercolour)
-        blurWrapped(h, 3.0f);
+        blurPlane(h, 3.0f, BlurEdges::wrap);
     else if (kind != PaperKind::newsprint && kind != PaperKind::fineGrain && kind != PaperKind::paintCanvas)
-        blurWrapped(h, 0.8f);
+        blurPlane(h, 0.8f, BlurEdges::wrap);
     normalise(h);
     return h;
 }
