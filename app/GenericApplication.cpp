@@ -10,6 +10,7 @@
 #include "platform/OutsideBytes.h"
 #include "platform/RawCommandLine.h"
 #include "platform/SingleInstanceChannel.h"
+#include "platform/WindowMaximised.h"
 #include "services/crash/CrashReport.h"
 
 #include <algorithm>
@@ -129,6 +130,9 @@ void GenericApplication::initialise(const juce::String& commandLine)
 
 void GenericApplication::shutdown()
 {
+    // The manager may have changed the window's state after its last move or resize.
+    if (mMainWindow != nullptr)
+        mMainWindow->keepWindowStateForNextStart();
     if (mAppComponent != nullptr)
         mAppComponent->shutDown();
     removeQuitWakeUp();
@@ -209,15 +213,30 @@ HalvMainWindow::HalvMainWindow()
     setLookAndFeel(mLookAndFeel.get());
     setUsingNativeTitleBar(true);
 
+    bool maximised = false;
     if (auto* settings = mAppComponent->getSettings())
     {
-        const auto savedState = settings->getValue("windowSavedState");
+        // The maximised mark is ours to act on: the framework's own request to maximise reaches
+        // no window manager before the window shows, and leaves the framework believing it done.
+        auto savedState = settings->getValue("windowSavedState");
+        maximised = savedState.startsWith(maximisedMark);
+        if (maximised)
+            savedState = savedState.substring(maximisedMark.length());
         if (savedState.isNotEmpty())
             restoreWindowStateFromString(savedState);
+        mUnmaximisedState = savedState;
         settings->setValue("freshProject", true);
     }
     mWindowStateRestored = true;
     setVisible(true);
+    // Once the manager has the window: the request is then answered, not dropped.
+    if (maximised)
+        juce::MessageManager::callAsync(
+            [window = juce::Component::SafePointer<HalvMainWindow>(this)]
+            {
+                if (auto* peer = window != nullptr ? window->getPeer() : nullptr)
+                    platform::askManagerToMaximise(peer->getNativeHandle());
+            });
     mFocusKeeper = std::make_unique<ForegroundFocusKeeper>();
 }
 
@@ -247,11 +266,24 @@ bool HalvMainWindow::keyPressed(const juce::KeyPress& key)
 
 void HalvMainWindow::saveWindowState()
 {
-    if (auto* settings = mAppComponent != nullptr ? mAppComponent->getSettings() : nullptr)
-    {
-        settings->setValue("windowSavedState", getWindowStateAsString());
-        settings->saveIfNeeded();
-    }
+    auto* settings = mAppComponent != nullptr ? mAppComponent->getSettings() : nullptr;
+    if (settings == nullptr)
+        return;
+    // A window the manager maximised is, to the framework, one of the screen's size: the manager is
+    // asked, and the place kept is the last one the window had unmaximised, for the manager to
+    // return to.
+    auto* peer = getPeer();
+    const bool maximised = peer != nullptr && platform::isMaximisedByManager(peer->getNativeHandle());
+    if (!maximised || mUnmaximisedState.isEmpty())
+        mUnmaximisedState = getWindowStateAsString();
+    settings->setValue("windowSavedState", maximised ? maximisedMark + mUnmaximisedState : mUnmaximisedState);
+    settings->saveIfNeeded();
+}
+
+void HalvMainWindow::keepWindowStateForNextStart()
+{
+    if (mAppComponent != nullptr && mWindowStateRestored)
+        saveWindowState();
 }
 
 void HalvMainWindow::resized()

@@ -109,14 +109,21 @@ public:
 
     /** Set once the saved window state has been restored; until then moves and resizes save nothing. */
     bool isWindowStateRestored() const { return mWindowStateRestored; }
+    /** Saves the window's place and whether it is maximised, as moves and resizes do. */
+    void keepWindowStateForNextStart();
 
 private:
+    /** Leads the saved state of a maximised window, as in the framework's own state text. */
+    inline static const juce::String maximisedMark{"fs "};
+
     void saveWindowState();
 
     GenericAppComponent* mAppComponent = nullptr;
     std::unique_ptr<SxMainWindowLookAndFeel> mLookAndFeel;
     std::unique_ptr<ForegroundFocusKeeper> mFocusKeeper;
     bool mWindowStateRestored = false;
+    /** The framework's state text for the window's last unmaximised place. */
+    juce::String mUnmaximisedState;
 };
 
 /** Posted at the end of initialise; runs the completion of start-up of the component it was posted

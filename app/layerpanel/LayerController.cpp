@@ -229,7 +229,7 @@ int LayerController::totalRowsHeight() const
 {
     int total = 0;
     for (const auto& row : mRows)
-        total += row->getHeight() + 1;
+        total += row->getItemHeight() + 1;
     return total;
 }
 

@@ -186,12 +186,12 @@ void LayerController::arrangeForDrag(int targetIndex, const juce::Array<LayerIte
                 ++selectedAbove;
 
         int y = 0;
-        int above = selectedAbove * (pressedRow->getHeight() + 1);
+        int above = selectedAbove * (pressedRow->getItemHeight() + 1);
         int below = 0;
         for (int i = (int)mRows.size() - 1; i >= 0; --i)
         {
             auto& row = *mRows[(size_t)i];
-            const int height = row.getHeight();
+            const int height = row.getItemHeight();
             if (!row.getLayer().isSelected())
             {
                 mAnimator.animateComponent(&row, {0, y, row.getWidth(), height}, 1.0f, layerPanelAnimationMs, false,
@@ -271,7 +271,7 @@ void LayerController::setRowOrder(const std::vector<LayerItem*>& bottomUp)
 void LayerController::gatherDraggedGroup(LayerItem* pressedRow)
 {
     const int pressedIndex = indexOfRow(pressedRow);
-    const int height = pressedRow->getHeight();
+    const int height = pressedRow->getItemHeight();
     int selectedAbove = 0;
     int topmostHeight = 0;
     for (int i = (int)mRows.size() - 1; i > pressedIndex; --i)
@@ -279,7 +279,7 @@ void LayerController::gatherDraggedGroup(LayerItem* pressedRow)
         if (!mRows[(size_t)i]->getLayer().isSelected())
             continue;
         if (selectedAbove == 0)
-            topmostHeight = mRows[(size_t)i]->getHeight();
+            topmostHeight = mRows[(size_t)i]->getItemHeight();
         ++selectedAbove;
     }
     const int groupTop = pressedRow->getY() - selectedAbove * topmostHeight;
@@ -363,7 +363,7 @@ int LayerController::nearestItemIndex(LayerItem* row) const
         return -1;
     std::vector<int> heights;
     for (const auto& each : mRows)
-        heights.push_back(each->getHeight());
+        heights.push_back(each->getItemHeight());
     const int best = nearestSlotIndex(heights, 1, *row);
     return best >= 0 ? best : indexOfRow(row);
 }

@@ -35,7 +35,10 @@ inline constexpr int layerPanelAnimationMs = 150;
 
 /** Animates `items` (lowest first) over layerPanelAnimationMs to their places in a list shown from the top down:
     the last item at y `firstTop`, each next one `gap` pixels below the one above. `except` stays
-    where it is; a negative `alpha` keeps each item's own. */
+    where it is; a negative `alpha` keeps each item's own. Each item is laid out at its own height
+    (`getItemHeight`): one caught mid-move is a pixel taller, as the animator rounds the moving
+    bottom edge up and the top edge down, and a list laid out again from that height would keep
+    the extra pixel. */
 template <typename Item, typename Deleter>
 void animateStackFromTop(EaseComponentAnimator& animator, const std::vector<std::unique_ptr<Item, Deleter>>& items,
                          int firstTop, int gap, const juce::Component* except, float alpha)
@@ -44,11 +47,11 @@ void animateStackFromTop(EaseComponentAnimator& animator, const std::vector<std:
     for (auto it = items.rbegin(); it != items.rend(); ++it)
     {
         auto& item = **it;
+        const int height = item.getItemHeight();
         if (&item != except)
-            animator.animateComponent(&item, {0, y, item.getWidth(), item.getHeight()},
-                                      alpha < 0.0f ? item.getAlpha() : alpha, layerPanelAnimationMs, false, 0.0, 0.0,
-                                      0);
-        y += item.getHeight() + gap;
+            animator.animateComponent(&item, {0, y, item.getWidth(), height}, alpha < 0.0f ? item.getAlpha() : alpha,
+                                      layerPanelAnimationMs, false, 0.0, 0.0, 0);
+        y += height + gap;
     }
 }
 

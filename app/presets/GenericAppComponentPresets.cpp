@@ -274,6 +274,8 @@ void GenericAppComponent::loadChosenPreset()
     }
 
     activateTool(nullptr);
+    // The drawing stays on the screen, as a copy, until the preset's own replaces it.
+    holdShownDrawing();
     detachLayerControls();
     const auto before = mLayerManager->getLayers();
     // The stack's own render request would start before the new layers know the picture.

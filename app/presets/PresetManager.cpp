@@ -38,6 +38,8 @@ PresetManager::~PresetManager()
     // The scrollers report while the base class deletes them, when this panel is no more.
     if (mTileScroller != nullptr)
         mTileScroller->setScrollerCallback(nullptr);
+    if (mScrollerParent != nullptr)
+        mScrollerParent->removeComponentListener(this);
     for (auto* scroller : {mTileScroller, mAppScroller})
         if (scroller != nullptr)
             scroller->removeMouseListener(this);
@@ -172,6 +174,9 @@ void PresetManager::build()
             : (apps ? "0, 0, left + parent.width, top + " : "60, 0, left + parent.width-60-210, top + ");
     sx::setBounds(*scrollerParent, stripExpression(parentHead));
     mScrollerParent = scrollerParent;
+    // Its positioner follows the panel's size only after the panel's own resized: the strip is
+    // placed when the frame itself has its new width.
+    scrollerParent->addComponentListener(this);
 
     mTileScroller = new SxScroller("PresetScroller");
     mTileScroller->setComponentID("PresetScrollerComponent");
@@ -364,6 +369,9 @@ void PresetManager::placeTileScroller()
     {
         sx::setBounds(*mTileScroller, "0, 0, left + parent.width, top + " + height);
         scrolled(mTileScroller, mTileScroller->getViewArea());
+        if (mTileController != nullptr)
+            if (auto* selected = mTileController->getTile(mTileController->getSelectedIndex()))
+                scrollTileIntoView(*selected, *mTileScroller);
     }
 }
 
@@ -453,10 +461,10 @@ void PresetManager::setEnabled(bool shouldBeEnabled)
     mEnabled = shouldBeEnabled;
 }
 
-void PresetManager::resized()
+void PresetManager::componentMovedOrResized(juce::Component& component, bool, bool wasResized)
 {
-    SxComponent::resized();
-    placeTileScroller();
+    if (&component == mScrollerParent && wasResized)
+        placeTileScroller();
 }
 
 void PresetManager::inputAttemptOutsideModal()

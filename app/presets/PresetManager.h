@@ -41,7 +41,8 @@ class PresetManager : public SxComponent,
                       public PresetSegmentControllerCallback,
                       public juce::Button::Listener,
                       public juce::MultiTimer,
-                      public SxScrollerCallback
+                      public SxScrollerCallback,
+                      private juce::ComponentListener
 {
 public:
     enum TimerIds
@@ -105,7 +106,6 @@ public:
     bool isBrowserEnabled() const { return mEnabled; }
 
     void setEnabled(bool shouldBeEnabled) override;
-    void resized() override;
     void inputAttemptOutsideModal() override;
     void buttonClicked(juce::Button* button) override;
     void timerCallback(int timerId) override;
@@ -122,7 +122,8 @@ protected:
     virtual PresetImageList* createImageList() const;
     /** Creates and fills the tile controller in the strip, sizes the strip and the scroller. */
     void createTiles(const juce::StringArray& names);
-    /** Centres a strip narrower than its frame (no arrows), else lets it fill the frame. */
+    /** Centres a strip narrower than its frame (no arrows), else lets it fill the frame and brings
+        the selected tile into view. */
     void placeTileScroller();
     /** Eases the scroller just far enough to show the whole tile; false, moving nothing, when the
         tile is wholly in view already. */
@@ -150,6 +151,8 @@ protected:
     int mPanelHeight = 0;
 
 private:
+    /** The frame of the tile scroller changed its size. */
+    void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
     void addImageButton(juce::ImageButton* button, juce::Component& parent, const juce::String& art,
                         const juce::String& overArt, const juce::String& downArt, bool keepProportions);
     void storeOpenedSetting(bool opened);

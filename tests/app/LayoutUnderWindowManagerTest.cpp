@@ -1,0 +1,356 @@
+// The real program on a display of its own under a window manager, driven with real pointer moves
+// and judged from the screen: what the user sees while a preset is applied, the category strip after
+// the window was maximised and restored, and a maximised window at the next start.
+#include "tests/support/InProcessApp.h"
+#include "tests/support/ManagedDisplay.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/SpawnedProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace
+{
+using test_support::ManagedDisplay;
+
+std::string number(int value)
+{
+    return std::to_string(value);
+}
+
+/** The share of the pixels of `picture` that differ from `reference` by more than `tolerance` in
+    some channel, once `picture` is scaled by the factor that fits it best to `reference` (so that a
+    picture dimmed as a whole still counts as the same picture). */
+double unexplainedShare(const juce::Image& picture, const juce::Image& reference, int tolerance = 10)
+{
+    double cross = 0.0, square = 0.0;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+        {
+            const auto p = picture.getPixelAt(x, y), r = reference.getPixelAt(x, y);
+            for (const auto& [a, b] : {std::pair{p.getRed(), r.getRed()}, std::pair{p.getGreen(), r.getGreen()},
+                                       std::pair{p.getBlue(), r.getBlue()}})
+            {
+                cross += (double)a * b;
+                square += (double)b * b;
+            }
+        }
+    const double scale = square > 0.0 ? cross / square : 1.0;
+    int differing = 0;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+        {
+            const auto p = picture.getPixelAt(x, y), r = reference.getPixelAt(x, y);
+            const bool far = std::abs(p.getRed() - scale * r.getRed()) > tolerance ||
+                             std::abs(p.getGreen() - scale * r.getGreen()) > tolerance ||
+                             std::abs(p.getBlue() - scale * r.getBlue()) > tolerance;
+            differing += far ? 1 : 0;
+        }
+    return (double)differing / (picture.getWidth() * picture.getHeight());
+}
+
+bool samePicture(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+
+/** One colour all over: a window not painted yet. */
+bool uniform(const juce::Image& picture)
+{
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            if (picture.getPixelAt(x, y) != picture.getPixelAt(0, 0))
+                return false;
+    return true;
+}
+
+/** Where a neutral pointer rests: the toolbar's empty middle, away from the picture (over which the
+    brush's outline would show). */
+const juce::Point<int> restingPlace(700, 45);
+/** A band across the top of the picture area, which no box covers. */
+const juce::Rectangle<int> pictureBand(110, 104, 560, 50);
+
+/** The real program on the display, with settings of its own (its start-up tips off) that outlive
+    one run, so that a second start reads what the first saved. */
+struct ProgramUnderManager
+{
+    explicit ProgramUnderManager(ManagedDisplay& display) : display(display)
+    {
+        const auto settings = folders.settingsFile();
+        settings.getParentDirectory().createDirectory();
+        settings.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                 "  <VALUE name=\"SxInfoWizardControllerShouldOpen_tamsorStartupTips\" val=\"0\"/>\n"
+                                 "</PROPERTIES>\n");
+        // No question about update checks at the second start.
+        const auto updater = folders.config.getChildFile("Halvane/Tamsor/Updater.conf");
+        updater.getParentDirectory().createDirectory();
+        updater.replaceWithText("CheckForUpdates=0\n");
+    }
+    ~ProgramUnderManager()
+    {
+        if (program != nullptr && program->started())
+            kill(program->processId(), SIGCONT);
+    }
+
+    /** Starts the program (with `photo` when given) and waits for its window titled `title`, framed
+        and focused; 0 when it did not come. */
+    unsigned long start(const juce::String& title, const juce::File& photo = {})
+    {
+        std::vector<std::string> arguments{TAMSOR_EXE};
+        if (photo != juce::File())
+            arguments.push_back(photo.getFullPathName().toStdString());
+        program = std::make_unique<test_support::SpawnedProcess>(
+            arguments, std::vector<std::string>{display.environmentEntry()},
+            folders.scratch.file("program-" + juce::String(++starts) + ".txt"), true);
+        if (!program->started())
+            return 0;
+        unsigned long window = 0;
+        test_support::pumpUntil(
+            [&] { return (window = display.findWindow(title)) != 0 && display.hasInputFocus(window); }, 120000);
+        return window != 0 && display.hasInputFocus(window) ? window : 0;
+    }
+
+    /** The size of the window's inside. */
+    juce::Point<int> size(unsigned long window) const
+    {
+        juce::String geometry;
+        if (!display.xdotool({"getwindowgeometry", number((int)window)}, &geometry))
+            return {};
+        const auto text = geometry.fromFirstOccurrenceOf("Geometry:", false, false).trim();
+        return {text.upToFirstOccurrenceOf("x", false, false).getIntValue(),
+                text.fromFirstOccurrenceOf("x", false, false).getIntValue()};
+    }
+
+    /** The screen's pixels in `area`, given in window coordinates. */
+    juce::Image grab(unsigned long window, juce::Rectangle<int> area) const
+    {
+        return display.grab(area + display.windowPosition(window));
+    }
+
+    bool move(unsigned long window, juce::Point<int> at) const
+    {
+        const auto onScreen = at + display.windowPosition(window);
+        return display.xdotool({"mousemove", number(onScreen.x), number(onScreen.y)});
+    }
+
+    bool click(unsigned long window, juce::Point<int> at) const
+    {
+        const auto onScreen = at + display.windowPosition(window);
+        return display.xdotool({"mousemove", number(onScreen.x), number(onScreen.y), "click", "1"});
+    }
+
+    /** A double click on the middle of the title bar, which the manager answers by maximising the
+        window, or by restoring a maximised one. */
+    bool doubleClickTitleBar(unsigned long window) const
+    {
+        const auto onScreen = display.windowPosition(window) + juce::Point<int>(size(window).x / 2, -10);
+        return display.xdotool(
+            {"mousemove", number(onScreen.x), number(onScreen.y), "click", "--repeat", "2", "--delay", "80", "1"});
+    }
+
+    /** Whether the program takes input: its adjustment panel's randomize button shows enabled,
+        which it does not while a drawing is made (nor before the panel is laid out). */
+    bool idle(unsigned long window) const
+    {
+        const auto button = grab(window, {size(window).x - 38, 179, 21, 21});
+        float brightest = 0.0f;
+        for (int y = 0; y < button.getHeight(); ++y)
+            for (int x = 0; x < button.getWidth(); ++x)
+                brightest = juce::jmax(brightest, button.getPixelAt(x, y).getBrightness());
+        return brightest > 0.63f;
+    }
+
+    /** Waits until `area` (window coordinates) has been painted and stayed the same over three
+        looks in a row; returns its picture then (an empty one when it never did). */
+    juce::Image settled(unsigned long window, juce::Rectangle<int> area) const
+    {
+        juce::Image last;
+        int same = 0;
+        test_support::pumpUntil(
+            [&]
+            {
+                const auto now = grab(window, area);
+                same = !uniform(now) && last.isValid() && samePicture(now, last) ? same + 1 : 0;
+                last = now;
+                return same >= 2;
+            },
+            180000);
+        return same >= 2 ? last : juce::Image();
+    }
+
+    /** The drawing in `area` once the program takes input again, and the area stayed the same
+        over three looks in a row. */
+    juce::Image drawingWhenIdle(unsigned long window, juce::Rectangle<int> area) const
+    {
+        juce::Image last;
+        int same = 0;
+        test_support::pumpUntil(
+            [&]
+            {
+                const auto now = grab(window, area);
+                same = idle(window) && last.isValid() && samePicture(now, last) ? same + 1 : 0;
+                last = now;
+                return same >= 2;
+            },
+            180000);
+        return same >= 2 ? last : juce::Image();
+    }
+
+    ManagedDisplay& display;
+    test_support::ScratchUserFolders folders;
+    std::unique_ptr<test_support::SpawnedProcess> program;
+    int starts = 0;
+};
+
+juce::File samplePhoto()
+{
+    return juce::File(TAMSOR_SAMPLE_PHOTO);
+}
+
+/** Whether a pixel of the category strip shows the chosen tile's accent colour. */
+bool accent(juce::Colour c)
+{
+    return c.getBlue() > c.getRed() + 60 && c.getGreen() > c.getRed() + 40;
+}
+
+/** How many pixels along the category strip's top show the chosen tile. */
+int accentRun(const juce::Image& strip)
+{
+    int run = 0;
+    for (int x = 0; x < strip.getWidth(); ++x)
+        run += accent(strip.getPixelAt(x, 4)) ? 1 : 0;
+    return run;
+}
+
+/** Where along the strip's top the chosen tile begins; -1 when it is out of view. */
+int accentStart(const juce::Image& strip)
+{
+    for (int x = 0; x < strip.getWidth(); ++x)
+        if (accent(strip.getPixelAt(x, 4)))
+            return x;
+    return -1;
+}
+
+/** Whether the strip's right arrow (a light chevron just right of the tiles' frame) shows, in a
+    window `width` wide. */
+bool rightArrowShown(const juce::Image& strip, int width)
+{
+    for (int y = 0; y < strip.getHeight(); ++y)
+        for (int x = width - 210; x < width - 180; ++x)
+            if (strip.getPixelAt(x, y).getBrightness() > 0.8f)
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST(LayoutUnderWindowManager, AnAppliedPresetReplacesTheShownDrawingOnlyWithItsOwn)
+{
+    ManagedDisplay display;
+    ASSERT_TRUE(display.running());
+    ProgramUnderManager program(display);
+    const auto window = program.start("citrus.jpg", samplePhoto());
+    ASSERT_NE(window, 0u) << program.folders.scratch.file("program-1.txt").loadFileAsString();
+    const auto size = program.size(window);
+    ASSERT_TRUE(program.move(window, restingPlace));
+    auto shown = program.drawingWhenIdle(window, pictureBand);
+    ASSERT_TRUE(shown.isValid());
+
+    // Two presets in turn, each a thumbnail of the browser's row (the fourth, then the second).
+    for (const int thumbnailX : {287, 125})
+    {
+        const auto before = shown;
+        ASSERT_TRUE(program.click(window, {thumbnailX, size.y - 70}));
+        ASSERT_TRUE(program.move(window, restingPlace));
+        // Every look until the new drawing has come and the program takes input again.
+        std::vector<juce::Image> seen;
+        juce::Image after;
+        int same = 0;
+        ASSERT_TRUE(test_support::pumpUntil(
+            [&]
+            {
+                const auto now = program.grab(window, pictureBand);
+                seen.push_back(now);
+                const bool done = unexplainedShare(now, before) > 0.5 && program.idle(window);
+                same = done && after.isValid() && samePicture(now, after) ? same + 1 : 0;
+                after = now;
+                return same >= 2;
+            },
+            180000))
+            << thumbnailX;
+        shown = after;
+        // In between, the old drawing or the new one, never the bare photo.
+        int neither = 0;
+        for (const auto& look : seen)
+            neither += unexplainedShare(look, before) > 0.25 && unexplainedShare(look, after) > 0.25 ? 1 : 0;
+        EXPECT_EQ(neither, 0) << "of " << seen.size() << " looks, after the thumbnail at " << thumbnailX;
+    }
+}
+
+TEST(LayoutUnderWindowManager, TheCategoryStripIsPlacedAgainWhenTheWindowComesBackFromMaximised)
+{
+    ManagedDisplay display;
+    ASSERT_TRUE(display.running());
+    ProgramUnderManager program(display);
+    // With a photo open: the browser takes no choice without one.
+    const auto window = program.start("citrus.jpg", samplePhoto());
+    ASSERT_NE(window, 0u) << program.folders.scratch.file("program-1.txt").loadFileAsString();
+    ASSERT_TRUE(program.move(window, restingPlace));
+    ASSERT_TRUE(program.drawingWhenIdle(window, pictureBand).isValid());
+    const auto normal = program.size(window);
+    ASSERT_GT(normal.x, 0);
+    // The strip, from the left with the right arrow, as the window first shows it.
+    const juce::Rectangle<int> strip(0, normal.y - 140, normal.x, 28);
+    const auto first = program.settled(window, strip);
+    ASSERT_TRUE(first.isValid());
+    ASSERT_GT(accentRun(first), 100);
+    ASSERT_TRUE(rightArrowShown(first, normal.x));
+
+    // As at the start once the manager maximised and restored the window: placed from the left,
+    // the chosen first tile whole at the frame's left end, the right arrow shown for the tiles
+    // beyond the right end.
+    ASSERT_TRUE(program.doubleClickTitleBar(window));
+    ASSERT_TRUE(test_support::pumpUntil([&] { return program.size(window).x > normal.x + 200; }, 30000));
+    ASSERT_TRUE(program.doubleClickTitleBar(window));
+    ASSERT_TRUE(test_support::pumpUntil([&] { return program.size(window) == normal; }, 30000));
+    ASSERT_TRUE(program.move(window, restingPlace));
+    const auto restored = program.settled(window, strip);
+    ASSERT_TRUE(restored.isValid());
+    EXPECT_EQ(accentStart(restored), accentStart(first));
+    EXPECT_EQ(accentRun(restored), accentRun(first));
+    EXPECT_TRUE(rightArrowShown(restored, normal.x));
+}
+
+TEST(LayoutUnderWindowManager, AMaximisedWindowComesBackMaximisedAtTheNextStart)
+{
+    ManagedDisplay display;
+    ASSERT_TRUE(display.running());
+    ProgramUnderManager program(display);
+    auto window = program.start("Tamsor");
+    ASSERT_NE(window, 0u) << program.folders.scratch.file("program-1.txt").loadFileAsString();
+    const auto normal = program.size(window);
+    ASSERT_TRUE(program.doubleClickTitleBar(window));
+    ASSERT_TRUE(test_support::pumpUntil([&] { return program.size(window).x > normal.x + 200; }, 30000));
+    const auto maximised = program.size(window);
+
+    // Closed as a user closes it (the manager's Alt+F4), then started again.
+    ASSERT_TRUE(display.xdotool({"key", "alt+F4"}));
+    EXPECT_TRUE(program.program->waitForEnd(60000).finished);
+    window = program.start("Tamsor");
+    ASSERT_NE(window, 0u) << program.folders.scratch.file("program-2.txt").loadFileAsString();
+    EXPECT_TRUE(test_support::pumpUntil([&] { return program.size(window) == maximised; }, 30000))
+        << program.size(window).toString() << " against " << maximised.toString();
+
+    // Maximised by the manager, not merely as large: a double click on its title bar gives back
+    // its unmaximised size.
+    ASSERT_TRUE(program.doubleClickTitleBar(window));
+    EXPECT_TRUE(test_support::pumpUntil([&] { return program.size(window).x < maximised.x - 200; }, 30000))
+        << program.size(window).toString() << " against " << normal.toString();
+}
