@@ -43,6 +43,7 @@ listing=$(
   done
   echo "- app RunScript.RelativePathsAndArgumentChecks"
   echo "- tools TestScript.BuildsOnlyTheProgramsOfTheChosenSuites"
+  echo "tsan_seeded_race tools TsanSuppressions.StillReportOurRaceThroughASuppressedLibrary"
 )
 
 chosen=""
