@@ -26,6 +26,7 @@
 #include "widgets/SxComponent.h"
 #include "widgets/SxDialogs.h"
 #include "widgets/SxOwnedParts.h"
+#include "widgets/SxSettingsGate.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -751,6 +752,9 @@ private:
     void showRenderFailedAlert();
     /** Closes the settings gate and starts the preview worker on the region. */
     void startPreviewThread(const SxRect& region);
+    /** Closes the settings gate for a render of the stack off the message thread, until
+        applyHeldSettingChanges. `changeHeld` as SxSettingsGate::Closed's. */
+    void closeSettingsGate(std::function<void()> changeHeld);
     /** Opens the settings gate once the render has been joined: the changes held during it reach
         their layers; a preview they ask for only sets mPreviewPending. */
     void applyHeldSettingChanges();
@@ -766,6 +770,8 @@ private:
     bool mRendersSuppressed = false;
     std::unique_ptr<RenderThread> mPreviewThread;
     std::unique_ptr<RendererWarmUpThread> mRendererWarmUp;
+    /** Held while a render off the message thread reads the stack's settings (closeSettingsGate). */
+    std::unique_ptr<SxSettingsGate::Closed> mSettingsClosed;
     /** Set when a change asked for a preview while one was rendering: another follows it. */
     bool mPreviewPending = false;
     /** The changes held while a render ran are being applied (applyHeldSettingChanges). */

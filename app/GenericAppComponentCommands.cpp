@@ -119,7 +119,12 @@ void GenericAppComponent::runAutomation()
     if (!openImage(juce::File(mAutomationImagePath), false))
         std::fprintf(stderr, "Tamsor: %s\n", mLastOpenProblem.toRawUTF8());
     saveImage();
-    if (!mLastWrittenPicture.existsAsFile() && mWorkingImage != nullptr)
+    if (mLastWrittenPicture.existsAsFile() || mWorkingImage == nullptr)
+        return;
+    // One line for the failure: why the drawing was not made, or else where it could not go.
+    if (mLastRenderProblem.isNotEmpty())
+        std::fprintf(stderr, "Tamsor: %s\n", mLastSaveProblem.toRawUTF8());
+    else
         std::fprintf(stderr, "Tamsor: the drawing could not be written to \"%s\".\n", mAutomationSavePath.toRawUTF8());
 }
 

@@ -582,9 +582,8 @@ void GenericAppComponent::saveImage()
     {
         // Nothing is written, and nobody is asked where: an older file stays as it was.
         mLastSaveProblem = "The drawing could not be made, so nothing was saved. " + mLastRenderProblem;
-        if (mAutomation)
-            std::fprintf(stderr, "Tamsor: %s\n", mLastSaveProblem.toRawUTF8());
-        else
+        // A drawing run tells it on the standard error (runAutomation).
+        if (!mAutomation)
             SxAlertComponent::show("saveFailedAlert", "Cannot Save Image", mLastSaveProblem, this);
         return;
     }

@@ -107,7 +107,7 @@ void GenericAppComponent::startPreviewThread(const SxRect& region)
     mLayerManager->clearRenderCancel();
     // The worker reads the layers' settings: a slider released meanwhile keeps its change until
     // the worker has ended, and asks it to stop at its next step, as its picture is then out of date.
-    SxSettingsGate::close(
+    closeSettingsGate(
         [this]
         {
             mPreviewPending = true;
@@ -118,11 +118,19 @@ void GenericAppComponent::startPreviewThread(const SxRect& region)
     mPreviewThread->startThread();
 }
 
+void GenericAppComponent::closeSettingsGate(std::function<void()> changeHeld)
+{
+    // A guard replaced overlaps the new one: the gate stays closed between them.
+    mSettingsClosed = std::make_unique<SxSettingsGate::Closed>(std::move(changeHeld));
+}
+
 void GenericAppComponent::applyHeldSettingChanges()
 {
     // What they ask to render is noted (mPreviewPending), not started: the caller decides.
     const juce::ScopedValueSetter<bool> applying(mApplyingHeldChanges, true);
-    SxSettingsGate::open();
+    // Moved out first: a held change that closes the gate again gets a member of its own.
+    std::unique_ptr<SxSettingsGate::Closed> ending = std::move(mSettingsClosed);
+    ending.reset();
 }
 
 bool GenericAppComponent::takesInputDuringPreview(const juce::Component& target) const
@@ -317,7 +325,7 @@ SxImageRgbaBytes* GenericAppComponent::renderFullResolution(bool)
         RenderHiResActivityThread worker(*mLayerManager, *this);
         worker.rerenderPreview = previewWanted;
         worker.setStatusTextNow("Saving...");
-        SxSettingsGate::close({});
+        closeSettingsGate({});
         worker.runActivity(5);
         result = worker.result;
         previewRendered = worker.rerenderPreview;

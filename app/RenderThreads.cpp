@@ -1,12 +1,14 @@
 #include "app/RenderThreads.h"
 
 #include "app/GenericAppComponent.h"
+#include "foundation/SxCheckedInput.h"
 #include "foundation/SxFaultSeam.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/Layer.h"
 #include "layers/LayerManager.h"
 #include "layers/StaticImageLayer.h"
 
+#include <cstring>
 #include <new>
 
 juce::String catchRenderFailure(const std::function<void()>& render)
@@ -22,7 +24,9 @@ juce::String catchRenderFailure(const std::function<void()>& render)
     }
     catch (const std::exception& failure)
     {
-        return juce::String::fromUTF8(failure.what());
+        // The text may carry a file name or a system message in any bytes.
+        const char* text = failure.what();
+        return stringFromUtf8Replacing(text, std::strlen(text));
     }
     catch (...)
     {

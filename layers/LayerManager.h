@@ -37,6 +37,10 @@ public:
         a group of keys is written and read under the set's own lock (getLock), as
         publishCanvasSettings and readCanvasSettings (CanvasSettings.h) do. */
     SxPropertySet sharedSettings;
+    /** The user's controls write these layers' settings (the document's stack, set by its owner):
+        a render off the message thread must run behind SxSettingsGate, and renderStack throws
+        when the gate is open. A stack of its own (a thumbnail, the warm-up) has no such controls. */
+    bool settingsGated = false;
 
     //==============================================================================================
     // Virtual operations.
@@ -92,7 +96,9 @@ public:
     /** Renders the stack bottom to top, each visible layer from the output of the one below,
         reusing the outputs of clean layers, then the finishing passes. region: the pixels to bring
         up to date (null: the whole picture). take false: the result still belongs to a layer;
-        take true: the caller owns it (one reference). Null for an empty stack. */
+        take true: the caller owns it (one reference). Null for an empty stack. Throws
+        std::logic_error, rendering nothing, when the stack's settings are gated and the gate is
+        open on a thread other than the message thread. */
     virtual SxImageRgbaBytes* renderStack(const SxRect* region, bool regionRequestFlag, bool take);
 
     /** Asks the render under way (any thread may ask) to stop at its next step because a newer one

@@ -3,6 +3,11 @@
 #include "layers/LayerManager.h"
 
 #include "foundation/SxImageRgbaBytes.h"
+#include "widgets/SxSettingsGate.h"
+
+#include <juce_events/juce_events.h>
+
+#include <stdexcept>
 
 #include <chrono>
 
@@ -34,6 +39,9 @@ private:
 
 SxImageRgbaBytes* LayerManager::renderStack(const SxRect* region, bool regionRequestFlag, bool take)
 {
+    // A control could change a setting halfway through the render: the owner forgot the gate.
+    if (settingsGated && !SxSettingsGate::isClosed() && !juce::MessageManager::existsAndIsCurrentThread())
+        throw std::logic_error("The drawing started while its settings could still change.");
     RenderContext context;
     // A manager without a listener renders at scale 1 rather than not at all.
     context.renderScale = listener != nullptr ? listener->getRenderScale() : 1.0f;

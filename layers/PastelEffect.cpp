@@ -442,8 +442,23 @@ void PastelEffect::render(RenderContext* context)
         PastelStepClock clock(lastReport.mediaWait);
         media = mediaLoad.get();
     }
-    // A newer render replaces this one: the kept photo steps serve it, the strokes would not.
-    const auto cancelled = [this] { return manager != nullptr && manager->isRenderCancelled(); };
+    // A newer render replaces this one: the kept photo steps serve it, the strokes would not. They
+    // serve it only once the smoothing has made its picture, or it would fail with this one's error.
+    const auto cancelled = [this, &steps]
+    {
+        if (manager == nullptr || !manager->isRenderCancelled())
+            return false;
+        double waited = 0.0;
+        try
+        {
+            steps.finishedUnderpainting(waited);
+        }
+        catch (...)
+        {
+            releaseKeptSteps();
+        }
+        return true;
+    };
     if (cancelled())
         return;
 

@@ -67,10 +67,12 @@ tests_listing() {
   # The scripts' tests and further replays: add_test(NAME ...) with its LABELS in tests/CMakeLists.txt
   # and tests/fuzz/CMakeLists.txt (a replay runs the fuzz_replay program).
   perl -0777 -ne '
-    while (/^\s*add_test\(NAME\s+([\w.]+)(?=\s)/mg) {
-      my $name = $1;
+    while (/^\s*add_test\(NAME\s+([\w.]+)(?=\s)([^)]*)/mg) {
+      my ($name, $command) = ($1, $2);
       my ($label) = /set_tests_properties\(\Q$name\E\s+PROPERTIES\s+LABELS\s+(\w+)/;
-      my $program = $name =~ /^fuzz_replay\./ ? "fuzz_replay" : "-";
+      # A test that runs a program of ours names it as its command or through $<TARGET_FILE:...>.
+      my ($program) = $command =~ /\$<TARGET_FILE:(\w+)>/;
+      $program //= $name =~ /^fuzz_replay\./ ? "fuzz_replay" : "-";
       print "test $program ", ($label // "-"), " $name -\n";
     }' "$root/tests/CMakeLists.txt" "$root/tests/fuzz/CMakeLists.txt"
 }

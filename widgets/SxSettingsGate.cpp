@@ -1,5 +1,6 @@
 #include "widgets/SxSettingsGate.h"
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -7,7 +8,8 @@ namespace
 {
 struct GateState
 {
-    bool closed = false;
+    // Guards alive: one replaced by the next overlaps it for a moment.
+    std::atomic<int> closed{0};
     std::function<void()> changeHeld;
     std::vector<std::function<void()>> held;
 };
@@ -19,21 +21,32 @@ GateState& gateState()
 }
 } // namespace
 
+SxSettingsGate::Closed::Closed(std::function<void()> changeHeld)
+{
+    close(std::move(changeHeld));
+}
+
+SxSettingsGate::Closed::~Closed()
+{
+    open();
+}
+
 void SxSettingsGate::close(std::function<void()> changeHeld)
 {
     auto& state = gateState();
-    state.closed = true;
+    ++state.closed;
     state.changeHeld = std::move(changeHeld);
 }
 
 void SxSettingsGate::open()
 {
     auto& state = gateState();
-    state.closed = false;
+    if (--state.closed > 0)
+        return;
     state.changeHeld = nullptr;
     // One at a time: a change may start the next render, which closes the gate again and keeps the
     // rest for its end.
-    while (!state.closed && !state.held.empty())
+    while (state.closed == 0 && !state.held.empty())
     {
         auto change = std::move(state.held.front());
         state.held.erase(state.held.begin());
@@ -43,13 +56,13 @@ void SxSettingsGate::open()
 
 bool SxSettingsGate::isClosed()
 {
-    return gateState().closed;
+    return gateState().closed > 0;
 }
 
 void SxSettingsGate::hold(std::function<void()> change)
 {
     auto& state = gateState();
-    if (!state.closed)
+    if (state.closed == 0)
     {
         change();
         return;

@@ -118,13 +118,15 @@ void GenericAppComponent::savePresetBehindActivityWindow(const juce::String& nam
         window.component = this;
         window.presetName = name;
         window.presetKind = kind;
+        closeSettingsGate({});
         window.runActivity(5);
     }
     else
     {
         writePresetFile(name, kind);
     }
-    if (renderStopped)
+    applyHeldSettingChanges();
+    if (renderStopped || std::exchange(mPreviewPending, false))
         invalidatePreview();
 }
 

@@ -295,6 +295,9 @@ TEST(PresetApp, NameClashAsksAndCancelAsksForANameAgain)
     answer(*replaceQuestion(), "OK");
     ASSERT_TRUE(pumpUntil([&] { return folder.getChildFile("Soft.pre").existsAsFile(); }, 30000));
     EXPECT_FALSE(folder.getChildFile("Soft.prel").exists()) << "one name across both kinds";
+    // The saving worker drew the preset's picture from the live stack, behind the closed settings gate.
+    test_support::flushMessages();
+    EXPECT_EQ(alertMessage(component, "PresetPictureNotDrawn"), "");
 
     // The layer dialog's answer is a layer preset, and unsafe names write nothing anywhere.
     component.saveSelectedLayersAsPreset();

@@ -226,6 +226,10 @@ TEST(RenderFailure, AFailedFullSizeRenderWritesNothingAndSaysCannotSaveImage)
     EXPECT_NE(told.find("Tamsor: The drawing could not be made, so nothing was saved. GL error 0x505"),
               std::string::npos)
         << told;
+    int lines = 0;
+    for (const auto& line : juce::StringArray::fromLines(juce::String(told)))
+        lines += line.startsWith("Tamsor:") ? 1 : 0;
+    EXPECT_EQ(lines, 1) << "the failure once: " << told;
     EXPECT_FALSE(drawing.exists());
     EXPECT_FALSE(component.getLastWrittenPicture().existsAsFile());
 }

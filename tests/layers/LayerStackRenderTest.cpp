@@ -390,8 +390,9 @@ TEST(LayerStackRender, ASliderReleasedWhileAnotherThreadRendersReachesTheLayerOn
     slider.addListener(layer);
 
     // As the application does while a preview renders on its worker.
+    stack.manager.settingsGated = true;
     int held = 0;
-    SxSettingsGate::close([&] { ++held; });
+    auto closed = std::make_unique<SxSettingsGate::Closed>([&] { ++held; });
     std::thread worker([&] { stack.manager.renderStack(nullptr, false, false); });
     while (!layer->started)
         std::this_thread::yield();
@@ -402,11 +403,49 @@ TEST(LayerStackRender, ASliderReleasedWhileAnotherThreadRendersReachesTheLayerOn
     EXPECT_EQ(layer->seen, (std::vector<float>{0.5f, 0.5f})) << "the render read one setting throughout";
     EXPECT_FALSE(layer->dirty);
 
-    SxSettingsGate::open();
+    closed.reset();
     EXPECT_FLOAT_EQ(layer->strength, 0.9f);
     EXPECT_TRUE(layer->dirty);
     stack.manager.renderStack(nullptr, false, false);
     EXPECT_FLOAT_EQ(layer->seen.back(), 0.9f);
     EXPECT_EQ(layer->renders, 2);
     EXPECT_EQ(lower->renders, 1) << "below the change, reused";
+}
+
+TEST(LayerStackRender, AGatedStackRendersOffTheMessageThreadOnlyBehindTheClosedGate)
+{
+    StackFixture stack;
+    auto* layer = stack.append();
+    auto renderOnAnotherThread = [&]
+    {
+        std::string failure;
+        std::thread worker(
+            [&]
+            {
+                try
+                {
+                    stack.manager.renderStack(nullptr, false, false);
+                }
+                catch (const std::logic_error& error)
+                {
+                    failure = error.what();
+                }
+            });
+        worker.join();
+        return failure;
+    };
+
+    EXPECT_TRUE(renderOnAnotherThread().empty()) << "a stack of its own has no controls to wait for";
+    stack.manager.settingsGated = true;
+    layer->dirty = true;
+    EXPECT_FALSE(renderOnAnotherThread().empty()) << "the controls could write the settings it reads";
+    EXPECT_TRUE(layer->dirty) << "nothing rendered";
+    {
+        SxSettingsGate::Closed closed;
+        EXPECT_TRUE(renderOnAnotherThread().empty());
+    }
+    EXPECT_FALSE(layer->dirty);
+    layer->dirty = true;
+    stack.manager.renderStack(nullptr, false, false);
+    EXPECT_FALSE(layer->dirty) << "on the message thread no control moves meanwhile";
 }

@@ -360,12 +360,12 @@ TEST(Layer, HearsOfASliderChangedDuringARenderOnceTheRenderHasEnded)
     auto slider = std::make_unique<juce::Slider>("strength");
     auto gone = std::make_unique<juce::Slider>("gone");
 
-    SxSettingsGate::close({});
+    auto closed = std::make_unique<SxSettingsGate::Closed>();
     layer.sliderValueChanged(slider.get());
     layer.sliderValueChanged(gone.get());
     EXPECT_TRUE(log.isEmpty()) << "the render under way reads the settings as they were";
     gone.reset();
-    SxSettingsGate::open();
+    closed.reset();
     EXPECT_EQ(log.joinIntoString(","), "a:control strength") << "a slider deleted meanwhile is forgotten";
 
     layer.sliderValueChanged(slider.get());

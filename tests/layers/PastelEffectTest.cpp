@@ -594,6 +594,36 @@ TEST(PastelEffect, ACancelledRenderStopsBeforeTheStrokesAndTheNextKeepsThePhotos
     EXPECT_TRUE(again->equals(*expected));
 }
 
+TEST(PastelEffect, ACancelledRenderWhoseSmoothingFailedLeavesTheNextRenderToMakeItAgain)
+{
+    ImageRef photo = makeTestPhoto(240, 180);
+    PaperSettingsStack stack(0, 0.4f, 0.5f);
+    auto* pastel = new PastelEffect();
+    fixParameters(*pastel, 8.0f);
+    stack.manager.appendLayer(pastel);
+
+    LayerManager replaced;
+    replaced.cancelRender();
+    pastel->manager = &replaced;
+    {
+        test_support::ScopedRenderFault fault("pastel underpainting", test_support::RenderFault::outOfMemory);
+        RenderContext context = contextFor(*photo);
+        EXPECT_NO_THROW(pastel->renderIfNeeded(&context)) << "the cancelled render waits for nothing of it";
+        EXPECT_EQ(fault.reached(), 1);
+    }
+    pastel->manager = &stack.manager;
+
+    ImageRef again;
+    EXPECT_NO_THROW(again = render(*pastel, *photo)) << "the failure belonged to the cancelled render";
+    ASSERT_NE(again.get(), nullptr);
+    EXPECT_FALSE(pastel->lastReport.reusedPhotoSteps);
+    auto* fresh = new PastelEffect();
+    fixParameters(*fresh, 8.0f);
+    stack.manager.appendLayer(fresh);
+    ImageRef expected = render(*fresh, *photo);
+    EXPECT_TRUE(again->equals(*expected));
+}
+
 namespace
 {
 /** A pastel whose artistic finish fails as a GL failure would, while failFinish is set. */

@@ -109,7 +109,7 @@ TEST(SxSlider, WhileTheGateIsClosedAReleaseMovesTheThumbAndReachesTheFieldWhenIt
     SliderScene scene;
     scene.slider.update();
     int held = 0;
-    SxSettingsGate::close([&] { ++held; });
+    auto closed = std::make_unique<SxSettingsGate::Closed>([&] { ++held; });
 
     scene.window.press(scene.at(0.2));
     scene.window.drag(scene.at(0.7));
@@ -123,7 +123,7 @@ TEST(SxSlider, WhileTheGateIsClosedAReleaseMovesTheThumbAndReachesTheFieldWhenIt
     scene.window.drag(scene.at(0.4));
     scene.window.release(scene.at(0.4));
     EXPECT_EQ(held, 2);
-    SxSettingsGate::open();
+    closed.reset();
     EXPECT_FLOAT_EQ(scene.bound, 0.4f);
     EXPECT_FALSE(SxSettingsGate::isClosed());
 
@@ -138,22 +138,36 @@ TEST(SxSlider, WhileTheGateIsClosedAReleaseMovesTheThumbAndReachesTheFieldWhenIt
 TEST(SxSettingsGate, HeldChangesRunInOrderUntilOneClosesTheGateAgain)
 {
     std::vector<int> ran;
-    SxSettingsGate::close({});
+    auto closed = std::make_unique<SxSettingsGate::Closed>();
+    std::unique_ptr<SxSettingsGate::Closed> next;
     SxSettingsGate::hold([&] { ran.push_back(1); });
     SxSettingsGate::hold(
         [&]
         {
             ran.push_back(2);
-            SxSettingsGate::close({}); // the change started the next render
+            next = std::make_unique<SxSettingsGate::Closed>(); // the change started the next render
         });
     SxSettingsGate::hold([&] { ran.push_back(3); });
     EXPECT_TRUE(ran.empty());
 
-    SxSettingsGate::open();
+    closed.reset();
     EXPECT_EQ(ran, (std::vector<int>{1, 2})) << "the third waits for the next render's end";
     EXPECT_TRUE(SxSettingsGate::isClosed());
-    SxSettingsGate::open();
+    next.reset();
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+    EXPECT_FALSE(SxSettingsGate::isClosed());
+}
+
+TEST(SxSettingsGate, AGuardReplacedByTheNextKeepsTheGateClosedBetweenThem)
+{
+    std::vector<int> ran;
+    auto closed = std::make_unique<SxSettingsGate::Closed>();
+    SxSettingsGate::hold([&] { ran.push_back(1); });
+    closed = std::make_unique<SxSettingsGate::Closed>();
+    EXPECT_TRUE(ran.empty()) << "the new guard closed the gate before the old one went";
+    EXPECT_TRUE(SxSettingsGate::isClosed());
+    closed.reset();
+    EXPECT_EQ(ran, (std::vector<int>{1}));
     EXPECT_FALSE(SxSettingsGate::isClosed());
 }
 
