@@ -714,7 +714,8 @@ TEST(SignatureLayer, PanelShowsTheTypedOrThePaintedPage)
     // Typing marks the render pending without re-rendering; Apply Text commits it.
     layer.dirty = false;
     layer.textEditor->setText("Jane Q. Doe", true);
-    widgets_test::pumpUntil([&] { return layer.text == "Jane Q. Doe"; });
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return layer.text == "Jane Q. Doe"; }))
+        << "the editor's change notice never reached the layer";
     EXPECT_TRUE(layer.renderPending);
     EXPECT_TRUE(layer.applyTextButton->isEnabled());
     EXPECT_FALSE(layer.dirty);
