@@ -1,6 +1,10 @@
 // Photo codecs: opening a 12-megapixel camera JPEG (progressive, turned upright by its Exif
 // orientation) and a 12-megapixel TIFF stored transposed, and writing a 12-megapixel picture as PNG
-// and JPEG.
+// and JPEG. Also the decode of the paper grain and the canvas paper from the content bundle, which
+// the first drawing of a process waits for.
+#include "foundation/SxAppDelegate.h"
+#include "foundation/SxContentBundle.h"
+#include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxImageLoading.h"
 #include "foundation/SxImageRgbaBytes.h"
@@ -171,8 +175,38 @@ void BM_EncodeJpeg12MP(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(photoWidth) * photoHeight);
 }
+
+class ProductNames : public SxAppDelegate
+{
+public:
+    ProductNames() { SxAppDelegate::setInstance(this); }
+    ~ProductNames() override { SxAppDelegate::setInstance(nullptr); }
+    juce::String getAppName() const override { return "Tamsor"; }
+};
+
+/** One bundle picture read and decoded as the first render does, without the process's cache. */
+void BM_DecodeBundlePaper(benchmark::State& state)
+{
+    ProductNames names;
+    const char* entry = state.range(0) == 0 ? "Charcoal_Uneven_t" : "Canvas_2_Large_t";
+    state.SetLabel(entry);
+    int64_t pixels = 0;
+    for (auto _ : state)
+    {
+        SxImageAlphaByte* paper = loadBundleAlphaImage("Canvas", entry);
+        if (paper == nullptr)
+        {
+            state.SkipWithError("not in the bundle");
+            break;
+        }
+        pixels += int64_t(paper->width) * paper->height;
+        paper->release();
+    }
+    state.SetItemsProcessed(pixels);
+}
 } // namespace
 
+BENCHMARK(BM_DecodeBundlePaper)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadUprightCameraJpeg12MP)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTransposedTiff12MP)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodePng12MP)->Unit(benchmark::kMillisecond);

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -52,6 +54,74 @@ void expectNoSeam(const Plane& h)
     }
     EXPECT_LT(seamX, inner * 1.6 + 1.0);
     EXPECT_LT(seamY, inner * 1.6 + 1.0);
+}
+/** How a PNG file's rows are stored: the filter of each row and whether every deflate block keeps
+    its bytes as they are. */
+struct PngRows
+{
+    bool valid = false;
+    int width = 0, height = 0, colourType = -1;
+    std::vector<int> filters;
+    bool stored = false;
+    std::vector<uint8_t> idat;
+};
+
+PngRows readPngRows(const juce::File& file)
+{
+    PngRows rows;
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes) || bytes.getSize() < 33)
+        return rows;
+    const auto* d = static_cast<const uint8_t*>(bytes.getData());
+    const auto big = [d](size_t at)
+    { return uint32_t(d[at]) << 24 | uint32_t(d[at + 1]) << 16 | d[at + 2] << 8 | d[at + 3]; };
+    rows.width = int(big(16));
+    rows.height = int(big(20));
+    rows.colourType = d[25];
+    for (size_t at = 8; at + 12 <= bytes.getSize(); at += 12 + big(at))
+        if (std::memcmp(d + at + 4, "IDAT", 4) == 0)
+            rows.idat.insert(rows.idat.end(), d + at + 8, d + at + 8 + big(at));
+    // A stored block: a byte-aligned header of type 0, then LEN and its complement, then LEN bytes.
+    rows.stored = rows.idat.size() > 2;
+    for (size_t at = 2; rows.stored;)
+    {
+        if (at + 5 > rows.idat.size() || ((rows.idat[at] >> 1) & 3) != 0)
+        {
+            rows.stored = false;
+            break;
+        }
+        const size_t length = size_t(rows.idat[at + 1]) | size_t(rows.idat[at + 2]) << 8;
+        const bool last = (rows.idat[at] & 1) != 0;
+        at += 5 + length;
+        if (last)
+            break;
+    }
+    juce::MemoryInputStream compressed(rows.idat.data(), rows.idat.size(), false);
+    juce::GZIPDecompressorInputStream inflated(&compressed, false, juce::GZIPDecompressorInputStream::zlibFormat);
+    const int channels = rows.colourType == PNG_COLOR_TYPE_GRAY ? 1 : rows.colourType == PNG_COLOR_TYPE_RGB ? 3 : 4;
+    std::vector<char> row(size_t(rows.width * channels + 1));
+    for (int y = 0; y < rows.height; ++y)
+    {
+        if (inflated.read(row.data(), int(row.size())) != int(row.size()))
+            return rows;
+        rows.filters.push_back(row[0]);
+    }
+    rows.valid = true;
+    return rows;
+}
+
+/** The 8-bit grey pixels libpng decodes from a file (empty when it cannot). */
+std::vector<uint8_t> decodeGrey(const juce::File& file)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.getFullPathName().toRawUTF8()))
+        return {};
+    image.format = PNG_FORMAT_GRAY;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return {};
+    return pixels;
 }
 } // namespace
 
@@ -282,6 +352,58 @@ TEST(PaperGrain, ReliefHoldsItsSteepestSlopesToTheAskedSlopeWithPeaksDark)
         // Stored inverted: the highest point is the darkest.
         const auto peak = std::max_element(height.v.begin(), height.v.end()) - height.v.begin();
         EXPECT_LT(relief.v[size_t(peak)], 0.5f);
+    }
+}
+
+TEST(GreyMedia, DecodeWithOneAddPerByteAndNoInflateOfNoiseWithTheSamePixels)
+{
+    // The papers and grains are decoded on the first drawing's way: a smooth picture is deflated
+    // with every row "up" filtered, a noise that deflate barely shrinks is stored as it is.
+    Plane smooth(256, 128), noise(256, 128);
+    juce::Random random(7);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 256; ++x)
+        {
+            smooth.at(x, y) = 0.5f + 0.4f * std::sin(float(x) * 0.05f) * std::cos(float(y) * 0.07f);
+            noise.at(x, y) = random.nextFloat();
+        }
+    const struct
+    {
+        const char* name;
+        const Plane& plane;
+        bool stored;
+    } cases[] = {{"smooth", smooth, false}, {"noise", noise, true}};
+    juce::TemporaryFile scratch(".png");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeGreyPng(scratch.getFile().getFullPathName().toStdString(), c.plane));
+        const PngRows rows = readPngRows(scratch.getFile());
+        ASSERT_TRUE(rows.valid);
+        EXPECT_EQ(rows.stored, c.stored);
+        for (const int filter : rows.filters)
+            ASSERT_EQ(filter, c.stored ? PNG_FILTER_VALUE_NONE : PNG_FILTER_VALUE_UP);
+        if (!c.stored)
+            EXPECT_LT(scratch.getFile().getSize(), 256 * 128 / 4);
+        const std::vector<uint8_t> pixels = decodeGrey(scratch.getFile());
+        ASSERT_EQ(pixels.size(), c.plane.v.size());
+        for (size_t i = 0; i < pixels.size(); ++i)
+            ASSERT_EQ(pixels[i], uint8_t(std::lround(std::clamp(c.plane.v[i], 0.0f, 1.0f) * 255.0f))) << i;
+    }
+
+    // What the build generated: no grey picture needs the costly filters, and the pastel's grain
+    // and the drawing paper, both noise, are read without inflating.
+    for (const auto& file : juce::File(TAMSOR_MEDIA_DIR).findChildFiles(juce::File::findFiles, true, "*.png"))
+    {
+        const PngRows rows = readPngRows(file);
+        ASSERT_TRUE(rows.valid) << file.getFullPathName();
+        if (rows.colourType != PNG_COLOR_TYPE_GRAY)
+            continue;
+        for (const int filter : rows.filters)
+            ASSERT_TRUE(filter == PNG_FILTER_VALUE_UP || filter == PNG_FILTER_VALUE_NONE) << file.getFullPathName();
+        if (file.getFileNameWithoutExtension() == "Charcoal_Uneven_t" ||
+            file.getFileNameWithoutExtension() == "SketchPaper_t")
+            EXPECT_TRUE(rows.stored) << file.getFullPathName();
     }
 }
 

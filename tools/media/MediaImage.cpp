@@ -30,25 +30,35 @@ struct FileCloser
     }
 };
 
-bool writePng(const std::string& path, int w, int h, int colourType, int channels, const std::vector<uint8_t>& bytes)
+/** The PNG of the rows as bytes in memory: every row with the given filter (or libpng's choice per
+    row), deflated at the given level (0 stores the rows as they are). Empty when libpng failed. */
+std::vector<uint8_t> encodePng(int w, int h, int colourType, int channels, const std::vector<uint8_t>& bytes,
+                               int filters, int level)
 {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file)
-        return false;
+    std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info)
     {
         png_destroy_write_struct(&png, nullptr);
-        return false;
+        return {};
     }
     if (setjmp(png_jmpbuf(png)))
     {
         png_destroy_write_struct(&png, &info);
-        return false;
+        return {};
     }
-    png_init_io(png, file.get());
-    png_set_compression_level(png, 6);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t size)
+        {
+            auto* target = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            target->insert(target->end(), data, data + size);
+        },
+        nullptr);
+    png_set_compression_level(png, level);
+    if (filters != 0)
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
     png_set_IHDR(png, info, uint32_t(w), uint32_t(h), 8, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -56,7 +66,19 @@ bool writePng(const std::string& path, int w, int h, int colourType, int channel
         png_write_row(png, bytes.data() + size_t(y) * size_t(w) * size_t(channels));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    return true;
+    return out;
+}
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    return file && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
+           std::fflush(file.get()) == 0;
+}
+
+bool writePng(const std::string& path, int w, int h, int colourType, int channels, const std::vector<uint8_t>& bytes)
+{
+    return writeFile(path, encodePng(w, h, colourType, channels, bytes, 0, 6));
 }
 
 float bilinearWrapped(const float* data, int w, int h, int stride, int channel, float x, float y)
@@ -193,7 +215,14 @@ bool writeGreyPng(const std::string& path, const Plane& p)
 {
     std::vector<uint8_t> bytes(p.v.size());
     std::transform(p.v.begin(), p.v.end(), bytes.begin(), toByte);
-    return writePng(path, p.width, p.height, PNG_COLOR_TYPE_GRAY, 1, bytes);
+    // The papers and grains are decoded on the way to the first drawing, so they are written for a
+    // fast decode of the same pixels: "up" rows undo with one add per byte (libpng's per-row choice,
+    // mostly Paeth, took three times as long on the 2048 x 2048 paper), and a noise that deflate
+    // barely shrinks is stored as it is (the 4096 x 4096 grain: 28 ms to decode instead of 200).
+    std::vector<uint8_t> png = encodePng(p.width, p.height, PNG_COLOR_TYPE_GRAY, 1, bytes, PNG_FILTER_UP, 6);
+    if (png.size() > bytes.size() / 4 * 3)
+        png = encodePng(p.width, p.height, PNG_COLOR_TYPE_GRAY, 1, bytes, PNG_FILTER_NONE, 0);
+    return writeFile(path, png);
 }
 
 bool writeRgbaPng(const std::string& path, const Plane& r, const Plane& g, const Plane& b, const Plane& a)
