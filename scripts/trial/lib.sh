@@ -196,6 +196,7 @@ class XImage(ctypes.Structure):
 x11.XGetImage.restype = ctypes.POINTER(XImage)
 x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
                           ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 def grab(x, y, w, h):
     display = x11.XOpenDisplay(None)
     shot = x11.XGetImage(display, x11.XDefaultRootWindow(display), x, y, w, h, 0xFFFFFFFF, 2)
@@ -207,6 +208,8 @@ def grab(x, y, w, h):
     for row in range(h):
         line = ctypes.string_at(ctypes.addressof(image.data.contents) + row * image.bytes_per_line, w * 4)
         rows.append(bytes(b for i in range(0, len(line), 4) for b in (line[i + 2], line[i + 1], line[i])))
+    # A point that looks many times in one process would otherwise run out of connections.
+    x11.XCloseDisplay(display)
     return rows
 '
 
