@@ -35,6 +35,12 @@ category_strip_settled() {
   return 1
 }
 
+category_strip_chosen_shown() {
+  local start run arrow
+  read -r start run arrow < <(category_strip_read "$@")
+  ((run > 100))
+}
+
 category_strip_width() { trial_window_geometry "$TRIAL_WINDOW" | cut -d' ' -f3; }
 category_strip_first=""
 category_strip_normal=""
@@ -53,9 +59,22 @@ category_strip_try() {
     trial_program_start "$TRIAL_ROOT/samples/citrus.jpg" || return 1
     local x y w h
     read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
-    category_strip_normal=$w
     trial_move $((x + 700)) $((y + 45))
-    category_strip_first=$(category_strip_settled "$x" "$y" "$w" "$h") || return 1
+    # The window takes its size while the photo's first drawing is made; the chosen tab shows then.
+    if ! trial_wait_for 180 trial_program_idle; then
+      trial_log "category-strip try $try: the first drawing did not come"
+      trial_program_stop
+      return 1
+    fi
+    read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
+    category_strip_normal=$w
+    if ! trial_wait_for 30 category_strip_chosen_shown "$x" "$y" "$w" "$h" ||
+      ! category_strip_first=$(category_strip_settled "$x" "$y" "$w" "$h"); then
+      trial_log "category-strip try $try: no chosen tab at the start"
+      trial_shot "$TRIAL_OUT/category-strip-$try-start.png"
+      trial_program_stop
+      return 1
+    fi
     trial_log "category-strip: at the start (tab start, tab pixels, arrow) $category_strip_first"
   fi
   category_strip_toggle

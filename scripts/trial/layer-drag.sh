@@ -34,6 +34,23 @@ print(int(line[0:3] == bytes((58, 58, 58)) and line[210:213] == bytes((58, 58, 5
 ' "$1" "$2")" == 1 ]]
 }
 
+# Waits until a band across the top of the picture stayed the same over three looks (the panel
+# made taller moved the randomize button that tells a render under way).
+layer_drag_picture_settled() {
+  local last="" now same=0
+  for _ in $(seq 1800); do
+    now=$(python3 -c "$trial_screen_python"'
+import hashlib
+print(hashlib.sha1(b"".join(grab(int(sys.argv[1]) + 110, int(sys.argv[2]) + 104, 560, 50))).hexdigest())
+' "$1" "$2")
+    if [[ "$now" == "$last" ]]; then same=$((same + 1)); else same=0; fi
+    last=$now
+    ((same >= 2)) && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 layer_drag_count() { layer_drag_rows "$@" | wc -w; }
 
 # The panel made taller by its splitter, and layers added from the add button's list until there
@@ -41,6 +58,9 @@ layer_drag_count() { layer_drag_rows "$@" | wc -w; }
 layer_drag_prepare() {
   local x y w h
   read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
+  trial_move $((x + 700)) $((y + 45))
+  # The photo's first drawing done: until then the window takes no input.
+  trial_wait_for 180 trial_program_idle || return 1
   local sx=$((x + w - 128)) sy=$((y + 170))
   xdotool mousemove $sx $sy mousedown 1 sleep 0.2 mousemove $sx $((sy + 60)) sleep 0.1 \
     mousemove $sx $((sy + 160)) sleep 0.2 mouseup 1
@@ -51,7 +71,8 @@ layer_drag_prepare() {
       trial_wait_for 5 layer_drag_list_open $((x + w - 130)) $((y + 155)) || continue
       trial_click $((x + w - 98)) $((y + 165))
       trial_move $((x + 700)) $((y + 45))
-      trial_wait_for 60 eval '(( $(layer_drag_count $x $y $w $h) == rows ))' && break
+      trial_wait_for 60 eval '(( $(layer_drag_count $x $y $w $h) == rows ))' || continue
+      layer_drag_picture_settled "$x" "$y" && break
     done
     (($(layer_drag_count "$x" "$y" "$w" "$h") == rows)) || return 1
   done

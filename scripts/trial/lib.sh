@@ -24,6 +24,8 @@
 #                                  a screen grabber or the window manager does now and then
 #   trial_colour_share X Y W H RRGGBB [TOLERANCE]  prints the percentage of the area's pixels
 #                                  within TOLERANCE (default 0) of the colour in each channel
+#   trial_program_idle             whether the program takes input: its adjustment panel's randomize
+#                                  button shows enabled, which it does not while a drawing is made
 #   trial_shot FILE                the whole screen as a PNG picture, to look at
 #   trial_repeat TRIES FUNCTION    runs FUNCTION (given the try's number) TRIES times and prints
 #                                  the point's line; trial_result PASSED TRIES prints it alone
@@ -228,6 +230,16 @@ for line in grab(x0, y0, w, h):
         matching += all(abs(line[i + c] - colour[c]) <= tolerance for c in range(3))
 print(100 * matching // (w * h))
 ' "$1" "$2" "$3" "$4" "$5" "${6:-0}"
+}
+
+trial_program_idle() {
+  local x y w h
+  read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
+  [[ -n "$w" ]] || return 1
+  [[ $(python3 -c "$trial_screen_python"'
+button = grab(*(int(v) for v in sys.argv[1:3]), 21, 21)
+print(int(max(max(line) for line in button) > 0.63 * 255))
+' $((x + w - 38)) $((y + 179))) == 1 ]]
 }
 
 trial_shot() {

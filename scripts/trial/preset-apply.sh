@@ -64,6 +64,8 @@ preset_apply_try() {
     trial_program_stop
     trial_program_start "$TRIAL_ROOT/samples/citrus.jpg" || return 1
   fi
+  # The window takes its size while the photo's first drawing is made.
+  trial_wait_for 180 trial_program_idle || return 1
   local x y w h thumbnail result
   read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
   # The browser's fourth thumbnail, then its second.
