@@ -4,6 +4,7 @@
 #include "tests/support/InProcessApp.h"
 #include "tests/support/ManagedDisplay.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/PictureComparison.h"
 #include "tests/support/SpawnedProcess.h"
 
 #include <gtest/gtest.h>
@@ -48,17 +49,6 @@ double unexplainedShare(const juce::Image& picture, const juce::Image& reference
             differing += far ? 1 : 0;
         }
     return (double)differing / (picture.getWidth() * picture.getHeight());
-}
-
-bool samePicture(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-    return true;
 }
 
 /** One colour all over: a window not painted yet. */
@@ -177,7 +167,7 @@ struct ProgramUnderManager
             [&]
             {
                 const auto now = grab(window, area);
-                same = !uniform(now) && last.isValid() && samePicture(now, last) ? same + 1 : 0;
+                same = !uniform(now) && last.isValid() && samePixels(now, last) ? same + 1 : 0;
                 last = now;
                 return same >= 2;
             },
@@ -195,7 +185,7 @@ struct ProgramUnderManager
             [&]
             {
                 const auto now = grab(window, area);
-                same = idle(window) && last.isValid() && samePicture(now, last) ? same + 1 : 0;
+                same = idle(window) && last.isValid() && samePixels(now, last) ? same + 1 : 0;
                 last = now;
                 return same >= 2;
             },
@@ -279,7 +269,7 @@ TEST(LayoutUnderWindowManager, AnAppliedPresetReplacesTheShownDrawingOnlyWithIts
                 const auto now = program.grab(window, pictureBand);
                 seen.push_back(now);
                 const bool done = unexplainedShare(now, before) > 0.5 && program.idle(window);
-                same = done && after.isValid() && samePicture(now, after) ? same + 1 : 0;
+                same = done && after.isValid() && samePixels(now, after) ? same + 1 : 0;
                 after = now;
                 return same >= 2;
             },
