@@ -154,6 +154,11 @@ TEST(MainWindow, LaysOutTheInterfaceAndWritesAScreenshot)
     ASSERT_TRUE(widgets_test::pumpUntil([&] { return !browser->getImageList()->getButtons().isEmpty(); }, 10000));
     app_test::showFixedThumbnails(*browser);
     widgets_test::pumpUntil([&] { return app_test::panelsSettled(component); }, 10000);
+    // Another test program's window on the shared display may hold the focus, which dims the menu
+    // bar; the picture shows the window as the active one.
+    auto* menuBar = running.window().getMenuBarComponent();
+    ASSERT_NE(menuBar, nullptr);
+    menuBar->setEnabled(true);
     const auto shot = running.window().createComponentSnapshot(running.window().getLocalBounds());
     EXPECT_TRUE(test_support::writeSnapshot(shot, "app_main_window.png"));
     EXPECT_TRUE(test_support::matchesGolden(shot, "app/main_window", test_support::golden::textRendering));
