@@ -138,6 +138,13 @@ bool SxScroller::scrollToAnimated(int x, int y, bool keepX, bool keepY)
     return true;
 }
 
+void SxScroller::scrollTo(int x, int y)
+{
+    stopTimer(glideTimerId);
+    stopTimer(easeTimerId);
+    setViewPosition(x, y);
+}
+
 void SxScroller::timerCallback(int timerId)
 {
     if (timerId == glideTimerId)

@@ -35,6 +35,8 @@ public:
         reuses the start and distance of the last call that set them. Ends a glide. Returns false,
         starting nothing, when the view (after clamping to the scrollable range) is already there. */
     bool scrollToAnimated(int x, int y, bool keepX, bool keepY);
+    /** Moves the view to (x, y) at once, ending any eased scroll or glide still under way. */
+    void scrollTo(int x, int y);
 
     /** The view position limited to the scrollable range, as the viewport would clamp it. */
     juce::Point<int> clampViewPosition(juce::Point<int> position) const;

@@ -369,9 +369,12 @@ void PresetManager::placeTileScroller()
     {
         sx::setBounds(*mTileScroller, "0, 0, left + parent.width, top + " + height);
         scrolled(mTileScroller, mTileScroller->getViewArea());
+        // The new frame shows the chosen tile at once: an eased scroll is held up while the message
+        // thread works (the preview renders a choice starts), leaving the tile out of view, and
+        // one still under way toward a place for the old width must not finish there.
         if (mTileController != nullptr)
             if (auto* selected = mTileController->getTile(mTileController->getSelectedIndex()))
-                scrollTileIntoView(*selected, *mTileScroller);
+                scrollTileIntoView(*selected, *mTileScroller, false);
     }
 }
 
@@ -604,7 +607,7 @@ void PresetManager::buttonClicked(juce::Button* button)
     }
 }
 
-bool PresetManager::scrollTileIntoView(juce::Button& tile, SxScroller& scroller)
+bool PresetManager::scrollTileIntoView(juce::Button& tile, SxScroller& scroller, bool animated)
 {
     // A tile wholly in view stays under the pointer, so that the next click lands on the tile the
     // user sees there; one cut by an edge scrolls just far enough to show it whole.
@@ -618,6 +621,11 @@ bool PresetManager::scrollTileIntoView(juce::Button& tile, SxScroller& scroller)
         x = area.getX();
     else if (area.getRight() > view.getRight())
         x = area.getRight() - view.getWidth();
+    if (!animated)
+    {
+        scroller.scrollTo(x, view.getY());
+        return x != view.getX();
+    }
     return x != view.getX() && scroller.scrollToAnimated(x, 0, false, true);
 }
 

@@ -125,9 +125,9 @@ protected:
     /** Centres a strip narrower than its frame (no arrows), else lets it fill the frame and brings
         the selected tile into view. */
     void placeTileScroller();
-    /** Eases the scroller just far enough to show the whole tile; false, moving nothing, when the
-        tile is wholly in view already. */
-    bool scrollTileIntoView(juce::Button& tile, SxScroller& scroller);
+    /** Eases the scroller (or, not animated, moves it at once) just far enough to show the whole
+        tile; false, moving nothing, when the tile is wholly in view already. */
+    bool scrollTileIntoView(juce::Button& tile, SxScroller& scroller, bool animated = true);
 
     PresetImageList* mImageList = nullptr;
     PresetSegmentController* mTileController = nullptr;

@@ -318,6 +318,52 @@ TEST(LayoutUnderWindowManager, TheCategoryStripIsPlacedAgainWhenTheWindowComesBa
     EXPECT_TRUE(rightArrowShown(restored, normal.x));
 }
 
+TEST(LayoutUnderWindowManager, ATabChosenInTheMaximisedWindowStaysInViewOnceItIsRestored)
+{
+    ManagedDisplay display;
+    ASSERT_TRUE(display.running());
+    ProgramUnderManager program(display);
+    const auto window = program.start("citrus.jpg", samplePhoto());
+    ASSERT_NE(window, 0u) << program.folders.scratch.file("program-1.txt").loadFileAsString();
+    ASSERT_TRUE(program.move(window, restingPlace));
+    ASSERT_TRUE(program.drawingWhenIdle(window, pictureBand).isValid());
+    const auto normal = program.size(window);
+    const juce::Rectangle<int> strip(0, normal.y - 140, normal.x, 28);
+    const auto first = program.settled(window, strip);
+    ASSERT_TRUE(first.isValid());
+    ASSERT_GT(accentRun(first), 100);
+
+    // Maximised, the last tab chosen (its middle: 40 pixels left of the tabs' last light column).
+    ASSERT_TRUE(program.doubleClickTitleBar(window));
+    ASSERT_TRUE(test_support::pumpUntil([&] { return program.size(window).x > normal.x + 200; }, 30000));
+    const auto wide = program.size(window);
+    ASSERT_TRUE(program.move(window, restingPlace));
+    const auto wideStrip = program.settled(window, {0, wide.y - 140, wide.x, 28});
+    ASSERT_TRUE(wideStrip.isValid());
+    int last = -1;
+    for (int x = 0; x < wide.x - 220; ++x)
+        if (wideStrip.getPixelAt(x, 14).getBrightness() > 0.5f)
+            last = x;
+    ASSERT_GT(last, normal.x) << "the last tab lies within the restored width: nothing to show";
+    ASSERT_TRUE(program.click(window, {last - 40, wide.y - 126}));
+    ASSERT_TRUE(program.move(window, restingPlace));
+    ASSERT_TRUE(test_support::pumpUntil(
+        [&] {
+            return accentStart(program.grab(window, {0, wide.y - 140, wide.x, 28})) > last - 200;
+        },
+        30000));
+
+    // Restored: the chosen tab is scrolled whole into the narrower frame.
+    ASSERT_TRUE(program.doubleClickTitleBar(window));
+    ASSERT_TRUE(test_support::pumpUntil([&] { return program.size(window) == normal; }, 30000));
+    ASSERT_TRUE(program.move(window, restingPlace));
+    const auto restored = program.settled(window, strip);
+    ASSERT_TRUE(restored.isValid());
+    EXPECT_GE(accentStart(restored), 0);
+    EXPECT_NE(accentStart(restored), accentStart(first));
+    EXPECT_GE(accentRun(restored), accentRun(first) - 2);
+}
+
 TEST(LayoutUnderWindowManager, AMaximisedWindowComesBackMaximisedAtTheNextStart)
 {
     ManagedDisplay display;
