@@ -23,17 +23,7 @@ category_strip_read() {
 }
 
 # The strip read until it stays the same over three looks.
-category_strip_settled() {
-  local last="" now same=0
-  for _ in $(seq 300); do
-    now=$(category_strip_read "$@")
-    if [[ "$now" == "$last" ]]; then same=$((same + 1)); else same=0; fi
-    last=$now
-    ((same >= 2)) && { echo "$now"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
+category_strip_settled() { trial_settled category_strip_read "$@"; }
 
 category_strip_chosen_shown() {
   local start run arrow

@@ -14,17 +14,7 @@ print(" ".join(str(87 + y) for y, line in enumerate(column) if line == bytes((20
 ' "$@"
 }
 
-layer_drag_rows_settled() {
-  local last="" now same=0
-  for _ in $(seq 300); do
-    now=$(layer_drag_rows "$@")
-    if [[ "$now" == "$last" ]]; then same=$((same + 1)); else same=0; fi
-    last=$now
-    ((same >= 2)) && { echo "$now"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
+layer_drag_rows_settled() { trial_settled layer_drag_rows "$@"; }
 
 # Whether the add button's list is open: its dark entries lie under the button.
 layer_drag_list_open() {

@@ -156,6 +156,20 @@ trial_wait_for() {
   return 1
 }
 
+# The output of a command once it stays the same over three looks a tenth of a second apart
+# (at most 30 s): the screen after an animation or a layout has settled.
+trial_settled() {
+  local last="" now same=0
+  for _ in $(seq 300); do
+    now=$("$@")
+    if [[ "$now" == "$last" ]]; then same=$((same + 1)); else same=0; fi
+    last=$now
+    ((same >= 2)) && { echo "$now"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
 trial_move() { xdotool mousemove "$1" "$2"; }
 trial_click() { xdotool mousemove "$1" "$2" click 1; }
 trial_key() { xdotool key --clearmodifiers "$@"; }
