@@ -1,6 +1,7 @@
 // The real program on a display of its own under a window manager, driven with real pointer moves
 // and judged from the screen: what the user sees while a preset is applied, the category strip after
-// the window was maximised and restored, and a maximised window at the next start.
+// the window was maximised and restored, a maximised window at the next start, and the layer rows
+// after a drag.
 #include "tests/support/InProcessApp.h"
 #include "tests/support/ManagedDisplay.h"
 #include "tests/support/MessagePump.h"
