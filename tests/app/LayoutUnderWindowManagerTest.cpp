@@ -537,8 +537,9 @@ TEST(LayoutUnderWindowManager, LayerRowsLieOneAfterAnotherAfterADragOverSeveralR
     const auto dragged = program.grab(window, rowMiddle(size.x, laidOut[3]));
 
     // The lowest layer's row pressed and held until it may be moved, then a first short move: the
-    // row follows the pointer (over the row above, the others where they were). A press the program heard only as the
-    // move came (a busy machine) scrolls instead: it is let go and made again.
+    // row follows the pointer (over the row above, the others where they were). A press the
+    // program heard only as the move came (a busy machine) scrolls instead: it is let go and made
+    // again.
     const auto from = display.windowPosition(window) + juce::Point<int>(size.x - 104, laidOut[3] - 20);
     bool follows = false;
     for (int attempt = 0; attempt < 5 && !follows; ++attempt)
