@@ -1,6 +1,7 @@
 // The real program on a display of its own under a window manager, driven with real pointer moves
 // and judged from the screen: what the user sees while a preset is applied, the category strip after
-// the window was maximised and restored, and a maximised window at the next start.
+// the window was maximised and restored, a maximised window at the next start, and the layer rows
+// after a drag.
 #include "tests/support/InProcessApp.h"
 #include "tests/support/ManagedDisplay.h"
 #include "tests/support/MessagePump.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace
@@ -397,4 +399,199 @@ TEST(LayoutUnderWindowManager, AMaximisedWindowComesBackMaximisedAtTheNextStart)
     ASSERT_TRUE(program.doubleClickTitleBar(window));
     EXPECT_TRUE(test_support::pumpUntil([&] { return program.size(window).x < maximised.x - 200; }, 30000))
         << program.size(window).toString() << " against " << normal.toString();
+}
+
+namespace
+{
+/** Where the adjustment panel's title bar begins (window y) in a window `width` wide, down a column
+    between its title and its randomize button: the first 30 pixels of its grey right above the
+    panel's own (the layer list shows the same grey below its rows); -1 when there is none. */
+int adjustTitleTop(const ProgramUnderManager& program, unsigned long window, int width)
+{
+    const auto column = program.grab(window, {width - 70, 100, 1, 500});
+    int run = 0;
+    for (int y = 0; y < column.getHeight(); ++y)
+    {
+        const auto pixel = column.getPixelAt(0, y);
+        if (run >= 30 && pixel == juce::Colour(52, 52, 52))
+            return 100 + y - run;
+        run = pixel == juce::Colour(77, 77, 77) ? run + 1 : 0;
+    }
+    return -1;
+}
+
+/** As ProgramUnderManager::idle, with the adjustment panel's title bar at `titleTop`. */
+bool idleBelow(const ProgramUnderManager& program, unsigned long window, int width, int titleTop)
+{
+    const auto button = program.grab(window, {width - 38, titleTop + 4, 21, 21});
+    float brightest = 0.0f;
+    for (int y = 0; y < button.getHeight(); ++y)
+        for (int x = 0; x < button.getWidth(); ++x)
+            brightest = juce::jmax(brightest, button.getPixelAt(x, y).getBrightness());
+    return brightest > 0.63f;
+}
+
+/** The bottom lines of the layer rows (window y, from the top of the list down) in `column`, a
+    picture of the list from its top (window y 87) down, near the rows' right end. Each row is 41
+    pixels high and ends in this line; the list shows between the rows. */
+std::vector<int> rowLines(const juce::Image& column)
+{
+    std::vector<int> lines;
+    for (int y = 0; y < column.getHeight(); ++y)
+        if (column.getPixelAt(0, y) == juce::Colour(20, 20, 20))
+            lines.push_back(87 + y);
+    return lines;
+}
+
+std::string describe(const std::vector<int>& values)
+{
+    std::string text;
+    for (const int value : values)
+        text += (text.empty() ? "" : " ") + number(value);
+    return text;
+}
+
+/** The middle of the row whose bottom line is at `line`: its name and the paper's lock, without
+    the visibility box and the selection's edge at its left end. */
+juce::Rectangle<int> rowMiddle(int width, int line)
+{
+    return {width - 180, line - 40, 130, 40};
+}
+
+/** Whether the row whose bottom line is at `line` shows the paper's lock. */
+bool showsLock(const ProgramUnderManager& program, unsigned long window, int width, int line)
+{
+    const auto area = program.grab(window, {width - 64, line - 30, 16, 16});
+    int light = 0;
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            light += area.getPixelAt(x, y).getBrightness() > 0.6f ? 1 : 0;
+    return light >= 10;
+}
+} // namespace
+
+TEST(LayoutUnderWindowManager, LayerRowsLieOneAfterAnotherAfterADragOverSeveralRows)
+{
+    ManagedDisplay display;
+    ASSERT_TRUE(display.running());
+    ProgramUnderManager program(display);
+    const auto window = program.start("citrus.jpg", samplePhoto());
+    ASSERT_NE(window, 0u) << program.folders.scratch.file("program-1.txt").loadFileAsString();
+    ASSERT_TRUE(program.move(window, restingPlace));
+    ASSERT_TRUE(program.drawingWhenIdle(window, pictureBand).isValid());
+    // The window takes its size while the first drawing is made.
+    const auto size = program.size(window);
+
+    // Three more layers from the add button's list (its second entry each time), each once the
+    // last one's drawing is done. A click that came while the window took no input (a render under
+    // way) opens no list: it is made again, as a user would.
+    auto listOpen = [&]
+    {
+        // Its dark entries lie under the button.
+        const auto entries = program.grab(window, {size.x - 130, 155, 71, 1});
+        return entries.getPixelAt(0, 0) == juce::Colour(58, 58, 58) &&
+               entries.getPixelAt(70, 0) == juce::Colour(58, 58, 58);
+    };
+    for (int added = 0, missed = 0; added < 3;)
+    {
+        ASSERT_TRUE(program.drawingWhenIdle(window, pictureBand).isValid()) << added << " layers added";
+        ASSERT_TRUE(program.click(window, {size.x - 98, 72}));
+        if (!test_support::pumpUntil(listOpen, 5000))
+        {
+            ASSERT_LT(++missed, 10) << "the add button's list did not open";
+            continue;
+        }
+        ASSERT_TRUE(program.click(window, {size.x - 98, 165}));
+        ASSERT_TRUE(program.move(window, restingPlace));
+        ASSERT_TRUE(test_support::pumpUntil([&] { return !listOpen(); }, 30000));
+        ++added;
+    }
+    ASSERT_TRUE(program.drawingWhenIdle(window, pictureBand).isValid());
+
+    // The list made taller by the splitter above the adjustment panel, as a user does to see every
+    // row.
+    const int titleTop = adjustTitleTop(program, window, size.x);
+    ASSERT_GT(titleTop, 0);
+    {
+        const auto splitter = display.windowPosition(window) + juce::Point<int>(size.x - 128, titleTop - 5);
+        ASSERT_TRUE(
+            display.xdotool({"mousemove", number(splitter.x), number(splitter.y), "mousedown", "1", "sleep", "0.2",
+                             "mousemove", number(splitter.x), number(splitter.y + 60), "sleep", "0.1", "mousemove",
+                             number(splitter.x), number(splitter.y + 160), "sleep", "0.2", "mouseup", "1"}));
+    }
+    ASSERT_TRUE(program.move(window, restingPlace));
+    int listEnd = 0;
+    ASSERT_TRUE(test_support::pumpUntil(
+        [&]
+        {
+            listEnd = adjustTitleTop(program, window, size.x) - 9;
+            return listEnd > titleTop + 100;
+        },
+        30000));
+    const juce::Rectangle<int> listColumn(size.x - 33, 87, 1, listEnd - 87);
+    const auto laidOut = rowLines(program.settled(window, listColumn));
+    ASSERT_EQ(laidOut.size(), 5u) << describe(laidOut);
+    for (size_t i = 1; i < laidOut.size(); ++i)
+        ASSERT_EQ(laidOut[i] - laidOut[i - 1], 42) << "before the drag: " << describe(laidOut);
+    ASSERT_TRUE(showsLock(program, window, size.x, laidOut[4]));
+    const auto dragged = program.grab(window, rowMiddle(size.x, laidOut[3]));
+
+    // The lowest layer's row pressed and held until it may be moved, then a first short move: the
+    // row follows the pointer (over the row above, the others where they were). A press the
+    // program heard only as the move came (a busy machine) scrolls instead: it is let go and made
+    // again.
+    const auto from = display.windowPosition(window) + juce::Point<int>(size.x - 104, laidOut[3] - 20);
+    bool follows = false;
+    for (int attempt = 0; attempt < 5 && !follows; ++attempt)
+    {
+        ASSERT_TRUE(display.xdotool({"mousemove", number(from.x), number(from.y), "mousedown", "1", "sleep", "1.5",
+                                     "mousemove", number(from.x), number(from.y - 12)}));
+        follows = test_support::pumpUntil(
+            [&]
+            {
+                const auto lines = rowLines(program.grab(window, listColumn));
+                auto has = [&](int y) { return std::find(lines.begin(), lines.end(), y) != lines.end(); };
+                return has(laidOut[3] - 12) && has(laidOut[1]) && has(laidOut[4]);
+            },
+            10000);
+        if (!follows)
+        {
+            ASSERT_TRUE(display.xdotool({"mouseup", "1"}));
+            ASSERT_TRUE(test_support::pumpUntil(
+                [&] { return rowLines(program.settled(window, listColumn)) == laidOut; }, 30000));
+        }
+    }
+    ASSERT_TRUE(follows) << "the pressed row never followed the pointer";
+
+    // Then carried as a hand does, in large and small steps that come while the rows it passes
+    // still slide aside: up over the three rows above it, held there, back down over two, up over
+    // them again, and let go at the top of the list.
+    std::vector<std::string> drag;
+    int y = from.y - 12;
+    for (const int step : {-30, -30, -20, -10, -10, -14, -14, 0, 14, 14, 14, 14, 14, 14, -20, -20, -20})
+    {
+        if (step == 0)
+        {
+            drag.insert(drag.end(), {"sleep", "0.5"});
+            continue;
+        }
+        y += step;
+        drag.insert(drag.end(), {"mousemove", number(from.x), number(y), "sleep", "0.05"});
+    }
+    drag.insert(drag.end(), {"sleep", "0.3", "mouseup", "1"});
+    ASSERT_TRUE(display.xdotool(drag));
+    ASSERT_TRUE(program.move(window, restingPlace));
+
+    // Each row right below the one above, where the rows lay before, the Paper row last and
+    // whole; the carried row first.
+    std::vector<int> after;
+    EXPECT_TRUE(test_support::pumpUntil(
+        [&] { return (after = rowLines(program.settled(window, listColumn))) == laidOut; }, 30000))
+        << "the rows' bottom lines at " << describe(after) << ", before the drag at " << describe(laidOut);
+    ASSERT_FALSE(after.empty());
+    EXPECT_TRUE(showsLock(program, window, size.x, after.back()));
+    EXPECT_TRUE(samePixels(program.grab(window, rowMiddle(size.x, after.front())), dragged));
+    // Once its drawing is made again, the rows are where they were.
+    ASSERT_TRUE(test_support::pumpUntil([&] { return idleBelow(program, window, size.x, listEnd + 9); }, 180000));
+    EXPECT_EQ(rowLines(program.settled(window, listColumn)), after);
 }
