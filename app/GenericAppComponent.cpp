@@ -152,7 +152,7 @@ void GenericAppComponent::startUp()
 
     mLayerManager = std::make_unique<LayerManager>();
     mLayerManager->listener = this;
-    mLayerManager->settingsGated = true; // the layers' controls write the settings it renders
+    mLayerManager->controls = LayerManager::Controls::gated; // the panels write the settings it renders
     registerEffects();
 
     mDocumentView = mInterfaceParts.make<GenericAppDocument>();

@@ -104,6 +104,8 @@ RendererWarmUpThread::RendererWarmUpThread(const juce::Array<Layer*>& prototypes
                                             uint8_t(disc ? 120 : y * 255 / mPicture->height), uint8_t(disc ? 40 : 160)),
                                x, y);
         }
+    // It renders without the settings gate, so that no slider waits for it: no control reaches it.
+    mStack.controls = LayerManager::Controls::none;
     auto* imageLayer = new StaticImageLayer();
     imageLayer->picture = mPicture.get();
     mStack.appendLayer(imageLayer);

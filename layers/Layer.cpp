@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 namespace
 {
@@ -117,8 +118,21 @@ void Layer::deleteTools()
             deleteOwnedTool(tool);
 }
 
+void Layer::checkControlsAllowed() const
+{
+    if (manager != nullptr && manager->controls == LayerManager::Controls::none)
+        throw std::logic_error("A control was made for a layer of a stack that renders without the settings gate.");
+}
+
+bool Layer::hasControls() const
+{
+    // Every layer has a tool panel from the start; it holds tools once they were built.
+    return !tabPages.empty() || (toolPanel != nullptr && toolPanel->getNumChildComponents() > 0);
+}
+
 LayerItemPtr Layer::createLayerItem()
 {
+    checkControlsAllowed();
     if (layerCallback == nullptr)
         return {nullptr, nullptr};
     return layerCallback->createLayerItem(*this, !alwaysRender());
@@ -185,6 +199,7 @@ void Layer::removeTool(SxKitTool* tool)
 
 SxComponent* Layer::buildToolPanel()
 {
+    checkControlsAllowed();
     if (toolPanel == nullptr)
     {
         ownedToolPanel = std::make_unique<LayerToolPanel>();
@@ -214,6 +229,7 @@ void Layer::removeAddon(AddonCallback* addon)
 
 void Layer::buildControlPanel()
 {
+    checkControlsAllowed();
     // The list starts again; a tool that no component shows any more is of no further use.
     const auto listed = tools;
     tools.clear();

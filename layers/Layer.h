@@ -400,6 +400,13 @@ public:
     /** render; a render that throws leaves the layer dirty. */
     void renderMarkingDirtyOnFailure(RenderContext* context);
 
+    /** Whether the layer's panel or its tools were built and not yet cleared. */
+    bool hasControls() const;
+
+    /** Throws std::logic_error when the layer belongs to a stack that no control may reach
+        (LayerManager::Controls::none); every builder of a control for the layer calls it first. */
+    void checkControlsAllowed() const;
+
     /** As allocateOutputImage, for finishingImage (the paper layer's finishing pass). */
     void allocateFinishingImage(RenderContext* context);
 

@@ -3,6 +3,8 @@
 #include "layers/Layer.h"
 #include "layers/StaticImageLayer.h"
 
+#include <stdexcept>
+
 namespace
 {
 /** The manager owns the layers of its stack and, through them, their sub-layers, which a layer
@@ -31,8 +33,11 @@ LayerManager::~LayerManager()
 
 void LayerManager::adopt(Layer* layer)
 {
-    if (layer != nullptr)
-        layer->manager = this;
+    if (layer == nullptr)
+        return;
+    if (controls == Controls::none && layer->hasControls())
+        throw std::logic_error("A layer with controls joined a stack that renders without the settings gate.");
+    layer->manager = this;
 }
 
 void LayerManager::resetAllLayers()

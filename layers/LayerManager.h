@@ -37,10 +37,21 @@ public:
         a group of keys is written and read under the set's own lock (getLock), as
         publishCanvasSettings and readCanvasSettings (CanvasSettings.h) do. */
     SxPropertySet sharedSettings;
-    /** The user's controls write these layers' settings (the document's stack, set by its owner):
-        a render off the message thread must run behind SxSettingsGate, and renderStack throws
-        when the gate is open. A stack of its own (a thumbnail, the warm-up) has no such controls. */
-    bool settingsGated = false;
+    /** Whether the user's controls may write the layers' settings while the stack renders. */
+    enum class Controls
+    {
+        /** Nothing is checked (tests, tools, benchmarks). */
+        unchecked,
+        /** The document's stack: its panels write the layers' settings, so a render off the message
+            thread must run behind SxSettingsGate; renderStack throws when the gate is open. */
+        gated,
+        /** A stack of its own that renders off the message thread without the gate (the warm-up's,
+            the preset thumbnails'): no control may reach its layers. Building a panel, a tool panel
+            or a layer row for one of its layers throws, and so does adding a layer that has one. */
+        none
+    };
+    /** Set by the owner before the first render. */
+    Controls controls = Controls::unchecked;
 
     //==============================================================================================
     // Virtual operations.

@@ -40,7 +40,7 @@ private:
 SxImageRgbaBytes* LayerManager::renderStack(const SxRect* region, bool regionRequestFlag, bool take)
 {
     // A control could change a setting halfway through the render: the owner forgot the gate.
-    if (settingsGated && !SxSettingsGate::isClosed() && !juce::MessageManager::existsAndIsCurrentThread())
+    if (controls == Controls::gated && !SxSettingsGate::isClosed() && !juce::MessageManager::existsAndIsCurrentThread())
         throw std::logic_error("The drawing started while its settings could still change.");
     RenderContext context;
     // A manager without a listener renders at scale 1 rather than not at all.

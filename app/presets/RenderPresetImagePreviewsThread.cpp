@@ -47,6 +47,7 @@ void RenderPresetImagePreviewsThread::run()
     PresetRenderingLayerCallback callback(small, scale);
     {
         LayerManager stack;
+        stack.controls = LayerManager::Controls::none; // renders without the settings gate
         stack.listener = &callback;
         for (const auto& file : job.files)
         {

@@ -210,7 +210,10 @@ TEST(FactoryPresets, EveryPresetLoadsAsPaperUnderItsMediaAndEveryThumbnailIs400S
         }
     }
     EXPECT_EQ((int)mixedPairs.size(), 12) << "every underdrawing meets every colour medium";
-    EXPECT_EQ(presetCount, 144);
+    int expectedCount = 0;
+    for (const auto& category : productCategories)
+        expectedCount += category.count + category.extraNumbers.size();
+    EXPECT_EQ(presetCount, expectedCount);
     EXPECT_EQ((int)distinctSettings.size(), presetCount) << "every preset has settings of its own";
     EXPECT_EQ((int)distinctThumbnails.size(), presetCount);
 }

@@ -328,8 +328,12 @@ TEST(MenuCommands, UndoKeyWorksAgainAfterUndoRemovedTheControlThatHadTheFocus)
         const int before = undoStore.getCurrent();
         const auto thumb = slider->localPointToGlobal(
             juce::Point<int>((int)slider->getPositionOfValue(slider->getValue()), slider->getHeight() / 2));
+        // The pointer then goes back where it was: other test programs' windows open under it, and
+        // the display gives the keyboard to the window under it.
+        const auto rest = juce::Desktop::getMousePosition();
         ASSERT_TRUE(xdotool({"mousemove", std::to_string(thumb.x), std::to_string(thumb.y), "mousedown", "1",
-                             "mousemove", std::to_string(thumb.x - 25), std::to_string(thumb.y), "mouseup", "1"}));
+                             "mousemove", std::to_string(thumb.x - 25), std::to_string(thumb.y), "mouseup", "1",
+                             "mousemove", std::to_string(rest.x), std::to_string(rest.y)}));
         ASSERT_TRUE(widgets_test::pumpUntil([&] { return undoStore.getCurrent() == before + 1; })) << change;
         ASSERT_TRUE(shell_test::waitForPreview(component));
     }

@@ -10,6 +10,7 @@
 #include "tests/support/RenderFaults.h"
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 namespace
@@ -131,6 +132,21 @@ TEST(RendererWarmUp, ACancelJustBeforeItsRenderStopsItBeforeTheFirstLayer)
         SCOPED_TRACE(stack.getLayer(i)->getClassName().toStdString());
         EXPECT_TRUE(stack.getLayer(i)->dirty) << "not rendered";
         EXPECT_EQ(stack.getLayer(i)->outputImage, nullptr);
+    }
+}
+
+TEST(RendererWarmUp, NoControlReachesTheStackItRendersWithoutTheSettingsGate)
+{
+    CanvasEffectV2 paper;
+    PastelEffect pastel;
+    RendererWarmUpThread warmUp({&paper, &pastel}, nullptr);
+    const LayerManager& stack = warmUp.getStack();
+    ASSERT_EQ(stack.getNumLayers(), 3);
+    for (int i = 1; i < stack.getNumLayers(); ++i)
+    {
+        SCOPED_TRACE(stack.getLayer(i)->getClassName().toStdString());
+        EXPECT_THROW(stack.getLayer(i)->buildControlPanel(), std::logic_error);
+        EXPECT_FALSE(stack.getLayer(i)->hasControls());
     }
 }
 

@@ -36,9 +36,20 @@ struct DesktopWindow
 };
 } // namespace
 
+namespace
+{
+/** Puts the display's pointer back where it was: the windows of other test programs open under it. */
+struct PointerPutBack
+{
+    ~PointerPutBack() { juce::Desktop::setMousePosition(where); }
+    const juce::Point<int> where = juce::Desktop::getMousePosition();
+};
+} // namespace
+
 TEST(WindowMouse, APressHoldsWhileTheServerReportsTheRealPointer)
 {
     test_support::releaseKeysAndFocus();
+    const PointerPutBack putBack;
     const juce::Rectangle<int> bounds(100, 100, 300, 200);
     DesktopWindow window(bounds);
     // The real pointer inside the window: the other window appears over it. Moved until the window

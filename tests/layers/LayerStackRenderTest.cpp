@@ -390,7 +390,7 @@ TEST(LayerStackRender, ASliderReleasedWhileAnotherThreadRendersReachesTheLayerOn
     slider.addListener(layer);
 
     // As the application does while a preview renders on its worker.
-    stack.manager.settingsGated = true;
+    stack.manager.controls = LayerManager::Controls::gated;
     int held = 0;
     auto closed = std::make_unique<SxSettingsGate::Closed>([&] { ++held; });
     std::thread worker([&] { stack.manager.renderStack(nullptr, false, false); });
@@ -410,6 +410,38 @@ TEST(LayerStackRender, ASliderReleasedWhileAnotherThreadRendersReachesTheLayerOn
     EXPECT_FLOAT_EQ(layer->seen.back(), 0.9f);
     EXPECT_EQ(layer->renders, 2);
     EXPECT_EQ(lower->renders, 1) << "below the change, reused";
+}
+
+TEST(LayerStackRender, AStackThatRendersWithoutTheGateRefusesEveryControlOfItsLayers)
+{
+    StackFixture stack;
+    stack.manager.controls = LayerManager::Controls::none;
+    auto* layer = stack.append();
+    EXPECT_THROW(layer->buildControlPanel(), std::logic_error);
+    EXPECT_THROW(layer->buildToolPanel(), std::logic_error);
+    EXPECT_THROW(layer->createLayerItem(), std::logic_error);
+    EXPECT_FALSE(layer->hasControls());
+
+    // Nor may a layer whose panel was built elsewhere join it.
+    auto withPanel = std::make_unique<CountingLayer>();
+    withPanel->buildControlPanel();
+    ASSERT_TRUE(withPanel->hasControls());
+    bool refused = false;
+    try
+    {
+        stack.manager.appendLayer(withPanel.get());
+    }
+    catch (const std::logic_error&)
+    {
+        refused = true;
+    }
+    if (!refused)
+        withPanel.release(); // the stack took it
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(stack.manager.getNumLayers(), 2);
+    withPanel->clearControls();
+    stack.manager.appendLayer(withPanel.release());
+    EXPECT_EQ(stack.manager.getNumLayers(), 3);
 }
 
 TEST(LayerStackRender, AGatedStackRendersOffTheMessageThreadOnlyBehindTheClosedGate)
@@ -436,7 +468,7 @@ TEST(LayerStackRender, AGatedStackRendersOffTheMessageThreadOnlyBehindTheClosedG
     };
 
     EXPECT_TRUE(renderOnAnotherThread().empty()) << "a stack of its own has no controls to wait for";
-    stack.manager.settingsGated = true;
+    stack.manager.controls = LayerManager::Controls::gated;
     layer->dirty = true;
     EXPECT_FALSE(renderOnAnotherThread().empty()) << "the controls could write the settings it reads";
     EXPECT_TRUE(layer->dirty) << "nothing rendered";

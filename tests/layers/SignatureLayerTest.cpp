@@ -17,6 +17,8 @@
 #include "tests/strokes/StrokesTestSupport.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
+#include "widgets/SxChooserSliders.h"
+#include "widgets/SxColorPicker.h"
 #include "widgets/SxComboBox.h"
 #include "widgets/SxTabControllers.h"
 
@@ -677,7 +679,7 @@ struct PanelFixture
         layer.clearControls();
     }
 
-    juce::Image shot() { return window.root.createComponentSnapshot({0, 0, 256, 620}, true, 1.0f); }
+    juce::Image shot() { return window.picture({0, 0, 256, 620}); }
 
     widgets_test::TestWindow window;
     widgets_test::TestAppHost host;
@@ -705,6 +707,10 @@ TEST(SignatureLayer, PanelShowsTheTypedOrThePaintedPage)
     EXPECT_FALSE(layer.previewPad->drawingEnabled);
     EXPECT_LT(*std::min_element(layer.drawnImage->data, layer.drawnImage->data + 1400 * 500), 50)
         << "the preview shows the strokes";
+    // The display's pointer, which other test programs move, rests over the colour chip: the
+    // picture shows it unlit all the same.
+    juce::Component& chip = layer.textColourSlider->getColourPicker();
+    f.window.hover(f.window.root.getLocalPoint(&chip, chip.getLocalBounds().getCentre()).toFloat());
     f.window.root.repaint();
     widgets_test::pump(100);
     const juce::Image typed = f.shot();

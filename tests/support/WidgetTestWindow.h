@@ -105,6 +105,18 @@ public:
         send(p, keys, nextTime(afterMs));
     }
 
+    /** The mouse moves to `p` with no button held, as the display's pointer resting there. */
+    void hover(juce::Point<float> p) { send(p, {}, nextTime(16)); }
+
+    /** The window's content in `area` as drawn with no control under the mouse. Test programs share
+        the display, and its pointer rests wherever another one left it, also over this window: a
+        control under it would be drawn lit. */
+    juce::Image picture(juce::Rectangle<int> area)
+    {
+        test_support::movePointerAway(peer(), nextTime(16));
+        return root.createComponentSnapshot(area, true, 1.0f);
+    }
+
     /** A full click at `p`, with the message loop run afterwards. */
     void click(juce::Point<float> p, juce::ModifierKeys keys = {})
     {
