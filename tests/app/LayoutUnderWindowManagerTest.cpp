@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <iostream>
 
 namespace
 {
@@ -51,16 +52,6 @@ double unexplainedShare(const juce::Image& picture, const juce::Image& reference
             differing += far ? 1 : 0;
         }
     return (double)differing / (picture.getWidth() * picture.getHeight());
-}
-
-/** One colour all over: a window not painted yet. */
-bool uniform(const juce::Image& picture)
-{
-    for (int y = 0; y < picture.getHeight(); ++y)
-        for (int x = 0; x < picture.getWidth(); ++x)
-            if (picture.getPixelAt(x, y) != picture.getPixelAt(0, 0))
-                return false;
-    return true;
 }
 
 /** Where a neutral pointer rests: the toolbar's empty middle, away from the picture (over which the
@@ -147,11 +138,13 @@ struct ProgramUnderManager
             {"mousemove", number(onScreen.x), number(onScreen.y), "click", "--repeat", "2", "--delay", "80", "1"});
     }
 
-    /** Whether the program takes input: its adjustment panel's randomize button shows enabled,
-        which it does not while a drawing is made (nor before the panel is laid out). */
+    /** Whether the program takes input: the tool strip's first button (the hand) shows enabled,
+        which it does not while a drawing is made (nor before the window is painted). It keeps its
+        place at every window size, and nothing slides over it: the adjustment column's buttons
+        slide in at the start, and while they do the photo shows where they come to rest. */
     bool idle(unsigned long window) const
     {
-        const auto button = grab(window, {size(window).x - 38, 179, 21, 21});
+        const auto button = grab(window, {15, 62, 20, 20});
         float brightest = 0.0f;
         for (int y = 0; y < button.getHeight(); ++y)
             for (int x = 0; x < button.getWidth(); ++x)
@@ -159,22 +152,48 @@ struct ProgramUnderManager
         return brightest > 0.63f;
     }
 
-    /** Waits until `area` (window coordinates) has been painted and stayed the same over three
-        looks in a row; returns its picture then (an empty one when it never did). */
-    juce::Image settled(unsigned long window, juce::Rectangle<int> area) const
+    /** The category strip along the window's bottom at its present size. */
+    juce::Rectangle<int> stripArea(unsigned long window) const
+    {
+        const auto inside = size(window);
+        return {0, inside.y - 140, inside.x, 28};
+    }
+
+    /** Waits until the program has drawn the category strip for the window's present size and it
+        stayed the same over three looks in a row; returns its picture then (an empty one when it
+        never did). Until the program paints a window the manager resized, the screen keeps what it
+        showed there before, which can stay put for as long as the program is held up. */
+    juce::Image settledStrip(unsigned long window) const
     {
         juce::Image last;
         int same = 0;
         test_support::pumpUntil(
             [&]
             {
-                const auto now = grab(window, area);
-                same = !uniform(now) && last.isValid() && samePixels(now, last) ? same + 1 : 0;
+                const auto now = grab(window, stripArea(window));
+                same = bandDrawnAcross(now) && last.isValid() && samePixels(now, last) ? same + 1 : 0;
                 last = now;
                 return same >= 2;
             },
             180000);
         return same >= 2 ? last : juce::Image();
+    }
+
+    /** Whether the strip's band is drawn out to the window's right end: between the right arrow and
+        the preset buttons each row is one dark grey, shaded from row to row. */
+    static bool bandDrawnAcross(const juce::Image& strip)
+    {
+        const int width = strip.getWidth();
+        for (int y = 0; y < strip.getHeight(); ++y)
+        {
+            const auto band = strip.getPixelAt(width - 176, y);
+            if (band.getBrightness() > 0.25f)
+                return false;
+            for (int x = width - 176; x < width - 108; ++x)
+                if (strip.getPixelAt(x, y) != band)
+                    return false;
+        }
+        return strip.getPixelAt(width - 176, 0) != strip.getPixelAt(width - 176, strip.getHeight() / 2);
     }
 
     /** The drawing in `area` once the program takes input again, and the area stayed the same
@@ -241,6 +260,43 @@ bool rightArrowShown(const juce::Image& strip, int width)
     return false;
 }
 
+/** The pictures a case judged, and the whole window as the case ended, written under the test
+    output folder when the case failed. */
+struct PicturesKeptOnFailure
+{
+    explicit PicturesKeptOnFailure(const ProgramUnderManager& program) : program(program) {}
+    ~PicturesKeptOnFailure()
+    {
+        if (!::testing::Test::HasFailure())
+            return;
+        if (window != 0)
+            keepWindow("at-the-end");
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const auto folder = juce::File(TAMSOR_TEST_OUTPUT_DIR)
+                                .getChildFile(juce::String(test->test_suite_name()) + "." + test->name() + "-" +
+                                              juce::String(juce::Time::currentTimeMillis()));
+        folder.createDirectory();
+        for (size_t i = 0; i < pictures.size(); ++i)
+            if (pictures[i].second.isValid())
+            {
+                juce::FileOutputStream out(
+                    folder.getChildFile(juce::String((int)i) + "-" + pictures[i].first + ".png"));
+                juce::PNGImageFormat().writeImageToStream(pictures[i].second, out);
+            }
+        std::cout << "The pictures judged are in " << folder.getFullPathName() << "\n";
+    }
+    void keep(const juce::String& name, const juce::Image& picture) { pictures.emplace_back(name, picture); }
+    void keepWindow(const juce::String& name)
+    {
+        const auto inside = program.size(window);
+        keep(name, program.grab(window, {0, 0, inside.x, inside.y}));
+    }
+
+    const ProgramUnderManager& program;
+    unsigned long window = 0;
+    std::vector<std::pair<juce::String, juce::Image>> pictures;
+};
+
 } // namespace
 
 TEST(LayoutUnderWindowManager, AnAppliedPresetReplacesTheShownDrawingOnlyWithItsOwn)
@@ -290,23 +346,22 @@ TEST(LayoutUnderWindowManager, AnAppliedPresetReplacesTheShownDrawingOnlyWithIts
     }
 }
 
-// Off until it holds at load: beside the other app tests it once found no chosen tab in the restored
-// strip at all (1 run in about 8), which its picture does not yet tell apart from a strip not drawn.
-TEST(LayoutUnderWindowManager, DISABLED_TheCategoryStripIsPlacedAgainWhenTheWindowComesBackFromMaximised)
+TEST(LayoutUnderWindowManager, TheCategoryStripIsPlacedAgainWhenTheWindowComesBackFromMaximised)
 {
     ManagedDisplay display;
     ASSERT_TRUE(display.running());
     ProgramUnderManager program(display);
+    PicturesKeptOnFailure kept(program);
     // With a photo open: the browser takes no choice without one.
-    const auto window = program.start("citrus.jpg", samplePhoto());
+    const auto window = kept.window = program.start("citrus.jpg", samplePhoto());
     ASSERT_NE(window, 0u) << program.folders.scratch.file("program-1.txt").loadFileAsString();
     ASSERT_TRUE(program.move(window, restingPlace));
     ASSERT_TRUE(program.drawingWhenIdle(window, pictureBand).isValid());
     const auto normal = program.size(window);
     ASSERT_GT(normal.x, 0);
     // The strip, from the left with the right arrow, as the window first shows it.
-    const juce::Rectangle<int> strip(0, normal.y - 140, normal.x, 28);
-    const auto first = program.settled(window, strip);
+    const auto first = program.settledStrip(window);
+    kept.keep("first", first);
     ASSERT_TRUE(first.isValid());
     ASSERT_GT(accentRun(first), 100);
     ASSERT_TRUE(rightArrowShown(first, normal.x));
@@ -316,58 +371,64 @@ TEST(LayoutUnderWindowManager, DISABLED_TheCategoryStripIsPlacedAgainWhenTheWind
     // beyond the right end.
     ASSERT_TRUE(program.doubleClickTitleBar(window));
     ASSERT_TRUE(test_support::pumpUntil([&] { return program.size(window).x > normal.x + 200; }, 30000));
+    ASSERT_TRUE(program.move(window, restingPlace));
+    const auto maximised = program.settledStrip(window);
+    kept.keep("maximised", maximised);
+    ASSERT_TRUE(maximised.isValid());
     ASSERT_TRUE(program.doubleClickTitleBar(window));
     ASSERT_TRUE(test_support::pumpUntil([&] { return program.size(window) == normal; }, 30000));
     ASSERT_TRUE(program.move(window, restingPlace));
-    const auto restored = program.settled(window, strip);
+    const auto restored = program.settledStrip(window);
+    kept.keep("restored", restored);
     ASSERT_TRUE(restored.isValid());
     EXPECT_EQ(accentStart(restored), accentStart(first));
     EXPECT_EQ(accentRun(restored), accentRun(first));
     EXPECT_TRUE(rightArrowShown(restored, normal.x));
 }
 
-// Off until its set-up holds: in 1 of 4 runs the click on the last tab of the maximised window never
-// showed that tab chosen, so the case failed before it reached the restore it checks.
-TEST(LayoutUnderWindowManager, DISABLED_ATabChosenInTheMaximisedWindowStaysInViewOnceItIsRestored)
+TEST(LayoutUnderWindowManager, ATabChosenInTheMaximisedWindowStaysInViewOnceItIsRestored)
 {
     ManagedDisplay display;
     ASSERT_TRUE(display.running());
     ProgramUnderManager program(display);
-    const auto window = program.start("citrus.jpg", samplePhoto());
+    PicturesKeptOnFailure kept(program);
+    const auto window = kept.window = program.start("citrus.jpg", samplePhoto());
     ASSERT_NE(window, 0u) << program.folders.scratch.file("program-1.txt").loadFileAsString();
     ASSERT_TRUE(program.move(window, restingPlace));
     ASSERT_TRUE(program.drawingWhenIdle(window, pictureBand).isValid());
-    const auto normal = program.size(window);
-    const juce::Rectangle<int> strip(0, normal.y - 140, normal.x, 28);
-    const auto first = program.settled(window, strip);
+    const auto first = program.settledStrip(window);
+    kept.keep("first", first);
     ASSERT_TRUE(first.isValid());
     ASSERT_GT(accentRun(first), 100);
+    const auto normal = program.size(window);
 
-    // Maximised, the last tab chosen (its middle: 40 pixels left of the tabs' last light column).
+    // Maximised, the last tab chosen (its middle: 40 pixels left of the tabs' last light column)
+    // once the program takes clicks: the box that shows while a drawing is made takes them.
     ASSERT_TRUE(program.doubleClickTitleBar(window));
     ASSERT_TRUE(test_support::pumpUntil([&] { return program.size(window).x > normal.x + 200; }, 30000));
     const auto wide = program.size(window);
     ASSERT_TRUE(program.move(window, restingPlace));
-    const auto wideStrip = program.settled(window, {0, wide.y - 140, wide.x, 28});
+    const auto wideStrip = program.settledStrip(window);
+    kept.keep("maximised", wideStrip);
     ASSERT_TRUE(wideStrip.isValid());
     int last = -1;
     for (int x = 0; x < wide.x - 220; ++x)
         if (wideStrip.getPixelAt(x, 14).getBrightness() > 0.5f)
             last = x;
     ASSERT_GT(last, normal.x) << "the last tab lies within the restored width: nothing to show";
+    ASSERT_TRUE(test_support::pumpUntil([&] { return program.idle(window); }, 180000));
+    kept.keepWindow("clicked");
     ASSERT_TRUE(program.click(window, {last - 40, wide.y - 126}));
     ASSERT_TRUE(program.move(window, restingPlace));
     ASSERT_TRUE(test_support::pumpUntil(
-        [&] {
-            return accentStart(program.grab(window, {0, wide.y - 140, wide.x, 28})) > last - 200;
-        },
-        30000));
+        [&] { return accentStart(program.grab(window, program.stripArea(window))) > last - 200; }, 30000));
 
     // Restored: the chosen tab is scrolled whole into the narrower frame.
     ASSERT_TRUE(program.doubleClickTitleBar(window));
     ASSERT_TRUE(test_support::pumpUntil([&] { return program.size(window) == normal; }, 30000));
     ASSERT_TRUE(program.move(window, restingPlace));
-    const auto restored = program.settled(window, strip);
+    const auto restored = program.settledStrip(window);
+    kept.keep("restored", restored);
     ASSERT_TRUE(restored.isValid());
     EXPECT_GE(accentStart(restored), 0);
     EXPECT_NE(accentStart(restored), accentStart(first));
