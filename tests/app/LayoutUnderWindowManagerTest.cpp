@@ -152,6 +152,33 @@ struct ProgramUnderManager
         return brightest > 0.63f;
     }
 
+    /** Waits until `area` shows more than one colour and stayed the same over three looks in a row;
+        returns its picture then (an empty one when it never did). */
+    juce::Image settled(unsigned long window, juce::Rectangle<int> area) const
+    {
+        juce::Image last;
+        int same = 0;
+        test_support::pumpUntil(
+            [&]
+            {
+                const auto now = grab(window, area);
+                same = !uniform(now) && last.isValid() && samePixels(now, last) ? same + 1 : 0;
+                last = now;
+                return same >= 2;
+            },
+            180000);
+        return same >= 2 ? last : juce::Image();
+    }
+
+    static bool uniform(const juce::Image& picture)
+    {
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+                if (picture.getPixelAt(x, y) != picture.getPixelAt(0, 0))
+                    return false;
+        return true;
+    }
+
     /** The category strip along the window's bottom at its present size. */
     juce::Rectangle<int> stripArea(unsigned long window) const
     {

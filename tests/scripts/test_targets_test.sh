@@ -93,5 +93,12 @@ for list_file in "$tests_build_dir"/*_suites.cmake; do
     fail "$program: the sources name other tests than the program lists: $(diff <(echo "$read_here") <(echo "$listed") | grep '^[<>]' | head -5 | tr '\n' ' ')"
   compared=$((compared + 1))
 done
+# A run of one case (TAMSOR_GTEST_FILTER) must not narrow the list ctest keeps for every later run.
+program="$tests_build_dir/foundation_tests"
+if [[ -x "$program" && "$program" -nt "$source_root/tests/support/TestMain.cpp" ]]; then
+  whole=$("$program" --gtest_list_tests 2>/dev/null | md5sum)
+  filtered=$(TAMSOR_GTEST_FILTER='NoSuchSuite.NoSuchCase' "$program" --gtest_list_tests 2>/dev/null | md5sum)
+  [[ "$whole" == "$filtered" ]] || fail "foundation_tests: a one-case run's filter narrows its listing"
+fi
 echo "compared the tests of $compared built programs with the sources"
 exit $((failures > 0))

@@ -20,7 +20,9 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     // test.sh runs one case as its suite's test with the filter narrowed to the case. The variable
     // goes at once, so that a program this one starts with a filter of its own keeps that filter.
-    if (const char* oneCase = std::getenv("TAMSOR_GTEST_FILTER"); oneCase != nullptr && *oneCase != 0)
+    // A listing is left whole: ctest keeps the list it reads for later runs of every suite.
+    const char* oneCase = std::getenv("TAMSOR_GTEST_FILTER");
+    if (oneCase != nullptr && *oneCase != 0 && !GTEST_FLAG_GET(list_tests))
         GTEST_FLAG_SET(filter, oneCase);
     ::unsetenv("TAMSOR_GTEST_FILTER");
     juce::ScopedJuceInitialiser_GUI framework;
