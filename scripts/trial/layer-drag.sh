@@ -78,7 +78,16 @@ layer_drag_even() {
 }
 
 layer_drag_try() {
-  local try=$1
+  local try=$1 x y w h before
+  if [[ -n "$TRIAL_WINDOW" ]] && kill -0 "$trial_program_pid" 2>/dev/null; then
+    read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
+    before=$(layer_drag_rows_settled "$x" "$y" "$w" "$h") || before=""
+    if ! layer_drag_even "$before"; then
+      # Left so by the previous try, which failed for it: this try starts again.
+      trial_log "layer-drag try $try: rows before the drag $before; starting again"
+      trial_program_stop
+    fi
+  fi
   if [[ -z "$TRIAL_WINDOW" ]] || ! kill -0 "$trial_program_pid" 2>/dev/null; then
     trial_program_stop
     trial_program_start "$TRIAL_ROOT/samples/citrus.jpg" || return 1
@@ -88,15 +97,14 @@ layer_drag_try() {
       trial_program_stop
       return 1
     fi
-  fi
-  local x y w h before
-  read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
-  before=$(layer_drag_rows_settled "$x" "$y" "$w" "$h") || return 1
-  if ! layer_drag_even "$before"; then
-    # A start that is already wrong is a fault of the previous try: start again.
-    trial_log "layer-drag try $try: rows before the drag $before"
-    trial_program_stop
-    return 1
+    read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
+    before=$(layer_drag_rows_settled "$x" "$y" "$w" "$h") || return 1
+    if ! layer_drag_even "$before"; then
+      trial_log "layer-drag try $try: rows once the layers were added $before"
+      trial_shot "$TRIAL_OUT/layer-drag-$try-prepare.png"
+      trial_program_stop
+      return 1
+    fi
   fi
   local -a rows=($before)
   # The fourth row carried up past three, or the first row down past three (never the Paper row).
