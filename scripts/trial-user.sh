@@ -4,18 +4,22 @@
 #   scripts/trial-user.sh            every point (scripts/trial/*.sh), twenty tries each
 #   scripts/trial-user.sh NAME...    only those points (e.g. tooltip file-dialog)
 # TRIAL_TRIES sets the tries per point, TRIAL_LOAD the busy loops (4 by default),
-# TRIAL_OUT keeps the logs and the screenshots of failed tries (a fresh folder under /tmp by default).
+# TRIAL_OUT keeps the logs and the screenshots of failed tries (a fresh folder under /tmp by default),
+# TRIAL_PROGRAM tries another build of the program (another tree's, to compare) instead of this tree's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 TRIAL_ROOT=$(pwd)
 
 ./scripts/install-deps.sh >&2
-build_dir=build/release
-if [[ ! -f "$build_dir/build.ninja" ]]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMSOR_BUILD_TESTS=OFF >/dev/null
+if [[ -z "${TRIAL_PROGRAM:-}" ]]; then
+  build_dir=build/release
+  if [[ ! -f "$build_dir/build.ninja" ]]; then
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMSOR_BUILD_TESTS=OFF >/dev/null
+  fi
+  cmake --build "$build_dir" --target Tamsor -j "${TAMSOR_JOBS:-$(nproc)}" >&2
+  TRIAL_PROGRAM="$TRIAL_ROOT/$build_dir/app/Tamsor"
 fi
-cmake --build "$build_dir" --target Tamsor -j "${TAMSOR_JOBS:-$(nproc)}" >&2
-TRIAL_PROGRAM="$TRIAL_ROOT/$build_dir/app/Tamsor"
+[[ -x "$TRIAL_PROGRAM" ]] || { echo "trial-user.sh: no program at $TRIAL_PROGRAM" >&2; exit 2; }
 
 TRIAL_OUT=${TRIAL_OUT:-$(mktemp -d /tmp/tamsor-trial.XXXXXX)}
 mkdir -p "$TRIAL_OUT"

@@ -43,6 +43,17 @@ print(hashlib.sha1(b"".join(grab(int(sys.argv[1]) + 110, int(sys.argv[2]) + 104,
 
 layer_drag_count() { layer_drag_rows "$@" | wc -w; }
 
+# The window y of the grip dot in the middle of the splitter under the layer rows (light on the
+# splitter's grey, where a row name's letters are light on black), or nothing.
+# Arguments: window x y width height.
+layer_drag_splitter() {
+  python3 -c "$trial_screen_python"'
+wx, wy, ww, wh = (int(v) for v in sys.argv[1:5])
+area = grab(wx + ww - 136, wy + 100, 17, wh - 200)
+print(next((100 + y for y, line in enumerate(area) if min(line[24:27]) > 120 and 35 < min(line[0:3]) < 100), ""))
+' "$@"
+}
+
 # The panel made taller by its splitter, and layers added from the add button's list until there
 # are five rows.
 layer_drag_prepare() {
@@ -51,10 +62,24 @@ layer_drag_prepare() {
   trial_move $((x + 700)) $((y + 45))
   # The photo's first drawing done: until then the window takes no input.
   trial_wait_for 180 trial_program_idle || return 1
-  local sx=$((x + w - 128)) sy=$((y + 170))
-  xdotool mousemove $sx $sy mousedown 1 sleep 0.2 mousemove $sx $((sy + 60)) sleep 0.1 \
-    mousemove $sx $((sy + 160)) sleep 0.2 mouseup 1
-  local rows attempt
+  # Held at its grip dot. Until the first drawing has begun the program can look idle and still
+  # miss the drag, so it is checked and made again.
+  local sx=$((x + w - 128)) sy attempt
+  for attempt in 1 2 3; do
+    read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
+    sy=$(layer_drag_splitter "$x" "$y" "$w" "$h")
+    [[ -n "$sy" ]] || return 1
+    ((sy > 250)) && break
+    # (The randomize button it looks at moves with the splitter.)
+    trial_wait_for 180 trial_program_idle || return 1
+    sy=$((y + sy + 1))
+    xdotool mousemove $sx $sy mousedown 1 sleep 0.2 mousemove $sx $((sy + 60)) sleep 0.1 \
+      mousemove $sx $((sy + 160)) sleep 0.2 mouseup 1
+    trial_move $((x + 700)) $((y + 45))
+    trial_wait_for 5 eval '(( $(layer_drag_splitter $x $y $w $h) > 250 ))'
+  done
+  (($(layer_drag_splitter "$x" "$y" "$w" "$h") > 250)) || return 1
+  local rows
   for rows in 3 4 5; do
     for attempt in 1 2 3 4 5; do
       trial_click $((x + w - 98)) $((y + 72))
@@ -78,7 +103,16 @@ layer_drag_even() {
 }
 
 layer_drag_try() {
-  local try=$1
+  local try=$1 x y w h before
+  if [[ -n "$TRIAL_WINDOW" ]] && kill -0 "$trial_program_pid" 2>/dev/null; then
+    read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
+    before=$(layer_drag_rows_settled "$x" "$y" "$w" "$h") || before=""
+    if ! layer_drag_even "$before"; then
+      # Left so by the previous try, which failed for it: this try starts again.
+      trial_log "layer-drag try $try: rows before the drag $before; starting again"
+      trial_program_stop
+    fi
+  fi
   if [[ -z "$TRIAL_WINDOW" ]] || ! kill -0 "$trial_program_pid" 2>/dev/null; then
     trial_program_stop
     trial_program_start "$TRIAL_ROOT/samples/citrus.jpg" || return 1
@@ -88,15 +122,14 @@ layer_drag_try() {
       trial_program_stop
       return 1
     fi
-  fi
-  local x y w h before
-  read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
-  before=$(layer_drag_rows_settled "$x" "$y" "$w" "$h") || return 1
-  if ! layer_drag_even "$before"; then
-    # A start that is already wrong is a fault of the previous try: start again.
-    trial_log "layer-drag try $try: rows before the drag $before"
-    trial_program_stop
-    return 1
+    read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
+    before=$(layer_drag_rows_settled "$x" "$y" "$w" "$h") || return 1
+    if ! layer_drag_even "$before"; then
+      trial_log "layer-drag try $try: rows once the layers were added $before"
+      trial_shot "$TRIAL_OUT/layer-drag-$try-prepare.png"
+      trial_program_stop
+      return 1
+    fi
   fi
   local -a rows=($before)
   # The fourth row carried up past three, or the first row down past three (never the Paper row).
