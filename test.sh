@@ -70,6 +70,13 @@ xvfb_pid=$private_display_pid
 
 # The software GPU would start a thread per core in every test process; tests run side by side.
 export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
+if [[ $build_dir == build/test-tsan ]]; then
+  # Under the thread sanitizer the software GPU draws on the calling thread: its rasteriser threads
+  # lock and signal in uninstrumented code while the context's thread destroys what they lock,
+  # which the sanitizer reports as races inside the driver. Without a shader cache on disk its
+  # writer thread goes too, so the driver runs no thread of its own and needs no suppression.
+  export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
+fi
 # There is no session bus here: GTK's accessibility bridge would have libdbus start one, forking the
 # many-threaded test program, and a child forked while another thread holds the sanitizer's
 # allocator lock waits for it forever, and with it the update dialogs' thread.

@@ -30,6 +30,7 @@
 #include <wx/translation.h>
 #include <wx/utils.h>
 
+#include <fontconfig/fontconfig.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -706,6 +707,10 @@ protected:
 
     void Run() override
     {
+        // Fontconfig is loaded here, before the toolkit's font map starts the thread that would
+        // load it and hand it over through GLib's own locks, which the thread sanitizer cannot
+        // see: every lock fontconfig made on that thread looked raced at its first use here.
+        FcInit();
         wxSetAssertHandler(nullptr);
         auto* application = new App;
         wxApp::SetInstance(application);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 namespace
@@ -36,10 +38,15 @@ HelperRun runHelper(const juce::StringArray& arguments)
     std::vector<std::string> argv{TAMSOR_CRASH_HELPER};
     for (const auto& argument : arguments)
         argv.push_back(argument.toStdString());
-    // The sanitizers' own handlers would report these crashes instead of the program's handler.
-    test_support::SpawnedProcess helper(argv,
-                                        {"ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:detect_leaks=0"},
-                                        scratch.file("helper-output.txt"));
+    // The sanitizers' own handlers would report these crashes instead of the program's handler; the
+    // thread sanitizer's other options (suppressions, exit code) stay the run's.
+    const std::string handlersOff = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
+    const char* threadOptions = std::getenv("TSAN_OPTIONS");
+    test_support::SpawnedProcess helper(
+        argv,
+        {"ASAN_OPTIONS=" + handlersOff + ":detect_leaks=0",
+         "TSAN_OPTIONS=" + (threadOptions != nullptr ? std::string(threadOptions) + ":" : std::string()) + handlersOff},
+        scratch.file("helper-output.txt"));
     const auto end = helper.waitForEnd(60000);
     HelperRun run;
     run.finished = end.finished;
