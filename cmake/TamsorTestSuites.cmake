@@ -1,7 +1,10 @@
-# tamsor_add_test_suites(<target> LABEL <label> [WEIGHT <n>] [RUN_SERIAL] [EACH_TEST]): one CTest
+# tamsor_add_test_suites(<target> LABEL <label> [WEIGHT <n>] [RUN_SERIAL] [EACH_TEST]
+#                        [SERIAL_SUITES <suite>...]): one CTest
 # test per test suite of a GoogleTest program, named after the suite and running its tests in one
 # process. EACH_TEST gives every test a process of its own instead, for a program whose tests
-# cannot share one; RUN_SERIAL runs them alone, for tests that need the display to themselves.
+# cannot share one; RUN_SERIAL runs them alone, for tests that need the display to themselves;
+# SERIAL_SUITES runs only the suites named alone (one that reads its window back from the screen,
+# where another test's window may lie over it).
 #
 # A process per test spent most of the suite's time starting: a sanitized test program takes 0.3 to
 # 1 s of processor time to load, relocate and check for leaks at exit, and there are ~2,000 tests.
@@ -22,7 +25,7 @@ else()
 endif()
 
 function(tamsor_add_test_suites target)
-  cmake_parse_arguments(ARG "RUN_SERIAL;EACH_TEST" "LABEL;WEIGHT" "" ${ARGN})
+  cmake_parse_arguments(ARG "RUN_SERIAL;EACH_TEST" "LABEL;WEIGHT" "SERIAL_SUITES" ${ARGN})
   if(NOT ARG_WEIGHT)
     set(ARG_WEIGHT 1)
   endif()
@@ -36,6 +39,7 @@ set(suites_weight ${ARG_WEIGHT})
 set(suites_timeout_scale ${TAMSOR_TEST_TIMEOUT_SCALE})
 set(suites_each_test ${ARG_EACH_TEST})
 set(suites_run_serial ${ARG_RUN_SERIAL})
+set(suites_serial_suites [==[${ARG_SERIAL_SUITES}]==])
 set(suites_working_dir [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(suites_settings_file [==[${include_file}]==])
 include([==[${TAMSOR_TEST_SUITES_SCRIPT}]==])

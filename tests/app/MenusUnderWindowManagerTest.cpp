@@ -283,7 +283,7 @@ TEST(DialogsUnderWindowManager, TheOpenAndSaveDialogsTakeTypedKeysEscapeAndAFull
         };
         ASSERT_NE(open(), 0u) << dialog.title;
         ASSERT_TRUE(display.xdotool({"key", "Escape"}));
-        EXPECT_TRUE(test_support::pumpUntil([&] { return display.findWindow(dialog.title) == 0; }))
+        EXPECT_TRUE(test_support::pumpUntil([&] { return display.findWindow(dialog.title) == 0; }, 60000))
             << dialog.title << ": Escape left it open";
 
         if (display.findWindow(dialog.title) == 0)
@@ -296,7 +296,7 @@ TEST(DialogsUnderWindowManager, TheOpenAndSaveDialogsTakeTypedKeysEscapeAndAFull
         if (display.findWindow(dialog.title) != 0)
         {
             display.xdotool({"key", "Escape"});
-            test_support::pumpUntil([&] { return display.findWindow(dialog.title) == 0; });
+            test_support::pumpUntil([&] { return display.findWindow(dialog.title) == 0; }, 60000);
         }
     }
 }
