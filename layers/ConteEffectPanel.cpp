@@ -46,7 +46,7 @@ void ConteEffect::clearControls()
     ChalkEffect::clearControls();
 }
 
-void ConteEffect::controlChanged(juce::Component* control)
+void ConteEffect::applyControl(juce::Component* control)
 {
     if (control != nullptr && control->getComponentID() == "colorSegment" && currentSegmentColor >= 0 &&
         currentSegmentColor < contePaletteSize)
@@ -54,7 +54,7 @@ void ConteEffect::controlChanged(juce::Component* control)
         color = contePaletteColour(currentSegmentColor);
         shadeArea = contePaletteShadeArea(currentSegmentColor);
     }
-    ChalkEffect::controlChanged(control);
+    ChalkEffect::applyControl(control);
 }
 
 void ConteEffect::colourPicked(SxColorPicker* picker, std::uint32_t)

@@ -140,7 +140,7 @@ public:
     void sourceImagesRestored(SxImageRgbaBytes* first, SxImageRgbaBytes* second) override;
     void render(RenderContext* context) override;
     SxImageRgbaBytes* renderIfNeeded(RenderContext* context) override;
-    void controlChanged(juce::Component* control) override;
+    void applyControl(juce::Component* control) override;
     void segmentChanged(int index, juce::Component* controller) override;
 
     /** Refreshes the panel after its rows changed; nothing here. */

@@ -364,9 +364,9 @@ void SignatureLayer::commitChange()
     invalidate(nullptr);
 }
 
-void SignatureLayer::controlChanged(juce::Component* control)
+void SignatureLayer::applyControl(juce::Component* control)
 {
-    Layer::controlChanged(control);
+    Layer::applyControl(control);
     const juce::String id = controlIdOf(control);
     if (id == "resetImageToolButton")
     {
