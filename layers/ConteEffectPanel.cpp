@@ -60,8 +60,12 @@ void ConteEffect::applyControl(juce::Component* control)
 void ConteEffect::colourPicked(SxColorPicker* picker, std::uint32_t)
 {
     // The picker has already written the colour into `color`, to which it is bound.
-    currentSegmentColor = conteCustomColour;
-    controlChanged(picker);
+    holdSettingChange(
+        [this, picker = juce::Component::SafePointer<juce::Component>(picker)]
+        {
+            currentSegmentColor = conteCustomColour;
+            applyControl(picker.getComponent());
+        });
 }
 
 void ConteEffect::buildControlPanel()

@@ -565,6 +565,16 @@ void Layer::controlChanged(juce::Component* control)
         });
 }
 
+void Layer::holdSettingChange(std::function<void()> change)
+{
+    SxSettingsGate::hold(
+        [layer = juce::WeakReference<Layer>(this), change = std::move(change)]
+        {
+            if (layer != nullptr)
+                change();
+        });
+}
+
 void Layer::applyControl(juce::Component* control)
 {
     for (auto* addon : addons)

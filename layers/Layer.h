@@ -384,6 +384,9 @@ public:
     /** What a control's change does to the layer, behind the gate: hands the control to every
         add-on; effects override it and dispatch on the control's name. */
     virtual void applyControl(juce::Component* control);
+    /** Runs a change a panel's own callback makes to the settings (a chosen picture, typed text)
+        at once, or once no render reads them (SxSettingsGate); dropped if the layer is gone. */
+    void holdSettingChange(std::function<void()> change);
     /** Stops the timer whose id it got. */
     void timerCallback(int timerID) override { stopTimer(timerID); }
     void tabPageShown(SxMainTabComponent* page) override {}

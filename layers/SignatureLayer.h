@@ -184,7 +184,9 @@ public:
     void textEdited(juce::String newText, SxTextEditSimpleDialog* dialog) override;
 
 private:
+    /** The chosen font's change, behind the settings gate. */
     void fontChosen();
+    void applyChosenFont();
     /** The editor's whole text in the chosen font at height 16. */
     void applyEditorFont();
     void releaseWorkingImages();
