@@ -24,7 +24,7 @@ public:
 
     /** Layer::updateControls, after the layer refreshed its own controls. */
     virtual void controlsUpdated() {}
-    /** Layer::controlChanged, with the same control. */
+    /** Layer::applyControl, with the same control. */
     virtual void controlChanged(juce::Component* control) = 0;
     /** No layer operation sends it. */
     virtual void spareNotification(void* data) {}

@@ -244,9 +244,9 @@ void CanvasEffectV2::imageChosen(GenericImageList* list, int index)
     invalidate(nullptr);
 }
 
-void CanvasEffectV2::controlChanged(juce::Component* control)
+void CanvasEffectV2::applyControl(juce::Component* control)
 {
-    Layer::controlChanged(control);
+    Layer::applyControl(control);
     const juce::String id = controlIdOf(control);
     if (id == "resetImageToolButton")
     {

@@ -112,7 +112,7 @@ public:
     bool needsFinishingPass() override { return true; }
     /** The stack's result (the context's input) on the paper, through the edge mask. */
     SxImageRgbaBytes* renderFinishingPass(RenderContext* context) override;
-    void controlChanged(juce::Component* control) override;
+    void applyControl(juce::Component* control) override;
 
     //==============================================================================================
     // The paper layer's own operations.

@@ -80,7 +80,7 @@ public:
 
     /** The colours row: a palette entry brings its colour and tonal band; the custom entry keeps
         both. Every change then goes on as a chalk control change. */
-    void controlChanged(juce::Component* control) override;
+    void applyControl(juce::Component* control) override;
     /** A picked colour makes the custom entry current. */
     void colourPicked(SxColorPicker* picker, std::uint32_t colour) override;
 

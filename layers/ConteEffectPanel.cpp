@@ -46,7 +46,7 @@ void ConteEffect::clearControls()
     ChalkEffect::clearControls();
 }
 
-void ConteEffect::controlChanged(juce::Component* control)
+void ConteEffect::applyControl(juce::Component* control)
 {
     if (control != nullptr && control->getComponentID() == "colorSegment" && currentSegmentColor >= 0 &&
         currentSegmentColor < contePaletteSize)
@@ -54,14 +54,18 @@ void ConteEffect::controlChanged(juce::Component* control)
         color = contePaletteColour(currentSegmentColor);
         shadeArea = contePaletteShadeArea(currentSegmentColor);
     }
-    ChalkEffect::controlChanged(control);
+    ChalkEffect::applyControl(control);
 }
 
 void ConteEffect::colourPicked(SxColorPicker* picker, std::uint32_t)
 {
     // The picker has already written the colour into `color`, to which it is bound.
-    currentSegmentColor = conteCustomColour;
-    controlChanged(picker);
+    holdSettingChange(
+        [this, picker = juce::Component::SafePointer<juce::Component>(picker)]
+        {
+            currentSegmentColor = conteCustomColour;
+            applyControl(picker.getComponent());
+        });
 }
 
 void ConteEffect::buildControlPanel()

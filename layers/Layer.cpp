@@ -463,13 +463,7 @@ void Layer::renderMarkingDirtyOnFailure(RenderContext* context)
 
 void Layer::sliderValueChanged(juce::Slider* slider)
 {
-    // The layer owns its controls, so while the slider lives, so does the layer.
-    SxSettingsGate::hold(
-        [this, control = juce::Component::SafePointer<juce::Slider>(slider)]
-        {
-            if (control != nullptr)
-                controlChanged(control.getComponent());
-        });
+    controlChanged(slider);
 }
 
 void Layer::allocateOutputImage(RenderContext* context)
@@ -559,6 +553,29 @@ void Layer::forwardToVisibleSubLayersEx(void* a, void* b, void* c, void* d, void
 }
 
 void Layer::controlChanged(juce::Component* control)
+{
+    // A render on another thread reads what applyControl writes. The layer owns its controls, so
+    // while the control lives, so does the layer.
+    SxSettingsGate::hold(
+        [layer = juce::WeakReference<Layer>(this), control = juce::Component::SafePointer<juce::Component>(control),
+         hadControl = control != nullptr]
+        {
+            if (layer != nullptr && (control != nullptr || !hadControl))
+                layer->applyControl(control.getComponent());
+        });
+}
+
+void Layer::holdSettingChange(std::function<void()> change)
+{
+    SxSettingsGate::hold(
+        [layer = juce::WeakReference<Layer>(this), change = std::move(change)]
+        {
+            if (layer != nullptr)
+                change();
+        });
+}
+
+void Layer::applyControl(juce::Component* control)
 {
     for (auto* addon : addons)
         addon->controlChanged(control);

@@ -373,13 +373,20 @@ public:
 
     void segmentChanged(int index, juce::Component* controller) override {}
     void buttonClicked(juce::Button* button) override { controlChanged(button); }
-    /** Hands the control to every add-on; effects override it and dispatch on the control's name. */
-    void controlChanged(juce::Component* control) override;
-    /** controlChanged; while a render reads the settings (SxSettingsGate closed), once it has
-        ended. */
+    /** applyControl at once, or, while a render reads the settings (SxSettingsGate closed), once it
+        has ended; dropped if the control (or, with none, the layer) is gone by then. Final, so that
+        every control of every effect waits at the gate. */
+    void controlChanged(juce::Component* control) final;
+    /** controlChanged. */
     void sliderValueChanged(juce::Slider* slider) override;
     void sliderDragStarted(juce::Slider*) override {}
     void sliderDragEnded(juce::Slider*) override {}
+    /** What a control's change does to the layer, behind the gate: hands the control to every
+        add-on; effects override it and dispatch on the control's name. */
+    virtual void applyControl(juce::Component* control);
+    /** Runs a change a panel's own callback makes to the settings (a chosen picture, typed text)
+        at once, or once no render reads them (SxSettingsGate); dropped if the layer is gone. */
+    void holdSettingChange(std::function<void()> change);
     /** Stops the timer whose id it got. */
     void timerCallback(int timerID) override { stopTimer(timerID); }
     void tabPageShown(SxMainTabComponent* page) override {}
@@ -433,4 +440,6 @@ private:
     void deleteOwnedTool(SxKitTool* tool);
     /** Takes the tool panel out of its parent and deletes it; the tools in it stay. */
     void deleteToolPanel();
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(Layer)
 };

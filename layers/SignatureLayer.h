@@ -140,7 +140,7 @@ public:
     void sourceImagesRestored(SxImageRgbaBytes* first, SxImageRgbaBytes* second) override;
     void render(RenderContext* context) override;
     SxImageRgbaBytes* renderIfNeeded(RenderContext* context) override;
-    void controlChanged(juce::Component* control) override;
+    void applyControl(juce::Component* control) override;
     void segmentChanged(int index, juce::Component* controller) override;
 
     /** Refreshes the panel after its rows changed; nothing here. */
@@ -184,7 +184,9 @@ public:
     void textEdited(juce::String newText, SxTextEditSimpleDialog* dialog) override;
 
 private:
+    /** The chosen font's change, behind the settings gate. */
     void fontChosen();
+    void applyChosenFont();
     /** The editor's whole text in the chosen font at height 16. */
     void applyEditorFont();
     void releaseWorkingImages();

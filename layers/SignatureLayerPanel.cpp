@@ -364,9 +364,9 @@ void SignatureLayer::commitChange()
     invalidate(nullptr);
 }
 
-void SignatureLayer::controlChanged(juce::Component* control)
+void SignatureLayer::applyControl(juce::Component* control)
 {
-    Layer::controlChanged(control);
+    Layer::applyControl(control);
     const juce::String id = controlIdOf(control);
     if (id == "resetImageToolButton")
     {
@@ -410,36 +410,60 @@ void SignatureLayer::controlChanged(juce::Component* control)
 
 void SignatureLayer::segmentChanged(int index, juce::Component* controller)
 {
-    if (controller != nullptr && controller == alignmentControl.getComponent())
-        alignmentMode = index;
-    else if (controller != nullptr && controller->getComponentID() == "lineSpacingSegmentController")
-        textSpacingMode = index;
-    controlChanged(controller);
+    holdSettingChange(
+        [this, index, control = juce::Component::SafePointer<juce::Component>(controller)]
+        {
+            if (control == nullptr)
+                return;
+            if (control == alignmentControl.getComponent())
+                alignmentMode = index;
+            else if (control->getComponentID() == "lineSpacingSegmentController")
+                textSpacingMode = index;
+            controlChanged(control.getComponent());
+        });
 }
 
 void SignatureLayer::textEditorTextChanged(juce::TextEditor& editor)
 {
-    text = editor.getText();
-    if (applyTextButton != nullptr)
-        applyTextButton->setEnabled(true);
-    renderPending = true;
-    updateControls();
+    holdSettingChange(
+        [this, editor = juce::Component::SafePointer<juce::TextEditor>(&editor)]
+        {
+            if (editor == nullptr)
+                return;
+            text = editor->getText();
+            if (applyTextButton != nullptr)
+                applyTextButton->setEnabled(true);
+            renderPending = true;
+            updateControls();
+        });
 }
 
 void SignatureLayer::textEditorFocusLost(juce::TextEditor& editor)
 {
-    text = editor.getText();
-    if (applyTextButton != nullptr)
-        applyTextButton->setEnabled(false);
-    renderPending = true;
-    updateControls();
+    holdSettingChange(
+        [this, editor = juce::Component::SafePointer<juce::TextEditor>(&editor)]
+        {
+            if (editor == nullptr)
+                return;
+            text = editor->getText();
+            if (applyTextButton != nullptr)
+                applyTextButton->setEnabled(false);
+            renderPending = true;
+            updateControls();
+        });
 }
 
 void SignatureLayer::textEditorReturnKeyPressed(juce::TextEditor& editor)
 {
-    text = editor.getText();
-    renderPending = true;
-    updateControls();
+    holdSettingChange(
+        [this, editor = juce::Component::SafePointer<juce::TextEditor>(&editor)]
+        {
+            if (editor == nullptr)
+                return;
+            text = editor->getText();
+            renderPending = true;
+            updateControls();
+        });
 }
 
 void SignatureLayer::comboBoxChanged(juce::ComboBox* comboBox)
@@ -455,6 +479,16 @@ void SignatureLayer::comboBoxChanged(SxComboBox* comboBox)
 }
 
 void SignatureLayer::fontChosen()
+{
+    holdSettingChange(
+        [this]
+        {
+            if (fontComboBox() != nullptr)
+                applyChosenFont();
+        });
+}
+
+void SignatureLayer::applyChosenFont()
 {
     SxComboBox* chooser = fontComboBox();
     fontIndex = chooser->getSelectedId();
@@ -476,43 +510,57 @@ void SignatureLayer::fontChosen()
 
 void SignatureLayer::textEdited(juce::String newText, SxTextEditSimpleDialog* dialog)
 {
-    text = newText;
-    if (textEditor != nullptr)
-        textEditor->setText(newText, true);
-    controlChanged(dialog);
+    holdSettingChange(
+        [this, newText, dialog = juce::Component::SafePointer<juce::Component>(dialog)]
+        {
+            text = newText;
+            if (textEditor != nullptr)
+                textEditor->setText(newText, true);
+            // The dialog may have closed meanwhile; its change is kept all the same.
+            applyControl(dialog.getComponent());
+        });
 }
 
 void SignatureLayer::drawingApplied(SxDrawCanvasDialogComponent* dialog, PointListVector newStrokes)
 {
-    if (previewPad != nullptr)
-    {
-        strokes = newStrokes;
-        previewPad->setStrokes(std::move(newStrokes));
-        previewPad->refreshDisplayImage();
-    }
-    controlChanged(dialog);
+    holdSettingChange(
+        [this, dialog = juce::Component::SafePointer<juce::Component>(dialog),
+         newStrokes = std::move(newStrokes)]() mutable
+        {
+            if (previewPad != nullptr)
+            {
+                strokes = newStrokes;
+                previewPad->setStrokes(std::move(newStrokes));
+                previewPad->refreshDisplayImage();
+            }
+            applyControl(dialog.getComponent()); // as textEdited
+        });
 }
 
 void SignatureLayer::imageChosen(GenericImageList* list, int index)
 {
-    if (list != nullptr && list == finishImageList)
-    {
-        const juce::String name = bundleEntryAt("Artistic_Overlay", index);
-        MediaEffectShared& finish = StudioBaseEffect::shared();
-        if (finish.artisticFinishLinked)
+    holdSettingChange(
+        [this, list, index]
         {
-            finish.linkedArtisticFinishFilename = name;
-            if (manager != nullptr)
-                manager->markAllDirty();
-        }
-        else
-        {
-            overlayTextureFileName = name;
-        }
-    }
-    updateControls();
-    notifyOwner();
-    invalidate(nullptr);
+            if (list != nullptr && list == finishImageList)
+            {
+                const juce::String name = bundleEntryAt("Artistic_Overlay", index);
+                MediaEffectShared& finish = StudioBaseEffect::shared();
+                if (finish.artisticFinishLinked)
+                {
+                    finish.linkedArtisticFinishFilename = name;
+                    if (manager != nullptr)
+                        manager->markAllDirty();
+                }
+                else
+                {
+                    overlayTextureFileName = name;
+                }
+            }
+            updateControls();
+            notifyOwner();
+            invalidate(nullptr);
+        });
 }
 
 //==================================================================================================

@@ -111,24 +111,28 @@ juce::String StudioBaseEffect::getEffectiveOverlayName() const
 
 void StudioBaseEffect::imageChosen(GenericImageList* list, int index)
 {
-    if (list != nullptr && list == artisticFinishImageList.getComponent())
-    {
-        juce::StringArray names;
-        getBundleEntryNames(names, overlayBundle, false);
-        const juce::String name = names[index];
-        if (shared().artisticFinishLinked)
+    holdSettingChange(
+        [this, list, index]
         {
-            shared().linkedArtisticFinishFilename = name;
-            if (manager != nullptr)
-                manager->markAllDirty();
-        }
-        else
-        {
-            overlayTextureFileName = name;
-        }
-    }
-    notifyOwner();
-    invalidate(nullptr);
+            if (list != nullptr && list == artisticFinishImageList.getComponent())
+            {
+                juce::StringArray names;
+                getBundleEntryNames(names, overlayBundle, false);
+                const juce::String name = names[index];
+                if (shared().artisticFinishLinked)
+                {
+                    shared().linkedArtisticFinishFilename = name;
+                    if (manager != nullptr)
+                        manager->markAllDirty();
+                }
+                else
+                {
+                    overlayTextureFileName = name;
+                }
+            }
+            notifyOwner();
+            invalidate(nullptr);
+        });
 }
 
 //==================================================================================================

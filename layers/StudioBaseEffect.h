@@ -126,7 +126,7 @@ public:
     void render(RenderContext* context) override;
     SxImageRgbaBytes* renderIfNeeded(RenderContext* context) override;
     bool keyPressed(const juce::KeyPress& key) override;
-    void controlChanged(juce::Component* control) override;
+    void applyControl(juce::Component* control) override;
 
     //==============================================================================================
     // Operations of the media effects.

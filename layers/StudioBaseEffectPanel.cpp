@@ -428,7 +428,7 @@ void StudioBaseEffect::updateControls()
 //==================================================================================================
 // Controls and keys
 
-void StudioBaseEffect::controlChanged(juce::Component* control)
+void StudioBaseEffect::applyControl(juce::Component* control)
 {
     MediaEffectShared& s = shared();
     auto sliderValue = [](juce::Component* c)

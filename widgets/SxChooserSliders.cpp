@@ -1,4 +1,5 @@
 #include "widgets/SxChooserSliders.h"
+#include "widgets/SxSettingsGate.h"
 
 SxColorChipSelectionSlider::SxColorChipSelectionSlider(const juce::String& name, juce::Component* popupParent,
                                                        const juce::String& captionText, std::uint32_t* colourValue,
@@ -38,13 +39,17 @@ void SxColorChipSelectionSlider::update()
 
 void SxColorChipSelectionSlider::colourPicked(SxColorPicker*, std::uint32_t colour)
 {
-    if (mColourValue != nullptr)
-        *mColourValue = colour;
-    juce::Component::SafePointer<juce::Component> self(this);
-    if (mControlChangedCallback != nullptr)
-        mControlChangedCallback->controlChanged(this);
-    if (self != nullptr) // the owner may have deleted the row when told
-        update();
+    SxSettingsGate::holdFrom(*this,
+                             [this, colour]
+                             {
+                                 if (mColourValue != nullptr)
+                                     *mColourValue = colour;
+                                 juce::Component::SafePointer<juce::Component> self(this);
+                                 if (mControlChangedCallback != nullptr)
+                                     mControlChangedCallback->controlChanged(this);
+                                 if (self != nullptr) // the owner may have deleted the row when told
+                                     update();
+                             });
 }
 
 //==============================================================================

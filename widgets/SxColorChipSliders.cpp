@@ -1,4 +1,5 @@
 #include "widgets/SxColorChipSliders.h"
+#include "widgets/SxSettingsGate.h"
 
 namespace
 {
@@ -35,13 +36,18 @@ void SxColorChipRowBase::showBound(SxColorPicker& chip, const std::uint32_t* bou
 
 void SxColorChipRowBase::takeColour(std::uint32_t* bound, std::uint32_t colour, juce::Component* reported)
 {
-    if (bound != nullptr)
-        *bound = colour;
-    juce::Component::SafePointer<juce::Component> self(this);
-    if (mControlChangedCallback != nullptr)
-        mControlChangedCallback->controlChanged(reported);
-    if (self != nullptr)
-        update();
+    // The bound colour belongs to the row's owner, which outlives the row.
+    SxSettingsGate::holdFrom(*this,
+                             [this, bound, colour, reported]
+                             {
+                                 if (bound != nullptr)
+                                     *bound = colour;
+                                 juce::Component::SafePointer<juce::Component> self(this);
+                                 if (mControlChangedCallback != nullptr)
+                                     mControlChangedCallback->controlChanged(reported);
+                                 if (self != nullptr)
+                                     update();
+                             });
 }
 
 //==============================================================================

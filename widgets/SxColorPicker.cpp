@@ -3,6 +3,7 @@
 #include "widgets/SxAppHost.h"
 #include "widgets/SxInterfaceArt.h"
 #include "widgets/SxKitColours.h"
+#include "widgets/SxSettingsGate.h"
 
 namespace
 {
@@ -310,10 +311,14 @@ void SxColorPicker::changeListenerCallback(juce::ChangeBroadcaster*)
     const auto colour = mColourSelector->getCurrentColour();
     mColour = colour;
     repaint();
-    if (mColourValue != nullptr)
-        *mColourValue = packColour(colour);
-    if (mNotifyOnChange)
-        tellOwnerOfSelectorChange([this, colour] { report(colour); });
+    SxSettingsGate::holdFrom(*this,
+                             [this, colour]
+                             {
+                                 if (mColourValue != nullptr)
+                                     *mColourValue = packColour(colour);
+                                 if (mNotifyOnChange)
+                                     tellOwnerOfSelectorChange([this, colour] { report(colour); });
+                             });
 }
 
 void SxColorPicker::paintButton(juce::Graphics& g, bool mouseOver, bool buttonDown)
@@ -382,13 +387,17 @@ SxLabelColorPicker::~SxLabelColorPicker() = default;
 
 void SxLabelColorPicker::colourPicked(SxColorPicker*, std::uint32_t colour)
 {
-    if (!takePickedColour(mColourValue, colour))
-        return;
-    juce::Component::SafePointer<juce::Component> self(this);
-    if (mControlChangedCallback != nullptr)
-        mControlChangedCallback->controlChanged(this);
-    if (self != nullptr) // the owner may have deleted the row when told
-        update();
+    SxSettingsGate::holdFrom(*this,
+                             [this, colour]
+                             {
+                                 if (!takePickedColour(mColourValue, colour))
+                                     return;
+                                 juce::Component::SafePointer<juce::Component> self(this);
+                                 if (mControlChangedCallback != nullptr)
+                                     mControlChangedCallback->controlChanged(this);
+                                 if (self != nullptr) // the owner may have deleted the row when told
+                                     update();
+                             });
 }
 
 void SxLabelColorPicker::update()
@@ -423,13 +432,17 @@ SxColorPickerStandAlone::~SxColorPickerStandAlone() = default;
 
 void SxColorPickerStandAlone::colourPicked(SxColorPicker*, std::uint32_t colour)
 {
-    if (!takePickedColour(mColourValue, colour))
-        return;
-    juce::Component::SafePointer<juce::Component> self(this);
-    if (mControlChangedCallback != nullptr)
-        mControlChangedCallback->controlChanged(this);
-    if (self != nullptr) // the owner may have deleted the row when told
-        update();
+    SxSettingsGate::holdFrom(*this,
+                             [this, colour]
+                             {
+                                 if (!takePickedColour(mColourValue, colour))
+                                     return;
+                                 juce::Component::SafePointer<juce::Component> self(this);
+                                 if (mControlChangedCallback != nullptr)
+                                     mControlChangedCallback->controlChanged(this);
+                                 if (self != nullptr) // the owner may have deleted the row when told
+                                     update();
+                             });
 }
 
 void SxColorPickerStandAlone::update()

@@ -1,6 +1,7 @@
 #include "widgets/SxLabelSegmentController.h"
 
 #include "widgets/SxLookAndFeels.h"
+#include "widgets/SxSettingsGate.h"
 
 namespace
 {
@@ -138,8 +139,12 @@ void SxLabelSegmentController::update()
 void SxLabelSegmentController::segmentChanged(int index, juce::Component*)
 {
     mSelectedIndex = index;
-    if (mValue != nullptr)
-        *mValue = index;
-    if (mCallback != nullptr)
-        mCallback->controlChanged(this);
+    SxSettingsGate::holdFrom(*this,
+                             [this, index]
+                             {
+                                 if (mValue != nullptr)
+                                     *mValue = index;
+                                 if (mCallback != nullptr)
+                                     mCallback->controlChanged(this);
+                             });
 }

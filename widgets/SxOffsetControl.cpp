@@ -2,6 +2,7 @@
 
 #include "widgets/SxAppHost.h"
 #include "widgets/SxInterfaceArt.h"
+#include "widgets/SxSettingsGate.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -149,10 +150,15 @@ void SxOffsetControl::moveHandleTo(juce::Point<float> position)
 
 void SxOffsetControl::writeValues()
 {
-    if (mAngleValue != nullptr)
-        *mAngleValue = finiteOr(getAngle(), 0.0f);
-    if (mDistanceValue != nullptr)
-        *mDistanceValue = finiteOr(getDistance(), 0.0f);
+    // While a render reads the bound values the handle moves, and its place reaches them afterwards.
+    SxSettingsGate::holdFrom(*this,
+                             [this]
+                             {
+                                 if (mAngleValue != nullptr)
+                                     *mAngleValue = finiteOr(getAngle(), 0.0f);
+                                 if (mDistanceValue != nullptr)
+                                     *mDistanceValue = finiteOr(getDistance(), 0.0f);
+                             });
 }
 
 void SxOffsetControl::refreshPopup()
@@ -201,8 +207,12 @@ void SxOffsetControl::mouseDrag(const juce::MouseEvent& event)
 void SxOffsetControl::mouseUp(const juce::MouseEvent&)
 {
     writeValues();
-    if (mControlChangedCallback != nullptr)
-        mControlChangedCallback->controlChanged(this);
+    SxSettingsGate::holdFrom(*this,
+                             [this]
+                             {
+                                 if (mControlChangedCallback != nullptr)
+                                     mControlChangedCallback->controlChanged(this);
+                             });
     mPopup.reset();
     repaint();
 }

@@ -1,6 +1,7 @@
 #include "widgets/SxSettingsGate.h"
 
 #include <atomic>
+#include <juce_gui_basics/juce_gui_basics.h>
 #include <utility>
 #include <vector>
 
@@ -70,4 +71,14 @@ void SxSettingsGate::hold(std::function<void()> change)
     state.held.push_back(std::move(change));
     if (state.changeHeld)
         state.changeHeld();
+}
+
+void SxSettingsGate::holdFrom(juce::Component& control, std::function<void()> change)
+{
+    hold(
+        [alive = juce::Component::SafePointer<juce::Component>(&control), change = std::move(change)]
+        {
+            if (alive != nullptr)
+                change();
+        });
 }

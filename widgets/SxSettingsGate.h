@@ -2,6 +2,11 @@
 // Holds the changes the user makes to layer settings while a render on another thread reads them.
 #include <functional>
 
+namespace juce
+{
+class Component;
+}
+
 /** While a render of the layer stack runs on another thread it reads the layers' settings, so the
     message thread must not write them. The stack's owner closes the gate for the render's whole run
     by holding a Closed guard; a control that changes a setting meanwhile hands the write (and the
@@ -30,6 +35,9 @@ public:
 
     /** Runs the change now when the gate is open, else keeps it for the opening. */
     static void hold(std::function<void()> change);
+    /** hold, for a change that `control` makes to its bound settings and tells its owner of: it is
+        dropped if the control is gone by the time the gate opens. */
+    static void holdFrom(juce::Component& control, std::function<void()> change);
 
 private:
     static void close(std::function<void()> changeHeld);

@@ -274,6 +274,18 @@ void LayerItem::mouseUp(const juce::MouseEvent& e)
 
 void LayerItem::controlChanged(juce::Component* control)
 {
+    // A render on another thread reads the layer's visibility and opacity.
+    SxSettingsGate::hold(
+        [item = juce::Component::SafePointer<LayerItem>(this),
+         safeControl = juce::Component::SafePointer<juce::Component>(control)]
+        {
+            if (item != nullptr && safeControl != nullptr)
+                item->applyControl(safeControl.getComponent());
+        });
+}
+
+void LayerItem::applyControl(juce::Component* control)
+{
     if (control == nullptr)
         return;
     const auto name = control->getName();
@@ -296,17 +308,6 @@ void LayerItem::controlChanged(juce::Component* control)
         if (auto* slider = dynamic_cast<juce::Slider*>(control))
             mLayer.opacity = (float)slider->getValue();
     mLayer.controlChanged(control);
-}
-
-void LayerItem::sliderValueChanged(juce::Slider* slider)
-{
-    SxSettingsGate::hold(
-        [item = juce::Component::SafePointer<LayerItem>(this),
-         control = juce::Component::SafePointer<juce::Slider>(slider)]
-        {
-            if (item != nullptr && control != nullptr)
-                item->controlChanged(control.getComponent());
-        });
 }
 
 void LayerItem::renameLayer(const juce::String& text)
@@ -481,7 +482,7 @@ void SubLayerItem::update()
         mBackground->setImage(getBackgroundImage(mLayer.isSelected()), juce::RectanglePlacement::stretchToFit);
 }
 
-void SubLayerItem::controlChanged(juce::Component* control)
+void SubLayerItem::applyControl(juce::Component* control)
 {
     if (control != nullptr && control->getName() == "layerVisibleCheckbox")
     {
@@ -491,7 +492,7 @@ void SubLayerItem::controlChanged(juce::Component* control)
         update();
         return;
     }
-    LayerItem::controlChanged(control);
+    LayerItem::applyControl(control);
 }
 
 void SubLayerItem::mouseDown(const juce::MouseEvent&)

@@ -162,17 +162,21 @@ public:
     /** Check-box pictures and background by the layer's state; the name is editable while the
         layer is selected. */
     void update() override;
-    void controlChanged(juce::Component* control) override;
+    /** applyControl at once, or, while a render reads the settings (SxSettingsGate closed), once it
+        has ended; dropped if the row or the control is gone by then. */
+    void controlChanged(juce::Component* control) final;
     /** The layer's name becomes `text`; no undo snapshot, no render. */
     void renameLayer(const juce::String& text) override;
     void timerCallback(int timerId) override;
     void buttonClicked(juce::Button* button) override { controlChanged(button); }
-    /** controlChanged; while a render reads the settings (SxSettingsGate closed), once it has
-        ended. */
-    void sliderValueChanged(juce::Slider* slider) override;
+    /** controlChanged. */
+    void sliderValueChanged(juce::Slider* slider) override { controlChanged(slider); }
     void comboBoxChanged(juce::ComboBox* box) override { controlChanged(box); }
 
 protected:
+    /** What a control of the row does to its layer (visibility, opacity), then the layer's own. */
+    virtual void applyControl(juce::Component* control);
+
     /** The background picture (the base height) and the name item, centred at (130, y). */
     void buildBackgroundAndName(std::unique_ptr<LayerCenterItem> nameItem, int nameCentreY);
     /** The "layerVisibleCheckbox" button at `bounds`, the row its listener. */
@@ -211,11 +215,14 @@ public:
     juce::Image getBackgroundImage(bool selected) const override;
     void buildItem() override;
     void update() override;
-    void controlChanged(juce::Component* control) override;
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
 
     LayerItem& getParentRow() const { return mParentRow; }
+
+protected:
+    /** The sub-layer's visibility check box shows or hides it alone; the rest as a row's. */
+    void applyControl(juce::Component* control) override;
 
 private:
     LayerItem& mParentRow;

@@ -370,7 +370,7 @@ public:
         seen.push_back(last);
         CountingLayer::render(context);
     }
-    void controlChanged(juce::Component*) override { invalidate(nullptr); }
+    void applyControl(juce::Component*) override { invalidate(nullptr); }
 
     std::vector<float> seen;
     std::atomic<bool> started{false}, finishing{false};

@@ -352,24 +352,31 @@ TEST(Layer, AddonsHearEveryLayerEventInOrder)
               "a:swapped,b:swapped,a:restored,b:restored,a:render,b:render,a:deleted,-,b:deleted");
 }
 
-TEST(Layer, HearsOfASliderChangedDuringARenderOnceTheRenderHasEnded)
+TEST(Layer, HearsOfAControlChangedDuringARenderOnceTheRenderHasEnded)
 {
     juce::StringArray log;
     CountingLayer layer;
     new LoggingAddon(&layer, "a", log);
     auto slider = std::make_unique<juce::Slider>("strength");
     auto gone = std::make_unique<juce::Slider>("gone");
+    juce::TextButton button("invert");
+    SxComboBox choice("style", -1, false);
+    juce::Label panelOwn("chosenColour");
 
     auto closed = std::make_unique<SxSettingsGate::Closed>();
     layer.sliderValueChanged(slider.get());
     layer.sliderValueChanged(gone.get());
+    layer.buttonClicked(&button);
+    layer.comboBoxChanged(&choice);
+    layer.controlChanged(&panelOwn); // as a panel's own control or a bound row tells it
     EXPECT_TRUE(log.isEmpty()) << "the render under way reads the settings as they were";
     gone.reset();
     closed.reset();
-    EXPECT_EQ(log.joinIntoString(","), "a:control strength") << "a slider deleted meanwhile is forgotten";
+    EXPECT_EQ(log.joinIntoString(","), "a:control strength,a:control invert,a:control style,a:control chosenColour")
+        << "a slider deleted meanwhile is forgotten";
 
     layer.sliderValueChanged(slider.get());
-    EXPECT_EQ(log.size(), 2) << "without a render, at once";
+    EXPECT_EQ(log.size(), 5) << "without a render, at once";
 }
 
 TEST(Layer, OwnerServices)

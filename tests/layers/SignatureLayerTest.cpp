@@ -20,6 +20,7 @@
 #include "widgets/SxChooserSliders.h"
 #include "widgets/SxColorPicker.h"
 #include "widgets/SxComboBox.h"
+#include "widgets/SxSettingsGate.h"
 #include "widgets/SxTabControllers.h"
 
 #include <climits>
@@ -756,6 +757,24 @@ TEST(SignatureLayer, PanelShowsTheTypedOrThePaintedPage)
     // The faded-out typed page lies on top but lets the clicks through to the painted page.
     f.window.click(f.window.root.getLocalPoint(layer.editButton.getComponent(), juce::Point<int>(30, 13)).toFloat());
     EXPECT_NE(f.window.root.findChildWithID("sxDrawCanvasDialogComponent"), nullptr) << "Edit opened the editor";
+}
+
+TEST(SignatureLayer, ItsPanelsOwnChangesWaitWhileARenderReadsTheSettings)
+{
+    PanelFixture f;
+    SignatureLayer& layer = f.layer;
+    const int alignment = layer.alignmentMode;
+    auto closed = std::make_unique<SxSettingsGate::Closed>();
+    layer.textEditor->setText("Jane Q. Doe", true);
+    widgets_test::pump(200); // the editor's change notice comes as a message
+    layer.segmentChanged(0, layer.alignmentControl.getComponent());
+    layer.textEdited("Anna", nullptr);
+    EXPECT_EQ(layer.text, "Jane Doe") << "the render under way reads the text as it was";
+    EXPECT_EQ(layer.alignmentMode, alignment);
+
+    closed.reset();
+    EXPECT_EQ(layer.alignmentMode, 0);
+    EXPECT_EQ(layer.text, "Anna") << "the changes run in the order they came";
 }
 
 TEST(SignatureLayer, TheEditButtonOpensTheEditorAndApplyStoresTheStrokes)
