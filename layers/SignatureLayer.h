@@ -184,6 +184,15 @@ public:
     void textEdited(juce::String newText, SxTextEditSimpleDialog* dialog) override;
 
 private:
+    enum class ApplyButton
+    {
+        enable,
+        disable,
+        keep
+    };
+    /** The editor's text becomes the layer's, pending a render, behind the settings gate; the
+        Apply Text button as asked. */
+    void takeEditorText(juce::TextEditor& editor, ApplyButton apply);
     /** The chosen font's change, behind the settings gate. */
     void fontChosen();
     void applyChosenFont();

@@ -425,42 +425,29 @@ void SignatureLayer::segmentChanged(int index, juce::Component* controller)
 
 void SignatureLayer::textEditorTextChanged(juce::TextEditor& editor)
 {
-    holdSettingChange(
-        [this, editor = juce::Component::SafePointer<juce::TextEditor>(&editor)]
-        {
-            if (editor == nullptr)
-                return;
-            text = editor->getText();
-            if (applyTextButton != nullptr)
-                applyTextButton->setEnabled(true);
-            renderPending = true;
-            updateControls();
-        });
+    takeEditorText(editor, ApplyButton::enable);
 }
 
 void SignatureLayer::textEditorFocusLost(juce::TextEditor& editor)
 {
-    holdSettingChange(
-        [this, editor = juce::Component::SafePointer<juce::TextEditor>(&editor)]
-        {
-            if (editor == nullptr)
-                return;
-            text = editor->getText();
-            if (applyTextButton != nullptr)
-                applyTextButton->setEnabled(false);
-            renderPending = true;
-            updateControls();
-        });
+    takeEditorText(editor, ApplyButton::disable);
 }
 
 void SignatureLayer::textEditorReturnKeyPressed(juce::TextEditor& editor)
 {
+    takeEditorText(editor, ApplyButton::keep);
+}
+
+void SignatureLayer::takeEditorText(juce::TextEditor& editor, ApplyButton apply)
+{
     holdSettingChange(
-        [this, editor = juce::Component::SafePointer<juce::TextEditor>(&editor)]
+        [this, apply, editor = juce::Component::SafePointer<juce::TextEditor>(&editor)]
         {
             if (editor == nullptr)
                 return;
             text = editor->getText();
+            if (applyTextButton != nullptr && apply != ApplyButton::keep)
+                applyTextButton->setEnabled(apply == ApplyButton::enable);
             renderPending = true;
             updateControls();
         });

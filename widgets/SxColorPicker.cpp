@@ -346,14 +346,31 @@ void SxColorPicker::paintButton(juce::Graphics& g, bool mouseOver, bool buttonDo
 //==============================================================================
 namespace
 {
-// Both picker rows write a different colour, tell their owner and show it; an equal one is
-// neither written nor reported.
+// A different colour is written; an equal one is neither written nor reported.
 bool takePickedColour(std::uint32_t* bound, std::uint32_t colour)
 {
     if (bound == nullptr || *bound == colour)
         return false;
     *bound = colour;
     return true;
+}
+
+// Both picker rows, once no render reads the settings: a different colour is written, told to the
+// owner, which may delete the row then, and shown.
+void takeColourAtTheGate(juce::Component& row, std::uint32_t* const& bound, SxControlChangedCallback* const& owner,
+                         std::uint32_t colour, std::function<void()> show)
+{
+    SxSettingsGate::holdFrom(row,
+                             [&row, &bound, &owner, colour, show = std::move(show)]
+                             {
+                                 if (!takePickedColour(bound, colour))
+                                     return;
+                                 juce::Component::SafePointer<juce::Component> self(&row);
+                                 if (owner != nullptr)
+                                     owner->controlChanged(&row);
+                                 if (self != nullptr)
+                                     show();
+                             });
 }
 } // namespace
 
@@ -387,17 +404,7 @@ SxLabelColorPicker::~SxLabelColorPicker() = default;
 
 void SxLabelColorPicker::colourPicked(SxColorPicker*, std::uint32_t colour)
 {
-    SxSettingsGate::holdFrom(*this,
-                             [this, colour]
-                             {
-                                 if (!takePickedColour(mColourValue, colour))
-                                     return;
-                                 juce::Component::SafePointer<juce::Component> self(this);
-                                 if (mControlChangedCallback != nullptr)
-                                     mControlChangedCallback->controlChanged(this);
-                                 if (self != nullptr) // the owner may have deleted the row when told
-                                     update();
-                             });
+    takeColourAtTheGate(*this, mColourValue, mControlChangedCallback, colour, [this] { update(); });
 }
 
 void SxLabelColorPicker::update()
@@ -432,17 +439,7 @@ SxColorPickerStandAlone::~SxColorPickerStandAlone() = default;
 
 void SxColorPickerStandAlone::colourPicked(SxColorPicker*, std::uint32_t colour)
 {
-    SxSettingsGate::holdFrom(*this,
-                             [this, colour]
-                             {
-                                 if (!takePickedColour(mColourValue, colour))
-                                     return;
-                                 juce::Component::SafePointer<juce::Component> self(this);
-                                 if (mControlChangedCallback != nullptr)
-                                     mControlChangedCallback->controlChanged(this);
-                                 if (self != nullptr) // the owner may have deleted the row when told
-                                     update();
-                             });
+    takeColourAtTheGate(*this, mColourValue, mControlChangedCallback, colour, [this] { update(); });
 }
 
 void SxColorPickerStandAlone::update()
