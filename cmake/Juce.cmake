@@ -7,34 +7,25 @@ endif()
 # juce_core is compiled from a copy with juce-core-utf8.patch applied: its String copied bytes that
 # are not UTF-8 past the buffer it sized for them (every folder listing, the working folder, HOME
 # and argv reach it), and a HOME of "~" made its home lookup recurse. One mend there covers the
-# framework's own callers too, which no check of our call sites could. The copy is renewed when
-# the patch or the installed sources change; a patch that no longer applies stops the configure.
-find_program(TAMSOR_PATCH_PROGRAM patch REQUIRED)
+# framework's own callers too, which no check of our call sites could. The copy is renewed when the
+# patch, a source it changes or the installed package's version changes (an upgrade reconfigures:
+# the package's file list is a configure dependency); a patch that no longer applies stops the
+# configure.
+include("${CMAKE_CURRENT_LIST_DIR}/JucePatch.cmake")
 set(juce_patched_dir "${CMAKE_BINARY_DIR}/juce_patched")
 set(juce_core_patch "${CMAKE_CURRENT_LIST_DIR}/juce-core-utf8.patch")
-file(SHA1 "${juce_core_patch}" juce_patch_hash)
-file(SHA1 "${JUCE_MODULES_DIR}/juce_core/text/juce_String.cpp" juce_string_hash)
-file(SHA1 "${JUCE_MODULES_DIR}/juce_core/native/juce_linux_Files.cpp" juce_files_hash)
-set(juce_patch_stamp "${juce_patch_hash} ${juce_string_hash} ${juce_files_hash}")
-set(juce_stamp_file "${juce_patched_dir}/patched.stamp")
-set(juce_old_stamp "")
-if(EXISTS "${juce_stamp_file}")
-  file(READ "${juce_stamp_file}" juce_old_stamp)
+set(juce_package_version "")
+find_program(TAMSOR_DPKG_QUERY dpkg-query)
+if(TAMSOR_DPKG_QUERY)
+  execute_process(COMMAND "${TAMSOR_DPKG_QUERY}" -W "-f=\${Version}" juce-modules-source
+                  OUTPUT_VARIABLE juce_package_version ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
 endif()
-if(NOT juce_old_stamp STREQUAL juce_patch_stamp)
-  file(REMOVE_RECURSE "${juce_patched_dir}")
-  file(MAKE_DIRECTORY "${juce_patched_dir}")
-  file(COPY "${JUCE_MODULES_DIR}/juce_core" DESTINATION "${juce_patched_dir}")
-  execute_process(COMMAND "${TAMSOR_PATCH_PROGRAM}" -p1 --batch --no-backup-if-mismatch -i "${juce_core_patch}"
-                  WORKING_DIRECTORY "${juce_patched_dir}" RESULT_VARIABLE juce_patch_result OUTPUT_VARIABLE juce_patch_output
-                  ERROR_VARIABLE juce_patch_output)
-  if(NOT juce_patch_result EQUAL 0)
-    file(REMOVE_RECURSE "${juce_patched_dir}")
-    message(FATAL_ERROR "cmake/juce-core-utf8.patch does not apply to ${JUCE_MODULES_DIR}/juce_core:\n${juce_patch_output}")
-  endif()
-  file(WRITE "${juce_stamp_file}" "${juce_patch_stamp}")
-endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${juce_core_patch}")
+tamsor_patched_juce_core("${JUCE_MODULES_DIR}" "${juce_patched_dir}" "${juce_core_patch}" "${juce_package_version}")
+tamsor_juce_patched_sources("${juce_core_patch}" juce_patched_sources)
+list(TRANSFORM juce_patched_sources PREPEND "${JUCE_MODULES_DIR}/")
+file(GLOB juce_package_lists /var/lib/dpkg/info/juce-modules-source*.list /var/lib/dpkg/info/juce-modules-source*.md5sums)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${juce_core_patch}" "${CMAKE_CURRENT_LIST_DIR}/JucePatch.cmake"
+             "${JUCE_MODULES_DIR}/juce_core/juce_core.h" ${juce_patched_sources} ${juce_package_lists})
 
 set(TAMSOR_JUCE_MODULES juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra)
 set(juce_wrapper_dir "${CMAKE_BINARY_DIR}/juce_wrappers")
@@ -42,7 +33,9 @@ file(MAKE_DIRECTORY "${juce_wrapper_dir}")
 set(juce_sources "")
 foreach(module ${TAMSOR_JUCE_MODULES})
   set(wrapper "${juce_wrapper_dir}/include_${module}.cpp")
-  file(CONFIGURE OUTPUT "${wrapper}" CONTENT "#include <${module}/${module}.cpp>\n")
+  # The package's version in the wrapper recompiles the modules after an upgrade, whose files keep
+  # the package's own (older) times.
+  file(CONFIGURE OUTPUT "${wrapper}" CONTENT "// juce-modules-source ${juce_package_version}\n#include <${module}/${module}.cpp>\n")
   list(APPEND juce_sources "${wrapper}")
 endforeach()
 

@@ -672,8 +672,8 @@ TEST(Document, TheSaveDialogStartsBesideTheOpenPhotoAlsoForANameThatIsNotUtf8OrA
                 setFileDialogTestAnswer(nullptr);
             }
             // The user types a bare name and saves: it goes into the folder the dialog started in.
-            // (Answered here: the framework's own file list reads a name that is not UTF-8 past
-            // its end.)
+            // (Answered here for brevity: the framework's own file list reads and draws names that
+            // are not UTF-8 safely since its patch, FrameworkText checks it.)
             juce::File proposed;
             setFileDialogTestAnswer(
                 [&](const SxFileDialogRequest& request)

@@ -3,6 +3,7 @@
 // buffer (the address checker of the test build sees one). HOME must be an absolute path.
 #include "platform/OutsideBytes.h"
 #include "platform/Utf8Text.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <set>
@@ -92,11 +94,84 @@ TEST(FrameworkText, BytesThatAreNotUtf8BecomeReplacementCharacters)
         juce::String appended("folder/");
         appended += raw;
         EXPECT_EQ(appended.toStdString(), "folder/" + c.text);
+        juce::String limited("folder/");
+        limited.appendCharPointer(juce::CharPointer_UTF8{raw}, 1000);
+        EXPECT_EQ(limited.toStdString(), "folder/" + c.text);
+        // Streams take the bytes as they are: the decoded length of bytes that are not UTF-8 ran past them.
+        juce::MemoryOutputStream stream;
+        stream << raw;
+        EXPECT_EQ(stream.getDataSize(), c.bytes.size());
         EXPECT_TRUE(isUtf8(juce::String(juce::CharPointer_UTF8{raw}, 3)));
         // A path made of them is a path of text: its parts are copied again without harm.
         const juce::File file("/tmp/" + juce::String(juce::CharPointer_UTF8{raw}));
         EXPECT_TRUE(isUtf8(file.getFileName()));
         EXPECT_TRUE(isUtf8(file.getParentDirectory().getChildFile(file.getFileName()).getFullPathName()));
+    }
+}
+
+TEST(FrameworkText, LongTextIsCheckedAtEveryPosition)
+{
+    // Long ASCII runs are checked many bytes at a time: a stray byte, a letter of two bytes or a
+    // zero at any place in them is found.
+    const std::string run(150, 'a');
+    for (size_t at = 0; at < run.size(); ++at)
+    {
+        SCOPED_TRACE(at);
+        const std::string stray = run.substr(0, at) + "\xe9" + run.substr(at);
+        const std::string strayText = run.substr(0, at) + replacement + run.substr(at);
+        const std::string accent = run.substr(0, at) + "\xc3\xa9" + run.substr(at);
+        EXPECT_EQ(juce::String::fromUTF8(stray.data(), (int)stray.size()).toStdString(), strayText);
+        EXPECT_EQ(juce::String(juce::CharPointer_UTF8{stray.c_str()}).toStdString(), strayText);
+        EXPECT_EQ(juce::String(accent).toStdString(), accent);
+        juce::String appended("x");
+        appended += stray.c_str();
+        EXPECT_EQ(appended.toStdString(), "x" + strayText);
+        std::string withZero = run;
+        withZero[at] = '\0';
+        EXPECT_EQ(juce::String(withZero).toStdString(), run.substr(0, at));
+    }
+}
+
+TEST(FrameworkText, CharacterLimitsCountEachStrayByteAsOneCharacter)
+{
+    // "ab", an overlong "/" (three stray bytes), "\xc3\xa9" and a surrogate (three more).
+    const char* raw = "ab\xe0\x80\xaf\xc3\xa9\xed\xa0\x80";
+    const std::string text =
+        "ab" + replacement + replacement + replacement + "\xc3\xa9" + replacement + replacement + replacement;
+    for (size_t limit : {0, 1, 3, 5, 6, 7, 100})
+    {
+        SCOPED_TRACE(limit);
+        const juce::String cut(juce::CharPointer_UTF8{raw}, limit);
+        EXPECT_EQ(cut.length(), (int)std::min<size_t>(limit, 9));
+        EXPECT_TRUE(isUtf8(cut));
+        juce::String appended("x");
+        appended.appendCharPointer(juce::CharPointer_UTF8{raw}, limit);
+        EXPECT_EQ(appended.toStdString(), "x" + cut.toStdString());
+        juce::String fromText("x");
+        fromText.append(juce::String(juce::CharPointer_UTF8{raw}), limit);
+        EXPECT_EQ(fromText.toStdString(), "x" + cut.toStdString());
+    }
+    EXPECT_EQ(juce::String(juce::CharPointer_UTF8{raw}, 100).toStdString(), text);
+    // The surrogate's bytes were kept and the overlong "/" decoded, making "x/" a path.
+    juce::String appended("x");
+    appended.appendCharPointer(juce::CharPointer_UTF8{"\xe0\x80\xaf\xed\xa0\x80"}, 6);
+    EXPECT_EQ(appended.toStdString(),
+              "x" + replacement + replacement + replacement + replacement + replacement + replacement);
+}
+
+TEST(FrameworkText, PathsClimbingAboveTheRootStayAtTheRoot)
+{
+    // The system reads "/.." as "/"; the framework's clean-up dropped the root and made the path
+    // relative ("/../photo.jpg" a file in the working folder).
+    const std::pair<const char*, const char*> cases[] = {
+        {"/../photo.jpg", "/photo.jpg"}, {"/a/../../b", "/b"},    {"/../../x/./y", "/x/y"}, {"/./..", "/"},
+        {"/a/b/../c", "/a/c"},           {"/tmp/./a/", "/tmp/a"},
+    };
+    for (const auto& [path, cleaned] : cases)
+    {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(juce::File(path).getFullPathName().toStdString(), cleaned);
+        EXPECT_EQ(platform::fileFromOutside(path).getFullPathName().toStdString(), cleaned);
     }
 }
 
@@ -135,6 +210,46 @@ TEST(FrameworkText, ListingsAndTheWorkingFolderWithLatin1NamesStayText)
     ::rmdir(folder.c_str());
 }
 
+TEST(FrameworkText, TheFrameworksFileListReadsAndDrawsNamesThatAreNotUtf8)
+{
+    // The list of the framework's file dialog: its reader copies each name into a string and its
+    // rows draw them (the address checker watches both). The save dialog's test answers for the
+    // user for brevity, not because of this list.
+    test_support::TempFolder temp;
+    const std::string folder = temp.folder.getFullPathName().toStdString();
+    const std::string names[] = {"voil\xe0-photo.jpg", "x\xc3(-photo.jpg", "\xf0", "caf\xc3\xa9.jpg"};
+    for (const auto& name : names)
+    {
+        const int fd = ::open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    ASSERT_EQ(::mkdir((folder + "/d\xff\xfessins").c_str(), 0700), 0);
+
+    juce::TimeSliceThread thread("file list");
+    thread.startThread();
+    juce::DirectoryContentsList list(nullptr, thread);
+    list.setDirectory(temp.folder, true, true);
+    ASSERT_TRUE(test_support::pumpUntil([&] { return !list.isStillLoading(); }));
+    std::set<std::string> listed;
+    for (int i = 0; i < list.getNumFiles(); ++i)
+    {
+        listed.insert(list.getFile(i).getFileName().toStdString());
+        EXPECT_TRUE(isUtf8(list.getFile(i).getFullPathName()));
+    }
+    EXPECT_EQ(listed,
+              (std::set<std::string>{"voil" + replacement + "-photo.jpg", "x" + replacement + "(-photo.jpg",
+                                     replacement, "caf\xc3\xa9.jpg", "d" + replacement + replacement + "ssins"}));
+    juce::FileListComponent rows(list);
+    rows.setSize(500, 300);
+    EXPECT_TRUE(rows.createComponentSnapshot(rows.getLocalBounds()).isValid());
+    thread.stopThread(5000);
+
+    for (const auto& name : names)
+        ::unlink((folder + "/" + name).c_str());
+    ::rmdir((folder + "/d\xff\xfessins").c_str());
+}
+
 TEST(FrameworkText, HomeIsAnAbsolutePathWhateverHomeSays)
 {
     const auto fromPasswd = []
@@ -156,6 +271,10 @@ TEST(FrameworkText, HomeIsAnAbsolutePathWhateverHomeSays)
         {"relative/home", fromPasswd.getFullPathName().toStdString()},
         {"", fromPasswd.getFullPathName().toStdString()},
         {"/home/Ren\xe9", "/home/Ren" + replacement},
+        // Cleaned to "~" once, which asked for the home folder again until the stack ran out.
+        {"/../~", "/~"},
+        {"/a/../../~", "/~"},
+        {"/../~/x", "/~/x"},
     };
     for (const auto& c : cases)
     {

@@ -125,3 +125,42 @@ TEST(ShellFolders, AHomeThatIsNotUtf8HoldsTheSettingsAndDataMadeBelowIt)
             unsetenv(entry.name);
     std::filesystem::remove_all(base);
 }
+
+TEST(ShellFolders, AHomeClimbingAboveTheRootIsTheFolderThePluginReaches)
+{
+    struct Saved
+    {
+        const char* name;
+        std::string value;
+        bool wasSet;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "HOME"})
+    {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value ? value : "", value != nullptr});
+    }
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+    // The framework once read these as "~", which asked for the home folder again until the stack
+    // ran out. The system reads "/.." as "/", and so does the plug-in, which has no framework.
+    for (const char* home : {"/../~", "/a/../../~", "/../~/x"})
+    {
+        SCOPED_TRACE(home);
+        setenv("HOME", home, 1);
+        const auto reached = [](const std::string& path)
+        { return std::filesystem::path(path).lexically_normal().string(); };
+        EXPECT_EQ(platform::roamingAppDataFolder().getFullPathName().toStdString(),
+                  reached(platform::configFolderPath()));
+        EXPECT_EQ(platform::localAppDataFolder().getFullPathName().toStdString(),
+                  reached(platform::localDataFolderPath()));
+        EXPECT_EQ(platform::makerProgramsFolder().getFullPathName().toStdString(),
+                  reached(platform::makerProgramsFolderPath()));
+        EXPECT_EQ(platform::roamingAppDataFolder().getFullPathName().toStdString().rfind("/~", 0), 0u);
+    }
+    for (const auto& entry : saved)
+        if (entry.wasSet)
+            setenv(entry.name, entry.value.c_str(), 1);
+        else
+            unsetenv(entry.name);
+}

@@ -6,10 +6,12 @@
 // With --contact-sheets, also renders every user-interface picture onto numbered sheets for
 // looking at. Exits with 1 when a name has no picture.
 #include "ArtCommon.h"
+#include "platform/OutsideBytes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -219,7 +221,8 @@ int main(int argc, char** argv)
     }
     // The framework's caches of fonts and glyphs are released when this goes.
     const juce::ScopedJuceInitialiser_GUI framework;
-    const juce::File root = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
+    // Arguments are bytes: a folder name that is not UTF-8 is reached through its alias.
+    const juce::File root = platform::fileFromOutside(argv[1]);
     Group ui{"ui", {}}, wizard{"wizard", {}}, placed{"placed", {}}, resources{"resources", {}};
     for (const Group* group : {&ui, &wizard, &placed, &resources})
         root.getChildFile(group->folder).createDirectory();
@@ -236,7 +239,7 @@ int main(int argc, char** argv)
 
     for (const Group* group : {&ui, &wizard, &placed, &resources})
         ok = writeList(*group, root) && ok;
-    if (argc >= 4 && juce::String(argv[2]) == "--contact-sheets")
-        writeContactSheets(juce::File::getCurrentWorkingDirectory().getChildFile(argv[3]));
+    if (argc >= 4 && std::string(argv[2]) == "--contact-sheets")
+        writeContactSheets(platform::fileFromOutside(argv[3]));
     return ok ? 0 : 1;
 }

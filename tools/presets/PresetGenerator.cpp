@@ -39,6 +39,7 @@
 #include "layers/LayerRegistry.h"
 #include "layers/LayerTypes.h"
 #include "layers/StaticImageLayer.h"
+#include "platform/OutsideBytes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -364,6 +365,6 @@ int main(int argc, char** argv)
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI framework;
-    return run(juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]),
-               juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]), presetsPerCategory);
+    // Arguments are bytes: a path that is not UTF-8 is reached through its alias.
+    return run(platform::fileFromOutside(argv[1]), platform::fileFromOutside(argv[2]), presetsPerCategory);
 }
