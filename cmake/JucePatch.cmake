@@ -46,5 +46,9 @@ function(tamsor_patched_juce_core modules_dir patched_dir patch package_version)
     file(REMOVE_RECURSE "${patched_dir}")
     message(FATAL_ERROR "${patch} does not apply to ${modules_dir}/juce_core:\n${output}")
   endif()
+  # The copied files keep the package's times, which may be older than objects built from the copy
+  # before: everything in it is marked new, so what includes it is compiled again.
+  file(GLOB_RECURSE copied "${patched_dir}/juce_core/*")
+  file(TOUCH_NOCREATE ${copied})
   file(WRITE "${stamp_file}" "${stamp}")
 endfunction()
