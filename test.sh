@@ -76,6 +76,10 @@ if [[ $build_dir == build/test-tsan ]]; then
   # which the sanitizer reports as races inside the driver. Without a shader cache on disk its
   # writer thread goes too, so the driver runs no thread of its own and needs no suppression.
   export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
+  # GLib's slice allocator (every GObject and widget) hands memory from thread to thread through
+  # locks the sanitizer cannot see; from the C heap the sanitizer sees each block's free and reuse,
+  # and needs no suppression that would also hide our use of a block after we gave it back.
+  export G_SLICE=always-malloc
 fi
 # There is no session bus here: GTK's accessibility bridge would have libdbus start one, forking the
 # many-threaded test program, and a child forked while another thread holds the sanitizer's

@@ -7,10 +7,14 @@
 // call, so any thread may call at any time (SQLite's file locking keeps concurrent callers apart).
 // Nothing here reports errors: a store that cannot be opened, a missing table or key, a failing
 // statement all end as "nothing read" or "nothing changed". A store file may come from anywhere:
-// one whose table is not a plain table (a view, a virtual table, generated columns) cannot be
-// opened, and nothing its schema holds (views, triggers) runs.
+// one whose table is not exactly the table the store makes (a view, a virtual table, CHECK or
+// DEFAULT expressions, generated columns, any index but the key's) cannot be opened, and nothing
+// its schema holds (views, triggers) runs. Each call's connection works within fixed bounds (the
+// length of a text or blob, the depth of an expression, a budget of steps), and SQLite's memory in
+// the whole process is capped at eight times maxStoreValueBytes: work beyond them fails the call.
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstddef>
 #include <cstdint>
 
 class SxImageAlphaByte;
@@ -29,6 +33,9 @@ void scrambleBytes(uint8_t key, void* buffer, int64_t length) noexcept;
     created: a store whose application folder is missing cannot be opened. */
 juce::File storeDatabasePath(const juce::String& storeName);
 
+/** The longest value the store writes or reads. */
+constexpr size_t maxStoreValueBytes = size_t(64) << 20;
+
 /** The most keys listStoreKeys returns. */
 constexpr int maxStoreKeys = 65536;
 
@@ -41,8 +48,8 @@ juce::StringArray listStoreKeys(const juce::String& table, const juce::String& s
 int countStoreKeys(const juce::String& table, const juce::String& storeName);
 
 /** Appends the unscrambled value stored under key to block; appends nothing when the key is
-    absent, its value is empty or the store cannot be read. Keys are bound as parameters, so any
-    text (quotes included) is a valid key. */
+    absent, its value is empty or longer than maxStoreValueBytes, or the store cannot be read. Keys are bound as
+   parameters, so any text (quotes included) is a valid key. */
 void readStoreBlob(juce::MemoryBlock& block, const juce::String& key, const juce::String& table,
                    const juce::String& storeName);
 
@@ -68,7 +75,7 @@ SxImageAlphaByte* loadAlphaImageFromStore(const juce::String& key, const juce::S
                                           const juce::String& storeName);
 
 /** Stores a scrambled copy of the bytes under key (the caller's bytes are not changed). A key that
-    already has a row keeps its first value. */
+    already has a row keeps its first value; more than maxStoreValueBytes are not stored. */
 void writeStoreBlob(const void* bytes, size_t numBytes, const juce::String& key, const juce::String& table,
                     const juce::String& storeName);
 

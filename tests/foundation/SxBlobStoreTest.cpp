@@ -278,14 +278,16 @@ TEST_F(BlobStoreTest, KeysThatAreNotUtf8AreNotListed)
     EXPECT_EQ(listStoreKeys("papers", "thumbs.db"), juce::StringArray("good"));
 }
 
-TEST_F(BlobStoreTest, AStoreWhoseTableIsNotAPlainTableIsNeitherReadNorChanged)
+TEST_F(BlobStoreTest, AStoreWhoseTableIsNotTheStoresOwnIsNeitherReadNorChanged)
 {
     struct Case
     {
         const char* what;
-        const char* schema;
-        const char* rows; // what the thing holds, counted before and after
+        std::string schema;
+        const char* rows; // what the thing holds, compared before and after
     };
+    const std::string oneRow = "; INSERT INTO papers(key, value) VALUES('k', x'5f')";
+    const char* rowsAndValues = "SELECT group_concat(key || '=' || hex(value)) FROM papers";
     // The view found was endless; this one ends, so that reading it all fails the test and not the
     // machine.
     const Case cases[] = {
@@ -299,6 +301,23 @@ TEST_F(BlobStoreTest, AStoreWhoseTableIsNotAPlainTableIsNeitherReadNorChanged)
          "CREATE TABLE papers(value BLOB, key AS ('k' || length(value))); INSERT INTO papers "
          "VALUES(x'5f')",
          "SELECT count(*) FROM papers"},
+        // SQLite evaluates these on every write; a crafted file made each write take gigabytes.
+        {"check", "CREATE TABLE papers(key TEXT PRIMARY KEY, value BLOB CHECK (length(value) < 100))" + oneRow,
+         rowsAndValues},
+        {"default",
+         "CREATE TABLE papers(key TEXT PRIMARY KEY, value BLOB, noted DEFAULT (hex(randomblob(4))))" + oneRow,
+         rowsAndValues},
+        {"partial index",
+         "CREATE TABLE papers(key TEXT PRIMARY KEY, value BLOB); CREATE INDEX small ON papers(key) WHERE "
+         "length(value) < 100" +
+             oneRow,
+         rowsAndValues},
+        {"expression index",
+         "CREATE TABLE papers(key TEXT PRIMARY KEY, value BLOB); CREATE INDEX sized ON papers(length(value))" + oneRow,
+         rowsAndValues},
+        {"stored generated column",
+         "CREATE TABLE papers(key TEXT PRIMARY KEY, value BLOB, size AS (length(value)) STORED)" + oneRow,
+         rowsAndValues},
     };
     for (const auto& c : cases)
     {
@@ -317,6 +336,34 @@ TEST_F(BlobStoreTest, AStoreWhoseTableIsNotAPlainTableIsNeitherReadNorChanged)
         write({2}, "k", "edges");
         EXPECT_EQ(read("k", "edges"), Bytes{2}) << c.what;
     }
+}
+
+TEST_F(BlobStoreTest, AStoreOfTheEarlierProgramWithItsUnquotedTableIsUsed)
+{
+    sqlExec("CREATE TABLE papers(key TEXT PRIMARY KEY, value BLOB); INSERT INTO papers VALUES('old', x'5f5c')");
+    EXPECT_EQ(read("old", "papers"), (Bytes{1, 2}));
+    write({3}, "new", "papers");
+    auto keys = listStoreKeys("papers", "thumbs.db");
+    keys.sort(false);
+    EXPECT_EQ(keys, juce::StringArray("new", "old"));
+    deleteStoreKey("old", "papers", "thumbs.db");
+    EXPECT_EQ(listStoreKeys("papers", "thumbs.db"), juce::StringArray("new"));
+}
+
+TEST_F(BlobStoreTest, ValuesBeyondTheLimitAreNeitherWrittenNorRead)
+{
+    Bytes largest(maxStoreValueBytes, 0x11);
+    write(largest, "largest", "papers");
+    EXPECT_EQ(read("largest", "papers").size(), maxStoreValueBytes);
+    largest.push_back(0x11);
+    write(largest, "longer", "papers");
+    largest = {};
+    EXPECT_FALSE(listStoreKeys("papers", "thumbs.db").contains("longer"));
+
+    sqlExec("INSERT INTO papers VALUES('found longer', zeroblob(" + std::to_string(maxStoreValueBytes + 1) + "))");
+    EXPECT_TRUE(read("found longer", "papers").empty());
+    EXPECT_EQ(sqlText("SELECT length(value) FROM papers WHERE key = 'found longer'"),
+              std::to_string(maxStoreValueBytes + 1));
 }
 
 TEST_F(BlobStoreTest, TriggersOfAStoreFileDoNotRun)

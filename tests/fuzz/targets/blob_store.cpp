@@ -1,6 +1,7 @@
 // A store's SQLite file as found in the application's folder (damaged, foreign or crafted): its
 // keys listed, every listed value read and decoded as an image, then a value written, read back
-// and deleted as the image lists do. What the file's schema holds (views, triggers) never runs.
+// and deleted as the image lists do. What the file's schema holds (views, triggers, expressions
+// evaluated on writes) never runs.
 #include "tests/fuzz/FuzzSupport.h"
 
 #include "foundation/SxBlobStore.h"
