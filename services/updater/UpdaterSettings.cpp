@@ -227,17 +227,18 @@ private:
         if (fd >= 0)
             return fd;
         // Nothing of the program makes anything but a plain file here: what is there instead is
-        // stale (left by a run as another user, or planted) and would fail every write.
-        // Looked at again: another process of ours may have put a good one there meanwhile.
+        // stale (left by a run as another user, or planted) and would fail every write. It is
+        // looked at again first, as another process of ours may have mended it meanwhile.
         struct stat info;
         const bool stillOdd =
             ::lstat(path.c_str(), &info) == 0 && !(S_ISREG(info.st_mode) && info.st_uid == ::geteuid());
         const bool removed = stillOdd && (S_ISDIR(info.st_mode) ? ::rmdir(path.c_str()) : ::unlink(path.c_str())) == 0;
         const int removeError = errno;
         std::string again;
-        if (removed && (fd = openOwnLockFile(path, again)) >= 0)
+        if ((removed || !stillOdd) && (fd = openOwnLockFile(path, again)) >= 0)
         {
-            reportOnce("The settings lock " + path + " was " + odd + ": replaced by a new one");
+            if (removed)
+                reportOnce("The settings lock " + path + " was " + odd + ": replaced by a new one");
             return fd;
         }
         mLockFile = false;
