@@ -8,22 +8,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform
 {
-bool unixSocketAddress(const juce::File& file, sockaddr_un& address)
-{
-    std::memset(&address, 0, sizeof(address));
-    address.sun_family = AF_UNIX;
-    const auto path = file.getFullPathName().toStdString();
-    if (path.size() >= sizeof(address.sun_path))
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
 namespace
 {
 
@@ -57,22 +46,18 @@ bool writeAll(int fd, const char* data, size_t size, int timeoutMs)
     return true;
 }
 
-int connectTo(const juce::File& file)
+// A busy instance answers a probe or a hand-over within this; one that takes longer counts as live.
+constexpr int probeTimeoutMs = 1000;
+
+/** The socket file's identity, to tell ours from one made later at the same path. */
+bool fileIdentity(const char* path, dev_t& device, ino_t& inode)
 {
-    sockaddr_un address;
-    if (!unixSocketAddress(file, address))
-        return -1;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
-    {
-        const int error = errno; // the caller tells a stale socket by it
-        close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
+    struct stat info;
+    if (lstat(path, &info) != 0)
+        return false;
+    device = info.st_dev;
+    inode = info.st_ino;
+    return true;
 }
 } // namespace
 
@@ -85,12 +70,14 @@ juce::File SingleInstanceChannel::socketFileFor(const juce::String& name)
         if (unixSocketAddress(file, probe))
             return file;
     }
-    return juce::File("/tmp").getChildFile(name + "-" + juce::String((int)getuid()) + ".socket");
+    // Any local user can make files in /tmp: the sockets go into a folder only we can enter.
+    const auto folder = privateFolderIn(juce::File("/tmp"), "tamsor");
+    return folder == juce::File() ? juce::File() : folder.getChildFile(name + ".socket");
 }
 
 bool SingleInstanceChannel::sendToRunningInstance(const juce::String& name, const juce::String& message, int timeoutMs)
 {
-    const int fd = connectTo(socketFileFor(name));
+    const int fd = connectUnixSocket(socketFileFor(name), SOCK_STREAM, timeoutMs);
     if (fd < 0)
         return false;
     const auto bytes = message.toStdString();
@@ -122,7 +109,12 @@ SingleInstanceChannel::~SingleInstanceChannel()
     if (listenSocket >= 0)
     {
         close(listenSocket);
-        unlink(socketFile.getFullPathName().toRawUTF8());
+        // A later instance may have taken the path over (after this one stopped answering).
+        dev_t device = 0;
+        ino_t inode = 0;
+        const auto path = socketFile.getFullPathName().toStdString();
+        if (fileIdentity(path.c_str(), device, inode) && device == boundDevice && inode == boundInode)
+            unlink(path.c_str());
     }
     for (int fd : stopPipe)
         if (fd >= 0)
@@ -143,11 +135,12 @@ bool SingleInstanceChannel::listen(std::function<void(const juce::String&)> onMe
         return false;
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
     {
-        // A socket file that nobody answers on is left over from an instance that died.
+        // A socket file of ours that nobody answers on is left over from an instance that died.
+        // Anything else at the path (another user's socket, a link, a file) is left alone.
         bool stale = false;
-        if (errno == EADDRINUSE)
+        if (errno == EADDRINUSE && isOwnSocketFile(socketFile))
         {
-            const int live = connectTo(socketFile);
+            const int live = connectUnixSocket(socketFile, SOCK_STREAM, probeTimeoutMs);
             stale = live < 0 && errno == ECONNREFUSED;
             if (live >= 0)
                 close(live);
@@ -163,7 +156,8 @@ bool SingleInstanceChannel::listen(std::function<void(const juce::String&)> onMe
             return false;
         }
     }
-    if (::listen(fd, 8) != 0 || pipe2(stopPipe, O_CLOEXEC) != 0)
+    if (!fileIdentity(address.sun_path, boundDevice, boundInode) || ::listen(fd, 8) != 0 ||
+        pipe2(stopPipe, O_CLOEXEC) != 0)
     {
         close(fd);
         unlink(address.sun_path);
@@ -193,7 +187,9 @@ void SingleInstanceChannel::run()
         const int connection = accept4(listenSocket, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection >= 0)
         {
-            serve(connection);
+            // Lines come only from launches of this user.
+            if (peerIsSameUser(connection))
+                serve(connection);
             close(connection);
         }
     }

@@ -1,7 +1,10 @@
 #pragma once
 // Hands a second launch's command line to the instance that is already running. The running
 // instance listens on a Unix-domain socket in the user's runtime folder; a later launch connects,
-// writes its command line and waits for the one-byte receipt before it exits.
+// writes its command line and waits for the one-byte receipt before it exits. Both ends talk only to
+// a process of the same user.
+#include "platform/UnixSocket.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -9,13 +12,10 @@
 #include <string>
 #include <thread>
 
-#include <sys/un.h>
+#include <sys/types.h>
 
 namespace platform
 {
-/** Fills a Unix-domain socket address for `file`; false when the path is too long for one. */
-bool unixSocketAddress(const juce::File& file, sockaddr_un& address);
-
 class SingleInstanceChannel
 {
 public:
@@ -23,11 +23,14 @@ public:
     static constexpr int maxMessageBytes = 64 * 1024;
 
     /** The socket of the application called `name`: "<name>.socket" in $XDG_RUNTIME_DIR, else (or
-        when that path would be too long for a socket address) "<name>-<uid>.socket" in /tmp. */
+        when that path would be too long for a socket address) in this user's private folder
+        "/tmp/tamsor-<uid>" (privateFolderIn). An empty File when that folder is not ours. */
     static juce::File socketFileFor(const juce::String& name);
 
-    /** Hands `message` to the running instance of `name`. True only when an instance took it and
-        confirmed it within `timeoutMs`; false when none is running (also after a stale socket). */
+    /** Hands `message` to the running instance of `name`. True only when an instance of this user
+        took it and confirmed it within `timeoutMs`; false when none is running (also after a stale
+        socket), when the socket or its listener is another user's, or when the listener takes no
+        connection within `timeoutMs`. */
     static bool sendToRunningInstance(const juce::String& name, const juce::String& message, int timeoutMs = 3000);
 
     explicit SingleInstanceChannel(const juce::String& name);
@@ -35,9 +38,11 @@ public:
     /** Stops listening, joins the listener thread and removes the socket file it made. */
     ~SingleInstanceChannel();
 
-    /** Starts listening: each message another launch hands over is passed to `onMessage` on the
-        channel's own thread (the receiver posts it on). Removes a stale socket left by an instance
-        that died. False when another live instance already listens, or the socket cannot be made. */
+    /** Starts listening: each message another launch of this user hands over is passed to
+        `onMessage` on the channel's own thread (the receiver posts it on). Removes a stale socket
+        of ours left by an instance that died. False when another live instance already listens
+        (also one too busy to answer), when the path holds anything but a socket of ours, or when
+        the socket cannot be made. */
     bool listen(std::function<void(const juce::String&)> onMessage);
 
     bool isListening() const { return listenSocket >= 0; }
@@ -54,6 +59,9 @@ private:
     juce::File socketFile;
     std::function<void(const juce::String&)> handler;
     int listenSocket = -1;
+    // The socket file this channel made: only that one is removed at the end.
+    dev_t boundDevice = 0;
+    ino_t boundInode = 0;
     int stopPipe[2] = {-1, -1};
     std::thread listener;
 

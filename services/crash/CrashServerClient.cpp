@@ -1,6 +1,7 @@
 #include "services/crash/CrashServerClient.h"
 
 #include "platform/SingleInstanceChannel.h"
+#include "platform/UnixSocket.h"
 
 #include <cerrno>
 #include <climits>
@@ -28,12 +29,13 @@ constexpr int registrationTimeoutMs = 2000;
 // An event's count is one read of 8 bytes; a descriptor still readable after a few is not an event.
 constexpr int maxDrainReads = 4;
 
-/** The process at the other end of a connected Unix-domain socket; 0 when it cannot be told. */
+/** The process at the other end of a connected Unix-domain socket; 0 when it cannot be told or
+    runs as another user. */
 pid_t socketPeer(int socket)
 {
     ucred peer{};
     socklen_t size = sizeof(peer);
-    if (getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof(peer))
+    if (getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof(peer) || peer.uid != geteuid())
         return 0;
     return peer.pid;
 }
@@ -214,30 +216,16 @@ int CrashServerClient::openPipe()
 {
     if (mSocket >= 0)
         return mSocket;
-    sockaddr_un address;
-    if (!platform::unixSocketAddress(crashServerSocketFile(mPipeName), address))
+    // A busy server (its queue full) gets the registration time to take the connection; a socket
+    // or a server of another user is none.
+    const int fd = platform::connectUnixSocket(crashServerSocketFile(mPipeName), SOCK_SEQPACKET, registrationTimeoutMs);
+    if (fd < 0)
         return -1;
-    for (int attempt = 0; attempt < 2; ++attempt)
-    {
-        const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return -1;
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
-        {
-            const timeval timeout{registrationTimeoutMs / 1000, 0};
-            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-            setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
-            mSocket = fd;
-            return fd;
-        }
-        const int error = errno;
-        close(fd);
-        // A full backlog is the busy pipe: wait once for the server, then try again.
-        if (error != EAGAIN || attempt == 1)
-            return -1;
-        usleep(registrationTimeoutMs * 1000);
-    }
-    return -1;
+    const timeval timeout{registrationTimeoutMs / 1000, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+    mSocket = fd;
+    return fd;
 }
 
 bool CrashServerClient::announce(int socket)
@@ -261,7 +249,8 @@ bool CrashServerClient::announce(int socket)
     CrashServerMessage acknowledgement;
     acknowledgement.tag = registrationAcknowledgement;
     // Any process of the user may listen on the socket first: only the process at the other end of
-    // it may name itself the server, as it is then allowed to read this process's memory.
+    // it, running as this user, may name itself the server, as it is then allowed to read this
+    // process's memory.
     const bool serverIsPeer = response.processId > 0 && response.processId <= (std::uint32_t)INT_MAX &&
                               (pid_t)response.processId == socketPeer(socket);
     if (!received || handleCount != 3 || response.tag != registrationResponse || !serverIsPeer ||

@@ -15,7 +15,8 @@
 // (both non-blocking eventfds) and the server-alive descriptor (readable or hung up once the
 // server has gone). The acknowledgement is all zero but its tag. The server reads the client's
 // fields with process_vm_readv; the client allows that with PR_SET_PTRACER, for the socket's peer
-// alone. Any process of the user may listen first: nothing the server sends is trusted further.
+// alone. Any process of the user may listen first: nothing the server sends is trusted further. A
+// socket or a server of another user is never used.
 #include "services/crash/CrashDumpFormat.h"
 
 #include <juce_core/juce_core.h>
@@ -81,13 +82,14 @@ public:
     CrashServerClient(const CrashServerClient&) = delete;
     CrashServerClient& operator=(const CrashServerClient&) = delete;
 
-    /** Connects to the server (the socket held already, else at most two tries, the second after
-        waiting up to 2000 ms for a busy server); -1 when there is none. The client keeps the
-        socket until it is closed by closePipe or the destructor. */
+    /** Connects to the server (the socket held already, else waiting up to 2000 ms for a busy
+        server); -1 when there is none, or when the socket file or the server belongs to another
+        user. The client keeps the socket until it is closed by closePipe or the destructor. */
     int openPipe();
     void closePipe();
     /** Sends the registration and receives the response (2000 ms at most); needs tag 2, the
-        process id of the socket's peer (its credentials) as the server's and three descriptors,
+        process id of the socket's peer (its credentials, which must be this user's) as the
+        server's and three descriptors,
         then sends the acknowledgement and lets the server trace this process. On success the
         client keeps the descriptors and the server's process id. */
     bool announce(int socket);

@@ -3,6 +3,7 @@
 #include "foundation/SxCatalogues.h"
 #include "platform/ShellFolders.h"
 #include "platform/Utf8Text.h"
+#include "services/updater/UpdaterThread.h"
 
 #include <juce_core/juce_core.h>
 
@@ -14,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -134,6 +136,51 @@ std::vector<std::string> systemConfigFolders()
     return folders;
 }
 
+/** True when whoever runs this thread asked it to stop: the update checker's own threads, and the
+    application's framework threads that the component stops and joins when it closes. */
+bool stopRequestedHere()
+{
+    return Thread::CurrentThreadStopRequested() || juce::Thread::currentThreadShouldExit();
+}
+
+std::string lastOddLockReport; // under the settings lock
+
+/** Opens the lock file when it is a plain file of this user, creating it when missing; -1 when the
+    path holds anything else, with what it is in `odd`. */
+int openOwnLockFile(const std::string& path, std::string& odd)
+{
+    // O_NOFOLLOW: a link planted here must not make us create or lock a file elsewhere.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    struct stat info;
+    const bool opened = fd >= 0 && ::fstat(fd, &info) == 0;
+    if (opened && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+        return fd;
+    const int error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!opened && ::lstat(path.c_str(), &info) != 0)
+        odd = "not to be opened (" + systemText(error) + ")";
+    else if (S_ISLNK(info.st_mode))
+        odd = "a link";
+    else if (S_ISDIR(info.st_mode))
+        odd = "a folder";
+    else if (info.st_uid != ::geteuid())
+        odd = "a file of user " + std::to_string(info.st_uid);
+    else if (!S_ISREG(info.st_mode))
+        odd = "not a plain file";
+    else
+        odd = "not to be opened (" + systemText(error) + ")";
+    return -1;
+}
+
+/** True when `fd` is still the file at `path` (a process mending an odd lock may have replaced it). */
+bool isFileAt(int fd, const std::string& path)
+{
+    struct stat held, named;
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
 /** Holds the lock file beside the user's file for a read-modify-write: each start of the program
     (a second start, a start by the plug-in) is a process of its own, and a rewrite made from what
     another process was replacing would drop that process's value. */
@@ -142,36 +189,102 @@ class FileWriteLock
 public:
     /** Creates the folder and the lock file as needed and waits for the lock, 10 s at most (a
         writer holds it for one rewrite; one that stopped must not stop this one); throws with
-        `failureText` when it cannot be had. */
+        `failureText` when it cannot be had, and TerminateThreadException when the calling thread
+        is asked to stop meanwhile (the program is closing). A lock path that holds something else
+        (a link, a folder, another user's file) is replaced; when it cannot be, the settings folder
+        itself is locked instead. Either is logged once. */
     explicit FileWriteLock(const char* failureText)
     {
         const juce::File target(UpdaterSettings::UserFilePath());
         if (!target.getParentDirectory().createDirectory())
             throw SystemError(failureText);
+        const std::string folder = target.getParentDirectory().getFullPathName().toStdString();
         const std::string path = target.getFullPathName().toStdString() + ".lock";
-        mDescriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (mDescriptor < 0)
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            mDescriptor = openLock(folder, path, failureText);
+            lockOrThrow(failureText);
+            if (!mLockFile || isFileAt(mDescriptor, path))
+                return;
+            ::close(mDescriptor); // replaced while we waited: lock the new one
+            mDescriptor = -1;
+        }
+        throw SystemError(failureText, EAGAIN);
+    }
+    ~FileWriteLock()
+    {
+        if (mDescriptor >= 0)
+            ::close(mDescriptor); // closing releases the lock
+    }
+    FileWriteLock(const FileWriteLock&) = delete;
+    FileWriteLock& operator=(const FileWriteLock&) = delete;
+
+private:
+    int openLock(const std::string& folder, const std::string& path, const char* failureText)
+    {
+        std::string odd;
+        int fd = openOwnLockFile(path, odd);
+        if (fd >= 0)
+            return fd;
+        // Nothing of the program makes anything but a plain file here: what is there instead is
+        // stale (left by a run as another user, or planted) and would fail every write. It is
+        // looked at again first, as another process of ours may have mended it meanwhile.
+        struct stat info;
+        const bool stillOdd =
+            ::lstat(path.c_str(), &info) == 0 && !(S_ISREG(info.st_mode) && info.st_uid == ::geteuid());
+        const bool removed = stillOdd && (S_ISDIR(info.st_mode) ? ::rmdir(path.c_str()) : ::unlink(path.c_str())) == 0;
+        const int removeError = errno;
+        std::string again;
+        if ((removed || !stillOdd) && (fd = openOwnLockFile(path, again)) >= 0)
+        {
+            if (removed)
+                reportOnce("The settings lock " + path + " was " + odd + ": replaced by a new one");
+            return fd;
+        }
+        mLockFile = false;
+        fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
             throw SystemError(failureText);
+        reportOnce("The settings lock " + path + " is " + odd + " and cannot be replaced (" +
+                   systemText(removed ? EEXIST : removeError) + "): the settings folder is locked instead");
+        return fd;
+    }
+
+    void lockOrThrow(const char* failureText)
+    {
         int locked = -1;
         for (int tries = 0; tries < 1000 && (locked = ::flock(mDescriptor, LOCK_EX | LOCK_NB)) != 0; ++tries)
         {
             if (errno != EWOULDBLOCK && errno != EINTR)
                 break;
+            if (stopRequestedHere())
+            {
+                ::close(mDescriptor);
+                mDescriptor = -1;
+                throw Thread::TerminateThreadException{};
+            }
             ::usleep(10 * 1000);
         }
         if (locked != 0)
         {
             const int error = errno;
             ::close(mDescriptor);
+            mDescriptor = -1;
             throw SystemError(failureText, error);
         }
     }
-    ~FileWriteLock() { ::close(mDescriptor); } // closing releases the lock
-    FileWriteLock(const FileWriteLock&) = delete;
-    FileWriteLock& operator=(const FileWriteLock&) = delete;
 
-private:
+    /** Each write meets the same odd lock until it is mended: one line for it, not one per write. */
+    static void reportOnce(const std::string& text)
+    {
+        if (text == lastOddLockReport)
+            return;
+        lastOddLockReport = text;
+        logUpdaterError(text);
+    }
+
     int mDescriptor = -1;
+    bool mLockFile = true;
 };
 
 /** Writes the entries to a temporary file beside the user's file and renames it over the file. */
@@ -234,6 +347,10 @@ void logCurrentUpdaterError()
     try
     {
         throw;
+    }
+    catch (const Thread::TerminateThreadException&)
+    {
+        // Asked to stop: no failure to tell.
     }
     catch (const std::exception& error)
     {

@@ -18,6 +18,8 @@ struct SelfDeletingThreads
     std::set<Thread*> stoppable; ///< running and not yet deleting themselves
     int alive = 0;               ///< started and not yet fully ended
 };
+thread_local const Thread* currentUpdaterThread = nullptr;
+
 SelfDeletingThreads& selfDeleting()
 {
     static auto* threads = new SelfDeletingThreads; // outlives static destruction: threads may still end
@@ -104,6 +106,7 @@ void Thread::EntryPoint(Thread* thread)
         thread->mStart->changed.wait(hold, [&] { return thread->mStart->go; });
     }
     const bool keep = thread->KeepAfterRun();
+    currentUpdaterThread = thread;
     try
     {
         thread->Run();
@@ -115,6 +118,7 @@ void Thread::EntryPoint(Thread* thread)
     {
         logCurrentUpdaterError();
     }
+    currentUpdaterThread = nullptr;
     // A run that failed before reporting ready must not leave its starter waiting.
     thread->NotifyReady();
     if (keep)
@@ -128,6 +132,11 @@ void Thread::EntryPoint(Thread* thread)
     std::lock_guard<std::mutex> hold(threads.lock);
     --threads.alive;
     threads.changed.notify_all();
+}
+
+bool Thread::CurrentThreadStopRequested()
+{
+    return currentUpdaterThread != nullptr && currentUpdaterThread->StopRequested();
 }
 
 void Thread::stopAllSelfDeletingThreads()

@@ -46,6 +46,10 @@ public:
     /** Throws TerminateThreadException when a stop was asked for. */
     void StopIfRequested() const;
 
+    /** True when the calling thread is one of these and was asked to stop (false on any other
+        thread). Waits deep inside a step (the settings lock) end on it. */
+    static bool CurrentThreadStopRequested();
+
     /** Asks every running self-deleting thread to stop and waits until all have ended. */
     static void stopAllSelfDeletingThreads();
 

@@ -1378,6 +1378,7 @@ void Shutdown()
             return;
         PostToInterface(EVT_UPDATER_TERMINATE, nullptr);
         thread->EndWithoutToolkit();
+        thread->RequestStop(); // a settings write waiting for another process's lock gives up
     }
     // Waiting outside the lock: the interface may be joining a download that reports progress.
     thread->WaitForEnd();

@@ -1,6 +1,9 @@
 // Registration with a crash server succeeds only on a complete, well-formed answer from the
 // socket's peer, and a dump request stays bounded whatever descriptors the server handed over.
 #include "services/crash/CrashServerClient.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/SocketListeners.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -328,3 +331,34 @@ INSTANTIATE_TEST_SUITE_P(
                       DumpCase{"done event blocks", Handed::event, Handed::blockingEvent, false, false},
                       DumpCase{"request event is a full blocking pipe", Handed::fullPipe, Handed::event, false, false}),
     [](const auto& info) { return juce::String(info.param.what).removeCharacters(" ").toStdString(); });
+
+TEST(CrashServerSockets, ABusyServerOrAServerOfAnotherUserIsNotRegisteredWith)
+{
+    test_support::TempFolder runtime;
+    test_support::ScopedEnvironment environment("XDG_RUNTIME_DIR", runtime.folder.getFullPathName().toRawUTF8());
+    const juce::String pipe = "\\\\.\\pipe\\CrashTests\\Socket";
+    const auto path = crash::crashServerSocketFile(pipe).getFullPathName().toStdString();
+    {
+        // A server whose queue is full: the start carries on without one.
+        test_support::FullQueueListener busy(path, SOCK_SEQPACKET);
+        ASSERT_TRUE(busy.full());
+        crash::CrashServerClient client(pipe, 0, nullptr, 0);
+        int socket = 0;
+        EXPECT_TRUE(test_support::returnsUnreleased([&] { socket = client.openPipe(); }, [&] { busy.close(); }))
+            << "the connect waited for the full queue";
+        EXPECT_LT(socket, 0);
+    }
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making files and processes of another user needs root";
+    using Foreign = test_support::OtherUserListener::Foreign;
+    for (const auto what : {Foreign::socketFile, Foreign::process})
+    {
+        SCOPED_TRACE(what == Foreign::socketFile ? "socket file of another user" : "server of another user");
+        test_support::OtherUserListener other(path, SOCK_SEQPACKET, what);
+        ASSERT_TRUE(other.ready());
+        crash::CrashServerClient client(pipe, 0, nullptr, 0);
+        const int socket = client.openPipe();
+        EXPECT_LT(socket, 0);
+        EXPECT_FALSE(socket >= 0 && client.announce(socket));
+    }
+}

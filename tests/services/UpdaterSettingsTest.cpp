@@ -1,14 +1,21 @@
 // The update checker's settings file: user values over system ones, typed reads, atomic rewrites.
 #include "services/updater/UpdaterSettings.h"
+#include "services/updater/Updater.h"
+#include "services/updater/UpdaterThread.h"
 #include "tests/services/UpdaterTestSupport.h"
+#include "tests/support/SocketListeners.h"
 #include "tests/support/SpawnedProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace updater;
@@ -181,5 +188,144 @@ TEST(UpdaterSettings, BadNamesAndUnwritableFoldersFailTheWrite)
     catch (const std::exception& error)
     {
         EXPECT_EQ(std::string(error.what()).rfind("Cannot write settings to registry: ", 0), 0u) << error.what();
+    }
+}
+
+namespace
+{
+/** Stores "DidRunOnce" on an update checker thread of its own, as the checks store their values. */
+class SettingWriterThread : public updater::Thread
+{
+public:
+    SettingWriterThread() : updater::Thread("settings test") {}
+
+protected:
+    bool KeepAfterRun() const override { return true; }
+    void Run() override
+    {
+        NotifyReady();
+        UpdaterSettings::WriteBool("DidRunOnce", true);
+    }
+};
+
+/** The application's start-up thread: a framework thread that runs updaterInit. */
+class StartUpThread : public juce::Thread
+{
+public:
+    StartUpThread() : juce::Thread("CheckingforUpdateThread") {}
+    void run() override { updaterInit(); }
+};
+} // namespace
+
+TEST(UpdaterSettings, AWaitForAnotherProcesssLockEndsWhenTheThreadIsAskedToStop)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> startAndStop;
+    };
+    const Case cases[] = {
+        {"a thread of the update checker",
+         []
+         {
+             SettingWriterThread writer;
+             writer.StartAndWaitReady();
+             writer.RequestStopAndWait();
+         }},
+        {"the framework thread the application closes",
+         []
+         {
+             StartUpThread startUp;
+             startUp.startThread();
+             startUp.stopThread(-1);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        updater_test::ScopedUpdaterHome home;
+        updater_test::LogCapture log;
+        // Another process's writer holds the lock (an open file of its own, which flock tells apart).
+        home.userFile().getParentDirectory().createDirectory();
+        const auto lockPath = home.userFile().getFullPathName().toStdString() + ".lock";
+        const int held = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        EXPECT_TRUE(test_support::returnsUnreleased(c.startAndStop, [&] { ::flock(held, LOCK_UN); }));
+        // Stopped while it waited: a stop is no failure to log, and nothing was written.
+        EXPECT_EQ(log.lines(), std::vector<std::string>{});
+        EXPECT_FALSE(UpdaterSettings::ReadValue("DidRunOnce"));
+        ::close(held);
+    }
+}
+
+TEST(UpdaterSettings, AnOddLockFileIsToldOnceAndStopsNoWrite)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<bool(const juce::File& lock)> plant; ///< false: cannot be planted here
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"a link to a file",
+         [](const juce::File& lock)
+         {
+             return lock.getSiblingFile("elsewhere").replaceWithText("kept") &&
+                    ::symlink("elsewhere", lock.getFullPathName().toRawUTF8()) == 0;
+         },
+         true},
+        {"a dangling link",
+         [](const juce::File& lock) { return ::symlink("missing", lock.getFullPathName().toRawUTF8()) == 0; }, true},
+        {"an empty folder", [](const juce::File& lock) { return lock.createDirectory().wasOk(); }, true},
+        {"a folder with a file in it",
+         [](const juce::File& lock)
+         { return lock.createDirectory().wasOk() && lock.getChildFile("inside").replaceWithText("kept"); },
+         false},
+        {"a file of another user",
+         [](const juce::File& lock)
+         {
+             uid_t uid = 0;
+             gid_t gid = 0;
+             // Only root can give a file away.
+             return ::geteuid() == 0 && test_support::nobodyUser(uid, gid) && lock.replaceWithText("") &&
+                    ::chown(lock.getFullPathName().toRawUTF8(), uid, gid) == 0;
+         },
+         true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        updater_test::ScopedUpdaterHome home;
+        updater_test::LogCapture log;
+        home.userFile().getParentDirectory().createDirectory();
+        const auto lock = home.userFile().getSiblingFile("Updater.conf.lock");
+        if (!c.plant(lock))
+            continue;
+
+        updaterInit(); // the first run is recorded, so that the next one asks
+        EXPECT_EQ(UpdaterSettings::ReadBool("DidRunOnce"), std::optional<bool>(true));
+        UpdaterSettings::WriteValue("LastCheckTime", std::int64_t(5));
+        UpdaterSettings::DeleteValue("LastCheckTime");
+        EXPECT_EQ(home.userFileText(), "DidRunOnce=1\n");
+
+        const auto lines = log.lines();
+        ASSERT_EQ(lines.size(), 1u) << "told once, whatever the number of writes";
+        EXPECT_NE(lines[0].find(lock.getFullPathName().toStdString()), std::string::npos) << lines[0];
+        struct stat info;
+        ASSERT_EQ(::lstat(lock.getFullPathName().toRawUTF8(), &info), 0);
+        if (c.replaced)
+        {
+            EXPECT_NE(lines[0].find("replaced by a new one"), std::string::npos) << lines[0];
+            EXPECT_TRUE(S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) << "not replaced by a lock file of ours";
+        }
+        else
+        {
+            EXPECT_NE(lines[0].find("the settings folder is locked instead"), std::string::npos) << lines[0];
+            EXPECT_EQ(lock.getChildFile("inside").loadFileAsString(), "kept");
+        }
+        if (lock.getSiblingFile("elsewhere").exists())
+        {
+            EXPECT_EQ(lock.getSiblingFile("elsewhere").loadFileAsString(), "kept") << "written through the link";
+        }
     }
 }
