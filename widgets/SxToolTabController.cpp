@@ -4,6 +4,8 @@
 #include "widgets/SxImageComponents.h"
 #include "widgets/SxInterfaceArt.h"
 
+#include <utility>
+
 SxToolTabController::SxToolTabController(SxKitLayerManager* layerManager) : SxComponent(), mLayerManager(layerManager)
 {
 }
@@ -31,6 +33,7 @@ void SxToolTabController::releaseBorrowedChildren()
         }
     }
     mPlacedTools.clear();
+    mPressedTool = nullptr;
 }
 
 void SxToolTabController::setEnabled(bool shouldBeEnabled)
@@ -56,6 +59,53 @@ void SxToolTabController::toolActiveChanged(SxKitTool* tool, bool active)
         mCurrentTool = tool;
     if (mToolPanel != nullptr)
         mToolPanel->addAndMakeVisible(tool->getToolPanel(), -1);
+}
+
+SxKitTool* SxToolTabController::getToolAt(juce::Point<int> position) const
+{
+    for (auto* tool : mPlacedTools)
+    {
+        const auto& button = tool->getToolButton();
+        if (button.getParentComponent() == this && button.isVisible() && button.getBounds().contains(position))
+            return tool;
+    }
+    return nullptr;
+}
+
+void SxToolTabController::mouseDown(const juce::MouseEvent& e)
+{
+    mPressedTool = e.mods.isLeftButtonDown() ? getToolAt(e.getPosition()) : nullptr;
+}
+
+void SxToolTabController::mouseUp(const juce::MouseEvent& e)
+{
+    auto* pressed = std::exchange(mPressedTool, nullptr);
+    if (pressed == nullptr || getToolAt(e.getPosition()) != pressed)
+        return;
+    // Through the button's own click, as a click made by code: it does nothing once the button
+    // (with the strip) is disabled by the time it arrives.
+    if (auto* button = dynamic_cast<juce::Button*>(&pressed->getToolButton()))
+        button->triggerClick();
+}
+
+void SxToolTabController::mouseEnter(const juce::MouseEvent& e)
+{
+    mLastMousePosition = e.getPosition();
+}
+
+void SxToolTabController::mouseMove(const juce::MouseEvent& e)
+{
+    mLastMousePosition = e.getPosition();
+}
+
+// Where the last event put the mouse, not where the pointer is now: the tip belongs to the
+// component the framework counts the mouse over, which it learnt from the same events.
+juce::String SxToolTabController::getTooltip()
+{
+    if (auto* tool = getToolAt(mLastMousePosition))
+        if (auto* client = dynamic_cast<juce::TooltipClient*>(&tool->getToolButton()))
+            return client->getTooltip();
+    return {};
 }
 
 void SxToolTabController::rebuildTools(bool includeLayerTools, bool showToolPanel)

@@ -1,6 +1,8 @@
 #pragma once
 // The strip of canvas-tool buttons: the application's own tools, then the selected layer's, a
-// divider, and the current tool's option panel to their right. Message thread only.
+// divider, and the current tool's option panel to their right. The tools' buttons let the mouse
+// through to the strip, which turns a click on one into that button's click and offers its
+// tooltip. Message thread only.
 #include "widgets/SxCallbacks.h"
 #include "widgets/SxComponent.h"
 #include "widgets/SxKitInterfaces.h"
@@ -12,7 +14,8 @@ class SxImageComponent;
 class SxToolTabController : public SxComponent,
                             public SxToolCallback,
                             public SxControlChangedCallback,
-                            public SxMainTabControllerCallback
+                            public SxMainTabControllerCallback,
+                            public juce::TooltipClient
 {
 public:
     /** layerManager: the source of the selected layer and its tools; not owned, may be null. */
@@ -38,12 +41,25 @@ public:
         remembered tool (or the application's default tool). */
     virtual void rebuildTools(bool includeLayerTools, bool showToolPanel);
 
+    /** The placed tool whose button lies under `position` (strip coordinates), or null. */
+    SxKitTool* getToolAt(juce::Point<int> position) const;
+
+    /** A press and release of the left button on the same tool's button click that button. */
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseMove(const juce::MouseEvent& e) override;
+    /** The tooltip of the tool's button the mouse last moved over; empty elsewhere. */
+    juce::String getTooltip() override;
+
 private:
     void releaseBorrowedChildren();
 
     SxKitLayerManager* mLayerManager;
     SxKitTool* mCurrentTool = nullptr;
     juce::Array<SxKitTool*> mPlacedTools;
+    SxKitTool* mPressedTool = nullptr; ///< the tool the left button went down on; one of mPlacedTools
+    juce::Point<int> mLastMousePosition;
 
     std::unique_ptr<SxComponent> mBlockingComponent;
     std::unique_ptr<SxImageComponent> mDivider;

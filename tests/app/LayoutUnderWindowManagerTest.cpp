@@ -683,3 +683,147 @@ TEST(LayoutUnderWindowManager, LayerRowsLieOneAfterAnotherAfterADragOverSeveralR
     ASSERT_TRUE(test_support::pumpUntil([&] { return idleBelow(program, window, size.x, listEnd + 9); }, 180000));
     EXPECT_EQ(rowLines(program.settled(window, listColumn)), after);
 }
+
+namespace
+{
+/** The tool strip's icons with a medium selected, in their order: the hand, then the medium's
+    restore, erase, smudge and unsmudge brushes. */
+enum ToolIcon
+{
+    handIcon,
+    restoreIcon,
+    eraserIcon,
+    smudgeIcon,
+    unsmudgeIcon,
+    toolIconCount
+};
+const char* const toolIconNames[] = {"hand", "restore brush", "eraser", "smudge", "unsmudge"};
+
+/** The add button's list entry "Fill Brush" (window y): the eighth, each entry 35 pixels high. */
+const int fillBrushEntryY = 375;
+
+/** Where the icon lies in the window: 24 pixels square, 39 apart, the hand's where `idle` looks. */
+juce::Rectangle<int> toolIconArea(int icon)
+{
+    return {13 + 39 * icon, 60, 24, 24};
+}
+
+/** The icons that show highlighted (their glyph in the accent colour, as the active tool's is), as
+    a text such as "eraser". */
+juce::String highlightedIcons(const ProgramUnderManager& program, unsigned long window)
+{
+    juce::StringArray names;
+    for (int icon = 0; icon < toolIconCount; ++icon)
+    {
+        const auto picture = program.grab(window, toolIconArea(icon));
+        int lit = 0;
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+                lit += accent(picture.getPixelAt(x, y)) ? 1 : 0;
+        if (lit >= 8)
+            names.add(toolIconNames[icon]);
+    }
+    return names.joinIntoString(", ");
+}
+
+/** The share of the pixels that differ by more than 8 in some channel. */
+double changedShare(const juce::Image& a, const juce::Image& b)
+{
+    int changed = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+            changed += std::abs(p.getRed() - q.getRed()) > 8 || std::abs(p.getGreen() - q.getGreen()) > 8 ||
+                               std::abs(p.getBlue() - q.getBlue()) > 8
+                           ? 1
+                           : 0;
+        }
+    return (double)changed / (a.getWidth() * a.getHeight());
+}
+} // namespace
+
+TEST(LayoutUnderWindowManager, EachToolIconTakesItsClickAndTheRestoreBrushPaintsAFillBrushLayer)
+{
+    ManagedDisplay display;
+    ASSERT_TRUE(display.running());
+    ProgramUnderManager program(display);
+    PicturesKeptOnFailure kept(program);
+    const auto window = kept.window = program.start("citrus.jpg", samplePhoto());
+    ASSERT_NE(window, 0u) << program.folders.scratch.file("program-1.txt").loadFileAsString();
+    ASSERT_TRUE(program.move(window, restingPlace));
+    ASSERT_TRUE(program.drawingWhenIdle(window, pictureBand).isValid());
+    const auto size = program.size(window);
+
+    // A Fill Brush layer from the add button's list (its eighth entry). A click that came while the
+    // window took no input opens no list: it is made again, as a user would.
+    auto listOpen = [&]
+    {
+        const auto entries = program.grab(window, {size.x - 130, 155, 71, 1});
+        return entries.getPixelAt(0, 0) == juce::Colour(58, 58, 58) &&
+               entries.getPixelAt(70, 0) == juce::Colour(58, 58, 58);
+    };
+    for (int missed = 0;; ++missed)
+    {
+        ASSERT_LT(missed, 10) << "the add button's list did not open";
+        ASSERT_TRUE(program.drawingWhenIdle(window, pictureBand).isValid());
+        ASSERT_TRUE(program.click(window, {size.x - 98, 72}));
+        if (test_support::pumpUntil(listOpen, 5000))
+            break;
+    }
+    ASSERT_TRUE(program.click(window, {size.x - 98, fillBrushEntryY}));
+    ASSERT_TRUE(program.move(window, restingPlace));
+    ASSERT_TRUE(test_support::pumpUntil([&] { return !listOpen(); }, 30000));
+    const auto unpainted = program.drawingWhenIdle(window, pictureBand);
+    kept.keep("unpainted", unpainted);
+    ASSERT_TRUE(unpainted.isValid());
+    kept.keepWindow("with-the-layer");
+    // The new medium starts with the eraser.
+    ASSERT_TRUE(test_support::pumpUntil([&] { return highlightedIcons(program, window) == "eraser"; }, 30000))
+        << highlightedIcons(program, window);
+
+    // Each icon clicked in turn is the one shown highlighted, the active one clicked again none;
+    // the restore brush last.
+    const std::pair<int, const char*> clicks[] = {{smudgeIcon, "smudge"}, {unsmudgeIcon, "unsmudge"},
+                                                  {handIcon, "hand"},     {eraserIcon, "eraser"},
+                                                  {eraserIcon, ""},       {restoreIcon, "restore brush"}};
+    for (const auto& [icon, expected] : clicks)
+    {
+        ASSERT_TRUE(program.click(window, toolIconArea(icon).getCentre()));
+        ASSERT_TRUE(program.move(window, restingPlace));
+        EXPECT_TRUE(test_support::pumpUntil([&] { return highlightedIcons(program, window) == expected; }, 30000))
+            << "clicked the " << toolIconNames[icon] << ", shown highlighted: \"" << highlightedIcons(program, window)
+            << "\", expected \"" << expected << "\"";
+        kept.keep(juce::String("clicked-") + toolIconNames[icon], program.grab(window, {0, 55, 400, 35}));
+    }
+
+    // Its tooltip shows while the pointer rests on it.
+    const auto restore = toolIconArea(restoreIcon).getCentre() + display.windowPosition(window);
+    ASSERT_TRUE(display.xdotool({"mousemove", number(restore.x), number(restore.y), "mousemove", number(restore.x + 1),
+                                 number(restore.y + 1)}));
+    EXPECT_TRUE(test_support::pumpUntil([&] { return display.findWindow("tooltip") != 0; }, 30000));
+
+    // Strokes across the picture band with the restore brush chosen by its click: the medium shows
+    // where they went.
+    const auto at = display.windowPosition(window) + pictureBand.getPosition();
+    std::vector<std::string> strokes;
+    for (const int y : {15, 35})
+    {
+        strokes.insert(strokes.end(), {"mousemove", number(at.x + 20), number(at.y + y), "mousedown", "1"});
+        for (int x = 40; x <= pictureBand.getWidth() - 20; x += 20)
+            strokes.insert(strokes.end(), {"sleep", "0.03", "mousemove", number(at.x + x), number(at.y + y)});
+        strokes.insert(strokes.end(), {"mouseup", "1", "sleep", "0.2"});
+    }
+    ASSERT_TRUE(display.xdotool(strokes));
+    ASSERT_TRUE(program.move(window, restingPlace));
+    juce::Image painted;
+    EXPECT_TRUE(test_support::pumpUntil(
+        [&]
+        {
+            painted = program.drawingWhenIdle(window, pictureBand);
+            return painted.isValid() && changedShare(painted, unpainted) > 0.2;
+        },
+        180000))
+        << "changed: " << (painted.isValid() ? changedShare(painted, unpainted) : -1.0);
+    kept.keep("painted", painted);
+}
