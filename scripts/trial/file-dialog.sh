@@ -19,8 +19,10 @@ file_dialog_open() {
     trial_log "file-dialog: the program never took input"
     return 1
   fi
+  # A press that comes as a render begins (the photo opened by the last try) is taken once it is
+  # done: taken late, not lost.
   trial_action trial_key "$1"
-  trial_wait_for 30 file_dialog_shown "$2" && return 0
+  trial_wait_for 180 file_dialog_shown "$2" && return 0
   trial_log "file-dialog: '$2' did not open on the first press"
   trial_shot "$TRIAL_OUT/file-dialog-$3-press.png"
   return 1

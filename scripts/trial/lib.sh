@@ -55,8 +55,14 @@ trial_start_display() {
     [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
     Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     trial_display_pid=$!
-    for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.05; done
-    kill -0 "$trial_display_pid" 2>/dev/null && [[ -e /tmp/.X11-unix/X$n ]] && break
+    # The number is ours once the server's lock names it: two trials started together may pick one.
+    for _ in $(seq 100); do
+      [[ -e /tmp/.X11-unix/X$n && "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" == "$trial_display_pid" ]] && break
+      kill -0 "$trial_display_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -0 "$trial_display_pid" 2>/dev/null && [[ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" == "$trial_display_pid" ]] && break
+    kill "$trial_display_pid" 2>/dev/null || true
     trial_display_pid=""
   done
   [[ -n "$trial_display_pid" ]] || { echo "trial: Xvfb did not start" >&2; return 1; }

@@ -24,11 +24,12 @@ preset_apply_try() {
     # nothing was drawn yet to hold; the watched tries start from a drawing.
     if ! preset_apply_drawing "$before" ||
       ! result=$(trial_judge apply-preset "$TRIAL_WINDOW" 206 "$before" "$TRIAL_OUT/preset-apply-$try-first"); then
-      trial_log "preset-apply try $try: the first preset, unwatched, did not change the picture"
+      trial_log "preset-apply try $try: the first preset, unwatched, did not change the picture ($result)"
       trial_shot "$TRIAL_OUT/preset-apply-$try-first.png"
       trial_program_stop
       return 1
     fi
+    trial_log "preset-apply try $try: the first preset, unwatched: $result"
   fi
   if ! preset_apply_drawing "$before"; then
     trial_log "preset-apply try $try: the program never took input"
@@ -40,19 +41,19 @@ preset_apply_try() {
   local click=""
   [[ -z "${TRIAL_WITHOUT_ACTIONS:-}" ]] || click=no-click
   if ! result=$(trial_judge apply-preset "$TRIAL_WINDOW" "$thumbnail" "$before" "$TRIAL_OUT/preset-apply-$try-bands" $click); then
-    trial_log "preset-apply try $try: the drawing did not change"
+    trial_log "preset-apply try $try: the drawing did not change ($result)"
     trial_shot "$TRIAL_OUT/preset-apply-$try-unchanged.png"
     return 1
   fi
-  local applied looks neither
-  read -r applied looks neither <<<"$result"
+  local applied looks neither share
+  read -r applied looks neither share <<<"$result"
   if ((neither > 0)); then
     trial_log "preset-apply try $try: $neither of $looks looks showed neither drawing"
     trial_shot "$TRIAL_OUT/preset-apply-$try-after.png"
     return 1
   fi
   rm -f "$before"
-  trial_log "preset-apply try $try: $looks looks, each the old or the new drawing"
+  trial_log "preset-apply try $try: $looks looks, each the old or the new drawing; $share of the band changed"
 }
 
 trial_point_preset-apply() {

@@ -23,6 +23,7 @@ restart_open_try() {
   trial_key alt+F4
   if ! trial_wait_for 60 restart_open_gone; then
     trial_log "restart-open try $try: Alt+F4 did not end the program"
+    trial_shot "$TRIAL_OUT/restart-open-$try-close.png"
     return 1
   fi
   wait "$trial_program_pid" 2>/dev/null || true

@@ -18,7 +18,8 @@ const char* const usage = R"(usage: screen-judge COMMAND ARGUMENTS
   idle WINDOW                       whether the program takes input
   drawing WINDOW FILE               the picture band once idle and settled (3 minutes at most)
   apply-preset WINDOW THUMB_X BEFORE.png KEEP [no-click]
-                                    clicks the thumbnail, prints "applied LOOKS NEITHER" or "none";
+                                    clicks the thumbnail, prints "applied LOOKS NEITHER SHARE" or
+                                    "none SHARE" (SHARE: of the band that changed);
                                     keeps the bands before, first neither, after in KEEP.png
   strip WINDOW                      the settled category strip: "START RUN ARROW FIRST_TAB LAST_TAB"
   strip-now WINDOW                  the same, as the screen shows it now
@@ -119,12 +120,15 @@ int run(const juce::StringArray& a)
     {
         const auto result = applyPreset(screen, window, argument(2), loadPng(juce::File(a[3])), runXdotool, sleepUntil,
                                         a[5] != "no-click");
+        // With the share of the band that differs from before, at the end or at the last look.
         if (!result.changed)
         {
-            std::cout << "none\n";
+            std::cout << "none " << (result.looks.empty() ? 0.0 : unexplainedShare(result.looks.back(), result.before))
+                      << "\n";
             return 1;
         }
-        std::cout << "applied " << result.looks.size() << " " << result.neither << "\n";
+        std::cout << "applied " << result.looks.size() << " " << result.neither << " "
+                  << unexplainedShare(result.after, result.before) << "\n";
         if (result.neither > 0)
             savePng(stacked({result.before, result.looks[(size_t)result.firstNeither], result.after}),
                     juce::File(a[4] + ".png"));
