@@ -197,8 +197,10 @@ TEST(LayoutUnderWindowManager, AnAppliedPresetReplacesTheShownDrawingOnlyWithIts
         shown = applied.after;
         // In between, the old drawing or the new one, never the bare photo.
         if (thumbnailX != 206)
+        {
             EXPECT_EQ(applied.neither, 0)
                 << "of " << applied.looks.size() << " looks, after the thumbnail at " << thumbnailX;
+        }
     }
 }
 

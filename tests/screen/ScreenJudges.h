@@ -102,7 +102,7 @@ struct PresetApplied
 };
 
 /** Clicks the thumbnail of the preset browser's row at `thumbnailX` (its row 70 pixels above the
-    window's bottom) once the program takes input, rests the pointer, and looks at the picture band
+    window's bottom), rests the pointer, and looks at the picture band
     until the new drawing has come. `before` is the drawing shown before (drawingWhenIdle). With
     `clicked` false the click is left out (to show that the judge then fails). */
 PresetApplied applyPreset(const Screen& screen, unsigned long window, int thumbnailX, const juce::Image& before,
