@@ -3,6 +3,8 @@
 # machine is busy, and judges each try from the screen. Prints one line per point: "N. what: P of T".
 #   scripts/trial-user.sh            every point (scripts/trial/*.sh), twenty tries each
 #   scripts/trial-user.sh NAME...    only those points (e.g. tooltip file-dialog)
+#   scripts/trial-user.sh --without-actions [NAME...]  each try with its action left out (the click,
+#                                    the drag, the key ...): every point must then fail every try
 # TRIAL_TRIES sets the tries per point, TRIAL_LOAD the busy loops (4 by default),
 # TRIAL_OUT keeps the logs and the screenshots of failed tries (a fresh folder under /tmp by default),
 # TRIAL_PROGRAM tries another build of the program (another tree's, to compare) instead of this tree's.
@@ -10,15 +12,23 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 TRIAL_ROOT=$(pwd)
 
-./scripts/install-deps.sh >&2
-if [[ -z "${TRIAL_PROGRAM:-}" ]]; then
-  build_dir=build/release
-  if [[ ! -f "$build_dir/build.ninja" ]]; then
-    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMSOR_BUILD_TESTS=OFF >/dev/null
-  fi
-  cmake --build "$build_dir" --target Tamsor -j "${TAMSOR_JOBS:-$(nproc)}" >&2
-  TRIAL_PROGRAM="$TRIAL_ROOT/$build_dir/app/Tamsor"
+TRIAL_WITHOUT_ACTIONS=""
+if [[ "${1:-}" == --without-actions ]]; then
+  TRIAL_WITHOUT_ACTIONS=1
+  shift
 fi
+
+./scripts/install-deps.sh >&2
+# The program and the screen judges, which the trial uses whatever program it tries.
+build_dir=build/release
+if [[ ! -f "$build_dir/build.ninja" ]]; then
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMSOR_BUILD_TESTS=OFF >/dev/null
+fi
+targets=(screen-judge)
+[[ -n "${TRIAL_PROGRAM:-}" ]] || targets+=(Tamsor)
+cmake --build "$build_dir" --target "${targets[@]}" -j "${TAMSOR_JOBS:-$(nproc)}" >&2
+TRIAL_PROGRAM=${TRIAL_PROGRAM:-$TRIAL_ROOT/$build_dir/app/Tamsor}
+TRIAL_JUDGE=$TRIAL_ROOT/$build_dir/tests/screen/screen-judge
 [[ -x "$TRIAL_PROGRAM" ]] || { echo "trial-user.sh: no program at $TRIAL_PROGRAM" >&2; exit 2; }
 
 TRIAL_OUT=${TRIAL_OUT:-$(mktemp -d /tmp/tamsor-trial.XXXXXX)}

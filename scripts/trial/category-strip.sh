@@ -4,30 +4,16 @@
 # last tab is chosen while wide, and it is then wholly in view.
 trial_register 7 category-strip "the category strip after maximise and restore"
 
-# Prints "START RUN ARROW" for the strip along the window's bottom: where the chosen tab begins
-# along the strip's top (-1 out of view), how many pixels of it show, and whether the right arrow
-# (a light chevron just right of the tabs' frame) shows. Arguments: window x y width height.
-category_strip_python='
-wx, wy, ww, wh = (int(v) for v in sys.argv[1:5])
-rows = grab(wx, wy + wh - 140, ww, 28)
-def accent(line, x):
-    r, g, b = line[3 * x], line[3 * x + 1], line[3 * x + 2]
-    return b > r + 60 and g > r + 40
-top = rows[4]
-chosen = [x for x in range(ww) if accent(top, x)]
-arrow = any(max(line[3 * x:3 * x + 3]) > 0.8 * 255 for line in rows for x in range(ww - 210, ww - 180))
-print(chosen[0] if chosen else -1, len(chosen), int(arrow))
-'
-category_strip_read() {
-  python3 -c "$trial_screen_python$category_strip_python" "$@"
-}
-
-# The strip read until it stays the same over three looks.
-category_strip_settled() { trial_settled category_strip_read "$@"; }
+# "START RUN ARROW FIRST_TAB LAST_TAB" for the strip along the window's bottom (screen-judge's
+# strip): where the chosen tab begins along the strip's top (-1 out of view), how many pixels of it
+# show, whether the right arrow shows, and the first and last light columns of the tabs' row.
+category_strip_read() { trial_judge strip-now "$TRIAL_WINDOW"; }
+# Once the program drew it for the window's size and it stayed the same over three looks.
+category_strip_settled() { trial_judge strip "$TRIAL_WINDOW"; }
 
 category_strip_chosen_shown() {
   local start run arrow
-  read -r start run arrow < <(category_strip_read "$@")
+  read -r start run arrow _ < <(category_strip_read)
   ((run > 100))
 }
 
@@ -35,7 +21,8 @@ category_strip_width() { trial_window_geometry "$TRIAL_WINDOW" | cut -d' ' -f3; 
 category_strip_first=""
 category_strip_normal=""
 
-category_strip_toggle() {
+category_strip_toggle() { trial_action category_strip_double_click; }
+category_strip_double_click() {
   local x y w h
   read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
   xdotool mousemove $((x + w / 2)) $((y - 10)) click --repeat 2 --delay 80 1
@@ -58,8 +45,8 @@ category_strip_try() {
     fi
     read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
     category_strip_normal=$w
-    if ! trial_wait_for 30 category_strip_chosen_shown "$x" "$y" "$w" "$h" ||
-      ! category_strip_first=$(category_strip_settled "$x" "$y" "$w" "$h"); then
+    if ! trial_wait_for 30 category_strip_chosen_shown ||
+      ! category_strip_first=$(category_strip_settled); then
       trial_log "category-strip try $try: no chosen tab at the start"
       trial_shot "$TRIAL_OUT/category-strip-$try-start.png"
       trial_program_stop
@@ -75,20 +62,18 @@ category_strip_try() {
   local x y w h wide
   read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
   trial_move $((x + 700)) $((y + 45))
-  wide=$(category_strip_settled "$x" "$y" "$w" "$h") || return 1
+  wide=$(category_strip_settled) || return 1
   # The tab to choose: the first, or the last (the rightmost light column of the tabs' row).
-  local tab_x
-  tab_x=$(python3 -c "$trial_screen_python"'
-wx, wy, ww, wh, last = (int(v) for v in sys.argv[1:6])
-line = grab(wx, wy + wh - 126, ww - 220, 1)[0]
-light = [x for x in range(ww - 220) if max(line[3 * x:3 * x + 3]) > 0.5 * 255]
-print((light[-1] - 40 if last else light[0] + 40) if light else -1)
-' "$x" "$y" "$w" "$h" $((try % 2 == 0 ? 1 : 0)))
+  local tab_x first_tab last_tab
+  read -r _ _ _ first_tab last_tab <<<"$wide"
+  if ((try % 2 == 0)); then tab_x=$((last_tab - 40)); else tab_x=$((first_tab + 40)); fi
+  ((first_tab >= 0)) || tab_x=-1
   if ((tab_x < 0)); then
     trial_log "category-strip try $try: no tabs in the wide window"
     return 1
   fi
-  trial_click $((x + tab_x)) $((y + h - 126))
+  trial_wait_for 180 trial_program_idle || return 1
+  trial_action trial_click $((x + tab_x)) $((y + h - 126))
   trial_move $((x + 700)) $((y + 45))
   sleep 1
   category_strip_toggle
@@ -99,9 +84,9 @@ print((light[-1] - 40 if last else light[0] + 40) if light else -1)
   read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
   trial_move $((x + 700)) $((y + 45))
   local now start run arrow first_start first_run first_arrow
-  now=$(category_strip_settled "$x" "$y" "$w" "$h") || return 1
-  read -r start run arrow <<<"$now"
-  read -r first_start first_run first_arrow <<<"$category_strip_first"
+  now=$(category_strip_settled) || return 1
+  read -r start run arrow _ <<<"$now"
+  read -r first_start first_run first_arrow _ <<<"$category_strip_first"
   local ok=1
   if ((try % 2 == 1)); then
     # The first tab whole at the frame's left end, as at the start, and the arrow for the rest.

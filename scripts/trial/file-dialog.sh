@@ -1,7 +1,7 @@
-# The open and save dialogs as a user meets them: opened with Ctrl+O or Ctrl+S, a wait of 2.5 s,
-# Escape closes one; opened again, a full path typed and one Return opens the photo (its name
-# becomes the window's title) or saves the drawing (the file appears). Odd tries open, even ones
-# save.
+# The open and save dialogs as a user meets them: once the program takes input, one press of Ctrl+O
+# or Ctrl+S opens one (a press not taken fails the try), a wait of 2.5 s, Escape closes it; opened
+# again, a full path typed and one Return opens the photo (its name becomes the window's title) or
+# saves the drawing (the file appears). Odd tries open, even ones save.
 trial_register 2 file-dialog "typed text reaches the file name field of the open and save dialogs"
 
 file_dialog_title() {
@@ -12,15 +12,19 @@ file_dialog_shown() { [[ -n "$(trial_window "$1")" ]]; }
 file_dialog_gone() { [[ -z "$(trial_window "$1")" ]]; }
 file_exists_whole() { [[ -s "$1" ]]; }
 
-# Presses the key until the dialog shows: while the program still draws the photo it opened it
-# takes no command, and a user presses again.
+# Presses the key once the program takes input (while it draws it shows so and takes no command),
+# and waits for the dialog.
 file_dialog_open() {
-  local press
-  for press in 1 2 3 4 5 6; do
-    trial_key "$1"
-    trial_wait_for 5 file_dialog_shown "$2" && return 0
-  done
-  trial_log "file-dialog: '$2' did not open"
+  if ! trial_wait_for 180 trial_program_idle; then
+    trial_log "file-dialog: the program never took input"
+    return 1
+  fi
+  # A press that comes as a render begins (the photo opened by the last try) is taken once it is
+  # done: taken late, not lost.
+  trial_action trial_key "$1"
+  trial_wait_for 180 file_dialog_shown "$2" && return 0
+  trial_log "file-dialog: '$2' did not open on the first press"
+  trial_shot "$TRIAL_OUT/file-dialog-$3-press.png"
   return 1
 }
 
@@ -36,9 +40,9 @@ file_dialog_try() {
   trial_move 5 5
   xdotool windowactivate --sync "$TRIAL_WINDOW" 2>/dev/null || true
 
-  file_dialog_open "$key" "$title" || return 1
+  file_dialog_open "$key" "$title" "$try" || { trial_program_stop; return 1; }
   sleep 2.5
-  trial_key Escape
+  trial_action trial_key Escape
   if ! trial_wait_for 5 file_dialog_gone "$title"; then
     trial_log "file-dialog try $try: Escape left '$title' open"
     trial_shot "$TRIAL_OUT/file-dialog-$try-escape.png"
@@ -46,7 +50,7 @@ file_dialog_try() {
     return 1
   fi
 
-  file_dialog_open "$key" "$title" || return 1
+  file_dialog_open "$key" "$title" "$try" || { trial_program_stop; return 1; }
   sleep 2.5
   local target
   if ((try % 2 == 1)); then
@@ -57,8 +61,8 @@ file_dialog_try() {
     target="$TRIAL_OUT/drawings/drawing-$try.png"
     mkdir -p "$TRIAL_OUT/drawings"
   fi
-  trial_type "$target"
-  trial_key Return
+  trial_action trial_type "$target"
+  trial_action trial_key Return
   local reached
   if ((try % 2 == 1)); then
     trial_wait_for 30 eval '[[ -n "$(trial_window "photo-$try.jpg")" ]]' && reached=1

@@ -15,6 +15,7 @@
 # Helpers (all on the trial's display, coordinates on the screen unless said):
 #   trial_program_start [ARGS...]  the release program with a fresh home and no start-up tips;
 #                                  sets TRIAL_WINDOW once its main window is up and focused
+#   trial_program_start_again [ARGS...]  the same with the last program's home (what it saved)
 #   trial_program_stop             ends it (and any dialog of it)
 #   trial_window NAME              the id of a visible window titled exactly NAME, or nothing
 #   trial_window_geometry ID       prints "X Y WIDTH HEIGHT" of the window's inside
@@ -22,14 +23,16 @@
 #   trial_move X Y, trial_click X Y, trial_key KEY..., trial_type TEXT   real input through xdotool
 #   trial_grabbed_move X Y         moves the pointer while another client holds a pointer grab, as
 #                                  a screen grabber or the window manager does now and then
-#   trial_colour_share X Y W H RRGGBB [TOLERANCE]  prints the percentage of the area's pixels
-#                                  within TOLERANCE (default 0) of the colour in each channel
-#   trial_program_idle             whether the program takes input: its adjustment panel's randomize
-#                                  button shows enabled, which it does not while a drawing is made
+#   trial_judge COMMAND ARGS...    a screen judge (scripts/trial-user.sh builds screen-judge, whose
+#                                  usage lists them); the tests under a window manager judge alike
+#   trial_program_idle             whether the program takes input (the judge "idle": the tool
+#                                  strip's first button shows enabled, not while a drawing is made)
 #   trial_shot FILE                the whole screen as a PNG picture, to look at
+#   trial_action CMD...            runs a point's action, the input whose effect the point judges;
+#                                  left out with --without-actions, when every point must fail
 #   trial_repeat TRIES FUNCTION    runs FUNCTION (given the try's number) TRIES times and prints
 #                                  the point's line; trial_result PASSED TRIES prints it alone
-# Variables: TRIAL_ROOT (the worktree), TRIAL_PROGRAM, TRIAL_HOME (the current program's home),
+# Variables: TRIAL_ROOT (the worktree), TRIAL_PROGRAM, TRIAL_JUDGE, TRIAL_HOME (the current program's home),
 # TRIAL_POINT (the running point's name), TRIAL_OUT.
 
 trial_point_names=()
@@ -52,8 +55,14 @@ trial_start_display() {
     [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
     Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     trial_display_pid=$!
-    for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.05; done
-    kill -0 "$trial_display_pid" 2>/dev/null && [[ -e /tmp/.X11-unix/X$n ]] && break
+    # The number is ours once the server's lock names it: two trials started together may pick one.
+    for _ in $(seq 100); do
+      [[ -e /tmp/.X11-unix/X$n && "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" == "$trial_display_pid" ]] && break
+      kill -0 "$trial_display_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -0 "$trial_display_pid" 2>/dev/null && [[ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" == "$trial_display_pid" ]] && break
+    kill "$trial_display_pid" 2>/dev/null || true
     trial_display_pid=""
   done
   [[ -n "$trial_display_pid" ]] || { echo "trial: Xvfb did not start" >&2; return 1; }
@@ -95,17 +104,25 @@ TRIAL_WINDOW="" TRIAL_HOME=""
 trial_program_pid=""
 trial_program_start() {
   TRIAL_HOME=$(mktemp -d "$TRIAL_OUT/home.XXXXXX")
-  mkdir -p "$TRIAL_HOME/config/Tamsor" "$TRIAL_HOME/data" "$TRIAL_HOME/runtime" "$TRIAL_HOME/cache"
+  mkdir -p "$TRIAL_HOME/config/Tamsor" "$TRIAL_HOME/config/Halvane/Tamsor" "$TRIAL_HOME/data" \
+    "$TRIAL_HOME/runtime" "$TRIAL_HOME/cache"
   chmod 700 "$TRIAL_HOME/runtime"
-  cat >"$TRIAL_HOME/config/Tamsor/Tamsor.plist" <<'EOF'
+  cat >"$TRIAL_HOME/config/Tamsor/Tamsor.plist" <<'PLIST'
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
   <VALUE name="SxInfoWizardControllerShouldOpen_tamsorStartupTips" val="0"/>
 </PROPERTIES>
-EOF
+PLIST
+  # No question about update checks at a second start.
+  echo "CheckForUpdates=0" >"$TRIAL_HOME/config/Halvane/Tamsor/Updater.conf"
+  trial_program_start_again "$@"
+}
+
+# Starts the program again with the last one's home, which holds what it saved.
+trial_program_start_again() {
   HOME="$TRIAL_HOME" XDG_CONFIG_HOME="$TRIAL_HOME/config" XDG_DATA_HOME="$TRIAL_HOME/data" \
     XDG_CACHE_HOME="$TRIAL_HOME/cache" XDG_RUNTIME_DIR="$TRIAL_HOME/runtime" NO_AT_BRIDGE=1 \
-    TAMSOR_WEB_SERVER=127.0.0.1:9 "$TRIAL_PROGRAM" "$@" >"$TRIAL_HOME/program.txt" 2>&1 &
+    TAMSOR_WEB_SERVER=127.0.0.1:9 "$TRIAL_PROGRAM" "$@" >>"$TRIAL_HOME/program.txt" 2>&1 &
   trial_program_pid=$!
   TRIAL_WINDOW=""
   local focused
@@ -156,20 +173,6 @@ trial_wait_for() {
   return 1
 }
 
-# The output of a command once it stays the same over three looks a tenth of a second apart
-# (at most 30 s): the screen after an animation or a layout has settled.
-trial_settled() {
-  local last="" now same=0
-  for _ in $(seq 300); do
-    now=$("$@")
-    if [[ "$now" == "$last" ]]; then same=$((same + 1)); else same=0; fi
-    last=$now
-    ((same >= 2)) && { echo "$now"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-
 trial_move() { xdotool mousemove "$1" "$2"; }
 trial_click() { xdotool mousemove "$1" "$2" click 1; }
 trial_key() { xdotool key --clearmodifiers "$@"; }
@@ -195,77 +198,22 @@ x11.XSync(display, 0)
 ' "$1" "$2"
 }
 
-# The screen read through Xlib straight from the server (no screenshot tool needed).
-trial_screen_python='
-import ctypes, sys
-x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XDefaultRootWindow.restype = ctypes.c_ulong
-x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-class XImage(ctypes.Structure):
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
-                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
-                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
-                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
-                ("bits_per_pixel", ctypes.c_int)]
-x11.XGetImage.restype = ctypes.POINTER(XImage)
-x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                          ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-def grab(x, y, w, h):
-    display = x11.XOpenDisplay(None)
-    shot = x11.XGetImage(display, x11.XDefaultRootWindow(display), x, y, w, h, 0xFFFFFFFF, 2)
-    if not shot:
-        sys.exit("trial: the screen could not be read")
-    image = shot.contents
-    assert image.bits_per_pixel == 32 and image.byte_order == 0
-    rows = []
-    for row in range(h):
-        line = ctypes.string_at(ctypes.addressof(image.data.contents) + row * image.bytes_per_line, w * 4)
-        rows.append(bytes(b for i in range(0, len(line), 4) for b in (line[i + 2], line[i + 1], line[i])))
-    # A point that looks many times in one process would otherwise run out of connections.
-    x11.XCloseDisplay(display)
-    return rows
-'
+# The screen judges (tests/screen/ScreenJudges.h), the same the tests under a window manager use:
+# screen-judge COMMAND ... (its usage lists them); WINDOW arguments are X window ids.
+trial_judge() { "$TRIAL_JUDGE" "$@"; }
 
-trial_colour_share() {
-  python3 -c "$trial_screen_python"'
-x, y, w, h = (int(v) for v in sys.argv[1:5])
-colour = bytes.fromhex(sys.argv[5])
-tolerance = int(sys.argv[6])
-x0, y0 = max(x, 0), max(y, 0)
-w, h = min(w - (x0 - x), 1920 - x0), min(h - (y0 - y), 1080 - y0)
-if w <= 0 or h <= 0:
-    print(0); sys.exit()
-matching = 0
-for line in grab(x0, y0, w, h):
-    for i in range(0, len(line), 3):
-        matching += all(abs(line[i + c] - colour[c]) <= tolerance for c in range(3))
-print(100 * matching // (w * h))
-' "$1" "$2" "$3" "$4" "$5" "${6:-0}"
-}
+trial_program_idle() { trial_judge idle "$TRIAL_WINDOW"; }
 
-trial_program_idle() {
-  local x y w h
-  read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
-  [[ -n "$w" ]] || return 1
-  [[ $(python3 -c "$trial_screen_python"'
-button = grab(*(int(v) for v in sys.argv[1:3]), 21, 21)
-print(int(max(max(line) for line in button) > 0.63 * 255))
-' $((x + w - 38)) $((y + 179))) == 1 ]]
-}
+trial_shot() { trial_judge shot "$1"; }
 
-trial_shot() {
-  python3 -c "$trial_screen_python"'
-import struct, zlib
-rows = grab(0, 0, 1920, 1080)
-def chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-with open(sys.argv[1], "wb") as out:
-    out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1920, 1080, 8, 2, 0, 0, 0))
-              + chunk(b"IDAT", zlib.compress(b"".join(b"\0" + row for row in rows), 6)) + chunk(b"IEND", b""))
-' "$1"
+# Runs a point's action (the input that should change what the screen shows), or leaves it out when
+# the trial was asked to (--without-actions): every point must then fail.
+trial_action() {
+  if [[ -n "${TRIAL_WITHOUT_ACTIONS:-}" ]]; then
+    trial_log "$TRIAL_POINT: left out: $*"
+    return 0
+  fi
+  "$@"
 }
 
 # --- results ----------------------------------------------------------------------------------

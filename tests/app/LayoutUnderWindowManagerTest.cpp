@@ -5,7 +5,6 @@
 #include "tests/support/InProcessApp.h"
 #include "tests/support/ManagedDisplay.h"
 #include "tests/support/MessagePump.h"
-#include "tests/support/PictureComparison.h"
 #include "tests/support/SpawnedProcess.h"
 
 #include <gtest/gtest.h>
@@ -17,48 +16,12 @@
 namespace
 {
 using test_support::ManagedDisplay;
+using namespace screen_judges;
 
 std::string number(int value)
 {
     return std::to_string(value);
 }
-
-/** The share of the pixels of `picture` that differ from `reference` by more than `tolerance` in
-    some channel, once `picture` is scaled by the factor that fits it best to `reference` (so that a
-    picture dimmed as a whole still counts as the same picture). */
-double unexplainedShare(const juce::Image& picture, const juce::Image& reference, int tolerance = 10)
-{
-    double cross = 0.0, square = 0.0;
-    for (int y = 0; y < picture.getHeight(); ++y)
-        for (int x = 0; x < picture.getWidth(); ++x)
-        {
-            const auto p = picture.getPixelAt(x, y), r = reference.getPixelAt(x, y);
-            for (const auto& [a, b] : {std::pair{p.getRed(), r.getRed()}, std::pair{p.getGreen(), r.getGreen()},
-                                       std::pair{p.getBlue(), r.getBlue()}})
-            {
-                cross += (double)a * b;
-                square += (double)b * b;
-            }
-        }
-    const double scale = square > 0.0 ? cross / square : 1.0;
-    int differing = 0;
-    for (int y = 0; y < picture.getHeight(); ++y)
-        for (int x = 0; x < picture.getWidth(); ++x)
-        {
-            const auto p = picture.getPixelAt(x, y), r = reference.getPixelAt(x, y);
-            const bool far = std::abs(p.getRed() - scale * r.getRed()) > tolerance ||
-                             std::abs(p.getGreen() - scale * r.getGreen()) > tolerance ||
-                             std::abs(p.getBlue() - scale * r.getBlue()) > tolerance;
-            differing += far ? 1 : 0;
-        }
-    return (double)differing / (picture.getWidth() * picture.getHeight());
-}
-
-/** Where a neutral pointer rests: the toolbar's empty middle, away from the picture (over which the
-    brush's outline would show). */
-const juce::Point<int> restingPlace(700, 45);
-/** A band across the top of the picture area, which no box covers. */
-const juce::Rectangle<int> pictureBand(110, 104, 560, 50);
 
 /** The real program on the display, with settings of its own (its start-up tips off) that outlive
     one run, so that a second start reads what the first saved. */
@@ -114,7 +77,24 @@ struct ProgramUnderManager
     /** The screen's pixels in `area`, given in window coordinates. */
     juce::Image grab(unsigned long window, juce::Rectangle<int> area) const
     {
-        return display.grab(area + display.windowPosition(window));
+        return display.screen().grab(window, area);
+    }
+
+    bool idle(unsigned long window) const { return programIdle(display.screen(), window); }
+
+    juce::Image drawingWhenIdle(unsigned long window, juce::Rectangle<int> area) const
+    {
+        return screen_judges::drawingWhenIdle(display.screen(), window, area, ManagedDisplay::wait);
+    }
+
+    juce::Image settled(unsigned long window, juce::Rectangle<int> area) const
+    {
+        return screen_judges::settled(display.screen(), window, area, ManagedDisplay::wait);
+    }
+
+    juce::Image settledStrip(unsigned long window) const
+    {
+        return screen_judges::settledStrip(display.screen(), window, ManagedDisplay::wait);
     }
 
     bool move(unsigned long window, juce::Point<int> at) const
@@ -138,109 +118,6 @@ struct ProgramUnderManager
             {"mousemove", number(onScreen.x), number(onScreen.y), "click", "--repeat", "2", "--delay", "80", "1"});
     }
 
-    /** Whether the program takes input: the tool strip's first button (the hand) shows enabled,
-        which it does not while a drawing is made (nor before the window is painted). It keeps its
-        place at every window size, and nothing slides over it: the adjustment column's buttons
-        slide in at the start, and while they do the photo shows where they come to rest. */
-    bool idle(unsigned long window) const
-    {
-        const auto button = grab(window, {15, 62, 20, 20});
-        float brightest = 0.0f;
-        for (int y = 0; y < button.getHeight(); ++y)
-            for (int x = 0; x < button.getWidth(); ++x)
-                brightest = juce::jmax(brightest, button.getPixelAt(x, y).getBrightness());
-        return brightest > 0.63f;
-    }
-
-    /** Waits until `area` shows more than one colour and stayed the same over three looks in a row;
-        returns its picture then (an empty one when it never did). */
-    juce::Image settled(unsigned long window, juce::Rectangle<int> area) const
-    {
-        juce::Image last;
-        int same = 0;
-        test_support::pumpUntil(
-            [&]
-            {
-                const auto now = grab(window, area);
-                same = !uniform(now) && last.isValid() && samePixels(now, last) ? same + 1 : 0;
-                last = now;
-                return same >= 2;
-            },
-            180000);
-        return same >= 2 ? last : juce::Image();
-    }
-
-    static bool uniform(const juce::Image& picture)
-    {
-        for (int y = 0; y < picture.getHeight(); ++y)
-            for (int x = 0; x < picture.getWidth(); ++x)
-                if (picture.getPixelAt(x, y) != picture.getPixelAt(0, 0))
-                    return false;
-        return true;
-    }
-
-    /** The category strip along the window's bottom at its present size. */
-    juce::Rectangle<int> stripArea(unsigned long window) const
-    {
-        const auto inside = size(window);
-        return {0, inside.y - 140, inside.x, 28};
-    }
-
-    /** Waits until the program has drawn the category strip for the window's present size and it
-        stayed the same over three looks in a row; returns its picture then (an empty one when it
-        never did). Until the program paints a window the manager resized, the screen keeps what it
-        showed there before, which can stay put for as long as the program is held up. */
-    juce::Image settledStrip(unsigned long window) const
-    {
-        juce::Image last;
-        int same = 0;
-        test_support::pumpUntil(
-            [&]
-            {
-                const auto now = grab(window, stripArea(window));
-                same = bandDrawnAcross(now) && last.isValid() && samePixels(now, last) ? same + 1 : 0;
-                last = now;
-                return same >= 2;
-            },
-            180000);
-        return same >= 2 ? last : juce::Image();
-    }
-
-    /** Whether the strip's band is drawn out to the window's right end: between the right arrow and
-        the preset buttons each row is one dark grey, shaded from row to row. */
-    static bool bandDrawnAcross(const juce::Image& strip)
-    {
-        const int width = strip.getWidth();
-        for (int y = 0; y < strip.getHeight(); ++y)
-        {
-            const auto band = strip.getPixelAt(width - 176, y);
-            if (band.getBrightness() > 0.25f)
-                return false;
-            for (int x = width - 176; x < width - 108; ++x)
-                if (strip.getPixelAt(x, y) != band)
-                    return false;
-        }
-        return strip.getPixelAt(width - 176, 0) != strip.getPixelAt(width - 176, strip.getHeight() / 2);
-    }
-
-    /** The drawing in `area` once the program takes input again, and the area stayed the same
-        over three looks in a row. */
-    juce::Image drawingWhenIdle(unsigned long window, juce::Rectangle<int> area) const
-    {
-        juce::Image last;
-        int same = 0;
-        test_support::pumpUntil(
-            [&]
-            {
-                const auto now = grab(window, area);
-                same = idle(window) && last.isValid() && samePixels(now, last) ? same + 1 : 0;
-                last = now;
-                return same >= 2;
-            },
-            180000);
-        return same >= 2 ? last : juce::Image();
-    }
-
     ManagedDisplay& display;
     test_support::ScratchUserFolders folders;
     std::unique_ptr<test_support::SpawnedProcess> program;
@@ -250,41 +127,6 @@ struct ProgramUnderManager
 juce::File samplePhoto()
 {
     return juce::File(TAMSOR_SAMPLE_PHOTO);
-}
-
-/** Whether a pixel of the category strip shows the chosen tile's accent colour. */
-bool accent(juce::Colour c)
-{
-    return c.getBlue() > c.getRed() + 60 && c.getGreen() > c.getRed() + 40;
-}
-
-/** How many pixels along the category strip's top show the chosen tile. */
-int accentRun(const juce::Image& strip)
-{
-    int run = 0;
-    for (int x = 0; x < strip.getWidth(); ++x)
-        run += accent(strip.getPixelAt(x, 4)) ? 1 : 0;
-    return run;
-}
-
-/** Where along the strip's top the chosen tile begins; -1 when it is out of view. */
-int accentStart(const juce::Image& strip)
-{
-    for (int x = 0; x < strip.getWidth(); ++x)
-        if (accent(strip.getPixelAt(x, 4)))
-            return x;
-    return -1;
-}
-
-/** Whether the strip's right arrow (a light chevron just right of the tiles' frame) shows, in a
-    window `width` wide. */
-bool rightArrowShown(const juce::Image& strip, int width)
-{
-    for (int y = 0; y < strip.getHeight(); ++y)
-        for (int x = width - 210; x < width - 180; ++x)
-            if (strip.getPixelAt(x, y).getBrightness() > 0.8f)
-                return true;
-    return false;
 }
 
 /** The pictures a case judged, and the whole window as the case ended, written under the test
@@ -331,11 +173,12 @@ TEST(LayoutUnderWindowManager, AnAppliedPresetReplacesTheShownDrawingOnlyWithIts
     ManagedDisplay display;
     ASSERT_TRUE(display.running());
     ProgramUnderManager program(display);
-    const auto window = program.start("citrus.jpg", samplePhoto());
+    PicturesKeptOnFailure kept(program);
+    const auto window = kept.window = program.start("citrus.jpg", samplePhoto());
     ASSERT_NE(window, 0u) << program.folders.scratch.file("program-1.txt").loadFileAsString();
-    const auto size = program.size(window);
     ASSERT_TRUE(program.move(window, restingPlace));
     auto shown = program.drawingWhenIdle(window, pictureBand);
+    kept.keep("first-drawing", shown);
     ASSERT_TRUE(shown.isValid());
 
     // A preset first, unwatched: the program may look idle while it still shows the bare photo before
@@ -343,33 +186,21 @@ TEST(LayoutUnderWindowManager, AnAppliedPresetReplacesTheShownDrawingOnlyWithIts
     // Then two presets in turn, each a thumbnail of the browser's row (the fourth, then the second).
     for (const int thumbnailX : {206, 287, 125})
     {
-        const auto before = shown;
-        ASSERT_TRUE(program.click(window, {thumbnailX, size.y - 70}));
-        ASSERT_TRUE(program.move(window, restingPlace));
-        // Every look until the new drawing has come and the program takes input again.
-        std::vector<juce::Image> seen;
-        juce::Image after;
-        int same = 0;
-        ASSERT_TRUE(test_support::pumpUntil(
-            [&]
-            {
-                const auto now = program.grab(window, pictureBand);
-                seen.push_back(now);
-                const bool done = unexplainedShare(now, before) > 0.5 && program.idle(window);
-                same = done && after.isValid() && samePixels(now, after) ? same + 1 : 0;
-                after = now;
-                return same >= 2;
-            },
-            180000))
-            << thumbnailX;
-        shown = after;
-        if (thumbnailX == 206)
-            continue;
+        const auto applied =
+            applyPreset(display.screen(), window, thumbnailX, shown, display.input(), ManagedDisplay::wait);
+        const auto name = "thumbnail-" + juce::String(thumbnailX);
+        kept.keep(name + "-before", applied.before);
+        kept.keep(name + "-last-look", applied.looks.empty() ? juce::Image() : applied.looks.back());
+        if (applied.firstNeither >= 0)
+            kept.keep(name + "-first-neither", applied.looks[(size_t)applied.firstNeither]);
+        ASSERT_TRUE(applied.changed) << "the thumbnail at " << thumbnailX << " never changed the picture";
+        shown = applied.after;
         // In between, the old drawing or the new one, never the bare photo.
-        int neither = 0;
-        for (const auto& look : seen)
-            neither += unexplainedShare(look, before) > 0.25 && unexplainedShare(look, after) > 0.25 ? 1 : 0;
-        EXPECT_EQ(neither, 0) << "of " << seen.size() << " looks, after the thumbnail at " << thumbnailX;
+        if (thumbnailX != 206)
+        {
+            EXPECT_EQ(applied.neither, 0)
+                << "of " << applied.looks.size() << " looks, after the thumbnail at " << thumbnailX;
+        }
     }
 }
 
@@ -391,7 +222,7 @@ TEST(LayoutUnderWindowManager, TheCategoryStripIsPlacedAgainWhenTheWindowComesBa
     kept.keep("first", first);
     ASSERT_TRUE(first.isValid());
     ASSERT_GT(accentRun(first), 100);
-    ASSERT_TRUE(rightArrowShown(first, normal.x));
+    ASSERT_TRUE(rightArrowShown(first));
 
     // As at the start once the manager maximised and restored the window: placed from the left,
     // the chosen first tile whole at the frame's left end, the right arrow shown for the tiles
@@ -410,7 +241,7 @@ TEST(LayoutUnderWindowManager, TheCategoryStripIsPlacedAgainWhenTheWindowComesBa
     ASSERT_TRUE(restored.isValid());
     EXPECT_EQ(accentStart(restored), accentStart(first));
     EXPECT_EQ(accentRun(restored), accentRun(first));
-    EXPECT_TRUE(rightArrowShown(restored, normal.x));
+    EXPECT_TRUE(rightArrowShown(restored));
 }
 
 TEST(LayoutUnderWindowManager, ATabChosenInTheMaximisedWindowStaysInViewOnceItIsRestored)
@@ -438,17 +269,14 @@ TEST(LayoutUnderWindowManager, ATabChosenInTheMaximisedWindowStaysInViewOnceItIs
     const auto wideStrip = program.settledStrip(window);
     kept.keep("maximised", wideStrip);
     ASSERT_TRUE(wideStrip.isValid());
-    int last = -1;
-    for (int x = 0; x < wide.x - 220; ++x)
-        if (wideStrip.getPixelAt(x, 14).getBrightness() > 0.5f)
-            last = x;
+    const int last = tabsExtent(wideStrip).second;
     ASSERT_GT(last, normal.x) << "the last tab lies within the restored width: nothing to show";
     ASSERT_TRUE(test_support::pumpUntil([&] { return program.idle(window); }, 180000));
     kept.keepWindow("clicked");
     ASSERT_TRUE(program.click(window, {last - 40, wide.y - 126}));
     ASSERT_TRUE(program.move(window, restingPlace));
     ASSERT_TRUE(test_support::pumpUntil(
-        [&] { return accentStart(program.grab(window, program.stripArea(window))) > last - 200; }, 30000));
+        [&] { return accentStart(program.grab(window, stripArea(program.size(window)))) > last - 200; }, 30000));
 
     // Restored: the chosen tab is scrolled whole into the narrower frame.
     ASSERT_TRUE(program.doubleClickTitleBar(window));
@@ -491,46 +319,6 @@ TEST(LayoutUnderWindowManager, AMaximisedWindowComesBackMaximisedAtTheNextStart)
 
 namespace
 {
-/** Where the adjustment panel's title bar begins (window y) in a window `width` wide, down a column
-    between its title and its randomize button: the first 30 pixels of its grey right above the
-    panel's own (the layer list shows the same grey below its rows); -1 when there is none. */
-int adjustTitleTop(const ProgramUnderManager& program, unsigned long window, int width)
-{
-    const auto column = program.grab(window, {width - 70, 100, 1, 500});
-    int run = 0;
-    for (int y = 0; y < column.getHeight(); ++y)
-    {
-        const auto pixel = column.getPixelAt(0, y);
-        if (run >= 30 && pixel == juce::Colour(52, 52, 52))
-            return 100 + y - run;
-        run = pixel == juce::Colour(77, 77, 77) ? run + 1 : 0;
-    }
-    return -1;
-}
-
-/** As ProgramUnderManager::idle, with the adjustment panel's title bar at `titleTop`. */
-bool idleBelow(const ProgramUnderManager& program, unsigned long window, int width, int titleTop)
-{
-    const auto button = program.grab(window, {width - 38, titleTop + 4, 21, 21});
-    float brightest = 0.0f;
-    for (int y = 0; y < button.getHeight(); ++y)
-        for (int x = 0; x < button.getWidth(); ++x)
-            brightest = juce::jmax(brightest, button.getPixelAt(x, y).getBrightness());
-    return brightest > 0.63f;
-}
-
-/** The bottom lines of the layer rows (window y, from the top of the list down) in `column`, a
-    picture of the list from its top (window y 87) down, near the rows' right end. Each row is 41
-    pixels high and ends in this line; the list shows between the rows. */
-std::vector<int> rowLines(const juce::Image& column)
-{
-    std::vector<int> lines;
-    for (int y = 0; y < column.getHeight(); ++y)
-        if (column.getPixelAt(0, y) == juce::Colour(20, 20, 20))
-            lines.push_back(87 + y);
-    return lines;
-}
-
 std::string describe(const std::vector<int>& values)
 {
     std::string text;
@@ -539,23 +327,6 @@ std::string describe(const std::vector<int>& values)
     return text;
 }
 
-/** The middle of the row whose bottom line is at `line`: its name and the paper's lock, without
-    the visibility box and the selection's edge at its left end. */
-juce::Rectangle<int> rowMiddle(int width, int line)
-{
-    return {width - 180, line - 40, 130, 40};
-}
-
-/** Whether the row whose bottom line is at `line` shows the paper's lock. */
-bool showsLock(const ProgramUnderManager& program, unsigned long window, int width, int line)
-{
-    const auto area = program.grab(window, {width - 64, line - 30, 16, 16});
-    int light = 0;
-    for (int y = 0; y < area.getHeight(); ++y)
-        for (int x = 0; x < area.getWidth(); ++x)
-            light += area.getPixelAt(x, y).getBrightness() > 0.6f ? 1 : 0;
-    return light >= 10;
-}
 } // namespace
 
 TEST(LayoutUnderWindowManager, LayerRowsLieOneAfterAnotherAfterADragOverSeveralRows)
@@ -573,13 +344,7 @@ TEST(LayoutUnderWindowManager, LayerRowsLieOneAfterAnotherAfterADragOverSeveralR
     // Three more layers from the add button's list (its second entry each time), each once the
     // last one's drawing is done. A click that came while the window took no input (a render under
     // way) opens no list: it is made again, as a user would.
-    auto listOpen = [&]
-    {
-        // Its dark entries lie under the button.
-        const auto entries = program.grab(window, {size.x - 130, 155, 71, 1});
-        return entries.getPixelAt(0, 0) == juce::Colour(58, 58, 58) &&
-               entries.getPixelAt(70, 0) == juce::Colour(58, 58, 58);
-    };
+    auto listOpen = [&] { return addListOpen(display.screen(), window, size.x); };
     for (int added = 0, missed = 0; added < 3;)
     {
         ASSERT_TRUE(program.drawingWhenIdle(window, pictureBand).isValid()) << added << " layers added";
@@ -598,7 +363,7 @@ TEST(LayoutUnderWindowManager, LayerRowsLieOneAfterAnotherAfterADragOverSeveralR
 
     // The list made taller by the splitter above the adjustment panel, as a user does to see every
     // row.
-    const int titleTop = adjustTitleTop(program, window, size.x);
+    const int titleTop = adjustTitleTop(display.screen(), window, size.x);
     ASSERT_GT(titleTop, 0);
     {
         const auto splitter = display.windowPosition(window) + juce::Point<int>(size.x - 128, titleTop - 5);
@@ -612,16 +377,16 @@ TEST(LayoutUnderWindowManager, LayerRowsLieOneAfterAnotherAfterADragOverSeveralR
     ASSERT_TRUE(test_support::pumpUntil(
         [&]
         {
-            listEnd = adjustTitleTop(program, window, size.x) - 9;
+            listEnd = adjustTitleTop(display.screen(), window, size.x) - 9;
             return listEnd > titleTop + 100;
         },
         30000));
-    const juce::Rectangle<int> listColumn(size.x - 33, 87, 1, listEnd - 87);
-    const auto laidOut = rowLines(program.settled(window, listColumn));
+    const auto column = listColumn(size.x, listEnd);
+    const auto laidOut = rowLines(program.settled(window, column));
     ASSERT_EQ(laidOut.size(), 5u) << describe(laidOut);
     for (size_t i = 1; i < laidOut.size(); ++i)
         ASSERT_EQ(laidOut[i] - laidOut[i - 1], 42) << "before the drag: " << describe(laidOut);
-    ASSERT_TRUE(showsLock(program, window, size.x, laidOut[4]));
+    ASSERT_TRUE(showsLock(display.screen(), window, size.x, laidOut[4]));
     const auto dragged = program.grab(window, rowMiddle(size.x, laidOut[3]));
 
     // The lowest layer's row pressed and held until it may be moved, then a first short move: the
@@ -637,7 +402,7 @@ TEST(LayoutUnderWindowManager, LayerRowsLieOneAfterAnotherAfterADragOverSeveralR
         follows = test_support::pumpUntil(
             [&]
             {
-                const auto lines = rowLines(program.grab(window, listColumn));
+                const auto lines = rowLines(program.grab(window, column));
                 auto has = [&](int y) { return std::find(lines.begin(), lines.end(), y) != lines.end(); };
                 return has(laidOut[3] - 12) && has(laidOut[1]) && has(laidOut[4]);
             },
@@ -645,8 +410,8 @@ TEST(LayoutUnderWindowManager, LayerRowsLieOneAfterAnotherAfterADragOverSeveralR
         if (!follows)
         {
             ASSERT_TRUE(display.xdotool({"mouseup", "1"}));
-            ASSERT_TRUE(test_support::pumpUntil(
-                [&] { return rowLines(program.settled(window, listColumn)) == laidOut; }, 30000));
+            ASSERT_TRUE(
+                test_support::pumpUntil([&] { return rowLines(program.settled(window, column)) == laidOut; }, 30000));
         }
     }
     ASSERT_TRUE(follows) << "the pressed row never followed the pointer";
@@ -673,15 +438,16 @@ TEST(LayoutUnderWindowManager, LayerRowsLieOneAfterAnotherAfterADragOverSeveralR
     // Each row right below the one above, where the rows lay before, the Paper row last and
     // whole; the carried row first.
     std::vector<int> after;
-    EXPECT_TRUE(test_support::pumpUntil(
-        [&] { return (after = rowLines(program.settled(window, listColumn))) == laidOut; }, 30000))
+    EXPECT_TRUE(
+        test_support::pumpUntil([&] { return (after = rowLines(program.settled(window, column))) == laidOut; }, 30000))
         << "the rows' bottom lines at " << describe(after) << ", before the drag at " << describe(laidOut);
     ASSERT_FALSE(after.empty());
-    EXPECT_TRUE(showsLock(program, window, size.x, after.back()));
+    EXPECT_TRUE(showsLock(display.screen(), window, size.x, after.back()));
     EXPECT_TRUE(samePixels(program.grab(window, rowMiddle(size.x, after.front())), dragged));
     // Once its drawing is made again, the rows are where they were.
-    ASSERT_TRUE(test_support::pumpUntil([&] { return idleBelow(program, window, size.x, listEnd + 9); }, 180000));
-    EXPECT_EQ(rowLines(program.settled(window, listColumn)), after);
+    ASSERT_TRUE(
+        test_support::pumpUntil([&] { return idleBelow(display.screen(), window, size.x, listEnd + 9); }, 180000));
+    EXPECT_EQ(rowLines(program.settled(window, column)), after);
 }
 
 namespace

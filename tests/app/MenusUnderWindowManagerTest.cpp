@@ -13,6 +13,7 @@
 
 namespace
 {
+using screen_judges::showsAsBefore;
 using test_support::ManagedDisplay;
 
 /** The colour the program's menus are filled with, as its main window's look draws them. */
@@ -215,18 +216,31 @@ TEST(MenusUnderWindowManager, AToolbarTooltipShowsAndLeavesWithThePointerThrough
          {Exit{"top", {40, -40}, false}, Exit{"left", {-30, 45}, false}, Exit{"right", {width + 30, 45}, false},
           Exit{"bottom", {40, height + 30}, false}, Exit{"right, grabbed", {width + 30, 45}, true}})
     {
+        // The screen before the tip came, with the pointer off the window: where the tip shows, the
+        // screen must show this again once the pointer left, as a user sees it.
+        const auto screenSize = display.screen().size();
+        ASSERT_TRUE(display.xdotool({"mousemove", std::to_string(screenSize.x - 1), std::to_string(screenSize.y - 1)}));
+        const auto before = display.grab({0, 0, screenSize.x, screenSize.y});
         // Shown without any click or key first: the window manager focused the window.
         ASSERT_TRUE(program.hoverUntilTooltip(window)) << exit.edge;
+        const auto tip = display.findWindow("tooltip");
+        const juce::Rectangle<int> tipArea(display.windowPosition(tip),
+                                           display.windowPosition(tip) + display.screen().windowSize(tip));
+        ASSERT_FALSE(tipArea.isEmpty()) << exit.edge;
+        EXPECT_TRUE(test_support::pumpUntil([&] { return !showsAsBefore(display.screen(), tipArea, before); }))
+            << exit.edge << ": the tip's window is up but its picture never showed";
         const auto away = display.windowPosition(window) + exit.to;
         if (exit.grabbed)
             display.grabPointer(true);
         ASSERT_TRUE(display.xdotool({"mousemove", std::to_string(away.x), std::to_string(away.y)}));
         if (exit.grabbed)
             display.grabPointer(false);
-        EXPECT_TRUE(test_support::pumpUntil([&] { return !program.tooltipShown(); })) << exit.edge;
+        EXPECT_TRUE(test_support::pumpUntil([&] { return showsAsBefore(display.screen(), tipArea, before); }))
+            << exit.edge << ": the tip's picture stays";
         // And it stays away: a tip hidden while the program still counts the pointer on its button
         // comes back a moment later, and a user sees it stay.
-        EXPECT_FALSE(test_support::pumpUntil([&] { return program.tooltipShown(); }, 3000)) << exit.edge;
+        EXPECT_FALSE(test_support::pumpUntil([&] { return !showsAsBefore(display.screen(), tipArea, before); }, 3000))
+            << exit.edge;
     }
 }
 

@@ -48,7 +48,8 @@ ManagedDisplay::ManagedDisplay()
                                    20000))
         return;
     mName = ":" + numberFile.loadFileAsString().trim().toStdString();
-    mConnection = XOpenDisplay(mName.c_str());
+    mScreen = std::make_unique<screen_judges::Screen>(mName);
+    mConnection = mScreen->connection();
     if (mConnection == nullptr)
         return;
     mManager =
@@ -60,8 +61,7 @@ ManagedDisplay::ManagedDisplay()
 
 ManagedDisplay::~ManagedDisplay()
 {
-    if (mConnection != nullptr)
-        XCloseDisplay(asDisplay(mConnection));
+    mScreen.reset();
     mManager.reset();
     mServer.reset();
 }
@@ -76,11 +76,7 @@ unsigned long ManagedDisplay::findWindow(const juce::String& title) const
 
 juce::Point<int> ManagedDisplay::windowPosition(unsigned long window) const
 {
-    auto* display = asDisplay(mConnection);
-    int x = 0, y = 0;
-    ::Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    return {x, y};
+    return mScreen->windowPosition(window);
 }
 
 bool ManagedDisplay::hasInputFocus(unsigned long window) const
@@ -119,23 +115,14 @@ void ManagedDisplay::grabPointer(bool grab) const
     XSync(display, False);
 }
 
-juce::Image ManagedDisplay::grab(juce::Rectangle<int> area) const
+screen_judges::Input ManagedDisplay::input() const
 {
-    auto* display = asDisplay(mConnection);
-    juce::Image picture(juce::Image::RGB, area.getWidth(), area.getHeight(), true);
-    XImage* shot = XGetImage(display, DefaultRootWindow(display), area.getX(), area.getY(),
-                             (unsigned int)area.getWidth(), (unsigned int)area.getHeight(), AllPlanes, ZPixmap);
-    if (shot == nullptr)
-        return picture;
-    for (int y = 0; y < area.getHeight(); ++y)
-        for (int x = 0; x < area.getWidth(); ++x)
-        {
-            const unsigned long pixel = XGetPixel(shot, x, y);
-            picture.setPixelAt(x, y,
-                               juce::Colour((juce::uint8)(pixel >> 16), (juce::uint8)(pixel >> 8), (juce::uint8)pixel));
-        }
-    XDestroyImage(shot);
-    return picture;
+    return [this](const std::vector<std::string>& arguments) { return xdotool(arguments); };
+}
+
+bool ManagedDisplay::wait(const std::function<bool()>& condition, int milliseconds)
+{
+    return pumpUntil(condition, milliseconds);
 }
 
 bool ManagedDisplay::xdotool(std::vector<std::string> arguments, juce::String* output) const

@@ -3,6 +3,7 @@
 // windows as a user meets them: framed, focused and raised by the manager, whose answers arrive
 // when it gets to them. The test process looks at the screen and moves windows through a
 // connection of its own; input goes through xdotool.
+#include "tests/screen/ScreenJudges.h"
 #include "tests/support/SpawnedProcess.h"
 #include "tests/support/TempFolder.h"
 
@@ -25,7 +26,7 @@ public:
     ManagedDisplay& operator=(const ManagedDisplay&) = delete;
 
     /** False when the server or the manager did not start (missing, or no free display). */
-    bool running() const { return mConnection != nullptr && mManagerRunning; }
+    bool running() const { return mScreen != nullptr && mScreen->isOpen() && mManagerRunning; }
     /** The entry that puts a child program on this display: "DISPLAY=:N". */
     std::string environmentEntry() const { return "DISPLAY=" + mName; }
 
@@ -43,7 +44,13 @@ public:
         as the grab's. */
     void grabPointer(bool grab) const;
     /** The screen's pixels in `area`, RGB. */
-    juce::Image grab(juce::Rectangle<int> area) const;
+    juce::Image grab(juce::Rectangle<int> area) const { return mScreen->grab(area); }
+    /** The screen as the judges read it (tests/screen/ScreenJudges.h). */
+    const screen_judges::Screen& screen() const { return *mScreen; }
+    /** Input for the judges that act: xdotool on this display. */
+    screen_judges::Input input() const;
+    /** The judges' waits, through the test's message loop. */
+    static bool wait(const std::function<bool()>& condition, int milliseconds);
 
     /** Runs xdotool with `arguments` on this display; true when it ended well. Its output goes to
         `output` when given. */
@@ -53,6 +60,7 @@ private:
     TempFolder mFolder;
     std::unique_ptr<SpawnedProcess> mServer, mManager;
     std::string mName;
+    std::unique_ptr<screen_judges::Screen> mScreen;
     void* mConnection = nullptr;
     bool mManagerRunning = false;
 };
