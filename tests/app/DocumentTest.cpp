@@ -443,6 +443,7 @@ TEST(Document, ASavedPictureIsOnTheDiskBeforeItReplacesTheOldOneAndItsFolderAfte
         {
             std::lock_guard<std::mutex> hold(diskSyncRecord.lock);
             diskSyncRecord.watched = target;
+            diskSyncRecord.watchedBefore.reset(); // loading appends
             target.loadFileAsData(diskSyncRecord.watchedBefore);
             diskSyncRecord.syncs.clear();
             diskSyncRecord.recording = true;
