@@ -23,18 +23,22 @@ bool isAutomationRun(const juce::StringArray& arguments)
 SxAutomationPaths automationPathsOf(const juce::StringArray& arguments, const juce::File& workingFolder)
 {
     SxAutomationPaths paths;
-    const int flag = arguments.indexOf("-r");
-    if (flag < 0 || flag + 1 >= arguments.size())
+    if (!isAutomationRun(arguments))
+        return paths;
+    // The flag may stand before, between or after the paths: they are what is left without it.
+    auto rest = arguments;
+    rest.removeString("-r");
+    if (rest.isEmpty())
         return paths;
     // Launchers wrap the pair in double quotes inside the argument (-r "\"PHOTO,OUT\"").
-    auto given = arguments[flag + 1];
+    auto given = rest[0];
     if (given.length() >= 2 && given.startsWithChar('"') && given.endsWithChar('"'))
         given = given.substring(1, given.length() - 1);
     const int comma = given.indexOfChar(',');
     paths.imagePath = comma >= 0 ? given.substring(0, comma) : given;
     paths.savePath = comma >= 0 ? given.substring(comma + 1) : juce::String();
-    if (comma >= 0 && paths.savePath.isEmpty() && flag + 2 < arguments.size())
-        paths.savePath = arguments[flag + 2];
+    if (comma >= 0 && paths.savePath.isEmpty() && rest.size() > 1)
+        paths.savePath = rest[1];
     const auto absolute = [&workingFolder](const juce::String& path)
     {
         return path.isEmpty() || juce::File::isAbsolutePath(path) || workingFolder == juce::File()
@@ -44,6 +48,14 @@ SxAutomationPaths automationPathsOf(const juce::StringArray& arguments, const ju
     paths.imagePath = absolute(paths.imagePath);
     paths.savePath = absolute(paths.savePath);
     return paths;
+}
+
+juce::String pathOfLaunchArgument(const juce::String& argument)
+{
+    // A name may itself hold quotes ("odd \"quote.jpg"): an existing one is taken whole.
+    if (juce::File::isAbsolutePath(argument) && juce::File(argument).exists())
+        return argument;
+    return unquoteCommandLinePath(argument, argument);
 }
 
 bool isProjectPath(const juce::String& path, const juce::String& projectExtension)

@@ -25,11 +25,17 @@ inline juce::String unquoteCommandLinePath(const juce::String& text)
     that holds "-r", "a\t-r\tb.jpg", is a name). */
 bool isAutomationRun(const juce::StringArray& arguments);
 
-/** The paths of "-r IMAGE,SAVE", read from the argument after the first "-r" as it was given, less
-    one pair of double quotes around all of it: the image path up to its first ",", the save path
-    all after it (empty without a comma); a save path left empty after the comma is the next
-    argument ("-r a.jpg, b.png"). Relative paths are taken under `workingFolder`. */
+/** The paths of an automated run, "-r" standing anywhere among the arguments ("-r IMAGE,SAVE" or
+    "IMAGE,SAVE -r"): read from the first argument that is not "-r", as it was given, less one pair
+    of double quotes around all of it: the image path up to its first ",", the save path all after
+    it (empty without a comma); a save path left empty after the comma is the next such argument
+    ("-r a.jpg, b.png"). Relative paths are taken under `workingFolder`. */
 SxAutomationPaths automationPathsOf(const juce::StringArray& arguments, const juce::File& workingFolder);
+
+/** The path a launch argument names: the argument as it is when it names an existing file or
+    folder by an absolute path, else the argument unquoted (unquoteCommandLinePath). The first
+    start and a second start's hand-over read their path this way. */
+juce::String pathOfLaunchArgument(const juce::String& argument);
 
 /** True for a path ending (ignoring case) in ".hhp", ".hrp" or "." + `projectExtension`. */
 bool isProjectPath(const juce::String& path, const juce::String& projectExtension);

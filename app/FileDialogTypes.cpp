@@ -252,12 +252,12 @@ juce::File browseForFile(const juce::String& title, const juce::File& start, con
     return named;
 }
 
-SxSaveTypeChooser::SxSaveTypeChooser(const SxFileDialogTypes& types) : mTypes(types)
+SxFileTypeChooser::SxFileTypeChooser(const SxFileDialogTypes& types, bool saving) : mTypes(types), mSaving(saving)
 {
-    setComponentID("saveTypeChooser");
-    mCaption.setText("Save as type:", juce::dontSendNotification);
+    setComponentID("fileTypeChooser");
+    mCaption.setText(saving ? "Save as type:" : "Files of type:", juce::dontSendNotification);
     addAndMakeVisible(mCaption);
-    mTypeBox.setComponentID("saveTypeBox");
+    mTypeBox.setComponentID("fileTypeBox");
     for (int i = 0; i < mTypes.types.size(); ++i)
         mTypeBox.addItem(mTypes.types[i].description, i + 1);
     mTypeBox.setSelectedId(juce::jlimit(1, juce::jmax(1, mTypes.types.size()), mTypes.typeIndex),
@@ -266,25 +266,25 @@ SxSaveTypeChooser::SxSaveTypeChooser(const SxFileDialogTypes& types) : mTypes(ty
     addAndMakeVisible(mTypeBox);
 }
 
-void SxSaveTypeChooser::attachTo(juce::FileBrowserComponent& browser)
+void SxFileTypeChooser::attachTo(juce::FileBrowserComponent& browser)
 {
     mBrowser = &browser;
     typeChanged();
 }
 
-void SxSaveTypeChooser::chooseType(int typeIndex)
+void SxFileTypeChooser::chooseType(int typeIndex)
 {
     mTypeBox.setSelectedId(typeIndex, juce::sendNotificationSync);
 }
 
-void SxSaveTypeChooser::resized()
+void SxFileTypeChooser::resized()
 {
     const auto area = getLocalBounds().reduced(8, 0);
     mCaption.setBounds(area.withHeight(24));
     mTypeBox.setBounds(area.withY(26).withHeight(26));
 }
 
-void SxSaveTypeChooser::typeChanged()
+void SxFileTypeChooser::typeChanged()
 {
     const int index = getChosenType();
     if (index < 1 || index > mTypes.types.size())
@@ -294,6 +294,8 @@ void SxSaveTypeChooser::typeChanged()
     if (mBrowser == nullptr)
         return;
     mBrowser->setFileFilter(mFilter.get());
+    if (!mSaving)
+        return;
     // A name typed with another type's extension takes the chosen one's, as the system dialogs do.
     const auto name = mBrowser->getSelectedFile(0).getFileName();
     const auto extension = juce::File(name).getFileExtension().toLowerCase();
@@ -311,7 +313,7 @@ juce::File browseForFileToSave(const juce::String& title, const juce::File& star
         return browseForFile(title, start, types.allPatterns(), true, true, types.extensionOfType(types.typeIndex));
 
     // The framework's own dialog: as its file chooser builds it, with the type choice beside the list.
-    SxSaveTypeChooser typeChooser(types);
+    SxFileTypeChooser typeChooser(types, true);
     juce::FileBrowserComponent browser(juce::FileBrowserComponent::saveMode |
                                            juce::FileBrowserComponent::canSelectFiles,
                                        start, nullptr, &typeChooser);
@@ -332,7 +334,27 @@ juce::File browseForImageSaveFile(const juce::File& defaultFile)
     return browseForFileToSave("Save Image Location", defaultFile, chooseFileDialogTypes(true, defaultFile, pattern));
 }
 
+juce::File browseForFileToOpen(const juce::String& title, const juce::File& start, const SxFileDialogTypes& types)
+{
+    if (const auto& answer = fileDialogTestAnswer())
+        return answer({title, start, types.allPatterns(), false});
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        return browseForFile(title, start, types.allPatterns(), false, true);
+
+    // The framework's own dialog: as its file chooser builds it, with the type choice beside the list.
+    SxFileTypeChooser typeChooser(types, false);
+    juce::FileBrowserComponent browser(juce::FileBrowserComponent::openMode |
+                                           juce::FileBrowserComponent::canSelectFiles,
+                                       start, nullptr, &typeChooser);
+    typeChooser.attachTo(browser);
+    FileDialogBox box(title, {}, browser, false, browser.findColour(juce::AlertWindow::backgroundColourId));
+    if (!runFrameworkFileDialog(box, browser))
+        return {};
+    return browser.getSelectedFile(0);
+}
+
 juce::File browseForImageToOpen()
 {
-    return browseForFile("Image Selection", juce::File(), "*.jpg;*.jpeg;*.png;*.tiff;*.tif", false, true);
+    return browseForFileToOpen("Image Selection", juce::File(),
+                               chooseFileDialogTypes(false, {}, "*.jpg;*.jpeg;*.png;*.tiff;*.tif"));
 }

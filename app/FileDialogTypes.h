@@ -81,12 +81,13 @@ juce::File browseForFileToSave(const juce::String& title, const juce::File& star
     `defaultFile` preselected, asking before it overwrites. An empty file when cancelled. */
 juce::File browseForImageSaveFile(const juce::File& defaultFile);
 
-/** Beside the framework's save dialog's file list: the file types by name. The choice filters the
-    list and turns the extension of the name being typed into the type's. */
-class SxSaveTypeChooser : public juce::FilePreviewComponent
+/** Beside the framework's open or save dialog's file list: the file types by name. The choice
+    filters the list; in a save dialog it also turns the extension of the name being typed into the
+    type's. */
+class SxFileTypeChooser : public juce::FilePreviewComponent
 {
 public:
-    explicit SxSaveTypeChooser(const SxFileDialogTypes& types);
+    SxFileTypeChooser(const SxFileDialogTypes& types, bool saving);
     /** Filters the browser's list by the chosen type from now on. */
     void attachTo(juce::FileBrowserComponent& browser);
     /** 1-based, as SxFileDialogTypes::typeIndex. */
@@ -102,11 +103,17 @@ private:
     void typeChanged();
 
     SxFileDialogTypes mTypes;
+    bool mSaving;
     juce::Label mCaption;
     juce::ComboBox mTypeBox;
     std::unique_ptr<juce::WildcardFileFilter> mFilter;
     juce::FileBrowserComponent* mBrowser = nullptr;
 };
 
-/** The open dialog "Image Selection" for JPEG, PNG and TIFF pictures. */
+/** An open dialog offering `types` by name with their preselected entry. The system's dialog where
+    the desktop has one (filtered by all of the types' patterns); else the framework's own, with the
+    type choice beside its file list. The choice, or an empty file when cancelled. Message thread. */
+juce::File browseForFileToOpen(const juce::String& title, const juce::File& start, const SxFileDialogTypes& types);
+
+/** The open dialog "Image Selection" for pictures: "All" (JPG, PNG and TIFF), then each by name. */
 juce::File browseForImageToOpen();

@@ -121,8 +121,8 @@ void GenericAppComponent::runAutomation()
     saveImage();
     if (mLastWrittenPicture.existsAsFile() || mWorkingImage == nullptr)
         return;
-    // One line for the failure: why the drawing was not made, or else where it could not go.
-    if (mLastRenderProblem.isNotEmpty())
+    // One line for the failure: why the drawing was not made, or where it could not go and why.
+    if (mLastRenderProblem.isNotEmpty() || mLastSaveProblem.isNotEmpty())
         std::fprintf(stderr, "Tamsor: %s\n", mLastSaveProblem.toRawUTF8());
     else
         std::fprintf(stderr, "Tamsor: the drawing could not be written to \"%s\".\n", mAutomationSavePath.toRawUTF8());

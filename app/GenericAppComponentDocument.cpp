@@ -546,9 +546,21 @@ bool GenericAppComponent::writePicture(const SxImageRgbaBytes& result, const juc
         if (!encoded || error != 0)
             return fail("writing it failed", error);
     }
-    if (!platform::replaceFileWith(partial.getFile(), target))
-        return fail("it could not take the place of what is there", errno);
-    return true;
+    using Step = platform::ReplaceOutcome::Step;
+    switch (const auto replaced = platform::replaceFileWith(partial.getFile(), target); replaced.failedStep)
+    {
+    case Step::none:
+        return true;
+    case Step::syncingFile:
+        return fail("writing it to the disk failed", replaced.error);
+    case Step::renaming:
+        return fail("it could not take the place of what is there", replaced.error);
+    case Step::syncingFolder:
+        // The new picture has taken the old one's place; only its entry may not be on the disk.
+        mLastSaveProblem = saveProblemText(target, "it may not have reached the disk", replaced.error, false);
+        return false;
+    }
+    return false;
 }
 
 void GenericAppComponent::saveImage()

@@ -135,22 +135,15 @@ void GenericAppComponent::buildInterface()
     }
 
     const bool manualRedraw = preferences::manualRedraw.read(settings);
-    // Its caption says what it switches: the box alone told nothing. (Room is short: the Render
-    // button that shows beside it must clear the tool buttons.)
-    mRenderingModeCheckbox = mInterfaceParts.make<SxCheckbox>("renderingModeCheckbox", "Manual", this);
+    // A box without a caption: its tooltip says what it switches.
+    mRenderingModeCheckbox = mInterfaceParts.make<SxCheckbox>("renderingModeCheckbox", "", this);
     mRenderingModeCheckbox->setComponentID("renderingModeCheckbox");
     mRenderingModeCheckbox->getCaptionLabel().setColour(juce::Label::textColourId, juce::Colour(154, 155, 157));
     mRenderingModeCheckbox->getBoxButton().setTooltip(
         "Controls how rendering is handled. Automatically render when you make a change or manual updating by "
         "hitting the 'Render' button.");
     mRenderingModeCheckbox->setChecked(manualRedraw);
-    // The caption takes the whole width right of the box, which is as tall as the bar.
-    auto& caption = mRenderingModeCheckbox->getCaptionLabel();
-    sx::setBounds(caption, "parent.height + 1, 0, parent.width, parent.height");
-    const int checkboxWidth =
-        24 + 1 + caption.getFont().getStringWidth(caption.getText()) + caption.getBorderSize().getLeftAndRight() + 2;
-    addChild(mRenderingModeCheckbox,
-             "savePhotoButton.right + 20, 4, left + " + juce::String(checkboxWidth) + ", top + 24");
+    addChild(mRenderingModeCheckbox, "savePhotoButton.right + 20, 4, left + 30, top + 24");
 
     mRenderButton = mInterfaceParts.make<SxRoundRectangleButton>(
         "renderButton", "Render", "Render the project. (Ctrl/Cmd R)", 3, SxPixel::fromPacked(opaque(69, 69, 69)),

@@ -104,9 +104,10 @@ void GenericApplication::initialise(const juce::String& commandLine)
     readMaxTextureSize();
 
     // Later launches hand their command line over through this channel (see the entry point); a
-    // copy the plug-in started works for the image editor only and takes none.
+    // copy the plug-in started works for the image editor only and takes none, nor does an
+    // automated run, which ends when its drawing is saved.
     mInstanceChannel = std::make_unique<platform::SingleInstanceChannel>(getApplicationName());
-    if (commandLine != pluginCommandLine)
+    if (commandLine != pluginCommandLine && !isAutomationRun(platform::rawArguments()))
         mInstanceChannel->listen(
             [](const juce::String& message)
             {
@@ -318,7 +319,7 @@ void HalvMainWindow::handleCommandLine(const juce::StringArray& arguments)
             mAppComponent->setAutomation(paths.imagePath, paths.savePath);
         return;
     }
-    const auto& path = arguments[0];
+    const auto path = pathOfLaunchArgument(arguments[0]);
     if (juce::File::isAbsolutePath(path) && juce::File(path).exists())
         mAppComponent->openImage(juce::File(path), true);
 }
@@ -329,9 +330,7 @@ void HalvMainWindow::openFromAnotherInstance(const juce::String& commandLine)
         return;
     // A later launch of this program hands over its first argument as it was given; a line
     // another launcher quoted is unquoted.
-    const auto path = juce::File::isAbsolutePath(commandLine) && juce::File(commandLine).exists()
-                          ? commandLine
-                          : unquoteCommandLinePath(commandLine, commandLine);
+    const auto path = pathOfLaunchArgument(commandLine);
     if (!juce::File::isAbsolutePath(path))
         return;
     if (isProjectPath(path, mAppComponent->getProjectExtension()))

@@ -163,7 +163,7 @@ bool writeProjectFile(const juce::File& target, const SxPropertySet& set)
     // The stream does not report a buffered write that a full disk cut short: the size does.
     if (temporary.getFile().getSize() != length)
         return false;
-    return platform::replaceFileWith(temporary.getFile(), target);
+    return platform::replaceFileWith(temporary.getFile(), target).succeeded();
 }
 
 void writeProjectDocumentProperties(SxPropertySet& set, const SxImageRgbaBytes& source, juce::Point<float> resolution)

@@ -201,9 +201,9 @@ juce::File besideOriginalOf(const juce::File& file)
     return folder == juce::File() ? file : folder.getChildFile(file.getFileName());
 }
 
-bool replaceFileWith(const juce::File& temporary, const juce::File& target)
+ReplaceOutcome replaceFileWith(const juce::File& temporary, const juce::File& target)
 {
-    return ::rename(temporary.getFullPathName().toRawUTF8(), pathBytesOf(target).c_str()) == 0;
+    return replaceFileDurably(temporary.getFullPathName().toStdString(), pathBytesOf(target));
 }
 
 juce::File aliasFolder()

@@ -9,6 +9,8 @@
 // program's runtime folder that points at the exact bytes and whose own name reads each byte that
 // is not UTF-8 as Latin-1 ("voilà.jpg"). Opening the alias opens the file; writing "to" it goes to
 // the bytes it stands for (replaceFileWith).
+#include "platform/DurableReplace.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -41,8 +43,9 @@ juce::File reachableFolderOf(const juce::File& file);
     into the alias's own folder would be lost. A plain path is its own answer. */
 juce::File besideOriginalOf(const juce::File& file);
 
-/** Renames `temporary` over the file `target` stands for (pathBytesOf), in one step. */
-bool replaceFileWith(const juce::File& temporary, const juce::File& target);
+/** Renames the complete file `temporary` over the file `target` stands for (pathBytesOf), in one
+    step, with both on the disk (replaceFileDurably). */
+ReplaceOutcome replaceFileWith(const juce::File& temporary, const juce::File& target);
 
 /** The folder the aliases live in: "Tamsor-names" in $XDG_RUNTIME_DIR (absolute and UTF-8), else
     "/tmp/Tamsor-names-<uid>". */

@@ -7,6 +7,7 @@
 #include "platform/RawCommandLine.h"
 #include "platform/SingleInstanceChannel.h"
 
+#include <signal.h>
 #include <string>
 #include <vector>
 
@@ -40,15 +41,29 @@ int main(int argc, char* argv[])
     // window or GPU work, so a second launch only passes its line on and ends.
     juce::juce_argc = count;
     juce::juce_argv = pointers.data();
-    // The plug-in waits for the process it started: that one must do the work, not an open copy.
-    // A later launch hands over the path it names, as it was given.
+    // The plug-in waits for the process it started, and an automated run's caller for its drawing
+    // and status: that process must do the work, not an open copy. A later launch hands over the
+    // path it names, as it was given.
+    const bool automated = isAutomationRun(arguments);
     const bool startedByPlugin = argc == 2 && std::string(argv[1]) == platform::exchange::pluginArgument;
-    if (!startedByPlugin && platform::SingleInstanceChannel::sendToRunningInstance(
-                                "Tamsor", arguments.isEmpty() ? juce::String() : arguments[0]))
+    if (!startedByPlugin && !automated &&
+        platform::SingleInstanceChannel::sendToRunningInstance("Tamsor",
+                                                               arguments.isEmpty() ? juce::String() : arguments[0]))
         return 0;
 
+    // A write beyond the user's file-size limit must fail with its error (EFBIG), which the writers
+    // report and clean up after, not end the program and lose the open work. Caught, not ignored:
+    // the programs it starts get the default back.
+    struct sigaction fileSizeLimit
+    {
+    };
+    fileSizeLimit.sa_handler = [](int) {};
+    fileSizeLimit.sa_flags = SA_RESTART;
+    sigemptyset(&fileSizeLimit.sa_mask);
+    sigaction(SIGXFSZ, &fileSizeLimit, nullptr);
+
     // A run without a user must end, not wait for a click on the crash message.
-    if (!isAutomationRun(arguments))
+    if (!automated)
         setCrashMessageProgram(juce::File::getSpecialLocation(juce::File::currentExecutableFile));
 
     juce::JUCEApplicationBase::createInstance = &createApplication;

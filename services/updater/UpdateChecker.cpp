@@ -1,5 +1,6 @@
 #include "services/updater/UpdateChecker.h"
 
+#include "platform/DurableReplace.h"
 #include "platform/OutsideBytes.h"
 #include "platform/ProcessInfo.h"
 #include "services/WebRequest.h"
@@ -184,11 +185,11 @@ public:
             throw std::runtime_error("Cannot save update file");
         if (mStatedLength >= 0 && mReceived != mStatedLength)
             throw std::runtime_error("The update file does not have the size the update feed states.");
-        const bool flushed = std::fflush(mFile) == 0 && ::fsync(::fileno(mFile)) == 0;
+        const bool flushed = std::fflush(mFile) == 0;
         const bool closed = std::fclose(mFile) == 0;
         mFile = nullptr;
         if (!flushed || !closed || ::chmod(mPartialPath.c_str(), 0700) != 0 ||
-            std::rename(mPartialPath.c_str(), mPath.c_str()) != 0)
+            !platform::replaceFileDurably(mPartialPath, mPath).succeeded())
         {
             ::unlink(mPartialPath.c_str());
             throw std::runtime_error("Cannot save update file");

@@ -1,6 +1,7 @@
 #include "services/updater/UpdaterSettings.h"
 
 #include "foundation/SxCatalogues.h"
+#include "platform/DurableReplace.h"
 #include "platform/ShellFolders.h"
 #include "platform/Utf8Text.h"
 #include "services/updater/UpdaterThread.h"
@@ -313,12 +314,14 @@ void rewriteUserFile(const Entries& entries, const char* failureText)
             break;
         written += (size_t)n;
     }
-    const bool complete = written == text.size() && ::fsync(fd) == 0;
+    const bool complete = written == text.size();
     const int savedErrno = errno;
     ::close(fd);
-    if (!complete || std::rename(temporary.c_str(), target.getFullPathName().toRawUTF8()) != 0)
+    const auto replaced = complete ? platform::replaceFileDurably(temporary, target.getFullPathName().toStdString())
+                                   : platform::ReplaceOutcome{};
+    if (!complete || !replaced.succeeded())
     {
-        const int error = complete ? errno : savedErrno;
+        const int error = complete ? replaced.error : savedErrno;
         ::unlink(temporary.c_str());
         throw SystemError(failureText, error);
     }

@@ -18,12 +18,17 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 using app_test::RealOpens;
 using app_test::RunningApp;
@@ -374,6 +379,101 @@ TEST(Document, APictureWithoutAVisibleEffectLayerIsNotSaved)
     EXPECT_NE(findAlert(component, "NoLayerAlert"), nullptr);
 }
 
+namespace
+{
+/** One fsync the program made: what it synced, and whether the watched file still held its old
+    bytes then. */
+struct DiskSync
+{
+    std::string path;
+    bool watchedFileAsBefore;
+};
+/** While set, every fsync of this process is noted. */
+struct DiskSyncRecord
+{
+    std::mutex lock;
+    bool recording = false;
+    juce::File watched;
+    juce::MemoryBlock watchedBefore;
+    std::vector<DiskSync> syncs;
+};
+DiskSyncRecord diskSyncRecord;
+} // namespace
+
+// Stands in for the C library's, so that the test sees what the save asks of the disk and when.
+extern "C" int fsync(int descriptor)
+{
+    {
+        std::lock_guard<std::mutex> hold(diskSyncRecord.lock);
+        if (diskSyncRecord.recording)
+        {
+            char path[PATH_MAX] = {};
+            const auto link = "/proc/self/fd/" + std::to_string(descriptor);
+            const auto length = ::readlink(link.c_str(), path, sizeof path - 1);
+            juce::MemoryBlock now;
+            diskSyncRecord.watched.loadFileAsData(now);
+            diskSyncRecord.syncs.push_back(
+                {length > 0 ? std::string(path, (size_t)length) : std::string(), now == diskSyncRecord.watchedBefore});
+        }
+    }
+    return (int)::syscall(SYS_fsync, descriptor);
+}
+
+TEST(Document, ASavedPictureIsOnTheDiskBeforeItReplacesTheOldOneAndItsFolderAfter)
+{
+    // A power loss soon after a save over an older drawing must leave one of the two whole: the new
+    // file's bytes reach the disk before the rename, the folder's entry after it.
+    ScratchUserFolders folders;
+    RealOpens real;
+    RunningApp running;
+    auto& component = running.component();
+    component.workingSizeLimit = 32.0f;
+    const auto photo = folders.scratch.file("photo.jpg");
+    writeJpegWithOrientation(photo, 32, 24, 1);
+    ASSERT_TRUE(component.openImage(photo, false));
+    ASSERT_TRUE(waitForPreview(component));
+
+    const auto folder = folders.scratch.folder.getChildFile("drawings");
+    ASSERT_TRUE(folder.createDirectory());
+    for (const char* name : {"drawing.png", "drawing.jpg", "drawing.tif"})
+    {
+        SCOPED_TRACE(name);
+        const auto target = folder.getChildFile(name);
+        ASSERT_TRUE(target.replaceWithText("an older drawing"));
+        {
+            std::lock_guard<std::mutex> hold(diskSyncRecord.lock);
+            diskSyncRecord.watched = target;
+            diskSyncRecord.watchedBefore.reset(); // loading appends
+            target.loadFileAsData(diskSyncRecord.watchedBefore);
+            diskSyncRecord.syncs.clear();
+            diskSyncRecord.recording = true;
+        }
+        component.saveTarget = target;
+        component.saveImage();
+        std::vector<DiskSync> syncs;
+        {
+            std::lock_guard<std::mutex> hold(diskSyncRecord.lock);
+            diskSyncRecord.recording = false;
+            syncs = diskSyncRecord.syncs;
+        }
+        ASSERT_EQ(component.getLastWrittenPicture(), target) << component.getLastSaveProblem();
+
+        const auto folderPath = folder.getFullPathName().toStdString();
+        const auto newFileSynced = std::find_if(syncs.begin(), syncs.end(),
+                                                [&](const DiskSync& sync)
+                                                {
+                                                    return juce::File(sync.path).getParentDirectory() == folder &&
+                                                           sync.path != target.getFullPathName().toStdString();
+                                                });
+        ASSERT_NE(newFileSynced, syncs.end()) << "the new file was never written to the disk";
+        EXPECT_TRUE(newFileSynced->watchedFileAsBefore) << "synced only after it replaced the old one";
+        const auto folderSynced =
+            std::find_if(newFileSynced, syncs.end(), [&](const DiskSync& sync) { return sync.path == folderPath; });
+        ASSERT_NE(folderSynced, syncs.end()) << "the folder's entry was never written to the disk";
+        EXPECT_FALSE(folderSynced->watchedFileAsBefore) << "the folder was synced before the rename";
+    }
+}
+
 TEST(Document, AFailedSaveSaysSoNamingTheFileAndLeavesAnExistingFileAsItWas)
 {
     ScratchUserFolders folders;
@@ -590,7 +690,7 @@ TEST(Document, TheSaveDialogOffersTheTypesByNameAndTheChosenTypeGivesTheExtensio
             auto* box = shownFileChooser();
             if (box == nullptr)
                 return false;
-            auto* types = findDescendant<SxSaveTypeChooser>(*box);
+            auto* types = findDescendant<SxFileTypeChooser>(*box);
             auto* browser = findDescendant<juce::FileBrowserComponent>(*box);
             auto* save = findDescendant<juce::TextButton>(*box, [](juce::TextButton& button)
                                                           { return button.getButtonText() == "Save"; });
@@ -620,6 +720,84 @@ TEST(Document, TheSaveDialogOffersTheTypesByNameAndTheChosenTypeGivesTheExtensio
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(saved->width, 96);
     EXPECT_TRUE(test_support::writeSnapshot(shot, "app_save_dialog.png"));
+}
+
+TEST(Document, TheOpenDialogOffersAllPicturesAndEachTypeByName)
+{
+    ScratchUserFolders folders;
+    app_test::RecordingComponent::usesDialogHelper = true;
+    struct Restore
+    {
+        ~Restore() { app_test::RecordingComponent::usesDialogHelper = false; }
+    } restore;
+    RunningApp running;
+    auto& component = running.component();
+    const auto& folder = folders.scratch.folder;
+    for (const char* name : {"photo.jpg", "scan.TIF", "drawing.png", "notes.txt"})
+        folder.getChildFile(name).replaceWithText("x");
+
+    juce::StringArray offered;
+    int preselected = 0;
+    std::map<int, juce::StringArray> listedByType; // the file names the list shows for each choice
+    int stage = 0;
+    const auto listed = [](juce::FileBrowserComponent& browser)
+    {
+        auto& list = browser.getDisplayComponent()->directoryContentsList;
+        juce::StringArray names;
+        for (int i = 0; i < list.getNumFiles(); ++i)
+            if (!list.getFile(i).isDirectory())
+                names.add(list.getFile(i).getFileName());
+        names.sort(true);
+        return names;
+    };
+    DialogUser user(
+        [&]
+        {
+            auto* box = shownFileChooser();
+            if (box == nullptr)
+                return stage > 0;
+            auto* types = findDescendant<SxFileTypeChooser>(*box);
+            auto* browser = findDescendant<juce::FileBrowserComponent>(*box);
+            auto* open = findDescendant<juce::TextButton>(*box, [](juce::TextButton& button)
+                                                          { return button.getButtonText() == "Open"; });
+            if (types == nullptr || browser == nullptr || open == nullptr)
+            {
+                box->exitModalState(0);
+                return true;
+            }
+            if (stage == 0)
+            {
+                for (int i = 0; i < types->getTypeBox().getNumItems(); ++i)
+                    offered.add(types->getTypeBox().getItemText(i));
+                preselected = types->getChosenType();
+                browser->setRoot(folder);
+                stage = 1;
+                return false;
+            }
+            if (browser->getDisplayComponent()->directoryContentsList.isStillLoading())
+                return false;
+            // Each type in turn, then JPG again to open the photo.
+            const int type = types->getChosenType();
+            listedByType[type] = listed(*browser);
+            if (type < types->getTypeBox().getNumItems())
+            {
+                types->chooseType(type + 1);
+                return false;
+            }
+            types->chooseType(2);
+            browser->setFileName("photo.jpg");
+            clickThroughPeer(*box, *open);
+            return false;
+        });
+    component.getPhoto();
+
+    EXPECT_EQ(offered, juce::StringArray({"All", "JPG", "PNG", "TIFF"}));
+    EXPECT_EQ(preselected, 1) << "All";
+    EXPECT_EQ(listedByType[1], juce::StringArray({"drawing.png", "photo.jpg", "scan.TIF"}));
+    EXPECT_EQ(listedByType[2], juce::StringArray({"photo.jpg"}));
+    EXPECT_EQ(listedByType[3], juce::StringArray({"drawing.png"}));
+    EXPECT_EQ(listedByType[4], juce::StringArray({"scan.TIF"}));
+    EXPECT_EQ(component.openedImages, juce::StringArray(folder.getChildFile("photo.jpg").getFullPathName()));
 }
 
 TEST(Document, TheSaveDialogStartsBesideTheOpenPhotoAlsoForANameThatIsNotUtf8OrAfterACancelledGetPhoto)

@@ -63,6 +63,10 @@ TEST(MainWindow, AutomationAndPathCommandLines)
         {{"/photos/a -r b.jpg"}, false, "", ""},
         {{"/photos/a\t-r\tb.jpg"}, false, "", ""},
         {{"-r"}, true, "", ""},
+        // The flag counts wherever it stands; the pair is what is left.
+        {{"/pics/in.jpg,/out/drawing.png", "-r"}, true, "/pics/in.jpg", "/out/drawing.png"},
+        {{"/photos/in.jpg,", "-r", "/out/drawing.png"}, true, "/photos/in.jpg", "/out/drawing.png"},
+        {{"/tmp/in -r.jpg,/out/drawing -r.png", "-r"}, true, "/tmp/in -r.jpg", "/out/drawing -r.png"},
     };
     for (const auto& c : cases)
     {
@@ -75,6 +79,7 @@ TEST(MainWindow, AutomationAndPathCommandLines)
 
     EXPECT_EQ(unquoteCommandLinePath("\"/home/me/my photos/cat.jpg\""), "/home/me/my photos/cat.jpg");
     EXPECT_EQ(unquoteCommandLinePath("/plain/path.png"), "/plain/path.png");
+    EXPECT_EQ(pathOfLaunchArgument("\"/home/me/my photos/cat.jpg\""), "/home/me/my photos/cat.jpg");
 
     test_support::TempFolder temp;
     temp.file("my photo.jpg").replaceWithText("x");
@@ -263,6 +268,21 @@ TEST(MainWindow, CommandLinePathOpensAndMissingPathsAreIgnored)
         EXPECT_TRUE(running.component().hasAutomation());
         EXPECT_EQ(running.component().getAutomationImagePath(), photo.getFullPathName());
         EXPECT_EQ(running.component().getAutomationSavePath(), folders.scratch.file("out.jpg").getFullPathName());
+    }
+    {
+        // The flag after the pair.
+        RunningApp running(
+            juce::StringArray{photo.getFullPathName() + "," + folders.scratch.file("out.jpg").getFullPathName(), "-r"});
+        EXPECT_TRUE(running.component().hasAutomation());
+        EXPECT_EQ(running.component().getAutomationImagePath(), photo.getFullPathName());
+        EXPECT_EQ(running.component().getAutomationSavePath(), folders.scratch.file("out.jpg").getFullPathName());
+    }
+    {
+        // A launcher's quotes around the path, as a second start's hand-over takes them.
+        RunningApp running(juce::StringArray{"\"" + photo.getFullPathName() + "\""});
+        EXPECT_EQ(running.component().openedImages, juce::StringArray(photo.getFullPathName()));
+        running.app->anotherInstanceStarted("\"" + photo.getFullPathName() + "\"");
+        EXPECT_EQ(running.component().openedImages.size(), 2);
     }
     RunningApp missing(juce::StringArray{"/no/such/picture.jpg"});
     EXPECT_TRUE(missing.component().openedImages.isEmpty());
@@ -503,13 +523,10 @@ TEST(MainWindow, TopBarButtonsSitAroundTheCentre)
         auto* checkbox = dynamic_cast<SxCheckbox*>(named("renderingModeCheckbox"));
         ASSERT_NE(checkbox, nullptr);
         EXPECT_FALSE(checkbox->isChecked());
-        EXPECT_EQ(checkbox->getX(), 82 + 50 + 20);
-        // It says what it switches, and the Render button beside it clears the tool buttons.
-        EXPECT_EQ(checkbox->getCaptionLabel().getText(), "Manual");
-        const auto& caption = checkbox->getCaptionLabel();
-        EXPECT_GE(caption.getWidth(),
-                  caption.getFont().getStringWidth("Manual") + caption.getBorderSize().getLeftAndRight())
-            << "the caption shows whole";
+        // A bare box (its tooltip says what it switches), and the Render button beside it clears the
+        // tool buttons.
+        EXPECT_EQ(checkbox->getBounds(), juce::Rectangle<int>(82 + 50 + 20, 4, 30, 24));
+        EXPECT_EQ(checkbox->getCaptionLabel().getText(), "");
         EXPECT_LE(named("renderButton")->getRight(), named("cropButton")->getX());
         auto* topBar = component.findChildById("topBar");
         EXPECT_TRUE(test_support::writeSnapshot(component.createComponentSnapshot(topBar->getBounds().withWidth(w / 2)),

@@ -12,8 +12,12 @@
 #include "tests/support/ImageRefs.h"
 #include "tests/support/SpawnedProcess.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace
 {
@@ -286,8 +290,8 @@ TEST(AutomatedRun, TheProgramDrawsThePhotoSavesItAndExits)
         {"unreadable photo", broken, folders.scratch.file("none.png"),
          "Tamsor: \"broken.jpg\" could not be read as a picture ("},
         {"unwritable drawing", photo, notAFolder.getChildFile("none.png"),
-         "Tamsor: the drawing could not be written to \"" + notAFolder.getChildFile("none.png").getFullPathName() +
-             "\"."},
+         "Tamsor: The picture could not be saved as \"" + notAFolder.getChildFile("none.png").getFullPathName() +
+             "\": it could not be created there (" + std::strerror(ENOTDIR) + ")."},
     };
     for (const auto& c : cases)
     {
@@ -344,4 +348,65 @@ TEST(AutomatedRun, APhotoWhoseNameIsNotUtf8DrawsAndSavesBesideItself)
         ::unlink(drawing.c_str());
     }
     ::rmdir(cases[1].folder.c_str());
+}
+
+TEST(AutomatedRun, AnOpenInstanceDoesNotTakeTheRunWhereverTheFlagStands)
+{
+    // The caller waits for the drawing and the status: handed to the open window, the run would end
+    // at once with success and nothing written.
+    app_test::ScratchUserFolders folders;
+    const auto updaterSettings = folders.config.getChildFile("Halvane/Tamsor/Updater.conf");
+    ASSERT_TRUE(updaterSettings.getParentDirectory().createDirectory());
+    ASSERT_TRUE(updaterSettings.replaceWithText("DidRunOnce=1\n", false, false, "\n"));
+    app_test::RunningApp open;
+    const auto photo = app_test::writeTestPhoto(folders.scratch.file("photo.jpg"), 120, 80);
+    const auto drawing = folders.scratch.file("drawing.png");
+    const auto pair = (photo.getFullPathName() + "," + drawing.getFullPathName()).toStdString();
+    for (const bool flagFirst : {true, false})
+    {
+        SCOPED_TRACE(flagFirst ? "-r PHOTO,OUT" : "PHOTO,OUT -r");
+        drawing.deleteFile();
+        const std::vector<std::string> arguments = flagFirst ? std::vector<std::string>{TAMSOR_EXE, "-r", pair}
+                                                             : std::vector<std::string>{TAMSOR_EXE, pair, "-r"};
+        test_support::SpawnedProcess program(arguments, {}, folders.scratch.file("output.txt"), true);
+        ASSERT_TRUE(program.started());
+        const auto end = program.waitForEnd(300000);
+        EXPECT_TRUE(end.finished);
+        EXPECT_EQ(end.exitCode, 0) << end.output;
+        ImageRef saved(loadImageFile(drawing));
+        ASSERT_NE(saved, nullptr) << "no drawing written; " << end.output;
+        EXPECT_EQ(saved->width, 120);
+    }
+}
+
+TEST(AutomatedRun, AFileSizeLimitFailsTheSaveWithItsReasonAndLeavesNoPartialFile)
+{
+    // The system stops a write beyond the limit with SIGXFSZ, which ends a program that leaves it
+    // at its default, with a partial file left behind and nothing said.
+    struct sigaction current
+    {
+    };
+    ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &current), 0);
+    ASSERT_EQ(current.sa_handler, SIG_DFL) << "the program must be started as a shell starts it";
+    app_test::ScratchUserFolders folders;
+    const auto updaterSettings = folders.config.getChildFile("Halvane/Tamsor/Updater.conf");
+    ASSERT_TRUE(updaterSettings.getParentDirectory().createDirectory());
+    ASSERT_TRUE(updaterSettings.replaceWithText("DidRunOnce=1\n", false, false, "\n"));
+    const auto photo = app_test::writeTestPhoto(folders.scratch.file("photo.jpg"), 400, 300);
+    const auto out = folders.scratch.folder.getChildFile("out");
+    ASSERT_TRUE(out.createDirectory());
+    const auto drawing = out.getChildFile("drawing.png");
+
+    // Files of at most 16 KB: the drawing is larger.
+    test_support::SpawnedProcess program({"/bin/bash", "-c", "ulimit -f 16 && exec \"$0\" \"$@\"", TAMSOR_EXE, "-r",
+                                          (photo.getFullPathName() + "," + drawing.getFullPathName()).toStdString()},
+                                         {}, folders.scratch.file("output.txt"), true);
+    ASSERT_TRUE(program.started());
+    const auto end = program.waitForEnd(300000);
+    EXPECT_TRUE(end.finished);
+    EXPECT_EQ(end.signal, 0) << end.output;
+    EXPECT_NE(end.exitCode, 0) << end.output;
+    EXPECT_TRUE(end.output.contains("(" + juce::String(std::strerror(EFBIG)) + ")")) << end.output;
+    EXPECT_FALSE(drawing.exists());
+    EXPECT_EQ(out.findChildFiles(juce::File::findFiles, false, "*").size(), 0) << "a partial file was left";
 }

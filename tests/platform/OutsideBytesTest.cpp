@@ -126,7 +126,7 @@ TEST(OutsideBytes, ANameThatIsNotUtf8IsReachedThroughAnAliasForReadingAndWriting
         const auto part = platform::reachableFolderOf(drawing).getChildFile(".drawing.part");
         ASSERT_TRUE(part.replaceWithText("drawing"));
         EXPECT_EQ(platform::pathBytesOf(part), c.photo.substr(0, c.photo.find_last_of('/')) + "/.drawing.part");
-        EXPECT_TRUE(platform::replaceFileWith(part, drawing));
+        EXPECT_TRUE(platform::replaceFileWith(part, drawing).succeeded());
         EXPECT_EQ(readRawFile(drawingBytes), "drawing");
         EXPECT_TRUE(drawing.existsAsFile());
         EXPECT_EQ(readRawFile(c.photo), "photo bytes");

@@ -1,0 +1,54 @@
+#include "platform/DurableReplace.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace platform
+{
+namespace
+{
+/** The folder holding `path`: what comes before its last separator. */
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+} // namespace
+
+int syncToDisk(const std::string& path)
+{
+    // Read-only suffices: fsync writes out the file's data whichever descriptor asks.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return errno;
+    int error = 0;
+    while (::fsync(descriptor) != 0)
+    {
+        // EINVAL: a file system that offers no syncing, where there is nothing more to do.
+        if (errno != EINTR)
+        {
+            error = errno == EINVAL ? 0 : errno;
+            break;
+        }
+    }
+    ::close(descriptor);
+    return error;
+}
+
+ReplaceOutcome replaceFileDurably(const std::string& temporaryPath, const std::string& targetPath)
+{
+    ReplaceOutcome outcome;
+    if ((outcome.error = syncToDisk(temporaryPath)) != 0)
+        outcome.failedStep = ReplaceOutcome::Step::syncingFile;
+    else if (std::rename(temporaryPath.c_str(), targetPath.c_str()) != 0)
+        outcome = {ReplaceOutcome::Step::renaming, errno};
+    else if ((outcome.error = syncToDisk(folderOf(targetPath))) != 0)
+        outcome.failedStep = ReplaceOutcome::Step::syncingFolder;
+    return outcome;
+}
+} // namespace platform

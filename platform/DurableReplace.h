@@ -1,0 +1,32 @@
+#pragma once
+// Puts a newly written file in the place of an old one so that a power loss soon after leaves one
+// of the two whole: the new file's bytes reach the disk before the rename, and the folder's changed
+// entry after it. Without the first, the renamed name can point at a file still empty on the disk;
+// without the second, the rename itself can be lost.
+#include <string>
+
+namespace platform
+{
+/** How a durable replace ended: the step that failed and the system's error number for it. */
+struct ReplaceOutcome
+{
+    enum class Step
+    {
+        none,          ///< replaced, and on the disk
+        syncingFile,   ///< the new file's bytes could not be written out: the target is as it was
+        renaming,      ///< the rename failed: the target is as it was
+        syncingFolder, ///< replaced, but the folder's entry could not be written out
+    };
+    Step failedStep = Step::none;
+    int error = 0;
+
+    bool succeeded() const { return failedStep == Step::none; }
+};
+
+/** Renames the complete file at `temporaryPath` over `targetPath` (both as the system's bytes),
+    writing the file to the disk first and the target's folder after. */
+ReplaceOutcome replaceFileDurably(const std::string& temporaryPath, const std::string& targetPath);
+
+/** Writes the file or folder at `path` to the disk; 0, or the system's error number. */
+int syncToDisk(const std::string& path);
+} // namespace platform
