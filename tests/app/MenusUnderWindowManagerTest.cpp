@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 
 namespace
 {
@@ -60,6 +61,39 @@ std::vector<int> lightRunMiddles(const juce::Image& bar)
             lastLit = x;
     }
     return middles;
+}
+
+/** The share of the pixels that differ between two pictures of one size by more than `tolerance` in
+    a channel. */
+double changedShare(const juce::Image& a, const juce::Image& b, int tolerance)
+{
+    int changed = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+            changed += std::abs(p.getRed() - q.getRed()) > tolerance ||
+                               std::abs(p.getGreen() - q.getGreen()) > tolerance ||
+                               std::abs(p.getBlue() - q.getBlue()) > tolerance
+                           ? 1
+                           : 0;
+        }
+    return (double)changed / (a.getWidth() * a.getHeight());
+}
+
+/** Where a window lies on the screen, from xdotool (which fails without harm once it is gone);
+    empty when it is not there. */
+juce::Rectangle<int> windowArea(const ManagedDisplay& display, unsigned long window)
+{
+    juce::String geometry;
+    if (!display.xdotool({"getwindowgeometry", std::to_string(window)}, &geometry))
+        return {};
+    const auto position = geometry.fromFirstOccurrenceOf("Position:", false, false).trim();
+    const auto size = geometry.fromFirstOccurrenceOf("Geometry:", false, false).trim();
+    return {position.upToFirstOccurrenceOf(",", false, false).getIntValue(),
+            position.fromFirstOccurrenceOf(",", false, false).getIntValue(),
+            size.upToFirstOccurrenceOf("x", false, false).getIntValue(),
+            size.fromFirstOccurrenceOf("x", false, false).getIntValue()};
 }
 
 /** The real program, its start-up tips off, on the display, given `arguments`. */
@@ -196,15 +230,12 @@ TEST(MenusUnderWindowManager, AToolbarTooltipShowsAndLeavesWithThePointerThrough
     ASSERT_TRUE(program.program->started());
     const auto window = program.waitForWindow();
     ASSERT_NE(window, 0u);
-    int width = 0, height = 0;
-    {
-        juce::String geometry;
-        ASSERT_TRUE(display.xdotool({"getwindowgeometry", std::to_string(window)}, &geometry));
-        const auto size = geometry.fromFirstOccurrenceOf("Geometry:", false, false).trim();
-        width = size.upToFirstOccurrenceOf("x", false, false).getIntValue();
-        height = size.fromFirstOccurrenceOf("x", false, false).getIntValue();
-    }
+    const auto windowOnScreen = windowArea(display, window);
+    const int width = windowOnScreen.getWidth(), height = windowOnScreen.getHeight();
     ASSERT_GT(width, 0);
+    // The pointer rests outside the window before each tip, as after each exit.
+    const auto firstOutside = display.windowPosition(window) + juce::Point<int>(width + 30, 45);
+    ASSERT_TRUE(display.xdotool({"mousemove", std::to_string(firstOutside.x), std::to_string(firstOutside.y)}));
     struct Exit
     {
         const char* edge;
@@ -215,8 +246,24 @@ TEST(MenusUnderWindowManager, AToolbarTooltipShowsAndLeavesWithThePointerThrough
          {Exit{"top", {40, -40}, false}, Exit{"left", {-30, 45}, false}, Exit{"right", {width + 30, 45}, false},
           Exit{"bottom", {40, height + 30}, false}, Exit{"right, grabbed", {width + 30, 45}, true}})
     {
+        // The window as the screen shows it before the tip, once it has drawn itself with the
+        // pointer gone.
+        const auto inside = juce::Rectangle<int>(display.windowPosition(window), {}).withSize(width, height);
+        juce::Image before;
+        ASSERT_TRUE(test_support::pumpUntil(
+            [&]
+            {
+                const auto previous = before;
+                before = display.grab(inside);
+                return previous.isValid() && changedShare(previous, before, 0) == 0.0;
+            }))
+            << exit.edge;
+
         // Shown without any click or key first: the window manager focused the window.
         ASSERT_TRUE(program.hoverUntilTooltip(window)) << exit.edge;
+        // The part of the window the tip covers.
+        const auto tip = windowArea(display, display.findWindow("tooltip")).getIntersection(inside);
+        ASSERT_FALSE(tip.isEmpty()) << exit.edge;
         const auto away = display.windowPosition(window) + exit.to;
         if (exit.grabbed)
             display.grabPointer(true);
@@ -224,6 +271,13 @@ TEST(MenusUnderWindowManager, AToolbarTooltipShowsAndLeavesWithThePointerThrough
         if (exit.grabbed)
             display.grabPointer(false);
         EXPECT_TRUE(test_support::pumpUntil([&] { return !program.tooltipShown(); })) << exit.edge;
+        // Where it was, the screen shows the window again as before: the tip's picture does not stay.
+        const auto under = before.getClippedImage(tip - inside.getPosition());
+        double changed = 1.0;
+        EXPECT_TRUE(
+            test_support::pumpUntil([&] { return (changed = changedShare(under, display.grab(tip), 24)) <= 0.01; }))
+            << exit.edge << ": " << juce::roundToInt(changed * 100) << "% of the tip's area "
+            << tip.toString().toStdString() << " still differs";
         // And it stays away: a tip hidden while the program still counts the pointer on its button
         // comes back a moment later, and a user sees it stay.
         EXPECT_FALSE(test_support::pumpUntil([&] { return program.tooltipShown(); }, 3000)) << exit.edge;
