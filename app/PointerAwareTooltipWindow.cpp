@@ -28,11 +28,26 @@ bool PointerAwareTooltipWindow::passMissedLeave()
     return true;
 }
 
+void PointerAwareTooltipWindow::redrawBelow(juce::Rectangle<int> area)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+    {
+        auto* window = desktop.getComponent(i);
+        if (dynamic_cast<juce::TooltipWindow*>(window) == nullptr && window->isShowing())
+            window->repaint(window->getLocalArea(nullptr, area));
+    }
+}
+
 void PointerAwareTooltipWindow::visibilityChanged()
 {
     juce::TooltipWindow::visibilityChanged();
     if (isVisible())
+    {
         mWatch.startTimer(200);
-    else
-        mWatch.stopTimer();
+        return;
+    }
+    mWatch.stopTimer();
+    // The tip leaves the desktop before it is hidden, so its window is gone from the screen here.
+    redrawBelow(getScreenBounds());
 }

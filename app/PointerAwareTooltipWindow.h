@@ -6,7 +6,11 @@
 // The framework then still counts the pointer over the control it left, and shows that control's
 // tip again each time it goes. While a tip shows, the window asks the server where the pointer
 // is, and when it lies outside all of the application's windows, hands that position to the window
-// the framework counts it in, as the framework's own leave handling does. Message thread only.
+// the framework counts it in, as the framework's own leave handling does.
+// When a tip goes, the program's windows under it draw that area again themselves: the framework
+// destroys the tip's X window with a round trip, which reads the server's Expose for the area into
+// Xlib's queue, and its loop looks at that queue only when the connection next has data, so the
+// tip's picture stayed on the screen until the pointer came back. Message thread only.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class PointerAwareTooltipWindow : public juce::TooltipWindow
@@ -20,6 +24,8 @@ public:
 
 private:
     void visibilityChanged() override;
+    /** Has the program's windows draw again what lies under the tip's `area` (on the screen). */
+    static void redrawBelow(juce::Rectangle<int> area);
 
     struct Watch : juce::Timer
     {

@@ -63,6 +63,21 @@ std::vector<int> lightRunMiddles(const juce::Image& bar)
     return middles;
 }
 
+/** Where a window lies on the screen, from xdotool (which fails without harm once it is gone);
+    empty when it is not there. */
+juce::Rectangle<int> windowArea(const ManagedDisplay& display, unsigned long window)
+{
+    juce::String geometry;
+    if (!display.xdotool({"getwindowgeometry", std::to_string(window)}, &geometry))
+        return {};
+    const auto position = geometry.fromFirstOccurrenceOf("Position:", false, false).trim();
+    const auto size = geometry.fromFirstOccurrenceOf("Geometry:", false, false).trim();
+    return {position.upToFirstOccurrenceOf(",", false, false).getIntValue(),
+            position.fromFirstOccurrenceOf(",", false, false).getIntValue(),
+            size.upToFirstOccurrenceOf("x", false, false).getIntValue(),
+            size.fromFirstOccurrenceOf("x", false, false).getIntValue()};
+}
+
 /** The real program, its start-up tips off, on the display, given `arguments`. */
 struct ProgramOnDisplay
 {
@@ -197,15 +212,12 @@ TEST(MenusUnderWindowManager, AToolbarTooltipShowsAndLeavesWithThePointerThrough
     ASSERT_TRUE(program.program->started());
     const auto window = program.waitForWindow();
     ASSERT_NE(window, 0u);
-    int width = 0, height = 0;
-    {
-        juce::String geometry;
-        ASSERT_TRUE(display.xdotool({"getwindowgeometry", std::to_string(window)}, &geometry));
-        const auto size = geometry.fromFirstOccurrenceOf("Geometry:", false, false).trim();
-        width = size.upToFirstOccurrenceOf("x", false, false).getIntValue();
-        height = size.fromFirstOccurrenceOf("x", false, false).getIntValue();
-    }
+    const auto windowOnScreen = windowArea(display, window);
+    const int width = windowOnScreen.getWidth(), height = windowOnScreen.getHeight();
     ASSERT_GT(width, 0);
+    // The pointer rests outside the window before each tip, as after each exit.
+    const auto firstOutside = display.windowPosition(window) + juce::Point<int>(width + 30, 45);
+    ASSERT_TRUE(display.xdotool({"mousemove", std::to_string(firstOutside.x), std::to_string(firstOutside.y)}));
     struct Exit
     {
         const char* edge;
