@@ -325,7 +325,8 @@ public:
     void presetChosen(const juce::File& presetFile) override;
     void presetDeleted(const juce::File& presetFile) override;
     /** New random settings for the one selected top-level effect layer (layered documents; more or
-        none selected: nothing) or the first effect layer, rendered; recorded for undo in any case. */
+        none selected: nothing) or the first effect layer, rendered; recorded for undo in any case.
+        While a render reads the stack, once it has ended (SxSettingsGate). */
     void randomizeEffect() override;
     void effectTileChosen(int effectIndex) override;
     juce::Array<juce::Image> getAppIcons() override;
@@ -514,7 +515,8 @@ public:
     virtual void runAutomation();
     /** A random effect index of the current category (0 for an empty one). */
     virtual int chooseRandomEffectIndex();
-    /** A random effect on top, every layer randomised, rendered and recorded for undo. */
+    /** A random effect on top, every layer randomised, rendered and recorded for undo; while a
+        render reads the stack, once it has ended (SxSettingsGate). */
     virtual void applyRandomEffect();
     /** The thumbnail buttons of the preset browser's list, in order (none without a browser). */
     virtual juce::Array<juce::Button*> getPresetThumbnailButtons();
@@ -758,6 +760,9 @@ private:
     /** Opens the settings gate once the render has been joined: the changes held during it reach
         their layers; a preview they ask for only sets mPreviewPending. */
     void applyHeldSettingChanges();
+    /** applyRandomEffect's and randomizeEffect's changes, behind the gate. */
+    void applyRandomEffectNow();
+    void randomizeEffectNow();
 
     int mHostType = hostNone;
     juce::String mCommandLine;

@@ -11,6 +11,7 @@
 #include "services/online/SxNews.h"
 #include "widgets/SxButtons.h"
 #include "widgets/SxMenuButtons.h"
+#include "widgets/SxSettingsGate.h"
 
 #include <cstdio>
 
@@ -140,6 +141,13 @@ int GenericAppComponent::chooseRandomEffectIndex()
 
 void GenericAppComponent::applyRandomEffect()
 {
+    // A new layer and new settings for every layer: while a render reads the stack they wait for
+    // its end at the settings gate, as a control's change does, in the order they came.
+    SxSettingsGate::holdFrom(*this, [this] { applyRandomEffectNow(); });
+}
+
+void GenericAppComponent::applyRandomEffectNow()
+{
     selectEffect(chooseRandomEffectIndex(), false);
     if (mLayerManager != nullptr)
     {
@@ -153,8 +161,12 @@ void GenericAppComponent::applyRandomEffect()
 
 void GenericAppComponent::randomizeEffect()
 {
-    // New settings while a preview draws the layer would race with it.
-    stopPreviewRenderThread();
+    // New settings while a render reads the layer wait for its end, as applyRandomEffect's do.
+    SxSettingsGate::holdFrom(*this, [this] { randomizeEffectNow(); });
+}
+
+void GenericAppComponent::randomizeEffectNow()
+{
     if (mLayerManager != nullptr)
     {
         Layer* layer = nullptr;

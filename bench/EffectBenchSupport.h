@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -28,16 +29,25 @@ public:
     juce::String getAppName() const override { return "Tamsor"; }
 };
 
-/** A sample photo (the bee unless named) enlarged to width x height (a generated picture when the
-    photos are missing). New image; the caller holds its reference. */
+/** A photo of the repository's samples/ folder. A benchmark without its photo would time another
+    picture: the program ends with a message instead. */
+inline juce::Image loadSamplePhoto(const char* name)
+{
+    const juce::File file = juce::File(TAMSOR_PHOTOS_DIR).getChildFile(name);
+    const juce::Image image = juce::ImageFileFormat::loadFrom(file);
+    if (!image.isValid())
+    {
+        std::fprintf(stderr, "tamsor_bench: cannot read the sample photo %s\n", file.getFullPathName().toRawUTF8());
+        std::exit(1);
+    }
+    return image;
+}
+
+/** A sample photo (the bee unless named) enlarged to width x height. New image; the caller holds
+    its reference. */
 inline SxImageRgbaBytes* makeLargePhoto(int width, int height, const char* photoName = "animal-bee-2mp.jpg")
 {
-    const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(TAMSOR_PHOTOS_DIR).getChildFile(photoName));
-    SxImageRgbaBytes* photo = image.isValid() ? new SxImageRgbaBytes(image) : new SxImageRgbaBytes(640, 480);
-    if (!image.isValid())
-        for (int y = 0; y < photo->height; ++y)
-            for (int x = 0; x < photo->width; ++x)
-                photo->setPixel(sxPackColour(255, uint8_t(x * 255 / 640), uint8_t(y * 255 / 480), 128), x, y);
+    auto* photo = new SxImageRgbaBytes(loadSamplePhoto(photoName));
     photo->resize(width, height, SxInterpolationMethod::bilinear);
     return photo;
 }

@@ -6,6 +6,8 @@
 // and the pastel outside its steps), which stays small. The process is cold: its first preview
 // decodes the papers and brushes. G'MIC's pencil sketch of the same photo is
 // BM_GmicPencilSketchPastelPhoto.
+#include "EffectBenchSupport.h"
+
 #include "foundation/SxAppDelegate.h"
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxImageLoading.h"
@@ -50,18 +52,14 @@ double millisecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-/** The bee photo at 4272 x 2848 as a JPEG file (a generated picture when the photos are missing). */
+/** The bee photo at 4272 x 2848 as a JPEG file. */
 juce::File writeTwelveMegapixelJpeg(const juce::File& folder)
 {
-    const juce::Image bee =
-        juce::ImageFileFormat::loadFrom(juce::File(TAMSOR_PHOTOS_DIR).getChildFile("animal-bee-2mp.jpg"));
+    const juce::Image bee = effect_bench::loadSamplePhoto("animal-bee-2mp.jpg");
     juce::Image photo(juce::Image::RGB, 4272, 2848, true);
     {
         juce::Graphics g(photo);
-        if (bee.isValid())
-            g.drawImage(bee, photo.getBounds().toFloat());
-        else
-            g.fillCheckerBoard(photo.getBounds().toFloat(), 64, 64, juce::Colours::orange, juce::Colours::navy);
+        g.drawImage(bee, photo.getBounds().toFloat());
     }
     const auto file = folder.getChildFile("photo12mp.jpg");
     juce::FileOutputStream stream(file);

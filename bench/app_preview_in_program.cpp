@@ -184,7 +184,7 @@ public:
         bee = folders.scratch.file("bee-12mp.jpg");
         stillLife = folders.scratch.file("still-life-12mp.jpg");
         effect_bench::writeLargePhotoJpeg(bee, photoWidth, photoHeight);
-        effect_bench::writeLargePhotoJpeg(stillLife, photoWidth, photoHeight, "stilllife-citrus-1mp.jpg");
+        effect_bench::writeLargePhotoJpeg(stillLife, photoWidth, photoHeight, "citrus.jpg");
         gui_bench::ensureFramework();
         running = std::make_unique<test_support::InProcessApp<TimedApp>>();
         started = running->waitForStartUp() && component().getDocumentView() != nullptr;

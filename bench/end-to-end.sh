@@ -62,8 +62,7 @@ trap cleanup EXIT
 
 if [[ -z "$photo" ]]; then
   photo="$work/photo-12mp.jpg"
-  gmic "$root/../shared/photos/animal-bee-2mp.jpg" resize 4272,2848,1,3,5 o "$photo",95 >/dev/null 2>&1 ||
-    gmic "$root/../../shared/photos/animal-bee-2mp.jpg" resize 4272,2848,1,3,5 o "$photo",95 >/dev/null 2>&1 || {
+  gmic "$root/samples/animal-bee-2mp.jpg" resize 4272,2848,1,3,5 o "$photo",95 >/dev/null 2>&1 || {
     echo "end-to-end.sh: could not make the 12-megapixel photo" >&2
     exit 1
   }

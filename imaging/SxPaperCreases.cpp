@@ -6,6 +6,7 @@
 #include "foundation/SxUtilities.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -276,27 +277,32 @@ void renderPaperCreasesThreaded(SxCreaseJob job)
     {
         int first, last;
     };
-    std::vector<Band> workerBands;
+    // Fixed bands: a vector assigned from a brace list made the optimised build warn of a copy from
+    // a null range (-Wnonnull).
+    std::array<Band, 3> workerBands{};
+    size_t workerCount = 0;
     Band own{0, H - 1};
     const int processors = getCachedNumCpus();
     if (processors >= 3)
     {
         const int q = H / 4;
-        workerBands = {{0, q - 1}, {q, 2 * q - 2}, {2 * q - 1, 3 * q - 3}};
+        workerBands = {Band{0, q - 1}, Band{q, 2 * q - 2}, Band{2 * q - 1, 3 * q - 3}};
+        workerCount = 3;
         own = {3 * q - 2, H - 1};
     }
     else if (processors == 2)
     {
-        workerBands = {{0, H / 2 - 1}};
+        workerBands[0] = {0, H / 2 - 1};
+        workerCount = 1;
         own = {H / 2, H - 1};
     }
     // Below four rows the quarters reach outside the field: hold every band inside it.
     auto clip = [H](Band b) { return Band{std::max(b.first, 0), std::min(b.last, H - 1)}; };
 
     std::vector<std::unique_ptr<PaperCreaseThread>> workers;
-    for (const Band& band : workerBands)
+    for (size_t i = 0; i < workerCount; ++i)
     {
-        const Band b = clip(band);
+        const Band b = clip(workerBands[i]);
         if (b.first > b.last)
             continue;
         auto worker = std::make_unique<PaperCreaseThread>(job, b.first, b.last);

@@ -2,6 +2,7 @@
 
 #include "layers/Layer.h"
 #include "layers/StaticImageLayer.h"
+#include "widgets/SxSettingsGate.h"
 
 #include <stdexcept>
 
@@ -31,6 +32,14 @@ LayerManager::~LayerManager()
         deleteWithSubLayers(layer);
 }
 
+void LayerManager::refuseWhileRenderReads() const
+{
+    // The render behind the gate reads the layers and their settings; a change made meanwhile must
+    // wait at the gate too (SxSettingsGate::hold), or stop the render first.
+    if (controls == Controls::gated && SxSettingsGate::isClosed())
+        throw std::logic_error("The layer stack changed while a render read it.");
+}
+
 void LayerManager::adopt(Layer* layer)
 {
     if (layer == nullptr)
@@ -42,12 +51,14 @@ void LayerManager::adopt(Layer* layer)
 
 void LayerManager::resetAllLayers()
 {
+    refuseWhileRenderReads();
     for (auto* layer : layers)
         layer->resetToDefaults();
 }
 
 void LayerManager::randomizeAllLayers()
 {
+    refuseWhileRenderReads();
     for (auto* layer : layers)
         layer->randomizeDefaults();
 }
@@ -66,6 +77,7 @@ void LayerManager::broadcastImagesRestored(SxImageRgbaBytes* first, SxImageRgbaB
 
 void LayerManager::addLayer(Layer* layer)
 {
+    refuseWhileRenderReads();
     if (layer == nullptr)
         return;
     adopt(layer);
@@ -159,6 +171,7 @@ Layer* LayerManager::findPaperLayer() const
 
 void LayerManager::movePaperLayerToBottom()
 {
+    refuseWhileRenderReads();
     if (layers.size() < 2 || layers[1]->isPaperLayer())
         return;
     for (int i = 2; i < layers.size(); ++i)
@@ -251,6 +264,7 @@ void LayerManager::setPendingRenderContext(RenderContext context)
 
 void LayerManager::appendLayer(Layer* layer)
 {
+    refuseWhileRenderReads();
     if (layer == nullptr)
         return;
     adopt(layer);
@@ -259,6 +273,7 @@ void LayerManager::appendLayer(Layer* layer)
 
 void LayerManager::insertLayerAfterIndex(Layer* layer, int index)
 {
+    refuseWhileRenderReads();
     if (layer == nullptr)
         return;
     adopt(layer);
@@ -267,6 +282,7 @@ void LayerManager::insertLayerAfterIndex(Layer* layer, int index)
 
 void LayerManager::insertLayerBefore(Layer* layer, Layer* existing)
 {
+    refuseWhileRenderReads();
     if (layer == nullptr)
         return;
     adopt(layer);
@@ -277,6 +293,7 @@ void LayerManager::insertLayerBefore(Layer* layer, Layer* existing)
 
 void LayerManager::replaceLayer(Layer* newLayer, Layer* old)
 {
+    refuseWhileRenderReads();
     adopt(newLayer);
     insertLayerBefore(newLayer, old);
     removeAndDeleteLayer(old);
@@ -284,6 +301,7 @@ void LayerManager::replaceLayer(Layer* newLayer, Layer* old)
 
 void LayerManager::replaceFirstEffectLayer(Layer* newLayer, bool deleteOld)
 {
+    refuseWhileRenderReads();
     if (layers.size() >= 2)
     {
         if (deleteOld)
@@ -300,6 +318,7 @@ void LayerManager::replaceFirstEffectLayer(Layer* newLayer, bool deleteOld)
 
 void LayerManager::removeAndDeleteLayer(Layer* layer)
 {
+    refuseWhileRenderReads();
     const int index = layer != nullptr ? layers.indexOf(layer) : -1;
     int lowest = 0;
     if (index >= 0)
@@ -316,11 +335,13 @@ void LayerManager::removeAndDeleteLayer(Layer* layer)
 
 void LayerManager::detachLayer(Layer* layer)
 {
+    refuseWhileRenderReads();
     layers.removeFirstMatchingValue(layer);
 }
 
 void LayerManager::removeAllLayers(bool includingImageLayer, bool deleteThem)
 {
+    refuseWhileRenderReads();
     if (includingImageLayer)
     {
         while (!layers.isEmpty())

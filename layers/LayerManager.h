@@ -43,7 +43,9 @@ public:
         /** Nothing is checked (tests, tools, benchmarks). */
         unchecked,
         /** The document's stack: its panels write the layers' settings, so a render off the message
-            thread must run behind SxSettingsGate; renderStack throws when the gate is open. */
+            thread must run behind SxSettingsGate; renderStack throws when the gate is open, and so
+            does a change to the layers (adding, removing, moving, resetting, randomising, loading)
+            while it is closed. */
         gated,
         /** A stack of its own that renders off the message thread without the gate (the warm-up's,
             the preset thumbnails'): no control may reach its layers. Building a panel, a tool panel
@@ -183,6 +185,9 @@ public:
     SxKitLayer* getSelectedKitLayer() override;
 
 private:
+    /** Throws std::logic_error when the stack is gated and the gate is closed: a render off the
+        message thread reads the layers. Every change to the layers or their settings asks first. */
+    void refuseWhileRenderReads() const;
     void adopt(Layer* layer);
 
     juce::Array<Layer*> layers;

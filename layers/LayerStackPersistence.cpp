@@ -169,6 +169,7 @@ bool sameStoredSettings(const SxPropertySet& a, const SxPropertySet& b)
 void LayerManager::loadLayerStack(SxPropertySet& set, LayerCallback* callback, const LayerPersistOptions& options,
                                   bool notify)
 {
+    refuseWhileRenderReads();
     int selected = set.getIntValue("SelectedLayer", -1);
     const int count = storedCount(set, "LayerCount");
 
@@ -232,6 +233,7 @@ void LayerManager::saveLayerPreset(SxPropertySet& set)
 
 bool LayerManager::loadLayerPreset(SxPropertySet& set, LayerCallback* callback)
 {
+    refuseWhileRenderReads();
     const int count = juce::jmax(0, set.getIntValue("LayerCount", 0));
     const int maxLayers = callback != nullptr ? callback->getMaxLayerCount() : 10;
     if (juce::jmax(0, layers.size() - 1) + (juce::int64)count > maxLayers)

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Measures and shows the media drawings that bench/layers_media_on_paper.cpp writes (TAMSOR_BENCH_OUT).
 
-usage: look_sheets.py measure DIR            one line per drawing: look_metrics.py's figures
+usage: look_sheets.py measure DIR            one line per drawing: the figures of the look_metrics.py
+                                             that LOOK_METRICS names
        look_sheets.py sheets OUT DIR [DIR..]  contact sheets of 100% crops and of the whole drawings
 
 DIR holds photo.png and medium<N>.png. With more than one DIR (say, before and after a change, drawn
@@ -18,7 +19,8 @@ import numpy as np
 
 MEDIA = ["Pastel", "Chalk", "Charcoal", "Conte", "Coloured Pencil", "Pencil", "Crayon", "Fill Brush", "Default"]
 CROP = 400
-METRICS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "look", "look_metrics.py")
+# The measuring script is not part of the repository: look-sheets.sh passes the one at hand.
+METRICS = os.environ.get("LOOK_METRICS", "look_metrics.py")
 
 
 def drawings(folder):

@@ -1,6 +1,7 @@
 // The window while a preview renders: the effect sliders still take the mouse, a release during a
 // render waits for it to end (the render reads the settings it started with), and the preview that
-// follows renders the changed layer and those above it and shows it.
+// follows renders the changed layer and those above it and shows it. A random drawing asked for
+// meanwhile waits the same way.
 #include "ShellTestSupport.h"
 
 #include "layers/Layer.h"
@@ -50,12 +51,25 @@ public:
         return seen;
     }
 
+    /** Notes the watched setting at each randomising: what had changed before it. */
+    void randomizeDefaults() override
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        seenWhenRandomised.push_back(*watched);
+    }
+
+    std::vector<float> randomisations()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return seenWhenRandomised;
+    }
+
 private:
     const float* watched;
     std::mutex lock;
     std::condition_variable opened;
     bool open = true;
-    std::vector<float> seen;
+    std::vector<float> seen, seenWhenRandomised;
 };
 
 /** The first slider on screen in the effect column that writes a setting of `layer`. */
@@ -203,6 +217,51 @@ TEST(PreviewInput, ASliderReleasedDuringARenderStopsItBeforeTheLayersAboveAndThe
     const auto topRenders = top->renders();
     ASSERT_EQ(topRenders.size(), topBefore + 1) << "the held render stopped below the pastel";
     EXPECT_EQ(topRenders.back(), second);
+    EXPECT_FALSE(component.isRenderInProgress());
+    ASSERT_NE(component.getLastComposite(), nullptr);
+    EXPECT_EQ(component.getDocumentView()->getDocumentImage(), component.getLastComposite());
+}
+
+TEST(PreviewInput, ARandomDrawingAskedForDuringARenderChangesTheStackOnlyAfterItAndInTurn)
+{
+    PastelSliderProgram program;
+    ASSERT_TRUE(program.start()) << "the photo's preview, the pastel and its slider";
+    auto& component = *program.component;
+    auto* manager = program.manager;
+    SxSliderBase* slider = program.slider;
+    auto* gate = program.makeGate();
+    manager->appendLayer(gate);
+    // Randomised before the pastel: it sees whether the pastel's slider change came first.
+    auto* below = program.makeGate();
+    manager->insertLayerBefore(below, program.pastel);
+
+    // A release starts a render, held at the gate.
+    gate->setOpen(false);
+    program.releaseAt(0.2);
+    const float first = *slider->getValuePointer();
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return gate->renders().size() == 1; }, shell_test::previewMaxMs));
+
+    // Meanwhile a slider's change, then a random drawing (the window disables its button during a
+    // render; the command is reached all the same).
+    const auto layersBefore = manager->getLayers();
+    program.releaseAt(0.8);
+    const float second = float(slider->getValue());
+    ASSERT_NE(second, first);
+    component.applyRandomEffect();
+    EXPECT_EQ(manager->getLayers(), layersBefore) << "no layer joins the stack the render reads";
+    EXPECT_TRUE(below->randomisations().empty()) << "nor are its settings randomised";
+    EXPECT_TRUE(gate->randomisations().empty());
+    EXPECT_EQ(*slider->getValuePointer(), first);
+    EXPECT_NE(component.getPreviewRenderThread(), nullptr) << "the first render is still held";
+
+    // Let go, the held render ends, then the changes come in the order they were asked for.
+    gate->setOpen(true);
+    ASSERT_TRUE(shell_test::waitForPreview(component));
+    const auto layersAfter = manager->getLayers();
+    ASSERT_EQ(layersAfter.size(), layersBefore.size() + 1) << "the random drawing's layer joined";
+    EXPECT_FALSE(layersBefore.contains(layersAfter.getLast()));
+    EXPECT_EQ(below->randomisations(), std::vector<float>{second}) << "randomised once, after the slider's change";
+    EXPECT_EQ(gate->randomisations().size(), 1u);
     EXPECT_FALSE(component.isRenderInProgress());
     ASSERT_NE(component.getLastComposite(), nullptr);
     EXPECT_EQ(component.getDocumentView()->getDocumentImage(), component.getLastComposite());

@@ -25,13 +25,10 @@ struct Recorder : SxBrushLineToolCallback
     std::vector<PointList> strokes;
 };
 
-ImageRef loadPhotoOrSynthetic()
+/** The repository's still life; null when it cannot be read. */
+ImageRef loadSamplePhoto()
 {
-    const juce::File photo = juce::File(TAMSOR_PHOTOS_DIR).getChildFile("stilllife-citrus-1mp.jpg");
-    if (juce::String(TAMSOR_PHOTOS_DIR).isNotEmpty() && photo.existsAsFile())
-        if (auto* image = loadImageFile(photo))
-            return ImageRef(image);
-    return makePicture(1200, 800);
+    return ImageRef(loadImageFile(juce::File(TAMSOR_PHOTOS_DIR).getChildFile("citrus.jpg")));
 }
 } // namespace
 
@@ -70,7 +67,7 @@ TEST(DocumentWindow, EventsThroughTheWindowReachTheActiveTool)
 TEST(DocumentWindow, PhotoAtTwoZoomLevels)
 {
     ViewFixture f(640, 480);
-    ImageRef photo = loadPhotoOrSynthetic();
+    ImageRef photo = loadSamplePhoto();
     ASSERT_NE(photo, nullptr);
     ASSERT_GT(photo->width, 0);
     f.view->setDisplayImage(photo.get());
@@ -120,7 +117,8 @@ TEST(DocumentWindow, BrushStrokeOverAPhoto)
         MaskRef mask;
     };
     ViewFixture f(640, 480);
-    ImageRef photo = loadPhotoOrSynthetic();
+    ImageRef photo = loadSamplePhoto();
+    ASSERT_NE(photo, nullptr);
     f.view->setDisplayImage(photo.get());
     f.view->zoomToFit(false);
     MaskOwner owner(photo->width, photo->height);

@@ -409,8 +409,7 @@ TEST(FunStuffPlacementTool, SelectionOrderAndHover)
 TEST(FunStuffPlacementTool, OverlayOfStickersAndABubbleOverAPhoto)
 {
     ToolFixture f;
-    const juce::Image photo =
-        juce::ImageFileFormat::loadFrom(juce::File(TAMSOR_PHOTOS_DIR).getChildFile("stilllife-citrus-1mp.jpg"));
+    const juce::Image photo = juce::ImageFileFormat::loadFrom(juce::File(TAMSOR_PHOTOS_DIR).getChildFile("citrus.jpg"));
     ASSERT_TRUE(photo.isValid());
     ImageRef picture(new SxImageRgbaBytes(photo.rescaled(360, 270, juce::Graphics::highResamplingQuality)));
 

@@ -99,12 +99,10 @@ template <typename Filter> ImagePtr runFilter(const SxImageRgbaBytes& image, Fil
     return result;
 }
 
-/** A photo of the shared photo folder, for pictures to look at only: null when the file is not
-    part of this checkout. */
+/** A photo for pictures to look at (the repository's samples/); null, failing the test, when it
+    cannot be read. */
 inline ImagePtr loadPhotoToLookAt(const juce::File& file)
 {
-    if (!file.existsAsFile())
-        return nullptr;
     const juce::Image loaded = juce::ImageFileFormat::loadFrom(file);
     EXPECT_TRUE(loaded.isValid()) << file.getFullPathName();
     return loaded.isValid() ? ImagePtr(new SxImageRgbaBytes(loaded)) : nullptr;

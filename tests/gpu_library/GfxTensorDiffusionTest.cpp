@@ -266,10 +266,9 @@ TEST_F(GfxTensorDiffusion, SmoothedPhotoPictures)
     EXPECT_TRUE(test_support::matchesGolden(smoothed->createJuceImage(), "gpu_library/tensor_diffusion",
                                             test_support::golden::gpuRounding));
 
-    // A real photo, for looking at only (it is not part of the checkout everywhere).
-    ImagePtr real = loadPhotoToLookAt(juce::File(TAMSOR_PHOTOS_DIR).getChildFile("stilllife-citrus-1mp.jpg"));
-    if (real == nullptr)
-        return;
+    // A real photo, for looking at only.
+    ImagePtr real = loadPhotoToLookAt(juce::File(TAMSOR_PHOTOS_DIR).getChildFile("citrus.jpg"));
+    ASSERT_NE(real, nullptr);
     ASSERT_TRUE(anisotropicDiffusionOnGpu(*real, 60.0f, 1.0f, 45.0f, 2.0f, nullptr, nullptr).wasOk());
     test_support::writeSnapshot(real->createJuceImage(), "gpu_tensor_diffusion_photo.png");
 }

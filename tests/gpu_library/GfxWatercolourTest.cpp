@@ -415,10 +415,9 @@ TEST_F(GfxWatercolour, PosterisedPhotoAsAWashPicture)
     EXPECT_TRUE(test_support::matchesGolden(wash->createJuceImage(), "gpu_library/watercolour_wash",
                                             test_support::golden::gpuRounding));
 
-    // A real photo, for looking at only (it is not part of the checkout everywhere).
-    const ImagePtr still = loadPhotoToLookAt(juce::File(TAMSOR_PHOTOS_DIR).getChildFile("stilllife-citrus-1mp.jpg"));
-    if (still == nullptr)
-        return;
+    // A real photo, for looking at only.
+    const ImagePtr still = loadPhotoToLookAt(juce::File(TAMSOR_PHOTOS_DIR).getChildFile("citrus.jpg"));
+    ASSERT_NE(still, nullptr);
     still->resize(still->width / 2, still->height / 2, SxInterpolationMethod::areaAverage);
     const Posterised stillPoster = posterise(*still);
     GfxWatercolourMasks stillMasks;

@@ -731,7 +731,7 @@ TEST(CanvasEffectV2, DraggingTheEdgeDrawsAVeilPreview)
 
 TEST(CanvasEffectV2, PhotoInChalkOnLitPaper)
 {
-    ImageRef photo = media_test::loadPhoto("stilllife-citrus-1mp.jpg");
+    ImageRef photo = media_test::loadPhoto("citrus.jpg");
     ASSERT_NE(photo, nullptr);
     const float scale = float(std::max(photo->width, photo->height)) / 1024.0f;
     FakeOwner owner;

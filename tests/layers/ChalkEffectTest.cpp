@@ -470,8 +470,7 @@ TEST_P(ChalkLikeness, DrawingFollowsTonesAndStructureOfThePhoto)
     EXPECT_LT(meanDegrees, 12.0); // reached: 5.3 (bee), 3.8 (astronaut), 3.7 (citrus)
 }
 
-INSTANTIATE_TEST_SUITE_P(SamplePhotos, ChalkLikeness,
-                         ::testing::Values("animal-bee-2mp.jpg", "portrait-astronaut.png", "stilllife-citrus-1mp.jpg"));
+INSTANTIATE_TEST_SUITE_P(SamplePhotos, ChalkLikeness, ::testing::ValuesIn(samplePhotoNames));
 
 TEST(ChalkEffect, ThumbnailAndSingleColourRenders)
 {
@@ -830,8 +829,7 @@ TEST_P(ChalkDetailShadeOnPaper, DrawingsFollowThePhoto)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SamplePhotos, ChalkDetailShadeOnPaper,
-                         ::testing::Values("animal-bee-2mp.jpg", "portrait-astronaut.png", "stilllife-citrus-1mp.jpg"));
+INSTANTIATE_TEST_SUITE_P(SamplePhotos, ChalkDetailShadeOnPaper, ::testing::ValuesIn(samplePhotoNames));
 
 TEST(ChalkEffect, OnlyFillAndShadeStrokesTakeTheWidthFactor)
 {

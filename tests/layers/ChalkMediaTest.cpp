@@ -889,5 +889,4 @@ TEST_P(ChalkMediaPhotos, EachMediumDrawsThePhotoOnPaper)
     imagingtest::contactSheet(tiles, 5, photo->width, photo->height, ("media_" + stem + ".png").toRawUTF8());
 }
 
-INSTANTIATE_TEST_SUITE_P(SamplePhotos, ChalkMediaPhotos,
-                         ::testing::Values("animal-bee-2mp.jpg", "portrait-astronaut.png", "stilllife-citrus-1mp.jpg"));
+INSTANTIATE_TEST_SUITE_P(SamplePhotos, ChalkMediaPhotos, ::testing::ValuesIn(samplePhotoNames));

@@ -29,7 +29,6 @@ using namespace media_test;
 
 namespace
 {
-const juce::File samplePhotos(TAMSOR_PHOTOS_DIR);
 constexpr float pi = 3.14159265358979f;
 
 /** Conte renders pass the GPU twice (direction field or none, strokes): an edge may move a pixel. */
@@ -732,7 +731,7 @@ TEST_P(ConteOnPaper, SamplePhotoDrawnInEachStyle)
     ImageRef photo = loadPhoto(GetParam(), samplePhotoSide);
     ASSERT_NE(photo, nullptr) << GetParam();
     const float scale = float(std::max(photo->width, photo->height)) / 1024.0f;
-    const juce::String stem = samplePhotos.getChildFile(GetParam()).getFileNameWithoutExtension();
+    const juce::String stem = photosFolder().getChildFile(GetParam()).getFileNameWithoutExtension();
     FakeOwner owner;
     owner.source = photo.get();
     struct Style
@@ -790,7 +789,6 @@ TEST_P(ConteOnPaper, SamplePhotoDrawnInEachStyle)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    SamplePhotos, ConteOnPaper,
-    ::testing::Values("animal-bee-2mp.jpg", "portrait-astronaut.png", "stilllife-citrus-1mp.jpg"),
+    SamplePhotos, ConteOnPaper, ::testing::ValuesIn(samplePhotoNames),
     [](const auto& info)
-    { return samplePhotos.getChildFile(info.param).getFileNameWithoutExtension().replace("-", "_").toStdString(); });
+    { return photosFolder().getChildFile(info.param).getFileNameWithoutExtension().replace("-", "_").toStdString(); });

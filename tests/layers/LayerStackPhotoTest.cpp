@@ -35,7 +35,7 @@ struct PhotoStack
 
 TEST(LayerStackPhoto, AChalkStackSavedAndLoadedDrawsTheSamePicture)
 {
-    ImageRef photo = media_test::loadPhoto("stilllife-citrus-1mp.jpg", media_test::samplePhotoSide);
+    ImageRef photo = media_test::loadPhoto("citrus.jpg", media_test::samplePhotoSide);
     ASSERT_NE(photo, nullptr);
 
     clearLayerRegistries();

@@ -481,3 +481,64 @@ TEST(LayerStackRender, AGatedStackRendersOffTheMessageThreadOnlyBehindTheClosedG
     stack.manager.renderStack(nullptr, false, false);
     EXPECT_FALSE(layer->dirty) << "on the message thread no control moves meanwhile";
 }
+
+namespace
+{
+/** Counts what the stack's resets and randomising do to it. */
+class DefaultsLayer : public CountingLayer
+{
+public:
+    int defaultsChanged = 0;
+    void randomizeDefaults() override { ++defaultsChanged; }
+    void resetToDefaults() override { ++defaultsChanged; }
+};
+} // namespace
+
+TEST(LayerStackRender, AGatedStackRefusesEveryChangeToItsLayersWhileTheGateIsClosed)
+{
+    struct Change
+    {
+        const char* name;
+        std::function<void(LayerManager&, Layer& added, Layer& existing)> make;
+    };
+    SxPropertySet emptyStack;
+    const std::vector<Change> changes = {
+        {"append", [](LayerManager& m, Layer& added, Layer&) { m.appendLayer(&added); }},
+        {"add above the selection", [](LayerManager& m, Layer& added, Layer&) { m.addLayer(&added); }},
+        {"insert after an index", [](LayerManager& m, Layer& added, Layer&) { m.insertLayerAfterIndex(&added, 0); }},
+        {"insert before a layer",
+         [](LayerManager& m, Layer& added, Layer& existing) { m.insertLayerBefore(&added, &existing); }},
+        {"replace a layer", [](LayerManager& m, Layer& added, Layer& existing) { m.replaceLayer(&added, &existing); }},
+        {"replace the first effect layer",
+         [](LayerManager& m, Layer& added, Layer&) { m.replaceFirstEffectLayer(&added, true); }},
+        {"remove a layer", [](LayerManager& m, Layer&, Layer& existing) { m.removeAndDeleteLayer(&existing); }},
+        {"detach a layer", [](LayerManager& m, Layer&, Layer& existing) { m.detachLayer(&existing); }},
+        {"remove every layer", [](LayerManager& m, Layer&, Layer&) { m.removeAllLayers(false, true); }},
+        {"move the paper to the bottom", [](LayerManager& m, Layer&, Layer&) { m.movePaperLayerToBottom(); }},
+        {"randomise every layer", [](LayerManager& m, Layer&, Layer&) { m.randomizeAllLayers(); }},
+        {"reset every layer", [](LayerManager& m, Layer&, Layer&) { m.resetAllLayers(); }},
+        {"load a stack",
+         [&](LayerManager& m, Layer&, Layer&) { m.loadLayerStack(emptyStack, nullptr, LayerPersistOptions{}, false); }},
+        {"load a preset", [&](LayerManager& m, Layer&, Layer&) { m.loadLayerPreset(emptyStack, nullptr); }},
+    };
+    for (const Change& change : changes)
+    {
+        StackFixture stack;
+        auto* existing = stack.append<DefaultsLayer>();
+        existing->dirty = false;
+        stack.manager.controls = LayerManager::Controls::gated;
+        auto added = std::make_unique<DefaultsLayer>();
+        const auto before = stack.manager.getLayers();
+        {
+            // As while the application's preview renders on its worker.
+            SxSettingsGate::Closed closed;
+            EXPECT_THROW(change.make(stack.manager, *added, *existing), std::logic_error) << change.name;
+            EXPECT_EQ(stack.manager.getLayers(), before) << change.name;
+            EXPECT_EQ(existing->defaultsChanged, 0) << change.name;
+            EXPECT_FALSE(existing->dirty) << change.name;
+        }
+        // Open again, the stack takes changes.
+        stack.manager.appendLayer(added.release());
+        EXPECT_EQ(stack.manager.getNumLayers(), before.size() + 1) << change.name;
+    }
+}

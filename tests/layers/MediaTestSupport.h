@@ -15,10 +15,14 @@
 
 namespace media_test
 {
+/** The repository's sample photos (samples/). */
 inline juce::File photosFolder()
 {
     return juce::File(TAMSOR_PHOTOS_DIR);
 }
+
+/** The photos every likeness test draws: an animal, a portrait and a still life. */
+inline const char* const samplePhotoNames[] = {"animal-bee-2mp.jpg", "portrait-astronaut.png", "citrus.jpg"};
 
 /** The render context of a full-size render of the photo, at the application's render scale. */
 inline RenderContext contextFor(SxImageRgbaBytes& photo)

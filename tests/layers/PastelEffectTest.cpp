@@ -995,5 +995,4 @@ TEST_P(PastelLikeness, DrawingFollowsTonesAndStructureOfThePhoto)
     EXPECT_LT(meanDegrees, 12.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(SamplePhotos, PastelLikeness,
-                         ::testing::Values("animal-bee-2mp.jpg", "portrait-astronaut.png", "stilllife-citrus-1mp.jpg"));
+INSTANTIATE_TEST_SUITE_P(SamplePhotos, PastelLikeness, ::testing::ValuesIn(samplePhotoNames));

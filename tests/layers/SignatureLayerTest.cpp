@@ -837,7 +837,7 @@ TEST(SignatureLayer, DeletingALayerWithItsPanelAndEditorOpenKeepsTheSharedChoose
 
 TEST(SignatureLayer, SignsAChalkDrawingOfAPhoto)
 {
-    ImageRef photo = media_test::loadPhoto("stilllife-citrus-1mp.jpg");
+    ImageRef photo = media_test::loadPhoto("citrus.jpg");
     ASSERT_NE(photo, nullptr);
     const float scale = float(std::max(photo->width, photo->height)) / 1024.0f;
     FakeOwner owner;

@@ -65,21 +65,15 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
-/** A photo of the shared set at 480 pixels across, else the test pattern. */
+/** The repository's bee photo at 480 pixels across; invalid when it cannot be read. */
 juce::Image hostPicture()
 {
-    const juce::File photos(TAMSOR_PHOTOS_DIR);
-    for (const auto& entry : juce::RangedDirectoryIterator(photos, false, "*.jpg;*.jpeg;*.JPG"))
-    {
-        auto photo = juce::ImageFileFormat::loadFrom(entry.getFile());
-        if (photo.isValid())
-        {
-            const int height = photo.getHeight() * 480 / photo.getWidth();
-            return photo.rescaled(480, height, juce::Graphics::highResamplingQuality)
-                .convertedToFormat(juce::Image::ARGB);
-        }
-    }
-    return makeInputPicture(480, 320);
+    const auto photo =
+        juce::ImageFileFormat::loadFrom(juce::File(TAMSOR_PHOTOS_DIR).getChildFile("animal-bee-2mp.jpg"));
+    if (!photo.isValid())
+        return {};
+    const int height = photo.getHeight() * 480 / photo.getWidth();
+    return photo.rescaled(480, height, juce::Graphics::highResamplingQuality).convertedToFormat(juce::Image::ARGB);
 }
 
 /** How many pixels differ (all of them for different sizes). */
@@ -195,6 +189,7 @@ TEST(RealProgram, AnAppliedRunRecordsSettingsThatReplayToTheSameBytes)
     ASSERT_TRUE(driven.ready());
     const PluginUser& user = driven.user;
     const auto picture = hostPicture();
+    ASSERT_TRUE(picture.isValid());
     ASSERT_TRUE(writePng(picture, user.file("in.png")));
     const auto input = user.file("in.png").getFullPathName().toStdString();
     const auto applied = user.file("applied.png"), replayed = user.file("replayed.png");
