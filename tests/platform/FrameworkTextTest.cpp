@@ -4,6 +4,7 @@
 #include "platform/OutsideBytes.h"
 #include "platform/Utf8Text.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include <set>
 #include <string>
 
+using test_support::ScopedEnvironment;
+
 namespace
 {
 const std::string replacement = "\xef\xbf\xbd";
@@ -28,31 +31,6 @@ bool isUtf8(const juce::String& text)
     return platform::isValidUtf8(bytes.data(), bytes.size());
 }
 
-/** Sets an environment variable for one scope. */
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char* name, const char* value) : mName(name)
-    {
-        if (const char* old = std::getenv(name))
-            mOld = old;
-        if (value != nullptr)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        if (mOld)
-            ::setenv(mName.c_str(), mOld->c_str(), 1);
-        else
-            ::unsetenv(mName.c_str());
-    }
-
-private:
-    std::string mName;
-    std::optional<std::string> mOld;
-};
 } // namespace
 
 TEST(FrameworkText, BytesThatAreNotUtf8BecomeReplacementCharacters)
