@@ -291,7 +291,7 @@ TEST(AutomatedRun, TheProgramDrawsThePhotoSavesItAndExits)
          "Tamsor: \"broken.jpg\" could not be read as a picture ("},
         {"unwritable drawing", photo, notAFolder.getChildFile("none.png"),
          "Tamsor: The picture could not be saved as \"" + notAFolder.getChildFile("none.png").getFullPathName() +
-             "\": it could not be created there (" + std::strerror(ENOTDIR) + ")."},
+             "\": it could not be created there (" + juce::String(std::strerror(ENOTDIR)) + ")."},
     };
     for (const auto& c : cases)
     {

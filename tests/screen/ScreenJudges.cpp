@@ -34,11 +34,6 @@ juce::Image settledWhere(const Screen& screen, unsigned long window, juce::Recta
     return same >= 2 ? last : juce::Image();
 }
 
-bool accent(juce::Colour c)
-{
-    return c.getBlue() > c.getRed() + 60 && c.getGreen() > c.getRed() + 40;
-}
-
 /** Whether the strip's band is drawn out to the window's right end: between the right arrow and the
     preset buttons each row is one dark grey, shaded from row to row. */
 bool bandDrawnAcross(const juce::Image& strip)
@@ -56,6 +51,11 @@ bool bandDrawnAcross(const juce::Image& strip)
     return strip.getPixelAt(width - 176, 0) != strip.getPixelAt(width - 176, strip.getHeight() / 2);
 }
 } // namespace
+
+bool accent(juce::Colour c)
+{
+    return c.getBlue() > c.getRed() + 60 && c.getGreen() > c.getRed() + 40;
+}
 
 bool sleepUntil(const std::function<bool()>& condition, int milliseconds)
 {

@@ -116,6 +116,8 @@ juce::Rectangle<int> stripArea(juce::Point<int> windowSize);
     did. Until the program paints a window the manager resized, the screen keeps what it showed
     there before. */
 juce::Image settledStrip(const Screen& screen, unsigned long window, const Wait& wait, int milliseconds = 180000);
+/** Whether a pixel shows the program's accent colour: the chosen tile's, and the active tool's glyph. */
+bool accent(juce::Colour c);
 /** How many pixels along the strip's top show the chosen tile. */
 int accentRun(const juce::Image& strip);
 /** Where along the strip's top the chosen tile begins; -1 when it is out of view. */
