@@ -382,11 +382,11 @@ TEST(GreyMedia, DecodeWithOneAddPerByteAndNoInflateOfNoiseWithTheSamePixels)
         ASSERT_TRUE(rows.valid);
         EXPECT_EQ(rows.stored, c.stored);
         for (const int filter : rows.filters)
-        {
             ASSERT_EQ(filter, c.stored ? PNG_FILTER_VALUE_NONE : PNG_FILTER_VALUE_UP);
-        }
         if (!c.stored)
+        {
             EXPECT_LT(scratch.getFile().getSize(), 256 * 128 / 4);
+        }
         const std::vector<uint8_t> pixels = decodeGrey(scratch.getFile());
         ASSERT_EQ(pixels.size(), c.plane.v.size());
         for (size_t i = 0; i < pixels.size(); ++i)
@@ -402,12 +402,12 @@ TEST(GreyMedia, DecodeWithOneAddPerByteAndNoInflateOfNoiseWithTheSamePixels)
         if (rows.colourType != PNG_COLOR_TYPE_GRAY)
             continue;
         for (const int filter : rows.filters)
-        {
             ASSERT_TRUE(filter == PNG_FILTER_VALUE_UP || filter == PNG_FILTER_VALUE_NONE) << file.getFullPathName();
-        }
         if (file.getFileNameWithoutExtension() == "Charcoal_Uneven_t" ||
             file.getFileNameWithoutExtension() == "SketchPaper_t")
+        {
             EXPECT_TRUE(rows.stored) << file.getFullPathName();
+        }
     }
 }
 
