@@ -34,12 +34,13 @@ pid_t childRunning(pid_t parent, const std::string& argument)
     return 0;
 }
 /** The single-instance socket appears after the handler is in place. */
-bool waitForTheHandler(const app_test::ScratchUserFolders& folders)
+bool waitForTheHandler(const juce::File& programOutput)
 {
-    const auto socket = folders.runtime.getChildFile("Tamsor.socket");
-    for (int waited = 0; waited < 60000 && !socket.exists(); waited += 50)
+    // The handler is in place before the application makes its window's component, which prints
+    // the process ids (an automated run listens on no socket that could tell).
+    for (int waited = 0; waited < 60000 && !programOutput.loadFileAsString().contains("PID: "); waited += 50)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return socket.exists();
+    return programOutput.loadFileAsString().contains("PID: ");
 }
 } // namespace
 
@@ -48,7 +49,7 @@ TEST(CrashWiring, CrashOfTheProgramLeavesADumpAndEndsByTheSignal)
     app_test::ScratchUserFolders folders;
     test_support::SpawnedProcess program({TAMSOR_EXE}, {}, folders.scratch.file("program-output.txt"), true);
     ASSERT_TRUE(program.started());
-    ASSERT_TRUE(waitForTheHandler(folders));
+    ASSERT_TRUE(waitForTheHandler(folders.scratch.file("program-output.txt")));
 
     // To the main thread, as a fault of it would be.
     syscall(SYS_tgkill, program.processId(), program.processId(), SIGSEGV);
@@ -93,7 +94,7 @@ TEST(CrashWiring, AnAutomatedRunThatCrashesEndsWithoutWaitingForAMessage)
         {TAMSOR_EXE, "-r", (photo.getFullPathName() + "," + drawing.getFullPathName()).toStdString()}, {},
         folders.scratch.file("program-output.txt"), true);
     ASSERT_TRUE(program.started());
-    ASSERT_TRUE(waitForTheHandler(folders));
+    ASSERT_TRUE(waitForTheHandler(folders.scratch.file("program-output.txt")));
     syscall(SYS_tgkill, program.processId(), program.processId(), SIGSEGV);
     const auto end = program.waitForEnd(60000);
     ASSERT_TRUE(end.finished);
