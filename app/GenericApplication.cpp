@@ -11,6 +11,7 @@
 #include "platform/RawCommandLine.h"
 #include "platform/SingleInstanceChannel.h"
 #include "platform/WindowMaximised.h"
+#include "platform/XEventQueueWake.h"
 #include "services/crash/CrashReport.h"
 
 #include <algorithm>
@@ -90,6 +91,9 @@ void GenericApplication::initialise(const juce::String& commandLine)
         return;
     }
 
+    // Events a round trip read into Xlib's queue are handled, not left for the next one to come.
+    mEventQueueWake = std::make_unique<platform::XEventQueueWake>();
+
     // Alert boxes and the framework's dialogs take the default look.
     mDefaultLookAndFeel = std::make_unique<SxAlertLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel(mDefaultLookAndFeel.get());
@@ -136,6 +140,7 @@ void GenericApplication::shutdown()
         mMainWindow->keepWindowStateForNextStart();
     if (mAppComponent != nullptr)
         mAppComponent->shutDown();
+    mEventQueueWake.reset();
     removeQuitWakeUp();
 }
 

@@ -17,7 +17,8 @@ class SxMainWindowLookAndFeel;
 namespace platform
 {
 class SingleInstanceChannel;
-}
+class XEventQueueWake;
+} // namespace platform
 
 class HalvMainWindow;
 
@@ -72,6 +73,7 @@ private:
     GenericAppComponent* mAppComponent = nullptr;
     bool mSuspended = false;
     std::unique_ptr<platform::SingleInstanceChannel> mInstanceChannel;
+    std::unique_ptr<platform::XEventQueueWake> mEventQueueWake;
 };
 
 /** The product's application: its name and its component. */

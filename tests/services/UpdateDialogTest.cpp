@@ -50,12 +50,15 @@ std::string screenshotPath(const std::string& name)
 DialogView waitForView(const std::function<bool(const DialogView&)>& condition)
 {
     DialogView view;
+    // The toolkit lays out and draws the dialog in its own time, which a thread-checked build on a
+    // busy machine stretches well past the usual ten seconds.
     updater_test::waitUntil(
         [&]
         {
             view = UITesting::inspect();
             return condition(view);
-        });
+        },
+        std::chrono::seconds(60));
     return view;
 }
 
