@@ -68,6 +68,24 @@ layer_drag_even() {
   done
 }
 
+# The row at X Y pressed and held until it may move, then carried over three rows in DIRECTION
+# (-1 up, 1 down) and let go. A press the busy program heard only as the moves came scrolls the
+# list instead and leaves every row where it was (the carried row still shows at its own line
+# FROM_LINE): the drag is made again, as the tests under a window manager make such a press again.
+layer_drag_carry() {
+  local fx=$1 fy=$2 direction=$3 from_line=$4 carried=$5 rows=$6 attempt step
+  for attempt in 1 2 3; do
+    local -a drag=(mousemove "$fx" "$fy" mousedown 1 sleep 1.5)
+    for step in $(seq 10); do drag+=(mousemove "$fx" $((fy + direction * step * 14)) sleep 0.05); done
+    drag+=(sleep 0.3 mouseup 1)
+    xdotool "${drag[@]}"
+    trial_move "$layer_drag_rest_x" "$layer_drag_rest_y"
+    trial_wait_for 30 eval '[[ "$(layer_drag_rows_settled)" == "$rows" ]]' || return 0
+    trial_judge same-row "$TRIAL_WINDOW" "$from_line" "$carried" || return 0
+    trial_log "layer-drag: the carried row stayed where it was (drag $attempt): a late press; dragged again"
+  done
+}
+
 layer_drag_try() {
   local try=$1 x y w h before
   if [[ -n "$TRIAL_WINDOW" ]] && kill -0 "$trial_program_pid" 2>/dev/null; then
@@ -104,11 +122,8 @@ layer_drag_try() {
   if ((try % 2 == 1)); then from_row=3 to_row=0 direction=-1; else from_row=0 to_row=3 direction=1; fi
   from_y=$((rows[from_row] - 20))
   trial_judge row-picture "$TRIAL_WINDOW" "${rows[from_row]}" "$carried"
-  local fx=$((x + w - 104)) fy=$((y + from_y)) step
-  local -a drag=(mousemove "$fx" "$fy" mousedown 1 sleep 1.5)
-  for step in $(seq 10); do drag+=(mousemove "$fx" $((fy + direction * step * 14)) sleep 0.05); done
-  drag+=(sleep 0.3 mouseup 1)
-  trial_action xdotool "${drag[@]}"
+  layer_drag_rest_x=$((x + 700)) layer_drag_rest_y=$((y + 45))
+  trial_action layer_drag_carry $((x + w - 104)) $((y + from_y)) "$direction" "${rows[from_row]}" "$carried" "$before"
   trial_move $((x + 700)) $((y + 45))
   local after
   after=$(layer_drag_rows_settled) || return 1
