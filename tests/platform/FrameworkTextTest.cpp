@@ -89,23 +89,48 @@ TEST(FrameworkText, BytesThatAreNotUtf8BecomeReplacementCharacters)
 
 TEST(FrameworkText, LongTextIsCheckedAtEveryPosition)
 {
-    // Long ASCII runs are checked many bytes at a time: a stray byte, a letter of two bytes or a
-    // zero at any place in them is found.
+    // Long text is checked many bytes a step: a sequence of each length, valid or not, is found at
+    // any place in a run, across the edges of the steps, and where the end of the bytes cuts it.
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a stray byte", "\xe9", replacement},
+        {"a letter of two bytes", "\xc3\xa9", "\xc3\xa9"},
+        {"a letter of three bytes", "\xe6\x9c\xa8", "\xe6\x9c\xa8"},
+        {"a letter of four bytes", "\xf0\x9f\x96\x8c", "\xf0\x9f\x96\x8c"},
+        {"two bytes cut to one", "\xc3", replacement},
+        {"three bytes cut to two", "\xe6\x9c", replacement + replacement},
+        {"four bytes cut to three", "\xf0\x9f\x96", replacement + replacement + replacement},
+        {"a surrogate", "\xed\xa0\x80", replacement + replacement + replacement},
+        {"an overlong slash", "\xe0\x80\xaf", replacement + replacement + replacement},
+    };
     const std::string run(150, 'a');
-    for (size_t at = 0; at < run.size(); ++at)
+    const auto expectText = [](const std::string& bytes, const std::string& text)
+    {
+        EXPECT_EQ(juce::String::fromUTF8(bytes.data(), (int)bytes.size()).toStdString(), text);
+        EXPECT_EQ(juce::String(juce::CharPointer_UTF8{bytes.c_str()}).toStdString(), text);
+        EXPECT_EQ(juce::String(bytes).toStdString(), text);
+        juce::String appended("x");
+        appended += bytes.c_str();
+        EXPECT_EQ(appended.toStdString(), "x" + text);
+    };
+    for (size_t at = 0; at <= run.size(); ++at)
     {
         SCOPED_TRACE(at);
-        const std::string stray = run.substr(0, at) + "\xe9" + run.substr(at);
-        const std::string strayText = run.substr(0, at) + replacement + run.substr(at);
-        const std::string accent = run.substr(0, at) + "\xc3\xa9" + run.substr(at);
-        EXPECT_EQ(juce::String::fromUTF8(stray.data(), (int)stray.size()).toStdString(), strayText);
-        EXPECT_EQ(juce::String(juce::CharPointer_UTF8{stray.c_str()}).toStdString(), strayText);
-        EXPECT_EQ(juce::String(accent).toStdString(), accent);
-        juce::String appended("x");
-        appended += stray.c_str();
-        EXPECT_EQ(appended.toStdString(), "x" + strayText);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            expectText(run.substr(0, at) + c.bytes + run.substr(at), run.substr(0, at) + c.text + run.substr(at));
+            // The bytes end with it.
+            expectText(run.substr(0, at) + c.bytes, run.substr(0, at) + c.text);
+        }
         std::string withZero = run;
-        withZero[at] = '\0';
+        if (at < run.size())
+            withZero[at] = '\0';
         EXPECT_EQ(juce::String(withZero).toStdString(), run.substr(0, at));
     }
 }
