@@ -89,8 +89,10 @@ TEST(FrameworkText, BytesThatAreNotUtf8BecomeReplacementCharacters)
 
 TEST(FrameworkText, LongTextIsCheckedAtEveryPosition)
 {
-    // Long text is checked many bytes a step: a sequence of each length, valid or not, is found at
-    // any place in a run, across the edges of the steps, and where the end of the bytes cuts it.
+    // Long text is checked many bytes a step, and runs of ASCII four steps of 64 at a time: a
+    // sequence of each length, valid or not, is found at any place in a run, across the edges of
+    // the steps (also where ASCII follows a sequence that a step left unfinished), and where the
+    // end of the bytes cuts it.
     struct Case
     {
         const char* what;
@@ -108,7 +110,7 @@ TEST(FrameworkText, LongTextIsCheckedAtEveryPosition)
         {"a surrogate", "\xed\xa0\x80", replacement + replacement + replacement},
         {"an overlong slash", "\xe0\x80\xaf", replacement + replacement + replacement},
     };
-    const std::string run(150, 'a');
+    const std::string run(600, 'a');
     const auto expectText = [](const std::string& bytes, const std::string& text)
     {
         EXPECT_EQ(juce::String::fromUTF8(bytes.data(), (int)bytes.size()).toStdString(), text);
