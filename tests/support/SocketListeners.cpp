@@ -67,7 +67,8 @@ char readReport(int fd, int timeoutMs)
             // Reported before the receipt, so that the sender finds it counted when it returns.
             if (total > 0)
                 (void)!write(reports, "M", 1);
-            (void)!write(connection, "1", 1);
+            // A sender that refused us has gone already: no SIGPIPE may end the listener.
+            (void)!send(connection, "1", 1, MSG_NOSIGNAL);
         }
         else
         {
