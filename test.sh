@@ -104,9 +104,6 @@ test_status=0
 if [[ -n "$one_case_filter" ]]; then
   export TAMSOR_GTEST_FILTER=$one_case_filter
 fi
-# Many tests wait on a display, a window manager or a program they started, and leave a core idle
-# meanwhile: half as many tests again as cores keeps the cores busy.
-test_jobs=$((jobs + (jobs + 1) / 2))
-ctest --output-on-failure -j "$test_jobs" ${ctest_arguments[@]+"${ctest_arguments[@]}"} || test_status=$?
+ctest --output-on-failure -j "$jobs" ${ctest_arguments[@]+"${ctest_arguments[@]}"} || test_status=$?
 echo "test.sh: build ${build_seconds} s, tests $((SECONDS - test_start)) s (wall)"
 exit $test_status
