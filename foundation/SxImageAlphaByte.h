@@ -192,6 +192,9 @@ public:
         (0, 0, newWidth, newHeight). Method 4 becomes area average when wider, bilinear when
         narrower, and stays 4 for an equal width; 50 leaves the new buffer zero. */
     void resize(int newWidth, int newHeight, SxInterpolation method);
+    /** A new mask of newWidth x newHeight drawn from this one as resize would draw it (the caller
+        holds its reference), without copying this one first; null for a negative size. */
+    SxImageAlphaByte* createResized(int newWidth, int newHeight, SxInterpolation method) const;
 
 private:
     void allocate(int w, int h);

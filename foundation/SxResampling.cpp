@@ -719,6 +719,29 @@ void SxImageAlphaByte::blitFrom(const SxImageAlphaByte& source, float left, floa
     blitImage<1>(*this, source, left, top, right, bottom, dstX, dstY);
 }
 
+namespace
+{
+/** The whole of source drawn over the whole of resized, as SxImageAlphaByte::resize draws it. */
+void drawResized(SxImageAlphaByte& resized, const SxImageAlphaByte& source, SxInterpolation method)
+{
+    if (method == Method::automatic && resized.width != source.width)
+        method = resized.width > source.width ? Method::areaAverage : Method::bilinear;
+    if (method != Method::noResample)
+        resized.drawScaled(source, SxRect(0.0f, 0.0f, float(source.width), float(source.height)),
+                           SxRect(0.0f, 0.0f, float(resized.width), float(resized.height)), method);
+}
+} // namespace
+
+SxImageAlphaByte* SxImageAlphaByte::createResized(int newWidth, int newHeight, SxInterpolation method) const
+{
+    if (newWidth < 0 || newHeight < 0)
+        return nullptr;
+    auto* resized = new SxImageAlphaByte(newWidth, newHeight);
+    if (resized->data != nullptr)
+        drawResized(*resized, *this, method);
+    return resized;
+}
+
 void SxImageAlphaByte::resize(int newWidth, int newHeight, SxInterpolation method)
 {
     if (newWidth < 0 || newHeight < 0)
@@ -726,11 +749,7 @@ void SxImageAlphaByte::resize(int newWidth, int newHeight, SxInterpolation metho
     SxImageAlphaByte resized(newWidth, newHeight);
     if (resized.data == nullptr && newWidth > 0 && newHeight > 0)
         return;
-    if (method == Method::automatic && newWidth != width)
-        method = newWidth > width ? Method::areaAverage : Method::bilinear;
-    if (method != Method::noResample)
-        resized.drawScaled(*this, SxRect(0.0f, 0.0f, float(width), float(height)),
-                           SxRect(0.0f, 0.0f, float(newWidth), float(newHeight)), method);
+    drawResized(resized, *this, method);
     adopt(resized.data, newWidth, newHeight);
     resized.data = nullptr;
     resized.width = resized.height = 0;

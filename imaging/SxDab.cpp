@@ -111,13 +111,10 @@ AlphaRef scaledTexture(const SxImageAlphaByte& texture, float scale)
             return 1;
         return v >= 16384.0f ? 16384 : static_cast<int>(v);
     };
-    AlphaRef copy(texture.createCopy());
-    if (copy == nullptr || copy->data == nullptr)
+    AlphaRef scaled(texture.createResized(side(texture.width), side(texture.height), SxInterpolationMethod::bilinear));
+    if (scaled == nullptr || scaled->data == nullptr)
         return nullptr;
-    copy->resize(side(texture.width), side(texture.height), SxInterpolationMethod::bilinear);
-    if (copy->data == nullptr)
-        return nullptr;
-    return copy;
+    return scaled;
 }
 
 /** The replay's brush: the dab of the last diameter, one per thread. */

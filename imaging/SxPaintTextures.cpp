@@ -232,9 +232,9 @@ void displaceByTexture(const SxImageRgbaBytes& source, SxImageRgbaBytes& destina
         const float v = static_cast<float>(side) * textureScale;
         return v >= 1.0f ? static_cast<int>(std::min(v, 16384.0f)) : 1;
     };
-    AlphaRef tile(texture.createCopy());
-    tile->resize(scaledSide(texture.width), scaledSide(texture.height), SxInterpolationMethod::areaAverage);
-    if (tile->data == nullptr)
+    AlphaRef tile(texture.createResized(scaledSide(texture.width), scaledSide(texture.height),
+                                        SxInterpolationMethod::areaAverage));
+    if (tile == nullptr || tile->data == nullptr)
         return;
 
     // The push of each texture value, worked out once.
@@ -301,9 +301,8 @@ void applyFibres(SxImageAlphaByte& mask, const SxImageAlphaByte& fibres, float s
 {
     if (mask.data == nullptr || fibres.data == nullptr)
         return;
-    AlphaRef texture(fibres.createCopy());
-    texture->resize(mask.width, mask.height, SxInterpolationMethod::bilinear);
-    if (texture->data == nullptr)
+    AlphaRef texture(fibres.createResized(mask.width, mask.height, SxInterpolationMethod::bilinear));
+    if (texture == nullptr || texture->data == nullptr)
         return;
     fibreCurve(mask);
     const size_t n = static_cast<size_t>(mask.width) * static_cast<size_t>(mask.height);

@@ -236,9 +236,10 @@ SxImageRgbaBytes* ChalkEffect::loadCharcoalAtlas(const char* atlasName, const ch
     return loadBundleRgbaImage(small ? "Charcoal_Small" : "Charcoal", atlasName);
 }
 
-SxImageAlphaByte* ChalkEffect::copyCanvasPaper(const char* name)
+SxImageAlphaByte* ChalkEffect::sharedCanvasPaper(const char* name)
 {
-    return copyBundleAlphaImageCached("Canvas", name);
+    // Decoded once per process: every render only reads it, so none needs a copy of its own.
+    return loadBundleAlphaImageCached("Canvas", name);
 }
 
 float ChalkEffect::strokeThicknessFactor()
@@ -255,7 +256,7 @@ SxImageAlphaByte* ChalkEffect::getPaperGrain(float& grainScale, float& grainStre
 {
     grainScale = 0.25f;
     grainStrength = 0.8f;
-    return copyCanvasPaper("Charcoal_Uneven_t");
+    return sharedCanvasPaper("Charcoal_Uneven_t");
 }
 
 void ChalkEffect::applyBackgroundFill(RenderContext* context, SxImageRgbaBytes* colourImage,

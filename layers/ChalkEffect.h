@@ -86,7 +86,7 @@ public:
     virtual float strokeWidthFactor() { return 1.0f; }
     /** shiftChalkStrokeColour with this layer's style and shift. */
     virtual void shiftStrokeColour(SxPixel& pixel);
-    /** A new copy of the "Charcoal_Uneven_t" paper (bundle "Canvas"); scale 0.25, strength 0.8. */
+    /** The "Charcoal_Uneven_t" paper (bundle "Canvas"), shared and only read; scale 0.25, strength 0.8. */
     virtual SxImageAlphaByte* getPaperGrain(float& grainScale, float& grainStrength);
     virtual void applyBackgroundFill(RenderContext* context, SxImageRgbaBytes* colourImage,
                                      SxImageRgbaBytes* backgroundImage);
@@ -138,8 +138,9 @@ protected:
     static SxImageRgbaBytes* loadCharcoalAtlas(const char* atlasName, const char* descriptionName,
                                                RenderContext* context, juce::String& atlasDescription,
                                                float& atlasScale);
-    /** A new copy of the paper `name` of bundle "Canvas", or null when it is missing. */
-    static SxImageAlphaByte* copyCanvasPaper(const char* name);
+    /** The paper `name` of bundle "Canvas" (a reference for the caller, shared and only read), or
+        null when it is missing. */
+    static SxImageAlphaByte* sharedCanvasPaper(const char* name);
     /** The panel's "Pressure" slider on bristleStrength; not yet added to a page. */
     SxLabelSlider* makePressureSlider();
     /** The single-colour tint of the colour image toward charcoalColor, whatever the style. */

@@ -38,7 +38,7 @@ SxImageAlphaByte* ChalkSmudgeEffect::getPaperGrain(float& grainScale, float& gra
     if (effectStyleType == 0 || effectStyleType == 1)
         return ChalkEffect::getPaperGrain(grainScale, grainStrength);
     grainScale = 0.25f;
-    return copyCanvasPaper("SketchPaper_t");
+    return sharedCanvasPaper("SketchPaper_t");
 }
 
 void ChalkSmudgeEffect::applyStyleTint(RenderContext* context, SxImageRgbaBytes* colourImage)

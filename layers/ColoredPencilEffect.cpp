@@ -66,7 +66,7 @@ float ColoredPencilEffect::strokeWidthFactor()
 SxImageAlphaByte* ColoredPencilEffect::getPaperGrain(float& grainScale, float&)
 {
     grainScale = 0.25f;
-    return copyCanvasPaper("SketchPaper_t");
+    return sharedCanvasPaper("SketchPaper_t");
 }
 
 //==================================================================================================

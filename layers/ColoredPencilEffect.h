@@ -35,7 +35,7 @@ public:
     float strokeThicknessFactor() override;
     /** 2 for a rough pencil's Detail (wider marks), else 1. */
     float strokeWidthFactor() override;
-    /** A new copy of "SketchPaper_t" (bundle "Canvas") at scale 0.25; the strength stays the caller's. */
+    /** "SketchPaper_t" (bundle "Canvas"), shared and only read, at scale 0.25; the strength stays the caller's. */
     SxImageAlphaByte* getPaperGrain(float& grainScale, float& grainStrength) override;
 
 private:

@@ -143,7 +143,7 @@ SxImageAlphaByte* ConteEffect::getPaperGrain(float& grainScale, float& grainStre
 {
     grainScale = 0.25f;
     grainStrength = 0.85f;
-    return copyBundleAlphaImageCached("Canvas", drawType != 0 ? "SketchPaper_t" : "Charcoal_Uneven_t");
+    return sharedCanvasPaper(drawType != 0 ? "SketchPaper_t" : "Charcoal_Uneven_t");
 }
 
 juce::Result ConteEffect::drawStrokeSprites(SpriteSheet& sheet, const SxImageAlphaByte& grain, float grainScale,

@@ -19,5 +19,5 @@ SxImageAlphaByte* CrayonEffect::getPaperGrain(float& grainScale, float& grainStr
 {
     grainScale = 0.25f;
     grainStrength *= 2.0f;
-    return copyCanvasPaper("SketchPaper_t");
+    return sharedCanvasPaper("SketchPaper_t");
 }

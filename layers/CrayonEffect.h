@@ -23,6 +23,6 @@ public:
     /** A firm hand: pressure * 0.2 + 0.8. */
     float strokePressure(float pressure) override { return pressure * 0.2f + 0.8f; }
     float strokeWidthFactor() override { return 1.65f; }
-    /** A new copy of "SketchPaper_t" (bundle "Canvas") at scale 0.25, twice the caller's strength. */
+    /** "SketchPaper_t" (bundle "Canvas"), shared and only read, at scale 0.25, twice the caller's strength. */
     SxImageAlphaByte* getPaperGrain(float& grainScale, float& grainStrength) override;
 };

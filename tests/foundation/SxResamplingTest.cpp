@@ -321,6 +321,29 @@ TEST(SxResize, MaskResizeUsesTheEndPointMappingAndItsOwnAutomaticRule)
     EXPECT_EQ(*std::max_element(zero.data, zero.data + 49), 0);
 }
 
+TEST(SxResize, AResizedMaskIsTheOneResizeMakesAndLeavesItsSource)
+{
+    SxImageAlphaByte mask(30, 20);
+    fillRandom(mask, 11);
+    const SxImageAlphaByte original(mask);
+    struct Case
+    {
+        int width, height, method;
+    };
+    for (const Case c : {Case{45, 20, 4}, Case{12, 30, 4}, Case{30, 20, 4}, Case{30, 20, 1}, Case{61, 7, 1},
+                         Case{9, 9, 3}, Case{40, 40, 2}, Case{13, 17, 0}, Case{7, 7, 50}, Case{1, 1, 1}})
+    {
+        SxImageAlphaByte resizedInPlace(mask);
+        resizedInPlace.resize(c.width, c.height, c.method);
+        SxImageAlphaByte* resized = mask.createResized(c.width, c.height, c.method);
+        ASSERT_NE(resized, nullptr);
+        EXPECT_TRUE(sameMask(*resized, resizedInPlace)) << c.width << " x " << c.height << ", method " << c.method;
+        resized->release();
+    }
+    EXPECT_TRUE(sameMask(mask, original));
+    EXPECT_EQ(mask.createResized(-1, 5, 1), nullptr);
+}
+
 TEST(SxScaledDrawing, MaskMethodFiveAndUnknownMethodsLeaveTheDestination)
 {
     SxImageAlphaByte src(4, 4), dst(8, 8);

@@ -11,6 +11,7 @@
 #include "layers/ChalkSmudgeEffect.h"
 #include "layers/CharcoalEffect.h"
 #include "layers/ColoredPencilEffect.h"
+#include "layers/ConteEffect.h"
 #include "layers/CrayonEffect.h"
 #include "layers/GraphitePencilEffect.h"
 #include "tests/foundation/TestAppDelegate.h"
@@ -55,6 +56,8 @@ std::unique_ptr<ChalkEffect> makeMedium(const juce::String& className)
         return std::make_unique<CrayonEffect>();
     if (className == "ChalkSmudgeEffect")
         return std::make_unique<ChalkSmudgeEffect>();
+    if (className == "ConteEffect")
+        return std::make_unique<ConteEffect>();
     return std::make_unique<ChalkEffect>();
 }
 
@@ -314,10 +317,38 @@ TEST(ChalkMedia, PaperGrainsByMediumAndLook)
         ASSERT_NE(grain, nullptr) << label;
         const SxOwned<SxImageAlphaByte> paper(loadBundleAlphaImageCached("Canvas", c.paper));
         ASSERT_NE(paper, nullptr) << c.paper;
-        EXPECT_NE(grain.get(), paper.get()) << "a copy, not the cached paper";
-        EXPECT_TRUE(sameMask(*grain, *paper)) << label;
+        // Every render reads the grain: the process's decoded paper, not a 16-megabyte copy each time.
+        EXPECT_EQ(grain.get(), paper.get()) << label;
         EXPECT_FLOAT_EQ(scale, 0.25f) << label;
         EXPECT_FLOAT_EQ(strength, c.strength) << label;
+    }
+}
+
+TEST(ChalkMedia, RendersOfEveryMediumAndLookLeaveTheSharedPapersAsDecoded)
+{
+    ImageRef photo = makeTestPhoto(96, 72);
+    struct Case
+    {
+        const char* className;
+        int effectStyleType, drawType;
+    } cases[] = {{"CharcoalEffect", 1, 0},      {"ChalkSmudgeEffect", 0, 1}, {"ChalkSmudgeEffect", 2, 2},
+                 {"ColoredPencilEffect", 0, 1}, {"CrayonEffect", 0, 0},      {"ConteEffect", 0, 0},
+                 {"ConteEffect", 0, 1},         {"ChalkEffect", 0, 2}};
+    for (const Case& c : cases)
+    {
+        auto medium = makeFixedMedium(c.className, 3.0f);
+        medium->effectStyleType = c.effectStyleType;
+        medium->drawType = c.drawType;
+        RenderContext context = contextFor(*photo);
+        ASSERT_NE(medium->renderIfNeeded(&context), nullptr) << c.className;
+    }
+    for (const char* paper : {"Charcoal_Uneven_t", "SketchPaper_t"})
+    {
+        const SxOwned<SxImageAlphaByte> shared(loadBundleAlphaImageCached("Canvas", paper));
+        const SxOwned<SxImageAlphaByte> decoded(loadBundleAlphaImage("Canvas", paper));
+        ASSERT_NE(shared, nullptr) << paper;
+        ASSERT_NE(decoded, nullptr) << paper;
+        EXPECT_TRUE(sameMask(*shared, *decoded)) << paper;
     }
 }
 

@@ -280,9 +280,7 @@ TEST(ConteEffect, FactorsPaperAndAtlasFollowStyleAndTextureSize)
         const SxOwned<SxImageAlphaByte> expected(
             loadBundleAlphaImageCached("Canvas", drawType == 0 ? "Charcoal_Uneven_t" : "SketchPaper_t"));
         ASSERT_NE(expected, nullptr);
-        EXPECT_NE(grain.get(), expected.get()) << "a copy, not the cached image";
-        ASSERT_EQ(grain->width, expected->width);
-        EXPECT_EQ(std::memcmp(grain->data, expected->data, size_t(grain->width) * size_t(grain->height)), 0);
+        EXPECT_EQ(grain.get(), expected.get()) << "the process's decoded paper, only read";
     }
 }
 
