@@ -138,19 +138,32 @@ void SxBrushTool::updateCursor()
 {
     if (document == nullptr || !isActive())
         return;
-    if (cursorImage != nullptr)
-        cursorImage->release();
-    cursorImage = nullptr;
     const float zoom = document->zoom;
+    int wanted = 1;
     if (outlineCursor)
     {
         const float f = juce::jlimit(0.0f, 0.15f, softness * 0.15f);
         const int d = 2 * (int)(brushSize * (1.0f - f));
-        const int wanted = std::max(1, (int)(zoom * (float)d));
-        // A big brush at a high zoom would need an image of gigabytes: past the limit the ring is
-        // drawn smaller and shown stretched to its size.
-        const int side = std::min(wanted, maxCursorSide);
-        cursorShownSize = (float)wanted * 0.5f;
+        wanted = std::max(1, (int)(zoom * (float)d));
+    }
+    else
+        wanted = std::max(1, (int)(brushSize * zoom * 2.0f));
+    // A big brush at a high zoom would need an image of gigabytes: past the limit the cursor is
+    // drawn smaller and shown stretched to its size.
+    const int side = std::min(wanted, maxCursorSide);
+    cursorShownSize = (float)wanted * 0.5f;
+    document->setMouseCursor(juce::MouseCursor::NoCursor);
+    // Each layer selected and each step of a zoom animation asks again: the same picture (up to
+    // 2048 pixels square) is kept rather than drawn anew.
+    const CursorRecipe recipe{outlineCursor, side, softness, brushOpacity};
+    if (cursorImage != nullptr && recipe == cursorRecipe)
+        return;
+    if (cursorImage != nullptr)
+        cursorImage->release();
+    cursorImage = nullptr;
+    cursorRecipe = recipe;
+    if (outlineCursor)
+    {
         juce::Image ring(juce::Image::ARGB, side, side, true);
         {
             juce::Graphics g(ring);
@@ -168,13 +181,10 @@ void SxBrushTool::updateCursor()
     }
     else
     {
-        const int wanted = std::max(1, (int)(brushSize * zoom * 2.0f));
-        SxBrush scaled((float)std::min(wanted, maxCursorSide), softness, brushOpacity);
+        SxBrush scaled((float)side, softness, brushOpacity);
         cursorImage = dabPicture(*scaled.getScaledDab(1.0f), 55);
         cursorFrameworkImage = cursorImage->createJuceImage();
-        cursorShownSize = (float)wanted * 0.5f;
     }
-    document->setMouseCursor(juce::MouseCursor::NoCursor);
 }
 
 void SxBrushTool::setActive(bool shouldBeActive)

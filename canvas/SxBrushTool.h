@@ -119,6 +119,19 @@ protected:
     bool moved = false;
 
 private:
+    /** What the cursor picture was drawn from: asked again for the same, updateCursor keeps it. */
+    struct CursorRecipe
+    {
+        bool outline = false;
+        int side = 0;
+        float softness = 0.0f, opacity = 0.0f;
+        bool operator==(const CursorRecipe& o) const
+        {
+            return outline == o.outline && side == o.side && softness == o.softness && opacity == o.opacity;
+        }
+    };
+    CursorRecipe cursorRecipe;
+
     /** Stamps one dab into the owner's mask and answers its box (radius dab width / 2 + 1). */
     SxRect stampAt(SxPoint p);
     /** The red mask preview, refreshed where dabs landed since the last paint. */

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace canvas_test;
 
 namespace
@@ -125,6 +127,54 @@ TEST(BrushTool, CursorSizeFollowsZoomAndSoftness)
     f.tool.canvasMouseExit(f.mouse.event({-5, 5}, false));
     EXPECT_EQ(f.tool.getLastMousePosition(), juce::Point<float>(SxBrushTool::noPosition, SxBrushTool::noPosition));
     EXPECT_EQ(f.view->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::NormalCursor));
+}
+
+TEST(BrushTool, TheSameCursorAskedForAgainIsKeptAndEachChangeDrawsItAnew)
+{
+    BrushFixture f;
+    f.view->zoom = 2.0f;
+    f.tool.updateCursor();
+    ASSERT_NE(f.tool.getCursorImage(), nullptr);
+    const juce::String first = f.tool.getCursorImage()->id;
+    f.tool.setActive(true);
+    f.tool.updateCursor();
+    EXPECT_EQ(f.tool.getCursorImage()->id, first) << "nothing changed: the same picture";
+    EXPECT_EQ(f.view->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::NoCursor));
+
+    // Each change draws a new picture, the one a fresh tool with the same settings draws.
+    struct Change
+    {
+        const char* what;
+        std::function<void(SxBrushTool&, GenericAppDocument&)> apply;
+    } changes[] = {
+        {"zoom", [](SxBrushTool&, GenericAppDocument& view) { view.zoom = 3.0f; }},
+        {"size", [](SxBrushTool& tool, GenericAppDocument&) { tool.setBrushSize(52.0f); }},
+        {"softness", [](SxBrushTool& tool, GenericAppDocument&) { tool.setBrushSoftness(0.0f); }},
+        {"filled", [](SxBrushTool& tool, GenericAppDocument&) { tool.outlineCursor = false; }},
+        {"opacity", [](SxBrushTool& tool, GenericAppDocument&) { tool.setBrushOpacity(0.9f); }},
+        {"softness of the filled", [](SxBrushTool& tool, GenericAppDocument&) { tool.setBrushSoftness(0.6f); }},
+    };
+    juce::String last = first;
+    for (const Change& c : changes)
+    {
+        c.apply(f.tool, *f.view);
+        f.tool.updateCursor();
+        const SxImageRgbaBytes* picture = f.tool.getCursorImage();
+        ASSERT_NE(picture, nullptr) << c.what;
+        EXPECT_NE(picture->id, last) << c.what;
+        last = picture->id;
+
+        BrushFixture fresh;
+        fresh.view->zoom = f.view->zoom;
+        fresh.tool.outlineCursor = f.tool.outlineCursor;
+        fresh.tool.setBrushSize(f.tool.getBrushSize());
+        fresh.tool.setBrushSoftness(f.tool.getBrushSoftness());
+        fresh.tool.setBrushOpacity(f.tool.getBrushOpacity());
+        fresh.tool.updateCursor();
+        ASSERT_NE(fresh.tool.getCursorImage(), nullptr) << c.what;
+        EXPECT_TRUE(picture->equals(*fresh.tool.getCursorImage())) << c.what;
+        EXPECT_FLOAT_EQ(f.tool.getCursorShownSize(), fresh.tool.getCursorShownSize()) << c.what;
+    }
 }
 
 TEST(BrushTool, DragStampsEvenlySpacedDabsAndCarriesTheRemainder)
