@@ -12,6 +12,8 @@
 #include "layers/ChalkStrokeSteps.h"
 #include "layers/LayerManager.h"
 
+#include <cstring>
+
 namespace
 {
 
@@ -24,6 +26,25 @@ juce::String withoutPictureExtension(const juce::String& name)
 }
 
 const char* const overlayBundle = "Artistic_Overlay";
+
+/** The overlay `name` of `bundle` box-blurred by `radius` (a reference for the caller, only read),
+    or null when the entry is missing. Kept in the process's colour cache: every preview at one
+    scale would otherwise decode and blur the same 1600 x 1200 picture again. */
+SxImageRgbaBytes* loadBlurredOverlay(const juce::String& bundle, const juce::String& name, float radius)
+{
+    uint32_t radiusBits = 0;
+    std::memcpy(&radiusBits, &radius, sizeof radiusBits);
+    const juce::String key =
+        "blurred overlay\n" + bundle + "\n" + name + "\n" + juce::String::toHexString(int(radiusBits));
+    SxColorImageCache& cache = SxColorImageCache::getInstance();
+    if (SxImageRgbaBytes* kept = cache.find(key))
+        return kept;
+    SxImageRgbaBytes* overlay = loadBundleRgbaImage(bundle, name);
+    if (overlay == nullptr)
+        return nullptr;
+    boxBlurRgbaFractional(*overlay, *overlay, radius);
+    return cache.insert(overlay, key);
+}
 } // namespace
 
 MediaEffectShared& StudioBaseEffect::shared()
@@ -371,11 +392,10 @@ juce::Result StudioBaseEffect::applyArtisticOverlay(SxImageRgbaBytes* image, Ren
     const float strength = getEffectiveOverlayStrength();
     if (image == nullptr || context == nullptr || name.isEmpty() || strength == 0.0f)
         return juce::Result::ok();
-    SxImageRgbaBytes* overlay =
-        loadBundleRgbaImage(context->smallBrushes ? "Thumbnail_Artistic_Overlay" : overlayBundle, name);
+    SxImageRgbaBytes* overlay = loadBlurredOverlay(context->smallBrushes ? "Thumbnail_Artistic_Overlay" : overlayBundle,
+                                                   name, context->renderScale * 25.0f);
     if (overlay == nullptr)
         return juce::Result::ok(); // a missing entry leaves the picture as it is
-    boxBlurRgbaFractional(*overlay, *overlay, context->renderScale * 25.0f);
     // A failed blend may leave some tiles blended: work on a copy and keep it only when it worked.
     SxImageRgbaBytes* blended = image->clone();
     const juce::Result result = overlayImageOnGpu(*blended, *overlay, strength * 0.75f);

@@ -3,7 +3,9 @@
 // the panel's keys, and the measured likeness of the drawings to their photos.
 #include "layers/ChalkEffect.h"
 #include "MediaTestSupport.h"
+#include "foundation/SxContentBundle.h"
 #include "foundation/SxPropertySet.h"
+#include "gpu/GfxBlendOperations.h"
 #include "gpu/GfxFailures.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxTensorAngles.h"
@@ -550,6 +552,35 @@ TEST(ChalkEffect, ArtisticFinishChangesTheColoursOnlyWithANameAndStrength)
         EXPECT_TRUE(blend.failed());
         EXPECT_TRUE(blend.getErrorMessage().startsWith("Artistic finish: ")) << blend.getErrorMessage();
         EXPECT_TRUE(image->equals(*photo));
+    }
+    {
+        // The overlay is blurred once per scale: a second finish reads it from the process's cache
+        // and draws what one blurred from the entry itself draws; another scale blurs anew.
+        chalk.overlayTextureFileName = "Artistic_01";
+        chalk.overlayStrength = 0.5f;
+        context.smallBrushes = false;
+        context.renderScale = 0.37f;
+        ImageRef first(photo->clone());
+        ASSERT_TRUE(chalk.applyArtisticOverlay(first.get(), &context).wasOk());
+        const size_t held = SxColorImageCache::getInstance().getHeldBytes();
+        ImageRef second(photo->clone());
+        ASSERT_TRUE(chalk.applyArtisticOverlay(second.get(), &context).wasOk());
+        EXPECT_EQ(SxColorImageCache::getInstance().getHeldBytes(), held);
+
+        ImageRef overlay(loadBundleRgbaImage("Artistic_Overlay", "Artistic_01"));
+        ASSERT_NE(overlay, nullptr);
+        boxBlurRgbaFractional(*overlay, *overlay, 0.37f * 25.0f);
+        ImageRef expected(photo->clone());
+        ASSERT_TRUE(overlayImageOnGpu(*expected, *overlay, 0.5f * 0.75f).wasOk());
+        EXPECT_TRUE(first->equals(*expected));
+        EXPECT_TRUE(second->equals(*expected));
+
+        context.renderScale = 0.5f;
+        ImageRef wider(photo->clone());
+        ASSERT_TRUE(chalk.applyArtisticOverlay(wider.get(), &context).wasOk());
+        EXPECT_GT(SxColorImageCache::getInstance().getHeldBytes(), held);
+        EXPECT_FALSE(wider->equals(*first));
+        context = contextFor(*photo);
     }
 
     // The finish is the overlay blurred wide: on a flat grey picture it leaves soft tone changes, not
