@@ -13,6 +13,28 @@ constexpr float lightAzimuth = -45.0f;
 constexpr float lightElevation = 55.0f;
 } // namespace
 
+namespace
+{
+/** The relief's texture softened for the lighting (a reference for the caller, only read), or null
+    without one. Made once per process and kept in the grey cache: softening a copy of the paper
+    at every render cost a paper's worth of memory and a pass over it. */
+SxImageAlphaByte* loadSoftenedReliefTexture(const PastelReliefTexture& relief)
+{
+    if (relief.name == nullptr)
+        return nullptr;
+    const juce::String key = juce::String("softened relief\n") + relief.name + (relief.inverted ? "\ninverted" : "");
+    SxGrayImageCache& cache = SxGrayImageCache::getInstance();
+    if (SxImageAlphaByte* kept = cache.find(key))
+        return kept;
+    SxOwned<SxImageAlphaByte> texture(loadPastelReliefTexture(relief));
+    if (texture == nullptr)
+        return nullptr;
+    SxImageAlphaByte* softened = texture->createCopy();
+    softened->blendTowardWhite(pastelReliefSoftening);
+    return cache.insert(softened, key);
+}
+} // namespace
+
 PastelReliefTexture pastelReliefFor(int style) noexcept
 {
     switch (style)
@@ -70,8 +92,8 @@ juce::Result applyPastelRelief(SxImageRgbaBytes& image, const PastelPaperSetting
                                PastelReliefReport* report)
 {
     const PastelReliefTexture relief = pastelReliefFor(paper.style);
-    SxOwned<SxImageAlphaByte> texture(loadPastelReliefTexture(relief));
-    if (texture == nullptr || image.data == nullptr)
+    const SxOwned<SxImageAlphaByte> softened(loadSoftenedReliefTexture(relief));
+    if (softened == nullptr || image.data == nullptr)
         return juce::Result::ok(); // no paper to raise: the drawing stays flat
     const float factor = (paper.grainScale * 0.25f - 0.125f + 1.0f) * relief.scaleFactor;
     const double depthTerm = relief.multiplyThrough ? double(paper.depth) * 0.25 : double(paper.depth) * 2.25;
@@ -83,15 +105,16 @@ juce::Result applyPastelRelief(SxImageRgbaBytes& image, const PastelPaperSetting
         report->scale = factor * renderScale;
         report->depth = depth;
     }
-    SxImageAlphaByte softened(*texture);
-    softened.blendTowardWhite(pastelReliefSoftening);
-    const juce::Result lit = applyBumpMapLighting(image, softened, factor * renderScale, lightAzimuth, lightElevation,
+    const juce::Result lit = applyBumpMapLighting(image, *softened, factor * renderScale, lightAzimuth, lightElevation,
                                                   float(depth), 1.0f, 1.0f);
     if (lit.failed() || !relief.multiplyThrough)
         return lit;
 
     // The charcoal paper's tooth also darkens the drawing: the deeper the paper, the darker. It is
     // laid at the lighting's scale, so the darkening follows the lit tooth at every render size.
+    const SxOwned<SxImageAlphaByte> texture(loadPastelReliefTexture(relief));
+    if (texture == nullptr)
+        return lit;
     SxImageAlphaByte tooth(image.width, image.height);
     tileScaledAlphaTexture(tooth, *texture, factor * renderScale, 0.0f, 0.0f);
     const float whiteAmount = (1.0f - paper.depth) * 0.95f;

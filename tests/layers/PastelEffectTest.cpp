@@ -21,6 +21,7 @@
 #include "tests/layers/StrokeLikeness.h"
 #include "tests/strokes/StrokesTestSupport.h"
 #include "tests/support/GoldenImages.h"
+#include "tests/support/MaskComparison.h"
 #include "tests/support/RenderFaults.h"
 #include "widgets/SxSlider.h"
 #include "widgets/SxTabControllers.h"
@@ -358,6 +359,26 @@ TEST(PastelEffect, CharcoalPaperLightsShallowlyThenDarkensThroughTheTextureTwice
             after += v;
         EXPECT_LT(after, before) << depth;
     }
+}
+
+TEST(PastelEffect, ThePaperIsSoftenedOncePerProcessAndLeftAsDecoded)
+{
+    ImageRef picture = makeTestPhoto(120, 80);
+    SxGrayImageCache& cache = SxGrayImageCache::getInstance();
+    cache.clear();
+    const SxOwned<SxImageAlphaByte> paper(loadBundleAlphaImageCached("Canvas", "Charcoal_Course_t"));
+    ASSERT_NE(paper, nullptr);
+    const size_t held = cache.getHeldBytes();
+    const size_t paperBytes = size_t(paper->width) * size_t(paper->height);
+    ImageRef first(picture->clone()), second(picture->clone());
+    ASSERT_TRUE(applyPastelRelief(*first, {2, 0.4f, 0.5f}, 1.0f).wasOk());
+    EXPECT_EQ(cache.getHeldBytes(), held + paperBytes) << "the softened paper, kept";
+    ASSERT_TRUE(applyPastelRelief(*second, {2, 0.4f, 0.5f}, 1.0f).wasOk());
+    EXPECT_EQ(cache.getHeldBytes(), held + paperBytes) << "and read again";
+    EXPECT_TRUE(first->equals(*second));
+    MaskRef decoded(loadBundleAlphaImage("Canvas", "Charcoal_Course_t"));
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_TRUE(sameMask(*paper, *decoded));
 }
 
 TEST(PastelEffect, SmoothCanvasLightsTheInvertedTexture)
