@@ -3,6 +3,7 @@
 #include "foundation/SxCheckedInput.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxParallel.h"
+#include "foundation/SxPixelBuffers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,7 @@ uint8_t* allocateZeroed(int w, int h)
 {
     if (w <= 0 || h <= 0 || size_t(w) * size_t(h) >= maxAlphaByteCount)
         return nullptr;
-    return static_cast<uint8_t*>(std::calloc(size_t(w) * size_t(h), 1));
+    return static_cast<uint8_t*>(sxAllocateZeroedPixels(size_t(w) * size_t(h)));
 }
 
 // Integer bounds of an optional rectangle: clipped to the image, or used as given.

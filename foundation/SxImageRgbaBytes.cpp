@@ -3,6 +3,7 @@
 #include "foundation/SxAppDelegate.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxParallel.h"
+#include "foundation/SxPixelBuffers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -253,7 +254,7 @@ void SxImageRgbaBytes::allocate(int w, int h)
     const size_t count = size_t(w) * size_t(h);
     if (count >= maxPixelCount)
         return;
-    data = static_cast<uint8_t*>(std::calloc(count, 4));
+    data = static_cast<uint8_t*>(sxAllocateZeroedPixels(count * 4));
     if (data == nullptr)
         return;
     width = w;

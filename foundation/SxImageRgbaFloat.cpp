@@ -1,5 +1,7 @@
 #include "foundation/SxImageRgbaFloat.h"
 
+#include "foundation/SxPixelBuffers.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +18,7 @@ SxImageRgbaFloat::SxImageRgbaFloat(int w, int h)
 {
     if (w <= 0 || h <= 0 || size_t(w) * size_t(h) >= maxFloatPixelCount)
         return;
-    data = static_cast<float*>(std::calloc(size_t(w) * size_t(h), bytesPerPixel));
+    data = static_cast<float*>(sxAllocateZeroedPixels(size_t(w) * size_t(h) * bytesPerPixel));
     if (data == nullptr)
         return;
     width = w;
