@@ -304,7 +304,14 @@ TEST(LayoutUnderWindowManager, AMaximisedWindowComesBackMaximisedAtTheNextStart)
 
     // Closed as a user closes it (the manager's Alt+F4), then started again.
     ASSERT_TRUE(display.xdotool({"key", "alt+F4"}));
-    EXPECT_TRUE(program.program->waitForEnd(60000).finished);
+    if (!program.program->waitForEnd(60000).finished)
+    {
+        // What had the key, and what the program said: a window in front of it, or a busy program.
+        juce::String focused;
+        display.xdotool({"getwindowfocus", "getwindowname"}, &focused);
+        FAIL() << "Alt+F4 left the program running; the focus was on \"" << focused.trim() << "\"\n"
+               << program.folders.scratch.file("program-1.txt").loadFileAsString();
+    }
     window = program.start("Tamsor");
     ASSERT_NE(window, 0u) << program.folders.scratch.file("program-2.txt").loadFileAsString();
     EXPECT_TRUE(test_support::pumpUntil([&] { return program.size(window) == maximised; }, 30000))
