@@ -11,10 +11,7 @@ namespace
 {
 constexpr float lightAzimuth = -45.0f;
 constexpr float lightElevation = 55.0f;
-} // namespace
 
-namespace
-{
 /** The relief's texture softened for the lighting (a reference for the caller, only read), or null
     without one. Made once per process and kept in the grey cache: softening a copy of the paper
     at every render cost a paper's worth of memory and a pass over it. */
