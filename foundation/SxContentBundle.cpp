@@ -319,17 +319,6 @@ juce::String getBundleOption(const juce::String& bundle, const juce::String& key
 
 namespace
 {
-template <typename Cache, typename Load> auto* loadCached(Cache& cache, const juce::String& key, Load load)
-{
-    if (auto* image = cache.find(key))
-        return image;
-    // Decoding runs outside the cache's lock; when another thread cached the key meanwhile, its
-    // image is the one every caller shares and ours is dropped.
-    auto* loaded = load();
-    if (loaded == nullptr)
-        return loaded;
-    return cache.insert(loaded, key);
-}
 
 /** The cache key: the separators keep "ab" + "c" and "a" + "bc" apart. */
 juce::String cacheKey(const juce::String& bundle, const juce::String& entry, int width, int height)
@@ -359,15 +348,17 @@ size_t pixelBytes(const SxImageAlphaByte& image)
 SxImageAlphaByte* loadBundleAlphaImageCached(const juce::String& bundle, const juce::String& entry, int width,
                                              int height)
 {
-    return loadCached(SxGrayImageCache::getInstance(), cacheKey(bundle, entry, width, height),
-                      [&] { return resizedTo(loadBundleAlphaImage(bundle, entry), width, height); });
+    return SxGrayImageCache::getInstance().findOrMake(
+        cacheKey(bundle, entry, width, height),
+        [&] { return resizedTo(loadBundleAlphaImage(bundle, entry), width, height); });
 }
 
 SxImageRgbaBytes* loadBundleRgbaImageCached(const juce::String& bundle, const juce::String& entry, int width,
                                             int height)
 {
-    return loadCached(SxColorImageCache::getInstance(), cacheKey(bundle, entry, width, height),
-                      [&] { return resizedTo(loadBundleRgbaImage(bundle, entry), width, height); });
+    return SxColorImageCache::getInstance().findOrMake(
+        cacheKey(bundle, entry, width, height),
+        [&] { return resizedTo(loadBundleRgbaImage(bundle, entry), width, height); });
 }
 
 SxImageAlphaByte* copyBundleAlphaImageCached(const juce::String& bundle, const juce::String& entry)

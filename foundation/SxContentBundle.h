@@ -177,6 +177,20 @@ public:
         handed back as it is. */
     ImageType* insert(ImageType* image, const juce::String& key);
 
+    /** A new reference to the image kept under key, else to the one make() gives (its reference
+        taken and the image kept as insert keeps it); null when make() gives null. make runs outside
+        the lock: when another thread kept the key meanwhile, its image is the one every caller
+        shares and the new one is dropped. */
+    template <typename Make> ImageType* findOrMake(const juce::String& key, Make make)
+    {
+        if (ImageType* image = find(key))
+            return image;
+        ImageType* made = make();
+        if (made == nullptr)
+            return nullptr;
+        return insert(made, key);
+    }
+
     /** Stops the purge timer and lets go of every image. */
     void clear();
 

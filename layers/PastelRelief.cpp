@@ -20,15 +20,17 @@ SxImageAlphaByte* loadSoftenedReliefTexture(const PastelReliefTexture& relief)
     if (relief.name == nullptr)
         return nullptr;
     const juce::String key = juce::String("softened relief\n") + relief.name + (relief.inverted ? "\ninverted" : "");
-    SxGrayImageCache& cache = SxGrayImageCache::getInstance();
-    if (SxImageAlphaByte* kept = cache.find(key))
-        return kept;
-    SxOwned<SxImageAlphaByte> texture(loadPastelReliefTexture(relief));
-    if (texture == nullptr)
-        return nullptr;
-    SxImageAlphaByte* softened = texture->createCopy();
-    softened->blendTowardWhite(pastelReliefSoftening);
-    return cache.insert(softened, key);
+    return SxGrayImageCache::getInstance().findOrMake(key,
+                                                      [&]() -> SxImageAlphaByte*
+                                                      {
+                                                          const SxOwned<SxImageAlphaByte> texture(
+                                                              loadPastelReliefTexture(relief));
+                                                          if (texture == nullptr)
+                                                              return nullptr;
+                                                          SxImageAlphaByte* softened = texture->createCopy();
+                                                          softened->blendTowardWhite(pastelReliefSoftening);
+                                                          return softened;
+                                                      });
 }
 } // namespace
 

@@ -36,14 +36,15 @@ SxImageRgbaBytes* loadBlurredOverlay(const juce::String& bundle, const juce::Str
     std::memcpy(&radiusBits, &radius, sizeof radiusBits);
     const juce::String key =
         "blurred overlay\n" + bundle + "\n" + name + "\n" + juce::String::toHexString(int(radiusBits));
-    SxColorImageCache& cache = SxColorImageCache::getInstance();
-    if (SxImageRgbaBytes* kept = cache.find(key))
-        return kept;
-    SxImageRgbaBytes* overlay = loadBundleRgbaImage(bundle, name);
-    if (overlay == nullptr)
-        return nullptr;
-    boxBlurRgbaFractional(*overlay, *overlay, radius);
-    return cache.insert(overlay, key);
+    return SxColorImageCache::getInstance().findOrMake(key,
+                                                       [&]
+                                                       {
+                                                           SxImageRgbaBytes* overlay =
+                                                               loadBundleRgbaImage(bundle, name);
+                                                           if (overlay != nullptr)
+                                                               boxBlurRgbaFractional(*overlay, *overlay, radius);
+                                                           return overlay;
+                                                       });
 }
 } // namespace
 
