@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 
@@ -29,6 +30,22 @@ bool isUtf8(const juce::String& text)
 {
     const auto bytes = text.toStdString();
     return platform::isValidUtf8(bytes.data(), bytes.size());
+}
+
+/** The text the bytes up to the first zero stand for, read one sequence at a time by the product's
+    own check: U+FFFD for each byte that starts none. */
+std::string readSequenceBySequence(const std::string& bytes)
+{
+    std::string text;
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end && *p != 0)
+    {
+        const auto length = platform::utf8SequenceLength(p, end);
+        text += length == 0 ? replacement : std::string(reinterpret_cast<const char*>(p), length);
+        p += std::max<size_t>(length, 1);
+    }
+    return text;
 }
 
 } // namespace
@@ -92,7 +109,7 @@ TEST(FrameworkText, LongTextIsCheckedAtEveryPosition)
     // Long text is checked many bytes a step, and runs of ASCII four steps of 64 at a time: a
     // sequence of each length, valid or not, is found at any place in a run, across the edges of
     // the steps (also where ASCII follows a sequence that a step left unfinished), and where the
-    // end of the bytes cuts it.
+    // end of the bytes cuts it. In the run of letters of every length, no step is plain ASCII.
     struct Case
     {
         const char* what;
@@ -110,7 +127,12 @@ TEST(FrameworkText, LongTextIsCheckedAtEveryPosition)
         {"a surrogate", "\xed\xa0\x80", replacement + replacement + replacement},
         {"an overlong slash", "\xe0\x80\xaf", replacement + replacement + replacement},
     };
-    const std::string run(600, 'a');
+    std::string letters;
+    while (letters.size() < 600)
+        letters += "\xc3\xa9"
+                   "\xe6\x9c\xa8"
+                   "\xf0\x9f\x96\x8c"
+                   "a";
     const auto expectText = [](const std::string& bytes, const std::string& text)
     {
         EXPECT_EQ(juce::String::fromUTF8(bytes.data(), (int)bytes.size()).toStdString(), text);
@@ -120,20 +142,83 @@ TEST(FrameworkText, LongTextIsCheckedAtEveryPosition)
         appended += bytes.c_str();
         EXPECT_EQ(appended.toStdString(), "x" + text);
     };
-    for (size_t at = 0; at <= run.size(); ++at)
+    for (const auto& run : {std::string(600, 'a'), letters})
     {
-        SCOPED_TRACE(at);
-        for (const auto& c : cases)
+        for (size_t at = 0; at <= run.size(); ++at)
         {
-            SCOPED_TRACE(c.what);
-            expectText(run.substr(0, at) + c.bytes + run.substr(at), run.substr(0, at) + c.text + run.substr(at));
-            // The bytes end with it.
-            expectText(run.substr(0, at) + c.bytes, run.substr(0, at) + c.text);
+            if (at < run.size() && ((unsigned char)run[at] & 0xc0) == 0x80)
+                continue; // within a letter
+            SCOPED_TRACE(run[0] == 'a' ? "in ASCII" : "in letters");
+            SCOPED_TRACE(at);
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE(c.what);
+                expectText(run.substr(0, at) + c.bytes + run.substr(at), run.substr(0, at) + c.text + run.substr(at));
+                // The bytes end with it.
+                expectText(run.substr(0, at) + c.bytes, run.substr(0, at) + c.text);
+            }
+            std::string withZero = run;
+            if (at < run.size())
+                withZero[at] = '\0';
+            EXPECT_EQ(juce::String(withZero).toStdString(), run.substr(0, at));
         }
-        std::string withZero = run;
-        if (at < run.size())
-            withZero[at] = '\0';
-        EXPECT_EQ(juce::String(withZero).toStdString(), run.substr(0, at));
+    }
+}
+
+TEST(FrameworkText, DamagedTextOfEveryScriptReadsAsItsSequences)
+{
+    // The wide steps against a reading one sequence at a time: text of every length and script with
+    // bytes changed, dropped and zeroed at random, so that errors fall in every place of a step and
+    // of the groups of steps, beside ASCII and beside letters.
+    const std::string pieces[] = {
+        "Charcoal study of a harbour at dusk, 1998 - folder 12/photos/",
+        "Fusain \xc3\xa0 la main, fa\xc3\xa7on ancienne \xe6\x9c\xa8\xe7\x82\xad \xf0\x9f\x96\x8c /photos/",
+        "\xe6\x9c\xa8\xe7\x82\xad\xf0\x9f\x96\x8c\xc3\xa9",
+        // The edges: U+D7FF, U+E000, U+10FFFF, U+10000, U+0800, U+0080.
+        "\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf\xf0\x90\x80\x80\xe0\xa0\x80\xc2\x80"};
+    std::mt19937 random(20261215);
+    int failures = 0;
+    for (int trial = 0; trial < 3000 && failures < 3; ++trial)
+    {
+        std::string bytes;
+        const size_t size = random() % 6 == 0 ? random() % 64 : random() % 3000;
+        while (bytes.size() < size)
+            bytes += pieces[random() % std::size(pieces)];
+        bytes.resize(size);
+        for (int edit = (int)(random() % 4); edit > 0 && !bytes.empty(); --edit)
+        {
+            const auto at = random() % bytes.size();
+            switch (random() % 5)
+            {
+            case 0:
+                bytes[at] = (char)random();
+                break;
+            case 1:
+                bytes[at] = (char)(0x80 | (random() & 0x3f));
+                break;
+            case 2:
+                bytes[at] = (char)(0xc0 | (random() & 0x3f));
+                break;
+            case 3:
+                bytes.erase(at, 1);
+                break;
+            default:
+                bytes[at] = random() % 4 == 0 ? '\0' : bytes[at];
+                break;
+            }
+        }
+        SCOPED_TRACE(trial);
+        const auto text = readSequenceBySequence(bytes);
+        juce::String appended("x");
+        appended += bytes.c_str();
+        const std::string read[] = {juce::String::fromUTF8(bytes.data(), (int)bytes.size()).toStdString(),
+                                    juce::String(juce::CharPointer_UTF8{bytes.c_str()}).toStdString(),
+                                    juce::String(bytes).toStdString(), appended.toStdString().substr(1)};
+        for (const auto& r : read)
+        {
+            EXPECT_EQ(r, text);
+            failures += r != text;
+        }
     }
 }
 
