@@ -76,6 +76,15 @@ TEST(FrameworkText, BytesThatAreNotUtf8BecomeReplacementCharacters)
          "abc",
          replacement + "abc"},
         {"bytes that were never UTF-8", "\xfe\xff", replacement + replacement},
+        // Continuations after ASCII where a lead two or three places back asks for them.
+        {"ASCII within a letter of three",
+         "\xe6"
+         "A\x80",
+         replacement + "A" + replacement},
+        {"ASCII within a letter of four",
+         "\xf0\x9f"
+         "A\x80",
+         replacement + replacement + "A" + replacement},
     };
     for (const auto& c : cases)
     {
