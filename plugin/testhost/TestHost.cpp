@@ -3,7 +3,8 @@
 //
 //   tamsor_testhost --plugin <module> [--input a.png | --size WxH] [--mode 1|3|10|11] [--planes N]
 //       [--selection left,top,right,bottom] [--play-info N] [--stored-text file] [--extra-key]
-//       [--cancel-after ms] [--refuse-once] [--refuse-always] [--omit abort|progress|advance|display]
+//       [--cancel-after ms] [--cancel-when-exists file] [--refuse-once] [--refuse-always] [--omit
+//       abort|progress|advance|display]
 //       [--no-handle-procs] [--no-descriptors] [--no-in-data] [--row-padding N] [--output out.png]
 //       [--record file] [--second-continue]
 //
@@ -13,8 +14,10 @@
 
 #include <dlfcn.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -191,7 +194,7 @@ HostWriteDescriptorProcs writeProcs{0, 16, openWrite, closeWrite, putText, {}};
 // ---- the picture in the host's layout ---------------------------------------------------------
 struct Options
 {
-    std::string plugin, input, output, storedText, record, omit;
+    std::string plugin, input, output, storedText, record, omit, cancelWhenExists;
     int width = 64, height = 48, mode = 3, planes = 0, playInfo = 1, cancelAfter = -1, rowPadding = 0;
     bool haveSelection = false, extraKey = false, refuseOnce = false, refuseAlways = false, noHandleProcs = false,
          noDescriptors = false, noInData = false, secondContinue = false;
@@ -432,6 +435,8 @@ bool parseOptions(int argc, char** argv)
             options.extraKey = true;
         else if (name == "--cancel-after")
             options.cancelAfter = std::atoi(value().c_str());
+        else if (name == "--cancel-when-exists")
+            options.cancelWhenExists = value();
         else if (name == "--refuse-once")
             options.refuseOnce = true;
         else if (name == "--refuse-always")
@@ -533,6 +538,7 @@ int main(int argc, char** argv)
     std::printf("result prepare %d\n", result);
 
     std::thread canceller;
+    std::atomic<bool> startReturned{false};
     if (options.cancelAfter >= 0)
         canceller = std::thread(
             [sendCommand]
@@ -540,7 +546,19 @@ int main(int argc, char** argv)
                 std::this_thread::sleep_for(std::chrono::milliseconds(options.cancelAfter));
                 sendCommand(2);
             });
+    else if (!options.cancelWhenExists.empty())
+        // Cancels once the launched program says it is ready, however long its start takes on a busy
+        // machine; a start that returns first needs no cancel.
+        canceller = std::thread(
+            [sendCommand, &startReturned]
+            {
+                while (!startReturned && access(options.cancelWhenExists.c_str(), F_OK) != 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (!startReturned)
+                    sendCommand(2);
+            });
     pluginMain(filterSelectorStart, &record, &data, &result);
+    startReturned = true;
     std::printf("result start %d\n", result);
     std::printf("planes %d\n", record.planes);
     if (canceller.joinable())

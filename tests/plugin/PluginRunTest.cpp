@@ -152,7 +152,10 @@ TEST(PluginRun, CancelEndsOnlyTheLaunchedProgram)
         user.file("decoy.txt"));
     ASSERT_TRUE(decoy.started());
 
-    const auto run = user.runHost({"--cancel-after", "1500"}, {"TAMSOR_FAKE_MODE=wait"});
+    // Cancelled once the launched copy has noted its start, which comes after its SIGTERM handler:
+    // a cancel after a fixed time could reach a copy still starting on a busy machine.
+    const auto started = user.data().getChildFile("fake-started").getFullPathName().toStdString();
+    const auto run = user.runHost({"--cancel-when-exists", started}, {"TAMSOR_FAKE_MODE=wait"});
     EXPECT_EQ(run.result, -128) << run.end.output;
     EXPECT_TRUE(user.data().getChildFile("fake-terminated").exists()) << "the launched copy got SIGTERM";
     EXPECT_EQ(kill(decoy.processId(), 0), 0) << "the other copy still runs";

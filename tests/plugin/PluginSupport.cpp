@@ -1,5 +1,7 @@
 #include "tests/plugin/PluginSupport.h"
 
+#include <algorithm>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -33,7 +35,17 @@ std::vector<std::string> PluginUser::environment(const std::vector<std::string>&
                                      "XDG_RUNTIME_DIR=" + root.file("runtime").getFullPathName().toStdString()};
     if (!display.empty())
         entries.push_back("DISPLAY=" + display);
-    entries.insert(entries.end(), more.begin(), more.end());
+    // A variable given again replaces the default: the system's getenv reads the first of two.
+    for (const auto& entry : more)
+    {
+        const auto name = entry.substr(0, entry.find('=') + 1);
+        const auto same = std::find_if(entries.begin(), entries.end(),
+                                       [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
+        if (same != entries.end())
+            *same = entry;
+        else
+            entries.push_back(entry);
+    }
     return entries;
 }
 
