@@ -4,27 +4,30 @@ if(NOT EXISTS "${JUCE_MODULES_DIR}/juce_core/juce_core.h")
   message(FATAL_ERROR "JUCE modules not found in ${JUCE_MODULES_DIR}: run scripts/install-deps.sh")
 endif()
 
-# juce_core is compiled from a copy with juce-core-utf8.patch applied: its String copied bytes that
-# are not UTF-8 past the buffer it sized for them (every folder listing, the working folder, HOME
-# and argv reach it), and a HOME of "~" made its home lookup recurse. One mend there covers the
-# framework's own callers too, which no check of our call sites could. The copy is renewed when the
-# patch, a source it changes or the installed package's version changes (an upgrade reconfigures:
-# the package's file list is a configure dependency); a patch that no longer applies stops the
-# configure.
+# juce_core and juce_data_structures are compiled from copies with our patches applied in order.
+# juce-core-utf8.patch: its String copied bytes that are not UTF-8 past the buffer it sized for them
+# (every folder listing, the working folder, HOME and argv reach it), and a HOME of "~" made its home
+# lookup recurse. juce-writes.patch: with SIGXFSZ ignored a write past the file-size limit stops
+# short, which its file streams did not count as an error, and its file replacements renamed the cut
+# temporary over the file. One mend there covers the framework's own callers too, which no check of
+# our call sites could. The copies are renewed when a patch, a source one changes or the installed
+# package's version changes (an upgrade reconfigures: the package's file list is a configure
+# dependency); a patch that no longer applies stops the configure.
 include("${CMAKE_CURRENT_LIST_DIR}/JucePatch.cmake")
 set(juce_patched_dir "${CMAKE_BINARY_DIR}/juce_patched")
-set(juce_core_patch "${CMAKE_CURRENT_LIST_DIR}/juce-core-utf8.patch")
+set(juce_patches "${CMAKE_CURRENT_LIST_DIR}/juce-core-utf8.patch" "${CMAKE_CURRENT_LIST_DIR}/juce-writes.patch")
 set(juce_package_version "")
 find_program(TAMSOR_DPKG_QUERY dpkg-query)
 if(TAMSOR_DPKG_QUERY)
   execute_process(COMMAND "${TAMSOR_DPKG_QUERY}" -W "-f=\${Version}" juce-modules-source
                   OUTPUT_VARIABLE juce_package_version ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
 endif()
-tamsor_patched_juce_core("${JUCE_MODULES_DIR}" "${juce_patched_dir}" "${juce_core_patch}" "${juce_package_version}")
-tamsor_juce_patched_sources("${juce_core_patch}" juce_patched_sources)
+tamsor_patched_juce_modules("${JUCE_MODULES_DIR}" "${juce_patched_dir}" "${juce_patches}" "${juce_package_version}")
+tamsor_juce_patched_sources("${juce_patches}" juce_patched_sources)
+file(READ "${juce_patched_dir}/patched.stamp" juce_patched_stamp)
 list(TRANSFORM juce_patched_sources PREPEND "${JUCE_MODULES_DIR}/")
 file(GLOB juce_package_lists /var/lib/dpkg/info/juce-modules-source*.list /var/lib/dpkg/info/juce-modules-source*.md5sums)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${juce_core_patch}" "${CMAKE_CURRENT_LIST_DIR}/JucePatch.cmake"
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${juce_patches} "${CMAKE_CURRENT_LIST_DIR}/JucePatch.cmake"
              "${JUCE_MODULES_DIR}/juce_core/juce_core.h" ${juce_patched_sources} ${juce_package_lists})
 
 set(TAMSOR_JUCE_MODULES juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra)
@@ -34,13 +37,15 @@ set(juce_sources "")
 foreach(module ${TAMSOR_JUCE_MODULES})
   set(wrapper "${juce_wrapper_dir}/include_${module}.cpp")
   # The package's version in the wrapper recompiles the modules after an upgrade, whose files keep
-  # the package's own (older) times.
-  file(CONFIGURE OUTPUT "${wrapper}" CONTENT "// juce-modules-source ${juce_package_version}\n#include <${module}/${module}.cpp>\n")
+  # the package's own (older) times; the patches' stamp, after a patch changes: the compiler cache
+  # took a module newly copied for a patch for the package's own, which the copy shadows.
+  file(CONFIGURE OUTPUT "${wrapper}"
+       CONTENT "// juce-modules-source ${juce_package_version}\n// ${juce_patched_stamp}\n#include <${module}/${module}.cpp>\n")
   list(APPEND juce_sources "${wrapper}")
 endforeach()
 
 add_library(juce STATIC ${juce_sources})
-# The patched juce_core comes first; the other modules include it as <juce_core/juce_core.h>.
+# The patched modules come first; the others include them as <juce_core/juce_core.h>.
 target_include_directories(juce SYSTEM PUBLIC "${juce_patched_dir}" "${JUCE_MODULES_DIR}" "${juce_wrapper_dir}")
 set(juce_definitions
   JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1

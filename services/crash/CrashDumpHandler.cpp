@@ -727,6 +727,10 @@ bool CrashDumpHandler::writeMinidump(std::uint32_t requestingThreadId, const Cra
 
     const bool ok = writer.finish(mDumpType);
     close(fd);
+    // A dump cut short (a full disk, the file-size limit) has no header and reads as no dump; left
+    // there, the next start would offer it to be sent.
+    if (!ok)
+        unlink(mDumpPath);
     return ok;
 }
 } // namespace crash

@@ -1,11 +1,14 @@
-# cmake/JucePatch.cmake on copies of the sources the framework patch changes: the patch applies
+# cmake/JucePatch.cmake on copies of the sources the framework patches change: each patch applies
 # exactly once (a second run on the patched copy fails and changes nothing; a context line that
 # changed stops it instead of a fuzzy match), and the patched copy is made again when the package
-# version or any source the patch changes is different.
+# version, a patch or any source a patch changes is different.
 # cmake -DSOURCE_DIR=<repository> -DJUCE_MODULES_DIR=<modules> -DWORK_DIR=<scratch> -P juce_patch_test.cmake
 include("${SOURCE_DIR}/cmake/JucePatch.cmake")
-set(patch "${SOURCE_DIR}/cmake/juce-core-utf8.patch")
 file(REMOVE_RECURSE "${WORK_DIR}")
+# Copies, so that one can change.
+file(COPY "${SOURCE_DIR}/cmake/juce-core-utf8.patch" "${SOURCE_DIR}/cmake/juce-writes.patch" DESTINATION "${WORK_DIR}/patches")
+set(patches "${WORK_DIR}/patches/juce-core-utf8.patch" "${WORK_DIR}/patches/juce-writes.patch")
+list(GET patches 0 patch)
 
 function(fail what)
   message(FATAL_ERROR "FAILED: ${what}")
@@ -20,10 +23,11 @@ function(hashes folder sources out_var)
   set(${out_var} "${result}" PARENT_SCOPE)
 endfunction()
 
-tamsor_juce_patched_sources("${patch}" sources)
+tamsor_juce_patched_sources("${patches}" sources)
 list(LENGTH sources count)
-if(count LESS 4)
-  fail("the patch names ${count} sources: ${sources}")
+list(FIND sources "juce_data_structures/app_properties/juce_PropertiesFile.cpp" properties_file)
+if(count LESS 7 OR properties_file EQUAL -1)
+  fail("the patches name ${count} sources: ${sources}")
 endif()
 set(modules "${WORK_DIR}/modules")
 foreach(source ${sources})
@@ -33,23 +37,25 @@ endforeach()
 
 # Patched once: every source changed.
 set(patched "${WORK_DIR}/patched")
-tamsor_patched_juce_core("${modules}" "${patched}" "${patch}" "7.0.5+ds-1")
+tamsor_patched_juce_modules("${modules}" "${patched}" "${patches}" "7.0.5+ds-1")
 hashes("${modules}" "${sources}" original)
 hashes("${patched}" "${sources}" once)
 foreach(source ${sources})
   file(SHA1 "${modules}/${source}" before)
   file(SHA1 "${patched}/${source}" after)
   if(before STREQUAL after)
-    fail("${source} is unchanged by the patch")
+    fail("${source} is unchanged by the patches")
   endif()
 endforeach()
 
-# Applied again to the patched copy: an error that leaves it patched, never a reversal.
-tamsor_apply_juce_patch("${patched}" "${patch}" result output)
-hashes("${patched}" "${sources}" twice)
-if(result EQUAL 0 OR NOT twice STREQUAL once)
-  fail("the patch applied to a patched copy (exit ${result}, copy changed: ${twice} vs ${once}):\n${output}")
-endif()
+# Each applied again to the patched copy: an error that leaves it patched, never a reversal.
+foreach(again ${patches})
+  tamsor_apply_juce_patch("${patched}" "${again}" result output)
+  hashes("${patched}" "${sources}" twice)
+  if(result EQUAL 0 OR NOT twice STREQUAL once)
+    fail("${again} applied to a patched copy (exit ${result}, copy changed: ${twice} vs ${once}):\n${output}")
+  endif()
+endforeach()
 
 # A source whose first hunk's first context line changed: an error, not a match with fuzz.
 file(READ "${patch}" patch_text)
@@ -68,11 +74,11 @@ if(result EQUAL 0)
   fail("the patch applied over a changed context line:\n${output}")
 endif()
 
-# The copy is kept while nothing changed, and made again for a new package version or a changed
-# source.
+# The copy is kept while nothing changed, and made again for a new package version, a changed patch
+# or a changed source.
 function(expect_copy_renewed why version expected)
   file(WRITE "${patched}/juce_core/kept.marker" "")
-  tamsor_patched_juce_core("${modules}" "${patched}" "${patch}" "${version}")
+  tamsor_patched_juce_modules("${modules}" "${patched}" "${patches}" "${version}")
   if(EXISTS "${patched}/juce_core/kept.marker")
     set(renewed FALSE)
   else()
@@ -84,6 +90,10 @@ function(expect_copy_renewed why version expected)
 endfunction()
 expect_copy_renewed("nothing changed" "7.0.5+ds-1" FALSE)
 expect_copy_renewed("a new package version" "7.0.6+ds-1" TRUE)
+foreach(changed ${patches})
+  file(APPEND "${changed}" "a note after the last hunk\n")
+  expect_copy_renewed("${changed} changed" "7.0.6+ds-1" TRUE)
+endforeach()
 foreach(source ${sources})
   file(APPEND "${modules}/${source}" "\r\n// a later release\r\n")
   expect_copy_renewed("${source} changed" "7.0.6+ds-1" TRUE)
@@ -93,4 +103,4 @@ foreach(source ${sources})
   endif()
 endforeach()
 file(REMOVE_RECURSE "${WORK_DIR}")
-message(STATUS "the framework patch applies exactly once and is renewed with its sources")
+message(STATUS "the framework patches apply exactly once and are renewed with their sources")

@@ -212,6 +212,19 @@ TEST(CrashHandler, MissingFolderTellsTheCallbackFalseAndTheCrashGoesOn)
     EXPECT_FALSE(scratch.file("not-there").exists());
 }
 
+TEST(CrashHandler, ADumpCutByTheFileSizeLimitTellsTheCallbackFalseAndLeavesNoFile)
+{
+    test_support::TempFolder scratch;
+    const auto dumps = scratch.file("dumps");
+    ASSERT_TRUE(dumps.createDirectory());
+    const auto run = runHelper({"size-limited", dumps.getFullPathName() + "/"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.signal, SIGSEGV);
+    ASSERT_EQ(run.callbacks().size(), 1) << run.lines.joinIntoString("\n");
+    EXPECT_TRUE(run.callbacks()[0].startsWith("0 "));
+    EXPECT_TRUE(dumpsIn(dumps).isEmpty()) << "a cut dump would be offered to be sent at the next start";
+}
+
 TEST(CrashHandler, FilterThatRefusesMeansNoDumpAndNoCallback)
 {
     test_support::TempFolder scratch;

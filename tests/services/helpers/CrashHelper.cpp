@@ -204,7 +204,21 @@ int main(int argc, char** argv)
                   handler->hasCrashServer() ? 1 : 0);
     say(line);
 
-    if (how == "bad-write" || how == "filtered")
+    if (how == "size-limited")
+    {
+        // Files may not grow past 512 bytes, and SIGXFSZ is caught as the program catches it: the
+        // dump's write fails with EFBIG. The lines said so far and the callback's fit below it.
+        struct sigaction fileSizeLimit;
+        std::memset(&fileSizeLimit, 0, sizeof(fileSizeLimit));
+        fileSizeLimit.sa_handler = [](int) {};
+        fileSizeLimit.sa_flags = SA_RESTART;
+        sigaction(SIGXFSZ, &fileSizeLimit, nullptr);
+        rlimit small{};
+        getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 512;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    if (how == "bad-write" || how == "filtered" || how == "size-limited")
         crashByBadWrite();
     else if (how == "stack-overflow")
         sink = crashByStackOverflow(0);
