@@ -415,12 +415,17 @@ ImageType* SxBundleImageCache<ImageType>::insert(ImageType* image, const juce::S
     return image;
 }
 
-template <typename ImageType> void SxBundleImageCache<ImageType>::evictDownTo(size_t limit)
+template <typename ImageType>
+void SxBundleImageCache<ImageType>::evictDownTo(size_t limit, const juce::String& keyPrefix)
 {
-    while (heldBytes > limit && !held.empty())
+    size_t groupBytes = bytesUnder(keyPrefix);
+    while (groupBytes > limit)
     {
-        auto oldest = std::min_element(held.begin(), held.end(),
-                                       [](const Held& a, const Held& b) { return a.lastUse < b.lastUse; });
+        auto oldest = held.end();
+        for (auto entry = held.begin(); entry != held.end(); ++entry)
+            if (entry->key.startsWith(keyPrefix) && (oldest == held.end() || entry->lastUse < oldest->lastUse))
+                oldest = entry;
+        groupBytes -= oldest->bytes;
         heldBytes -= oldest->bytes;
         oldest->image->release();
         held.erase(oldest);
@@ -438,6 +443,28 @@ template <typename ImageType> size_t SxBundleImageCache<ImageType>::getHeldBytes
 {
     const juce::ScopedLock scoped(lock);
     return heldBytes;
+}
+
+template <typename ImageType> size_t SxBundleImageCache<ImageType>::getHeldBytes(const juce::String& keyPrefix)
+{
+    const juce::ScopedLock scoped(lock);
+    return bytesUnder(keyPrefix);
+}
+
+template <typename ImageType> size_t SxBundleImageCache<ImageType>::bytesUnder(const juce::String& keyPrefix) const
+{
+    size_t bytes = 0;
+    for (const Held& entry : held)
+        if (entry.key.startsWith(keyPrefix))
+            bytes += entry.bytes;
+    return bytes;
+}
+
+template <typename ImageType>
+void SxBundleImageCache<ImageType>::limitHeldBytes(const juce::String& keyPrefix, size_t limit)
+{
+    const juce::ScopedLock scoped(lock);
+    evictDownTo(limit, keyPrefix);
 }
 
 template <typename ImageType> void SxBundleImageCache<ImageType>::timerCallback(int)

@@ -197,6 +197,14 @@ public:
     /** The bytes of pixel data the cache holds now. */
     size_t getHeldBytes();
 
+    /** The bytes of pixel data held under keys that start with keyPrefix. */
+    size_t getHeldBytes(const juce::String& keyPrefix);
+
+    /** Lets go of the images under keys that start with keyPrefix, the one used longest ago first,
+        until those left hold at most limit bytes (their other holders keep them). For a family of
+        variants, each kept under a key of its own, that would otherwise fill the cache. */
+    void limitHeldBytes(const juce::String& keyPrefix, size_t limit);
+
     void timerCallback(int timerID) override;
 
     bool purgeEnabled = false;
@@ -211,7 +219,10 @@ private:
         size_t bytes = 0;
         uint64_t lastUse = 0;
     };
-    void evictDownTo(size_t limit); // under lock
+    // Under lock: lets go of the images under keys starting with keyPrefix (every key when it is
+    // empty), least recently used first, until they hold at most limit bytes.
+    void evictDownTo(size_t limit, const juce::String& keyPrefix = {});
+    size_t bytesUnder(const juce::String& keyPrefix) const; // under lock
 
     juce::CriticalSection lock;
     std::vector<Held> held;

@@ -27,6 +27,13 @@ juce::String withoutPictureExtension(const juce::String& name)
 
 const char* const overlayBundle = "Artistic_Overlay";
 
+const char* const blurredOverlayKeyPrefix = "blurred overlay\n";
+
+/** The blurred overlays kept at once: about four of the 1600 x 1200 ones (7.3 MB each), so the
+    preview's scale, the zoom's and the full size's are blurred once while new scales push out the
+    oldest, not the decoded atlases and papers. */
+constexpr size_t blurredOverlayByteLimit = size_t(32) << 20;
+
 /** The overlay `name` of `bundle` box-blurred by `radius` (a reference for the caller, only read),
     or null when the entry is missing. Kept in the process's colour cache: every preview at one
     scale would otherwise decode and blur the same 1600 x 1200 picture again. */
@@ -35,16 +42,19 @@ SxImageRgbaBytes* loadBlurredOverlay(const juce::String& bundle, const juce::Str
     uint32_t radiusBits = 0;
     std::memcpy(&radiusBits, &radius, sizeof radiusBits);
     const juce::String key =
-        "blurred overlay\n" + bundle + "\n" + name + "\n" + juce::String::toHexString(int(radiusBits));
-    return SxColorImageCache::getInstance().findOrMake(key,
-                                                       [&]
-                                                       {
-                                                           SxImageRgbaBytes* overlay =
-                                                               loadBundleRgbaImage(bundle, name);
-                                                           if (overlay != nullptr)
-                                                               boxBlurRgbaFractional(*overlay, *overlay, radius);
-                                                           return overlay;
-                                                       });
+        blurredOverlayKeyPrefix + bundle + "\n" + name + "\n" + juce::String::toHexString(int(radiusBits));
+    SxColorImageCache& cache = SxColorImageCache::getInstance();
+    SxImageRgbaBytes* blurred = cache.findOrMake(key,
+                                                 [&]
+                                                 {
+                                                     SxImageRgbaBytes* overlay = loadBundleRgbaImage(bundle, name);
+                                                     if (overlay != nullptr)
+                                                         boxBlurRgbaFractional(*overlay, *overlay, radius);
+                                                     return overlay;
+                                                 });
+    // Every preview size, zoom and photo has a radius of its own.
+    cache.limitHeldBytes(blurredOverlayKeyPrefix, blurredOverlayByteLimit);
+    return blurred;
 }
 } // namespace
 

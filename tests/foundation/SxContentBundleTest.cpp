@@ -540,6 +540,26 @@ TEST(BundleImageCache, StaysWithinItsBytesLettingGoOfTheImageUsedLongestAgo)
     EXPECT_EQ(a->getReferenceCount(), 1);
 }
 
+TEST(BundleImageCache, AFamilyOfKeysIsLimitedOnItsOwn)
+{
+    SxGrayImageCache cache;
+    auto keep = [&cache](const char* key) { return MaskRef(cache.insert(new SxImageAlphaByte(10, 10), key)); };
+    const MaskRef other = keep("atlas"), first = keep("blur 1"), second = keep("blur 2"), third = keep("blur 3");
+    cache.find("blur 1")->release(); // blur 2 is now the one used longest ago
+    EXPECT_EQ(cache.getHeldBytes("blur "), 300u);
+    cache.limitHeldBytes("blur ", 250);
+    EXPECT_EQ(cache.getHeldBytes("blur "), 200u);
+    EXPECT_EQ(cache.find("blur 2"), nullptr);
+    EXPECT_EQ(MaskRef(cache.find("blur 1")).get(), first.get());
+    EXPECT_EQ(MaskRef(cache.find("blur 3")).get(), third.get());
+    EXPECT_EQ(MaskRef(cache.find("atlas")).get(), other.get()) << "the oldest of all, but not of the family";
+    EXPECT_EQ(second->getReferenceCount(), 1) << "let go by the cache, kept by its holder";
+    EXPECT_EQ(cache.getHeldBytes(), 300u);
+    cache.limitHeldBytes("blur ", 0);
+    EXPECT_EQ(cache.getHeldBytes(), 100u);
+    EXPECT_EQ(cache.getHeldBytes("blur "), 0u);
+}
+
 TEST(BundleImageCache, PurgesOnlyWhenEnabled)
 {
     SxGrayImageCache cache;

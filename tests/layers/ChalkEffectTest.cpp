@@ -556,6 +556,7 @@ TEST(ChalkEffect, ArtisticFinishChangesTheColoursOnlyWithANameAndStrength)
     {
         // The overlay is blurred once per scale: a second finish reads it from the process's cache
         // and draws what one blurred from the entry itself draws; another scale blurs anew.
+        SxColorImageCache::getInstance().clear(); // no blurs of earlier scales to push out
         chalk.overlayTextureFileName = "Artistic_01";
         chalk.overlayStrength = 0.5f;
         context.smallBrushes = false;
@@ -603,6 +604,46 @@ TEST(ChalkEffect, ArtisticFinishChangesTheColoursOnlyWithANameAndStrength)
     const double pixels = double(finished->height) * double(finished->width - 1);
     EXPECT_GT(change / pixels, 5.0); // reached 10.9
     EXPECT_LT(grain / pixels, 1.0);  // reached 0.56; the overlay unblurred gives 1.66
+    GfxOpenGLESContext::releaseAll();
+}
+
+TEST(ChalkEffect, ArtisticFinishAtManyScalesLeavesTheDecodedAtlasesCached)
+{
+    // Every preview size, zoom and photo blurs the overlay at a scale of its own: the blurs of the
+    // last few are kept, and the atlas and paper decoded before stay in the cache. The cache gets
+    // room for those two and a little over 40 MB, so six scales would push them out.
+    ImageRef photo = makeTestPhoto(40, 30);
+    ChalkEffect chalk;
+    chalk.overlayTextureFileName = "Artistic_01";
+    chalk.overlayStrength = 0.5f;
+    RenderContext context = contextFor(*photo);
+    std::lock_guard<std::recursive_mutex> gpu(gpuRenderLock);
+    SxColorImageCache& cache = SxColorImageCache::getInstance();
+    cache.clear();
+    const ImageRef atlas(loadBundleRgbaImageCached("Charcoal", "charcoal_brushes"));
+    const ImageRef paper(loadBundleRgbaImageCached("Corbenstudio_CanvasPapers", "Tamsor_01"));
+    ASSERT_NE(atlas, nullptr);
+    ASSERT_NE(paper, nullptr);
+    const size_t decodedBytes = cache.getHeldBytes(), overlayBytes = size_t(1600) * 1200 * 4;
+    struct Budget
+    {
+        SxColorImageCache& cache;
+        const size_t kept = cache.byteLimit;
+        ~Budget() { cache.byteLimit = kept; }
+    } budget{cache};
+    cache.byteLimit = decodedBytes + 11 * overlayBytes / 2;
+    for (int i = 0; i < 6; ++i)
+    {
+        context.renderScale = 0.3f + 0.1f * float(i);
+        ImageRef image(photo->clone());
+        ASSERT_TRUE(chalk.applyArtisticOverlay(image.get(), &context).wasOk()) << context.renderScale;
+    }
+    const size_t blurredBytes = cache.getHeldBytes() - decodedBytes;
+    EXPECT_LE(blurredBytes, size_t(32) << 20);
+    EXPECT_GE(blurredBytes, overlayBytes) << "the last scale's blur is kept";
+    // Found in the cache, not decoded again.
+    EXPECT_EQ(ImageRef(loadBundleRgbaImageCached("Charcoal", "charcoal_brushes")).get(), atlas.get());
+    EXPECT_EQ(ImageRef(loadBundleRgbaImageCached("Corbenstudio_CanvasPapers", "Tamsor_01")).get(), paper.get());
     GfxOpenGLESContext::releaseAll();
 }
 

@@ -33,6 +33,7 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 using namespace media_test;
 
@@ -334,21 +335,29 @@ TEST(ChalkMedia, RendersOfEveryMediumAndLookLeaveTheSharedPapersAsDecoded)
     } cases[] = {{"CharcoalEffect", 1, 0},      {"ChalkSmudgeEffect", 0, 1}, {"ChalkSmudgeEffect", 2, 2},
                  {"ColoredPencilEffect", 0, 1}, {"CrayonEffect", 0, 0},      {"ConteEffect", 0, 0},
                  {"ConteEffect", 0, 1},         {"ChalkEffect", 0, 2}};
+    // After each render, not only at the end: two renders that each flip the same byte cancel out.
+    const char* const papers[] = {"Charcoal_Uneven_t", "SketchPaper_t"};
+    std::vector<MaskRef> decoded;
+    for (const char* paper : papers)
+    {
+        decoded.emplace_back(loadBundleAlphaImage("Canvas", paper));
+        ASSERT_NE(decoded.back(), nullptr) << paper;
+    }
     for (const Case& c : cases)
     {
         auto medium = makeFixedMedium(c.className, 3.0f);
         medium->effectStyleType = c.effectStyleType;
         medium->drawType = c.drawType;
         RenderContext context = contextFor(*photo);
-        ASSERT_NE(medium->renderIfNeeded(&context), nullptr) << c.className;
-    }
-    for (const char* paper : {"Charcoal_Uneven_t", "SketchPaper_t"})
-    {
-        const SxOwned<SxImageAlphaByte> shared(loadBundleAlphaImageCached("Canvas", paper));
-        const SxOwned<SxImageAlphaByte> decoded(loadBundleAlphaImage("Canvas", paper));
-        ASSERT_NE(shared, nullptr) << paper;
-        ASSERT_NE(decoded, nullptr) << paper;
-        EXPECT_TRUE(sameMask(*shared, *decoded)) << paper;
+        const juce::String label = juce::String(c.className) + " look " + juce::String(c.effectStyleType) +
+                                   " draw type " + juce::String(c.drawType);
+        ASSERT_NE(medium->renderIfNeeded(&context), nullptr) << label;
+        for (size_t i = 0; i < decoded.size(); ++i)
+        {
+            const SxOwned<SxImageAlphaByte> shared(loadBundleAlphaImageCached("Canvas", papers[i]));
+            ASSERT_NE(shared, nullptr) << papers[i];
+            EXPECT_TRUE(sameMask(*shared, *decoded[i])) << papers[i] << " after " << label;
+        }
     }
 }
 
