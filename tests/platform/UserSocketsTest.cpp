@@ -1,5 +1,5 @@
 // The single-instance socket talks only to a listener of this user that takes the connection in
-// time, and lives in a folder no other user can enter.
+// time, takes lines only from this user, and lives in a folder no other user can enter.
 #include "platform/SingleInstanceChannel.h"
 #include "platform/UnixSocket.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +36,29 @@ bool ownedByNobody(const std::string& path)
     struct stat info;
     return test_support::nobodyUser(uid, gid) && lstat(path.c_str(), &info) == 0 && info.st_uid == uid;
 }
+
+/** The lines an instance was handed, in the order they came. */
+struct ReceivedLines
+{
+    std::mutex lock;
+    std::condition_variable arrived;
+    juce::StringArray lines;
+
+    std::function<void(const juce::String&)> handler()
+    {
+        return [this](const juce::String& line)
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            lines.add(line);
+            arrived.notify_all();
+        };
+    }
+    bool waitForCount(int count)
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        return arrived.wait_for(hold, std::chrono::seconds(30), [&] { return lines.size() >= count; });
+    }
+};
 } // namespace
 
 TEST(UserSockets, AListenerWithAFullQueueIsNotWaitedForWithoutEnd)
@@ -165,4 +192,25 @@ TEST(UserSockets, APrivateFolderIsOnlyEverOneOfOurs)
             EXPECT_FALSE(S_ISDIR(info.st_mode) && info.st_uid == geteuid()) << "the planted path was replaced";
         }
     }
+}
+
+TEST(UserSockets, AListenerTakesNoLineFromAnotherUser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a sender of another user needs root (setuid)";
+    ProbeRuntime probe;
+    ReceivedLines received;
+    platform::SingleInstanceChannel instance("ProbeApp");
+    ASSERT_TRUE(instance.listen(received.handler()));
+    // Opened to every user, so that only the listener's own check can keep the other user out.
+    ASSERT_EQ(chmod(probe.runtime.folder.getFullPathName().toRawUTF8(), 0711), 0);
+    ASSERT_EQ(chmod(probe.socketPath().c_str(), 0777), 0);
+
+    EXPECT_EQ(test_support::sendAsOtherUser(probe.socketPath(), "/from/nobody.jpg"),
+              test_support::OtherUserSend::noReceipt);
+    // The listener serves one connection after another: once our line is in, the other's was judged.
+    ASSERT_TRUE(platform::SingleInstanceChannel::sendToRunningInstance("ProbeApp", "/from/us.jpg"));
+    ASSERT_TRUE(received.waitForCount(1));
+    std::lock_guard<std::mutex> hold(received.lock);
+    EXPECT_EQ(received.lines.joinIntoString("|"), "/from/us.jpg") << "a line of another user was handed on";
 }
