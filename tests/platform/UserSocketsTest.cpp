@@ -43,6 +43,15 @@ bool ownedByNobody(const std::string& path)
     return test_support::nobodyUser(uid, gid) && lstat(path.c_str(), &info) == 0 && info.st_uid == uid;
 }
 
+/** Makes `file` another user's (only root can). */
+void giveToNobody(const juce::File& file)
+{
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (test_support::nobodyUser(uid, gid))
+        (void)!chown(file.getFullPathName().toRawUTF8(), uid, gid);
+}
+
 /** The lines an instance was handed, in the order they came. */
 struct ReceivedLines
 {
@@ -282,11 +291,8 @@ TEST(UserSockets, APrivateFolderIsOnlyEverOneOfOurs)
         {"another user's folder",
          [](const juce::File& path)
          {
-             uid_t uid = 0;
-             gid_t gid = 0;
              mkdir(path.getFullPathName().toRawUTF8(), 0700);
-             if (test_support::nobodyUser(uid, gid))
-                 (void)!chown(path.getFullPathName().toRawUTF8(), uid, gid);
+             giveToNobody(path);
          },
          false},
     };
@@ -371,11 +377,8 @@ TEST(UserSockets, TheLockBesideTheSocketIsOnlyEverAFileOfOurs)
         {"another user's file",
          [](const juce::File& lock)
          {
-             uid_t uid = 0;
-             gid_t gid = 0;
              lock.replaceWithText("");
-             if (test_support::nobodyUser(uid, gid))
-                 (void)!chown(lock.getFullPathName().toRawUTF8(), uid, gid);
+             giveToNobody(lock);
          },
          false},
     };
