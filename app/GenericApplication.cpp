@@ -91,6 +91,33 @@ void GenericApplication::initialise(const juce::String& commandLine)
         return;
     }
 
+    // Later launches hand their command line over through this channel (see the entry point); a
+    // copy the plug-in started works for the image editor only and takes none, nor does an
+    // automated run, which ends when its drawing is saved.
+    mInstanceChannel = std::make_unique<platform::SingleInstanceChannel>(getApplicationName());
+    const auto arguments = platform::rawArguments();
+    const bool takesLaunches = commandLine != pluginCommandLine && !isAutomationRun(arguments);
+    if (takesLaunches && !mInstanceChannel->listen(
+                             [](const juce::String& message)
+                             {
+                                 juce::MessageManager::callAsync(
+                                     [message]
+                                     {
+                                         if (auto* app = GenericApplication::getInstance())
+                                             app->anotherInstanceStarted(message);
+                                     });
+                             }))
+    {
+        // A launch started at the same moment listens: this one hands its path over, as a later
+        // launch does at the entry point, and ends before it shows a window. Runs on when it can't.
+        if (platform::SingleInstanceChannel::sendToRunningInstance(getApplicationName(),
+                                                                   arguments.isEmpty() ? juce::String() : arguments[0]))
+        {
+            quitApplication();
+            return;
+        }
+    }
+
     // Events a round trip read into Xlib's queue are handled, not left for the next one to come.
     mEventQueueWake = std::make_unique<platform::XEventQueueWake>();
 
@@ -106,22 +133,6 @@ void GenericApplication::initialise(const juce::String& commandLine)
     mCommandLine = commandLine;
     juce::Desktop::getInstance().setOrientationsEnabled(juce::Desktop::upright);
     readMaxTextureSize();
-
-    // Later launches hand their command line over through this channel (see the entry point); a
-    // copy the plug-in started works for the image editor only and takes none, nor does an
-    // automated run, which ends when its drawing is saved.
-    mInstanceChannel = std::make_unique<platform::SingleInstanceChannel>(getApplicationName());
-    if (commandLine != pluginCommandLine && !isAutomationRun(platform::rawArguments()))
-        mInstanceChannel->listen(
-            [](const juce::String& message)
-            {
-                juce::MessageManager::callAsync(
-                    [message]
-                    {
-                        if (auto* app = GenericApplication::getInstance())
-                            app->anotherInstanceStarted(message);
-                    });
-            });
 
     mMainWindow.reset();
     mMainWindow = std::make_unique<HalvMainWindow>();

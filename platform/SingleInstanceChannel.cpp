@@ -3,12 +3,15 @@
 #include "platform/Utf8Text.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform
@@ -59,6 +62,50 @@ bool fileIdentity(const char* path, dev_t& device, ino_t& inode)
     inode = info.st_ino;
     return true;
 }
+
+// A claim holds the lock for a probe at most; a start waits a little longer than that for it.
+constexpr int claimTimeoutMs = 3 * probeTimeoutMs;
+
+/** An exclusive lock on "<socket>.lock", held while one instance checks and claims the socket path
+    or removes its socket. Without it, a launch started at the same moment probed the socket that
+    the other had bound but not yet listened on, took it for a stale one and replaced it. The file
+    stays: a holder that dies loses the lock with its descriptor, so a leftover file blocks nobody. */
+class ClaimLock
+{
+public:
+    explicit ClaimLock(const juce::File& socketFile)
+    {
+        const auto path = (socketFile.getFullPathName() + ".lock").toStdString();
+        // As for the socket, a link or another user's file is not taken: O_NOFOLLOW and the owner
+        // check. O_NONBLOCK, so that a FIFO planted there cannot hold the open.
+        fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        struct stat info;
+        if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid())
+            return;
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(claimTimeoutMs);
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || Clock::now() >= deadline)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        locked = true;
+    }
+    ~ClaimLock()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    ClaimLock(const ClaimLock&) = delete;
+    ClaimLock& operator=(const ClaimLock&) = delete;
+
+    bool held() const { return locked; }
+
+private:
+    int fd = -1;
+    bool locked = false;
+};
 } // namespace
 
 juce::File SingleInstanceChannel::socketFileFor(const juce::String& name)
@@ -108,13 +155,17 @@ SingleInstanceChannel::~SingleInstanceChannel()
     }
     if (listenSocket >= 0)
     {
-        close(listenSocket);
-        // A later instance may have taken the path over (after this one stopped answering).
+        // Only the file this channel made, removed before the socket closes: until then the socket
+        // answers a probe, so no other start takes the path over, and its file's inode cannot be
+        // reused. Under the lock, so that a start waits for the path to be free rather than find a
+        // socket that is going.
+        const ClaimLock claim(socketFile);
         dev_t device = 0;
         ino_t inode = 0;
         const auto path = socketFile.getFullPathName().toStdString();
         if (fileIdentity(path.c_str(), device, inode) && device == boundDevice && inode == boundInode)
             unlink(path.c_str());
+        close(listenSocket);
     }
     for (int fd : stopPipe)
         if (fd >= 0)
@@ -129,6 +180,9 @@ bool SingleInstanceChannel::listen(std::function<void(const juce::String&)> onMe
     if (!unixSocketAddress(socketFile, address))
         return false;
     socketFile.getParentDirectory().createDirectory();
+    const ClaimLock claim(socketFile);
+    if (!claim.held())
+        return false;
 
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)

@@ -35,14 +35,17 @@ public:
 
     explicit SingleInstanceChannel(const juce::String& name);
 
-    /** Stops listening, joins the listener thread and removes the socket file it made. */
+    /** Stops listening, joins the listener thread and removes the socket file it made (under the
+        lock, so that a start at that moment waits for the path to be free). */
     ~SingleInstanceChannel();
 
     /** Starts listening: each message another launch of this user hands over is passed to
         `onMessage` on the channel's own thread (the receiver posts it on). Removes a stale socket
-        of ours left by an instance that died. False when another live instance already listens
-        (also one too busy to answer), when the path holds anything but a socket of ours, or when
-        the socket cannot be made. */
+        of ours left by an instance that died. Of instances that start at the same moment exactly
+        one listens: each checks and claims the path under a lock on "<socket>.lock" beside it.
+        False when another live instance already listens (also one too busy to answer), when the
+        path holds anything but a socket of ours, when the lock file is a link or not a file of
+        ours, or when the socket cannot be made. */
     bool listen(std::function<void(const juce::String&)> onMessage);
 
     bool isListening() const { return listenSocket >= 0; }

@@ -16,6 +16,9 @@
 #   trial_program_start [ARGS...]  the release program with a fresh home and no start-up tips;
 #                                  sets TRIAL_WINDOW once its main window is up and focused
 #   trial_program_start_again [ARGS...]  the same with the last program's home (what it saved)
+#   trial_new_home                 a fresh home for the next program (TRIAL_HOME), as the above make
+#   trial_program_exec [ARGS...]   becomes the program with the current home: run it as a job of its
+#                                  own (trial_program_exec ARGS &), and $! is the program
 #   trial_program_stop             ends it (and any dialog of it)
 #   trial_window NAME              the id of a visible window titled exactly NAME, or nothing
 #   trial_window_geometry ID       prints "X Y WIDTH HEIGHT" of the window's inside
@@ -103,6 +106,11 @@ trial_stop_load() {
 TRIAL_WINDOW="" TRIAL_HOME=""
 trial_program_pid=""
 trial_program_start() {
+  trial_new_home
+  trial_program_start_again "$@"
+}
+
+trial_new_home() {
   TRIAL_HOME=$(mktemp -d "$TRIAL_OUT/home.XXXXXX")
   mkdir -p "$TRIAL_HOME/config/Tamsor" "$TRIAL_HOME/config/Halvane/Tamsor" "$TRIAL_HOME/data" \
     "$TRIAL_HOME/runtime" "$TRIAL_HOME/cache"
@@ -115,14 +123,17 @@ trial_program_start() {
 PLIST
   # No question about update checks at a second start.
   echo "CheckForUpdates=0" >"$TRIAL_HOME/config/Halvane/Tamsor/Updater.conf"
-  trial_program_start_again "$@"
+}
+
+trial_program_exec() {
+  HOME="$TRIAL_HOME" XDG_CONFIG_HOME="$TRIAL_HOME/config" XDG_DATA_HOME="$TRIAL_HOME/data" \
+    XDG_CACHE_HOME="$TRIAL_HOME/cache" XDG_RUNTIME_DIR="$TRIAL_HOME/runtime" NO_AT_BRIDGE=1 \
+    TAMSOR_WEB_SERVER=127.0.0.1:9 exec "$TRIAL_PROGRAM" "$@" >>"$TRIAL_HOME/program.txt" 2>&1
 }
 
 # Starts the program again with the last one's home, which holds what it saved.
 trial_program_start_again() {
-  HOME="$TRIAL_HOME" XDG_CONFIG_HOME="$TRIAL_HOME/config" XDG_DATA_HOME="$TRIAL_HOME/data" \
-    XDG_CACHE_HOME="$TRIAL_HOME/cache" XDG_RUNTIME_DIR="$TRIAL_HOME/runtime" NO_AT_BRIDGE=1 \
-    TAMSOR_WEB_SERVER=127.0.0.1:9 "$TRIAL_PROGRAM" "$@" >>"$TRIAL_HOME/program.txt" 2>&1 &
+  trial_program_exec "$@" &
   trial_program_pid=$!
   TRIAL_WINDOW=""
   local focused

@@ -1,5 +1,6 @@
 // The single-instance socket talks only to a listener of this user that takes the connection in
-// time, and lives in a folder no other user can enter.
+// time, takes lines only from this user, and lives in a folder no other user can enter; of two
+// instances started at the same moment exactly one listens.
 #include "platform/SingleInstanceChannel.h"
 #include "platform/UnixSocket.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -8,8 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -32,6 +42,153 @@ bool ownedByNobody(const std::string& path)
     struct stat info;
     return test_support::nobodyUser(uid, gid) && lstat(path.c_str(), &info) == 0 && info.st_uid == uid;
 }
+
+/** Makes `file` another user's (only root can). */
+void giveToNobody(const juce::File& file)
+{
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (test_support::nobodyUser(uid, gid))
+        (void)!chown(file.getFullPathName().toRawUTF8(), uid, gid);
+}
+
+/** The lines an instance was handed, in the order they came. */
+struct ReceivedLines
+{
+    std::mutex lock;
+    std::condition_variable arrived;
+    juce::StringArray lines;
+
+    std::function<void(const juce::String&)> handler()
+    {
+        return [this](const juce::String& line)
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            lines.add(line);
+            arrived.notify_all();
+        };
+    }
+    bool waitForCount(int count)
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        return arrived.wait_for(hold, std::chrono::seconds(30), [&] { return lines.size() >= count; });
+    }
+};
+
+/** Two launches of "ProbeApp" in processes of their own that start together: each either listens or
+    hands its line "/photo-<its index>.jpg" over. Each reports through a pipe of its own: 'L' it
+    listens, 'H' its line was taken, 'X' neither, and, as the listener, 'M' for the other's line
+    arriving ('W' for any other line). */
+class TwoStartsTogether
+{
+public:
+    TwoStartsTogether()
+    {
+        // A barrier in memory both children share: each spins until the other is there too, so that
+        // neither is still waking up when the other starts.
+        void* shared =
+            mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        int finish[2];
+        if (shared == MAP_FAILED || pipe(finish) != 0)
+            return;
+        arrived = new (shared) std::atomic<int>(0);
+        for (int index = 0; index < 2; ++index)
+        {
+            int reports[2];
+            if (pipe(reports) != 0)
+                break;
+            children[index] = fork();
+            if (children[index] == 0)
+            {
+                ::close(finish[1]);
+                ::close(reports[0]);
+                start(index, *arrived, reports[1], finish[0]);
+            }
+            ::close(reports[1]);
+            this->reports[index] = reports[0];
+        }
+        ::close(finish[0]);
+        this->finish = finish[1];
+    }
+
+    ~TwoStartsTogether()
+    {
+        ::close(finish);
+        for (int index = 0; index < 2; ++index)
+        {
+            int status = 0;
+            if (children[index] > 0)
+                waitpid(children[index], &status, 0);
+            ::close(reports[index]);
+        }
+        if (arrived != nullptr)
+            munmap(arrived, sizeof(std::atomic<int>));
+    }
+
+    /** Reads the reports until both have started and, when one hands over to the other, the line
+        has arrived (or the children stop reporting); then each child's reports. */
+    std::array<std::string, 2> outcome()
+    {
+        const auto started = [](const std::string& got) { return got.find_first_of("LHX") != std::string::npos; };
+        const auto done = [&]
+        {
+            if (!started(seen[0]) || !started(seen[1]))
+                return false;
+            for (int index = 0; index < 2; ++index)
+                if (seen[index].find('L') != std::string::npos && seen[1 - index].find('H') != std::string::npos)
+                    return seen[index].find_first_of("MW") != std::string::npos;
+            return true;
+        };
+        pollfd entries[2] = {{reports[0], POLLIN, 0}, {reports[1], POLLIN, 0}};
+        while (!done() && (entries[0].fd >= 0 || entries[1].fd >= 0) && poll(entries, 2, 60000) > 0)
+            for (int index = 0; index < 2; ++index)
+            {
+                char report = 0;
+                if (entries[index].revents == 0)
+                    continue;
+                if (read(reports[index], &report, 1) == 1)
+                    seen[index] += report;
+                else
+                    entries[index].fd = -1; // that child has ended
+            }
+        return seen;
+    }
+
+private:
+    [[noreturn]] static void start(int index, std::atomic<int>& arrived, int reports, int finish)
+    {
+        const juce::String own = "/photo-" + juce::String(index) + ".jpg";
+        const juce::String other = "/photo-" + juce::String(1 - index) + ".jpg";
+        const auto report = [reports](char what) { (void)!write(reports, &what, 1); };
+        arrived.fetch_add(1);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (arrived.load() < 2 && std::chrono::steady_clock::now() < giveUp)
+        {
+        }
+        {
+            platform::SingleInstanceChannel channel("ProbeApp");
+            if (channel.listen([&](const juce::String& line) { report(line == other ? 'M' : 'W'); }))
+            {
+                report('L');
+                char ignored = 0;
+                while (read(finish, &ignored, 1) > 0)
+                {
+                }
+            }
+            else
+            {
+                report(platform::SingleInstanceChannel::sendToRunningInstance("ProbeApp", own) ? 'H' : 'X');
+            }
+        }
+        _exit(0);
+    }
+
+    std::atomic<int>* arrived = nullptr;
+    pid_t children[2] = {-1, -1};
+    int reports[2] = {-1, -1};
+    int finish = -1;
+    std::array<std::string, 2> seen;
+};
 } // namespace
 
 TEST(UserSockets, AListenerWithAFullQueueIsNotWaitedForWithoutEnd)
@@ -134,11 +291,8 @@ TEST(UserSockets, APrivateFolderIsOnlyEverOneOfOurs)
         {"another user's folder",
          [](const juce::File& path)
          {
-             uid_t uid = 0;
-             gid_t gid = 0;
              mkdir(path.getFullPathName().toRawUTF8(), 0700);
-             if (test_support::nobodyUser(uid, gid))
-                 (void)!chown(path.getFullPathName().toRawUTF8(), uid, gid);
+             giveToNobody(path);
          },
          false},
     };
@@ -164,5 +318,81 @@ TEST(UserSockets, APrivateFolderIsOnlyEverOneOfOurs)
         {
             EXPECT_FALSE(S_ISDIR(info.st_mode) && info.st_uid == geteuid()) << "the planted path was replaced";
         }
+    }
+}
+
+TEST(UserSockets, OfTwoInstancesStartedTogetherOneListensAndTheOtherHandsOver)
+{
+    // Two photos opened together start two launches at once. Before one listened, the other's probe
+    // found its socket bound but refusing and took it for a stale one.
+    ProbeRuntime probe;
+    for (int trial = 1; trial <= 300; ++trial)
+    {
+        const auto seen = TwoStartsTogether().outcome();
+        const bool firstListens = seen[0] == "LM" || seen[0] == "ML";
+        const bool secondListens = seen[1] == "LM" || seen[1] == "ML";
+        ASSERT_TRUE((firstListens && seen[1] == "H") || (secondListens && seen[0] == "H"))
+            << "trial " << trial << ": the first reported \"" << seen[0] << "\", the second \"" << seen[1]
+            << "\" (L listens, H handed over, M the other's line came, X neither)";
+        ASSERT_FALSE(juce::File(probe.socketPath()).exists()) << "trial " << trial << ": the socket was left";
+    }
+}
+
+TEST(UserSockets, AListenerTakesNoLineFromAnotherUser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a sender of another user needs root (setuid)";
+    ProbeRuntime probe;
+    ReceivedLines received;
+    platform::SingleInstanceChannel instance("ProbeApp");
+    ASSERT_TRUE(instance.listen(received.handler()));
+    // Opened to every user, so that only the listener's own check can keep the other user out.
+    ASSERT_EQ(chmod(probe.runtime.folder.getFullPathName().toRawUTF8(), 0711), 0);
+    ASSERT_EQ(chmod(probe.socketPath().c_str(), 0777), 0);
+
+    EXPECT_EQ(test_support::sendAsOtherUser(probe.socketPath(), "/from/nobody.jpg"),
+              test_support::OtherUserSend::noReceipt);
+    // The listener serves one connection after another: once our line is in, the other's was judged.
+    ASSERT_TRUE(platform::SingleInstanceChannel::sendToRunningInstance("ProbeApp", "/from/us.jpg"));
+    ASSERT_TRUE(received.waitForCount(1));
+    std::lock_guard<std::mutex> hold(received.lock);
+    EXPECT_EQ(received.lines.joinIntoString("|"), "/from/us.jpg") << "a line of another user was handed on";
+}
+
+TEST(UserSockets, TheLockBesideTheSocketIsOnlyEverAFileOfOurs)
+{
+    // The lock that serialises two starts is a file of ours beside the socket; one left over blocks
+    // nobody, and what was planted in its place is not used.
+    struct Case
+    {
+        const char* what;
+        std::function<void(const juce::File& lock)> plant;
+        bool listens;
+    };
+    const Case cases[] = {
+        {"left by an instance that ended", [](const juce::File& lock) { lock.replaceWithText(""); }, true},
+        {"a link to a missing file",
+         [](const juce::File& lock) { symlink("elsewhere", lock.getFullPathName().toRawUTF8()); }, false},
+        {"a folder", [](const juce::File& lock) { lock.createDirectory(); }, false},
+        {"another user's file",
+         [](const juce::File& lock)
+         {
+             lock.replaceWithText("");
+             giveToNobody(lock);
+         },
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "another user's file" && geteuid() != 0)
+            continue; // only root can give a file away
+        ProbeRuntime probe;
+        const juce::File socket(probe.socketPath());
+        c.plant(socket.getSiblingFile(socket.getFileName() + ".lock"));
+        platform::SingleInstanceChannel instance("ProbeApp");
+        EXPECT_EQ(instance.listen([](const juce::String&) {}), c.listens);
+        EXPECT_EQ(socket.exists(), c.listens);
+        EXPECT_FALSE(socket.getSiblingFile("elsewhere").exists()) << "a file was made through the link";
     }
 }

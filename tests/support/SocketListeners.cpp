@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
@@ -78,6 +79,23 @@ char readReport(int fd, int timeoutMs)
         }
         ::close(connection);
     }
+}
+
+/** The child's part of sendAsOtherUser: async-signal-safe calls only. */
+[[noreturn]] void runOtherUserSender(const sockaddr_un& address, const char* message, size_t size, uid_t uid, gid_t gid)
+{
+    if (syscall(SYS_setgroups, 0, nullptr) != 0 || syscall(SYS_setgid, gid) != 0 || syscall(SYS_setuid, uid) != 0)
+        _exit(int(OtherUserSend::notConnected));
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+        _exit(int(OtherUserSend::notConnected));
+    // A listener that neither answers nor closes ends the wait in the end.
+    const timeval bound{60, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof(bound));
+    (void)!send(fd, message, size, MSG_NOSIGNAL);
+    shutdown(fd, SHUT_WR);
+    char receipt = 0;
+    _exit(int(recv(fd, &receipt, 1, 0) == 1 ? OtherUserSend::receipted : OtherUserSend::noReceipt));
 }
 } // namespace
 
@@ -187,5 +205,21 @@ int OtherUserListener::messagesTaken()
     while (readReport(mReports, 0) == 'M')
         ++mMessages;
     return mMessages;
+}
+
+OtherUserSend sendAsOtherUser(const std::string& path, const std::string& message)
+{
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (!nobodyUser(uid, gid))
+        return OtherUserSend::notConnected;
+    const auto address = addressOf(path);
+    const pid_t child = fork();
+    if (child == 0)
+        runOtherUserSender(address, message.data(), message.size(), uid, gid);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return OtherUserSend::notConnected;
+    return OtherUserSend(WEXITSTATUS(status));
 }
 } // namespace test_support

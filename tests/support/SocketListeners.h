@@ -1,6 +1,6 @@
 #pragma once
 // Listeners on Unix-domain sockets that a client must neither wait for nor trust: one whose queue
-// is full, and one of another user.
+// is full, and one of another user; and a sender of another user, whom a listener must not trust.
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -67,4 +67,16 @@ private:
     bool mReady = false;
     int mMessages = 0;
 };
+
+enum class OtherUserSend
+{
+    notConnected,
+    noReceipt,
+    receipted,
+};
+
+/** Sends `message` to the stream listener on `path` from a child process turned into "nobody", as
+    a launch does: writes it, ends its side and waits for the one-byte receipt. The socket file and
+    its folders must let that user in. Needs root (setuid). */
+OtherUserSend sendAsOtherUser(const std::string& path, const std::string& message);
 } // namespace test_support
