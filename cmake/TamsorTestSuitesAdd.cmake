@@ -55,7 +55,8 @@ elseif(NOT EXISTS "${suites_list_file}" OR "${suites_program}" IS_NEWER_THAN "${
       string(APPEND script
              "add_test([==[${suite}]==] [==[${suites_program}]==] [==[--gtest_filter=${suite}${suites_filter_tail}]==])\n"
              "set_tests_properties([==[${suite}]==] PROPERTIES LABELS [==[${suites_label}]==] TIMEOUT ${timeout}"
-             " COST ${cost} WORKING_DIRECTORY [==[${suites_working_dir}]==]")
+             " COST ${cost} WORKING_DIRECTORY [==[${suites_working_dir}]==]"
+             " ENVIRONMENT [==[${suites_environment}]==]")
       list(FIND suites_serial_suites "${suite}" serial_at)
       if(suites_run_serial OR serial_at GREATER -1)
         string(APPEND script " RUN_SERIAL TRUE")

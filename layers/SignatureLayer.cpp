@@ -22,6 +22,21 @@ struct SignatureFonts : public juce::DeletedAtShutdown
     juce::Array<juce::Font> fonts;
     /** The first layer's font, the chooser's first selection; -1 before the first layer. */
     int firstFontIndex = -1;
+    /** The ids a new layer draws from for idsText, found once: it loads a glyph of every face. */
+    juce::String idsText;
+    std::vector<int> ids;
+    bool idsFound = false;
+
+    const std::vector<int>& idsShowing(const juce::String& text)
+    {
+        if (!idsFound || text != idsText)
+        {
+            ids = signatureFontIdsShowing(fonts, text);
+            idsText = text;
+            idsFound = true;
+        }
+        return ids;
+    }
 
     explicit SignatureFonts(juce::Array<juce::Font> found) : fonts(std::move(found)) {}
     ~SignatureFonts() override { sharedFonts = nullptr; }
@@ -126,6 +141,42 @@ juce::Font SignatureLayer::fontForId(int id, float height)
     return font;
 }
 
+bool fontShowsText(const juce::Font& font, const juce::String& text)
+{
+    const juce::Typeface::Ptr face = font.getTypefacePtr();
+    if (face == nullptr)
+        return false;
+    juce::Path missing;
+    face->getOutlineForGlyph(0xffff, missing); // a noncharacter, which no face maps
+    for (auto c = text.getCharPointer(); !c.isEmpty();)
+    {
+        const juce::juce_wchar character = c.getAndAdvance();
+        if (juce::CharacterFunctions::isWhitespace(character))
+            continue;
+        juce::Path glyph;
+        if (!face->getOutlineForGlyph(int(character), glyph) || glyph.isEmpty() || glyph == missing)
+            return false;
+    }
+    return true;
+}
+
+std::vector<int> signatureFontIdsShowing(const juce::Array<juce::Font>& fonts, const juce::String& text)
+{
+    std::vector<int> ids;
+    for (int id = 0; id < fonts.size() - 1; ++id)
+        if (fontShowsText(id == 0 ? juce::Font() : fonts.getReference(id - 1), text))
+            ids.push_back(id);
+    return ids;
+}
+
+int pickSignatureFontId(const std::vector<int>& ids, float draw)
+{
+    if (ids.empty())
+        return 0;
+    const int at = juce::jlimit(0, int(ids.size()) - 1, int(draw * float(ids.size())));
+    return ids[size_t(at)];
+}
+
 //==================================================================================================
 // Life
 
@@ -139,7 +190,7 @@ SignatureLayer::SignatureLayer()
 
     SignatureFonts& shared = signatureFonts();
     alignmentMode = int(systemRandomFloat() * 3.0f);
-    fontIndex = int(systemRandomFloat() * float(shared.fonts.size() - 1));
+    fontIndex = pickSignatureFontId(shared.idsShowing(text), systemRandomFloat());
     if (shared.firstFontIndex < 0)
         shared.firstFontIndex = fontIndex;
     SignatureLayer::resetToDefaults();

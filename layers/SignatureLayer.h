@@ -18,6 +18,7 @@
 #include "widgets/SxLabelSegmentController.h"
 
 #include <mutex>
+#include <vector>
 
 class SpriteSheet;
 class SxComboBox;
@@ -212,6 +213,18 @@ private:
     out with line width `width` and moved up to start at y = 0. Empty when nothing fits. */
 void fitSignatureText(juce::GlyphArrangement& result, const juce::Font& font, const juce::String& text, float maxHeight,
                       float minHeight, int width, int height, int justification, float lineSpacingFactor);
+
+/** True when the font's face has a glyph of its own for every character of the text but white space.
+    A face draws a character it lacks as its missing-glyph sign, which symbol faces leave empty. */
+bool fontShowsText(const juce::Font& font, const juce::String& text);
+
+/** The font chooser ids that a new signature draws its font from, for a list laid out as the
+    chooser's: 0 (the default font) and 1 to fonts.size() - 2 (fonts[id - 1]; the last font has never
+    been drawn), less those whose face cannot show the text (fontShowsText). Empty when none can. */
+std::vector<int> signatureFontIdsShowing(const juce::Array<juce::Font>& fonts, const juce::String& text);
+
+/** One of the ids by a draw in [0, 1), in their order; 0 (the default font) when there are none. */
+int pickSignatureFontId(const std::vector<int>& ids, float draw);
 
 /** Lays the text out at (x, y): lines break only at line breaks and where a glyph reaches past
     lineWidth (after the last space when there is one), each line offset by the justification's

@@ -9,7 +9,10 @@ packages=(
   libtiff-dev libjpeg-dev libpng-dev zlib1g-dev libsqlite3-dev libexpat1-dev libgif-dev
   cimg-dev libpotrace-dev libimagequant-dev libpolyclipping-dev libwxgtk3.2-dev libgtk-3-dev
   libfreetype-dev libfontconfig-dev libx11-dev libxft-dev libxrandr-dev libxinerama-dev libxext-dev
-  fonts-dejavu-core xvfb xauth x11-utils xdotool openbox python3
+  # The only typefaces the tests see (cmake/TamsorTestSuites.cmake); the URW set has symbol faces,
+  # which a new signature must not draw.
+  fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35
+  xvfb xauth x11-utils xdotool openbox python3
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

@@ -428,6 +428,69 @@ TEST(SignatureLayer, TextFittingStepsDownAndGivesUpBelowTheMinimum)
     EXPECT_NEAR(lines.getGlyph(8).getLeft(), 0.0f, 0.01f);
 }
 
+TEST(SignatureLayer, ANewSignatureDrawsOnlyAFaceThatShowsItsText)
+{
+    // Symbol faces as the framework finds them on a desktop with ImageMagick's fonts (the Type 1
+    // files come first in its list): drawn for a new signature, they left it blank, drawing each
+    // letter as their empty missing-glyph sign.
+    const juce::File symbolFolder("/usr/share/fonts/X11/Type1");
+    juce::Array<juce::Font> symbols;
+    for (const char* file : {"D050000L.pfb", "StandardSymbolsPS.pfb"})
+    {
+        juce::MemoryBlock data;
+        if (!symbolFolder.getChildFile(file).loadFileAsData(data))
+            GTEST_SKIP() << "no " << file << " in " << symbolFolder.getFullPathName()
+                         << ": scripts/install-deps.sh installs fonts-urw-base35";
+        symbols.add(juce::Font(juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize())));
+    }
+    const juce::String text = "Signature";
+    for (const juce::Font& symbol : symbols)
+        EXPECT_FALSE(fontShowsText(symbol, text)) << symbol.getTypefaceName();
+    EXPECT_TRUE(fontShowsText(symbols[0], " \n")) << "white space needs no glyph";
+
+    // The installed DejaVu faces with two symbol faces before each: most of the list cannot show
+    // the text.
+    juce::Array<juce::Font> latin;
+    for (const juce::Font& face : SignatureLayer::fontList())
+        if (face.getTypefaceName().startsWith("DejaVu"))
+            latin.add(face);
+    ASSERT_GE(latin.size(), 2);
+    juce::Array<juce::Font> fonts;
+    const int lastDrawnId = latin.size() * 3 - 2;
+    std::vector<int> expected{0}; // the default font, then every DejaVu face the draw reaches
+    for (const juce::Font& face : latin)
+    {
+        fonts.addArray(symbols);
+        fonts.add(face);
+        if (fonts.size() <= lastDrawnId) // its id is fonts.size()
+            expected.push_back(fonts.size());
+    }
+    const std::vector<int> ids = signatureFontIdsShowing(fonts, text);
+    EXPECT_EQ(ids, expected);
+
+    // Twenty draws: each face drawn writes the signature's letters in ink.
+    for (int step = 0; step < 20; ++step)
+    {
+        const int id = pickSignatureFontId(ids, float(step) / 20.0f);
+        const juce::Font font = (id == 0 ? juce::Font() : fonts[id - 1]).withHeight(14.0f);
+        SCOPED_TRACE("id " + juce::String(id) + ", " + font.getTypefaceName().toStdString());
+        juce::GlyphArrangement fitted;
+        fitSignatureText(fitted, font, text, 3550.0f, 7.0f, 700, 250, juce::Justification::centred, 0.65f);
+        juce::Image picture(juce::Image::ARGB, 700, 250, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g(picture);
+            g.setColour(juce::Colours::black);
+            fitted.draw(g);
+        }
+        int ink = 0;
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+                ink += picture.getPixelAt(x, y).getAlpha() > 128 ? 1 : 0;
+        EXPECT_GT(ink, 2000) << "the letters cover a few per cent of the box";
+    }
+    EXPECT_EQ(pickSignatureFontId({}, 0.5f), 0) << "no face shows it: the default font";
+}
+
 TEST(SignatureLayer, PaintedStrokesStretchToTheMask)
 {
     auto layer = makeSignature(100, 100, 700, 250);
