@@ -727,6 +727,10 @@ bool CrashDumpHandler::writeMinidump(std::uint32_t requestingThreadId, const Cra
 
     const bool ok = writer.finish(mDumpType);
     close(fd);
+    // A dump cut short (a full disk) is no dump: no report may send it. Written in the crash
+    // itself, so not through the kept-file writer, which allocates.
+    if (!ok)
+        unlink(mDumpPath);
     return ok;
 }
 } // namespace crash
