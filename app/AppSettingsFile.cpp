@@ -1,7 +1,9 @@
 #include "app/AppSettingsFile.h"
 
+#include "foundation/FileProblems.h"
 #include "foundation/SxCheckedInput.h"
 #include "foundation/SxXmlReader.h"
+#include "platform/KeptFile.h"
 #include "platform/SettingsFile.h"
 
 #include <cstdio>
@@ -133,8 +135,13 @@ void prepareSettingsFile(const juce::PropertiesFile::Options& options)
     juce::MemoryBlock stored;
     if (file.loadFileAsData(stored) && stored == rebuilt.getMemoryBlock())
         return;
-    if (!file.replaceWithData(rebuilt.getData(), rebuilt.getDataSize()))
+    if (const auto written = platform::writeKeptFile(file, rebuilt.getData(), rebuilt.getDataSize());
+        !written.succeeded())
+    {
+        reportFileProblem("the settings file could not be rewritten, " + written.describe() +
+                          "; starting with the defaults");
         file.deleteFile(); // never left for the framework as it was
+    }
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "app/ColorHistoryAddon.h"
 
 #include "app/AppSettingsFile.h"
+#include "foundation/FileProblems.h"
 #include "foundation/SxAppDelegate.h"
 #include "foundation/SxPropertySet.h"
 #include "platform/SettingsFile.h"
@@ -82,7 +83,7 @@ void ColorHistoryAddon::saveColorHistory()
         file->setValue("blue" + index, (int)mColors[i].b);
         file->setValue("alpha" + index, (int)mColors[i].a);
     }
-    file->saveIfNeeded();
+    saveSettingsIfNeeded(file.get());
 }
 
 void ColorHistoryAddon::saveToDocument(SxPropertySet& set) const

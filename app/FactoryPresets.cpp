@@ -2,6 +2,7 @@
 
 #include "catalogues/SxFactoryPresetFolders.h"
 #include "catalogues/SxFactoryPresets.h"
+#include "platform/KeptFile.h"
 
 #include <memory>
 #include <vector>
@@ -43,13 +44,28 @@ juce::Array<SxFactoryPresetCategory> getFactoryPresetCategories()
     return compiledIn.categories;
 }
 
-int writeFactoryPresets(const juce::File& presetRoot, const juce::Array<SxFactoryPresetCategory>& categories,
-                        bool copyAgain)
+namespace
 {
-    if (presetRoot.isDirectory() && !copyAgain)
-        return 0;
-    presetRoot.getChildFile("User Presets").createDirectory();
-    int written = 0;
+/** Lies in the preset root while a copy of the factory presets is not yet complete: a later start
+    then makes the files still missing. Without it a missing factory preset is one the user deleted. */
+constexpr const char* unfinishedCopyMarker = ".factory-copy-unfinished";
+} // namespace
+
+FactoryPresetsWritten writeFactoryPresets(const juce::File& presetRoot,
+                                          const juce::Array<SxFactoryPresetCategory>& categories, bool copyAgain)
+{
+    FactoryPresetsWritten result;
+    const bool wholeCopy = copyAgain || !presetRoot.isDirectory();
+    const auto marker = presetRoot.getChildFile(unfinishedCopyMarker);
+    const bool makeMissing = wholeCopy || marker.existsAsFile();
+    const auto fail = [&result](const platform::KeptFileOutcome& outcome) { result.problems.add(outcome.describe()); };
+
+    if (wholeCopy)
+    {
+        presetRoot.getChildFile("User Presets").createDirectory();
+        if (const auto made = platform::writeKeptFile(marker, "", 0); !made.succeeded())
+            fail(made);
+    }
     for (const auto& category : categories)
     {
         if (category.files == nullptr || !juce::File::isAbsolutePath(presetRoot.getFullPathName()) ||
@@ -62,11 +78,24 @@ int writeFactoryPresets(const juce::File& presetRoot, const juce::Array<SxFactor
             if (name.isEmpty() || name.containsAnyOf("/\\") || name == "..")
                 continue;
             const auto target = folder.getChildFile(name);
-            target.deleteRecursively();
+            const auto size = (size_t)category.files->getSize(i);
+            // A file cut short (a full disk, the file-size limit of an older version's first start)
+            // is made again; one deleted on purpose stays deleted unless a copy is asked for.
+            const bool needed = wholeCopy || (target.existsAsFile() ? target.getSize() != (juce::int64)size
+                                                                    : makeMissing && !target.exists());
+            if (!needed)
+                continue;
+            if (target.isDirectory())
+                target.deleteRecursively();
             folder.createDirectory();
-            if (target.replaceWithData(category.files->getData(i), (size_t)category.files->getSize(i)))
-                ++written;
+            if (const auto outcome = platform::writeKeptFile(target, category.files->getData(i), size);
+                outcome.succeeded())
+                ++result.files;
+            else
+                fail(outcome);
         }
     }
-    return written;
+    if (result.problems.isEmpty())
+        marker.deleteFile();
+    return result;
 }

@@ -17,9 +17,18 @@ struct SxFactoryPresetCategory
     (tools/presets). The catalogues live as long as the process. */
 juce::Array<SxFactoryPresetCategory> getFactoryPresetCategories();
 
-/** Sets the preset root up: when it exists and `copyAgain` is false nothing happens; otherwise
-    makes "User Presets" under it and writes every file of every category into "<root>/<folder>",
-    replacing a file or folder of the same name. A file that cannot be written is skipped. Returns
-    how many files were written. */
-int writeFactoryPresets(const juce::File& presetRoot, const juce::Array<SxFactoryPresetCategory>& categories,
-                        bool copyAgain);
+/** What writeFactoryPresets did: how many files it wrote, and for each it could not, which and why. */
+struct FactoryPresetsWritten
+{
+    int files = 0;
+    juce::StringArray problems;
+};
+
+/** Sets the preset root up: makes "User Presets" under it and, on the first start (no root yet) or
+    with `copyAgain`, writes every file of every category into "<root>/<folder>", replacing a file or
+    folder of the same name. On a later start it makes again each factory file that is there but not
+    of its compiled-in size, and those missing while an earlier copy is unfinished (one that could not
+    write every file); a factory preset the user deleted stays deleted. A file is replaced only by a
+    whole one. */
+FactoryPresetsWritten writeFactoryPresets(const juce::File& presetRoot,
+                                          const juce::Array<SxFactoryPresetCategory>& categories, bool copyAgain);

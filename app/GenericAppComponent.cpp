@@ -11,6 +11,7 @@
 #include "canvas/CropController.h"
 #include "canvas/GenericAppDocument.h"
 #include "canvas/SxTool.h"
+#include "foundation/FileProblems.h"
 #include "foundation/Preferences.h"
 #include "foundation/SxCatalogues.h"
 #include "foundation/SxTextFileLines.h"
@@ -693,7 +694,7 @@ void GenericAppComponent::hideControlColumn()
     if (auto* settings = getSettings())
     {
         preferences::effectPanelOpened.forget(*settings);
-        settings->saveIfNeeded();
+        saveSettingsIfNeeded(settings);
     }
 }
 
@@ -713,7 +714,7 @@ void GenericAppComponent::showControlColumn()
     if (auto* settings = getSettings())
     {
         preferences::effectPanelOpened.write(*settings, true);
-        settings->saveIfNeeded();
+        saveSettingsIfNeeded(settings);
     }
     startTimer(showControlColumnTimer, 150);
     if (mArrowRightButton != nullptr)

@@ -1,6 +1,7 @@
 // What the main window's buttons do, the automated run, the random effect and the default layers.
 #include "app/GenericAppComponent.h"
 #include "app/QuitApplication.h"
+#include "foundation/FileProblems.h"
 
 #include "app/StartupLayerSettings.h"
 #include "canvas/CropController.h"
@@ -197,6 +198,6 @@ void GenericAppComponent::saveStartupLayerSettings()
         first->saveToPropertySet(set, LayerPersistOptions{});
     if (const auto text = startupLayerSettingsText(set); text.isNotEmpty())
         getSettings()->setValue("startupLayerSettings", text);
-    getSettings()->saveIfNeeded();
+    saveSettingsIfNeeded(getSettings());
     startTimer(defaultSettingsSavedTimer, 200);
 }

@@ -15,6 +15,7 @@
 #include "foundation/SxJpegSections.h"
 #include "layers/Layer.h"
 #include "layers/StaticImageLayer.h"
+#include "platform/KeptFile.h"
 #include "platform/OutsideBytes.h"
 #include "platform/ShellFolders.h"
 #include "widgets/SxAlerts.h"
@@ -392,98 +393,18 @@ juce::File GenericAppComponent::chooseSaveTarget(const juce::File& defaultFile)
 
 namespace
 {
-/** The system's own words for an error number. */
-juce::String systemErrorText(int error)
-{
-    char buffer[256] = {};
-    const char* text = strerror_r(error, buffer, sizeof buffer);
-    return platform::textFromOutside(text).value_or("error " + juce::String(error));
-}
-
 /** Why `target` could not be written, for the user: the step that failed and, when the system
     gave one, its reason. */
 juce::String saveProblemText(const juce::File& target, const char* step, int error, bool fileWasThere)
 {
     juce::String text = "The picture could not be saved as \"" + target.getFullPathName() + "\": " + step;
     if (error != 0)
-        text << " (" << systemErrorText(error) << ")";
+        text << " (" << platform::systemErrorText(error) << ")";
     text << ".";
     if (fileWasThere)
         text << " The file that was there is unchanged.";
     return text;
 }
-
-/** A file written through a descriptor of ours, keeping the error number of the first call that
-    failed: the framework's file stream keeps only its own words for it and lets a short write
-    (a full disk) pass unnoticed. */
-class ReasonKeepingFileOutput : public juce::OutputStream
-{
-public:
-    /** Takes over `descriptor`, an open file. */
-    explicit ReasonKeepingFileOutput(int descriptor) : mDescriptor(descriptor) { mBuffer.reserve(bufferSize); }
-    ~ReasonKeepingFileOutput() override { close(); }
-
-    bool write(const void* data, size_t size) override
-    {
-        const auto* bytes = static_cast<const char*>(data);
-        mPosition += (juce::int64)size;
-        if (mBuffer.size() + size > bufferSize)
-        {
-            flush();
-            if (size >= bufferSize)
-                return writeOut(bytes, size);
-        }
-        mBuffer.insert(mBuffer.end(), bytes, bytes + size);
-        return mError == 0;
-    }
-    void flush() override
-    {
-        writeOut(mBuffer.data(), mBuffer.size());
-        mBuffer.clear();
-    }
-    juce::int64 getPosition() override { return mPosition; }
-    bool setPosition(juce::int64) override { return false; }
-
-    /** Writes what is buffered and closes the file; the error number of the first failed call,
-        0 when every byte reached the file. */
-    int close()
-    {
-        if (mDescriptor >= 0)
-        {
-            flush();
-            if (::close(mDescriptor) != 0 && mError == 0)
-                mError = errno;
-            mDescriptor = -1;
-        }
-        return mError;
-    }
-
-private:
-    static constexpr size_t bufferSize = 1 << 16;
-
-    bool writeOut(const char* bytes, size_t size)
-    {
-        while (size > 0 && mError == 0)
-        {
-            const auto written = ::write(mDescriptor, bytes, size);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-            {
-                mError = written < 0 ? errno : EIO;
-                break;
-            }
-            bytes += written;
-            size -= (size_t)written;
-        }
-        return mError == 0;
-    }
-
-    int mDescriptor;
-    int mError = 0;
-    juce::int64 mPosition = 0;
-    std::vector<char> mBuffer;
-};
 } // namespace
 
 bool GenericAppComponent::writePicture(const SxImageRgbaBytes& result, const juce::File& target)
@@ -502,65 +423,46 @@ bool GenericAppComponent::writePicture(const SxImageRgbaBytes& result, const juc
     // at any step leaves a file already there as it was. An alias of a name that is not UTF-8 is
     // written where its bytes lead.
     const bool fileWasThere = target.existsAsFile();
-    juce::TemporaryFile partial(platform::reachableFolderOf(target).getChildFile(target.getFileName()),
-                                juce::TemporaryFile::useHiddenFile);
-    const auto fail = [&](const char* step, int error)
+    const auto fail = [&](const platform::KeptFileOutcome& outcome)
     {
-        mLastSaveProblem = saveProblemText(target, step, error, fileWasThere);
+        // The new picture has taken the old one's place when only its entry may not be on the disk.
+        mLastSaveProblem =
+            saveProblemText(target, outcome.stepText().toRawUTF8(), outcome.error, fileWasThere && !outcome.replaced());
         return false;
     };
-    const int descriptor =
-        ::open(partial.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (descriptor < 0)
-        return fail("it could not be created there", errno);
-
     if (tiff)
     {
-        ::close(descriptor);
+        platform::KeptFileWriter file(target);
         errno = 0;
-        if (!saveTiffFile(result, partial.getFile(), mResolutionX, mResolutionY))
-            return fail("writing it failed", errno);
+        if (!file.failed() && !saveTiffToDescriptor(result, file.descriptor(), mResolutionX, mResolutionY))
+            file.fail(errno);
+        const auto outcome = file.commit();
+        return outcome.succeeded() || fail(outcome);
     }
-    else
+
+    SxImageRgbaBytes* flattened = nullptr;
+    if (jpeg)
     {
-        SxImageRgbaBytes* flattened = nullptr;
-        if (jpeg)
-        {
-            flattened = result.clone();
-            flattened->flattenOntoColour(0xffffffffu);
-        }
-        juce::Image picture = (flattened != nullptr ? *flattened : result).createJuceImage();
-        if (flattened != nullptr)
-            flattened->release();
-        if (auto* properties = picture.getProperties())
-        {
-            if (mImageMetadata.size() > 0)
-                *properties = mImageMetadata;
-            properties->set("resX", (double)mResolutionX);
-            properties->set("resY", (double)mResolutionY);
-        }
-        ReasonKeepingFileOutput stream(descriptor);
-        const bool encoded = png ? SxPNGImageFormat().writeImageToStream(picture, stream)
-                                 : SxJPEGImageFormat().writeImageToStream(picture, stream);
-        const int error = stream.close();
-        if (!encoded || error != 0)
-            return fail("writing it failed", error);
+        flattened = result.clone();
+        flattened->flattenOntoColour(0xffffffffu);
     }
-    using Step = platform::ReplaceOutcome::Step;
-    switch (const auto replaced = platform::replaceFileWith(partial.getFile(), target); replaced.failedStep)
+    juce::Image picture = (flattened != nullptr ? *flattened : result).createJuceImage();
+    if (flattened != nullptr)
+        flattened->release();
+    if (auto* properties = picture.getProperties())
     {
-    case Step::none:
-        return true;
-    case Step::syncingFile:
-        return fail("writing it to the disk failed", replaced.error);
-    case Step::renaming:
-        return fail("it could not take the place of what is there", replaced.error);
-    case Step::syncingFolder:
-        // The new picture has taken the old one's place; only its entry may not be on the disk.
-        mLastSaveProblem = saveProblemText(target, "it may not have reached the disk", replaced.error, false);
-        return false;
+        if (mImageMetadata.size() > 0)
+            *properties = mImageMetadata;
+        properties->set("resX", (double)mResolutionX);
+        properties->set("resY", (double)mResolutionY);
     }
-    return false;
+    platform::KeptFileOutputStream stream(target);
+    const bool encoded = stream.isOk() && (png ? SxPNGImageFormat().writeImageToStream(picture, stream)
+                                               : SxJPEGImageFormat().writeImageToStream(picture, stream));
+    if (!encoded)
+        stream.fail(EIO);
+    const auto outcome = stream.finish();
+    return outcome.succeeded() || fail(outcome);
 }
 
 void GenericAppComponent::saveImage()

@@ -288,15 +288,13 @@ bool GenericAppComponent::writeBackToHost()
         written = written && file.writeActionData(createActionDocument());
         written = written && mHostResultBlock.size == size_t(mHostRecord.pixelBlockLength()) &&
                   file.writeBlock(mHostResultBlock.data(), int32_t(mHostResultBlock.size));
-        if (file.isOpen())
-            written = std::fflush(nullptr) == 0 && written;
-        file.close();
+        written = file.close() && written;
     }
     if (written)
     {
         HandOverFile marker(std::fopen(mHandOverMarkerFile.getFullPathName().toRawUTF8(), "w+b"));
         written = marker.writeInt32(platform::exchange::markerValue);
-        marker.close();
+        written = marker.close() && written;
         if (!written)
             mHandOverMarkerFile.deleteFile();
     }

@@ -1,5 +1,6 @@
 // Building the main window's contents and laying out the right column's splitter.
 #include "app/GenericAppComponent.h"
+#include "foundation/FileProblems.h"
 
 #include "app/PointerAwareTooltipWindow.h"
 #include "app/layerpanel/LayerController.h"
@@ -71,7 +72,7 @@ void GenericAppComponent::buildInterface()
     if (settings != nullptr)
     {
         settings->setValue("freshProject", true);
-        settings->saveIfNeeded();
+        saveSettingsIfNeeded(settings);
     }
     if (preferences::showToolTips.read(settings))
         setShowTooltipsFromSettings();

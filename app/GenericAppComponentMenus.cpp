@@ -1,6 +1,7 @@
 // The menu bar, the application commands with their keys, and the panels' Tab toggle.
 #include "app/AppCommands.h"
 #include "app/GenericAppComponent.h"
+#include "foundation/FileProblems.h"
 
 #include "canvas/GenericAppDocument.h"
 
@@ -308,7 +309,7 @@ bool GenericAppComponent::perform(const InvocationInfo& info)
         if (auto* settings = getSettings())
         {
             settings->removeValue("startupLayerSettings");
-            settings->saveIfNeeded();
+            saveSettingsIfNeeded(settings);
         }
         break;
     case cmd::openProject:

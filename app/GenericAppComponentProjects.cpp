@@ -1,6 +1,7 @@
 // Project files of the layered component: opening, the save dialog, and the writer that runs
 // behind "Saving Project...".
 #include "app/GenericAppComponentLayers.h"
+#include "foundation/FileProblems.h"
 
 #include "app/FileDialogTypes.h"
 #include "app/ProjectFiles.h"
@@ -111,7 +112,7 @@ void GenericAppComponentLayers::openProject(const juce::File& file)
         settings->setValue("ImagePath", file.getFullPathName());
         settings->setValue("freshProject", true);
         settings->removeValue("freshProjectUndoCount");
-        settings->saveIfNeeded();
+        saveSettingsIfNeeded(settings);
     }
     adoptProject(contents);
     if (!unknown.isEmpty())
@@ -149,7 +150,7 @@ void GenericAppComponentLayers::saveProjectAs(bool openPendingAfterwards)
             return;
         settings->removeValue("freshProjectUndoCount");
         settings->setValue("freshProject", true);
-        settings->saveIfNeeded();
+        saveSettingsIfNeeded(settings);
     };
 
     const juce::File current(settings != nullptr ? settings->getValue("ImagePath") : juce::String());

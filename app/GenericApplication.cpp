@@ -5,6 +5,7 @@
 #include "app/GenericAppComponent.h"
 #include "app/QuitApplication.h"
 #include "app/TamsorAppComponent.h"
+#include "foundation/FileProblems.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxProcessSettings.h"
 #include "platform/OutsideBytes.h"
@@ -294,7 +295,7 @@ void HalvMainWindow::saveWindowState()
     if (!maximised || mUnmaximisedState.isEmpty())
         mUnmaximisedState = getWindowStateAsString();
     settings->setValue("windowSavedState", maximised ? maximisedMark + mUnmaximisedState : mUnmaximisedState);
-    settings->saveIfNeeded();
+    saveSettingsIfNeeded(settings);
 }
 
 void HalvMainWindow::keepWindowStateForNextStart()

@@ -50,11 +50,12 @@ HandOverFile::HandOverFile(std::FILE* file) : mFile(file)
 {
 }
 
-void HandOverFile::close()
+bool HandOverFile::close()
 {
-    if (mFile != nullptr)
-        std::fclose(mFile);
+    // The last buffered bytes reach the file only here: a full disk shows in the result.
+    const bool closed = mFile == nullptr || std::fclose(mFile) == 0;
     mFile = nullptr;
+    return closed;
 }
 
 int64_t HandOverFile::bytesLeft() const

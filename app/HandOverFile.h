@@ -45,7 +45,8 @@ public:
     explicit HandOverFile(std::FILE* file);
 
     bool isOpen() const { return mFile != nullptr; }
-    void close();
+    /** Closes the file; false when its last bytes could not be written. */
+    bool close();
     /** True once a read ran short or a length failed its check. */
     bool failed() const { return mFailed; }
     /** Bytes between the read position and the end of the file. */

@@ -3,6 +3,7 @@
 #include "foundation/SxCheckedInput.h"
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxXmlReader.h"
+#include "platform/KeptFile.h"
 #include "platform/OutsideBytes.h"
 
 #include <cmath>
@@ -37,28 +38,6 @@ bool readZeroEndedText(juce::InputStream& input, juce::String& text)
     }
     return false;
 }
-
-/** Passes writes on, counting the bytes and remembering whether a write fell short. */
-class CheckedOutputStream : public juce::OutputStream
-{
-public:
-    explicit CheckedOutputStream(juce::OutputStream& target) : mTarget(target) {}
-    bool write(const void* data, size_t size) override
-    {
-        mWritten += (juce::int64)size;
-        return mOk = mTarget.write(data, size) && mOk;
-    }
-    juce::int64 getBytesWritten() const { return mWritten; }
-    void flush() override { mTarget.flush(); }
-    juce::int64 getPosition() override { return mTarget.getPosition(); }
-    bool setPosition(juce::int64 position) override { return mTarget.setPosition(position); }
-    bool allWritten() const { return mOk; }
-
-private:
-    juce::OutputStream& mTarget;
-    bool mOk = true;
-    juce::int64 mWritten = 0;
-};
 
 ProjectReadStatus unreadable(ProjectContents& contents, const juce::String& problem)
 {
@@ -146,24 +125,10 @@ bool writeProjectFile(const juce::File& target, const SxPropertySet& set)
     const auto folder = platform::reachableFolderOf(target);
     if (!folder.createDirectory())
         return false;
-    juce::TemporaryFile temporary(folder.getChildFile(target.getFileName()));
-    juce::int64 length = 0;
-    {
-        juce::FileOutputStream output(temporary.getFile(), 16384);
-        if (!output.openedOk())
-            return false;
-        CheckedOutputStream checked(output);
-        checked.writeInt(projectFileTag);
-        set.writeToStream(checked);
-        checked.flush();
-        if (!checked.allWritten() || output.getStatus().failed())
-            return false;
-        length = checked.getBytesWritten();
-    }
-    // The stream does not report a buffered write that a full disk cut short: the size does.
-    if (temporary.getFile().getSize() != length)
-        return false;
-    return platform::replaceFileWith(temporary.getFile(), target).succeeded();
+    platform::KeptFileOutputStream output(target);
+    output.writeInt(projectFileTag);
+    set.writeToStream(output);
+    return output.finish().succeeded();
 }
 
 void writeProjectDocumentProperties(SxPropertySet& set, const SxImageRgbaBytes& source, juce::Point<float> resolution)

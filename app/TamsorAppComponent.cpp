@@ -1,6 +1,7 @@
 #include "app/TamsorAppComponent.h"
 
 #include "app/FactoryPresets.h"
+#include "foundation/FileProblems.h"
 #include "foundation/Preferences.h"
 #include "foundation/SxCatalogues.h"
 #include "foundation/SxUtilities.h"
@@ -117,7 +118,16 @@ juce::File TamsorAppComponent::getPresetRoot() const
 
 void TamsorAppComponent::setUpPresetFolders(bool copyAgain)
 {
-    writeFactoryPresets(getPresetRoot(), getFactoryPresetCategories(), copyAgain);
+    const auto written = writeFactoryPresets(getPresetRoot(), getFactoryPresetCategories(), copyAgain);
+    if (written.problems.isEmpty())
+        return;
+    // Told as the other start problems are; a later start makes the missing files again.
+    juce::String text = juce::String(written.problems.size()) + " factory preset files could not be written: ";
+    constexpr int named = 3;
+    text += written.problems.joinIntoString("; ", 0, named);
+    if (written.problems.size() > named)
+        text << "; and " << (written.problems.size() - named) << " more";
+    reportFileProblem(text);
 }
 
 int TamsorAppComponent::getMaxRenderDimension() const

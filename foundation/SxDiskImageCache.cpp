@@ -3,6 +3,7 @@
 #include "foundation/SxAppDelegate.h"
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxRawImageFormat.h"
+#include "platform/KeptFile.h"
 
 #include <memory>
 #include <mutex>
@@ -77,13 +78,12 @@ public:
         if (file != juce::File())
         {
             folder.createDirectory();
-            file.deleteFile();
-            juce::FileOutputStream stream(file, 16384);
-            if (stream.openedOk())
-            {
-                RAWJuceImageFormat raw;
-                raw.writeImageToStream(image, stream);
-            }
+            // A cut file would read back as a damaged picture; a failed one is simply not cached.
+            platform::KeptFileOutputStream stream(file, 16384);
+            RAWJuceImageFormat raw;
+            if (!raw.writeImageToStream(image, stream))
+                stream.fail(EIO);
+            stream.finish();
         }
 
         const juce::ScopedLock sl(lock);

@@ -5,13 +5,16 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxJpegSections.h"
 #include "foundation/SxParallel.h"
+#include "platform/KeptFile.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 namespace
 {
@@ -256,11 +259,26 @@ SxImageRgbaBytes* loadImageFile(const juce::File& file)
 
 bool saveTiffFile(const SxImageRgbaBytes& image, const juce::File& file, float xResolution, float yResolution)
 {
-    if (image.data == nullptr || image.width <= 0 || image.height <= 0)
+    platform::KeptFileWriter written(file);
+    if (!saveTiffToDescriptor(image, written.descriptor(), xResolution, yResolution))
+        written.fail(errno);
+    return written.commit().succeeded();
+}
+
+bool saveTiffToDescriptor(const SxImageRgbaBytes& image, int descriptor, float xResolution, float yResolution)
+{
+    if (image.data == nullptr || image.width <= 0 || image.height <= 0 || descriptor < 0)
         return false;
-    TIFF* tiff = TIFFOpen(file.getFullPathName().toRawUTF8(), "w");
+    // libtiff closes the descriptor it was given.
+    const int own = ::dup(descriptor);
+    if (own < 0)
+        return false;
+    TIFF* tiff = TIFFFdOpen(own, "picture.tif", "w");
     if (tiff == nullptr)
+    {
+        ::close(own);
         return false;
+    }
 
     const uint16_t extraSamples[] = {EXTRASAMPLE_UNASSALPHA};
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(image.width));

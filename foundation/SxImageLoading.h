@@ -37,8 +37,13 @@ SxImageRgbaBytes* turnPhotoUpright(SxImageRgbaBytes* image, int orientation);
 SxImageRgbaBytes* loadImageFile(const juce::File& file);
 
 /** Writes the image as an uncompressed TIFF: 8-bit R, G, B and unassociated alpha, contiguous
-    strips, with the resolution in dots per inch. Returns false when the file cannot be written. */
+    strips, with the resolution in dots per inch, in the place of `file` once whole
+    (platform::KeptFileWriter). Returns false when the file cannot be written. */
 bool saveTiffFile(const SxImageRgbaBytes& image, const juce::File& file, float xResolution, float yResolution);
+
+/** The same TIFF written from the start of the open, empty file `descriptor` (left open). False,
+    with errno telling why where the system said, when it could not be written. */
+bool saveTiffToDescriptor(const SxImageRgbaBytes& image, int descriptor, float xResolution, float yResolution);
 
 /** The resolution in dots per inch of a photo file (its content decides what it is):
     - a TIFF: its XResolution and YResolution, converted when given per centimetre;

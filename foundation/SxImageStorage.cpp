@@ -6,6 +6,7 @@
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxPropertySet.h"
+#include "platform/KeptFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -242,17 +243,11 @@ bool writeRawFile(const juce::File& file, const SxImageRgbaBytes& image)
 {
     if (file == juce::File())
         return false;
-    file.deleteFile();
-    juce::FileOutputStream out(file, rawFileBufferSize);
-    if (!out.openedOk())
-        return false;
-    bool lastWriteOk = out.writeShort((short)image.width);
-    if (lastWriteOk)
-        lastWriteOk = out.writeShort((short)image.height);
-    if (lastWriteOk)
-        lastWriteOk = out.write(image.data, (size_t)image.width * (size_t)image.height * 4);
-    out.flush();
-    return lastWriteOk && out.getStatus().wasOk();
+    platform::KeptFileOutputStream out(file, rawFileBufferSize);
+    out.writeShort((short)image.width);
+    out.writeShort((short)image.height);
+    out.write(image.data, (size_t)image.width * (size_t)image.height * 4);
+    return out.finish().succeeded();
 }
 
 /** Reads a raw image file; false when it is missing, empty, oversized or shorter than its sizes. */

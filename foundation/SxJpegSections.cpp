@@ -1,9 +1,12 @@
 #include "foundation/SxJpegSections.h"
 
+#include "platform/KeptFile.h"
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
+#include <vector>
 
 namespace
 {
@@ -363,11 +366,13 @@ int writeJpegSections(const char* path)
 {
     if (!haveAll || sections.empty())
         return fatalJpegError("Can't write back - didn't read all");
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr)
+    platform::KeptFileWriter file(path);
+    if (file.failed())
         return fatalJpegError("Could not open file for write");
-
-    bool ok = std::fputc(0xFF, file) != EOF && std::fputc(0xD8, file) != EOF;
+    // Put together here and written in one piece: a write that fails leaves the old file whole.
+    std::vector<uint8_t> bytes{0xFF, 0xD8};
+    const auto put = [&bytes](const void* data, size_t size)
+    { bytes.insert(bytes.end(), (const uint8_t*)data, (const uint8_t*)data + size); };
     if (sections.front().type != markerApp0 && sections.front().type != markerApp1)
     {
         // Without an Exif or JFIF header first, a JFIF header carries the resolution.
@@ -381,17 +386,19 @@ int writeJpegSections(const char* path)
         uint8_t jfif[18] = {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x01, m.jfifUnits};
         putBigEndian16(jfif + 12, m.jfifXDensity);
         putBigEndian16(jfif + 14, m.jfifYDensity);
-        ok = ok && std::fwrite(jfif, 1, sizeof jfif, file) == sizeof jfif;
+        put(jfif, sizeof jfif);
     }
-    for (size_t i = 0; ok && i + 1 < sections.size(); ++i)
+    for (size_t i = 0; i + 1 < sections.size(); ++i)
     {
         const JpegSection& s = sections[i];
-        ok = std::fputc(0xFF, file) != EOF && std::fputc(s.type & 0xFF, file) != EOF &&
-             std::fwrite(s.data.data(), 1, s.data.size(), file) == s.data.size();
+        const uint8_t marker[] = {0xFF, uint8_t(s.type & 0xFF)};
+        put(marker, sizeof marker);
+        put(s.data.data(), s.data.size());
     }
     const JpegSection& last = sections.back();
-    ok = ok && std::fwrite(last.data.data(), 1, last.data.size(), file) == last.data.size();
-    ok = std::fclose(file) == 0 && ok;
+    put(last.data.data(), last.data.size());
+    file.write(bytes.data(), bytes.size());
+    const bool ok = file.commit().succeeded();
     return ok ? 1 : 0;
 }
 
@@ -604,13 +611,16 @@ int writeExifThumbnailFile(const char* path)
         std::fputs("Image contains no thumbnail\n", stderr);
         return 0;
     }
-    const bool toStandardOutput = std::strcmp(path, "-") == 0;
-    std::FILE* file = toStandardOutput ? stdout : std::fopen(path, "wb");
-    if (file == nullptr)
-        return fatalJpegError("Could not write thumbnail file");
     const size_t size = getJpegMetadata().thumbnailSize;
-    bool ok = std::fwrite(bytes, 1, size, file) == size;
-    ok = (toStandardOutput ? std::fflush(file) : std::fclose(file)) == 0 && ok;
+    bool ok = false;
+    if (std::strcmp(path, "-") == 0)
+        ok = std::fwrite(bytes, 1, size, stdout) == size && std::fflush(stdout) == 0;
+    else
+    {
+        platform::KeptFileWriter file(path);
+        file.write(bytes, size);
+        ok = file.commit().succeeded();
+    }
     return ok ? 1 : fatalJpegError("Could not write thumbnail file");
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/SxCheckedInput.h"
 #include "foundation/SxNumberText.h"
 #include "foundation/SxXmlReader.h"
+#include "platform/KeptFile.h"
 
 namespace
 {
@@ -55,13 +56,14 @@ bool SxPlistDictionary::loadFromFile(const juce::File& file)
     return true;
 }
 
-void SxPlistDictionary::saveToFile(const juce::File& file) const
+bool SxPlistDictionary::saveToFile(const juce::File& file) const
 {
     juce::XmlElement::TextFormat format;
     format.dtd = plistDoctype;
     format.customEncoding = "UTF-8";
     format.lineWrapLength = 60;
-    root->writeTo(file, format);
+    const auto text = root->toString(format);
+    return platform::writeKeptFile(file, text.toRawUTF8(), text.getNumBytesAsUTF8()).succeeded();
 }
 
 void SxPlistDictionary::append(const juce::String& key, const char* valueTag, const juce::String& text)

@@ -23,8 +23,9 @@ public:
     bool loadFromFile(const juce::File& file);
 
     /** Writes the root as the document element, after the XML declaration (UTF-8) and the property
-        list DOCTYPE, indented, lines wrapped at 60. The result of the write is not reported. */
-    void saveToFile(const juce::File& file) const;
+        list DOCTYPE, indented, lines wrapped at 60, in the file's place once whole
+        (platform::writeKeptFile). False, with the file as it was, when that failed. */
+    bool saveToFile(const juce::File& file) const;
 
     /** The root always exists. */
     bool isValid() const { return root != nullptr; }

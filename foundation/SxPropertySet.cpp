@@ -5,6 +5,7 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxNumberText.h"
 #include "foundation/SxXmlReader.h"
+#include "platform/KeptFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -603,32 +604,22 @@ SxPropertySet SxPropertySet::getPropertySetValue(juce::StringRef key) const
 }
 
 //==============================================================================
-void SxPropertySet::writePropFile(const juce::File& target, bool compress) const
+bool SxPropertySet::writePropFile(const juce::File& target, bool compress) const
 {
-    juce::TemporaryFile temporary(target);
+    platform::KeptFileOutputStream file(target, 32768);
+    if (compress)
     {
-        juce::FileOutputStream file(temporary.getFile(), 32768);
-        if (!file.openedOk())
-            return;
-
-        if (compress)
-        {
-            file.writeInt((int)compressedPropTag);
-            file.flush();
-            juce::GZIPCompressorOutputStream zipped(file, 9);
-            writeToStream(zipped);
-            zipped.flush();
-        }
-        else
-        {
-            file.writeInt((int)plainPropTag);
-            writeToStream(file);
-        }
-        file.flush();
-        if (file.getStatus().failed())
-            return;
+        file.writeInt((int)compressedPropTag);
+        juce::GZIPCompressorOutputStream zipped(file, 9);
+        writeToStream(zipped);
+        zipped.flush();
     }
-    temporary.overwriteTargetFileWithTemporary();
+    else
+    {
+        file.writeInt((int)plainPropTag);
+        writeToStream(file);
+    }
+    return file.finish().succeeded();
 }
 
 std::unique_ptr<SxPropertySet> SxPropertySet::readPropFile(const juce::File& file)

@@ -184,9 +184,9 @@ public:
     //==============================================================================
     // PROP files: the tag "PROP" and a pair stream, or "CPRP" and a zlib-compressed pair stream.
 
-    /** Writes through a temporary file beside the target, then replaces the target. Reports nothing;
-        on failure the target stays as it was. */
-    void writePropFile(const juce::File& target, bool compress) const;
+    /** Writes through a temporary file beside the target, then replaces the target
+        (platform::KeptFileOutputStream); false, with the target as it was, when that failed. */
+    bool writePropFile(const juce::File& target, bool compress) const;
 
     /** A new set (owned by the caller) with what could be read; empty for a missing file. */
     static std::unique_ptr<SxPropertySet> readPropFile(const juce::File& file);

@@ -6,6 +6,7 @@
 #include "foundation/SxAppDelegate.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxPropertySet.h"
+#include "platform/KeptFile.h"
 #include "widgets/SxComboBox.h"
 #include "widgets/SxComponent.h"
 #include "widgets/SxSettingsGate.h"
@@ -312,7 +313,7 @@ bool Layer::writeUserPresetFile(const juce::String& fileName, const void* data, 
     const juce::File file = folder.getChildFile(fileName);
     if (!file.getParentDirectory().createDirectory())
         return false;
-    return file.replaceWithData(data, size);
+    return platform::writeKeptFile(file, data, size).succeeded();
 }
 
 void Layer::saveToPropertySet(SxPropertySet& set, const LayerPersistOptions& options)

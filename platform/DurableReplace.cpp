@@ -26,18 +26,20 @@ int syncToDisk(const std::string& path)
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return errno;
-    int error = 0;
+    const int error = syncDescriptorToDisk(descriptor);
+    ::close(descriptor);
+    return error;
+}
+
+int syncDescriptorToDisk(int descriptor)
+{
     while (::fsync(descriptor) != 0)
     {
         // EINVAL: a file system that offers no syncing, where there is nothing more to do.
         if (errno != EINTR)
-        {
-            error = errno == EINVAL ? 0 : errno;
-            break;
-        }
+            return errno == EINVAL ? 0 : errno;
     }
-    ::close(descriptor);
-    return error;
+    return 0;
 }
 
 ReplaceOutcome replaceFileDurably(const std::string& temporaryPath, const std::string& targetPath)
@@ -46,6 +48,19 @@ ReplaceOutcome replaceFileDurably(const std::string& temporaryPath, const std::s
     if ((outcome.error = syncToDisk(temporaryPath)) != 0)
         outcome.failedStep = ReplaceOutcome::Step::syncingFile;
     else if (std::rename(temporaryPath.c_str(), targetPath.c_str()) != 0)
+        outcome = {ReplaceOutcome::Step::renaming, errno};
+    else if ((outcome.error = syncToDisk(folderOf(targetPath))) != 0)
+        outcome.failedStep = ReplaceOutcome::Step::syncingFolder;
+    return outcome;
+}
+
+ReplaceOutcome replaceFileDurably(int temporaryDescriptor, int temporaryFolder, const std::string& temporaryName,
+                                  const std::string& targetPath)
+{
+    ReplaceOutcome outcome;
+    if ((outcome.error = syncDescriptorToDisk(temporaryDescriptor)) != 0)
+        outcome.failedStep = ReplaceOutcome::Step::syncingFile;
+    else if (::renameat(temporaryFolder, temporaryName.c_str(), AT_FDCWD, targetPath.c_str()) != 0)
         outcome = {ReplaceOutcome::Step::renaming, errno};
     else if ((outcome.error = syncToDisk(folderOf(targetPath))) != 0)
         outcome.failedStep = ReplaceOutcome::Step::syncingFolder;

@@ -27,6 +27,15 @@ struct ReplaceOutcome
     writing the file to the disk first and the target's folder after. */
 ReplaceOutcome replaceFileDurably(const std::string& temporaryPath, const std::string& targetPath);
 
+/** The same for a temporary file already open as `temporaryDescriptor`, named `temporaryName` in
+    the folder open as `temporaryFolder`: a folder moved away meanwhile fails the rename, and the
+    temporary file can still be reached through it. */
+ReplaceOutcome replaceFileDurably(int temporaryDescriptor, int temporaryFolder, const std::string& temporaryName,
+                                  const std::string& targetPath);
+
 /** Writes the file or folder at `path` to the disk; 0, or the system's error number. */
 int syncToDisk(const std::string& path);
+
+/** Writes the open file or folder to the disk; 0, or the system's error number. */
+int syncDescriptorToDisk(int descriptor);
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "widgets/GenericImageList.h"
 
+#include "foundation/FileProblems.h"
 #include "foundation/SxBlobStore.h"
 #include "foundation/SxContentBundle.h"
 #include "widgets/SxAppHost.h"
@@ -49,7 +50,7 @@ void storeShouldCloseAfterChoice(bool shouldClose)
     if (auto* file = settings())
     {
         file->setValue(closeSettingKey, shouldClose);
-        file->saveIfNeeded();
+        saveSettingsIfNeeded(file);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "widgets/SxPreferenceComponent.h"
 
+#include "foundation/FileProblems.h"
 #include "foundation/Preferences.h"
 #include "foundation/SxPixel.h"
 #include "widgets/SxAppHost.h"
@@ -145,6 +146,6 @@ void SxPreferenceComponent::controlChanged(juce::Component* control)
         const auto colour = SxPixel::fromPacked(mBackgroundColour);
         preferences::backgroundColour.write(*file, juce::Colour(colour.r, colour.g, colour.b, colour.a));
     }
-    file->saveIfNeeded();
+    saveSettingsIfNeeded(file);
     host->getAppComponent().repaint();
 }

@@ -1,5 +1,6 @@
 #include "widgets/SxSlideInComponent.h"
 
+#include "foundation/FileProblems.h"
 #include "widgets/SxAppHost.h"
 
 SxSlideInComponent::SxSlideInComponent(const juce::String& name, SxSlideInComponentCallback* callback)
@@ -152,7 +153,7 @@ bool SxWizardController::showIfWanted(const juce::Image& picture, const juce::St
     {
         // Saved now: a crash while the hint shows must not bring it back.
         settings->setValue(key, false);
-        settings->saveIfNeeded();
+        saveSettingsIfNeeded(settings);
     }
     host->showModalChild(*overlay, 0);
     if (overlay->isCurrentlyModal(false))

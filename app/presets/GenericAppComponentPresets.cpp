@@ -8,6 +8,7 @@
 #include "app/presets/PresetImageListButton.h"
 #include "canvas/GenericAppDocument.h"
 #include "canvas/SxTool.h"
+#include "foundation/FileProblems.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/Layer.h"
 #include "layers/LayerRegistry.h"
@@ -349,7 +350,7 @@ void GenericAppComponent::appChosen(int appIndex, int effectIndex, bool renderNo
     if (auto* settings = getSettings())
     {
         settings->setValue("LastCategory", mEffectList.currentIndex);
-        settings->saveIfNeeded();
+        saveSettingsIfNeeded(settings);
     }
     if (mPresetPanel != nullptr)
         mPresetPanel->rebuildTiles();

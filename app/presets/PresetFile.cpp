@@ -5,6 +5,7 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxRect.h"
 #include "foundation/SxXmlReader.h"
+#include "platform/KeptFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -167,16 +168,7 @@ bool savePresetFile(const juce::File& folder, const juce::String& name, int kind
         return false;
 
     const auto bytes = encodePresetFile(settings, thumbnail);
-    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out(temporary.getFile(), 16384);
-        if (!out.openedOk() || !out.write(bytes.getData(), bytes.getSize()))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    if (temporary.getFile().getSize() != (juce::int64)bytes.getSize() || !temporary.overwriteTargetFileWithTemporary())
+    if (!platform::writeKeptFile(target, bytes.getData(), bytes.getSize()).succeeded())
         return false;
 
     // Only a complete new preset replaces the other kind of the same name and the old sidecar.

@@ -3,6 +3,7 @@
 #include "app/presets/PresetFile.h"
 #include "app/presets/PresetHost.h"
 #include "app/presets/PresetImageListButton.h"
+#include "foundation/FileProblems.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxRect.h"
 #include "platform/ShellFolders.h"
@@ -386,7 +387,7 @@ void PresetImageList::saveFavourites()
     if (settings == nullptr)
         return;
     settings->setValue(favouritesKey, presets::formatFavourites(mFavourites));
-    settings->saveIfNeeded();
+    saveSettingsIfNeeded(settings);
 }
 
 void PresetImageList::deletePreset(int index)

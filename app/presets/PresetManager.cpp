@@ -2,6 +2,7 @@
 
 #include "app/HostDetection.h"
 #include "app/presets/PresetFile.h"
+#include "foundation/FileProblems.h"
 #include "foundation/Preferences.h"
 #include "layers/Layer.h"
 #include "platform/ShellFolders.h"
@@ -496,7 +497,7 @@ void PresetManager::storeOpenedSetting(bool opened)
     if (auto* settings = mHost.getSettings())
     {
         preferences::presetPanelOpened.write(*settings, opened);
-        settings->saveIfNeeded();
+        saveSettingsIfNeeded(settings);
     }
 }
 

@@ -728,7 +728,8 @@ bool CrashDumpHandler::writeMinidump(std::uint32_t requestingThreadId, const Cra
     const bool ok = writer.finish(mDumpType);
     close(fd);
     // A dump cut short (a full disk, the file-size limit) has no header and reads as no dump; left
-    // there, the next start would offer it to be sent.
+    // there, the next start would offer it to be sent. Written in the crash itself, so not through
+    // the kept-file writer, which allocates.
     if (!ok)
         unlink(mDumpPath);
     return ok;

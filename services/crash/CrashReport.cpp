@@ -1,6 +1,7 @@
 #include "services/crash/CrashReport.h"
 
 #include "foundation/SxXmlReader.h"
+#include "platform/KeptFile.h"
 #include "platform/ShellFolders.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -83,7 +84,10 @@ void writeCrashList(std::unique_ptr<juce::XmlElement> list, const juce::StringAr
     for (const auto& name : seen)
         names->createNewChildElement("dump")->setAttribute("name", name);
     if (crashListFile().getParentDirectory().createDirectory())
-        list->writeTo(crashListFile());
+    {
+        const auto text = list->toString();
+        platform::writeKeptFile(crashListFile(), text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
 }
 } // namespace
 

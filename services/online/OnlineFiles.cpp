@@ -2,6 +2,7 @@
 
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxXmlReader.h"
+#include "platform/KeptFile.h"
 #include "platform/ShellFolders.h"
 #include "services/WebRequest.h"
 #include "services/online/OnlineShell.h"
@@ -122,16 +123,10 @@ bool writePngFile(const juce::Image& picture, const juce::File& file)
 {
     if (!picture.isValid())
         return false;
-    juce::TemporaryFile temporary(file);
-    {
-        juce::FileOutputStream out(temporary.getFile(), 16384);
-        if (!out.openedOk() || !SxPNGImageFormat().writeImageToStream(picture, out))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+    platform::KeptFileOutputStream out(file);
+    if (!SxPNGImageFormat().writeImageToStream(picture, out))
+        out.fail(EIO);
+    return out.finish().succeeded();
 }
 
 juce::Image fetchPicture(const juce::String& address, const std::atomic<bool>* abort)

@@ -1,6 +1,6 @@
 #include "services/updater/UpdateChecker.h"
 
-#include "platform/DurableReplace.h"
+#include "platform/KeptFile.h"
 #include "platform/OutsideBytes.h"
 #include "platform/ProcessInfo.h"
 #include "services/WebRequest.h"
@@ -124,14 +124,7 @@ public:
     {
     }
 
-    ~UpdateDownloadSink() override
-    {
-        if (mFile != nullptr)
-        {
-            std::fclose(mFile);
-            ::unlink(mPartialPath.c_str());
-        }
-    }
+    ~UpdateDownloadSink() override = default;
 
     void OnContentLength(std::uint64_t bytes) override
     {
@@ -148,14 +141,10 @@ public:
         if (safeName.empty())
             throw std::runtime_error("Cannot save update file");
         mPath = mFolder + "/" + safeName;
-        mPartialPath = mFolder + "/." + safeName + ".partial";
-        const int fd = ::open(mPartialPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0 || (mFile = ::fdopen(fd, "wb")) == nullptr)
-        {
-            if (fd >= 0)
-                ::close(fd);
-            throw std::runtime_error("Cannot save update file");
-        }
+        // Made executable for the user only: the file is an installer to run.
+        mFile = std::make_unique<platform::KeptFileWriter>(mPath, 0700);
+        if (mFile->failed())
+            throw std::runtime_error(cannotSaveText(mFile->commit()));
     }
 
     void OnData(const char* data, std::size_t size) override
@@ -163,8 +152,8 @@ public:
         if (mFile == nullptr)
             throw std::runtime_error("Filename is not net");
         mOwner.StopIfRequested();
-        if (std::fwrite(data, 1, size, mFile) != size)
-            throw std::runtime_error("Cannot save update file");
+        if (!mFile->write(data, size))
+            throw std::runtime_error(cannotSaveText(mFile->commit()));
         mReceived += (std::int64_t)size;
         const auto now = std::chrono::steady_clock::now();
         if (!mReported || mReceived == mTotal || now - mLastReport >= std::chrono::milliseconds(100))
@@ -185,19 +174,19 @@ public:
             throw std::runtime_error("Cannot save update file");
         if (mStatedLength >= 0 && mReceived != mStatedLength)
             throw std::runtime_error("The update file does not have the size the update feed states.");
-        const bool flushed = std::fflush(mFile) == 0;
-        const bool closed = std::fclose(mFile) == 0;
-        mFile = nullptr;
-        if (!flushed || !closed || ::chmod(mPartialPath.c_str(), 0700) != 0 ||
-            !platform::replaceFileDurably(mPartialPath, mPath).succeeded())
-        {
-            ::unlink(mPartialPath.c_str());
-            throw std::runtime_error("Cannot save update file");
-        }
+        const auto outcome = mFile->commit();
+        mFile.reset();
+        if (!outcome.succeeded())
+            throw std::runtime_error(cannotSaveText(outcome));
         return mPath;
     }
 
 private:
+    static std::string cannotSaveText(const platform::KeptFileOutcome& outcome)
+    {
+        return ("Cannot save update file " + outcome.describe()).toStdString();
+    }
+
     void Report(std::chrono::steady_clock::time_point now)
     {
         UI::ReportDownloadProgress(mReceived, mTotal);
@@ -207,10 +196,10 @@ private:
     }
 
     const Thread& mOwner;
-    std::string mFolder, mPath, mPartialPath;
+    std::string mFolder, mPath;
     std::int64_t mStatedLength = -1;
     std::int64_t mReceived = 0, mTotal = 0, mReportedBytes = -1;
-    std::FILE* mFile = nullptr;
+    std::unique_ptr<platform::KeptFileWriter> mFile;
     bool mReported = false;
     std::chrono::steady_clock::time_point mLastReport;
 };

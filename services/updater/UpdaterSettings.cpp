@@ -1,7 +1,7 @@
 #include "services/updater/UpdaterSettings.h"
 
 #include "foundation/SxCatalogues.h"
-#include "platform/DurableReplace.h"
+#include "platform/KeptFile.h"
 #include "platform/ShellFolders.h"
 #include "platform/Utf8Text.h"
 #include "services/updater/UpdaterThread.h"
@@ -13,7 +13,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <random>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -295,36 +294,11 @@ void rewriteUserFile(const Entries& entries, const char* failureText)
     std::string text;
     for (const auto& entry : entries)
         text += entry.first + "=" + entry.second + "\n";
-    // Not the framework's shared generator: this runs on the updater's threads while the message
-    // thread may draw from it too (temporary file names), and it has no lock.
-    std::random_device entropy;
-    const std::string temporary = target.getFullPathName().toStdString() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                                  juce::String::toHexString((juce::int64)entropy()).toStdString() +
-                                  juce::String::toHexString((juce::int64)entropy()).toStdString();
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw SystemError(failureText);
-    size_t written = 0;
-    while (written < text.size())
-    {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += (size_t)n;
-    }
-    const bool complete = written == text.size();
-    const int savedErrno = errno;
-    ::close(fd);
-    const auto replaced = complete ? platform::replaceFileDurably(temporary, target.getFullPathName().toStdString())
-                                   : platform::ReplaceOutcome{};
-    if (!complete || !replaced.succeeded())
-    {
-        const int error = complete ? replaced.error : savedErrno;
-        ::unlink(temporary.c_str());
-        throw SystemError(failureText, error);
-    }
+    platform::KeptFileWriter file(target.getFullPathName().toStdString(), 0600);
+    file.write(text.data(), text.size());
+    const auto outcome = file.commit();
+    if (!outcome.succeeded())
+        throw SystemError(failureText, outcome.error);
 }
 } // namespace
 

@@ -14,11 +14,14 @@
 #include "tests/gpu/SyntheticPhoto.h"
 #include "tests/imaging/ContactSheet.h"
 #include "tests/layers/LayerTestSupport.h"
+#include "tests/support/ScopedFileSizeLimit.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <set>
 
 namespace
@@ -314,7 +317,7 @@ TEST(FactoryPresets, FirstStartWritesTheCompiledInPresetsIntoTheirFolders)
     int files = 0;
     for (const auto& category : categories)
         files += category.files->size();
-    EXPECT_EQ(writeFactoryPresets(root, categories, false), files);
+    EXPECT_EQ(writeFactoryPresets(root, categories, false).files, files);
 
     for (const auto& category : categories)
     {
@@ -348,19 +351,97 @@ TEST(FactoryPresets, WrittenOnceUnlessAskedAgain)
 
     test_support::TempFolder temp;
     const auto root = temp.file("EffectPresets");
-    EXPECT_EQ(writeFactoryPresets(root, categories, false), 2); // the unsafe name is skipped
+    EXPECT_EQ(writeFactoryPresets(root, categories, false).files, 2); // the unsafe name is skipped
     EXPECT_TRUE(root.getChildFile("User Presets").isDirectory());
     EXPECT_EQ(root.getChildFile("Chalk").getChildFile("Chalk 01.pre").loadFileAsString(), "VER3");
     EXPECT_FALSE(root.getChildFile("escape.pre").exists());
 
     // A second start finds the root and writes nothing, even after the user deleted a preset.
     root.getChildFile("Chalk").getChildFile("Chalk 01.jpg").deleteFile();
-    EXPECT_EQ(writeFactoryPresets(root, categories, false), 0);
+    EXPECT_EQ(writeFactoryPresets(root, categories, false).files, 0);
     EXPECT_FALSE(root.getChildFile("Chalk").getChildFile("Chalk 01.jpg").exists());
 
     // Restoring writes them again over what is there, a folder of the same name included.
     root.getChildFile("Chalk").getChildFile("Chalk 01.pre").deleteFile();
     root.getChildFile("Chalk").getChildFile("Chalk 01.pre").createDirectory();
-    EXPECT_EQ(writeFactoryPresets(root, categories, true), 2);
+    EXPECT_EQ(writeFactoryPresets(root, categories, true).files, 2);
     EXPECT_EQ(root.getChildFile("Chalk").getChildFile("Chalk 01.pre").loadFileAsString(), "VER3");
+}
+
+TEST(FactoryPresets, AFirstCopyCutShortByTheFileSizeLimitIsMadeWholeByTheNextStart)
+{
+    test_support::TempFolder temp;
+    const auto root = temp.file("EffectPresets");
+    const auto categories = getFactoryPresetCategories();
+    const auto eachFile = [&](const std::function<void(const juce::File&, const juce::MemoryBlock&)>& check)
+    {
+        for (const auto& category : categories)
+            for (int i = 0; i < category.files->size(); ++i)
+                check(root.getChildFile(category.folderName).getChildFile(category.files->getName(i)),
+                      juce::MemoryBlock(category.files->getData(i), (size_t)category.files->getSize(i)));
+    };
+
+    // As a first start under "ulimit -f 4": the thumbnails are larger than that.
+    FactoryPresetsWritten first;
+    {
+        test_support::ScopedFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.limited());
+        first = writeFactoryPresets(root, categories, false);
+    }
+    int missing = 0;
+    eachFile(
+        [&](const juce::File& file, const juce::MemoryBlock& compiledIn)
+        {
+            juce::MemoryBlock onDisk;
+            if (!file.existsAsFile())
+                ++missing;
+            else if (file.loadFileAsData(onDisk))
+                EXPECT_EQ(onDisk, compiledIn) << file.getFullPathName() << " was cut short";
+        });
+    ASSERT_GT(missing, 0);
+    ASSERT_EQ(first.problems.size(), missing);
+    EXPECT_TRUE(first.problems[0].contains(root.getFullPathName())) << first.problems[0];
+    EXPECT_TRUE(first.problems[0].contains(std::strerror(EFBIG))) << first.problems[0];
+
+    // The next start, without the limit, makes what is missing and nothing else.
+    const auto second = writeFactoryPresets(root, categories, false);
+    EXPECT_TRUE(second.problems.isEmpty()) << second.problems.joinIntoString("\n");
+    EXPECT_EQ(second.files, missing);
+    eachFile(
+        [&](const juce::File& file, const juce::MemoryBlock& compiledIn)
+        {
+            juce::MemoryBlock onDisk;
+            EXPECT_TRUE(file.loadFileAsData(onDisk) && onDisk == compiledIn) << file.getFullPathName();
+        });
+    EXPECT_EQ(root.findChildFiles(juce::File::findFiles, false, ".*").size(), 0) << "nothing hidden is left";
+
+    // From then on a deleted factory preset stays deleted, as before.
+    const auto deleted = root.getChildFile(categories[0].folderName).getChildFile(categories[0].files->getName(0));
+    ASSERT_TRUE(deleted.deleteFile());
+    EXPECT_EQ(writeFactoryPresets(root, categories, false).files, 0);
+    EXPECT_FALSE(deleted.exists());
+}
+
+TEST(FactoryPresets, AFileLeftCutShortIsMadeAgainAndTheUsersOwnAreKept)
+{
+    const char* names[] = {"Chalk 01.jpg", "Chalk 01.pre"};
+    const char jpg[] = "thumbnail", pre[] = "VER3 settings";
+    const void* data[] = {jpg, pre};
+    const int sizes[] = {9, 13};
+    const SxCatalogue chalk(names, data, sizes, 2);
+    const juce::Array<SxFactoryPresetCategory> categories{{"Chalk", &chalk}};
+    test_support::TempFolder temp;
+    const auto root = temp.file("EffectPresets");
+    ASSERT_EQ(writeFactoryPresets(root, categories, false).files, 2);
+    const auto mine = root.getChildFile("User Presets").getChildFile("Mine.pre");
+    ASSERT_TRUE(mine.replaceWithText("my own"));
+
+    // An older version's first start under a file-size limit left a file cut short.
+    const auto cut = root.getChildFile("Chalk").getChildFile("Chalk 01.pre");
+    ASSERT_TRUE(cut.replaceWithText("VER3"));
+    const auto written = writeFactoryPresets(root, categories, false);
+    EXPECT_EQ(written.files, 1);
+    EXPECT_EQ(cut.loadFileAsString(), "VER3 settings");
+    EXPECT_EQ(root.getChildFile("Chalk").getChildFile("Chalk 01.jpg").loadFileAsString(), "thumbnail");
+    EXPECT_EQ(mine.loadFileAsString(), "my own");
 }

@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 #include "ShellTestSupport.h"
 
+#include "app/FactoryPresets.h"
 #include "app/FileDialogTypes.h"
 #include "app/SxUndo.h"
 #include "foundation/SxImageFormats.h"
@@ -31,6 +32,14 @@ SxPropertySet state(int value)
 int valueOf(const SxPropertySet& set)
 {
     return set.containsKey("state") ? set.getIntValue("state") : -1;
+}
+
+int factoryFileCount()
+{
+    int files = 0;
+    for (const auto& category : getFactoryPresetCategories())
+        files += category.files->size();
+    return files;
 }
 } // namespace
 
@@ -409,4 +418,35 @@ TEST(AutomatedRun, AFileSizeLimitFailsTheSaveWithItsReasonAndLeavesNoPartialFile
     EXPECT_TRUE(end.output.contains("(" + juce::String(std::strerror(EFBIG)) + ")")) << end.output;
     EXPECT_FALSE(drawing.exists());
     EXPECT_EQ(out.findChildFiles(juce::File::findFiles, false, "*").size(), 0) << "a partial file was left";
+
+    // The first start's copy of the factory presets met the limit too: it says so, and leaves each
+    // file whole or absent. The next start without the limit makes them all whole.
+    EXPECT_TRUE(end.output.contains("factory preset files could not be written")) << end.output;
+    const auto presets = folders.config.getChildFile("Tamsor/EffectPresets");
+    const auto countFactoryFiles = [&](bool mustBeThere)
+    {
+        int whole = 0;
+        for (const auto& category : getFactoryPresetCategories())
+            for (int i = 0; i < category.files->size(); ++i)
+            {
+                const auto file = presets.getChildFile(category.folderName).getChildFile(category.files->getName(i));
+                juce::MemoryBlock onDisk;
+                if (!file.existsAsFile() && !mustBeThere)
+                    continue;
+                EXPECT_TRUE(file.loadFileAsData(onDisk) &&
+                            onDisk == juce::MemoryBlock(category.files->getData(i), (size_t)category.files->getSize(i)))
+                    << file.getFullPathName() << " holds " << file.getSize() << " bytes";
+                ++whole;
+            }
+        return whole;
+    };
+    EXPECT_LT(countFactoryFiles(false), factoryFileCount());
+    test_support::SpawnedProcess again(
+        {TAMSOR_EXE, "-r", (photo.getFullPathName() + "," + drawing.getFullPathName()).toStdString()}, {},
+        folders.scratch.file("again.txt"), true);
+    ASSERT_TRUE(again.started());
+    const auto second = again.waitForEnd(300000);
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_FALSE(second.output.contains("factory preset")) << second.output;
+    EXPECT_EQ(countFactoryFiles(true), factoryFileCount());
 }

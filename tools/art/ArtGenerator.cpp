@@ -21,13 +21,13 @@ bool writeArt(const art::Art& art, const juce::File& file)
     juce::FileOutputStream out(file);
     if (!out.openedOk())
         return false;
-    if (art.jpeg)
-    {
-        juce::JPEGImageFormat jpeg;
-        jpeg.setQuality(0.92f);
-        return jpeg.writeImageToStream(art.image, out);
-    }
-    return juce::PNGImageFormat().writeImageToStream(art.image, out);
+    juce::JPEGImageFormat jpeg;
+    jpeg.setQuality(0.92f);
+    const bool encoded =
+        art.jpeg ? jpeg.writeImageToStream(art.image, out) : juce::PNGImageFormat().writeImageToStream(art.image, out);
+    // The stream lets a write that came up short (a full disk) pass: the size tells.
+    out.flush();
+    return encoded && out.getStatus().wasOk() && file.getSize() == out.getPosition();
 }
 
 struct Group

@@ -202,6 +202,8 @@ std::string packBundles(const std::vector<fs::path>& roots, const fs::path& outp
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         out.write(file.data(), (std::streamsize)file.size());
+        // The last bytes are written as it closes: a full disk shows only then.
+        out.close();
         if (!out)
             return "cannot write " + partial.string();
     }

@@ -80,6 +80,8 @@ bool writeIfChanged(const fs::path& path, const std::string& text)
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         out.write(text.data(), (std::streamsize)text.size());
+        // The last bytes are written as it closes: a full disk shows only then.
+        out.close();
         if (!out)
             return false;
     }

@@ -180,7 +180,8 @@ std::vector<const char*> namedClasses()
 
 bool writeFile(const juce::File& file, const void* data, size_t size)
 {
-    if (!file.replaceWithData(data, size))
+    // The framework's replace says it succeeded after a write that came up short: the size tells.
+    if (!file.replaceWithData(data, size) || file.getSize() != (juce::int64)size)
     {
         std::fprintf(stderr, "tamsor_presets: cannot write %s\n", file.getFullPathName().toRawUTF8());
         return false;

@@ -1,0 +1,11 @@
+#pragma once
+// Problems with the program's own files (settings, factory presets) that no dialog asks about:
+// told on the standard error, where an automated run's caller reads them, and in the log.
+#include <juce_data_structures/juce_data_structures.h>
+
+/** Tells `text` as "Tamsor: text" on the standard error, and in the log when one is kept. */
+void reportFileProblem(const juce::String& text);
+
+/** Saves the settings when they have changes; a save that fails is told with the file's name.
+    False when it failed. A null `settings` is nothing to save. */
+bool saveSettingsIfNeeded(juce::PropertiesFile* settings);

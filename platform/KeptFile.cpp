@@ -1,0 +1,230 @@
+#include "platform/KeptFile.h"
+
+#include "platform/OutsideBytes.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+namespace platform
+{
+juce::String systemErrorText(int error)
+{
+    char buffer[256] = {};
+    const char* text = strerror_r(error, buffer, sizeof buffer);
+    return textFromOutside(text).value_or("error " + juce::String(error));
+}
+
+juce::String KeptFileOutcome::stepText() const
+{
+    switch (failedStep)
+    {
+    case Step::none:
+        return {};
+    case Step::opening:
+    case Step::creating:
+        return "it could not be created there";
+    case Step::writing:
+        return "writing it failed";
+    case Step::syncingFile:
+        return "writing it to the disk failed";
+    case Step::renaming:
+        return "it could not take the place of what is there";
+    case Step::syncingFolder:
+        return "it may not have reached the disk";
+    }
+    return {};
+}
+
+juce::String KeptFileOutcome::describe() const
+{
+    if (succeeded())
+        return {};
+    const auto name = textFromOutside(target.c_str()).value_or(juce::String(target.size()) + " bytes of a name");
+    juce::String text = "\"" + name + "\": " + stepText();
+    if (error != 0)
+        text << " (" << systemErrorText(error) << ")";
+    return text;
+}
+
+namespace
+{
+/** The folder part and the name part of a path. */
+std::pair<std::string, std::string> splitPath(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+/** A hidden name beside `name` that no other writer of this process or another picks at once. */
+std::string temporaryNameFor(const std::string& name)
+{
+    static std::atomic<unsigned> counter{std::random_device{}()};
+    const unsigned number = counter.fetch_add(0x9e3779b9u) ^ (unsigned)::getpid();
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", number);
+    // Short enough for the longest name the system takes.
+    return "." + name.substr(0, 200) + "_temp" + suffix;
+}
+} // namespace
+
+KeptFileWriter::KeptFileWriter(std::string targetBytes, unsigned permissions)
+{
+    mOutcome.target = std::move(targetBytes);
+    const auto [folder, name] = splitPath(mOutcome.target);
+    if (name.empty() || name == "." || name == "..")
+    {
+        mOutcome.failedStep = KeptFileOutcome::Step::opening;
+        mOutcome.error = EISDIR;
+        return;
+    }
+    mFolder = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (mFolder < 0)
+    {
+        mOutcome.failedStep = KeptFileOutcome::Step::opening;
+        mOutcome.error = errno;
+        return;
+    }
+    for (int attempt = 0; attempt < 100 && mDescriptor < 0; ++attempt)
+    {
+        mTemporaryName = temporaryNameFor(name);
+        mDescriptor =
+            ::openat(mFolder, mTemporaryName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, (mode_t)permissions);
+        if (mDescriptor < 0 && errno != EEXIST)
+            break;
+    }
+    if (mDescriptor < 0)
+    {
+        mOutcome.failedStep = KeptFileOutcome::Step::creating;
+        mOutcome.error = errno;
+        mTemporaryName.clear();
+    }
+}
+
+KeptFileWriter::KeptFileWriter(const juce::File& target) : KeptFileWriter(pathBytesOf(target))
+{
+}
+
+KeptFileWriter::~KeptFileWriter()
+{
+    removeTemporary();
+    if (mFolder >= 0)
+        ::close(mFolder);
+}
+
+bool KeptFileWriter::write(const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0 && !failed())
+    {
+        const auto written = ::write(mDescriptor, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        // A write that takes nothing without an error would loop for ever.
+        if (written <= 0)
+        {
+            fail(written < 0 ? errno : EIO);
+            break;
+        }
+        bytes += written;
+        size -= (size_t)written;
+    }
+    return !failed();
+}
+
+void KeptFileWriter::fail(int error)
+{
+    if (failed())
+        return;
+    mOutcome.failedStep = KeptFileOutcome::Step::writing;
+    mOutcome.error = error != 0 ? error : EIO;
+}
+
+KeptFileOutcome KeptFileWriter::commit()
+{
+    if (!failed() && mDescriptor >= 0)
+    {
+        using Step = ReplaceOutcome::Step;
+        const auto replaced = replaceFileDurably(mDescriptor, mFolder, mTemporaryName, mOutcome.target);
+        mOutcome.error = replaced.error;
+        switch (replaced.failedStep)
+        {
+        case Step::none:
+            mTemporaryName.clear();
+            break;
+        case Step::syncingFile:
+            mOutcome.failedStep = KeptFileOutcome::Step::syncingFile;
+            break;
+        case Step::renaming:
+            mOutcome.failedStep = KeptFileOutcome::Step::renaming;
+            break;
+        case Step::syncingFolder:
+            mOutcome.failedStep = KeptFileOutcome::Step::syncingFolder;
+            mTemporaryName.clear();
+            break;
+        }
+    }
+    // The bytes were synced before the rename: a late error of the file system shows there.
+    removeTemporary();
+    return mOutcome;
+}
+
+void KeptFileWriter::removeTemporary()
+{
+    if (mDescriptor >= 0)
+    {
+        ::close(mDescriptor);
+        mDescriptor = -1;
+    }
+    if (!mTemporaryName.empty())
+    {
+        ::unlinkat(mFolder, mTemporaryName.c_str(), 0);
+        mTemporaryName.clear();
+    }
+}
+
+KeptFileOutcome writeKeptFile(const juce::File& target, const void* data, size_t size)
+{
+    KeptFileWriter writer(target);
+    writer.write(data, size);
+    return writer.commit();
+}
+
+KeptFileOutputStream::KeptFileOutputStream(const juce::File& target, size_t bufferSize)
+    : mWriter(target), mBufferSize(bufferSize)
+{
+    mBuffer.reserve(mBufferSize);
+}
+
+bool KeptFileOutputStream::write(const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    mPosition += (juce::int64)size;
+    if (mBuffer.size() + size > mBufferSize)
+    {
+        flush();
+        if (size >= mBufferSize)
+            return mWriter.write(bytes, size);
+    }
+    mBuffer.insert(mBuffer.end(), bytes, bytes + size);
+    return isOk();
+}
+
+void KeptFileOutputStream::flush()
+{
+    mWriter.write(mBuffer.data(), mBuffer.size());
+    mBuffer.clear();
+}
+
+KeptFileOutcome KeptFileOutputStream::finish()
+{
+    flush();
+    return mWriter.commit();
+}
+} // namespace platform

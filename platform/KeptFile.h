@@ -1,0 +1,115 @@
+#pragma once
+// Every file the program keeps (settings, presets, projects, pictures, caches, downloads) is
+// written here: into a hidden temporary file beside the target, each write checked, and put in the
+// target's place only once the whole new file is on the disk. A failure at any step removes the
+// temporary file, leaves the old target (or none) as it was and says which file and why. The
+// framework's replaceWithData ignores a write that fails or comes up short (a full disk, the
+// user's file-size limit) and renames the cut file over the target all the same.
+#include "platform/DurableReplace.h"
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+namespace platform
+{
+/** The system's own words for an error number. */
+juce::String systemErrorText(int error);
+
+/** How writing a kept file ended: the step that failed, the system's error number for it and the
+    target's path (as the system's bytes). */
+struct KeptFileOutcome
+{
+    enum class Step
+    {
+        none,          ///< the new file is in the target's place, and on the disk
+        opening,       ///< the target's folder could not be opened
+        creating,      ///< the temporary file could not be made there
+        writing,       ///< a write failed or the data could not be made
+        syncingFile,   ///< the new bytes could not be written out to the disk
+        renaming,      ///< the new file could not take the target's place
+        syncingFolder, ///< replaced, but the folder's entry may not be on the disk
+    };
+    Step failedStep = Step::none;
+    int error = 0;
+    std::string target;
+
+    bool succeeded() const { return failedStep == Step::none; }
+    /** True when the target holds the new file, even if its folder's entry may not be on the disk. */
+    bool replaced() const { return failedStep == Step::none || failedStep == Step::syncingFolder; }
+    /** What went wrong at the step, as a phrase: "writing it failed". Empty for success. */
+    juce::String stepText() const;
+    /** The whole story for a log or standard error: "\"/path\": writing it failed (File too large)". */
+    juce::String describe() const;
+};
+
+/** Writes one kept file. The target's folder is opened as the writer starts, and the temporary
+    file is made, written, removed and renamed through it, so a folder moved away meanwhile keeps
+    no temporary file. Not for use by two threads at once. */
+class KeptFileWriter
+{
+public:
+    /** Starts a new file for the target at `targetBytes` (the system's path), made with
+        `permissions` (less the process's umask). */
+    explicit KeptFileWriter(std::string targetBytes, unsigned permissions = 0644);
+    /** Starts a new file for `target`; an alias of a name that is not UTF-8 writes where its bytes lead. */
+    explicit KeptFileWriter(const juce::File& target);
+    /** Removes the temporary file unless commit put it in the target's place. */
+    ~KeptFileWriter();
+    KeptFileWriter(const KeptFileWriter&) = delete;
+    KeptFileWriter& operator=(const KeptFileWriter&) = delete;
+
+    /** Appends the bytes, over as many calls to the system as it takes; false once anything failed
+        (the first failure is kept, later writes do nothing). */
+    bool write(const void* data, size_t size);
+    /** Records a failure of a writer that writes through descriptor() itself (0 is taken as EIO). */
+    void fail(int error);
+    bool failed() const { return mOutcome.failedStep != KeptFileOutcome::Step::none; }
+    /** The temporary file, open for reading and writing; -1 when it could not be made. */
+    int descriptor() const { return mDescriptor; }
+
+    /** Puts the new file in the target's place when every byte was written, with both on the disk;
+        otherwise removes it. The target is left as it was unless the outcome says replaced(). */
+    KeptFileOutcome commit();
+
+private:
+    void removeTemporary();
+
+    KeptFileOutcome mOutcome;
+    int mFolder = -1;
+    int mDescriptor = -1;
+    std::string mTemporaryName;
+};
+
+/** Writes `size` bytes as the whole new content of `target`. */
+KeptFileOutcome writeKeptFile(const juce::File& target, const void* data, size_t size);
+
+/** A stream into a kept file, for callers that write through the framework's streams. Buffered;
+    nothing reaches the target until finish(), and a stream destroyed unfinished leaves the target
+    as it was. */
+class KeptFileOutputStream : public juce::OutputStream
+{
+public:
+    explicit KeptFileOutputStream(const juce::File& target, size_t bufferSize = 1 << 16);
+    ~KeptFileOutputStream() override = default;
+
+    bool write(const void* data, size_t size) override;
+    void flush() override;
+    juce::int64 getPosition() override { return mPosition; }
+    /** A kept file is written from start to end: false. */
+    bool setPosition(juce::int64) override { return false; }
+
+    /** True while nothing has failed. */
+    bool isOk() const { return !mWriter.failed(); }
+    /** Records a failure the caller found in what it streamed (an encoder that gave up). */
+    void fail(int error) { mWriter.fail(error); }
+    /** Writes what is buffered and puts the file in the target's place (KeptFileWriter::commit). */
+    KeptFileOutcome finish();
+
+private:
+    KeptFileWriter mWriter;
+    std::vector<char> mBuffer;
+    size_t mBufferSize;
+    juce::int64 mPosition = 0;
+};
+} // namespace platform

@@ -1,0 +1,114 @@
+// The files the program keeps, written while files may not grow past a limit (a full disk, the
+// user's ulimit -f): each is whole afterwards or as it was before, never cut short.
+#include "AppTestSupport.h"
+
+#include "app/AppSettingsFile.h"
+#include "app/ProjectFiles.h"
+#include "app/presets/PresetFile.h"
+#include "foundation/SxPlistDictionary.h"
+#include "foundation/SxPropertySet.h"
+#include "layers/StaticImageLayer.h"
+#include "tests/support/ScopedFileSizeLimit.h"
+
+#include <functional>
+
+namespace
+{
+constexpr rlim_t sizeLimit = 64 * 1024;
+
+/** Text that no compression makes much smaller than its length. */
+juce::String noisyText(int length)
+{
+    juce::Random random(7);
+    std::string text((size_t)length, 'a');
+    for (auto& letter : text)
+        letter = char('a' + random.nextInt(26));
+    return juce::String(text);
+}
+
+SxPropertySet largeSettings()
+{
+    SxPropertySet set;
+    set.setValue("noise", noisyText(3 * (int)sizeLimit));
+    return set;
+}
+} // namespace
+
+TEST(KeptFilesUnderALimit, EachFileIsWholeOrAsItWas)
+{
+    app_test::TamsorNames names;
+    test_support::ScratchUserFolders folders;
+    const auto folder = folders.scratch.file("kept");
+    ASSERT_TRUE(folder.createDirectory());
+
+    struct Case
+    {
+        const char* name;
+        juce::File target;
+        /** Writes a new file larger than the limit; true when it said it succeeded. */
+        std::function<bool()> write;
+        /** The old file a failed write must leave; empty: a failed write removes the file. */
+        bool keepsTheOld;
+    };
+    StaticImageLayer layer;
+    const auto settings = appSettingsOptions("Tamsor");
+    const Case cases[] = {
+        {"preset file", folder.getChildFile("Big.pre"),
+         [&] { return presets::savePresetFile(folder, "Big", presets::effectPreset, largeSettings(), {}); }, true},
+        {"project file", folder.getChildFile("Big.hhp"),
+         [&] { return writeProjectFile(folder.getChildFile("Big.hhp"), largeSettings()); }, true},
+        {"property file", folder.getChildFile("Big.prop"),
+         [&] { return largeSettings().writePropFile(folder.getChildFile("Big.prop"), false); }, true},
+        {"property list", folder.getChildFile("Big.plist"),
+         [&]
+         {
+             SxPlistDictionary plist;
+             plist.addString("noise", noisyText(3 * (int)sizeLimit));
+             return plist.saveToFile(folder.getChildFile("Big.plist"));
+         },
+         true},
+        {"layer's preset file", layer.getUserPresetFolder().getChildFile("Big.pre"),
+         [&]
+         {
+             const auto bytes = noisyText(3 * (int)sizeLimit);
+             return layer.writeUserPresetFile("Big.pre", bytes.toRawUTF8(), bytes.getNumBytesAsUTF8(), {});
+         },
+         true},
+        // A settings file that must be rewritten for the framework is removed when that fails,
+        // never left cut short for the framework's parser.
+        {"settings file", settings.getDefaultFile(),
+         [&] { return openAppSettings(settings) != nullptr && settings.getDefaultFile().existsAsFile(); }, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name + (": " + c.target.getFullPathName().toStdString()));
+        ASSERT_TRUE(c.target.getParentDirectory().createDirectory());
+        // The old file: a settings file in a form the reader rewrites (spaces between the values).
+        juce::String old = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>";
+        old << " <VALUE name=\"noise\" val=\"" << noisyText(2 * (int)sizeLimit) << "\"/> </PROPERTIES>\n";
+        const juce::MemoryBlock oldBytes(old.toRawUTF8(), old.getNumBytesAsUTF8());
+        ASSERT_TRUE(c.target.replaceWithData(oldBytes.getData(), oldBytes.getSize()));
+        const auto filesBefore = c.target.getParentDirectory().getNumberOfChildFiles(juce::File::findFiles);
+
+        bool written = true;
+        {
+            test_support::ScopedFileSizeLimit limit(sizeLimit);
+            ASSERT_TRUE(limit.limited());
+            written = c.write();
+        }
+        EXPECT_FALSE(written);
+        if (c.keepsTheOld)
+        {
+            juce::MemoryBlock after;
+            EXPECT_TRUE(c.target.loadFileAsData(after) && after == oldBytes)
+                << "the old file was changed: " << c.target.getSize() << " bytes now";
+        }
+        else
+        {
+            EXPECT_FALSE(c.target.exists()) << "left with " << c.target.getSize() << " bytes";
+        }
+        EXPECT_EQ(c.target.getParentDirectory().getNumberOfChildFiles(juce::File::findFiles),
+                  filesBefore - (c.keepsTheOld ? 0 : 1))
+            << "a temporary file was left";
+    }
+}

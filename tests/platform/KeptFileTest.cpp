@@ -1,0 +1,145 @@
+#include "platform/KeptFile.h"
+#include "tests/support/ScopedFileSizeLimit.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+namespace
+{
+juce::MemoryBlock patternBytes(size_t size, int seed)
+{
+    juce::MemoryBlock bytes(size);
+    auto* data = static_cast<uint8_t*>(bytes.getData());
+    for (size_t i = 0; i < size; ++i)
+        data[i] = uint8_t((i * 131 + (size_t)seed) >> 3);
+    return bytes;
+}
+
+/** The two ways callers write a kept file: the whole buffer at once, or streamed in pieces. */
+struct WriteForm
+{
+    const char* name;
+    std::function<platform::KeptFileOutcome(const juce::File&, const juce::MemoryBlock&)> write;
+};
+
+const WriteForm writeForms[] = {
+    {"whole buffer", [](const juce::File& target, const juce::MemoryBlock& bytes)
+     { return platform::writeKeptFile(target, bytes.getData(), bytes.getSize()); }},
+    {"stream",
+     [](const juce::File& target, const juce::MemoryBlock& bytes)
+     {
+         platform::KeptFileOutputStream stream(target, 4096);
+         const auto* data = static_cast<const char*>(bytes.getData());
+         for (size_t at = 0; at < bytes.getSize(); at += 1000)
+             stream.write(data + at, std::min<size_t>(1000, bytes.getSize() - at));
+         return stream.finish();
+     }},
+};
+
+juce::Array<juce::File> filesIn(const juce::File& folder)
+{
+    return folder.findChildFiles(juce::File::findFiles, false, "*");
+}
+} // namespace
+
+TEST(KeptFile, WritesTheWholeFileInPlaceOfTheOld)
+{
+    for (const auto& form : writeForms)
+    {
+        test_support::TempFolder temp;
+        const auto target = temp.file("settings.bin");
+        ASSERT_TRUE(target.replaceWithText("old"));
+        const auto bytes = patternBytes(250000, 1);
+        const auto outcome = form.write(target, bytes);
+        EXPECT_TRUE(outcome.succeeded()) << form.name << ": " << outcome.describe();
+        juce::MemoryBlock written;
+        ASSERT_TRUE(target.loadFileAsData(written));
+        EXPECT_EQ(written, bytes) << form.name;
+        EXPECT_EQ(filesIn(temp.folder).size(), 1) << form.name << ": a temporary file was left";
+    }
+}
+
+TEST(KeptFile, AWritePastTheFileSizeLimitKeepsTheOldFileAndSaysWhy)
+{
+    for (const auto& form : writeForms)
+        for (const bool oldFileThere : {true, false})
+        {
+            SCOPED_TRACE(std::string(form.name) + (oldFileThere ? ", over an old file" : ", new file"));
+            test_support::TempFolder temp;
+            const auto target = temp.file("kept.bin");
+            const auto old = patternBytes(200000, 2);
+            if (oldFileThere)
+            {
+                ASSERT_TRUE(target.replaceWithData(old.getData(), old.getSize()));
+            }
+
+            platform::KeptFileOutcome outcome;
+            {
+                test_support::ScopedFileSizeLimit limit(300000);
+                ASSERT_TRUE(limit.limited());
+                outcome = form.write(target, patternBytes(400000, 3));
+            }
+            EXPECT_FALSE(outcome.succeeded());
+            EXPECT_FALSE(outcome.replaced());
+            EXPECT_EQ(outcome.failedStep, platform::KeptFileOutcome::Step::writing);
+            EXPECT_EQ(outcome.error, EFBIG);
+            EXPECT_TRUE(outcome.describe().contains(target.getFullPathName())) << outcome.describe();
+            EXPECT_TRUE(outcome.describe().contains(std::strerror(EFBIG))) << outcome.describe();
+            if (oldFileThere)
+            {
+                juce::MemoryBlock kept;
+                ASSERT_TRUE(target.loadFileAsData(kept));
+                EXPECT_EQ(kept, old);
+            }
+            EXPECT_EQ(target.exists(), oldFileThere);
+            EXPECT_EQ(filesIn(temp.folder).size(), oldFileThere ? 1 : 0) << "a temporary file was left";
+        }
+}
+
+TEST(KeptFile, AFolderMovedAwayDuringTheWriteKeepsNoTemporaryFile)
+{
+    test_support::TempFolder temp;
+    const auto folder = temp.file("drawings");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto target = folder.getChildFile("kept.bin");
+    ASSERT_TRUE(target.replaceWithText("old"));
+    const auto moved = temp.file("moved");
+
+    platform::KeptFileOutputStream stream(target, 4096);
+    const auto bytes = patternBytes(100000, 4);
+    ASSERT_TRUE(stream.write(bytes.getData(), bytes.getSize()));
+    ASSERT_EQ(std::rename(folder.getFullPathName().toRawUTF8(), moved.getFullPathName().toRawUTF8()), 0);
+    const auto outcome = stream.finish();
+
+    EXPECT_EQ(outcome.failedStep, platform::KeptFileOutcome::Step::renaming);
+    EXPECT_EQ(outcome.error, ENOENT);
+    EXPECT_TRUE(outcome.describe().contains(target.getFullPathName())) << outcome.describe();
+    EXPECT_EQ(filesIn(moved).size(), 1) << "the temporary file stayed in the moved folder";
+    EXPECT_EQ(moved.getChildFile("kept.bin").loadFileAsString(), "old");
+    EXPECT_FALSE(folder.exists());
+}
+
+TEST(KeptFile, AMissingFolderIsNamedAndAnUnfinishedStreamChangesNothing)
+{
+    test_support::TempFolder temp;
+    const auto missing = temp.file("no such folder").getChildFile("kept.bin");
+    const auto noFolder = platform::writeKeptFile(missing, "x", 1);
+    EXPECT_EQ(noFolder.failedStep, platform::KeptFileOutcome::Step::opening);
+    EXPECT_EQ(noFolder.error, ENOENT);
+    EXPECT_TRUE(noFolder.describe().contains(missing.getFullPathName())) << noFolder.describe();
+
+    // An unfinished stream leaves the target as it was, and nothing beside it.
+    const auto target = temp.file("kept.bin");
+    ASSERT_TRUE(target.replaceWithText("old"));
+    {
+        platform::KeptFileOutputStream stream(target);
+        stream.write("new", 3);
+        stream.flush();
+    }
+    EXPECT_EQ(target.loadFileAsString(), "old");
+    EXPECT_EQ(filesIn(temp.folder).size(), 1);
+}
