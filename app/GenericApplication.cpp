@@ -97,7 +97,9 @@ void GenericApplication::initialise(const juce::String& commandLine)
     // automated run, which ends when its drawing is saved.
     mInstanceChannel = std::make_unique<platform::SingleInstanceChannel>(getApplicationName());
     const auto arguments = platform::rawArguments();
-    const bool takesLaunches = commandLine != pluginCommandLine && !isAutomationRun(arguments);
+    // The framework quotes an argument with a blank, so the plug-in's marker is read as given.
+    const bool startedByPlugin = commandLine == pluginCommandLine || platform::rawCommandLine() == pluginCommandLine;
+    const bool takesLaunches = !startedByPlugin && !isAutomationRun(arguments);
     if (takesLaunches && !mInstanceChannel->listen(
                              [](const juce::String& message)
                              {
