@@ -4,6 +4,8 @@
 #include "catalogues/SxFactoryPresets.h"
 #include "platform/KeptFile.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -49,53 +51,153 @@ namespace
 /** Lies in the preset root while a copy of the factory presets is not yet complete: a later start
     then makes the files still missing. Without it a missing factory preset is one the user deleted. */
 constexpr const char* unfinishedCopyMarker = ".factory-copy-unfinished";
+
+/** What stands where a factory file goes. */
+enum class Found
+{
+    nothing,
+    whole,       ///< the compiled-in bytes
+    cutShort,    ///< a strict beginning of them: a copy stopped by a full disk or a file-size limit
+    emptyFolder, ///< nothing of anybody's
+    usersOwn,    ///< other bytes, or a folder with something in it
+};
+
+Found findFactoryFile(const juce::File& target, const void* data, size_t size)
+{
+    if (target.isDirectory())
+        return target.getNumberOfChildFiles(juce::File::findFilesAndDirectories) == 0 ? Found::emptyFolder
+                                                                                      : Found::usersOwn;
+    if (!target.exists())
+        return Found::nothing;
+    const auto length = target.getSize();
+    if (!target.existsAsFile() || length > (juce::int64)size)
+        return Found::usersOwn;
+    juce::MemoryBlock onDisk;
+    if (!target.loadFileAsData(onDisk) || (juce::int64)onDisk.getSize() != length ||
+        (length > 0 && std::memcmp(onDisk.getData(), data, onDisk.getSize()) != 0))
+        return Found::usersOwn;
+    return onDisk.getSize() == size ? Found::whole : Found::cutShort;
+}
+
+/** Makes `folder` unless it is there; otherwise says which folder could not be made and why. */
+juce::String makeFolder(const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return {};
+    const auto made = folder.createDirectory();
+    return made.wasOk()
+               ? juce::String()
+               : "the folder \"" + folder.getFullPathName() + "\" could not be made (" + made.getErrorMessage() + ")";
+}
 } // namespace
 
 FactoryPresetsWritten writeFactoryPresets(const juce::File& presetRoot,
                                           const juce::Array<SxFactoryPresetCategory>& categories, bool copyAgain)
 {
     FactoryPresetsWritten result;
+    if (!juce::File::isAbsolutePath(presetRoot.getFullPathName()))
+        return result;
     const bool wholeCopy = copyAgain || !presetRoot.isDirectory();
     const auto marker = presetRoot.getChildFile(unfinishedCopyMarker);
     const bool makeMissing = wholeCopy || marker.existsAsFile();
-    const auto fail = [&result](const platform::KeptFileOutcome& outcome) { result.problems.add(outcome.describe()); };
+    juce::String markerProblem;
 
     if (wholeCopy)
     {
-        presetRoot.getChildFile("User Presets").createDirectory();
+        if (const auto problem = makeFolder(presetRoot); problem.isNotEmpty())
+        {
+            // Nothing below it can be written: one reason, not one per file.
+            for (const auto& category : categories)
+                result.filesNotWritten += category.files != nullptr ? category.files->size() : 0;
+            result.problems.add(problem);
+            return result;
+        }
+        if (const auto problem = makeFolder(presetRoot.getChildFile("User Presets")); problem.isNotEmpty())
+            result.problems.add(problem);
         if (const auto made = platform::writeKeptFile(marker, "", 0); !made.succeeded())
-            fail(made);
+            markerProblem = made.describe();
     }
     for (const auto& category : categories)
     {
-        if (category.files == nullptr || !juce::File::isAbsolutePath(presetRoot.getFullPathName()) ||
-            category.folderName.containsAnyOf("/\\") || category.folderName == "..")
+        if (category.files == nullptr || category.folderName.containsAnyOf("/\\") || category.folderName == "..")
             continue;
         const auto folder = presetRoot.getChildFile(category.folderName);
+        juce::String folderProblem;
+
+        // A preset is the files of one name ("Chalk 01.jpg" and "Chalk 01.pre"), kept or made together.
+        std::vector<std::pair<juce::String, std::vector<int>>> presets;
         for (int i = 0; i < category.files->size(); ++i)
         {
             const juce::String name(category.files->getName(i));
             if (name.isEmpty() || name.containsAnyOf("/\\") || name == "..")
                 continue;
-            const auto target = folder.getChildFile(name);
-            const auto size = (size_t)category.files->getSize(i);
-            // A file cut short (a full disk, the file-size limit of an older version's first start)
-            // is made again; one deleted on purpose stays deleted unless a copy is asked for.
-            const bool needed = wholeCopy || (target.existsAsFile() ? target.getSize() != (juce::int64)size
-                                                                    : makeMissing && !target.exists());
-            if (!needed)
-                continue;
-            if (target.isDirectory())
-                target.deleteRecursively();
-            folder.createDirectory();
-            if (const auto outcome = platform::writeKeptFile(target, category.files->getData(i), size);
-                outcome.succeeded())
-                ++result.files;
+            const auto stem = name.upToLastOccurrenceOf(".", false, false);
+            const auto same =
+                std::find_if(presets.begin(), presets.end(), [&](const auto& p) { return p.first == stem; });
+            if (same == presets.end())
+                presets.push_back({stem, {i}});
             else
-                fail(outcome);
+                same->second.push_back(i);
+        }
+        for (const auto& [stem, files] : presets)
+        {
+            // Only a file cut short, or one missing while a copy is asked for or unfinished, is made;
+            // a file of its whole size is the factory's or the user's, and stays either way. Asked
+            // by its size first, so that a start reads no file that is whole.
+            const auto mayBeMade = [&](int i)
+            {
+                const auto target = folder.getChildFile(category.files->getName(i));
+                if (target.existsAsFile())
+                    return target.getSize() < (juce::int64)category.files->getSize(i);
+                return makeMissing;
+            };
+            if (std::none_of(files.begin(), files.end(), mayBeMade))
+                continue;
+
+            // A preset the user saved under this name (savePresetFile writes the preset and removes
+            // the thumbnail beside it) is theirs: none of its files is replaced or made again.
+            std::vector<Found> found;
+            bool usersOwn = folder.getChildFile(stem + ".prel").exists();
+            for (const int i : files)
+            {
+                found.push_back(findFactoryFile(folder.getChildFile(category.files->getName(i)),
+                                                category.files->getData(i), (size_t)category.files->getSize(i)));
+                usersOwn = usersOwn || found.back() == Found::usersOwn;
+            }
+            if (usersOwn)
+                continue;
+            for (size_t k = 0; k < files.size(); ++k)
+            {
+                const int i = files[k];
+                const bool needed = found[k] == Found::cutShort ||
+                                    (makeMissing && (found[k] == Found::nothing || found[k] == Found::emptyFolder));
+                if (!needed)
+                    continue;
+                const auto target = folder.getChildFile(category.files->getName(i));
+                if (found[k] == Found::emptyFolder)
+                    target.deleteFile();
+                if (folderProblem.isEmpty() && (folderProblem = makeFolder(folder)).isNotEmpty())
+                    result.problems.add(folderProblem);
+                if (folderProblem.isNotEmpty())
+                {
+                    ++result.filesNotWritten;
+                    continue;
+                }
+                if (const auto outcome =
+                        platform::writeKeptFile(target, category.files->getData(i), (size_t)category.files->getSize(i));
+                    outcome.succeeded())
+                    ++result.files;
+                else
+                {
+                    ++result.filesNotWritten;
+                    result.problems.add(outcome.describe());
+                }
+            }
         }
     }
-    if (result.problems.isEmpty())
+    if (result.filesNotWritten == 0)
         marker.deleteFile();
+    else if (markerProblem.isNotEmpty())
+        result.problems.add(markerProblem);
     return result;
 }

@@ -17,18 +17,21 @@ struct SxFactoryPresetCategory
     (tools/presets). The catalogues live as long as the process. */
 juce::Array<SxFactoryPresetCategory> getFactoryPresetCategories();
 
-/** What writeFactoryPresets did: how many files it wrote, and for each it could not, which and why. */
+/** What writeFactoryPresets did: how many files it wrote, how many it could not, and why (a file
+    each, or the folder that could not be made for them). */
 struct FactoryPresetsWritten
 {
     int files = 0;
+    int filesNotWritten = 0;
     juce::StringArray problems;
 };
 
 /** Sets the preset root up: makes "User Presets" under it and, on the first start (no root yet) or
-    with `copyAgain`, writes every file of every category into "<root>/<folder>", replacing a file or
-    folder of the same name. On a later start it makes again each factory file that is there but not
-    of its compiled-in size, and those missing while an earlier copy is unfinished (one that could not
-    write every file); a factory preset the user deleted stays deleted. A file is replaced only by a
-    whole one. */
+    with `copyAgain`, writes every file of every category into "<root>/<folder>". A later start
+    makes again each factory file cut short (a strict beginning of its compiled-in bytes), and those
+    missing while an earlier copy is unfinished (one that could not write every file); a factory
+    preset the user deleted stays deleted. A preset the user saved under a factory name (any of its
+    files with other bytes, or a layer preset of that name) is the user's: neither a start nor
+    `copyAgain` replaces or adds to it. A file is replaced only by a whole one. */
 FactoryPresetsWritten writeFactoryPresets(const juce::File& presetRoot,
                                           const juce::Array<SxFactoryPresetCategory>& categories, bool copyAgain);

@@ -122,7 +122,9 @@ void TamsorAppComponent::setUpPresetFolders(bool copyAgain)
     if (written.problems.isEmpty())
         return;
     // Told as the other start problems are; a later start makes the missing files again.
-    juce::String text = juce::String(written.problems.size()) + " factory preset files could not be written: ";
+    juce::String text = written.filesNotWritten > 0
+                            ? juce::String(written.filesNotWritten) + " factory preset files could not be written: "
+                            : juce::String("the preset folders could not be set up: ");
     constexpr int named = 3;
     text += written.problems.joinIntoString("; ", 0, named);
     if (written.problems.size() > named)

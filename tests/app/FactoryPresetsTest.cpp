@@ -445,3 +445,145 @@ TEST(FactoryPresets, AFileLeftCutShortIsMadeAgainAndTheUsersOwnAreKept)
     EXPECT_EQ(root.getChildFile("Chalk").getChildFile("Chalk 01.jpg").loadFileAsString(), "thumbnail");
     EXPECT_EQ(mine.loadFileAsString(), "my own");
 }
+
+namespace
+{
+juce::MemoryBlock fileBytes(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData(bytes);
+    return bytes;
+}
+
+/** A preset as the user saves it from the browser: the stack and a small thumbnail. */
+bool saveUsersPreset(const juce::File& folder, const juce::String& name, int kind)
+{
+    SxPropertySet stack;
+    stack.setInt("LayerCount", 1);
+    stack.setInt("SelectedLayer", 1);
+    stack.setString("ClassName1", "CanvasEffectV2");
+    juce::Image thumbnail(juce::Image::ARGB, 40, 30, true);
+    thumbnail.clear(thumbnail.getBounds(), juce::Colours::darkorange);
+    return presets::savePresetFile(folder, name, kind, stack, thumbnail);
+}
+} // namespace
+
+TEST(FactoryPresets, APresetTheUserSavedUnderAFactoryNameStaysTheirsThroughStartsAndARebuild)
+{
+    test_support::TempFolder temp;
+    const auto root = temp.file("EffectPresets");
+    const auto categories = getFactoryPresetCategories();
+    ASSERT_TRUE(writeFactoryPresets(root, categories, false).problems.isEmpty());
+    const auto chalk = root.getChildFile("Chalk");
+
+    // "Replace Preset?" answered OK: the preset is the user's, the factory thumbnail beside it goes.
+    ASSERT_TRUE(saveUsersPreset(chalk, "Chalk 01", presets::effectPreset));
+    const auto mine = fileBytes(chalk.getChildFile("Chalk 01.pre"));
+    ASSERT_FALSE(chalk.getChildFile("Chalk 01.jpg").exists());
+    // And one saved over a factory name as a layer preset, which removes the factory preset.
+    ASSERT_TRUE(saveUsersPreset(chalk, "Chalk 02", presets::layerPreset));
+    ASSERT_FALSE(chalk.getChildFile("Chalk 02.pre").exists());
+
+    for (int start = 1; start <= 2; ++start)
+    {
+        SCOPED_TRACE("start " + std::to_string(start));
+        const auto written = writeFactoryPresets(root, categories, false);
+        EXPECT_EQ(written.files, 0);
+        EXPECT_TRUE(written.problems.isEmpty()) << written.problems.joinIntoString("\n");
+        EXPECT_EQ(fileBytes(chalk.getChildFile("Chalk 01.pre")), mine);
+        EXPECT_FALSE(chalk.getChildFile("Chalk 01.jpg").exists()) << "the user's preset would show its picture";
+        EXPECT_FALSE(chalk.getChildFile("Chalk 02.pre").exists());
+    }
+
+    // "Rebuild Default Presets" brings back what the user deleted, and does not overwrite their own.
+    ASSERT_TRUE(chalk.getChildFile("Chalk 03.pre").deleteFile() && chalk.getChildFile("Chalk 03.jpg").deleteFile());
+    const auto rebuilt = writeFactoryPresets(root, categories, true);
+    EXPECT_EQ(rebuilt.files, 2);
+    EXPECT_TRUE(rebuilt.problems.isEmpty()) << rebuilt.problems.joinIntoString("\n");
+    EXPECT_TRUE(chalk.getChildFile("Chalk 03.pre").existsAsFile() && chalk.getChildFile("Chalk 03.jpg").existsAsFile());
+    EXPECT_EQ(fileBytes(chalk.getChildFile("Chalk 01.pre")), mine);
+    EXPECT_FALSE(chalk.getChildFile("Chalk 01.jpg").exists());
+    EXPECT_FALSE(chalk.getChildFile("Chalk 02.pre").exists() || chalk.getChildFile("Chalk 02.jpg").exists());
+    EXPECT_TRUE(chalk.getChildFile("Chalk 02.prel").existsAsFile());
+}
+
+TEST(FactoryPresets, AnUnfinishedCopyMakesOnlyTheFactorysMissingFilesAndKeepsWhatTheUserPutThere)
+{
+    // Chalk 03's thumbnail is larger than the limit of the first start.
+    const std::string big(6000, 'j');
+    const char* names[] = {"Chalk 01.jpg", "Chalk 01.pre", "Chalk 02.jpg", "Chalk 02.pre",
+                           "Chalk 03.jpg", "Chalk 03.pre", "Chalk 04.jpg", "Chalk 04.pre"};
+    const void* data[] = {"jpg one",  "VER3 one",   "jpg two",  "VER3 two",
+                          big.data(), "VER3 three", "jpg four", "VER3 four"};
+    const int sizes[] = {7, 8, 7, 8, (int)big.size(), 10, 8, 9};
+    const SxCatalogue chalk(names, data, sizes, 8);
+    const juce::Array<SxFactoryPresetCategory> categories{{"Chalk", &chalk}};
+    test_support::TempFolder temp;
+    const auto root = temp.file("EffectPresets");
+    const auto folder = root.getChildFile("Chalk");
+    {
+        test_support::ScopedFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.limited());
+        const auto first = writeFactoryPresets(root, categories, false);
+        ASSERT_EQ(first.filesNotWritten, 1);
+        ASSERT_EQ(first.files, 7);
+    }
+
+    // Before the next start the user saved presets under three of the names, and put a folder of
+    // their own where another goes.
+    ASSERT_TRUE(saveUsersPreset(folder, "Chalk 01", presets::layerPreset));
+    ASSERT_TRUE(folder.getChildFile("Chalk 02.pre").replaceWithText("VER3 mine"));
+    ASSERT_TRUE(folder.getChildFile("Chalk 02.jpg").deleteFile());
+    ASSERT_TRUE(folder.getChildFile("Chalk 04.jpg").deleteFile());
+    ASSERT_TRUE(folder.getChildFile("Chalk 04.pre").deleteFile());
+    ASSERT_TRUE(folder.getChildFile("Chalk 04.pre").getChildFile("notes.txt").create().wasOk());
+
+    for (const bool rebuild : {false, true})
+    {
+        SCOPED_TRACE(rebuild ? "rebuild" : "start");
+        const auto written = writeFactoryPresets(root, categories, rebuild);
+        EXPECT_EQ(written.files, rebuild ? 0 : 1);
+        EXPECT_EQ(written.filesNotWritten, 0);
+        EXPECT_EQ(fileBytes(folder.getChildFile("Chalk 03.jpg")), juce::MemoryBlock(big.data(), big.size()));
+        EXPECT_FALSE(folder.getChildFile("Chalk 01.pre").exists() || folder.getChildFile("Chalk 01.jpg").exists());
+        EXPECT_EQ(folder.getChildFile("Chalk 02.pre").loadFileAsString(), "VER3 mine");
+        EXPECT_FALSE(folder.getChildFile("Chalk 02.jpg").exists());
+        EXPECT_TRUE(folder.getChildFile("Chalk 04.pre").getChildFile("notes.txt").existsAsFile());
+        EXPECT_FALSE(folder.getChildFile("Chalk 04.jpg").exists());
+    }
+}
+
+TEST(FactoryPresets, AFolderThatCannotBeMadeIsToldOnceWithItsReason)
+{
+    const char* names[] = {"Chalk 01.jpg", "Chalk 01.pre"};
+    const void* data[] = {"jpg", "VER3"};
+    const int sizes[] = {3, 4};
+    const SxCatalogue chalk(names, data, sizes, 2);
+    const char* moreNames[] = {"Pencil 01.jpg", "Pencil 01.pre"};
+    const SxCatalogue pencil(moreNames, data, sizes, 2);
+    const juce::Array<SxFactoryPresetCategory> categories{SxFactoryPresetCategory{"Chalk", &chalk},
+                                                          SxFactoryPresetCategory{"Pencil", &pencil}};
+    test_support::TempFolder temp;
+
+    // A file stands where the configuration folder should be (as a read-only folder, which the
+    // tests, run as root, cannot have): nothing below it can be made.
+    const auto blocked = temp.file("config");
+    ASSERT_TRUE(blocked.replaceWithText("not a folder"));
+    const auto root = blocked.getChildFile("Tamsor").getChildFile("EffectPresets");
+    const auto written = writeFactoryPresets(root, categories, false);
+    EXPECT_EQ(written.files, 0);
+    EXPECT_EQ(written.filesNotWritten, 4);
+    ASSERT_EQ(written.problems.size(), 1) << written.problems.joinIntoString("\n");
+    EXPECT_TRUE(written.problems[0].contains("could not be made")) << written.problems[0];
+    EXPECT_TRUE(written.problems[0].contains(root.getFullPathName())) << written.problems[0];
+    EXPECT_TRUE(written.problems[0].contains(std::strerror(EEXIST))) << written.problems[0];
+
+    // One category's folder blocked: its files are counted, the other category is written.
+    const auto root2 = temp.file("EffectPresets");
+    ASSERT_TRUE(root2.getChildFile("Chalk").create().wasOk()); // a file, not a folder
+    const auto second = writeFactoryPresets(root2, categories, true);
+    EXPECT_EQ(second.files, 2);
+    EXPECT_EQ(second.filesNotWritten, 2);
+    ASSERT_EQ(second.problems.size(), 1) << second.problems.joinIntoString("\n");
+    EXPECT_TRUE(second.problems[0].contains(root2.getChildFile("Chalk").getFullPathName())) << second.problems[0];
+}
