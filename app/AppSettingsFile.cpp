@@ -113,48 +113,128 @@ std::unique_ptr<juce::XmlElement> rebuildSettings(const juce::XmlElement& root)
     return rebuilt;
 }
 
+/** Where the settings file waits while the framework opens its store without it (see FileOutOfReach). */
+juce::File setAsideFile(const juce::File& file)
+{
+    return file.getSiblingFile("." + file.getFileName() + ".unchecked");
+}
+
+bool renameFile(const juce::File& from, const juce::File& to)
+{
+    return std::rename(from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+}
+
 /** Readies the file of these options for the framework: a file that checkSettingsFile refuses is
     removed, saying why; another is rebuilt from what the checked reader read, unless it is in that
-    form already. */
-void prepareSettingsFile(const juce::PropertiesFile::Options& options)
+    form already. When the rebuilt form cannot take the file's place, the file stays as it was and
+    the rebuilt values are returned for the framework to start from instead of reading the file. */
+std::unique_ptr<juce::XmlElement> prepareSettingsFile(const juce::PropertiesFile::Options& options)
 {
     const juce::File file = options.getDefaultFile();
+    // A start that ended while the framework was opening its store left the file aside.
+    if (const auto aside = setAsideFile(file); !file.exists() && aside.existsAsFile())
+        renameFile(aside, file);
     const juce::String refusal = checkSettingsFile(file);
     if (refusal.isNotEmpty())
     {
         std::fprintf(stderr, "The settings file %s cannot be read (%s); starting with the defaults.\n",
                      file.getFullPathName().toRawUTF8(), refusal.toRawUTF8());
         file.deleteFile();
-        return;
+        return nullptr;
     }
     const auto root = file.existsAsFile() ? parseXmlFile(file) : nullptr;
     if (root == nullptr)
-        return;
-    juce::MemoryOutputStream rebuilt;
-    rebuildSettings(*root)->writeTo(rebuilt, {});
+        return nullptr;
+    auto rebuilt = rebuildSettings(*root);
+    juce::MemoryOutputStream rebuiltBytes;
+    rebuilt->writeTo(rebuiltBytes, {});
     juce::MemoryBlock stored;
-    if (file.loadFileAsData(stored) && stored == rebuilt.getMemoryBlock())
-        return;
-    if (const auto written = platform::writeKeptFile(file, rebuilt.getData(), rebuilt.getDataSize());
-        !written.succeeded())
+    if (file.loadFileAsData(stored) && stored == rebuiltBytes.getMemoryBlock())
+        return nullptr;
+    const auto written = platform::writeKeptFile(file, rebuiltBytes.getData(), rebuiltBytes.getDataSize());
+    if (written.replaced())
     {
-        reportFileProblem("the settings file could not be rewritten, " + written.describe() +
-                          "; starting with the defaults");
-        file.deleteFile(); // never left for the framework as it was
+        if (!written.succeeded())
+            reportFileProblem("the settings file was rewritten, but " + written.describe());
+        return nullptr;
     }
+    // A full disk must not cost the user their settings: the file stays, its checked values are used.
+    reportFileProblem("the settings file could not be rewritten, " + written.describe() +
+                      "; it is kept as it was and its settings are used");
+    return rebuilt;
+}
+
+/** Keeps the framework's reader from the settings file while a store is opened with options():
+    the file is moved aside in its folder and put back when this ends. Where it cannot be moved,
+    options() open a store over no file that is never saved, and the file is left alone. */
+class FileOutOfReach
+{
+public:
+    explicit FileOutOfReach(const juce::PropertiesFile::Options& options)
+        : mFile(options.getDefaultFile()), mAside(setAsideFile(mFile)), mOptions(options)
+    {
+        mMoved = !mAside.exists() && renameFile(mFile, mAside);
+        if (mMoved)
+            return;
+        reportFileProblem("the settings file \"" + mFile.getFullPathName() +
+                          "\" stays as it was, and changes to the settings are not saved until the next start");
+        mOptions.doNotSave = true;
+        mOptions.folderName = mFile.getParentDirectory().getChildFile(".not saved").getFullPathName();
+    }
+    ~FileOutOfReach()
+    {
+        if (mMoved && !renameFile(mAside, mFile))
+            reportFileProblem("the settings file could not be put back from \"" + mAside.getFullPathName() + "\"");
+    }
+    FileOutOfReach(const FileOutOfReach&) = delete;
+    FileOutOfReach& operator=(const FileOutOfReach&) = delete;
+
+    const juce::PropertiesFile::Options& options() const { return mOptions; }
+
+private:
+    juce::File mFile, mAside;
+    juce::PropertiesFile::Options mOptions;
+    bool mMoved = false;
+};
+
+/** Gives a store opened without its file the values the framework's loader would have read from
+    the rebuilt file. Nothing is to be saved for them: the file holds them already. */
+void putCheckedValues(juce::PropertiesFile* store, const juce::XmlElement& values)
+{
+    if (store == nullptr)
+        return;
+    for (auto* value : values.getChildWithTagNameIterator("VALUE"))
+        store->getAllProperties().set(
+            value->getStringAttribute("name"),
+            value->getFirstChildElement() != nullptr
+                ? value->getFirstChildElement()->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                : value->getStringAttribute("val"));
 }
 } // namespace
 
 std::unique_ptr<juce::ApplicationProperties> openAppSettings(const juce::PropertiesFile::Options& options)
 {
-    prepareSettingsFile(options);
+    const auto checkedValues = prepareSettingsFile(options);
     auto settings = std::make_unique<juce::ApplicationProperties>();
     settings->setStorageParameters(options);
+    if (checkedValues != nullptr)
+    {
+        FileOutOfReach outOfReach(options);
+        settings->setStorageParameters(outOfReach.options());
+        settings->getUserSettings(); // opens the user's and the common store
+        putCheckedValues(settings->getUserSettings(), *checkedValues);
+        putCheckedValues(settings->getCommonSettings(false), *checkedValues);
+    }
     return settings;
 }
 
 std::unique_ptr<juce::PropertiesFile> openCheckedPropertiesFile(const juce::PropertiesFile::Options& options)
 {
-    prepareSettingsFile(options);
-    return std::make_unique<juce::PropertiesFile>(options);
+    const auto checkedValues = prepareSettingsFile(options);
+    if (checkedValues == nullptr)
+        return std::make_unique<juce::PropertiesFile>(options);
+    FileOutOfReach outOfReach(options);
+    auto store = std::make_unique<juce::PropertiesFile>(outOfReach.options());
+    putCheckedValues(store.get(), *checkedValues);
+    return store;
 }

@@ -23,7 +23,9 @@ juce::String checkSettingsFile(const juce::File& file);
     as the defaults, and the next save would replace it all the same. Another is rewritten first,
     unless it is in that form already, as the framework would save the values the checked reader
     finds in it; a value holding "<" that is not XML the checked reader takes is dropped (the
-    framework parses every such value when it saves). */
+    framework parses every such value when it saves). When that rewrite fails (a full disk), the file
+    is kept as it was, said on standard error, and the settings start from those rebuilt values,
+    which the framework then saves as it saves any change. */
 std::unique_ptr<juce::ApplicationProperties> openAppSettings(const juce::PropertiesFile::Options& options);
 
 /** Any other framework properties file of the application (the colour history), opened after the

@@ -1,6 +1,8 @@
 #include "foundation/FileProblems.h"
 
 #include <cstdio>
+#include <mutex>
+#include <set>
 
 void reportFileProblem(const juce::String& text)
 {
@@ -13,8 +15,18 @@ void reportFileProblem(const juce::String& text)
 
 bool saveSettingsIfNeeded(juce::PropertiesFile* settings)
 {
-    if (settings == nullptr || settings->saveIfNeeded())
+    // A full disk fails every save after the first: the user is told once, and again only after a
+    // save of the file went through.
+    static std::mutex toldLock;
+    static std::set<juce::String> toldFiles;
+    if (settings == nullptr)
         return true;
-    reportFileProblem("the settings could not be saved to \"" + settings->getFile().getFullPathName() + "\"");
-    return false;
+    const auto path = settings->getFile().getFullPathName();
+    const bool saved = settings->saveIfNeeded();
+    std::lock_guard<std::mutex> told(toldLock);
+    if (saved)
+        toldFiles.erase(path);
+    else if (toldFiles.insert(path).second)
+        reportFileProblem("the settings could not be saved to \"" + path + "\"");
+    return saved;
 }

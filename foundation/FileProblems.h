@@ -6,6 +6,7 @@
 /** Tells `text` as "Tamsor: text" on the standard error, and in the log when one is kept. */
 void reportFileProblem(const juce::String& text);
 
-/** Saves the settings when they have changes; a save that fails is told with the file's name.
-    False when it failed. A null `settings` is nothing to save. */
+/** Saves the settings when they have changes; a save that fails is told with the file's name, once
+    until a save of that file succeeds again. False when it failed. A null `settings` is nothing to
+    save. */
 bool saveSettingsIfNeeded(juce::PropertiesFile* settings);

@@ -1,11 +1,16 @@
 // The settings file read at start-up: files the checked reader refuses give the defaults, say why,
-// and never reach the framework's own reader, which crashed on one of them.
+// and never reach the framework's own reader, which crashed on one of them; a file the disk has no
+// room to rewrite is kept and its checked values used.
 #include "AppTestSupport.h"
 
 #include "app/AppSettingsFile.h"
 #include "foundation/SxXmlReader.h"
+#include "tests/support/DiskSyncs.h"
 #include "tests/support/FuzzSeeds.h"
+#include "tests/support/ScopedFileSizeLimit.h"
 
+#include <cerrno>
+#include <functional>
 #include <unistd.h>
 
 using app_test::ScratchUserFolders;
@@ -124,4 +129,134 @@ TEST(AppSettingsFile, TheFrameworkReadsOnlyTheValuesRebuiltByItsOwnWriter)
     const auto rewritten = file.loadFileAsString();
     EXPECT_EQ(openAppSettings(options)->getUserSettings()->getAllProperties().size(), 3);
     EXPECT_EQ(file.loadFileAsString(), rewritten) << "a file in the framework's form is left as it is";
+}
+
+namespace
+{
+/** A settings file as a user leaves it after a hand edit: not in the framework's own form, with a
+    favourite, a value the framework's parser must never see, and more bytes than `limit`. */
+std::string handEditedSettings(size_t atLeast)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                       "  <!-- the user's note -->\n"
+                       "  <VALUE name=\"presetFavString\"   val=\"Chalk 01.pre|Pencil 03.pre\"/>\n"
+                       "  <VALUE name=\"notXml\" val=\"&lt;?x?&gt;t\"/>\n"
+                       "  <VALUE name=\"startupLayerSettings\"><plist><dict/></plist></VALUE>\n";
+    text += "  <VALUE name=\"padding\" val=\"" + std::string(atLeast, 'p') + "\"/>\n</PROPERTIES>\n";
+    return text;
+}
+
+/** The values a store opened over handEditedSettings must hold: the checked ones. */
+void expectCheckedValues(juce::PropertiesFile& store, size_t padding)
+{
+    const auto& read = store.getAllProperties();
+    EXPECT_EQ(read.getAllKeys(), juce::StringArray({"presetFavString", "startupLayerSettings", "padding"}));
+    EXPECT_EQ(read["presetFavString"], "Chalk 01.pre|Pencil 03.pre");
+    EXPECT_EQ(read["startupLayerSettings"], "<plist><dict/></plist>");
+    EXPECT_EQ(read["padding"].length(), (int)padding);
+}
+} // namespace
+
+TEST(AppSettingsFile, ARewriteThatFailsKeepsTheFileAsItWasAndStartsFromItsCheckedValues)
+{
+    struct Opener
+    {
+        const char* what;
+        std::function<juce::PropertiesFile*(const juce::PropertiesFile::Options&,
+                                            std::unique_ptr<juce::ApplicationProperties>&,
+                                            std::unique_ptr<juce::PropertiesFile>&)>
+            open;
+    };
+    const Opener openers[] = {
+        {"settings",
+         [](const auto& options, auto& settings, auto&)
+         {
+             settings = openAppSettings(options);
+             return settings->getUserSettings();
+         }},
+        {"colour history",
+         [](const auto& options, auto&, auto& history)
+         {
+             history = openCheckedPropertiesFile(options);
+             return history.get();
+         }},
+    };
+    const size_t padding = 6000;
+    const auto edited = handEditedSettings(padding);
+    for (const auto& opener : openers)
+    {
+        SCOPED_TRACE(opener.what);
+        ScratchUserFolders folders;
+        const auto options = appSettingsOptions(appName);
+        const juce::File file = options.getDefaultFile();
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithData(edited.data(), edited.size()));
+        ASSERT_EQ(checkSettingsFile(file), "");
+
+        std::unique_ptr<juce::ApplicationProperties> settings;
+        std::unique_ptr<juce::PropertiesFile> history;
+        {
+            // The rebuilt file is larger than the limit: as on a full disk, it cannot be written.
+            test_support::ScopedFileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.limited());
+            auto* store = opener.open(options, settings, history);
+            ASSERT_NE(store, nullptr);
+            EXPECT_EQ(file.loadFileAsString().toStdString(), edited) << "the user's file is kept as it was";
+            EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*").size(), 1);
+            expectCheckedValues(*store, padding);
+            EXPECT_EQ(store->getFile(), file);
+
+            // A change cannot be saved while the disk is full; the file still stays.
+            store->setValue("showToolTips", false);
+            EXPECT_FALSE(store->saveIfNeeded());
+            EXPECT_EQ(file.loadFileAsString().toStdString(), edited);
+        }
+        // Once there is room the checked values are saved with the change.
+        auto* store = settings != nullptr ? settings->getUserSettings() : history.get();
+        EXPECT_TRUE(store->saveIfNeeded());
+        EXPECT_EQ(checkSettingsFile(file), "");
+        settings.reset();
+        history.reset();
+        const auto reopened = openAppSettings(options);
+        EXPECT_EQ(reopened->getUserSettings()->getValue("presetFavString"), "Chalk 01.pre|Pencil 03.pre");
+        EXPECT_EQ(reopened->getUserSettings()->getValue("showToolTips"), "0");
+        EXPECT_FALSE(reopened->getUserSettings()->containsKey("notXml"));
+    }
+}
+
+TEST(AppSettingsFile, ARewrittenFileWhoseFolderCouldNotBeSyncedIsKept)
+{
+    ScratchUserFolders folders;
+    const auto options = appSettingsOptions(appName);
+    const juce::File file = options.getDefaultFile();
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
+    const auto edited = handEditedSettings(10);
+    ASSERT_TRUE(file.replaceWithData(edited.data(), edited.size()));
+
+    std::unique_ptr<juce::ApplicationProperties> settings;
+    {
+        test_support::ScopedFolderSyncFailure failing(EIO);
+        settings = openAppSettings(options);
+        ASSERT_GT(failing.failures(), 0) << "the rewrite did not reach the folder's sync";
+    }
+    ASSERT_TRUE(file.existsAsFile()) << "the new file was in place";
+    EXPECT_NE(file.loadFileAsString().toStdString(), edited);
+    EXPECT_EQ(checkSettingsFile(file), "");
+    expectCheckedValues(*settings->getUserSettings(), 10);
+}
+
+TEST(AppSettingsFile, AFileLeftAsideByAStartThatEndedIsPutBack)
+{
+    ScratchUserFolders folders;
+    const auto options = appSettingsOptions(appName);
+    const juce::File file = options.getDefaultFile();
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
+    const auto edited = handEditedSettings(10);
+    const auto aside = file.getSiblingFile("." + file.getFileName() + ".unchecked");
+    ASSERT_TRUE(aside.replaceWithData(edited.data(), edited.size()));
+
+    const auto settings = openAppSettings(options);
+    expectCheckedValues(*settings->getUserSettings(), 10);
+    EXPECT_FALSE(aside.exists());
+    EXPECT_EQ(checkSettingsFile(file), "");
 }

@@ -10,6 +10,7 @@
 #include "foundation/SxImageLoading.h"
 #include "layers/StaticImageLayer.h"
 #include "platform/OutsideBytes.h"
+#include "tests/support/DiskSyncs.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/ImageRefs.h"
 #include "tests/support/SnapshotFiles.h"
@@ -18,7 +19,6 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -28,7 +28,6 @@
 #include <csignal>
 #include <cstring>
 #include <map>
-#include <mutex>
 
 using app_test::RealOpens;
 using app_test::RunningApp;
@@ -388,36 +387,7 @@ struct DiskSync
     std::string path;
     bool watchedFileAsBefore;
 };
-/** While set, every fsync of this process is noted. */
-struct DiskSyncRecord
-{
-    std::mutex lock;
-    bool recording = false;
-    juce::File watched;
-    juce::MemoryBlock watchedBefore;
-    std::vector<DiskSync> syncs;
-};
-DiskSyncRecord diskSyncRecord;
 } // namespace
-
-// Stands in for the C library's, so that the test sees what the save asks of the disk and when.
-extern "C" int fsync(int descriptor)
-{
-    {
-        std::lock_guard<std::mutex> hold(diskSyncRecord.lock);
-        if (diskSyncRecord.recording)
-        {
-            char path[PATH_MAX] = {};
-            const auto link = "/proc/self/fd/" + std::to_string(descriptor);
-            const auto length = ::readlink(link.c_str(), path, sizeof path - 1);
-            juce::MemoryBlock now;
-            diskSyncRecord.watched.loadFileAsData(now);
-            diskSyncRecord.syncs.push_back(
-                {length > 0 ? std::string(path, (size_t)length) : std::string(), now == diskSyncRecord.watchedBefore});
-        }
-    }
-    return (int)::syscall(SYS_fsync, descriptor);
-}
 
 TEST(Document, ASavedPictureIsOnTheDiskBeforeItReplacesTheOldOneAndItsFolderAfter)
 {
@@ -440,21 +410,23 @@ TEST(Document, ASavedPictureIsOnTheDiskBeforeItReplacesTheOldOneAndItsFolderAfte
         SCOPED_TRACE(name);
         const auto target = folder.getChildFile(name);
         ASSERT_TRUE(target.replaceWithText("an older drawing"));
-        {
-            std::lock_guard<std::mutex> hold(diskSyncRecord.lock);
-            diskSyncRecord.watched = target;
-            diskSyncRecord.watchedBefore.reset(); // loading appends
-            target.loadFileAsData(diskSyncRecord.watchedBefore);
-            diskSyncRecord.syncs.clear();
-            diskSyncRecord.recording = true;
-        }
-        component.saveTarget = target;
-        component.saveImage();
+        juce::MemoryBlock before;
+        target.loadFileAsData(before);
         std::vector<DiskSync> syncs;
         {
-            std::lock_guard<std::mutex> hold(diskSyncRecord.lock);
-            diskSyncRecord.recording = false;
-            syncs = diskSyncRecord.syncs;
+            // Notes every fsync the save makes.
+            test_support::ScopedDiskSyncWatcher watcher(
+                [&](int descriptor)
+                {
+                    char path[PATH_MAX] = {};
+                    const auto link = "/proc/self/fd/" + std::to_string(descriptor);
+                    const auto length = ::readlink(link.c_str(), path, sizeof path - 1);
+                    juce::MemoryBlock now;
+                    target.loadFileAsData(now);
+                    syncs.push_back({length > 0 ? std::string(path, (size_t)length) : std::string(), now == before});
+                });
+            component.saveTarget = target;
+            component.saveImage();
         }
         ASSERT_EQ(component.getLastWrittenPicture(), target) << component.getLastSaveProblem();
 

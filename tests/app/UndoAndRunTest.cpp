@@ -405,6 +405,14 @@ TEST(AutomatedRun, AFileSizeLimitFailsTheSaveWithItsReasonAndLeavesNoPartialFile
     const auto out = folders.scratch.folder.getChildFile("out");
     ASSERT_TRUE(out.createDirectory());
     const auto drawing = out.getChildFile("drawing.png");
+    // Settings the user edited by hand, too large to be written again under the limit.
+    const auto settingsFile = folders.config.getChildFile("Tamsor/Tamsor.plist");
+    const std::string editedSettings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                       "  <VALUE name=\"presetFavString\"   val=\"Chalk 01.pre\"/>\n"
+                                       "  <VALUE name=\"notes\" val=\"" +
+                                       std::string(20000, 'n') + "\"/>\n</PROPERTIES>\n";
+    ASSERT_TRUE(settingsFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE(settingsFile.replaceWithData(editedSettings.data(), editedSettings.size()));
 
     // Files of at most 16 KB: the drawing is larger.
     test_support::SpawnedProcess program({"/bin/bash", "-c", "ulimit -f 16 && exec \"$0\" \"$@\"", TAMSOR_EXE, "-r",
@@ -419,9 +427,16 @@ TEST(AutomatedRun, AFileSizeLimitFailsTheSaveWithItsReasonAndLeavesNoPartialFile
     EXPECT_FALSE(drawing.exists());
     EXPECT_EQ(out.findChildFiles(juce::File::findFiles, false, "*").size(), 0) << "a partial file was left";
 
+    // The settings stay as the user left them, and a save that cannot be made is told once.
+    EXPECT_EQ(settingsFile.loadFileAsString().toStdString(), editedSettings);
+    EXPECT_TRUE(end.output.contains("the settings file could not be rewritten")) << end.output;
+    EXPECT_TRUE(end.output.contains("the settings could not be saved")) << end.output;
+    EXPECT_EQ(end.output.indexOf("the settings could not be saved"),
+              end.output.lastIndexOf("the settings could not be saved"))
+        << end.output;
+
     // The first start's copy of the factory presets met the limit too: it says so, and leaves each
     // file whole or absent. The next start without the limit makes them all whole.
-    EXPECT_TRUE(end.output.contains("factory preset files could not be written")) << end.output;
     const auto presets = folders.config.getChildFile("Tamsor/EffectPresets");
     const auto countFactoryFiles = [&](bool mustBeThere)
     {
@@ -440,7 +455,11 @@ TEST(AutomatedRun, AFileSizeLimitFailsTheSaveWithItsReasonAndLeavesNoPartialFile
             }
         return whole;
     };
-    EXPECT_LT(countFactoryFiles(false), factoryFileCount());
+    const int writtenUnderTheLimit = countFactoryFiles(false);
+    EXPECT_LT(writtenUnderTheLimit, factoryFileCount());
+    EXPECT_TRUE(end.output.contains(juce::String(factoryFileCount() - writtenUnderTheLimit) +
+                                    " factory preset files could not be written: "))
+        << end.output;
     test_support::SpawnedProcess again(
         {TAMSOR_EXE, "-r", (photo.getFullPathName() + "," + drawing.getFullPathName()).toStdString()}, {},
         folders.scratch.file("again.txt"), true);
@@ -449,4 +468,5 @@ TEST(AutomatedRun, AFileSizeLimitFailsTheSaveWithItsReasonAndLeavesNoPartialFile
     EXPECT_EQ(second.exitCode, 0) << second.output;
     EXPECT_FALSE(second.output.contains("factory preset")) << second.output;
     EXPECT_EQ(countFactoryFiles(true), factoryFileCount());
+    EXPECT_TRUE(settingsFile.loadFileAsString().contains("Chalk 01.pre"));
 }
