@@ -7,7 +7,8 @@
 if(NOT EXISTS "${suites_program}")
   file(REMOVE "${suites_list_file}")
 elseif(NOT EXISTS "${suites_list_file}" OR "${suites_program}" IS_NEWER_THAN "${suites_list_file}"
-       OR "${suites_settings_file}" IS_NEWER_THAN "${suites_list_file}")
+       OR "${suites_settings_file}" IS_NEWER_THAN "${suites_list_file}"
+       OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${suites_list_file}")
   get_filename_component(program_name "${suites_program}" NAME)
   set(script "")
   execute_process(COMMAND "${suites_program}" --gtest_list_tests WORKING_DIRECTORY "${suites_working_dir}"
@@ -37,6 +38,9 @@ elseif(NOT EXISTS "${suites_list_file}" OR "${suites_program}" IS_NEWER_THAN "${
         endif()
       endif()
     endforeach()
+    # A suite that ran with no failure but skipped a case ends with this code (tests/support/TestMain.cpp):
+    # ctest lists it as skipped instead of passed.
+    set(skipped_exit_code 77)
     set(suites_filter_tail ".*")
     if(suites_each_test)
       set(suites_filter_tail "")
@@ -56,7 +60,8 @@ elseif(NOT EXISTS "${suites_list_file}" OR "${suites_program}" IS_NEWER_THAN "${
              "add_test([==[${suite}]==] [==[${suites_program}]==] [==[--gtest_filter=${suite}${suites_filter_tail}]==])\n"
              "set_tests_properties([==[${suite}]==] PROPERTIES LABELS [==[${suites_label}]==] TIMEOUT ${timeout}"
              " COST ${cost} WORKING_DIRECTORY [==[${suites_working_dir}]==]"
-             " ENVIRONMENT [==[${suites_environment}]==]")
+             " ENVIRONMENT [==[${suites_environment};TAMSOR_SKIPPED_EXIT_CODE=${skipped_exit_code}]==]"
+             " SKIP_RETURN_CODE ${skipped_exit_code}")
       list(FIND suites_serial_suites "${suite}" serial_at)
       if(suites_run_serial OR serial_at GREATER -1)
         string(APPEND script " RUN_SERIAL TRUE")

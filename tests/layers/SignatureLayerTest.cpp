@@ -10,6 +10,7 @@
 
 #include "foundation/SxContentBundle.h"
 #include "foundation/SxImageAlphaByte.h"
+#include "foundation/SxSystemRandom.h"
 #include "tests/canvas/CanvasTestSupport.h"
 #include "tests/foundation/TestAppDelegate.h"
 #include "tests/layers/EffectTestProgram.h"
@@ -23,8 +24,10 @@
 #include "widgets/SxSettingsGate.h"
 #include "widgets/SxTabControllers.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -489,6 +492,40 @@ TEST(SignatureLayer, ANewSignatureDrawsOnlyAFaceThatShowsItsText)
         EXPECT_GT(ink, 2000) << "the letters cover a few per cent of the box";
     }
     EXPECT_EQ(pickSignatureFontId({}, 0.5f), 0) << "no face shows it: the default font";
+}
+
+TEST(SignatureLayer, ANewLayersOwnFontWritesItsTextAmongSymbolFaces)
+{
+    // The tests' faces hold the URW symbol faces, as a desktop with ImageMagick's fonts does: a new
+    // layer that drew one of them showed a blank signature.
+    const juce::Array<juce::Font>& fonts = SignatureLayer::fontList();
+    juce::StringArray symbolIds;
+    for (int i = 0; i < fonts.size() - 1; ++i)
+        if (fonts[i].getTypefaceName() == "D050000L" || fonts[i].getTypefaceName() == "Standard Symbols PS")
+            symbolIds.add(juce::String(i + 1) + " " + fonts[i].getTypefaceName());
+    ASSERT_FALSE(symbolIds.isEmpty()) << "no symbol face among the fonts a new layer can draw";
+
+    // From a fixed point of the system sequence, so that every run makes the same layers: enough of
+    // them that a draw over all faces lands on a symbol face many times over.
+    const int64_t systemState = systemRandomState();
+    restoreSystemRandomState(20261215);
+    std::map<int, int> inkOfFont; // the ink of the first layer that drew each font
+    for (int made = 0; made < 200; ++made)
+    {
+        SignatureLayer layer;
+        if (inkOfFont.count(layer.fontIndex) != 0)
+            continue;
+        SxOwned<SxImageAlphaByte> mask(layer.buildSignatureMask(350, 125));
+        inkOfFont[layer.fontIndex] =
+            int(std::count_if(mask->data, mask->data + size_t(350 * 125), [](uint8_t v) { return v > 64; }));
+    }
+    restoreSystemRandomState(systemState);
+
+    for (const auto& [id, ink] : inkOfFont)
+        EXPECT_GT(ink, 1000) << "font id " << id << ", " << SignatureLayer::fontForId(id, 14.0f).getTypefaceName()
+                             << ": the letters cover a few per cent of the mask (symbol faces: "
+                             << symbolIds.joinIntoString(", ") << ")";
+    EXPECT_GT(inkOfFont.size(), 1u) << "new layers still draw among the faces";
 }
 
 TEST(SignatureLayer, PaintedStrokesStretchToTheMask)

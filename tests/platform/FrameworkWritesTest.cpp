@@ -19,31 +19,27 @@ using test_support::TempFolder;
 
 namespace
 {
-/** About 100 KB of lines of letters that do not compress away, the same on every call. */
-const juce::String& payloadText()
+/** Lines of letters that do not compress away, the same for the same count: 51 bytes a line. */
+juce::String payloadText(int lines)
 {
-    static const juce::String text = []
+    juce::Random random(7);
+    std::string text;
+    for (int line = 0; line < lines; ++line)
     {
-        juce::Random random(7);
-        std::string lines;
-        for (int line = 0; line < 2000; ++line)
-        {
-            for (int i = 0; i < 50; ++i)
-                lines += static_cast<char>('a' + random.nextInt(26));
-            lines += '\n';
-        }
-        return juce::String(lines);
-    }();
-    return text;
+        for (int i = 0; i < 50; ++i)
+            text += static_cast<char>('a' + random.nextInt(26));
+        text += '\n';
+    }
+    return juce::String(text);
 }
 
-bool savedProperties(const juce::File& file, juce::PropertiesFile::StorageFormat format)
+bool savedProperties(const juce::File& file, juce::PropertiesFile::StorageFormat format, const juce::String& drawing)
 {
     juce::PropertiesFile::Options options;
     options.storageFormat = format;
     options.millisecondsBeforeSaving = -1;
     juce::PropertiesFile properties(file, options);
-    properties.setValue("drawing", payloadText());
+    properties.setValue("drawing", drawing);
     // Small enough to stay in the stream's buffer until its last flush.
     properties.setValue("name", "chalk");
     return properties.save();
@@ -59,62 +55,68 @@ struct ReplaceCase
 
 TEST(FrameworkWrites, AWriteCutByTheSizeLimitLeavesTheTargetAsItWasAndIsReported)
 {
-    const auto text = payloadText();
-    const ReplaceCase cases[] = {
-        {"File::replaceWithData",
-         [&](const juce::File& f) { return f.replaceWithData(text.toRawUTF8(), text.getNumBytesAsUTF8()); }},
-        {"File::replaceWithText", [&](const juce::File& f) { return f.replaceWithText(text); }},
-        {"XmlElement::writeTo",
-         [&](const juce::File& f)
-         {
-             juce::XmlElement document("DRAWING");
-             document.setAttribute("strokes", text);
-             return document.writeTo(f);
-         }},
-        {"PropertiesFile::save as XML",
-         [](const juce::File& f) { return savedProperties(f, juce::PropertiesFile::storeAsXML); }},
-        {"PropertiesFile::save as binary",
-         [](const juce::File& f) { return savedProperties(f, juce::PropertiesFile::storeAsBinary); }},
-        {"PropertiesFile::save as compressed binary",
-         [](const juce::File& f) { return savedProperties(f, juce::PropertiesFile::storeAsCompressedBinary); }},
-    };
-    for (const auto& c : cases)
+    // About 4 KB, a settings file's size, which a framework stream's buffer (8 or 16 KB) holds until
+    // its last flush; and about 100 KB, which passes the buffer straight to the file.
+    for (const int lines : {80, 2000})
     {
-        TempFolder scratch;
-        // Unlimited first, for the size the whole file has: the limit then cuts its last few bytes,
-        // so the write that stops short is the last one and no later write fails on its own.
-        const auto probe = scratch.file("probe");
-        ASSERT_TRUE(c.write(probe)) << c.what;
-        const auto wholeSize = probe.getSize();
-        ASSERT_GT(wholeSize, 1000) << c.what;
-        ASSERT_TRUE(probe.deleteFile());
-
-        const auto target = scratch.file("settings");
-        juce::MemoryBlock before;
-        before.setSize(200000);
-        for (size_t i = 0; i < before.getSize(); ++i)
-            static_cast<char*>(before.getData())[i] = static_cast<char>('0' + i % 10);
-        ASSERT_TRUE(target.replaceWithData(before.getData(), before.getSize()));
-
-        bool written = true;
+        const auto text = payloadText(lines);
+        SCOPED_TRACE(juce::String(text.getNumBytesAsUTF8()) + " bytes");
+        const ReplaceCase cases[] = {
+            {"File::replaceWithData",
+             [&](const juce::File& f) { return f.replaceWithData(text.toRawUTF8(), text.getNumBytesAsUTF8()); }},
+            {"File::replaceWithText", [&](const juce::File& f) { return f.replaceWithText(text); }},
+            {"XmlElement::writeTo",
+             [&](const juce::File& f)
+             {
+                 juce::XmlElement document("DRAWING");
+                 document.setAttribute("strokes", text);
+                 return document.writeTo(f);
+             }},
+            {"PropertiesFile::save as XML",
+             [&](const juce::File& f) { return savedProperties(f, juce::PropertiesFile::storeAsXML, text); }},
+            {"PropertiesFile::save as binary",
+             [&](const juce::File& f) { return savedProperties(f, juce::PropertiesFile::storeAsBinary, text); }},
+            {"PropertiesFile::save as compressed binary", [&](const juce::File& f)
+             { return savedProperties(f, juce::PropertiesFile::storeAsCompressedBinary, text); }},
+        };
+        for (const auto& c : cases)
         {
-            ScopedFileSizeLimit limit(static_cast<rlim_t>(wholeSize - 10));
-            ASSERT_TRUE(limit.limited());
-            written = c.write(target);
-        }
+            TempFolder scratch;
+            // Unlimited first, for the size the whole file has: the limit then cuts its last few
+            // bytes, so the write that stops short is the last one and no later write fails on its own.
+            const auto probe = scratch.file("probe");
+            ASSERT_TRUE(c.write(probe)) << c.what;
+            const auto wholeSize = probe.getSize();
+            ASSERT_GT(wholeSize, 1000) << c.what;
+            ASSERT_TRUE(probe.deleteFile());
 
-        EXPECT_FALSE(written) << c.what;
-        juce::MemoryBlock after;
-        ASSERT_TRUE(target.loadFileAsData(after));
-        EXPECT_TRUE(after == before) << c.what << ": " << after.getSize() << " bytes";
-        const auto files = scratch.folder.findChildFiles(juce::File::findFiles, false);
-        EXPECT_EQ(files.size(), 1) << c.what << ": the temporary file is left behind";
+            const auto target = scratch.file("settings");
+            juce::MemoryBlock before;
+            before.setSize(200000);
+            for (size_t i = 0; i < before.getSize(); ++i)
+                static_cast<char*>(before.getData())[i] = static_cast<char>('0' + i % 10);
+            ASSERT_TRUE(target.replaceWithData(before.getData(), before.getSize()));
+
+            bool written = true;
+            {
+                ScopedFileSizeLimit limit(static_cast<rlim_t>(wholeSize - 10));
+                ASSERT_TRUE(limit.limited());
+                written = c.write(target);
+            }
+
+            EXPECT_FALSE(written) << c.what;
+            juce::MemoryBlock after;
+            ASSERT_TRUE(target.loadFileAsData(after));
+            EXPECT_TRUE(after == before) << c.what << ": " << after.getSize() << " bytes";
+            const auto files = scratch.folder.findChildFiles(juce::File::findFiles, false);
+            EXPECT_EQ(files.size(), 1) << c.what << ": the temporary file is left behind";
+        }
     }
 }
 
 TEST(FrameworkWrites, AStreamWhoseLastWriteIsShortReportsTheError)
 {
-    const auto text = payloadText();
+    const auto text = payloadText(2000);
     const auto size = text.getNumBytesAsUTF8();
     struct StreamCase
     {

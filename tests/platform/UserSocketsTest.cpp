@@ -296,11 +296,15 @@ TEST(UserSockets, APrivateFolderIsOnlyEverOneOfOurs)
          },
          false},
     };
+    bool rowLeft = false;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         if (std::string(c.what) == "another user's folder" && geteuid() != 0)
-            continue; // only root can give a folder away
+        {
+            rowLeft = true; // only root can give a folder away
+            continue;
+        }
         test_support::TempFolder base;
         const auto path = base.file(name);
         c.plant(path);
@@ -319,6 +323,8 @@ TEST(UserSockets, APrivateFolderIsOnlyEverOneOfOurs)
             EXPECT_FALSE(S_ISDIR(info.st_mode) && info.st_uid == geteuid()) << "the planted path was replaced";
         }
     }
+    if (rowLeft)
+        GTEST_SKIP() << "another user's folder needs root (chown)";
 }
 
 TEST(UserSockets, OfTwoInstancesStartedTogetherOneListensAndTheOtherHandsOver)
@@ -341,7 +347,8 @@ TEST(UserSockets, OfTwoInstancesStartedTogetherOneListensAndTheOtherHandsOver)
 TEST(UserSockets, AListenerTakesNoLineFromAnotherUser)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "a sender of another user needs root (setuid)";
+        GTEST_SKIP() << "a sender of another user needs root (setuid): in a user namespace of our own it is "
+                        "still this user to the kernel, and so to the listener";
     ProbeRuntime probe;
     ReceivedLines received;
     platform::SingleInstanceChannel instance("ProbeApp");
@@ -382,11 +389,15 @@ TEST(UserSockets, TheLockBesideTheSocketIsOnlyEverAFileOfOurs)
          },
          false},
     };
+    bool rowLeft = false;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         if (std::string(c.what) == "another user's file" && geteuid() != 0)
-            continue; // only root can give a file away
+        {
+            rowLeft = true; // only root can give a file away
+            continue;
+        }
         ProbeRuntime probe;
         const juce::File socket(probe.socketPath());
         c.plant(socket.getSiblingFile(socket.getFileName() + ".lock"));
@@ -395,4 +406,6 @@ TEST(UserSockets, TheLockBesideTheSocketIsOnlyEverAFileOfOurs)
         EXPECT_EQ(socket.exists(), c.listens);
         EXPECT_FALSE(socket.getSiblingFile("elsewhere").exists()) << "a file was made through the link";
     }
+    if (rowLeft)
+        GTEST_SKIP() << "another user's file needs root (chown)";
 }

@@ -25,7 +25,15 @@ int main(int argc, char** argv)
     if (oneCase != nullptr && *oneCase != 0 && !GTEST_FLAG_GET(list_tests))
         GTEST_FLAG_SET(filter, oneCase);
     ::unsetenv("TAMSOR_GTEST_FILTER");
+    // A case that skips (it needs root, a display, ...) would leave its suite counted as passed:
+    // under ctest a run with no failure but a skip ends with the code ctest reports as skipped
+    // (cmake/TamsorTestSuitesAdd.cmake). A run by hand keeps GoogleTest's code.
+    const char* skippedCode = std::getenv("TAMSOR_SKIPPED_EXIT_CODE");
+    const int skipped = skippedCode != nullptr ? std::atoi(skippedCode) : 0;
+    ::unsetenv("TAMSOR_SKIPPED_EXIT_CODE");
     juce::ScopedJuceInitialiser_GUI framework;
-    ::testing::UnitTest::GetInstance()->listeners().Append(new KnownKeyboardState);
-    return RUN_ALL_TESTS();
+    ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
+    tests.listeners().Append(new KnownKeyboardState);
+    const int result = RUN_ALL_TESTS();
+    return result == 0 && skipped != 0 && tests.skipped_test_count() > 0 ? skipped : result;
 }
