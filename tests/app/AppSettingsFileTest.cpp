@@ -146,6 +146,15 @@ std::string handEditedSettings(size_t atLeast)
     return text;
 }
 
+/** The settings file of `options` holding `bytes`, in a folder made for it. */
+juce::File writeSettingsFile(const juce::PropertiesFile::Options& options, const std::string& bytes)
+{
+    const juce::File file = options.getDefaultFile();
+    EXPECT_TRUE(file.getParentDirectory().createDirectory());
+    EXPECT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+    return file;
+}
+
 /** The values a store opened over handEditedSettings must hold: the checked ones. */
 void expectCheckedValues(juce::PropertiesFile& store, size_t padding)
 {
@@ -228,10 +237,8 @@ TEST(AppSettingsFile, ARewrittenFileWhoseFolderCouldNotBeSyncedIsKept)
 {
     ScratchUserFolders folders;
     const auto options = appSettingsOptions(appName);
-    const juce::File file = options.getDefaultFile();
-    ASSERT_TRUE(file.getParentDirectory().createDirectory());
     const auto edited = handEditedSettings(10);
-    ASSERT_TRUE(file.replaceWithData(edited.data(), edited.size()));
+    const auto file = writeSettingsFile(options, edited);
 
     std::unique_ptr<juce::ApplicationProperties> settings;
     {
@@ -245,18 +252,33 @@ TEST(AppSettingsFile, ARewrittenFileWhoseFolderCouldNotBeSyncedIsKept)
     expectCheckedValues(*settings->getUserSettings(), 10);
 }
 
-TEST(AppSettingsFile, AFileLeftAsideByAStartThatEndedIsPutBack)
+TEST(AppSettingsFile, AFileLeftAsideByAStartThatEndedIsPutBackAndOneInTheWayIsLeftAlone)
 {
     ScratchUserFolders folders;
     const auto options = appSettingsOptions(appName);
-    const juce::File file = options.getDefaultFile();
-    ASSERT_TRUE(file.getParentDirectory().createDirectory());
-    const auto edited = handEditedSettings(10);
+    const auto edited = handEditedSettings(6000);
+    const auto file = writeSettingsFile(options, edited);
     const auto aside = file.getSiblingFile("." + file.getFileName() + ".unchecked");
-    ASSERT_TRUE(aside.replaceWithData(edited.data(), edited.size()));
+    ASSERT_TRUE(file.moveFileTo(aside));
+    {
+        const auto settings = openAppSettings(options);
+        expectCheckedValues(*settings->getUserSettings(), 6000);
+        EXPECT_FALSE(aside.exists());
+        EXPECT_EQ(checkSettingsFile(file), "");
+    }
 
-    const auto settings = openAppSettings(options);
-    expectCheckedValues(*settings->getUserSettings(), 10);
-    EXPECT_FALSE(aside.exists());
-    EXPECT_EQ(checkSettingsFile(file), "");
+    // With a file in the way the settings file cannot be moved aside: the store starts from its
+    // values all the same, saves nothing, and both files stay as they were.
+    writeSettingsFile(options, edited);
+    ASSERT_TRUE(aside.replaceWithText("someone else's"));
+    {
+        test_support::ScopedFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.limited());
+        const auto settings = openAppSettings(options);
+        expectCheckedValues(*settings->getUserSettings(), 6000);
+        settings->getUserSettings()->setValue("showToolTips", false);
+        EXPECT_FALSE(settings->saveIfNeeded());
+    }
+    EXPECT_EQ(file.loadFileAsString().toStdString(), edited);
+    EXPECT_EQ(aside.loadFileAsString(), "someone else's");
 }
