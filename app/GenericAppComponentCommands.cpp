@@ -76,6 +76,12 @@ void GenericAppComponent::controlChanged(juce::Component* control)
         if (auto* button = dynamic_cast<juce::Button*>(control); button != nullptr && mPresetPanel != nullptr)
             mPresetPanel->buttonClicked(button);
     }
+    else if (name == "zoomInButton" || name == "zoomOutButton")
+    {
+        // Whichever view there is at the click: one made or replaced after the buttons too.
+        if (auto* button = dynamic_cast<juce::Button*>(control); button != nullptr && mDocumentView != nullptr)
+            mDocumentView->buttonClicked(button);
+    }
     else if (name == "undoButton")
         undo();
     else if (name == "redoButton")

@@ -161,20 +161,14 @@ void GenericAppComponent::buildInterface()
     menuButton(mInterfaceParts.make<SxMainMenuButton>("undoButton", getInterfaceArt("tool_undo"),
                                                       "Click to undo your last change!"),
                "Undo the last edit", "(parent.width - 256 - 130)/2 - 146 + 165 + 20, 1, left + 50, top + 30");
-    auto* zoomIn = menuButton(
+    // Their clicks go to the view through the component (controlChanged).
+    menuButton(
         mInterfaceParts.make<SxMainMenuButton>("zoomInButton", getInterfaceArt("tool_zoom-in"), "Click to zoom in!"),
         "Zoom in to examine small details.", "(parent.width - 256 - 130)/2 - 104 + 165 + 40, 1, left + 50, top + 30");
-    auto* zoomOut = menuButton(
+    menuButton(
         mInterfaceParts.make<SxMainMenuButton>("zoomOutButton", getInterfaceArt("tool_zoom-out"), "Click to zoom out!"),
         "Zoom Out to view a larger proportion of your image.",
         "(parent.width - 256 - 130)/2 - 20 + 165 + 80, 1, left + 50, top + 30");
-    // The zoom buttons talk to the view, not to the component.
-    for (auto* zoom : {zoomIn, zoomOut})
-    {
-        zoom->removeListener(this);
-        if (mDocumentView != nullptr)
-            zoom->addListener(mDocumentView);
-    }
     menuButton(mInterfaceParts.make<SxMainMenuButton>("redoButton", getInterfaceArt("tool_redo"),
                                                       "Click to redo your last change!"),
                "Redo the last edit that was undone.",

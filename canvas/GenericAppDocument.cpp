@@ -566,9 +566,10 @@ void GenericAppDocument::buttonClicked(juce::Button* button)
 {
     if (button == nullptr)
         return;
-    if (button->getComponentID() == "zoomOutButton")
+    // By name, as the toolbar knows its buttons: they have no component ID.
+    if (button->getName() == "zoomOutButton")
         zoomOut();
-    else if (button->getComponentID() == "zoomInButton")
+    else if (button->getName() == "zoomInButton")
         zoomIn();
 }
 

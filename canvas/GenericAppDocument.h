@@ -120,7 +120,7 @@ public:
     void mouseUp(const juce::MouseEvent& e) override;
     void paint(juce::Graphics& g) override;
     void resized() override;
-    /** "zoomOutButton" zooms out, "zoomInButton" in. */
+    /** A button named "zoomOutButton" zooms out, one named "zoomInButton" in. */
     void buttonClicked(juce::Button* button) override;
     void timerCallback(int timerId) override;
 

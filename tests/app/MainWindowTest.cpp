@@ -8,6 +8,7 @@
 #include "platform/OutsideBytes.h"
 #include "tests/support/ExchangeRequests.h"
 #include "tests/support/GoldenImages.h"
+#include "tests/support/PictureComparison.h"
 #include "tests/support/SnapshotFiles.h"
 #include "tests/support/SpawnedProcess.h"
 #include "widgets/SxAlerts.h"
@@ -606,4 +607,59 @@ TEST(MainWindow, TheRandomEffectButtonBesideAdjustRandomisesTheSelectedLayer)
     EXPECT_TRUE(widgets_test::pumpUntil([&] { return component.getUndoStore().getCurrent() == undoBefore + 1; }));
     EXPECT_NE(settingsOf(), before);
     EXPECT_EQ(manager->getSelectedLayers(), selected);
+}
+
+TEST(MainWindow, EachClickOnTheToolbarZoomButtonsZoomsTheShownPicture)
+{
+    ScratchUserFolders folders;
+    app_test::RealOpens real;
+    RunningApp running;
+    ASSERT_TRUE(running.waitForStartUp());
+    auto& component = running.component();
+    // The photo as opened is shown, undrawn: zooming needs no drawing. Fitted, it is some three
+    // times its working size, so that two steps in stay below the top of the zoom table.
+    component.suppressRenders();
+    component.workingSizeLimit = 160.0f;
+    ASSERT_TRUE(component.openImage(shell_test::writePhoto(folders.scratch.file("photo.jpg"), 64, 48), false));
+    auto* view = component.getDocumentView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->getDocumentImage(), nullptr);
+    const auto toolbarButton = [&](const char* name) -> juce::Component*
+    {
+        for (auto* child : component.getChildren())
+            if (child->getName() == name)
+                return child;
+        return nullptr;
+    };
+    const auto widthOnScreen = [&]
+    {
+        const auto bounds = view->getImageBoundsOnScreen();
+        return bounds.right - bounds.left;
+    };
+    const auto shown = [&] { return view->createComponentSnapshot(view->getLocalBounds()); };
+
+    app_test::WindowMouse mouse(running.window());
+    struct Click
+    {
+        const char* button;
+        bool in;
+    };
+    // Again and again, not only the first click: each one takes a step of its own.
+    for (const Click click : {Click{"zoomInButton", true}, Click{"zoomInButton", true}, Click{"zoomOutButton", false},
+                              Click{"zoomOutButton", false}, Click{"zoomOutButton", false}})
+    {
+        SCOPED_TRACE(juce::String(click.button) + " from zoom " + juce::String(view->zoom));
+        auto* button = toolbarButton(click.button);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isShowing() && button->isEnabled());
+        const float zoomBefore = view->zoom;
+        const float widthBefore = widthOnScreen();
+        const auto before = shown();
+
+        mouse.click(*button);
+        ASSERT_TRUE(widgets_test::pumpUntil([&] { return view->zoom != zoomBefore; })) << "the view did not zoom";
+        EXPECT_EQ(view->zoom > zoomBefore, click.in);
+        EXPECT_EQ(widthOnScreen() > widthBefore, click.in);
+        EXPECT_FALSE(samePixels(before, shown())) << "the view shows the same pixels";
+    }
 }

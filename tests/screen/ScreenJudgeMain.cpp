@@ -32,6 +32,10 @@ const char* const usage = R"(usage: screen-judge COMMAND ARGUMENTS
   lock WINDOW LINE                  whether the row ending at LINE shows the paper's lock
   list-open WINDOW                  whether the add-layer list is open
   settled WINDOW X Y W H            whether the area stays the same over three looks (3 minutes at most)
+  view WINDOW FILE                  the document view once settled (3 minutes at most) as a PNG
+  zoom-factor WINDOW BEFORE.png [FILE]
+                                    how many times larger the picture shows in the settled view than
+                                    in BEFORE (a view's PNG); keeps the view in FILE
 )";
 
 bool runXdotool(const std::vector<std::string>& arguments)
@@ -177,6 +181,20 @@ int run(const juce::StringArray& a)
         return yes(addListOpen(screen, window, width));
     if (command == "settled" && needs(5))
         return yes(settled(screen, window, {argument(2), argument(3), argument(4), argument(5)}, sleepUntil).isValid());
+    if (command == "view" || command == "zoom-factor")
+    {
+        const auto view = settled(screen, window, viewArea(screen.windowSize(window)), sleepUntil);
+        if (!view.isValid())
+            return 1;
+        if (command == "view")
+            return yes(needs(2) && savePng(view, juce::File(a[2])));
+        if (!needs(2))
+            return 2;
+        if (needs(3))
+            savePng(view, juce::File(a[3]));
+        std::cout << zoomFactor(loadPng(juce::File(a[2])), view) << "\n";
+        return 0;
+    }
     std::cerr << usage;
     return 2;
 }

@@ -4,8 +4,11 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <thread>
+#include <vector>
 
 namespace screen_judges
 {
@@ -374,6 +377,71 @@ bool addListOpen(const Screen& screen, unsigned long window, int width)
     const auto entries = screen.grab(window, {width - 130, 155, 71, 1});
     return entries.getPixelAt(0, 0) == juce::Colour(58, 58, 58) &&
            entries.getPixelAt(70, 0) == juce::Colour(58, 58, 58);
+}
+
+juce::Rectangle<int> viewArea(juce::Point<int> windowSize)
+{
+    return {0, 87, windowSize.x - 256, windowSize.y - 140 - 87};
+}
+
+double zoomFactor(const juce::Image& before, const juce::Image& after)
+{
+    if (!before.isValid() || before.getBounds() != after.getBounds())
+        return 1.0;
+    const int width = before.getWidth(), height = before.getHeight();
+    const auto channels = [&](const juce::Image& picture)
+    {
+        std::vector<int> values((size_t)width * (size_t)height * 3);
+        const juce::Image::BitmapData data(picture, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto c = data.getPixelColour(x, y);
+                auto* v = &values[((size_t)y * (size_t)width + (size_t)x) * 3];
+                v[0] = c.getRed();
+                v[1] = c.getGreen();
+                v[2] = c.getBlue();
+            }
+        return values;
+    };
+    const auto from = channels(before), to = channels(after);
+    const double middleX = width * 0.5, middleY = height * 0.5;
+    // Every third pixel of `after` against the pixel of `before` it shows when scaled by `factor`;
+    // pixels that came from outside the view are left out, and a factor that leaves too few is none.
+    const int step = 3, samples = (width / step) * (height / step);
+    const auto difference = [&](double factor)
+    {
+        double sum = 0.0;
+        int counted = 0;
+        for (int y = step / 2; y < height; y += step)
+        {
+            const int sourceY = (int)std::floor(middleY + (y + 0.5 - middleY) / factor);
+            if (sourceY < 0 || sourceY >= height)
+                continue;
+            for (int x = step / 2; x < width; x += step)
+            {
+                const int sourceX = (int)std::floor(middleX + (x + 0.5 - middleX) / factor);
+                if (sourceX < 0 || sourceX >= width)
+                    continue;
+                const auto* a = &to[((size_t)y * (size_t)width + (size_t)x) * 3];
+                const auto* b = &from[((size_t)sourceY * (size_t)width + (size_t)sourceX) * 3];
+                sum += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+                ++counted;
+            }
+        }
+        return counted * 20 >= samples ? sum / counted : std::numeric_limits<double>::max();
+    };
+    double best = 1.0, least = difference(1.0);
+    for (int i = -192; i <= 192; ++i)
+    {
+        const double factor = std::pow(2.0, i / 64.0);
+        if (const double d = difference(factor); d < least)
+        {
+            least = d;
+            best = factor;
+        }
+    }
+    return best;
 }
 
 bool showsAsBefore(const Screen& screen, juce::Rectangle<int> area, const juce::Image& before)

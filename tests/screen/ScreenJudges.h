@@ -148,6 +148,17 @@ bool showsLock(const Screen& screen, unsigned long window, int width, int line);
 /** Whether the add-layer button's list is open: its dark entries lie under the button. */
 bool addListOpen(const Screen& screen, unsigned long window, int width);
 
+// --- the picture's zoom --------------------------------------------------------------------------
+/** The document view in a window of `windowSize`: below the tool strip, left of the right column and
+    above the preset browser. */
+juce::Rectangle<int> viewArea(juce::Point<int> windowSize);
+/** How many times larger the picture shows in `after` than in `before`, two pictures of the view: the
+    view zooms about its middle, so `after` is `before` scaled about the middle by this factor. The
+    factor of 2^(i/64), i in -192..192, under which the two differ least, or 1 when none explains
+    `after` better than `before` unchanged (also when the pictures' sizes differ). Whatever the zoom
+    was before, a covered view included. */
+double zoomFactor(const juce::Image& before, const juce::Image& after);
+
 // --- a tooltip ----------------------------------------------------------------------------------
 /** Whether the screen in `area` (screen coordinates) shows exactly what `before`, a picture of the
     whole screen taken before the tip came, shows there: a tip whose window went but whose picture
