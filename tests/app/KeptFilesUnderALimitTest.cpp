@@ -47,37 +47,39 @@ TEST(KeptFilesUnderALimit, EachFileIsWholeOrAsItWas)
         juce::File target;
         /** Writes a new file larger than the limit; true when it said it succeeded. */
         std::function<bool()> write;
-        /** The old file a failed write must leave; empty: a failed write removes the file. */
-        bool keepsTheOld;
     };
     StaticImageLayer layer;
     const auto settings = appSettingsOptions("Tamsor");
     const Case cases[] = {
         {"preset file", folder.getChildFile("Big.pre"),
-         [&] { return presets::savePresetFile(folder, "Big", presets::effectPreset, largeSettings(), {}); }, true},
+         [&] { return presets::savePresetFile(folder, "Big", presets::effectPreset, largeSettings(), {}); }},
         {"project file", folder.getChildFile("Big.hhp"),
-         [&] { return writeProjectFile(folder.getChildFile("Big.hhp"), largeSettings()); }, true},
+         [&] { return writeProjectFile(folder.getChildFile("Big.hhp"), largeSettings()); }},
         {"property file", folder.getChildFile("Big.prop"),
-         [&] { return largeSettings().writePropFile(folder.getChildFile("Big.prop"), false); }, true},
+         [&] { return largeSettings().writePropFile(folder.getChildFile("Big.prop"), false); }},
         {"property list", folder.getChildFile("Big.plist"),
          [&]
          {
              SxPlistDictionary plist;
              plist.addString("noise", noisyText(3 * (int)sizeLimit));
              return plist.saveToFile(folder.getChildFile("Big.plist"));
-         },
-         true},
+         }},
         {"layer's preset file", layer.getUserPresetFolder().getChildFile("Big.pre"),
          [&]
          {
              const auto bytes = noisyText(3 * (int)sizeLimit);
              return layer.writeUserPresetFile("Big.pre", bytes.toRawUTF8(), bytes.getNumBytesAsUTF8(), {});
-         },
-         true},
-        // A settings file that must be rewritten for the framework is removed when that fails,
-        // never left cut short for the framework's parser.
+         }},
+        // A settings file that must be rewritten for the framework stays as it was when that fails,
+        // never cut short for the framework's parser, and its values are used.
         {"settings file", settings.getDefaultFile(),
-         [&] { return openAppSettings(settings) != nullptr && settings.getDefaultFile().existsAsFile(); }, false},
+         [&]
+         {
+             const auto opened = openAppSettings(settings);
+             EXPECT_TRUE(opened->getUserSettings()->containsKey("noise"));
+             // Rewritten: the framework's form, without the blanks between the values.
+             return !settings.getDefaultFile().loadFileAsString().contains("/> </PROPERTIES>");
+         }},
     };
     for (const auto& c : cases)
     {
@@ -97,18 +99,10 @@ TEST(KeptFilesUnderALimit, EachFileIsWholeOrAsItWas)
             written = c.write();
         }
         EXPECT_FALSE(written);
-        if (c.keepsTheOld)
-        {
-            juce::MemoryBlock after;
-            EXPECT_TRUE(c.target.loadFileAsData(after) && after == oldBytes)
-                << "the old file was changed: " << c.target.getSize() << " bytes now";
-        }
-        else
-        {
-            EXPECT_FALSE(c.target.exists()) << "left with " << c.target.getSize() << " bytes";
-        }
-        EXPECT_EQ(c.target.getParentDirectory().getNumberOfChildFiles(juce::File::findFiles),
-                  filesBefore - (c.keepsTheOld ? 0 : 1))
+        juce::MemoryBlock after;
+        EXPECT_TRUE(c.target.loadFileAsData(after) && after == oldBytes)
+            << "the old file was changed: " << c.target.getSize() << " bytes now";
+        EXPECT_EQ(c.target.getParentDirectory().getNumberOfChildFiles(juce::File::findFiles), filesBefore)
             << "a temporary file was left";
     }
 }
