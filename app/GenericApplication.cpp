@@ -354,7 +354,8 @@ void HalvMainWindow::openFromAnotherInstance(const juce::String& commandLine)
         return;
     if (isProjectPath(path, mAppComponent->getProjectExtension()))
         mAppComponent->openProject(juce::File(path));
-    else if (juce::File(path).existsAsFile())
+    // A path that names no file goes to the opener too, which tells the user why nothing opened.
+    else if (!juce::File(path).isDirectory())
         mAppComponent->openImage(juce::File(path), true);
 }
 

@@ -103,7 +103,8 @@ public:
     /** The program's arguments, each as it was given: "-r" stores an automated run in the
         component; else the first argument, when it names an existing file, is opened. */
     void handleCommandLine(const juce::StringArray& arguments);
-    /** A later launch's path: a project file is opened as a project, an existing file as an image. */
+    /** A later launch's path: a project file is opened as a project, any other path but a folder's
+        as an image (one that cannot be opened is reported). */
     void openFromAnotherInstance(const juce::String& commandLine);
     void openFiles(const juce::StringArray& paths);
 

@@ -250,6 +250,23 @@ TEST(MainWindow, SecondLaunchHandsItsPathToTheRunningInstance)
     // A folder is not a picture: handed over, nothing opens.
     running.app->anotherInstanceStarted(folders.scratch.folder.getFullPathName());
     EXPECT_EQ(running.component().openedImages.size(), 1);
+
+    // A path that names no file: the open window says why nothing opened.
+    app_test::RealOpens real;
+    juce::ChildProcess fourth;
+    ASSERT_TRUE(fourth.start(juce::StringArray{TAMSOR_EXE, folders.scratch.file("gone.jpg").getFullPathName()}));
+    ASSERT_TRUE(fourth.waitForProcessToFinish(20000));
+    EXPECT_EQ(fourth.getExitCode(), 0u);
+    SxAlertComponent* alert = nullptr;
+    ASSERT_TRUE(widgets_test::pumpUntil(
+        [&]
+        {
+            return (alert = dynamic_cast<SxAlertComponent*>(
+                        shell_test::findAlert(running.component(), "openFailedAlert"))) != nullptr;
+        }));
+    EXPECT_EQ(alert->getMessage().mText, "\"gone.jpg\" could not be read as a picture (the file does not exist).");
+    delete alert;
+    running.component().removeModalChild(nullptr);
 }
 
 TEST(MainWindow, CommandLinePathOpensAndMissingPathsAreIgnored)
