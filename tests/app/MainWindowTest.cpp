@@ -6,6 +6,7 @@
 #include "gpu/GfxProcessSettings.h"
 #include "layers/Layer.h"
 #include "platform/OutsideBytes.h"
+#include "platform/SingleInstanceChannel.h"
 #include "tests/support/ExchangeRequests.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
@@ -14,7 +15,10 @@
 #include "widgets/SxButtons.h"
 #include "widgets/SxMenuButtons.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 using app_test::RunningApp;
@@ -267,6 +271,56 @@ TEST(MainWindow, SecondLaunchHandsItsPathToTheRunningInstance)
     EXPECT_EQ(alert->getMessage().mText, "\"gone.jpg\" could not be read as a picture (the file does not exist).");
     delete alert;
     running.component().removeModalChild(nullptr);
+}
+
+namespace
+{
+/** A start that finds no program listening at the entry point while another start, begun at the same
+    moment, listens first: it must hand its path over and end before it shows a window. Ends the
+    process with 0 when it did; the message loop's quit is left to the end of this process. */
+[[noreturn]] void startBesideAStartThatListensFirst()
+{
+    ::alarm(60); // a loop that never quits fails instead of hanging
+    ScratchUserFolders folders;
+    std::mutex lock;
+    juce::StringArray received;
+    platform::SingleInstanceChannel other("Tamsor");
+    if (!other.listen(
+            [&](const juce::String& message)
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                received.add(message);
+            }))
+    {
+        std::fputs("the other start does not listen\n", stderr);
+        std::_Exit(2);
+    }
+    const auto photo = folders.scratch.file("bee.jpg").getFullPathName();
+    RunningApp start(juce::StringArray{photo});
+    if (start.app->getMainWindow() != nullptr)
+    {
+        std::fputs("the start showed a window of its own\n", stderr);
+        std::_Exit(1);
+    }
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (received != juce::StringArray(photo))
+        {
+            std::fprintf(stderr, "the other start got \"%s\"\n", received.joinIntoString("|").toRawUTF8());
+            std::_Exit(1);
+        }
+    }
+    // It asked to end: the loop returns.
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    std::_Exit(0);
+}
+} // namespace
+
+TEST(MainWindow, AStartThatLosesTheRaceToListenHandsItsPathOverAndShowsNoWindow)
+{
+    // In a process of its own: the quit it asks for would end every later test's message loop.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startBesideAStartThatListensFirst(), testing::ExitedWithCode(0), "");
 }
 
 TEST(MainWindow, CommandLinePathOpensAndMissingPathsAreIgnored)
