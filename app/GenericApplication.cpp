@@ -139,8 +139,6 @@ void GenericApplication::initialise(const juce::String& commandLine)
 
     mMainWindow.reset();
     mMainWindow = std::make_unique<HalvMainWindow>();
-    if (mAppComponent != nullptr)
-        mMainWindow->setName(mAppComponent->getAppName());
     // The arguments as they were given: the framework's line joins them, so a name that holds or
     // ends in blanks, quotes or "-r" could not be told from the rest.
     mMainWindow->handleCommandLine(platform::rawArguments());
@@ -211,6 +209,8 @@ HalvMainWindow::HalvMainWindow()
     std::unique_ptr<GenericAppComponent> component =
         app != nullptr ? app->createAppComponent() : std::make_unique<TamsorAppComponent>();
     mAppComponent = component.get();
+    // Titled before it is first shown: the manager shows the title a window had when it was mapped.
+    setName(mAppComponent->getAppName());
     if (app != nullptr)
     {
         app->setAppComponent(mAppComponent);

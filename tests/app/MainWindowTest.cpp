@@ -110,6 +110,8 @@ TEST(MainWindow, StartsWithSettingsInTheApplicationDataFolderAndRestoresItsPlace
         EXPECT_EQ(component.getSettings()->getFile(), folders.settingsFile());
         EXPECT_TRUE(running.window().isVisible());
         EXPECT_EQ(running.window().getName(), "Tamsor");
+        // What the window manager shows from the first moment the window is on the screen.
+        EXPECT_EQ(component.titleWhenFirstMapped, "Tamsor");
         EXPECT_EQ(component.getHostType(), 0);
         ASSERT_NE(component.getLayerManager(), nullptr);
         EXPECT_EQ(component.getLayerManager()->listener, static_cast<LayerManagerCallback*>(&component));
@@ -126,6 +128,7 @@ TEST(MainWindow, StartsWithSettingsInTheApplicationDataFolderAndRestoresItsPlace
     RunningApp second;
     EXPECT_EQ(second.component().getStoredVersion(), 65799);
     EXPECT_EQ(second.window().getBounds(), placed);
+    EXPECT_EQ(second.component().titleWhenFirstMapped, "Tamsor");
 }
 
 TEST(MainWindow, LaysOutTheInterfaceAndWritesAScreenshot)
