@@ -116,15 +116,22 @@ public:
     void keepWindowStateForNextStart();
 
 private:
+    static constexpr int leastWidth = 1024, leastHeight = 660, mostSide = 15000;
     /** Leads the saved state of a maximised window, as in the framework's own state text. */
     inline static const juce::String maximisedMark{"fs "};
 
     void saveWindowState();
+    /** The least and most size of the window with its frame, less `leftOut`. */
+    void limitSize(juce::BorderSize<int> leftOut);
+    /** Limits the size with the frame once the manager has framed the window. */
+    void limitSizeWithFrameOnceFramed();
 
     GenericAppComponent* mAppComponent = nullptr;
     std::unique_ptr<SxMainWindowLookAndFeel> mLookAndFeel;
     std::unique_ptr<ForegroundFocusKeeper> mFocusKeeper;
     bool mWindowStateRestored = false;
+    /** False while the size limits leave out the frame the window had at its last start. */
+    bool mLimitsHoldFrame = true;
     /** The framework's state text for the window's last unmaximised place. */
     juce::String mUnmaximisedState;
 };
