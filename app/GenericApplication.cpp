@@ -139,8 +139,6 @@ void GenericApplication::initialise(const juce::String& commandLine)
 
     mMainWindow.reset();
     mMainWindow = std::make_unique<HalvMainWindow>();
-    if (mAppComponent != nullptr)
-        mMainWindow->setName(mAppComponent->getAppName());
     // The arguments as they were given: the framework's line joins them, so a name that holds or
     // ends in blanks, quotes or "-r" could not be told from the rest.
     mMainWindow->handleCommandLine(platform::rawArguments());
@@ -200,17 +198,36 @@ juce::JUCEApplicationBase* createApplication()
 
 // ---- HalvMainWindow -----------------------------------------------------------------------------
 
+namespace
+{
+/** The frame named in the framework's window state text ("... frame TOP LEFT BOTTOM RIGHT"), none
+    when it names none. */
+juce::BorderSize<int> frameInState(const juce::String& state)
+{
+    juce::StringArray tokens;
+    tokens.addTokens(state, false);
+    tokens.removeEmptyStrings();
+    const int at = tokens.indexOf("frame");
+    if (at < 0 || tokens.size() != at + 5)
+        return {};
+    return {tokens[at + 1].getIntValue(), tokens[at + 2].getIntValue(), tokens[at + 3].getIntValue(),
+            tokens[at + 4].getIntValue()};
+}
+} // namespace
+
 HalvMainWindow::HalvMainWindow()
-    : juce::DocumentWindow("HalvMainWindow", juce::Colour(211, 211, 211), juce::DocumentWindow::allButtons, true)
+    : juce::DocumentWindow("HalvMainWindow", juce::Colour(211, 211, 211), juce::DocumentWindow::allButtons, false)
 {
     setResizable(true, false);
-    setResizeLimits(1024, 660, 15000, 15000);
+    limitSize({});
     setTitleBarHeight(22);
 
     auto* app = GenericApplication::getInstance();
     std::unique_ptr<GenericAppComponent> component =
         app != nullptr ? app->createAppComponent() : std::make_unique<TamsorAppComponent>();
     mAppComponent = component.get();
+    // Titled before it is first shown: the manager shows the title a window had when it was mapped.
+    setName(mAppComponent->getAppName());
     if (app != nullptr)
     {
         app->setAppComponent(mAppComponent);
@@ -231,6 +248,9 @@ HalvMainWindow::HalvMainWindow()
 
     mLookAndFeel = std::make_unique<SxMainWindowLookAndFeel>();
     setLookAndFeel(mLookAndFeel.get());
+    // The window goes on the desktop only once it is titled and placed: on the desktop, the switch to
+    // the native title bar maps it at once, where it was centred, and the manager then framed it while
+    // the saved place was applied.
     setUsingNativeTitleBar(true);
 
     bool maximised = false;
@@ -243,10 +263,22 @@ HalvMainWindow::HalvMainWindow()
         if (maximised)
             savedState = savedState.substring(maximisedMark.length());
         if (savedState.isNotEmpty())
+        {
+            // Until the manager frames the window the framework knows no frame and holds the least
+            // size for the inside alone, also in the hints the manager reads: a window kept at its
+            // least size grew by its frame at the next start. The frame it had is left out until
+            // it has one again.
+            if (const auto frame = frameInState(savedState); !frame.isEmpty())
+            {
+                limitSize(frame);
+                mLimitsHoldFrame = false;
+            }
             restoreWindowStateFromString(savedState);
+        }
         mUnmaximisedState = savedState;
         settings->setValue("freshProject", true);
     }
+    addToDesktop();
     mWindowStateRestored = true;
     setVisible(true);
     // Once the manager has the window: the request is then answered, not dropped.
@@ -300,6 +332,24 @@ void HalvMainWindow::saveWindowState()
     saveSettingsIfNeeded(settings);
 }
 
+void HalvMainWindow::limitSize(juce::BorderSize<int> leftOut)
+{
+    setResizeLimits(leastWidth - leftOut.getLeftAndRight(), leastHeight - leftOut.getTopAndBottom(),
+                    mostSide - leftOut.getLeftAndRight(), mostSide - leftOut.getTopAndBottom());
+}
+
+void HalvMainWindow::limitSizeWithFrameOnceFramed()
+{
+    if (mLimitsHoldFrame)
+        return;
+    auto* peer = getPeer();
+    const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+    if (!frame || (frame->getLeftAndRight() == 0 && frame->getTopAndBottom() == 0))
+        return;
+    mLimitsHoldFrame = true;
+    limitSize({});
+}
+
 void HalvMainWindow::keepWindowStateForNextStart()
 {
     if (mAppComponent != nullptr && mWindowStateRestored)
@@ -308,6 +358,7 @@ void HalvMainWindow::keepWindowStateForNextStart()
 
 void HalvMainWindow::resized()
 {
+    limitSizeWithFrameOnceFramed();
     if (mAppComponent != nullptr && mWindowStateRestored)
         saveWindowState();
     juce::DocumentWindow::resized();
@@ -315,6 +366,7 @@ void HalvMainWindow::resized()
 
 void HalvMainWindow::moved()
 {
+    limitSizeWithFrameOnceFramed();
     if (mAppComponent != nullptr && mWindowStateRestored && mAppComponent->getSettings() != nullptr)
         saveWindowState();
     juce::DocumentWindow::moved();
@@ -354,7 +406,8 @@ void HalvMainWindow::openFromAnotherInstance(const juce::String& commandLine)
         return;
     if (isProjectPath(path, mAppComponent->getProjectExtension()))
         mAppComponent->openProject(juce::File(path));
-    else if (juce::File(path).existsAsFile())
+    // A path that names no file goes to the opener too, which tells the user why nothing opened.
+    else if (!juce::File(path).isDirectory())
         mAppComponent->openImage(juce::File(path), true);
 }
 

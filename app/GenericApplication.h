@@ -103,7 +103,8 @@ public:
     /** The program's arguments, each as it was given: "-r" stores an automated run in the
         component; else the first argument, when it names an existing file, is opened. */
     void handleCommandLine(const juce::StringArray& arguments);
-    /** A later launch's path: a project file is opened as a project, an existing file as an image. */
+    /** A later launch's path: a project file is opened as a project, any other path but a folder's
+        as an image (one that cannot be opened is reported). */
     void openFromAnotherInstance(const juce::String& commandLine);
     void openFiles(const juce::StringArray& paths);
 
@@ -115,15 +116,22 @@ public:
     void keepWindowStateForNextStart();
 
 private:
+    static constexpr int leastWidth = 1024, leastHeight = 660, mostSide = 15000;
     /** Leads the saved state of a maximised window, as in the framework's own state text. */
     inline static const juce::String maximisedMark{"fs "};
 
     void saveWindowState();
+    /** The least and most size of the window with its frame, less `leftOut`. */
+    void limitSize(juce::BorderSize<int> leftOut);
+    /** Limits the size with the frame once the manager has framed the window. */
+    void limitSizeWithFrameOnceFramed();
 
     GenericAppComponent* mAppComponent = nullptr;
     std::unique_ptr<SxMainWindowLookAndFeel> mLookAndFeel;
     std::unique_ptr<ForegroundFocusKeeper> mFocusKeeper;
     bool mWindowStateRestored = false;
+    /** False while the size limits leave out the frame the window had at its last start. */
+    bool mLimitsHoldFrame = true;
     /** The framework's state text for the window's last unmaximised place. */
     juce::String mUnmaximisedState;
 };

@@ -45,7 +45,9 @@ juce::String explainImageFailure(const juce::File& file)
     const juce::String reason = takeImageRefusal();
     if (reason.isNotEmpty())
         return reason;
-    return file.existsAsFile() ? "it is no picture this program reads, or a damaged one" : "the file cannot be read";
+    if (file.existsAsFile())
+        return "it is no picture this program reads, or a damaged one";
+    return file.exists() ? "the file cannot be read" : "the file does not exist";
 }
 
 namespace

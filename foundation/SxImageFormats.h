@@ -36,7 +36,8 @@ void noteImageRefusal(const juce::String& reason);
 juce::String takeImageRefusal();
 
 /** Why the decode of file just failed on this thread, for the message that says so:
-    takeImageRefusal, else that the file cannot be read or is no picture this program reads. */
+    takeImageRefusal, else that the file does not exist, cannot be read or is no picture this program
+    reads. */
 juce::String explainImageFailure(const juce::File& file);
 
 //==================================================================================================
@@ -143,7 +144,7 @@ struct SxImageFormatList
     static juce::Image loadFrom(const juce::File& file);
 
     /** As loadFrom, with the reason of a failure in error: the bound a decoder refused, else that
-        the file cannot be read or is no picture this program reads (or a damaged one). */
+        the file does not exist, cannot be read or is no picture this program reads (or a damaged one). */
     static juce::Image loadFrom(const juce::File& file, juce::String& error);
 
     /** Encoded bytes in memory (not copied). */

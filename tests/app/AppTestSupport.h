@@ -12,6 +12,7 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "tests/support/InProcessApp.h"
 #include "tests/support/WidgetTestWindow.h"
+#include "tests/support/XWindowTitle.h"
 #include "widgets/SxBorderComponents.h"
 #include "widgets/SxScroller.h"
 
@@ -122,6 +123,40 @@ public:
     int writesOnMessageThread = 0;
 
     juce::StringArray openedImages, openedProjects;
+
+    /** The main window's title the first time the server had it mapped, as seen whenever the window
+        was shown, raised, moved, resized or given a new native window. */
+    std::string titleWhenFirstMapped;
+    ~RecordingComponent() override
+    {
+        if (watchedWindow != nullptr)
+            watchedWindow->removeComponentListener(&mapWatch);
+    }
+    void parentHierarchyChanged() override
+    {
+        TamsorAppComponent::parentHierarchyChanged();
+        auto* window = getTopLevelComponent();
+        if (window == this || window == watchedWindow.getComponent())
+            return;
+        watchedWindow = window;
+        window->addComponentListener(&mapWatch);
+    }
+    struct MapWatch : juce::ComponentListener
+    {
+        explicit MapWatch(RecordingComponent& owner) : owner(owner) {}
+        void look(juce::Component& window)
+        {
+            if (auto* peer = window.getPeer(); peer != nullptr && owner.titleWhenFirstMapped.empty())
+                owner.titleWhenFirstMapped = test_support::titleWhileMapped((unsigned long)peer->getNativeHandle());
+        }
+        void componentBroughtToFront(juce::Component& window) override { look(window); }
+        void componentVisibilityChanged(juce::Component& window) override { look(window); }
+        void componentMovedOrResized(juce::Component& window, bool, bool) override { look(window); }
+        void componentParentHierarchyChanged(juce::Component& window) override { look(window); }
+        RecordingComponent& owner;
+    };
+    MapWatch mapWatch{*this};
+    juce::Component::SafePointer<juce::Component> watchedWindow;
 
     /** Pages and mails are noted instead of opened. */
     void openWebPage(const juce::String& address) override { openedPages.add(address); }

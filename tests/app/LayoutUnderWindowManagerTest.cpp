@@ -1,7 +1,7 @@
 // The real program on a display of its own under a window manager, driven with real pointer moves
 // and judged from the screen: what the user sees while a preset is applied, the category strip after
-// the window was maximised and restored, a maximised window at the next start, and the layer rows
-// after a drag.
+// the window was maximised and restored, a maximised window at the next start, the window's size and
+// place at every start, and the layer rows after a drag.
 #include "tests/support/InProcessApp.h"
 #include "tests/support/ManagedDisplay.h"
 #include "tests/support/MessagePump.h"
@@ -322,6 +322,56 @@ TEST(LayoutUnderWindowManager, AMaximisedWindowComesBackMaximisedAtTheNextStart)
     ASSERT_TRUE(program.doubleClickTitleBar(window));
     EXPECT_TRUE(test_support::pumpUntil([&] { return program.size(window).x < maximised.x - 200; }, 30000))
         << program.size(window).toString() << " against " << normal.toString();
+}
+
+TEST(LayoutUnderWindowManager, TheWindowComesBackWithItsSizeAndPlaceAtEveryStart)
+{
+    ManagedDisplay display;
+    ASSERT_TRUE(display.running());
+    ProgramUnderManager program(display);
+    auto window = program.start("Tamsor");
+    ASSERT_NE(window, 0u) << program.folders.scratch.file("program-1.txt").loadFileAsString();
+
+    // Started again after it was closed as a user closes it (the manager's Alt+F4), the window's
+    // inside has the size and the place it had; the window is looked at once the manager answered.
+    const auto restartsKeepTheWindow = [&](int restarts)
+    {
+        const auto size = program.size(window);
+        const auto place = display.windowPosition(window);
+        for (int restart = 1; restart <= restarts; ++restart)
+        {
+            const auto log = "program-" + juce::String(program.starts) + ".txt";
+            ASSERT_TRUE(display.xdotool({"key", "alt+F4"}));
+            ASSERT_TRUE(program.program->waitForEnd(60000).finished)
+                << program.folders.scratch.file(log).loadFileAsString();
+            window = program.start("Tamsor");
+            ASSERT_NE(window, 0u);
+            EXPECT_TRUE(test_support::pumpUntil(
+                [&] { return program.size(window) == size && display.windowPosition(window) == place; }, 10000))
+                << "restart " << restart << ": " << program.size(window).toString() << " at "
+                << display.windowPosition(window).toString() << ", before " << size.toString() << " at "
+                << place.toString() << "\n"
+                << program.folders.settingsFile().loadFileAsString();
+        }
+    };
+    // Resized once the start-up is done (the preset strip drawn): until then the window takes the size
+    // of its content again.
+    ASSERT_TRUE(program.settledStrip(window).isValid());
+    // At its least size: 1024 x 660 with the manager's frame.
+    juce::BorderSize<int> frame;
+    ASSERT_TRUE(test_support::pumpUntil([&] { return !(frame = display.frameOf(window)).isEmpty(); }, 30000));
+    const juce::Point<int> least(1024 - frame.getLeftAndRight(), 660 - frame.getTopAndBottom());
+    ASSERT_TRUE(display.xdotool({"windowsize", number((int)window), number(least.x), number(least.y)}));
+    ASSERT_TRUE(test_support::pumpUntil([&] { return program.size(window) == least; }, 30000));
+    restartsKeepTheWindow(2);
+    // Larger, and moved through the manager.
+    ASSERT_TRUE(program.settledStrip(window).isValid());
+    ASSERT_TRUE(display.xdotool({"windowsize", number((int)window), "1200", "750"}));
+    ASSERT_TRUE(test_support::pumpUntil([&] { return program.size(window) == juce::Point<int>(1200, 750); }, 30000));
+    const auto moved = display.windowPosition(window) + juce::Point<int>(-150, -60);
+    display.moveWindowBy(window, -150, -60);
+    ASSERT_TRUE(test_support::pumpUntil([&] { return display.windowPosition(window) == moved; }, 30000));
+    restartsKeepTheWindow(3);
 }
 
 namespace

@@ -6,6 +6,7 @@
 #include "gpu/GfxProcessSettings.h"
 #include "layers/Layer.h"
 #include "platform/OutsideBytes.h"
+#include "platform/SingleInstanceChannel.h"
 #include "tests/support/ExchangeRequests.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/PictureComparison.h"
@@ -15,7 +16,10 @@
 #include "widgets/SxButtons.h"
 #include "widgets/SxMenuButtons.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 using app_test::RunningApp;
@@ -107,6 +111,8 @@ TEST(MainWindow, StartsWithSettingsInTheApplicationDataFolderAndRestoresItsPlace
         EXPECT_EQ(component.getSettings()->getFile(), folders.settingsFile());
         EXPECT_TRUE(running.window().isVisible());
         EXPECT_EQ(running.window().getName(), "Tamsor");
+        // What the window manager shows from the first moment the window is on the screen.
+        EXPECT_EQ(component.titleWhenFirstMapped, "Tamsor");
         EXPECT_EQ(component.getHostType(), 0);
         ASSERT_NE(component.getLayerManager(), nullptr);
         EXPECT_EQ(component.getLayerManager()->listener, static_cast<LayerManagerCallback*>(&component));
@@ -123,6 +129,7 @@ TEST(MainWindow, StartsWithSettingsInTheApplicationDataFolderAndRestoresItsPlace
     RunningApp second;
     EXPECT_EQ(second.component().getStoredVersion(), 65799);
     EXPECT_EQ(second.window().getBounds(), placed);
+    EXPECT_EQ(second.component().titleWhenFirstMapped, "Tamsor");
 }
 
 TEST(MainWindow, LaysOutTheInterfaceAndWritesAScreenshot)
@@ -251,6 +258,73 @@ TEST(MainWindow, SecondLaunchHandsItsPathToTheRunningInstance)
     // A folder is not a picture: handed over, nothing opens.
     running.app->anotherInstanceStarted(folders.scratch.folder.getFullPathName());
     EXPECT_EQ(running.component().openedImages.size(), 1);
+
+    // A path that names no file: the open window says why nothing opened.
+    app_test::RealOpens real;
+    juce::ChildProcess fourth;
+    ASSERT_TRUE(fourth.start(juce::StringArray{TAMSOR_EXE, folders.scratch.file("gone.jpg").getFullPathName()}));
+    ASSERT_TRUE(fourth.waitForProcessToFinish(20000));
+    EXPECT_EQ(fourth.getExitCode(), 0u);
+    SxAlertComponent* alert = nullptr;
+    ASSERT_TRUE(widgets_test::pumpUntil(
+        [&]
+        {
+            return (alert = dynamic_cast<SxAlertComponent*>(
+                        shell_test::findAlert(running.component(), "openFailedAlert"))) != nullptr;
+        }));
+    EXPECT_EQ(alert->getMessage().mText, "\"gone.jpg\" could not be read as a picture (the file does not exist).");
+    delete alert;
+    running.component().removeModalChild(nullptr);
+}
+
+namespace
+{
+/** A start that finds no program listening at the entry point while another start, begun at the same
+    moment, listens first: it must hand its path over and end before it shows a window. Ends the
+    process with 0 when it did; the message loop's quit is left to the end of this process. */
+[[noreturn]] void startBesideAStartThatListensFirst()
+{
+    ::alarm(60); // a loop that never quits fails instead of hanging
+    ScratchUserFolders folders;
+    std::mutex lock;
+    juce::StringArray received;
+    platform::SingleInstanceChannel other("Tamsor");
+    if (!other.listen(
+            [&](const juce::String& message)
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                received.add(message);
+            }))
+    {
+        std::fputs("the other start does not listen\n", stderr);
+        std::_Exit(2);
+    }
+    const auto photo = folders.scratch.file("bee.jpg").getFullPathName();
+    RunningApp start(juce::StringArray{photo});
+    if (start.app->getMainWindow() != nullptr)
+    {
+        std::fputs("the start showed a window of its own\n", stderr);
+        std::_Exit(1);
+    }
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (received != juce::StringArray(photo))
+        {
+            std::fprintf(stderr, "the other start got \"%s\"\n", received.joinIntoString("|").toRawUTF8());
+            std::_Exit(1);
+        }
+    }
+    // It asked to end: the loop returns.
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    std::_Exit(0);
+}
+} // namespace
+
+TEST(MainWindow, AStartThatLosesTheRaceToListenHandsItsPathOverAndShowsNoWindow)
+{
+    // In a process of its own: the quit it asks for would end every later test's message loop.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startBesideAStartThatListensFirst(), testing::ExitedWithCode(0), "");
 }
 
 TEST(MainWindow, CommandLinePathOpensAndMissingPathsAreIgnored)

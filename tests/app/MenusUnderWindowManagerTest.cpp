@@ -212,6 +212,9 @@ TEST(MenusUnderWindowManager, AToolbarTooltipShowsAndLeavesWithThePointerThrough
     ASSERT_TRUE(program.program->started());
     const auto window = program.waitForWindow();
     ASSERT_NE(window, 0u);
+    // The window has its title from its first showing, while the start-up still lays it out: the
+    // screen before each tip is read once the layout is done (the preset strip drawn and settled).
+    ASSERT_TRUE(screen_judges::settledStrip(display.screen(), window, ManagedDisplay::wait).isValid());
     const auto windowOnScreen = windowArea(display, window);
     const int width = windowOnScreen.getWidth(), height = windowOnScreen.getHeight();
     ASSERT_GT(width, 0);

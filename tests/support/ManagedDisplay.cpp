@@ -87,6 +87,27 @@ bool ManagedDisplay::hasInputFocus(unsigned long window) const
     return focused == window;
 }
 
+juce::BorderSize<int> ManagedDisplay::frameOf(unsigned long window) const
+{
+    auto* display = asDisplay(mConnection);
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    juce::BorderSize<int> frame;
+    if (XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &remaining,
+                           &data) == Success &&
+        format == 32 && count == 4)
+    {
+        const auto* sides = reinterpret_cast<const long*>(data); // left, right, top, bottom
+        frame = {(int)sides[2], (int)sides[0], (int)sides[3], (int)sides[1]};
+    }
+    if (data != nullptr)
+        XFree(data);
+    return frame;
+}
+
 void ManagedDisplay::moveWindowBy(unsigned long window, int dx, int dy) const
 {
     auto* display = asDisplay(mConnection);

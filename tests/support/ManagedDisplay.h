@@ -34,6 +34,8 @@ public:
     unsigned long findWindow(const juce::String& title) const;
     /** Where the window's top-left corner lies on the screen. */
     juce::Point<int> windowPosition(unsigned long window) const;
+    /** The frame the manager put around the window (its _NET_FRAME_EXTENTS); none before it did. */
+    juce::BorderSize<int> frameOf(unsigned long window) const;
     /** Whether the X input focus lies in the window. */
     bool hasInputFocus(unsigned long window) const;
     /** Asks for the window to move by (dx, dy), as a user dragging its title bar does; the manager
