@@ -16,10 +16,12 @@
 #include "widgets/SxButtons.h"
 #include "widgets/SxMenuButtons.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 using app_test::RunningApp;
@@ -305,6 +307,16 @@ namespace
     {
         std::fputs("the start showed a window of its own\n", stderr);
         std::_Exit(1);
+    }
+    // The listener's thread takes the line after the receipt went back: it is waited for.
+    for (int wait = 0; wait < 3000; ++wait)
+    {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            if (!received.isEmpty())
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     {
         const std::lock_guard<std::mutex> guard(lock);
