@@ -13,8 +13,9 @@
 
 namespace
 {
-/** The top-level window named `title`, or 0. */
-Window findTopLevel(Display* display, const std::string& title)
+/** The top-level window named `title` that is a dialog for `owner`, or 0. Other tests on the shared
+    display show windows of that name for hosts of their own at the same time. */
+Window findDialogFor(Display* display, const std::string& title, Window owner)
 {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
@@ -24,9 +25,11 @@ Window findTopLevel(Display* display, const std::string& title)
     for (unsigned int i = 0; i < count && found == 0; ++i)
     {
         char* name = nullptr;
+        Window transientFor = 0;
         if (XFetchName(display, children[i], &name) != 0 && name != nullptr)
         {
-            if (title == name)
+            if (title == name && XGetTransientForHint(display, children[i], &transientFor) != 0 &&
+                transientFor == owner)
                 found = children[i];
             XFree(name);
         }
@@ -70,17 +73,14 @@ TEST(WaitWindow, IsADialogForTheHostThatStaysAboveOtherWindows)
 
     WaitWindow wait;
     ASSERT_TRUE(wait.open(host));
-    const Window shown = findTopLevel(display, "Tamsor Plugin");
-    ASSERT_NE(shown, 0u);
+    const Window shown = findDialogFor(display, "Tamsor Plugin", host);
+    ASSERT_NE(shown, 0u) << "no \"Tamsor Plugin\" window is a dialog for the host";
     EXPECT_EQ(atomProperty(display, shown, "_NET_WM_STATE"), std::vector<std::string>{"_NET_WM_STATE_ABOVE"});
     EXPECT_EQ(atomProperty(display, shown, "_NET_WM_WINDOW_TYPE"),
               std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DIALOG"});
-    Window owner = 0;
-    EXPECT_NE(XGetTransientForHint(display, shown, &owner), 0);
-    EXPECT_EQ(owner, host);
 
     wait.close();
-    EXPECT_EQ(findTopLevel(display, "Tamsor Plugin"), 0u);
+    EXPECT_EQ(findDialogFor(display, "Tamsor Plugin", host), 0u);
     XDestroyWindow(display, host);
     XCloseDisplay(display);
 }
