@@ -395,9 +395,14 @@ TEST(SxLayoutComponent, HidingAndShowingRowsRunFadeRestackFadeInAndClearInOrder)
     EXPECT_TRUE(column.mAnimator.isAnimating(scene.c));
     EXPECT_FALSE(scene.d->isVisible() && scene.d->getAlpha() > 0.0f) << "the shown row fades in after the restack";
 
-    // The shown row fades in from 500 ms.
+    // The shown row fades in from 500 ms. The test moves the fade on by a quarter itself: running the
+    // message loop here would let the clear stage's own timer run before the test steps it.
     expectStageAfter(column, SxLayoutController::fadeInTimerId, 150);
-    ASSERT_TRUE(pumpUntil([&] { return scene.d->isVisible() && scene.d->getAlpha() > 0.0f; }));
+    EXPECT_TRUE(scene.d->isVisible());
+    EXPECT_TRUE(column.mAnimator.isAnimating(scene.d));
+    column.mAnimator.advanceBy(100);
+    EXPECT_GT(scene.d->getAlpha(), 0.0f);
+    EXPECT_LT(scene.d->getAlpha(), 1.0f);
 
     // The queue is cleared at 650 ms.
     EXPECT_FALSE(column.mPendingVisibility.empty());
