@@ -141,11 +141,14 @@ TEST(MainWindow, LaysOutTheInterfaceAndWritesAScreenshot)
     ASSERT_TRUE(running.waitForStartUp());
     auto& component = running.component();
     const int w = component.getWidth(), h = component.getHeight();
-    // The preset browser slides in at start-up and docks along the bottom edge.
+    // The preset browser slides in at start-up and docks along the bottom edge. The column follows
+    // the browser's top only once its own step after its slide has run: wait for every slide and
+    // step to end, not for the browser alone.
     auto* presets = component.findChildById("presetControlComponent");
     ASSERT_NE(presets, nullptr);
     const int browserHeight = 140;
-    ASSERT_TRUE(widgets_test::pumpUntil([&] { return presets->getY() == h - browserHeight; }, 10000));
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return app_test::panelsSettled(component); }, 10000));
+    EXPECT_EQ(presets->getBounds(), juce::Rectangle<int>(0, h - browserHeight, w, browserHeight));
 
     auto* column = component.getEffectControlComponent();
     EXPECT_EQ(column->getBounds(), juce::Rectangle<int>(w - 256, 33, 256, h - 33 - browserHeight));
