@@ -6,7 +6,10 @@
 #include "platform/KeptFile.h"
 #include "platform/SettingsFile.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <mutex>
+#include <set>
 
 juce::PropertiesFile::Options appSettingsOptions(const juce::String& appName)
 {
@@ -113,7 +116,7 @@ std::unique_ptr<juce::XmlElement> rebuildSettings(const juce::XmlElement& root)
     return rebuilt;
 }
 
-/** Where the settings file waits while the framework opens its store without it (see FileOutOfReach). */
+/** Where an earlier version set the settings file aside while the framework opened its store. */
 juce::File setAsideFile(const juce::File& file)
 {
     return file.getSiblingFile("." + file.getFileName() + ".unchecked");
@@ -124,81 +127,136 @@ bool renameFile(const juce::File& from, const juce::File& to)
     return std::rename(from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
 }
 
+/** Tells `text` about `file` once in this process: the colour history is opened at every save. */
+void tellOncePerFile(const juce::File& file, const juce::String& text)
+{
+    static std::mutex toldLock;
+    static std::set<juce::String> toldFiles;
+    std::lock_guard<std::mutex> told(toldLock);
+    if (toldFiles.insert(file.getFullPathName()).second)
+        reportFileProblem(text);
+}
+
+/** The values of the settings file `file` as the checked reader reads them, rebuilt into the
+    framework's form, or null when it refuses the file (why goes into `refusal`). */
+std::unique_ptr<juce::XmlElement> checkedValuesOf(const juce::File& file, juce::String& refusal)
+{
+    refusal = checkSettingsFile(file);
+    if (refusal.isNotEmpty())
+        return nullptr;
+    const auto root = parseXmlFile(file, refusal);
+    return root != nullptr ? rebuildSettings(*root) : nullptr;
+}
+
+/** What a store opens from: the settings file itself, or values checked from it (or from the file an
+    earlier version set aside) with the store kept away from every file for the session. */
+struct PreparedSettings
+{
+    std::unique_ptr<juce::XmlElement> unsavedValues; ///< null: the store opens the settings file
+    juce::File readFrom;                             ///< the file the values came from
+};
+
+/** An earlier version moved the settings file aside while its store opened, and a start that ended
+    then, or whose put-back failed, left it there: with no settings file it is put back, or, when it
+    cannot be, its values are used and nothing is saved, so that no file of defaults takes its
+    place. Beside a settings file it is set where the user sees it, never left hidden. */
+PreparedSettings takeBackSetAsideFile(const juce::File& file)
+{
+    const auto aside = setAsideFile(file);
+    if (!aside.existsAsFile())
+        return {};
+    const auto asidePath = aside.getFullPathName(), path = file.getFullPathName();
+    if (!file.exists())
+    {
+        if (renameFile(aside, file))
+        {
+            reportFileProblem("the settings file was put back from \"" + asidePath +
+                              "\", where an earlier start had left it");
+            return {};
+        }
+        const juce::String reason = platform::systemErrorText(errno);
+        juce::String refusal;
+        PreparedSettings prepared{checkedValuesOf(aside, refusal), aside};
+        if (prepared.unsavedValues == nullptr)
+            prepared.unsavedValues = std::make_unique<juce::XmlElement>("PROPERTIES");
+        tellOncePerFile(file, "the settings file left at \"" + asidePath +
+                                  "\" by an earlier start could not be put back as \"" + path + "\" (" + reason +
+                                  "); " +
+                                  (refusal.isEmpty() ? "its settings are used"
+                                                     : "it cannot be read (" + refusal + "), the defaults are used") +
+                                  ", and changes to them are not saved until it is back");
+        return prepared;
+    }
+    juce::MemoryBlock asideBytes, fileBytes;
+    if (aside.loadFileAsData(asideBytes) && file.loadFileAsData(fileBytes) && asideBytes == fileBytes)
+    {
+        aside.deleteFile();
+        return {};
+    }
+    const auto earlier =
+        file.getSiblingFile(file.getFileNameWithoutExtension() + " (earlier)" + file.getFileExtension());
+    if (!earlier.exists() && renameFile(aside, earlier))
+        reportFileProblem("an earlier start left settings at \"" + asidePath + "\" beside the settings file \"" + path +
+                          "\", which is used: they are kept as \"" + earlier.getFullPathName() + "\"");
+    else
+        tellOncePerFile(file, "an earlier start left settings at \"" + asidePath + "\" beside the settings file \"" +
+                                  path + "\", which is used");
+    return {};
+}
+
 /** Readies the file of these options for the framework: a file that checkSettingsFile refuses is
     removed, saying why; another is rebuilt from what the checked reader read, unless it is in that
     form already. When the rebuilt form cannot take the file's place, the file stays as it was and
-    the rebuilt values are returned for the framework to start from instead of reading the file. */
-std::unique_ptr<juce::XmlElement> prepareSettingsFile(const juce::PropertiesFile::Options& options)
+    its rebuilt values are what the store starts from, with no file read or saved. */
+PreparedSettings prepareSettingsFile(const juce::PropertiesFile::Options& options)
 {
     const juce::File file = options.getDefaultFile();
-    // A start that ended while the framework was opening its store left the file aside.
-    if (const auto aside = setAsideFile(file); !file.exists() && aside.existsAsFile())
-        renameFile(aside, file);
+    if (auto prepared = takeBackSetAsideFile(file); prepared.unsavedValues != nullptr)
+        return prepared;
     const juce::String refusal = checkSettingsFile(file);
     if (refusal.isNotEmpty())
     {
         std::fprintf(stderr, "The settings file %s cannot be read (%s); starting with the defaults.\n",
                      file.getFullPathName().toRawUTF8(), refusal.toRawUTF8());
         file.deleteFile();
-        return nullptr;
+        return {};
     }
     const auto root = file.existsAsFile() ? parseXmlFile(file) : nullptr;
     if (root == nullptr)
-        return nullptr;
+        return {};
     auto rebuilt = rebuildSettings(*root);
     juce::MemoryOutputStream rebuiltBytes;
     rebuilt->writeTo(rebuiltBytes, {});
     juce::MemoryBlock stored;
     if (file.loadFileAsData(stored) && stored == rebuiltBytes.getMemoryBlock())
-        return nullptr;
+        return {};
     const auto written = platform::writeKeptFile(file, rebuiltBytes.getData(), rebuiltBytes.getDataSize());
     if (written.replaced())
     {
         if (!written.succeeded())
             reportFileProblem("the settings file was rewritten, but " + written.describe());
-        return nullptr;
+        return {};
     }
-    // A full disk must not cost the user their settings: the file stays, its checked values are used.
-    reportFileProblem("the settings file could not be rewritten, " + written.describe() +
-                      "; it is kept as it was and its settings are used");
-    return rebuilt;
+    // A full disk must not cost the user their settings: the file stays as it is, where any other
+    // start still finds it, and its checked values are used. Saving them would need the same
+    // rewrite, so this session saves nothing.
+    tellOncePerFile(file, "the settings file could not be rewritten, " + written.describe() +
+                              "; it is kept as it was, its settings are used, and changes to them are not saved "
+                              "until a start can rewrite it");
+    return {std::move(rebuilt), file};
 }
 
-/** Keeps the framework's reader from the settings file while a store is opened with options():
-    the file is moved aside in its folder and put back when this ends. Where it cannot be moved,
-    options() open a store over no file that is never saved, and the file is left alone. */
-class FileOutOfReach
+/** Options for a store that starts from given values: it reads no file (it looks for one inside the
+    regular file `readFrom`, where none can be) and never saves. */
+juce::PropertiesFile::Options unsavedStoreOptions(juce::PropertiesFile::Options options, const juce::File& readFrom)
 {
-public:
-    explicit FileOutOfReach(const juce::PropertiesFile::Options& options)
-        : mFile(options.getDefaultFile()), mAside(setAsideFile(mFile)), mOptions(options)
-    {
-        mMoved = !mAside.exists() && renameFile(mFile, mAside);
-        if (mMoved)
-            return;
-        reportFileProblem("the settings file \"" + mFile.getFullPathName() +
-                          "\" stays as it was, and changes to the settings are not saved until the next start");
-        mOptions.doNotSave = true;
-        mOptions.folderName = mFile.getParentDirectory().getChildFile(".not saved").getFullPathName();
-    }
-    ~FileOutOfReach()
-    {
-        if (mMoved && !renameFile(mAside, mFile))
-            reportFileProblem("the settings file could not be put back from \"" + mAside.getFullPathName() + "\"");
-    }
-    FileOutOfReach(const FileOutOfReach&) = delete;
-    FileOutOfReach& operator=(const FileOutOfReach&) = delete;
-
-    const juce::PropertiesFile::Options& options() const { return mOptions; }
-
-private:
-    juce::File mFile, mAside;
-    juce::PropertiesFile::Options mOptions;
-    bool mMoved = false;
-};
+    options.doNotSave = true;
+    options.folderName = readFrom.getFullPathName();
+    return options;
+}
 
 /** Gives a store opened without its file the values the framework's loader would have read from
-    the rebuilt file. Nothing is to be saved for them: the file holds them already. */
+    the rebuilt file. */
 void putCheckedValues(juce::PropertiesFile* store, const juce::XmlElement& values)
 {
     if (store == nullptr)
@@ -214,27 +272,25 @@ void putCheckedValues(juce::PropertiesFile* store, const juce::XmlElement& value
 
 std::unique_ptr<juce::ApplicationProperties> openAppSettings(const juce::PropertiesFile::Options& options)
 {
-    const auto checkedValues = prepareSettingsFile(options);
+    const auto prepared = prepareSettingsFile(options);
     auto settings = std::make_unique<juce::ApplicationProperties>();
-    settings->setStorageParameters(options);
-    if (checkedValues != nullptr)
+    if (prepared.unsavedValues == nullptr)
     {
-        FileOutOfReach outOfReach(options);
-        settings->setStorageParameters(outOfReach.options());
-        settings->getUserSettings(); // opens the user's and the common store
-        putCheckedValues(settings->getUserSettings(), *checkedValues);
-        putCheckedValues(settings->getCommonSettings(false), *checkedValues);
+        settings->setStorageParameters(options);
+        return settings;
     }
+    settings->setStorageParameters(unsavedStoreOptions(options, prepared.readFrom));
+    putCheckedValues(settings->getUserSettings(), *prepared.unsavedValues);
+    putCheckedValues(settings->getCommonSettings(false), *prepared.unsavedValues);
     return settings;
 }
 
 std::unique_ptr<juce::PropertiesFile> openCheckedPropertiesFile(const juce::PropertiesFile::Options& options)
 {
-    const auto checkedValues = prepareSettingsFile(options);
-    if (checkedValues == nullptr)
+    const auto prepared = prepareSettingsFile(options);
+    if (prepared.unsavedValues == nullptr)
         return std::make_unique<juce::PropertiesFile>(options);
-    FileOutOfReach outOfReach(options);
-    auto store = std::make_unique<juce::PropertiesFile>(outOfReach.options());
-    putCheckedValues(store.get(), *checkedValues);
+    auto store = std::make_unique<juce::PropertiesFile>(unsavedStoreOptions(options, prepared.readFrom));
+    putCheckedValues(store.get(), *prepared.unsavedValues);
     return store;
 }

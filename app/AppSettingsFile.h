@@ -24,8 +24,11 @@ juce::String checkSettingsFile(const juce::File& file);
     unless it is in that form already, as the framework would save the values the checked reader
     finds in it; a value holding "<" that is not XML the checked reader takes is dropped (the
     framework parses every such value when it saves). When that rewrite fails (a full disk), the file
-    is kept as it was, said on standard error, and the settings start from those rebuilt values,
-    which the framework then saves as it saves any change. */
+    is kept as it was, where any other start finds it, said once on standard error, and the
+    settings start from those rebuilt values in a store that reads and saves no file this session.
+    A file an earlier version left hidden beside it (".<name>.unchecked") is put back when there is
+    no settings file, or its values are used that way when it cannot be; beside a settings file it
+    is renamed "<name> (earlier).<suffix>". */
 std::unique_ptr<juce::ApplicationProperties> openAppSettings(const juce::PropertiesFile::Options& options);
 
 /** Any other framework properties file of the application (the colour history), opened after the

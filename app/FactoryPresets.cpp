@@ -183,13 +183,16 @@ FactoryPresetsWritten writeFactoryPresets(const juce::File& presetRoot,
                     ++result.filesNotWritten;
                     continue;
                 }
-                if (const auto outcome =
-                        platform::writeKeptFile(target, category.files->getData(i), (size_t)category.files->getSize(i));
-                    outcome.succeeded())
+                const auto outcome =
+                    platform::writeKeptFile(target, category.files->getData(i), (size_t)category.files->getSize(i));
+                if (outcome.replaced())
                     ++result.files;
                 else
-                {
                     ++result.filesNotWritten;
+                // A file in place whose folder's sync failed is whole, but may not survive a crash.
+                if (!outcome.succeeded())
+                {
+                    result.filesNotSynced += outcome.replaced() ? 1 : 0;
                     result.problems.add(outcome.describe());
                 }
             }
@@ -200,4 +203,25 @@ FactoryPresetsWritten writeFactoryPresets(const juce::File& presetRoot,
     else if (markerProblem.isNotEmpty())
         result.problems.add(markerProblem);
     return result;
+}
+
+juce::String describeFactoryPresetProblems(const FactoryPresetsWritten& written)
+{
+    if (written.problems.isEmpty())
+        return {};
+    const auto files = [](int count)
+    { return juce::String(count) + (count == 1 ? " factory preset file" : " factory preset files"); };
+    juce::StringArray what;
+    if (written.filesNotWritten > 0)
+        what.add(files(written.filesNotWritten) + " could not be written");
+    if (written.filesNotSynced > 0)
+        what.add(files(written.filesNotSynced) + (written.filesNotSynced == 1 ? " was" : " were") +
+                 " written but may not have reached the disk");
+    juce::String text =
+        what.isEmpty() ? juce::String("the preset folders could not be set up") : what.joinIntoString(", and ");
+    constexpr int named = 3;
+    text += ": " + written.problems.joinIntoString("; ", 0, named);
+    if (written.problems.size() > named)
+        text << "; and " << (written.problems.size() - named) << " more";
+    return text;
 }

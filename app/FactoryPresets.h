@@ -17,12 +17,14 @@ struct SxFactoryPresetCategory
     (tools/presets). The catalogues live as long as the process. */
 juce::Array<SxFactoryPresetCategory> getFactoryPresetCategories();
 
-/** What writeFactoryPresets did: how many files it wrote, how many it could not, and why (a file
-    each, or the folder that could not be made for them). */
+/** What writeFactoryPresets did: how many files it wrote, how many it could not, how many of those
+    it wrote are in place but may not have reached the disk (the folder's sync failed), and why (a
+    file each, or the folder that could not be made for them). */
 struct FactoryPresetsWritten
 {
     int files = 0;
     int filesNotWritten = 0;
+    int filesNotSynced = 0;
     juce::StringArray problems;
 };
 
@@ -35,3 +37,7 @@ struct FactoryPresetsWritten
     `copyAgain` replaces or adds to it. A file is replaced only by a whole one. */
 FactoryPresetsWritten writeFactoryPresets(const juce::File& presetRoot,
                                           const juce::Array<SxFactoryPresetCategory>& categories, bool copyAgain);
+
+/** What a start tells of `written`'s problems ("2 factory preset files could not be written: ..."),
+    naming at most three; empty when there were none. */
+juce::String describeFactoryPresetProblems(const FactoryPresetsWritten& written);

@@ -119,17 +119,9 @@ juce::File TamsorAppComponent::getPresetRoot() const
 void TamsorAppComponent::setUpPresetFolders(bool copyAgain)
 {
     const auto written = writeFactoryPresets(getPresetRoot(), getFactoryPresetCategories(), copyAgain);
-    if (written.problems.isEmpty())
-        return;
     // Told as the other start problems are; a later start makes the missing files again.
-    juce::String text = written.filesNotWritten > 0
-                            ? juce::String(written.filesNotWritten) + " factory preset files could not be written: "
-                            : juce::String("the preset folders could not be set up: ");
-    constexpr int named = 3;
-    text += written.problems.joinIntoString("; ", 0, named);
-    if (written.problems.size() > named)
-        text << "; and " << (written.problems.size() - named) << " more";
-    reportFileProblem(text);
+    if (const auto text = describeFactoryPresetProblems(written); text.isNotEmpty())
+        reportFileProblem(text);
 }
 
 int TamsorAppComponent::getMaxRenderDimension() const

@@ -21,6 +21,10 @@ bool saveSettingsIfNeeded(juce::PropertiesFile* settings)
     static std::set<juce::String> toldFiles;
     if (settings == nullptr)
         return true;
+    // A store whose folder is a file was opened from values, to read and save no file: its start
+    // said why.
+    if (settings->getFile().getParentDirectory().existsAsFile())
+        return !settings->needsToBeSaved();
     const auto path = settings->getFile().getFullPathName();
     const bool saved = settings->saveIfNeeded();
     std::lock_guard<std::mutex> told(toldLock);

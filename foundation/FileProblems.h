@@ -8,5 +8,6 @@ void reportFileProblem(const juce::String& text);
 
 /** Saves the settings when they have changes; a save that fails is told with the file's name, once
     until a save of that file succeeds again. False when it failed. A null `settings` is nothing to
-    save. */
+    save; a store opened to save no file (its folder is a file) keeps its changes unsaved without a
+    word (false when it has any). */
 bool saveSettingsIfNeeded(juce::PropertiesFile* settings);

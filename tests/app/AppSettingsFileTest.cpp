@@ -11,7 +11,9 @@
 
 #include <cerrno>
 #include <functional>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 using app_test::ScratchUserFolders;
 
@@ -166,7 +168,7 @@ void expectCheckedValues(juce::PropertiesFile& store, size_t padding)
 }
 } // namespace
 
-TEST(AppSettingsFile, ARewriteThatFailsKeepsTheFileAsItWasAndStartsFromItsCheckedValues)
+TEST(AppSettingsFile, ARewriteThatFailsKeepsTheFileInPlaceAndStartsFromItsCheckedValuesSavingNothing)
 {
     struct Opener
     {
@@ -197,38 +199,48 @@ TEST(AppSettingsFile, ARewriteThatFailsKeepsTheFileAsItWasAndStartsFromItsChecke
         SCOPED_TRACE(opener.what);
         ScratchUserFolders folders;
         const auto options = appSettingsOptions(appName);
-        const juce::File file = options.getDefaultFile();
-        ASSERT_TRUE(file.getParentDirectory().createDirectory());
-        ASSERT_TRUE(file.replaceWithData(edited.data(), edited.size()));
+        const auto file = writeSettingsFile(options, edited);
         ASSERT_EQ(checkSettingsFile(file), "");
 
         std::unique_ptr<juce::ApplicationProperties> settings;
         std::unique_ptr<juce::PropertiesFile> history;
+        juce::PropertiesFile* store = nullptr;
         {
             // The rebuilt file is larger than the limit: as on a full disk, it cannot be written.
             test_support::ScopedFileSizeLimit limit(4096);
             ASSERT_TRUE(limit.limited());
-            auto* store = opener.open(options, settings, history);
+            // Another start may look at any moment: the file never leaves its place.
+            std::vector<std::string> renames;
+            test_support::ScopedRenameWatcher watcher([&](const std::string& from, const std::string& to)
+                                                      { renames.push_back(from + " -> " + to); });
+            store = opener.open(options, settings, history);
             ASSERT_NE(store, nullptr);
+            EXPECT_TRUE(renames.empty()) << (renames.empty() ? "" : renames.front());
             EXPECT_EQ(file.loadFileAsString().toStdString(), edited) << "the user's file is kept as it was";
             EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*").size(), 1);
             expectCheckedValues(*store, padding);
-            EXPECT_EQ(store->getFile(), file);
-
-            // A change cannot be saved while the disk is full; the file still stays.
             store->setValue("showToolTips", false);
             EXPECT_FALSE(store->saveIfNeeded());
-            EXPECT_EQ(file.loadFileAsString().toStdString(), edited);
         }
-        // Once there is room the checked values are saved with the change.
-        auto* store = settings != nullptr ? settings->getUserSettings() : history.get();
-        EXPECT_TRUE(store->saveIfNeeded());
-        EXPECT_EQ(checkSettingsFile(file), "");
+        // Saving would take the same rewrite: nothing is saved this session, also once there is room.
+        EXPECT_FALSE(store->saveIfNeeded());
+        EXPECT_EQ(file.loadFileAsString().toStdString(), edited);
+
+        // A start beside it reads the user's values, and what it saves stays.
+        {
+            const auto beside = openAppSettings(options);
+            EXPECT_EQ(beside->getUserSettings()->getValue("presetFavString"), "Chalk 01.pre|Pencil 03.pre");
+            beside->getUserSettings()->setValue("lastVersionNumber", 65799);
+            EXPECT_TRUE(beside->saveIfNeeded());
+        }
+        store->setValue("showToolTips", true);
+        EXPECT_FALSE(store->saveIfNeeded());
         settings.reset();
         history.reset();
         const auto reopened = openAppSettings(options);
         EXPECT_EQ(reopened->getUserSettings()->getValue("presetFavString"), "Chalk 01.pre|Pencil 03.pre");
-        EXPECT_EQ(reopened->getUserSettings()->getValue("showToolTips"), "0");
+        EXPECT_EQ(reopened->getUserSettings()->getIntValue("lastVersionNumber"), 65799);
+        EXPECT_FALSE(reopened->getUserSettings()->containsKey("showToolTips"));
         EXPECT_FALSE(reopened->getUserSettings()->containsKey("notXml"));
     }
 }
@@ -252,33 +264,67 @@ TEST(AppSettingsFile, ARewrittenFileWhoseFolderCouldNotBeSyncedIsKept)
     expectCheckedValues(*settings->getUserSettings(), 10);
 }
 
-TEST(AppSettingsFile, AFileLeftAsideByAStartThatEndedIsPutBackAndOneInTheWayIsLeftAlone)
+TEST(AppSettingsFile, AFileAnEarlierStartLeftAsideIsPutBackOrUsedAndNeverLeftHidden)
 {
-    ScratchUserFolders folders;
-    const auto options = appSettingsOptions(appName);
-    const auto edited = handEditedSettings(6000);
-    const auto file = writeSettingsFile(options, edited);
-    const auto aside = file.getSiblingFile("." + file.getFileName() + ".unchecked");
-    ASSERT_TRUE(file.moveFileTo(aside));
+    const auto edited = handEditedSettings(100);
+    const std::string laterBytes = "<PROPERTIES><VALUE name=\"showToolTips\" val=\"1\"/></PROPERTIES>";
+    struct Case
     {
-        const auto settings = openAppSettings(options);
-        expectCheckedValues(*settings->getUserSettings(), 6000);
-        EXPECT_FALSE(aside.exists());
-        EXPECT_EQ(checkSettingsFile(file), "");
-    }
-
-    // With a file in the way the settings file cannot be moved aside: the store starts from its
-    // values all the same, saves nothing, and both files stay as they were.
-    writeSettingsFile(options, edited);
-    ASSERT_TRUE(aside.replaceWithText("someone else's"));
+        const char* what;
+        const char* settingsFile; // what stands as the settings file, if anything
+        int putBackError;         // the put-back's rename fails with this
+        bool favouriteRead;       // the store holds the aside file's values
+        bool settingsSaved;       // a change is saved to the settings file
+    };
+    const Case cases[] = {
+        {"no settings file", nullptr, 0, true, true},
+        {"no settings file, and the put-back fails", nullptr, EIO, true, false},
+        {"beside the same file", "same", 0, true, true},
+        {"beside a later file", "later", 0, false, true},
+    };
+    for (const auto& c : cases)
     {
-        test_support::ScopedFileSizeLimit limit(4096);
-        ASSERT_TRUE(limit.limited());
-        const auto settings = openAppSettings(options);
-        expectCheckedValues(*settings->getUserSettings(), 6000);
-        settings->getUserSettings()->setValue("showToolTips", false);
-        EXPECT_FALSE(settings->saveIfNeeded());
+        SCOPED_TRACE(c.what);
+        ScratchUserFolders folders;
+        const auto options = appSettingsOptions(appName);
+        const auto file = writeSettingsFile(options, edited);
+        const auto aside = file.getSiblingFile("." + file.getFileName() + ".unchecked");
+        ASSERT_TRUE(file.moveFileTo(aside));
+        if (c.settingsFile != nullptr)
+            writeSettingsFile(options, juce::String(c.settingsFile) == "same" ? edited : laterBytes);
+        {
+            std::unique_ptr<test_support::ScopedRenameFailure> failing;
+            if (c.putBackError != 0)
+                failing = std::make_unique<test_support::ScopedRenameFailure>(aside.getFullPathName().toStdString(),
+                                                                              c.putBackError);
+            const auto settings = openAppSettings(options);
+            auto& store = *settings->getUserSettings();
+            if (c.favouriteRead)
+                expectCheckedValues(store, 100);
+            else
+                EXPECT_TRUE(store.getBoolValue("showToolTips"));
+            store.setValue("lastVersionNumber", 65799);
+            EXPECT_EQ(settings->saveIfNeeded(), c.settingsSaved);
+        }
+        const auto hidden = file.getParentDirectory().findChildFiles(juce::File::findFiles, false, ".*");
+        if (c.settingsSaved)
+        {
+            EXPECT_EQ(hidden.size(), 0) << hidden[0].getFullPathName();
+            EXPECT_EQ(openAppSettings(options)->getUserSettings()->getIntValue("lastVersionNumber"), 65799);
+        }
+        else
+        {
+            // No file of defaults takes the settings file's place: the next start puts it back.
+            EXPECT_FALSE(file.exists());
+            EXPECT_EQ(aside.loadFileAsString().toStdString(), edited);
+            const auto next = openAppSettings(options);
+            expectCheckedValues(*next->getUserSettings(), 100);
+            EXPECT_FALSE(aside.exists());
+        }
+        const auto earlier = file.getSiblingFile(appName + " (earlier).plist");
+        if (juce::String(c.settingsFile) == "later")
+            EXPECT_EQ(earlier.loadFileAsString().toStdString(), edited) << "kept where the user sees it";
+        else
+            EXPECT_FALSE(earlier.exists());
     }
-    EXPECT_EQ(file.loadFileAsString().toStdString(), edited);
-    EXPECT_EQ(aside.loadFileAsString(), "someone else's");
 }

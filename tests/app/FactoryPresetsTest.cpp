@@ -14,11 +14,13 @@
 #include "tests/gpu/SyntheticPhoto.h"
 #include "tests/imaging/ContactSheet.h"
 #include "tests/layers/LayerTestSupport.h"
+#include "tests/support/DiskSyncs.h"
 #include "tests/support/ScopedFileSizeLimit.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -444,6 +446,48 @@ TEST(FactoryPresets, AFileLeftCutShortIsMadeAgainAndTheUsersOwnAreKept)
     EXPECT_EQ(cut.loadFileAsString(), "VER3 settings");
     EXPECT_EQ(root.getChildFile("Chalk").getChildFile("Chalk 01.jpg").loadFileAsString(), "thumbnail");
     EXPECT_EQ(mine.loadFileAsString(), "my own");
+}
+
+TEST(FactoryPresets, AFileMadeWholeWhoseFolderCouldNotBeSyncedIsToldAsWrittenNotAsMissing)
+{
+    const char* names[] = {"Chalk 01.jpg", "Chalk 01.pre"};
+    const char jpg[] = "thumbnail", pre[] = "VER3 settings";
+    const void* data[] = {jpg, pre};
+    const int sizes[] = {9, 13};
+    const SxCatalogue chalk(names, data, sizes, 2);
+    const juce::Array<SxFactoryPresetCategory> categories{{"Chalk", &chalk}};
+    for (const int error : {EIO, ENOSPC})
+    {
+        SCOPED_TRACE(std::strerror(error));
+        test_support::TempFolder temp;
+        const auto root = temp.file("EffectPresets");
+        ASSERT_EQ(writeFactoryPresets(root, categories, false).files, 2);
+        const auto cut = root.getChildFile("Chalk").getChildFile("Chalk 01.pre");
+        ASSERT_TRUE(cut.replaceWithText("VER3"));
+
+        FactoryPresetsWritten written;
+        {
+            test_support::ScopedFolderSyncFailure failing(error);
+            written = writeFactoryPresets(root, categories, false);
+            ASSERT_GT(failing.failures(), 0) << "the write did not reach the folder's sync";
+        }
+        EXPECT_EQ(cut.loadFileAsString(), "VER3 settings");
+        EXPECT_EQ(written.files, 1);
+        EXPECT_EQ(written.filesNotWritten, 0);
+        EXPECT_EQ(written.filesNotSynced, 1);
+        const auto told = describeFactoryPresetProblems(written);
+        EXPECT_TRUE(told.startsWith("1 factory preset file was written but may not have reached the disk: \"" +
+                                    cut.getFullPathName()))
+            << told;
+        EXPECT_TRUE(told.contains(std::strerror(error))) << told;
+        EXPECT_FALSE(told.contains("could not be written")) << told;
+
+        // Files that could not be written are told as such, beside those that may not be on the disk.
+        written.filesNotWritten = 2;
+        EXPECT_TRUE(describeFactoryPresetProblems(written).startsWith(
+            "2 factory preset files could not be written, and 1 factory preset file was written but may not"))
+            << describeFactoryPresetProblems(written);
+    }
 }
 
 namespace

@@ -427,13 +427,13 @@ TEST(AutomatedRun, AFileSizeLimitFailsTheSaveWithItsReasonAndLeavesNoPartialFile
     EXPECT_FALSE(drawing.exists());
     EXPECT_EQ(out.findChildFiles(juce::File::findFiles, false, "*").size(), 0) << "a partial file was left";
 
-    // The settings stay as the user left them, and a save that cannot be made is told once.
+    // The settings stay as the user left them, and that changes are not saved is told once.
     EXPECT_EQ(settingsFile.loadFileAsString().toStdString(), editedSettings);
-    EXPECT_TRUE(end.output.contains("the settings file could not be rewritten")) << end.output;
-    EXPECT_TRUE(end.output.contains("the settings could not be saved")) << end.output;
-    EXPECT_EQ(end.output.indexOf("the settings could not be saved"),
-              end.output.lastIndexOf("the settings could not be saved"))
-        << end.output;
+    const juce::String notRewritten = "the settings file could not be rewritten";
+    EXPECT_TRUE(end.output.contains(notRewritten + ", \"" + settingsFile.getFullPathName() + "\"")) << end.output;
+    EXPECT_TRUE(end.output.contains("changes to them are not saved")) << end.output;
+    EXPECT_EQ(end.output.indexOf(notRewritten), end.output.lastIndexOf(notRewritten)) << end.output;
+    EXPECT_FALSE(end.output.contains("the settings could not be saved")) << end.output;
 
     // The first start's copy of the factory presets met the limit too: it says so, and leaves each
     // file whole or absent. The next start without the limit makes them all whole.

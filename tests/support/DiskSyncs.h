@@ -1,8 +1,10 @@
 #pragma once
-// The test programs' own fsync, which stands in for the C library's (a program's own definition
-// comes first): a test can watch what a save asks of the disk and when, or have the disk fail to
-// write a folder's entries out. Without a watcher or a fault it syncs as the system does.
+// The test programs' own fsync and rename, which stand in for the C library's (a program's own
+// definition comes first): a test can watch what a save asks of the disk and when, or have the disk
+// fail to write a folder's entries out or to rename a file. Without a watcher or a fault they do
+// what the system does.
 #include <functional>
+#include <string>
 
 namespace test_support
 {
@@ -27,5 +29,25 @@ public:
 
     /** How many folder syncs failed so far. */
     int failures() const;
+};
+
+/** While it lives, `watcher` is called with both paths after every rename of the process. */
+class ScopedRenameWatcher
+{
+public:
+    explicit ScopedRenameWatcher(std::function<void(const std::string& from, const std::string& to)> watcher);
+    ~ScopedRenameWatcher();
+    ScopedRenameWatcher(const ScopedRenameWatcher&) = delete;
+    ScopedRenameWatcher& operator=(const ScopedRenameWatcher&) = delete;
+};
+
+/** While it lives, a rename of the file at `from` fails with `error` and renames nothing. */
+class ScopedRenameFailure
+{
+public:
+    ScopedRenameFailure(std::string from, int error);
+    ~ScopedRenameFailure();
+    ScopedRenameFailure(const ScopedRenameFailure&) = delete;
+    ScopedRenameFailure& operator=(const ScopedRenameFailure&) = delete;
 };
 } // namespace test_support
