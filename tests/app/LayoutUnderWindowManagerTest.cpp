@@ -364,8 +364,20 @@ TEST(LayoutUnderWindowManager, TheWindowComesBackWithItsSizeAndPlaceAtEveryStart
     ASSERT_TRUE(display.xdotool({"windowsize", number((int)window), number(least.x), number(least.y)}));
     ASSERT_TRUE(test_support::pumpUntil([&] { return program.size(window) == least; }, 30000));
     restartsKeepTheWindow(2);
-    // Larger, and moved through the manager.
     ASSERT_TRUE(program.settledStrip(window).isValid());
+    // Started again, it cannot be made smaller than its least size through the manager: its least
+    // size holds its frame again once it is framed. The manager answers in turn: once it has moved
+    // the window it has answered the request to make it smaller.
+    {
+        const auto place = display.windowPosition(window) + juce::Point<int>(20, 20);
+        ASSERT_TRUE(display.xdotool({"windowsize", number((int)window), number(least.x - 40), number(least.y - 40)}));
+        display.moveWindowBy(window, 20, 20);
+        ASSERT_TRUE(test_support::pumpUntil([&] { return display.windowPosition(window) == place; }, 30000));
+        const auto size = program.size(window);
+        EXPECT_TRUE(size == least) << "made " << size.toString() << " after a restart, its least size "
+                                   << least.toString();
+    }
+    // Larger, and moved through the manager.
     ASSERT_TRUE(display.xdotool({"windowsize", number((int)window), "1200", "750"}));
     ASSERT_TRUE(test_support::pumpUntil([&] { return program.size(window) == juce::Point<int>(1200, 750); }, 30000));
     const auto moved = display.windowPosition(window) + juce::Point<int>(-150, -60);
