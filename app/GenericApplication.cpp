@@ -281,14 +281,10 @@ HalvMainWindow::HalvMainWindow()
     addToDesktop();
     mWindowStateRestored = true;
     setVisible(true);
-    // Once the manager has the window: the request is then answered, not dropped.
+    // Once the manager has framed it: the request is then answered, not dropped, and the framework
+    // reads the frame of the window unmaximised.
     if (maximised)
-        juce::MessageManager::callAsync(
-            [window = juce::Component::SafePointer<HalvMainWindow>(this)]
-            {
-                if (auto* peer = window != nullptr ? window->getPeer() : nullptr)
-                    platform::askManagerToMaximise(peer->getNativeHandle());
-            });
+        maximiseOnceFramed(juce::Time::getMillisecondCounter());
     mFocusKeeper = std::make_unique<ForegroundFocusKeeper>();
 }
 
@@ -326,7 +322,11 @@ void HalvMainWindow::saveWindowState()
     // return to.
     auto* peer = getPeer();
     const bool maximised = peer != nullptr && platform::isMaximisedByManager(peer->getNativeHandle());
-    if (!maximised || mUnmaximisedState.isEmpty())
+    // Until the manager has framed the window the framework's state is the place it asked for, not
+    // the one the manager gave, and names no frame: a state that names one is kept until then. A
+    // maximised start kept that state as the place to return to, without its frame.
+    const bool placedByManager = isFramed() || frameInState(mUnmaximisedState).isEmpty();
+    if ((!maximised && placedByManager) || mUnmaximisedState.isEmpty())
         mUnmaximisedState = getWindowStateAsString();
     settings->setValue("windowSavedState", maximised ? maximisedMark + mUnmaximisedState : mUnmaximisedState);
     saveSettingsIfNeeded(settings);
@@ -338,16 +338,39 @@ void HalvMainWindow::limitSize(juce::BorderSize<int> leftOut)
                     mostSide - leftOut.getLeftAndRight(), mostSide - leftOut.getTopAndBottom());
 }
 
+bool HalvMainWindow::isFramed() const
+{
+    auto* peer = getPeer();
+    const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+    return frame && (frame->getLeftAndRight() != 0 || frame->getTopAndBottom() != 0);
+}
+
 void HalvMainWindow::limitSizeWithFrameOnceFramed()
 {
     if (mLimitsHoldFrame)
         return;
-    auto* peer = getPeer();
-    const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
-    if (!frame || (frame->getLeftAndRight() == 0 && frame->getTopAndBottom() == 0))
+    if (!isFramed())
         return;
     mLimitsHoldFrame = true;
     limitSize({});
+}
+
+void HalvMainWindow::maximiseOnceFramed(juce::uint32 shownAt)
+{
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return;
+    if (!isFramed() && juce::Time::getMillisecondCounter() - shownAt < framingWait)
+    {
+        juce::Timer::callAfterDelay(20,
+                                    [window = juce::Component::SafePointer<HalvMainWindow>(this), shownAt]
+                                    {
+                                        if (window != nullptr)
+                                            window->maximiseOnceFramed(shownAt);
+                                    });
+        return;
+    }
+    platform::askManagerToMaximise(peer->getNativeHandle());
 }
 
 void HalvMainWindow::keepWindowStateForNextStart()

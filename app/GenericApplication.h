@@ -117,6 +117,8 @@ public:
 
 private:
     static constexpr int leastWidth = 1024, leastHeight = 660, mostSide = 15000;
+    /** How long a maximised start waits for the manager to frame the window, in milliseconds. */
+    static constexpr juce::uint32 framingWait = 5000;
     /** Leads the saved state of a maximised window, as in the framework's own state text. */
     inline static const juce::String maximisedMark{"fs "};
 
@@ -125,6 +127,16 @@ private:
     void limitSize(juce::BorderSize<int> leftOut);
     /** Limits the size with the frame once the manager has framed the window. */
     void limitSizeWithFrameOnceFramed();
+    /** Whether the framework knows the frame the manager put around the window. It reads the frame
+        once, and keeps the first it reads. */
+    bool isFramed() const;
+    /** Asks the manager to maximise the window once it has framed it, or framingWait after
+        `shownAt` (when it was shown, by juce::Time::getMillisecondCounter()) for a manager that
+        frames no window. Maximised before it was framed, the window gave the framework the frame of
+        a maximised window (openbox draws no sides around one), which it then named in every saved
+        state and took off every place it asked for: each maximised start moved the window by the
+        difference, one pixel right and one down. */
+    void maximiseOnceFramed(juce::uint32 shownAt);
 
     GenericAppComponent* mAppComponent = nullptr;
     std::unique_ptr<SxMainWindowLookAndFeel> mLookAndFeel;

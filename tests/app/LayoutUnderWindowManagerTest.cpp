@@ -297,31 +297,49 @@ TEST(LayoutUnderWindowManager, AMaximisedWindowComesBackMaximisedAtTheNextStart)
     ProgramUnderManager program(display);
     auto window = program.start("Tamsor");
     ASSERT_NE(window, 0u) << program.folders.scratch.file("program-1.txt").loadFileAsString();
+    // Once the start-up is done (the preset strip drawn): until then the window takes the size of
+    // its content.
+    ASSERT_TRUE(program.settledStrip(window).isValid());
     const auto normal = program.size(window);
-    ASSERT_TRUE(program.doubleClickTitleBar(window));
-    ASSERT_TRUE(test_support::pumpUntil([&] { return program.size(window).x > normal.x + 200; }, 30000));
-    const auto maximised = program.size(window);
+    const auto place = display.windowPosition(window);
+    juce::Point<int> maximised;
 
-    // Closed as a user closes it (the manager's Alt+F4), then started again.
-    ASSERT_TRUE(display.xdotool({"key", "alt+F4"}));
-    if (!program.program->waitForEnd(60000).finished)
+    // Maximised, closed and started again twice, the second time after it was restored: the place
+    // it is restored to is kept with the frame it has unmaximised, not the one of a maximised window.
+    for (int restart = 1; restart <= 2; ++restart)
     {
-        // What had the key, and what the program said: a window in front of it, or a busy program.
-        juce::String focused;
-        display.xdotool({"getwindowfocus", "getwindowname"}, &focused);
-        FAIL() << "Alt+F4 left the program running; the focus was on \"" << focused.trim() << "\"\n"
-               << program.folders.scratch.file("program-1.txt").loadFileAsString();
-    }
-    window = program.start("Tamsor");
-    ASSERT_NE(window, 0u) << program.folders.scratch.file("program-2.txt").loadFileAsString();
-    EXPECT_TRUE(test_support::pumpUntil([&] { return program.size(window) == maximised; }, 30000))
-        << program.size(window).toString() << " against " << maximised.toString();
+        const auto log = "program-" + juce::String(program.starts) + ".txt";
+        ASSERT_TRUE(program.doubleClickTitleBar(window));
+        ASSERT_TRUE(test_support::pumpUntil([&] { return program.size(window).x > normal.x + 200; }, 30000));
+        if (restart == 1)
+            maximised = program.size(window);
 
-    // Maximised by the manager, not merely as large: a double click on its title bar gives back
-    // its unmaximised size.
-    ASSERT_TRUE(program.doubleClickTitleBar(window));
-    EXPECT_TRUE(test_support::pumpUntil([&] { return program.size(window).x < maximised.x - 200; }, 30000))
-        << program.size(window).toString() << " against " << normal.toString();
+        // Closed as a user closes it (the manager's Alt+F4), then started again.
+        ASSERT_TRUE(display.xdotool({"key", "alt+F4"}));
+        if (!program.program->waitForEnd(60000).finished)
+        {
+            // What had the key, and what the program said: a window in front of it, or a busy program.
+            juce::String focused;
+            display.xdotool({"getwindowfocus", "getwindowname"}, &focused);
+            FAIL() << "Alt+F4 left the program running; the focus was on \"" << focused.trim() << "\"\n"
+                   << program.folders.scratch.file(log).loadFileAsString();
+        }
+        window = program.start("Tamsor");
+        ASSERT_NE(window, 0u)
+            << program.folders.scratch.file("program-" + juce::String(program.starts) + ".txt").loadFileAsString();
+        EXPECT_TRUE(test_support::pumpUntil([&] { return program.size(window) == maximised; }, 30000))
+            << "restart " << restart << ": " << program.size(window).toString() << " against " << maximised.toString();
+
+        // Maximised by the manager, not merely as large: a double click on its title bar gives back
+        // its unmaximised size and place.
+        ASSERT_TRUE(program.doubleClickTitleBar(window));
+        EXPECT_TRUE(test_support::pumpUntil(
+            [&] { return program.size(window) == normal && display.windowPosition(window) == place; }, 30000))
+            << "restart " << restart << ": " << program.size(window).toString() << " at "
+            << display.windowPosition(window).toString() << " against " << normal.toString() << " at "
+            << place.toString() << "\n"
+            << program.folders.settingsFile().loadFileAsString();
+    }
 }
 
 TEST(LayoutUnderWindowManager, TheWindowComesBackWithItsSizeAndPlaceAtEveryStart)
@@ -364,8 +382,20 @@ TEST(LayoutUnderWindowManager, TheWindowComesBackWithItsSizeAndPlaceAtEveryStart
     ASSERT_TRUE(display.xdotool({"windowsize", number((int)window), number(least.x), number(least.y)}));
     ASSERT_TRUE(test_support::pumpUntil([&] { return program.size(window) == least; }, 30000));
     restartsKeepTheWindow(2);
-    // Larger, and moved through the manager.
     ASSERT_TRUE(program.settledStrip(window).isValid());
+    // Started again, it cannot be made smaller than its least size through the manager: its least
+    // size holds its frame again once it is framed. The manager answers in turn: once it has moved
+    // the window it has answered the request to make it smaller.
+    {
+        const auto place = display.windowPosition(window) + juce::Point<int>(20, 20);
+        ASSERT_TRUE(display.xdotool({"windowsize", number((int)window), number(least.x - 40), number(least.y - 40)}));
+        display.moveWindowBy(window, 20, 20);
+        ASSERT_TRUE(test_support::pumpUntil([&] { return display.windowPosition(window) == place; }, 30000));
+        const auto size = program.size(window);
+        EXPECT_TRUE(size == least) << "made " << size.toString() << " after a restart, its least size "
+                                   << least.toString();
+    }
+    // Larger, and moved through the manager.
     ASSERT_TRUE(display.xdotool({"windowsize", number((int)window), "1200", "750"}));
     ASSERT_TRUE(test_support::pumpUntil([&] { return program.size(window) == juce::Point<int>(1200, 750); }, 30000));
     const auto moved = display.windowPosition(window) + juce::Point<int>(-150, -60);
