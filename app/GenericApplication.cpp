@@ -387,9 +387,10 @@ void HalvMainWindow::handleCommandLine(const juce::StringArray& arguments)
     const auto workingFolder = platform::fileFromOutside(platform::workingFolderBytes());
     if (isAutomationRun(arguments))
     {
+        // A photo that names no file makes a run too: it says on the standard error why nothing
+        // was drawn and fails, where a window nobody looks at would wait for ever.
         const auto paths = automationPathsOf(arguments, workingFolder);
-        if (paths.imagePath.isNotEmpty() && juce::File::isAbsolutePath(paths.imagePath) &&
-            juce::File(paths.imagePath).exists())
+        if (paths.imagePath.isNotEmpty() && juce::File::isAbsolutePath(paths.imagePath))
             mAppComponent->setAutomation(paths.imagePath, paths.savePath);
         return;
     }
