@@ -1,5 +1,6 @@
 #include "app/CommandLineParsing.h"
 
+#include "platform/ExchangeLocations.h"
 #include "platform/OutsideBytes.h"
 #include "platform/Utf8Text.h"
 
@@ -56,6 +57,14 @@ juce::String pathOfLaunchArgument(const juce::String& argument)
     if (juce::File::isAbsolutePath(argument) && juce::File(argument).exists())
         return argument;
     return unquoteCommandLinePath(argument, argument);
+}
+
+juce::String absoluteLaunchArgument(const juce::String& argument, const juce::File& workingFolder)
+{
+    const auto path = pathOfLaunchArgument(argument);
+    const bool relative = path.isNotEmpty() && !juce::File::isAbsolutePath(path) && !path.startsWithChar('-') &&
+                          argument != platform::exchange::pluginArgument;
+    return relative && workingFolder != juce::File() ? workingFolder.getChildFile(path).getFullPathName() : argument;
 }
 
 bool isProjectPath(const juce::String& path, const juce::String& projectExtension)

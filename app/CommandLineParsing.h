@@ -37,6 +37,13 @@ SxAutomationPaths automationPathsOf(const juce::StringArray& arguments, const ju
     start and a second start's hand-over read their path this way. */
 juce::String pathOfLaunchArgument(const juce::String& argument);
 
+/** A launch argument as the running program takes it, read with pathOfLaunchArgument: as it was
+    given, unless the path it names is relative: that path is made absolute under `workingFolder`
+    whether or not it names a file, since no other program's folder gives it a meaning and a missing
+    photo must be told of, not dropped. Options ("-x", "~x"), the plug-in's "photoshop " and
+    anything without a working folder stay as they are. A second start hands this over. */
+juce::String absoluteLaunchArgument(const juce::String& argument, const juce::File& workingFolder);
+
 /** True for a path ending (ignoring case) in ".hhp", ".hrp" or "." + `projectExtension`. */
 bool isProjectPath(const juce::String& path, const juce::String& projectExtension);
 

@@ -113,8 +113,10 @@ void GenericApplication::initialise(const juce::String& commandLine)
     {
         // A launch started at the same moment listens: this one hands its path over, as a later
         // launch does at the entry point, and ends before it shows a window. Runs on when it can't.
-        if (platform::SingleInstanceChannel::sendToRunningInstance(getApplicationName(),
-                                                                   arguments.isEmpty() ? juce::String() : arguments[0]))
+        const auto workingFolder = platform::fileFromOutside(platform::workingFolderBytes());
+        if (platform::SingleInstanceChannel::sendToRunningInstance(
+                getApplicationName(),
+                arguments.isEmpty() ? juce::String() : absoluteLaunchArgument(arguments[0], workingFolder)))
         {
             quitApplication();
             return;
@@ -405,16 +407,20 @@ void HalvMainWindow::handleCommandLine(const juce::StringArray& arguments)
 {
     if (arguments.isEmpty() || mAppComponent == nullptr)
         return;
+    const auto workingFolder = platform::fileFromOutside(platform::workingFolderBytes());
     if (isAutomationRun(arguments))
     {
-        const auto paths = automationPathsOf(arguments, platform::fileFromOutside(platform::workingFolderBytes()));
-        if (paths.imagePath.isNotEmpty() && juce::File::isAbsolutePath(paths.imagePath) &&
-            juce::File(paths.imagePath).exists())
+        // A photo that names no file makes a run too: it says on the standard error why nothing
+        // was drawn and fails, where a window nobody looks at would wait for ever.
+        const auto paths = automationPathsOf(arguments, workingFolder);
+        if (paths.imagePath.isNotEmpty() && juce::File::isAbsolutePath(paths.imagePath))
             mAppComponent->setAutomation(paths.imagePath, paths.savePath);
         return;
     }
-    const auto path = pathOfLaunchArgument(arguments[0]);
-    if (juce::File::isAbsolutePath(path) && juce::File(path).exists())
+    // Read as a second start's hand-over is: a path that names no file goes to the opener too,
+    // which tells the user why nothing opened.
+    const auto path = pathOfLaunchArgument(absoluteLaunchArgument(arguments[0], workingFolder));
+    if (juce::File::isAbsolutePath(path))
         mAppComponent->openImage(juce::File(path), true);
 }
 

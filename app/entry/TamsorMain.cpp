@@ -25,7 +25,8 @@ int main(int argc, char* argv[])
 
     // Arguments become text, and paths relative to this launch's folder absolute, before anybody
     // reads them; a name that is not UTF-8 is reached through an alias.
-    const auto arguments = launchArguments(argc, argv, platform::workingFolderBytes());
+    const auto workingFolder = platform::workingFolderBytes();
+    const auto arguments = launchArguments(argc, argv, workingFolder);
     std::vector<std::string> storage{argv[0]};
     for (const auto& argument : arguments)
         storage.push_back(argument.toStdString());
@@ -43,12 +44,15 @@ int main(int argc, char* argv[])
     juce::juce_argv = pointers.data();
     // The plug-in waits for the process it started, and an automated run's caller for its drawing
     // and status: that process must do the work, not an open copy. A later launch hands over the
-    // path it names, as it was given.
+    // path it names, as it was given; a relative one, which means something only in this launch's
+    // folder, made absolute there even when it names no file, so that the open window tells of it.
     const bool automated = isAutomationRun(arguments);
     const bool startedByPlugin = argc == 2 && std::string(argv[1]) == platform::exchange::pluginArgument;
     if (!startedByPlugin && !automated &&
-        platform::SingleInstanceChannel::sendToRunningInstance("Tamsor",
-                                                               arguments.isEmpty() ? juce::String() : arguments[0]))
+        platform::SingleInstanceChannel::sendToRunningInstance(
+            "Tamsor", arguments.isEmpty()
+                          ? juce::String()
+                          : absoluteLaunchArgument(arguments[0], platform::fileFromOutside(workingFolder))))
         return 0;
 
     // A write beyond the user's file-size limit must fail with its error (EFBIG), which the writers

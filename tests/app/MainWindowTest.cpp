@@ -95,6 +95,28 @@ TEST(MainWindow, AutomationAndPathCommandLines)
     expected.set(0, temp.file("my photo.jpg").getFullPathName());
     EXPECT_EQ(absoluteArguments(given, temp.folder), expected);
 
+    // What a second start hands over, and the first start reads: a relative path means something
+    // only in the launch's folder, so it is made absolute there even when it names no file.
+    const juce::String folder = temp.folder.getFullPathName();
+    const struct
+    {
+        juce::String given, handedOver;
+    } launches[] = {
+        {"gone.jpg", folder + "/gone.jpg"},
+        {"\"gone photo.jpg\"", folder + "/gone photo.jpg"}, // a launcher's quotes
+        {"sub/../gone.jpg", folder + "/gone.jpg"},
+        {"/abs/gone.jpg", "/abs/gone.jpg"},
+        {"\"/my photos/gone.jpg\"", "\"/my photos/gone.jpg\""}, // unquoted by the reader, as before
+        {"~/gone.jpg", "~/gone.jpg"},
+        {"-x", "-x"},
+        {"photoshop ", "photoshop "},
+        {"", ""},
+    };
+    for (const auto& launch : launches)
+        EXPECT_EQ(absoluteLaunchArgument(launch.given, temp.folder), launch.handedOver) << launch.given;
+    // Without a working folder (it was deleted) there is nothing to take it under.
+    EXPECT_EQ(absoluteLaunchArgument("gone.jpg", juce::File()), "gone.jpg");
+
     EXPECT_TRUE(isProjectPath("/a/b/Work.HRP", "hhp"));
     EXPECT_TRUE(isProjectPath("/a/b/work.hhp", "hhp"));
     EXPECT_FALSE(isProjectPath("/a/b/work.jpg", "hhp"));
@@ -264,22 +286,33 @@ TEST(MainWindow, SecondLaunchHandsItsPathToTheRunningInstance)
     running.app->anotherInstanceStarted(folders.scratch.folder.getFullPathName());
     EXPECT_EQ(running.component().openedImages.size(), 1);
 
-    // A path that names no file: the open window says why nothing opened.
+    // A path that names no file, absolute or relative to the second launch's own folder: the open
+    // window says why nothing opened.
     app_test::RealOpens real;
-    juce::ChildProcess fourth;
-    ASSERT_TRUE(fourth.start(juce::StringArray{TAMSOR_EXE, folders.scratch.file("gone.jpg").getFullPathName()}));
-    ASSERT_TRUE(fourth.waitForProcessToFinish(20000));
-    EXPECT_EQ(fourth.getExitCode(), 0u);
-    SxAlertComponent* alert = nullptr;
-    ASSERT_TRUE(widgets_test::pumpUntil(
-        [&]
-        {
-            return (alert = dynamic_cast<SxAlertComponent*>(
-                        shell_test::findAlert(running.component(), "openFailedAlert"))) != nullptr;
-        }));
-    EXPECT_EQ(alert->getMessage().mText, "\"gone.jpg\" could not be read as a picture (the file does not exist).");
-    delete alert;
-    running.component().removeModalChild(nullptr);
+    const auto gone = folders.scratch.file("gone.jpg");
+    for (const auto& given : {gone.getFullPathName(), juce::String("gone.jpg")})
+    {
+        SCOPED_TRACE(given);
+        folders.scratch.folder.setAsCurrentWorkingDirectory();
+        juce::ChildProcess launch;
+        const bool launched = launch.start(juce::StringArray{TAMSOR_EXE, given});
+        previousFolder.setAsCurrentWorkingDirectory();
+        ASSERT_TRUE(launched);
+        ASSERT_TRUE(launch.waitForProcessToFinish(20000));
+        EXPECT_EQ(launch.getExitCode(), 0u);
+        SxAlertComponent* alert = nullptr;
+        ASSERT_TRUE(widgets_test::pumpUntil(
+            [&]
+            {
+                return (alert = dynamic_cast<SxAlertComponent*>(
+                            shell_test::findAlert(running.component(), "openFailedAlert"))) != nullptr;
+            }));
+        EXPECT_EQ(alert->getMessage().mText, "\"gone.jpg\" could not be read as a picture (the file does not exist).");
+        EXPECT_EQ(running.component().openedImages[running.component().openedImages.size() - 1],
+                  gone.getFullPathName());
+        delete alert;
+        running.component().removeModalChild(nullptr);
+    }
 }
 
 namespace
@@ -342,7 +375,7 @@ TEST(MainWindow, AStartThatLosesTheRaceToListenHandsItsPathOverAndShowsNoWindow)
     EXPECT_EXIT(startBesideAStartThatListensFirst(), testing::ExitedWithCode(0), "");
 }
 
-TEST(MainWindow, CommandLinePathOpensAndMissingPathsAreIgnored)
+TEST(MainWindow, CommandLinePathOpensAndAMissingOneIsTold)
 {
     ScratchUserFolders folders;
     const auto photo = folders.scratch.file("a cat.png");
@@ -374,8 +407,35 @@ TEST(MainWindow, CommandLinePathOpensAndMissingPathsAreIgnored)
         running.app->anotherInstanceStarted("\"" + photo.getFullPathName() + "\"");
         EXPECT_EQ(running.component().openedImages.size(), 2);
     }
-    RunningApp missing(juce::StringArray{"/no/such/picture.jpg"});
-    EXPECT_TRUE(missing.component().openedImages.isEmpty());
+
+    // A path that names no file, absolute or under the launch's folder, with the arguments as the
+    // entry point gives them: the window says why nothing opened.
+    app_test::RealOpens real;
+    const auto gone = folders.scratch.file("gone photo.jpg");
+    const auto base = folders.scratch.folder.getFullPathName().toStdString();
+    const auto previousFolder = juce::File::getCurrentWorkingDirectory();
+    for (const auto& given : {gone.getFullPathName().toStdString(), std::string("gone photo.jpg")})
+    {
+        SCOPED_TRACE(given);
+        const char* argv[] = {"Tamsor", given.c_str()};
+        folders.scratch.folder.setAsCurrentWorkingDirectory();
+        RunningApp running(launchArguments(2, argv, base));
+        previousFolder.setAsCurrentWorkingDirectory();
+        SxAlertComponent* alert = nullptr;
+        EXPECT_TRUE(widgets_test::pumpUntil(
+            [&]
+            {
+                return (alert = dynamic_cast<SxAlertComponent*>(
+                            shell_test::findAlert(running.component(), "openFailedAlert"))) != nullptr;
+            }));
+        if (alert == nullptr)
+            continue;
+        EXPECT_EQ(alert->getMessage().mText,
+                  "\"gone photo.jpg\" could not be read as a picture (the file does not exist).");
+        EXPECT_EQ(running.component().openedImages, juce::StringArray(gone.getFullPathName()));
+        delete alert;
+        running.component().removeModalChild(nullptr);
+    }
 }
 
 TEST(MainWindow, AFileNamedOnTheCommandLineOpensByItsExactName)

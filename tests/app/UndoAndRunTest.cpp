@@ -298,6 +298,8 @@ TEST(AutomatedRun, TheProgramDrawsThePhotoSavesItAndExits)
     const Case cases[] = {
         {"unreadable photo", broken, folders.scratch.file("none.png"),
          "Tamsor: \"broken.jpg\" could not be read as a picture ("},
+        {"missing photo", folders.scratch.file("gone.jpg"), folders.scratch.file("none.png"),
+         "Tamsor: \"gone.jpg\" could not be read as a picture (the file does not exist)."},
         {"unwritable drawing", photo, notAFolder.getChildFile("none.png"),
          "Tamsor: The picture could not be saved as \"" + notAFolder.getChildFile("none.png").getFullPathName() +
              "\": it could not be created there (" + juce::String(std::strerror(ENOTDIR)) + ")."},
@@ -305,13 +307,15 @@ TEST(AutomatedRun, TheProgramDrawsThePhotoSavesItAndExits)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        juce::ChildProcess failing;
-        ASSERT_TRUE(failing.start(
-            juce::StringArray{TAMSOR_EXE, "-r", c.photo.getFullPathName() + "," + c.drawing.getFullPathName()}));
-        const auto output = failing.readAllProcessOutput();
-        ASSERT_TRUE(failing.waitForProcessToFinish(120000));
-        EXPECT_NE(failing.getExitCode(), 0u);
-        EXPECT_TRUE(output.contains(c.told)) << output.getLastCharacters(2000);
+        // A run that waits (a window nobody sees) is ended at the deadline and fails.
+        test_support::SpawnedProcess failing(
+            {TAMSOR_EXE, "-r", (c.photo.getFullPathName() + "," + c.drawing.getFullPathName()).toStdString()}, {},
+            folders.scratch.file("failing.txt"), true);
+        ASSERT_TRUE(failing.started());
+        const auto end = failing.waitForEnd(120000);
+        ASSERT_TRUE(end.finished) << end.output.getLastCharacters(2000);
+        EXPECT_GT(end.exitCode, 0);
+        EXPECT_TRUE(end.output.contains(c.told)) << end.output.getLastCharacters(2000);
         EXPECT_FALSE(c.drawing.exists());
     }
 }

@@ -135,6 +135,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(platform::rawArguments() == given);
     if (madeFile && !isAutomationRun(given))
         FUZZ_CHECK(platform::pathBytesOf(juce::File(platform::rawArguments()[0])) == filePath);
+    // What a second start hands over names a path the running program can take, found or not; the
+    // file made for the first argument is still that file.
+    const auto workingFile = platform::fileFromOutside(workingFolder);
+    if (!given.isEmpty() && !isAutomationRun(given) && workingFile != juce::File())
+    {
+        const auto handedOver = absoluteLaunchArgument(given[0], workingFile);
+        const auto path = pathOfLaunchArgument(handedOver);
+        if (path.isNotEmpty() && !path.startsWithChar('-') && given[0] != "photoshop ")
+            FUZZ_CHECK(juce::File::isAbsolutePath(path));
+        if (madeFile)
+            FUZZ_CHECK(platform::pathBytesOf(juce::File(path)) == filePath);
+    }
     if (isAutomationRun(given))
     {
         const auto paths = automationPathsOf(given, platform::fileFromOutside(workingFolder));
