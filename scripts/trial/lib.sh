@@ -152,6 +152,23 @@ trial_program_start_again() {
   return 1
 }
 
+# Closes the program as a user does, with the manager's Alt+F4 to the focused window (the program
+# saves its window state as it ends), and starts it again with its home. $1 and $2, the point and the
+# try, name what failed in the log.
+trial_program_gone() { ! kill -0 "$trial_program_pid" 2>/dev/null; }
+
+trial_close_and_start_again() {
+  local point=$1 try=$2
+  trial_key alt+F4
+  if ! trial_wait_for 60 trial_program_gone; then
+    trial_log "$point try $try: Alt+F4 did not end the program"
+    trial_shot "$TRIAL_OUT/$point-$try-close.png"
+    return 1
+  fi
+  wait "$trial_program_pid" 2>/dev/null || true
+  trial_program_start_again
+}
+
 trial_program_stop() {
   [[ -n "$trial_program_pid" ]] || return 0
   kill "$trial_program_pid" 2>/dev/null || true
@@ -171,6 +188,27 @@ trial_window_geometry() {
     /Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
     /^ *Width:/ {w = $NF} /^ *Height:/ {h = $NF}
     END {if (w != "") print x, y, w, h}'
+}
+
+# Sizes the window's inside to $1 x $2 and moves its frame so that the inside lies at ($3, $4).
+trial_place_window() {
+  local width=$1 height=$2 x=$3 y=$4 left top
+  xdotool windowsize "$TRIAL_WINDOW" "$width" "$height"
+  trial_wait_for 30 eval '[[ "$(trial_window_geometry "$TRIAL_WINDOW" | cut -d" " -f3-)" == "$width $height" ]]' ||
+    return 1
+  # xdotool moves the frame's corner: the inside lies below and right of it by the frame.
+  read -r left top < <(xprop -id "$TRIAL_WINDOW" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g' | awk '{print $1, $3}')
+  xdotool windowmove "$TRIAL_WINDOW" $((x - left)) $((y - top))
+}
+
+# True when the window's inside stays at $1 ("x y width height"): the manager's answer, then a look
+# $2 seconds later, the window as it came. trial_window_now holds where it was.
+trial_window_stays_at() {
+  local geometry=$1
+  trial_wait_for 10 eval '[[ "$(trial_window_geometry "$TRIAL_WINDOW")" == "$geometry" ]]' || true
+  sleep "$2"
+  trial_window_now=$(trial_window_geometry "$TRIAL_WINDOW")
+  [[ "$trial_window_now" == "$geometry" ]]
 }
 
 trial_wait_for() {

@@ -5,12 +5,11 @@
 # file cut short meanwhile (as an older first start under a file-size limit left it) is whole again.
 trial_register 13 preset-own-name "a preset saved under a factory name stays the user's through two starts"
 
-preset_own_name_gone() { ! kill -0 "$trial_program_pid" 2>/dev/null; }
 preset_own_name_saved() { ! cmp -s "$1" "$2"; }
 
 preset_own_name_quit() {
   trial_key ctrl+q
-  if ! trial_wait_for 60 preset_own_name_gone; then
+  if ! trial_wait_for 60 trial_program_gone; then
     trial_program_stop
     return 1
   fi

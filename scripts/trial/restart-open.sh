@@ -4,7 +4,6 @@
 trial_register 9 restart-open "Ctrl+O opens the open dialog soon after a maximised restart"
 
 restart_open_width() { trial_window_geometry "$TRIAL_WINDOW" | cut -d' ' -f3; }
-restart_open_gone() { ! kill -0 "$trial_program_pid" 2>/dev/null; }
 restart_open_shown() { [[ -n "$(trial_window "Image Selection")" ]]; }
 
 restart_open_try() {
@@ -18,16 +17,9 @@ restart_open_try() {
     trial_log "restart-open try $try: the window was not maximised"
     return 1
   fi
-  # The manager's Alt+F4 to the focused window; the program saves its window state as it ends.
+  # The pointer out of the window, which the manager's Alt+F4 closes.
   trial_move 5 5
-  trial_key alt+F4
-  if ! trial_wait_for 60 restart_open_gone; then
-    trial_log "restart-open try $try: Alt+F4 did not end the program"
-    trial_shot "$TRIAL_OUT/restart-open-$try-close.png"
-    return 1
-  fi
-  wait "$trial_program_pid" 2>/dev/null || true
-  trial_program_start_again || return 1
+  trial_close_and_start_again restart-open "$try" || return 1
   if ! trial_wait_for 30 eval '(( $(restart_open_width) > normal + 200 ))'; then
     trial_log "restart-open try $try: the window came back $(restart_open_width) wide, $normal before"
     return 1

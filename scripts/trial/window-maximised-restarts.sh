@@ -5,7 +5,6 @@
 trial_register 12 window-maximised-restarts "the window keeps its place over ten maximised restarts"
 
 window_maximised_size=(1200 750)
-window_maximised_gone() { ! kill -0 "$trial_program_pid" 2>/dev/null; }
 window_maximised_now() { trial_window_geometry "$TRIAL_WINDOW"; }
 window_maximised_wide() { (($(window_maximised_now | cut -d' ' -f3) > window_maximised_size[0] + 200)); }
 
@@ -18,16 +17,13 @@ window_maximised_toggle() {
 }
 
 window_maximised_try() {
-  local try=$1 restart wanted now left top
+  local try=$1 restart wanted
   trial_program_stop
   trial_program_start || return 1
   # Resized once the start-up is done (the category strip drawn and settled): until then the window
   # takes the size of its content again.
   trial_judge strip "$TRIAL_WINDOW" >/dev/null || { trial_log "window-maximised-restarts try $try: no strip"; return 1; }
-  xdotool windowsize "$TRIAL_WINDOW" "${window_maximised_size[@]}"
-  # xdotool moves the frame's corner: the inside lies below and right of it by the frame.
-  read -r left top < <(xprop -id "$TRIAL_WINDOW" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g' | awk '{print $1, $3}')
-  xdotool windowmove "$TRIAL_WINDOW" $((300 - left)) $((200 - top))
+  trial_place_window "${window_maximised_size[@]}" 300 200
   wanted="300 200 ${window_maximised_size[*]}"
   if ! trial_wait_for 30 eval '[[ "$(window_maximised_now)" == "$wanted" ]]'; then
     trial_log "window-maximised-restarts try $try: the window is at $(window_maximised_now), not $wanted"
@@ -41,26 +37,15 @@ window_maximised_try() {
       trial_shot "$TRIAL_OUT/window-maximised-restarts-$try-$restart-maximise.png"
       return 1
     fi
-    trial_key alt+F4
-    if ! trial_wait_for 60 window_maximised_gone; then
-      trial_log "window-maximised-restarts try $try: Alt+F4 did not end the program"
-      trial_shot "$TRIAL_OUT/window-maximised-restarts-$try-close.png"
-      return 1
-    fi
-    wait "$trial_program_pid" 2>/dev/null || true
-    trial_program_start_again || return 1
+    trial_close_and_start_again window-maximised-restarts "$try" || return 1
     if ! trial_wait_for 30 window_maximised_wide; then
       trial_log "window-maximised-restarts try $try: restart $restart brought the window at $(window_maximised_now), not maximised"
       trial_shot "$TRIAL_OUT/window-maximised-restarts-$try-$restart-start.png"
       return 1
     fi
-    # Restored: the manager's answer, then a look a moment later, the window as it came.
     window_maximised_toggle
-    trial_wait_for 10 eval '[[ "$(window_maximised_now)" == "$wanted" ]]' || true
-    sleep 1
-    now=$(window_maximised_now)
-    if [[ "$now" != "$wanted" ]]; then
-      trial_log "window-maximised-restarts try $try: restart $restart restored the window at $now, not $wanted"
+    if ! trial_window_stays_at "$wanted" 1; then
+      trial_log "window-maximised-restarts try $try: restart $restart restored the window at $trial_window_now, not $wanted"
       trial_shot "$TRIAL_OUT/window-maximised-restarts-$try-$restart.png"
       return 1
     fi

@@ -424,14 +424,23 @@ TEST(FactoryPresets, AFirstCopyCutShortByTheFileSizeLimitIsMadeWholeByTheNextSta
     EXPECT_FALSE(deleted.exists());
 }
 
+namespace
+{
+/** One factory preset of two small files, "Chalk 01.pre" holding "VER3 settings". */
+struct OneChalkPreset
+{
+    const char* names[2] = {"Chalk 01.jpg", "Chalk 01.pre"};
+    const void* data[2] = {"thumbnail", "VER3 settings"};
+    const int sizes[2] = {9, 13};
+    const SxCatalogue chalk{names, data, sizes, 2};
+    const juce::Array<SxFactoryPresetCategory> categories{{"Chalk", &chalk}};
+};
+} // namespace
+
 TEST(FactoryPresets, AFileLeftCutShortIsMadeAgainAndTheUsersOwnAreKept)
 {
-    const char* names[] = {"Chalk 01.jpg", "Chalk 01.pre"};
-    const char jpg[] = "thumbnail", pre[] = "VER3 settings";
-    const void* data[] = {jpg, pre};
-    const int sizes[] = {9, 13};
-    const SxCatalogue chalk(names, data, sizes, 2);
-    const juce::Array<SxFactoryPresetCategory> categories{{"Chalk", &chalk}};
+    const OneChalkPreset preset;
+    const auto& categories = preset.categories;
     test_support::TempFolder temp;
     const auto root = temp.file("EffectPresets");
     ASSERT_EQ(writeFactoryPresets(root, categories, false).files, 2);
@@ -450,12 +459,8 @@ TEST(FactoryPresets, AFileLeftCutShortIsMadeAgainAndTheUsersOwnAreKept)
 
 TEST(FactoryPresets, AFileMadeWholeWhoseFolderCouldNotBeSyncedIsToldAsWrittenNotAsMissing)
 {
-    const char* names[] = {"Chalk 01.jpg", "Chalk 01.pre"};
-    const char jpg[] = "thumbnail", pre[] = "VER3 settings";
-    const void* data[] = {jpg, pre};
-    const int sizes[] = {9, 13};
-    const SxCatalogue chalk(names, data, sizes, 2);
-    const juce::Array<SxFactoryPresetCategory> categories{{"Chalk", &chalk}};
+    const OneChalkPreset preset;
+    const auto& categories = preset.categories;
     for (const int error : {EIO, ENOSPC})
     {
         SCOPED_TRACE(std::strerror(error));
