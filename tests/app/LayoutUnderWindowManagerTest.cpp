@@ -297,9 +297,20 @@ TEST(LayoutUnderWindowManager, AMaximisedWindowComesBackMaximisedAtTheNextStart)
     ProgramUnderManager program(display);
     auto window = program.start("Tamsor");
     ASSERT_NE(window, 0u) << program.folders.scratch.file("program-1.txt").loadFileAsString();
-    // Once the start-up is done (the preset strip drawn): until then the window takes the size of
-    // its content.
+    // Once the start-up is done (the preset strip drawn) and the manager has framed the window, whose
+    // least size (1024 x 660 with the frame) then holds: until then the window takes the size of its
+    // content, at a first start less than its least size, and at load the test saw it that small.
     ASSERT_TRUE(program.settledStrip(window).isValid());
+    ASSERT_TRUE(test_support::pumpUntil(
+        [&]
+        {
+            const auto frame = display.frameOf(window);
+            const auto size = program.size(window);
+            return !frame.isEmpty() && size.x >= 1024 - frame.getLeftAndRight() &&
+                   size.y >= 660 - frame.getTopAndBottom();
+        },
+        30000))
+        << program.size(window).toString();
     const auto normal = program.size(window);
     const auto place = display.windowPosition(window);
     juce::Point<int> maximised;
