@@ -213,7 +213,10 @@ PreparedSettings prepareSettingsFile(const juce::PropertiesFile::Options& option
     const juce::File file = options.getDefaultFile();
     if (auto prepared = takeBackSetAsideFile(file); prepared.unsavedValues != nullptr)
         return prepared;
-    const juce::String refusal = checkSettingsFile(file);
+    if (!file.exists())
+        return {};
+    juce::String refusal;
+    auto rebuilt = checkedValuesOf(file, refusal);
     if (refusal.isNotEmpty())
     {
         std::fprintf(stderr, "The settings file %s cannot be read (%s); starting with the defaults.\n",
@@ -221,10 +224,8 @@ PreparedSettings prepareSettingsFile(const juce::PropertiesFile::Options& option
         file.deleteFile();
         return {};
     }
-    const auto root = file.existsAsFile() ? parseXmlFile(file) : nullptr;
-    if (root == nullptr)
+    if (rebuilt == nullptr)
         return {};
-    auto rebuilt = rebuildSettings(*root);
     juce::MemoryOutputStream rebuiltBytes;
     rebuilt->writeTo(rebuiltBytes, {});
     juce::MemoryBlock stored;
