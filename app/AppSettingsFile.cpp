@@ -8,8 +8,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 juce::PropertiesFile::Options appSettingsOptions(const juce::String& appName)
 {
@@ -43,45 +47,163 @@ bool hasTextBeforeElement(const juce::XmlElement& element)
 }
 } // namespace
 
-juce::String checkSettingsFile(const juce::File& file)
+namespace
 {
-    if (!file.exists())
-        return {};
+enum class FileRead
+{
+    missing,
+    failed,   ///< open or read failed: the error says why
+    tooLarge, ///< larger than maxXmlFileBytes, not loaded
+    read,
+};
+
+/** The whole content of `file` in one read, so that the bytes checked are the bytes used. */
+FileRead readWholeFile(const juce::File& file, juce::MemoryBlock& bytes, int& error)
+{
+    bytes.reset();
+    error = 0;
+    const int descriptor = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+    {
+        error = errno;
+        return error == ENOENT || error == ENOTDIR ? FileRead::missing : FileRead::failed;
+    }
+    FileRead outcome = FileRead::read;
+    struct stat status
+    {
+    };
+    if (::fstat(descriptor, &status) != 0)
+    {
+        error = errno;
+        outcome = FileRead::failed;
+    }
+    else if (status.st_size > maxXmlFileBytes)
+    {
+        outcome = FileRead::tooLarge;
+    }
+    else
+    {
+        juce::MemoryOutputStream content(bytes, false);
+        char chunk[1 << 16];
+        for (;;)
+        {
+            const ssize_t got = ::read(descriptor, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+            {
+                error = errno;
+                outcome = FileRead::failed;
+                break;
+            }
+            if (got == 0)
+                break;
+            content.write(chunk, (size_t)got);
+            // The file may have grown since its size was asked.
+            if ((int64_t)content.getDataSize() > maxXmlFileBytes)
+            {
+                outcome = FileRead::tooLarge;
+                break;
+            }
+        }
+    }
+    ::close(descriptor);
+    if (outcome != FileRead::read)
+        bytes.reset();
+    return outcome;
+}
+
+juce::String tooLargeText()
+{
+    return "the file is larger than " + juce::String(maxXmlFileBytes >> 20) + " MB";
+}
+
+/** Why the settings file's bytes cannot be taken, or empty with the document in `root`. */
+juce::String checkSettingsBytes(const juce::MemoryBlock& bytes, std::unique_ptr<juce::XmlElement>& root)
+{
     juce::String error;
-    const auto root = parseXmlFile(file, error);
+    root = parseXmlBytes(bytes.getData(), bytes.getSize(), error);
     if (root == nullptr)
         return error;
     // The framework's reader takes every byte as UTF-8, whatever the declaration names.
+    if (!isValidUtf8(bytes.getData(), bytes.getSize()))
+        error = "the file is not UTF-8";
+    else if (!root->hasTagName("PROPERTIES"))
+        error = "the root element is not PROPERTIES";
+    else if (hasTextBeforeElement(*root))
+        error = "an element holds text followed by an element";
+    if (error.isNotEmpty())
+        root.reset();
+    return error;
+}
+} // namespace
+
+juce::String checkSettingsFile(const juce::File& file)
+{
     juce::MemoryBlock bytes;
-    if (!file.loadFileAsData(bytes) || !isValidUtf8(bytes.getData(), bytes.getSize()))
-        return "the file is not UTF-8";
-    if (!root->hasTagName("PROPERTIES"))
-        return "the root element is not PROPERTIES";
-    if (hasTextBeforeElement(*root))
-        return "an element holds text followed by an element";
-    return {};
+    int error = 0;
+    switch (readWholeFile(file, bytes, error))
+    {
+    case FileRead::missing:
+        return {};
+    case FileRead::failed:
+        return "the file cannot be read (" + platform::systemErrorText(error) + ")";
+    case FileRead::tooLarge:
+        return tooLargeText();
+    case FileRead::read:
+        break;
+    }
+    std::unique_ptr<juce::XmlElement> root;
+    return checkSettingsBytes(bytes, root);
 }
 
 namespace
 {
-/** The element the framework's writer makes of a value, or null for a value it keeps as text:
-    text without "<" is text; other text must be XML that the checked reader takes, else the
-    framework's own parser would get it when the settings are saved or read as XML, so the value
-    is dropped (dropped set true). */
-std::unique_ptr<juce::XmlElement> checkedValueElement(const juce::String& text, bool& dropped)
+/** True when the framework's writer stores `text` as it stands, so that it reads back as that
+    text: its parser, which saving runs on every value, finds no element in it. That parser is
+    given only text it cannot loop or recurse deeply on (text after a processing instruction inside
+    an element loops it for ever; declarations bring entities); such text counts as not stored. */
+bool frameworkStoresAsText(const juce::String& text)
 {
-    dropped = false;
+    // Its parser looks no further than a first character other than '<'.
+    if (!text.trimStart().startsWithChar('<'))
+        return true;
+    if (text.contains("<?") || text.contains("<!"))
+        return false;
+    int tags = 0;
+    for (auto c = text.getCharPointer(); !c.isEmpty(); ++c)
+        if (*c == '<' && ++tags > maxXmlDepth)
+            return false;
+    return juce::parseXML(text) == nullptr;
+}
+
+enum class StoredValue
+{
+    text,
+    element,
+    unreadable,
+};
+
+/** How the framework's writer stores the text of a "val": as the element the checked reader parses
+    it into (given in `element`), or as text. Text with "<" that is neither is unreadable: the
+    framework's parser would get it as the settings are saved. */
+StoredValue storedForm(const juce::String& text, std::unique_ptr<juce::XmlElement>& element)
+{
+    element.reset();
     if (!text.containsChar('<'))
-        return nullptr;
-    auto xml = parseXmlText(text);
-    dropped = xml == nullptr || hasTextBeforeElement(*xml);
-    return dropped ? nullptr : std::move(xml);
+        return StoredValue::text;
+    element = parseXmlText(text);
+    if (element != nullptr && !hasTextBeforeElement(*element))
+        return StoredValue::element;
+    element.reset();
+    return frameworkStoresAsText(text) ? StoredValue::text : StoredValue::unreadable;
 }
 
 /** The file's values as the framework's loader takes them ("VALUE" elements with a name, the value
     in "val" or as its one element), written back as the framework's writer writes them. Only this
-    form reaches the framework's parser: what it reads is then text its own writer made. */
-std::unique_ptr<juce::XmlElement> rebuildSettings(const juce::XmlElement& root)
+    form reaches the framework's parser: what it reads is then text its own writer made. The names
+    of values that cannot be taken go into `unreadable`. */
+std::unique_ptr<juce::XmlElement> rebuildSettings(const juce::XmlElement& root, juce::StringArray& unreadable)
 {
     auto rebuilt = std::make_unique<juce::XmlElement>("PROPERTIES");
     for (auto* stored : root.getChildWithTagNameIterator("VALUE"))
@@ -89,23 +211,27 @@ std::unique_ptr<juce::XmlElement> rebuildSettings(const juce::XmlElement& root)
         const auto name = stored->getStringAttribute("name");
         if (name.isEmpty())
             continue;
-        bool dropped = false;
         std::unique_ptr<juce::XmlElement> element;
         juce::String text;
         if (auto* child = stored->getFirstChildElement())
         {
             // No writer puts bare text in a VALUE; the framework's loader would misread it.
             if (child->isTextElement() || hasTextBeforeElement(*child))
+            {
+                unreadable.add(name);
                 continue;
+            }
             element = std::make_unique<juce::XmlElement>(*child);
         }
         else
         {
             text = stored->getStringAttribute("val");
-            element = checkedValueElement(text, dropped);
+            if (storedForm(text, element) == StoredValue::unreadable)
+            {
+                unreadable.add(name);
+                continue;
+            }
         }
-        if (dropped)
-            continue;
         auto* value = rebuilt->createNewChildElement("VALUE");
         value->setAttribute("name", name);
         if (element != nullptr)
@@ -127,34 +253,102 @@ bool renameFile(const juce::File& from, const juce::File& to)
     return std::rename(from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
 }
 
-/** Tells `text` about `file` once in this process: the colour history is opened at every save. */
-void tellOncePerFile(const juce::File& file, const juce::String& text)
+bool nameTaken(const juce::File& file)
+{
+    struct stat status
+    {
+    };
+    return ::lstat(file.getFullPathName().toRawUTF8(), &status) == 0 || errno != ENOENT;
+}
+
+/** The first name beside `file` that nothing has: "<name> (<label>).<suffix>", then
+    "<name> (<label> 2).<suffix>" ...; an invalid file when there is none. */
+juce::File freeNameBeside(const juce::File& file, const juce::String& label)
+{
+    for (int number = 1; number <= 1000; ++number)
+    {
+        const auto candidate = file.getSiblingFile(file.getFileNameWithoutExtension() + " (" + label +
+                                                   (number > 1 ? " " + juce::String(number) : juce::String()) + ")" +
+                                                   file.getFileExtension());
+        if (!nameTaken(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+/** Renames `from` to a free name beside `file` (freeNameBeside): the new file, or an invalid one
+    with errno saying why. */
+juce::File renameToFreeName(const juce::File& from, const juce::File& file, const juce::String& label)
+{
+    const auto target = freeNameBeside(file, label);
+    if (target == juce::File())
+    {
+        errno = EEXIST;
+        return {};
+    }
+    return renameFile(from, target) ? target : juce::File();
+}
+
+/** Tells `text` once in this process for each kind of notice about `file`: the colour history is
+    opened at every save, and one notice must not silence another. */
+void tellOnce(const char* kind, const juce::File& file, const juce::String& text)
 {
     static std::mutex toldLock;
-    static std::set<juce::String> toldFiles;
-    std::lock_guard<std::mutex> told(toldLock);
-    if (toldFiles.insert(file.getFullPathName()).second)
+    static std::set<juce::String> told;
+    std::lock_guard<std::mutex> hold(toldLock);
+    if (told.insert(juce::String(kind) + "\n" + file.getFullPathName()).second)
         reportFileProblem(text);
 }
 
-/** The values of the settings file `file` as the checked reader reads them, rebuilt into the
-    framework's form, or null when it refuses the file (why goes into `refusal`). */
-std::unique_ptr<juce::XmlElement> checkedValuesOf(const juce::File& file, juce::String& refusal)
+juce::String quoted(const juce::File& file)
 {
-    refusal = checkSettingsFile(file);
-    if (refusal.isNotEmpty())
-        return nullptr;
-    const auto root = parseXmlFile(file, refusal);
-    return root != nullptr ? rebuildSettings(*root) : nullptr;
+    return "\"" + file.getFullPathName() + "\"";
 }
 
-/** What a store opens from: the settings file itself, or values checked from it (or from the file an
-    earlier version set aside) with the store kept away from every file for the session. */
+/** What a store opens from. */
 struct PreparedSettings
 {
-    std::unique_ptr<juce::XmlElement> unsavedValues; ///< null: the store opens the settings file
-    juce::File readFrom;                             ///< the file the values came from
+    /** The values the start read from the file, checked and rebuilt into the framework's form;
+        null for none (the defaults). */
+    std::unique_ptr<juce::XmlElement> values;
+    /** False: the store starts from `values` and reads and saves no file this session. */
+    bool storeReadsFile = true;
+    juce::File readFrom; ///< the file the values came from, or would have
 };
+
+PreparedSettings unsaved(std::unique_ptr<juce::XmlElement> values, const juce::File& readFrom)
+{
+    return {std::move(values), false, readFrom};
+}
+
+/** The values of the settings file `file` as the checked reader reads them, rebuilt into the
+    framework's form, or null when it is missing, cannot be read or is refused (why goes into
+    `problem`). For a file set aside by an earlier version, which is never rewritten. */
+std::unique_ptr<juce::XmlElement> checkedValuesOf(const juce::File& file, juce::String& problem)
+{
+    juce::MemoryBlock bytes;
+    int error = 0;
+    std::unique_ptr<juce::XmlElement> root;
+    switch (readWholeFile(file, bytes, error))
+    {
+    case FileRead::missing:
+        problem = "it is gone";
+        return nullptr;
+    case FileRead::failed:
+        problem = platform::systemErrorText(error);
+        return nullptr;
+    case FileRead::tooLarge:
+        problem = tooLargeText();
+        return nullptr;
+    case FileRead::read:
+        problem = checkSettingsBytes(bytes, root);
+        break;
+    }
+    if (root == nullptr)
+        return nullptr;
+    juce::StringArray unreadable;
+    return rebuildSettings(*root, unreadable);
+}
 
 /** An earlier version moved the settings file aside while its store opened, and a start that ended
     then, or whose put-back failed, left it there: with no settings file it is put back, or, when it
@@ -163,88 +357,176 @@ struct PreparedSettings
 PreparedSettings takeBackSetAsideFile(const juce::File& file)
 {
     const auto aside = setAsideFile(file);
-    if (!aside.existsAsFile())
-        return {};
-    const auto asidePath = aside.getFullPathName(), path = file.getFullPathName();
-    if (!file.exists())
+    // Another start may put it back at the same moment: after a put-back that failed, look again.
+    for (int look = 0; look < 2 && aside.existsAsFile(); ++look)
     {
-        if (renameFile(aside, file))
+        if (!file.exists())
         {
-            reportFileProblem("the settings file was put back from \"" + asidePath +
-                              "\", where an earlier start had left it");
+            if (renameFile(aside, file))
+            {
+                reportFileProblem("the settings file was put back from " + quoted(aside) +
+                                  ", where an earlier start had left it");
+                return {};
+            }
+            const juce::String reason = platform::systemErrorText(errno);
+            if (file.exists() || !aside.existsAsFile())
+                continue;
+            juce::String problem;
+            auto values = checkedValuesOf(aside, problem);
+            tellOnce("aside not put back", file,
+                     "the settings file left at " + quoted(aside) + " by an earlier start could not be put back as " +
+                         quoted(file) + " (" + reason + "); " +
+                         (values != nullptr ? "its settings are used"
+                                            : "it cannot be read (" + problem + "), the defaults are used") +
+                         ", and changes to them are not saved until it is back");
+            return unsaved(std::move(values), aside);
+        }
+        juce::MemoryBlock asideBytes, fileBytes;
+        if (aside.loadFileAsData(asideBytes) && file.loadFileAsData(fileBytes) && asideBytes == fileBytes)
+        {
+            aside.deleteFile();
             return {};
         }
-        const juce::String reason = platform::systemErrorText(errno);
-        juce::String refusal;
-        PreparedSettings prepared{checkedValuesOf(aside, refusal), aside};
-        if (prepared.unsavedValues == nullptr)
-            prepared.unsavedValues = std::make_unique<juce::XmlElement>("PROPERTIES");
-        tellOncePerFile(file, "the settings file left at \"" + asidePath +
-                                  "\" by an earlier start could not be put back as \"" + path + "\" (" + reason +
-                                  "); " +
-                                  (refusal.isEmpty() ? "its settings are used"
-                                                     : "it cannot be read (" + refusal + "), the defaults are used") +
-                                  ", and changes to them are not saved until it is back");
-        return prepared;
-    }
-    juce::MemoryBlock asideBytes, fileBytes;
-    if (aside.loadFileAsData(asideBytes) && file.loadFileAsData(fileBytes) && asideBytes == fileBytes)
-    {
-        aside.deleteFile();
+        if (const auto earlier = renameToFreeName(aside, file, "earlier"); earlier != juce::File())
+            reportFileProblem("an earlier start left settings at " + quoted(aside) + " beside the settings file " +
+                              quoted(file) + ", which is used: they are kept as " + quoted(earlier));
+        else
+            tellOnce("aside beside", file,
+                     "an earlier start left settings at " + quoted(aside) + " beside the settings file " +
+                         quoted(file) + ", which is used; they could not be given a name the user sees (" +
+                         platform::systemErrorText(errno) + ")");
         return {};
     }
-    const auto earlier =
-        file.getSiblingFile(file.getFileNameWithoutExtension() + " (earlier)" + file.getFileExtension());
-    if (!earlier.exists() && renameFile(aside, earlier))
-        reportFileProblem("an earlier start left settings at \"" + asidePath + "\" beside the settings file \"" + path +
-                          "\", which is used: they are kept as \"" + earlier.getFullPathName() + "\"");
-    else
-        tellOncePerFile(file, "an earlier start left settings at \"" + asidePath + "\" beside the settings file \"" +
-                                  path + "\", which is used");
     return {};
 }
 
-/** Readies the file of these options for the framework: a file that checkSettingsFile refuses is
-    removed, saying why; another is rebuilt from what the checked reader read, unless it is in that
-    form already. When the rebuilt form cannot take the file's place, the file stays as it was and
-    its rebuilt values are what the store starts from, with no file read or saved. */
-PreparedSettings prepareSettingsFile(const juce::PropertiesFile::Options& options)
+/** A file whose contents the checked reader refuses is renamed where the user sees it and the
+    start goes on from the defaults; when the rename fails the file stays as it was, and nothing is
+    saved over it. Nothing when the file went meanwhile (look again). */
+std::optional<PreparedSettings> setAsideUnreadable(const juce::File& file, const juce::String& refusal)
 {
-    const juce::File file = options.getDefaultFile();
-    if (auto prepared = takeBackSetAsideFile(file); prepared.unsavedValues != nullptr)
-        return prepared;
-    if (!file.exists())
-        return {};
-    juce::String refusal;
-    auto rebuilt = checkedValuesOf(file, refusal);
-    if (refusal.isNotEmpty())
+    if (const auto kept = renameToFreeName(file, file, "unreadable"); kept != juce::File())
     {
-        std::fprintf(stderr, "The settings file %s cannot be read (%s); starting with the defaults.\n",
-                     file.getFullPathName().toRawUTF8(), refusal.toRawUTF8());
-        file.deleteFile();
-        return {};
+        reportFileProblem("the settings file " + quoted(file) + " cannot be read (" + refusal + "): it is kept as " +
+                          quoted(kept) + ", and the defaults are used");
+        return PreparedSettings{};
     }
-    if (rebuilt == nullptr)
-        return {};
+    const int error = errno;
+    if (error == ENOENT)
+        return std::nullopt;
+    tellOnce("unreadable", file,
+             "the settings file " + quoted(file) + " cannot be read (" + refusal +
+                 ") and could not be renamed where it is kept (" + platform::systemErrorText(error) +
+                 "); it is kept as it was, the defaults are used, and changes to them are not saved until a "
+                 "start can rename it");
+    return unsaved(nullptr, file);
+}
+
+/** One look at the file of these options (nothing: it changed meanwhile, look again). A file that
+    cannot be read stays as it is with nothing saved over it; one the checked reader refuses is
+    set where the user sees it (setAsideUnreadable); another is rebuilt from what the checked reader
+    read, unless it is in that form already. When the rebuilt form cannot take the file's place,
+    or would leave out values the checked reader could not take and the file as it was cannot be
+    kept beside it, the file stays as it was and its rebuilt values are what the store starts from,
+    with no file read or saved. */
+std::optional<PreparedSettings> prepareOnce(const juce::File& file)
+{
+    juce::MemoryBlock stored;
+    int error = 0;
+    std::unique_ptr<juce::XmlElement> root;
+    juce::String refusal;
+    switch (readWholeFile(file, stored, error))
+    {
+    case FileRead::missing:
+        return PreparedSettings{nullptr, true, file};
+    case FileRead::failed:
+        // Perhaps for a moment only (a disk error, a file another user made): the defaults must
+        // not be saved over it.
+        tellOnce("read failed", file,
+                 "the settings file " + quoted(file) + " could not be read (" + platform::systemErrorText(error) +
+                     "); it is kept as it was, the defaults are used, and changes to them are not saved until a "
+                     "start can read it");
+        return unsaved(nullptr, file);
+    case FileRead::tooLarge:
+        refusal = tooLargeText();
+        break;
+    case FileRead::read:
+        refusal = checkSettingsBytes(stored, root);
+        break;
+    }
+    if (refusal.isNotEmpty())
+        return setAsideUnreadable(file, refusal);
+
+    juce::StringArray unreadable;
+    auto rebuilt = rebuildSettings(*root, unreadable);
     juce::MemoryOutputStream rebuiltBytes;
     rebuilt->writeTo(rebuiltBytes, {});
-    juce::MemoryBlock stored;
-    if (file.loadFileAsData(stored) && stored == rebuiltBytes.getMemoryBlock())
-        return {};
+    if (stored == rebuiltBytes.getMemoryBlock())
+        return PreparedSettings{std::move(rebuilt), true, file};
+    if (!unreadable.isEmpty())
+    {
+        // The rewrite leaves them out: the file as it was is kept beside it first.
+        const auto names = "\"" + unreadable.joinIntoString("\", \"") + "\"";
+        const auto copy = freeNameBeside(file, "unreadable");
+        platform::KeptFileOutcome copied;
+        if (copy == juce::File())
+            copied = {platform::KeptFileOutcome::Step::creating, EEXIST, file.getFullPathName().toStdString()};
+        else
+            copied = platform::writeKeptFile(copy, stored.getData(), stored.getSize());
+        if (!copied.replaced())
+        {
+            tellOnce("values left out", file,
+                     "the settings file " + quoted(file) + " holds values that cannot be read (" + names +
+                         "), and a copy of it could not be kept, " + copied.describe() +
+                         "; it is kept as it was, its other settings are used, and changes to them are not saved "
+                         "until a start can keep a copy");
+            return unsaved(std::move(rebuilt), file);
+        }
+        reportFileProblem("the settings file " + quoted(file) + " holds values that cannot be read (" + names +
+                          "): they are left out, and the file as it was is kept as " + quoted(copy));
+    }
     const auto written = platform::writeKeptFile(file, rebuiltBytes.getData(), rebuiltBytes.getDataSize());
     if (written.replaced())
     {
         if (!written.succeeded())
             reportFileProblem("the settings file was rewritten, but " + written.describe());
-        return {};
+        return PreparedSettings{std::move(rebuilt), true, file};
     }
     // A full disk must not cost the user their settings: the file stays as it is, where any other
     // start still finds it, and its checked values are used. Saving them would need the same
     // rewrite, so this session saves nothing.
-    tellOncePerFile(file, "the settings file could not be rewritten, " + written.describe() +
-                              "; it is kept as it was, its settings are used, and changes to them are not saved "
-                              "until a start can rewrite it");
-    return {std::move(rebuilt), file};
+    tellOnce("not rewritten", file,
+             "the settings file could not be rewritten, " + written.describe() +
+                 "; it is kept as it was, its settings are used, and changes to them are not saved until a start "
+                 "can rewrite it");
+    return unsaved(std::move(rebuilt), file);
+}
+
+PreparedSettings prepareSettingsFile(const juce::PropertiesFile::Options& options)
+{
+    const juce::File file = options.getDefaultFile();
+    if (auto prepared = takeBackSetAsideFile(file); !prepared.storeReadsFile)
+        return prepared;
+    for (int look = 0; look < 3; ++look)
+        if (auto prepared = prepareOnce(file))
+            return std::move(*prepared);
+    // Renamed away under this start again and again: it reads nothing, and saves nothing over it.
+    return unsaved(nullptr, file);
+}
+
+/** Tells that the framework's own read of the file, after the checked one, failed: its store is
+    then not used, so that it never saves over the file. */
+void tellStoreNotLoaded(const PreparedSettings& prepared)
+{
+    juce::MemoryBlock bytes;
+    int error = 0;
+    const auto again = readWholeFile(prepared.readFrom, bytes, error);
+    tellOnce("store not loaded", prepared.readFrom,
+             "the settings file " + quoted(prepared.readFrom) + " could not be read again after it was checked" +
+                 (again == FileRead::failed ? " (" + platform::systemErrorText(error) + ")" : juce::String()) +
+                 "; it is kept as it was, " +
+                 (prepared.values != nullptr ? "the settings read first are used" : "the defaults are used") +
+                 ", and changes to them are not saved until a start can read it");
 }
 
 /** Options for a store that starts from given values: it reads no file (it looks for one inside the
@@ -257,12 +539,15 @@ juce::PropertiesFile::Options unsavedStoreOptions(juce::PropertiesFile::Options 
 }
 
 /** Gives a store opened without its file the values the framework's loader would have read from
-    the rebuilt file. */
-void putCheckedValues(juce::PropertiesFile* store, const juce::XmlElement& values)
+    the rebuilt file, and marks it as one that saves nothing. */
+void putCheckedValues(juce::PropertiesFile* store, const juce::XmlElement* values)
 {
     if (store == nullptr)
         return;
-    for (auto* value : values.getChildWithTagNameIterator("VALUE"))
+    markUnsavedStore(*store);
+    if (values == nullptr)
+        return;
+    for (auto* value : values->getChildWithTagNameIterator("VALUE"))
         store->getAllProperties().set(
             value->getStringAttribute("name"),
             value->getFirstChildElement() != nullptr
@@ -274,24 +559,35 @@ void putCheckedValues(juce::PropertiesFile* store, const juce::XmlElement& value
 std::unique_ptr<juce::ApplicationProperties> openAppSettings(const juce::PropertiesFile::Options& options)
 {
     const auto prepared = prepareSettingsFile(options);
-    auto settings = std::make_unique<juce::ApplicationProperties>();
-    if (prepared.unsavedValues == nullptr)
+    if (prepared.storeReadsFile)
     {
+        auto settings = std::make_unique<juce::ApplicationProperties>();
         settings->setStorageParameters(options);
-        return settings;
+        if (settings->getUserSettings()->isValidFile() && settings->getCommonSettings(false)->isValidFile())
+            return settings;
+        // Closed unchanged, so it saves nothing.
+        settings.reset();
+        tellStoreNotLoaded(prepared);
     }
+    auto settings = std::make_unique<juce::ApplicationProperties>();
     settings->setStorageParameters(unsavedStoreOptions(options, prepared.readFrom));
-    putCheckedValues(settings->getUserSettings(), *prepared.unsavedValues);
-    putCheckedValues(settings->getCommonSettings(false), *prepared.unsavedValues);
+    putCheckedValues(settings->getUserSettings(), prepared.values.get());
+    putCheckedValues(settings->getCommonSettings(false), prepared.values.get());
     return settings;
 }
 
 std::unique_ptr<juce::PropertiesFile> openCheckedPropertiesFile(const juce::PropertiesFile::Options& options)
 {
     const auto prepared = prepareSettingsFile(options);
-    if (prepared.unsavedValues == nullptr)
-        return std::make_unique<juce::PropertiesFile>(options);
+    if (prepared.storeReadsFile)
+    {
+        auto store = std::make_unique<juce::PropertiesFile>(options);
+        if (store->isValidFile())
+            return store;
+        store.reset();
+        tellStoreNotLoaded(prepared);
+    }
     auto store = std::make_unique<juce::PropertiesFile>(unsavedStoreOptions(options, prepared.readFrom));
-    putCheckedValues(store.get(), *prepared.unsavedValues);
+    putCheckedValues(store.get(), prepared.values.get());
     return store;
 }

@@ -2,7 +2,8 @@
 // The application's settings file "<appdata>/<name>/<name>.plist": the framework's XML properties
 // file. The program's own XML reader reads the file before the framework does, and the framework's
 // parser, which trusts its input (and hangs on some), only ever sees the values rebuilt by the
-// framework's own writer; a damaged or hostile file gives the defaults.
+// framework's own writer; a damaged or hostile file gives the defaults and is kept where the user
+// sees it.
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
@@ -11,26 +12,35 @@
     to all users, saved 3 s after a change, in the roaming application-data folder. */
 juce::PropertiesFile::Options appSettingsOptions(const juce::String& appName);
 
-/** Why the settings file cannot be read: the checked XML reader's reasons ("the file is larger than
-    256 MB", "elements are nested deeper than 1000 levels", ...), "the file is not UTF-8" (the
-    framework reads it as such), a root element other than the framework's, or an element holding
-    text followed by an element (the framework's reader crashes on it). Empty when the file is
-    readable or missing. */
+/** Why the settings file cannot be read: it cannot be opened or read ("the file cannot be read
+    (Permission denied)"), the checked XML reader's reasons ("the file is larger than 256 MB",
+    "elements are nested deeper than 1000 levels", ...), "the file is not UTF-8" (the framework
+    reads it as such), a root element other than the framework's, or an element holding text
+    followed by an element (the framework's reader crashes on it). Empty when the file is readable
+    or missing. */
 juce::String checkSettingsFile(const juce::File& file);
 
-/** The settings of these options, opened as the application opens them. A file that
-    checkSettingsFile refuses is removed first, with its reason on standard error: it would read
-    as the defaults, and the next save would replace it all the same. Another is rewritten first,
-    unless it is in that form already, as the framework would save the values the checked reader
-    finds in it; a value holding "<" that is not XML the checked reader takes is dropped (the
-    framework parses every such value when it saves). When that rewrite fails (a full disk), the file
-    is kept as it was, where any other start finds it, said once on standard error, and the
-    settings start from those rebuilt values in a store that reads and saves no file this session.
-    A file an earlier version left hidden beside it (".<name>.unchecked") is put back when there is
-    no settings file, or its values are used that way when it cannot be; beside a settings file it
-    is renamed "<name> (earlier).<suffix>". */
+/** The settings of these options, opened as the application opens them. The file is read once and
+    never deleted, emptied or saved over because it could not be read:
+    - a file that cannot be read (a disk error, no permission) stays as it is, and the settings
+      start from the defaults in a store that reads and saves no file this session;
+    - a file the checked reader refuses is renamed "<name> (unreadable).<suffix>" (or the first free
+      "(unreadable 2)" ...) and the settings start from the defaults; when that rename fails it
+      stays as it is and nothing is saved that session;
+    - another is rewritten first, unless it is in that form already, as the framework would save
+      the values the checked reader finds in it. A value the framework's writer stored as text
+      reads back as that text; a value that cannot be taken (text with "<" that the framework's
+      parser must not be given) is left out, and a copy of the file as it was is kept first under
+      the "(unreadable)" name (when the copy fails, as when the rewrite fails, the file is kept as
+      it was and the store starts from the rebuilt values, reading and saving no file);
+    - when the framework's own read of the file then fails, its store is not used: the settings
+      start from the checked values in a store that saves nothing.
+    Each notice goes to standard error once a process. A file an earlier version left hidden beside
+    it (".<name>.unchecked") is put back when there is no settings file, or its values are used
+    that way when it cannot be; beside a settings file it is renamed "<name> (earlier).<suffix>"
+    (or a free name after it). */
 std::unique_ptr<juce::ApplicationProperties> openAppSettings(const juce::PropertiesFile::Options& options);
 
-/** Any other framework properties file of the application (the colour history), opened after the
-    same check as the settings file. */
+/** Any other framework properties file of the application (the colour history), opened the same
+    way as the settings file. */
 std::unique_ptr<juce::PropertiesFile> openCheckedPropertiesFile(const juce::PropertiesFile::Options& options);

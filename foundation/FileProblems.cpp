@@ -13,6 +13,25 @@ void reportFileProblem(const juce::String& text)
         juce::Logger::writeToLog(text);
 }
 
+namespace
+{
+std::mutex unsavedStoresLock;
+// By the store's file, a path inside the settings file that no saved store has.
+std::set<juce::String> unsavedStores;
+
+bool isUnsavedStore(const juce::PropertiesFile& store)
+{
+    std::lock_guard<std::mutex> hold(unsavedStoresLock);
+    return unsavedStores.count(store.getFile().getFullPathName()) != 0;
+}
+} // namespace
+
+void markUnsavedStore(const juce::PropertiesFile& store)
+{
+    std::lock_guard<std::mutex> hold(unsavedStoresLock);
+    unsavedStores.insert(store.getFile().getFullPathName());
+}
+
 bool saveSettingsIfNeeded(juce::PropertiesFile* settings)
 {
     // A full disk fails every save after the first: the user is told once, and again only after a
@@ -21,9 +40,8 @@ bool saveSettingsIfNeeded(juce::PropertiesFile* settings)
     static std::set<juce::String> toldFiles;
     if (settings == nullptr)
         return true;
-    // A store whose folder is a file was opened from values, to read and save no file: its start
-    // said why.
-    if (settings->getFile().getParentDirectory().existsAsFile())
+    // Its start said why it saves nothing.
+    if (isUnsavedStore(*settings))
         return !settings->needsToBeSaved();
     const auto path = settings->getFile().getFullPathName();
     const bool saved = settings->saveIfNeeded();

@@ -6,8 +6,11 @@
 /** Tells `text` as "Tamsor: text" on the standard error, and in the log when one is kept. */
 void reportFileProblem(const juce::String& text);
 
+/** Marks a store opened from values, which reads and saves no file (its start said why). */
+void markUnsavedStore(const juce::PropertiesFile& store);
+
 /** Saves the settings when they have changes; a save that fails is told with the file's name, once
     until a save of that file succeeds again. False when it failed. A null `settings` is nothing to
-    save; a store opened to save no file (its folder is a file) keeps its changes unsaved without a
-    word (false when it has any). */
+    save; a store marked unsaved (markUnsavedStore) keeps its changes unsaved without a word (false
+    when it has any). */
 bool saveSettingsIfNeeded(juce::PropertiesFile* settings);

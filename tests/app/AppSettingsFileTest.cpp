@@ -4,12 +4,14 @@
 #include "AppTestSupport.h"
 
 #include "app/AppSettingsFile.h"
+#include "foundation/FileProblems.h"
 #include "foundation/SxXmlReader.h"
 #include "tests/support/DiskSyncs.h"
 #include "tests/support/FuzzSeeds.h"
 #include "tests/support/ScopedFileSizeLimit.h"
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -42,7 +44,34 @@ TEST(AppSettingsFile, WrittenSettingsReadBackAndAMissingFileGivesTheDefaults)
     EXPECT_TRUE(settings->getUserSettings()->getValue("startupLayerSettings").contains("LayerCount"));
 }
 
-TEST(AppSettingsFile, RefusedFilesGiveTheDefaultsAndSayWhy)
+namespace
+{
+/** What the code under test said on the standard error while `action` ran. */
+std::string toldWhile(const std::function<void()>& action)
+{
+    ::testing::internal::CaptureStderr();
+    action();
+    return ::testing::internal::GetCapturedStderr();
+}
+
+int timesTold(const std::string& told, const std::string& text)
+{
+    int times = 0;
+    for (auto at = told.find(text); at != std::string::npos; at = told.find(text, at + 1))
+        ++times;
+    return times;
+}
+
+std::string bytesOf(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes) || bytes.getSize() == 0)
+        return {};
+    return std::string((const char*)bytes.getData(), bytes.getSize());
+}
+} // namespace
+
+TEST(AppSettingsFile, RefusedFilesAreKeptWhereTheUserSeesThemAndGiveTheDefaults)
 {
     ScratchUserFolders folders;
     const auto options = appSettingsOptions(appName);
@@ -59,6 +88,10 @@ TEST(AppSettingsFile, RefusedFilesGiveTheDefaultsAndSayWhy)
         const char* reason; // how the reason begins
     };
     const Case cases[] = {
+        {"a bare ampersand typed by hand",
+         "<PROPERTIES><VALUE name=\"presetFavString\" val=\"Chalk 01;\"/><VALUE name=\"note\" val=\"salt & pepper\"/>"
+         "</PROPERTIES>",
+         "not well-formed XML ("},
         {"the framework's binary form", std::string("PROP\x01\0\0\0a\0b\0", 12), "not well-formed XML ("},
         {"nested too deep", deep, "elements are nested deeper than 1000 levels"},
         {"entities", "<!DOCTYPE P [<!ENTITY e 'x'>]><PROPERTIES>&e;</PROPERTIES>", "the document declares entities"},
@@ -71,25 +104,53 @@ TEST(AppSettingsFile, RefusedFilesGiveTheDefaultsAndSayWhy)
         {"text before an element", "<PROPERTIES><VALUE name=\"a\"><plist>0<dict/></plist></VALUE></PROPERTIES>",
          "an element holds text followed by an element"},
     };
+    // Each case finds the files the cases before it kept, and takes the next free name.
+    juce::StringArray keptNames;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         test_support::keepAsFuzzSeed("settings_file", c.what, c.bytes.data(), c.bytes.size());
         ASSERT_TRUE(file.replaceWithData(c.bytes.data(), c.bytes.size()));
         EXPECT_TRUE(checkSettingsFile(file).startsWith(c.reason)) << checkSettingsFile(file);
-        const auto settings = openAppSettings(options);
-        EXPECT_FALSE(file.exists()) << "the next save replaces it";
+        const auto kept = file.getSiblingFile(
+            appName + (keptNames.isEmpty() ? juce::String(" (unreadable).plist")
+                                           : " (unreadable " + juce::String(keptNames.size() + 1) + ").plist"));
+        std::unique_ptr<juce::ApplicationProperties> settings;
+        const auto told = toldWhile([&] { settings = openAppSettings(options); });
+        EXPECT_EQ(bytesOf(kept), c.bytes) << "kept where the user sees it, as it was";
+        keptNames.add(kept.getFileName());
+        EXPECT_EQ(timesTold(told, "\"" + file.getFullPathName().toStdString() + "\" cannot be read (" + c.reason), 1)
+            << told;
+        EXPECT_EQ(timesTold(told, "it is kept as \"" + kept.getFullPathName().toStdString() + "\""), 1) << told;
+        EXPECT_FALSE(file.exists());
         EXPECT_EQ(settings->getUserSettings()->getAllProperties().size(), 0);
         settings->getUserSettings()->setValue("freshProject", true);
         EXPECT_TRUE(settings->saveIfNeeded());
         EXPECT_EQ(checkSettingsFile(file), "");
     }
 
+    // A refused file that cannot be renamed stays as it is, and nothing is saved over it.
+    const auto& typo = cases[0].bytes;
+    ASSERT_TRUE(file.replaceWithData(typo.data(), typo.size()));
+    {
+        test_support::ScopedRenameFailure failing(file.getFullPathName().toStdString(), EACCES);
+        std::unique_ptr<juce::ApplicationProperties> settings;
+        const auto told = toldWhile([&] { settings = openAppSettings(options); });
+        EXPECT_EQ(timesTold(told, "could not be renamed where it is kept (" + std::string(std::strerror(EACCES))), 1)
+            << told;
+        settings->getUserSettings()->setValue("freshProject", true);
+        EXPECT_FALSE(settings->saveIfNeeded());
+    }
+    EXPECT_EQ(bytesOf(file), typo);
+    EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*").size(), keptNames.size() + 1);
+
     // Past the bound: refused before it is loaded (sparse, so the size costs no disk).
     ASSERT_TRUE(file.replaceWithText("<PROPERTIES/>"));
     ASSERT_EQ(::truncate(file.getFullPathName().toRawUTF8(), maxXmlFileBytes + 1), 0);
     EXPECT_EQ(checkSettingsFile(file), "the file is larger than 256 MB");
     EXPECT_EQ(openAppSettings(options)->getUserSettings()->getAllProperties().size(), 0);
+    EXPECT_EQ(file.getSiblingFile(appName + " (unreadable " + juce::String(keptNames.size() + 1) + ").plist").getSize(),
+              maxXmlFileBytes + 1);
 }
 
 TEST(AppSettingsFile, TheFrameworkReadsOnlyTheValuesRebuiltByItsOwnWriter)
@@ -119,12 +180,21 @@ TEST(AppSettingsFile, TheFrameworkReadsOnlyTheValuesRebuiltByItsOwnWriter)
     test_support::keepAsFuzzSeed("settings_file", "processing instructions in values", values.data(), values.size());
     ASSERT_TRUE(file.replaceWithData(values.data(), values.size()));
     {
-        const auto settings = openAppSettings(options);
+        std::unique_ptr<juce::ApplicationProperties> settings;
+        const auto told = toldWhile([&] { settings = openAppSettings(options); });
         const auto& read = settings->getUserSettings()->getAllProperties();
         EXPECT_EQ(read.getAllKeys(), juce::StringArray({"plain", "xmlText", "element"}));
         EXPECT_EQ(read["plain"], "a & b");
         EXPECT_EQ(read["xmlText"], "<a>t</a>");
         EXPECT_EQ(read["element"], "<plist><dict/></plist>");
+        // What is left out is told, and the file as it was is kept beside it.
+        const auto copy = file.getSiblingFile(appName + " (unreadable).plist");
+        EXPECT_EQ(bytesOf(copy), values);
+        EXPECT_EQ(timesTold(told, "holds values that cannot be read (\"notXml\", \"bareText\"): they are left out, "
+                                  "and the file as it was is kept as \"" +
+                                      copy.getFullPathName().toStdString() + "\""),
+                  1)
+            << told;
         settings->getUserSettings()->setNeedsToBeSaved(true);
         EXPECT_TRUE(settings->saveIfNeeded());
     }
@@ -133,16 +203,52 @@ TEST(AppSettingsFile, TheFrameworkReadsOnlyTheValuesRebuiltByItsOwnWriter)
     EXPECT_EQ(file.loadFileAsString(), rewritten) << "a file in the framework's form is left as it is";
 }
 
+TEST(AppSettingsFile, TextTheFrameworkStoredAsTextComesBackAsThatText)
+{
+    ScratchUserFolders folders;
+    const auto options = appSettingsOptions(appName);
+    // Values the program makes: favourites joined by ";" (a preset name may hold "<"), photo paths.
+    const juce::StringArray texts{"Chalk 01;My <soft> pencil;Chalk 05;",
+                                  "<soft> pencil;Chalk 01;",
+                                  "/home/user/Pictures/lemon <2>.jpg",
+                                  "a < b & c > d",
+                                  "  <",
+                                  "<<>>"};
+    {
+        const auto settings = openAppSettings(options);
+        for (int i = 0; i < texts.size(); ++i)
+            settings->getUserSettings()->setValue("text" + juce::String(i), texts[i]);
+        ASSERT_TRUE(settings->saveIfNeeded());
+    }
+    const auto saved = bytesOf(options.getDefaultFile());
+    for (int start = 1; start <= 2; ++start)
+    {
+        SCOPED_TRACE("start " + std::to_string(start));
+        std::unique_ptr<juce::ApplicationProperties> settings;
+        const auto told = toldWhile([&] { settings = openAppSettings(options); });
+        EXPECT_EQ(told, "");
+        for (int i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(settings->getUserSettings()->getValue("text" + juce::String(i)), texts[i]);
+        settings->getUserSettings()->setNeedsToBeSaved(true);
+        EXPECT_TRUE(settings->saveIfNeeded());
+        EXPECT_EQ(bytesOf(options.getDefaultFile()), saved) << "read and saved as the framework wrote it";
+    }
+    EXPECT_EQ(options.getDefaultFile().getParentDirectory().findChildFiles(juce::File::findFiles, false, "*").size(),
+              1);
+}
+
 namespace
 {
-/** A settings file as a user leaves it after a hand edit: not in the framework's own form, with a
-    favourite, a value the framework's parser must never see, and more bytes than `limit`. */
+/** Favourites as the program stores them: preset names may hold "<". */
+const juce::String favourites = "Chalk 01.pre|My <soft> pencil.pre";
+
+/** A settings file as a user leaves it after a hand edit: not in the framework's own form, with
+    favourites and more bytes than `limit`. */
 std::string handEditedSettings(size_t atLeast)
 {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
                        "  <!-- the user's note -->\n"
-                       "  <VALUE name=\"presetFavString\"   val=\"Chalk 01.pre|Pencil 03.pre\"/>\n"
-                       "  <VALUE name=\"notXml\" val=\"&lt;?x?&gt;t\"/>\n"
+                       "  <VALUE name=\"presetFavString\"   val=\"Chalk 01.pre|My &lt;soft&gt; pencil.pre\"/>\n"
                        "  <VALUE name=\"startupLayerSettings\"><plist><dict/></plist></VALUE>\n";
     text += "  <VALUE name=\"padding\" val=\"" + std::string(atLeast, 'p') + "\"/>\n</PROPERTIES>\n";
     return text;
@@ -162,36 +268,116 @@ void expectCheckedValues(juce::PropertiesFile& store, size_t padding)
 {
     const auto& read = store.getAllProperties();
     EXPECT_EQ(read.getAllKeys(), juce::StringArray({"presetFavString", "startupLayerSettings", "padding"}));
-    EXPECT_EQ(read["presetFavString"], "Chalk 01.pre|Pencil 03.pre");
+    EXPECT_EQ(read["presetFavString"], favourites);
     EXPECT_EQ(read["startupLayerSettings"], "<plist><dict/></plist>");
     EXPECT_EQ(read["padding"].length(), (int)padding);
 }
 } // namespace
 
-TEST(AppSettingsFile, ARewriteThatFailsKeepsTheFileInPlaceAndStartsFromItsCheckedValuesSavingNothing)
+namespace
 {
-    struct Opener
+/** A store of the settings file as the program opens it: the settings, or the colour history, which
+    goes through the same opening. */
+struct Opener
+{
+    const char* what;
+    int frameworkReads; // how many times the framework's stores read the file as they open
+    std::function<juce::PropertiesFile*(const juce::PropertiesFile::Options&,
+                                        std::unique_ptr<juce::ApplicationProperties>&,
+                                        std::unique_ptr<juce::PropertiesFile>&)>
+        open;
+};
+
+const Opener openers[] = {
+    // A user and a common store, each trying the binary form first, then XML, whose root it reads
+    // first on its own.
+    {"settings", 6,
+     [](const auto& options, auto& settings, auto&)
+     {
+         settings = openAppSettings(options);
+         return settings->getUserSettings();
+     }},
+    {"colour history", 3,
+     [](const auto& options, auto&, auto& history)
+     {
+         history = openCheckedPropertiesFile(options);
+         return history.get();
+     }},
+};
+} // namespace
+
+TEST(AppSettingsFile, AFileThatCannotBeReadIsKeptAndNothingIsSavedOverIt)
+{
+    struct Case
     {
         const char* what;
-        std::function<juce::PropertiesFile*(const juce::PropertiesFile::Options&,
-                                            std::unique_ptr<juce::ApplicationProperties>&,
-                                            std::unique_ptr<juce::PropertiesFile>&)>
-            open;
+        int error;
+        int firstFailingRead, lastFailingRead; // the checked read is the first; -1: the framework's last
+        bool valuesRead;                       // the store holds the file's values
+        int openings;                          // the colour history opens its file again at each save
     };
-    const Opener openers[] = {
-        {"settings",
-         [](const auto& options, auto& settings, auto&)
-         {
-             settings = openAppSettings(options);
-             return settings->getUserSettings();
-         }},
-        {"colour history",
-         [](const auto& options, auto&, auto& history)
-         {
-             history = openCheckedPropertiesFile(options);
-             return history.get();
-         }},
+    const Case cases[] = {
+        {"the checked read fails", EIO, 1, 1, false, 1},
+        {"the file cannot be opened", EACCES, 1, 1, false, 1},
+        {"every read fails, opened twice", EIO, 1, 1 << 30, false, 2},
+        {"the framework's own read fails", EIO, 3, 3, true, 1},
+        {"the framework's last read fails", EIO, -1, -1, true, 1},
     };
+    for (const auto& opener : openers)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(opener.what) + ": " + c.what);
+            ScratchUserFolders folders;
+            const auto options = appSettingsOptions(appName);
+            const auto file = options.getDefaultFile();
+            {
+                std::unique_ptr<juce::ApplicationProperties> settings;
+                std::unique_ptr<juce::PropertiesFile> history;
+                opener.open(options, settings, history)->setValue("presetFavString", favourites);
+            }
+            const auto stored = bytesOf(file);
+            ASSERT_NE(stored, "");
+            const int first = c.firstFailingRead > 0 ? c.firstFailingRead : 1 + opener.frameworkReads;
+            const int last = c.lastFailingRead > 0 ? c.lastFailingRead : first;
+
+            std::string told;
+            {
+                test_support::ScopedReadFailure failing(file.getFullPathName().toStdString(), c.error, first, last);
+                told = toldWhile(
+                    [&]
+                    {
+                        // A second opening of the same file says nothing new.
+                        for (int opening = 0; opening < c.openings; ++opening)
+                        {
+                            std::unique_ptr<juce::ApplicationProperties> settings;
+                            std::unique_ptr<juce::PropertiesFile> history;
+                            auto* store = opener.open(options, settings, history);
+                            EXPECT_EQ(store->getValue("presetFavString"), c.valuesRead ? favourites : juce::String());
+                            store->setValue("showToolTips", false);
+                            EXPECT_FALSE(saveSettingsIfNeeded(store));
+                        }
+                    });
+                ASSERT_GT(failing.failures(), 0) << "the read did not come";
+            }
+            EXPECT_EQ(bytesOf(file), stored) << "nothing saved over the file";
+            EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*").size(), 1);
+            const auto quotedPath = "\"" + file.getFullPathName().toStdString() + "\"";
+            const auto reason = "(" + std::string(std::strerror(c.error)) + ")";
+            const auto notice = c.firstFailingRead == 1 ? quotedPath + " could not be read " + reason
+                                                        : quotedPath + " could not be read again after it was checked";
+            EXPECT_EQ(timesTold(told, notice), 1) << told;
+            EXPECT_EQ(timesTold(told, "Tamsor: "), 1) << told;
+            EXPECT_EQ(timesTold(told, "changes to them are not saved"), 1) << told;
+
+            // Once the file can be read, the next start has the user's values.
+            std::unique_ptr<juce::ApplicationProperties> settings;
+            std::unique_ptr<juce::PropertiesFile> history;
+            EXPECT_EQ(opener.open(options, settings, history)->getValue("presetFavString"), favourites);
+        }
+}
+
+TEST(AppSettingsFile, ARewriteThatFailsKeepsTheFileInPlaceAndStartsFromItsCheckedValuesSavingNothing)
+{
     const size_t padding = 6000;
     const auto edited = handEditedSettings(padding);
     for (const auto& opener : openers)
@@ -229,7 +415,7 @@ TEST(AppSettingsFile, ARewriteThatFailsKeepsTheFileInPlaceAndStartsFromItsChecke
         // A start beside it reads the user's values, and what it saves stays.
         {
             const auto beside = openAppSettings(options);
-            EXPECT_EQ(beside->getUserSettings()->getValue("presetFavString"), "Chalk 01.pre|Pencil 03.pre");
+            EXPECT_EQ(beside->getUserSettings()->getValue("presetFavString"), favourites);
             beside->getUserSettings()->setValue("lastVersionNumber", 65799);
             EXPECT_TRUE(beside->saveIfNeeded());
         }
@@ -238,10 +424,9 @@ TEST(AppSettingsFile, ARewriteThatFailsKeepsTheFileInPlaceAndStartsFromItsChecke
         settings.reset();
         history.reset();
         const auto reopened = openAppSettings(options);
-        EXPECT_EQ(reopened->getUserSettings()->getValue("presetFavString"), "Chalk 01.pre|Pencil 03.pre");
+        EXPECT_EQ(reopened->getUserSettings()->getValue("presetFavString"), favourites);
         EXPECT_EQ(reopened->getUserSettings()->getIntValue("lastVersionNumber"), 65799);
         EXPECT_FALSE(reopened->getUserSettings()->containsKey("showToolTips"));
-        EXPECT_FALSE(reopened->getUserSettings()->containsKey("notXml"));
     }
 }
 
@@ -268,19 +453,30 @@ TEST(AppSettingsFile, AFileAnEarlierStartLeftAsideIsPutBackOrUsedAndNeverLeftHid
 {
     const auto edited = handEditedSettings(100);
     const std::string laterBytes = "<PROPERTIES><VALUE name=\"showToolTips\" val=\"1\"/></PROPERTIES>";
+    const std::string earlierBytes = "<PROPERTIES><VALUE name=\"older\" val=\"1\"/></PROPERTIES>";
+    enum class PutBack
+    {
+        works,
+        fails,             // with EIO
+        anotherStartFirst, // another start puts it back first, and this start's rename finds nothing
+    };
     struct Case
     {
         const char* what;
         const char* settingsFile; // what stands as the settings file, if anything
-        int putBackError;         // the put-back's rename fails with this
-        bool favouriteRead;       // the store holds the aside file's values
-        bool settingsSaved;       // a change is saved to the settings file
+        PutBack putBack;
+        bool earlierTaken;  // "<name> (earlier).plist" is there already
+        bool favouriteRead; // the store holds the aside file's values
+        bool settingsSaved; // a change is saved to the settings file
     };
     const Case cases[] = {
-        {"no settings file", nullptr, 0, true, true},
-        {"no settings file, and the put-back fails", nullptr, EIO, true, false},
-        {"beside the same file", "same", 0, true, true},
-        {"beside a later file", "later", 0, false, true},
+        {"no settings file", nullptr, PutBack::works, false, true, true},
+        {"no settings file, and the put-back fails", nullptr, PutBack::fails, false, true, false},
+        {"no settings file, and another start puts it back first", nullptr, PutBack::anotherStartFirst, false, true,
+         true},
+        {"beside the same file", "same", PutBack::works, false, true, true},
+        {"beside a later file", "later", PutBack::works, false, false, true},
+        {"beside a later file, with the earlier name taken", "later", PutBack::works, true, false, true},
     };
     for (const auto& c : cases)
     {
@@ -292,20 +488,33 @@ TEST(AppSettingsFile, AFileAnEarlierStartLeftAsideIsPutBackOrUsedAndNeverLeftHid
         ASSERT_TRUE(file.moveFileTo(aside));
         if (c.settingsFile != nullptr)
             writeSettingsFile(options, juce::String(c.settingsFile) == "same" ? edited : laterBytes);
+        const auto earlier = file.getSiblingFile(appName + " (earlier).plist");
+        if (c.earlierTaken)
+            ASSERT_TRUE(earlier.replaceWithData(earlierBytes.data(), earlierBytes.size()));
+        std::string told;
         {
             std::unique_ptr<test_support::ScopedRenameFailure> failing;
-            if (c.putBackError != 0)
-                failing = std::make_unique<test_support::ScopedRenameFailure>(aside.getFullPathName().toStdString(),
-                                                                              c.putBackError);
-            const auto settings = openAppSettings(options);
-            auto& store = *settings->getUserSettings();
-            if (c.favouriteRead)
-                expectCheckedValues(store, 100);
-            else
-                EXPECT_TRUE(store.getBoolValue("showToolTips"));
-            store.setValue("lastVersionNumber", 65799);
-            EXPECT_EQ(settings->saveIfNeeded(), c.settingsSaved);
+            if (c.putBack == PutBack::fails)
+                failing =
+                    std::make_unique<test_support::ScopedRenameFailure>(aside.getFullPathName().toStdString(), EIO);
+            if (c.putBack == PutBack::anotherStartFirst)
+                failing = std::make_unique<test_support::ScopedRenameFailure>(
+                    aside.getFullPathName().toStdString(), ENOENT, [&] { ASSERT_TRUE(aside.moveFileTo(file)); });
+            told = toldWhile(
+                [&]
+                {
+                    const auto settings = openAppSettings(options);
+                    auto& store = *settings->getUserSettings();
+                    if (c.favouriteRead)
+                        expectCheckedValues(store, 100);
+                    else
+                        EXPECT_TRUE(store.getBoolValue("showToolTips"));
+                    store.setValue("lastVersionNumber", 65799);
+                    EXPECT_EQ(saveSettingsIfNeeded(&store), c.settingsSaved);
+                });
         }
+        EXPECT_EQ(timesTold(told, "could not be saved"), 0) << told;
+        EXPECT_EQ(timesTold(told, "cannot be read"), 0) << told;
         const auto hidden = file.getParentDirectory().findChildFiles(juce::File::findFiles, false, ".*");
         if (c.settingsSaved)
         {
@@ -321,10 +530,74 @@ TEST(AppSettingsFile, AFileAnEarlierStartLeftAsideIsPutBackOrUsedAndNeverLeftHid
             expectCheckedValues(*next->getUserSettings(), 100);
             EXPECT_FALSE(aside.exists());
         }
-        const auto earlier = file.getSiblingFile(appName + " (earlier).plist");
+        const auto keptAs = c.earlierTaken ? file.getSiblingFile(appName + " (earlier 2).plist") : earlier;
         if (juce::String(c.settingsFile) == "later")
-            EXPECT_EQ(earlier.loadFileAsString().toStdString(), edited) << "kept where the user sees it";
+        {
+            EXPECT_EQ(keptAs.loadFileAsString().toStdString(), edited) << "kept where the user sees it";
+            EXPECT_EQ(timesTold(told, "they are kept as \"" + keptAs.getFullPathName().toStdString() + "\""), 1)
+                << told;
+        }
         else
-            EXPECT_FALSE(earlier.exists());
+        {
+            EXPECT_FALSE(keptAs.exists());
+        }
+        if (c.earlierTaken)
+            EXPECT_EQ(bytesOf(earlier), earlierBytes);
     }
+}
+
+TEST(AppSettingsFile, EachKindOfNoticeIsToldOnceAndNoneSilencesAnother)
+{
+    ScratchUserFolders folders;
+    const auto options = appSettingsOptions(appName);
+    const auto edited = handEditedSettings(6000);
+    const auto file = writeSettingsFile(options, edited);
+    const auto aside = file.getSiblingFile("." + file.getFileName() + ".unchecked");
+    ASSERT_TRUE(aside.replaceWithText("<PROPERTIES/>"));
+    const auto earlier = file.getSiblingFile(appName + " (earlier).plist");
+    ASSERT_TRUE(earlier.replaceWithText("<PROPERTIES/>"));
+    std::string told;
+    {
+        // The earlier start's file cannot be given a name the user sees, and the settings file
+        // cannot be rewritten: two notices, each once however often the file is opened.
+        test_support::ScopedRenameFailure failing(aside.getFullPathName().toStdString(), EACCES);
+        test_support::ScopedFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.limited());
+        told = toldWhile(
+            [&]
+            {
+                for (int opening = 0; opening < 2; ++opening)
+                    saveSettingsIfNeeded(openCheckedPropertiesFile(options).get());
+            });
+    }
+    EXPECT_EQ(timesTold(told, "an earlier start left settings at"), 1) << told;
+    EXPECT_EQ(timesTold(told, "could not be given a name the user sees (" + std::string(std::strerror(EACCES)) + ")"),
+              1)
+        << told;
+    EXPECT_EQ(timesTold(told, "the settings file could not be rewritten"), 1) << told;
+    EXPECT_EQ(timesTold(told, "Tamsor: "), 2) << told;
+    EXPECT_EQ(bytesOf(file), edited);
+
+    // A save that fails is told once until one goes through, and again when the next one fails.
+    const auto otherOptions = appSettingsOptions(appName + "Saves");
+    auto store = openCheckedPropertiesFile(otherOptions);
+    const auto saveTold = [&](int value)
+    {
+        return toldWhile(
+            [&]
+            {
+                store->setValue("lastVersionNumber", value);
+                saveSettingsIfNeeded(store.get());
+            });
+    };
+    ASSERT_TRUE(otherOptions.getDefaultFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE(otherOptions.getDefaultFile().createDirectory()) << "a folder in the file's place fails every save";
+    EXPECT_EQ(timesTold(saveTold(1), "could not be saved"), 1);
+    EXPECT_EQ(timesTold(saveTold(2), "could not be saved"), 0);
+    ASSERT_TRUE(otherOptions.getDefaultFile().deleteRecursively());
+    EXPECT_EQ(saveTold(3), "");
+    ASSERT_TRUE(otherOptions.getDefaultFile().deleteFile());
+    ASSERT_TRUE(otherOptions.getDefaultFile().createDirectory());
+    EXPECT_EQ(timesTold(saveTold(4), "could not be saved"), 1);
+    ASSERT_TRUE(otherOptions.getDefaultFile().deleteRecursively());
 }

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -19,16 +21,103 @@ std::mutex renameLock;
 std::function<void(const std::string&, const std::string&)> renameWatcher;
 std::string failingRenameFrom;
 int failingRenameError = 0;
+std::function<void()> failingRenameMeanwhile;
+
+std::mutex readFaultLock;
+std::string failingReadPath;
+int failingReadError = 0;
+int firstFailingRead = 0, lastFailingRead = 0;
+int readsOfPath = 0;
+std::atomic<bool> readFaultArmed{false};
+std::atomic<int> failingDescriptor{-1};
+std::atomic<int> readFailures{0};
+
+/** The C library's own function (or a sanitizer's in front of it), which ours hands calls on to. */
+template <typename Function> Function nextDefinition(const char* name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
 } // namespace
+
+extern "C" int open(const char* path, int flags, ...)
+{
+    using OpenFunction = int (*)(const char*, int, ...);
+    static const auto systemOpen = nextDefinition<OpenFunction>("open");
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
+    {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = (mode_t)va_arg(arguments, int);
+        va_end(arguments);
+    }
+    bool failReads = false;
+    if (readFaultArmed.load() && path != nullptr && (flags & O_ACCMODE) == O_RDONLY)
+    {
+        std::lock_guard<std::mutex> hold(readFaultLock);
+        if (failingReadError != 0 && failingReadPath == path)
+        {
+            const int number = ++readsOfPath;
+            if (number >= firstFailingRead && number <= lastFailingRead)
+            {
+                if (failingReadError == EACCES || failingReadError == EPERM)
+                {
+                    ++readFailures;
+                    errno = failingReadError;
+                    return -1;
+                }
+                failReads = true;
+            }
+        }
+    }
+    const int descriptor = systemOpen(path, flags, mode);
+    if (failReads && descriptor >= 0)
+        failingDescriptor = descriptor;
+    return descriptor;
+}
+
+extern "C" ssize_t read(int descriptor, void* buffer, size_t size)
+{
+    using ReadFunction = ssize_t (*)(int, void*, size_t);
+    static const auto systemRead = nextDefinition<ReadFunction>("read");
+    if (descriptor >= 0 && descriptor == failingDescriptor.load())
+    {
+        std::lock_guard<std::mutex> hold(readFaultLock);
+        if (failingReadError != 0)
+        {
+            ++readFailures;
+            errno = failingReadError;
+            return -1;
+        }
+    }
+    return systemRead(descriptor, buffer, size);
+}
+
+extern "C" int close(int descriptor)
+{
+    using CloseFunction = int (*)(int);
+    static const auto systemClose = nextDefinition<CloseFunction>("close");
+    int failing = descriptor;
+    failingDescriptor.compare_exchange_strong(failing, -1);
+    return systemClose(descriptor);
+}
 
 extern "C" int rename(const char* from, const char* to)
 {
     std::function<void(const std::string&, const std::string&)> watcher;
     {
-        std::lock_guard<std::mutex> hold(renameLock);
+        std::unique_lock<std::mutex> hold(renameLock);
         if (failingRenameError != 0 && failingRenameFrom == from)
         {
-            errno = failingRenameError;
+            const int error = failingRenameError;
+            if (auto meanwhile = std::move(failingRenameMeanwhile))
+            {
+                failingRenameError = 0;
+                failingRenameMeanwhile = nullptr;
+                hold.unlock();
+                meanwhile();
+            }
+            errno = error;
             return -1;
         }
         watcher = renameWatcher;
@@ -103,11 +192,12 @@ ScopedRenameWatcher::~ScopedRenameWatcher()
     renameWatcher = nullptr;
 }
 
-ScopedRenameFailure::ScopedRenameFailure(std::string from, int error)
+ScopedRenameFailure::ScopedRenameFailure(std::string from, int error, std::function<void()> meanwhile)
 {
     std::lock_guard<std::mutex> hold(renameLock);
     failingRenameFrom = std::move(from);
     failingRenameError = error;
+    failingRenameMeanwhile = std::move(meanwhile);
 }
 
 ScopedRenameFailure::~ScopedRenameFailure()
@@ -115,5 +205,38 @@ ScopedRenameFailure::~ScopedRenameFailure()
     std::lock_guard<std::mutex> hold(renameLock);
     failingRenameError = 0;
     failingRenameFrom.clear();
+    failingRenameMeanwhile = nullptr;
+}
+
+ScopedReadFailure::ScopedReadFailure(std::string path, int error, int first, int last)
+{
+    std::lock_guard<std::mutex> hold(readFaultLock);
+    failingReadPath = std::move(path);
+    failingReadError = error;
+    firstFailingRead = first;
+    lastFailingRead = last;
+    readsOfPath = 0;
+    readFailures = 0;
+    readFaultArmed = true;
+}
+
+ScopedReadFailure::~ScopedReadFailure()
+{
+    std::lock_guard<std::mutex> hold(readFaultLock);
+    readFaultArmed = false;
+    failingReadError = 0;
+    failingReadPath.clear();
+    failingDescriptor = -1;
+}
+
+int ScopedReadFailure::reads() const
+{
+    std::lock_guard<std::mutex> hold(readFaultLock);
+    return readsOfPath;
+}
+
+int ScopedReadFailure::failures() const
+{
+    return readFailures.load();
 }
 } // namespace test_support

@@ -1,8 +1,8 @@
 #pragma once
-// The test programs' own fsync and rename, which stand in for the C library's (a program's own
-// definition comes first): a test can watch what a save asks of the disk and when, or have the disk
-// fail to write a folder's entries out or to rename a file. Without a watcher or a fault they do
-// what the system does.
+// The test programs' own fsync, rename, open, read and close, which stand in for the C library's (a
+// program's own definition comes first): a test can watch what a save asks of the disk and when, or
+// have the disk fail to write a folder's entries out, to rename a file or to read one. Without a
+// watcher or a fault they do what the system does.
 #include <functional>
 #include <string>
 
@@ -41,13 +41,32 @@ public:
     ScopedRenameWatcher& operator=(const ScopedRenameWatcher&) = delete;
 };
 
-/** While it lives, a rename of the file at `from` fails with `error` and renames nothing. */
+/** While it lives, a rename of the file at `from` fails with `error` and renames nothing. Given
+    `meanwhile`, only the first such rename fails, once `meanwhile` has run in its place (another
+    process's step at that moment, which may rename the file itself). */
 class ScopedRenameFailure
 {
 public:
-    ScopedRenameFailure(std::string from, int error);
+    ScopedRenameFailure(std::string from, int error, std::function<void()> meanwhile = nullptr);
     ~ScopedRenameFailure();
     ScopedRenameFailure(const ScopedRenameFailure&) = delete;
     ScopedRenameFailure& operator=(const ScopedRenameFailure&) = delete;
+};
+
+/** While it lives, the reads of the file at `path` numbered `first` to `last` (counting each open
+    of it for reading from 1) fail with `error`: EACCES and EPERM fail the open itself, any other
+    error every read of the opened file. */
+class ScopedReadFailure
+{
+public:
+    ScopedReadFailure(std::string path, int error, int first = 1, int last = 1 << 30);
+    ~ScopedReadFailure();
+    ScopedReadFailure(const ScopedReadFailure&) = delete;
+    ScopedReadFailure& operator=(const ScopedReadFailure&) = delete;
+
+    /** How many times the file was opened for reading so far. */
+    int reads() const;
+    /** How many opens or reads failed so far. */
+    int failures() const;
 };
 } // namespace test_support

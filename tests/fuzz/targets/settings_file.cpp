@@ -1,7 +1,7 @@
 // The application's settings file and the colour history, opened as the application opens them at
-// start-up: a file the checked reader refuses is gone before the framework would read it, another
-// is rewritten in the framework's own form first; every value reads the way the program reads its
-// settings, and the values saved by the framework open again to the same keys.
+// start-up: a file the checked reader refuses is set aside before the framework would read it,
+// another is rewritten in the framework's own form first; every value reads the way the program
+// reads its settings, and the values saved by the framework open again to the same keys.
 #include "tests/fuzz/FuzzSupport.h"
 
 #include "app/AppSettingsFile.h"
@@ -20,9 +20,12 @@ void readEverySetting(juce::PropertiesFile& values)
     }
 }
 
+/** The input as the only file of the options' folder: refused inputs are kept beside it under
+    free names, which would pile up from input to input. */
 juce::File placeFile(const juce::PropertiesFile::Options& options, const uint8_t* data, size_t size)
 {
     const juce::File file = options.getDefaultFile();
+    file.getParentDirectory().deleteRecursively();
     file.getParentDirectory().createDirectory();
     file.replaceWithData(data, size);
     return file;
