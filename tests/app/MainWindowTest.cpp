@@ -156,6 +156,30 @@ TEST(MainWindow, StartsWithSettingsInTheApplicationDataFolderAndRestoresItsPlace
     EXPECT_EQ(second.component().titleWhenFirstMapped, "Tamsor");
 }
 
+TEST(MainWindow, AWindowQuitBeforeTheManagerFramedItComesBackWithItsSizeAndPlace)
+{
+    // Kept at its least size under a manager: 1024 x 660 with the frame its state names. This start
+    // ends before a manager could frame the window (this display has none), when the framework's
+    // state is the place it asked for, with no frame: kept, that state would have the next start
+    // hold the least size for the inside alone, and the window come back larger by its frame. A
+    // maximised start saves such a state too, and keeps it while maximised.
+    ScratchUserFolders folders;
+    folders.settingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE(folders.settingsFile().replaceWithText(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+        "  <VALUE name=\"windowSavedState\" val=\"251 170 1022 635 frame 20 1 5 1\"/>\n</PROPERTIES>\n"));
+    juce::Rectangle<int> first;
+    {
+        RunningApp running;
+        first = running.window().getBounds();
+    }
+    // Asked for where the frame's corner goes, which the manager puts the frame at.
+    EXPECT_EQ(first.toString(), "250 150 1022 635");
+
+    RunningApp second;
+    EXPECT_EQ(second.window().getBounds().toString(), first.toString()) << folders.settingsFile().loadFileAsString();
+}
+
 TEST(MainWindow, LaysOutTheInterfaceAndWritesAScreenshot)
 {
     ScratchUserFolders folders;
