@@ -224,7 +224,7 @@ TEST(FileDialogs, TypeListsPreselectionAndDefaultExtension)
     EXPECT_EQ(joinRelativePath("y.png", "/base"), "/base/y.png");
 }
 
-TEST(FileDialogs, ANameSavedWithoutAnExtensionGetsTheDialogsDefault)
+TEST(FileDialogs, ANameSavedWithoutAPictureEndingGetsTheDialogsDefault)
 {
     // A bare typed name would otherwise reach the writer, which refuses files of no known type.
     const juce::File folder("/tmp/dialogs");
@@ -255,6 +255,29 @@ TEST(FileDialogs, ANameSavedWithoutAnExtensionGetsTheDialogsDefault)
     // type, which follows the file's own type until the user chooses another.
     setFileDialogTestAnswer([&folder](const SxFileDialogRequest&) { return folder.getChildFile("drawing"); });
     EXPECT_EQ(browseForImageSaveFile(folder.getChildFile("photo.jpg")).getFileName(), "drawing.jpg");
+    // The picture dialog gives it to every name that ends in no picture type (only a real ".png"
+    // names PNG); a name that asks for a type the program cannot write stays as typed, for the
+    // save to refuse.
+    const struct
+    {
+        const char* typed;
+        const char* expected;
+    } pictureNames[] = {
+        {"Mr. Smith portrait", "Mr. Smith portrait.png"},
+        {"out.v2", "out.v2.png"},
+        {"mypng", "mypng.png"},
+        {"drawing.", "drawing.png"},
+        {"drawing.TIF", "drawing.TIF"},
+        {"weird.bmp", "weird.bmp"},
+        {"final.webp", "final.webp"},
+    };
+    for (const auto& name : pictureNames)
+    {
+        setFileDialogTestAnswer([&folder, &name](const SxFileDialogRequest&)
+                                { return folder.getChildFile(name.typed); });
+        EXPECT_EQ(browseForImageSaveFile(folder.getChildFile("photo.png")).getFileName(), juce::String(name.expected));
+    }
+    setFileDialogTestAnswer([&folder](const SxFileDialogRequest&) { return folder.getChildFile("drawing"); });
     app_test::RecordingComponent component;
     EXPECT_EQ(component.chooseProjectSaveTarget(folder.getChildFile("project.hhp")).getFileName(), "drawing.hhp");
     setFileDialogTestAnswer(nullptr);
