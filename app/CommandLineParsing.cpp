@@ -1,5 +1,6 @@
 #include "app/CommandLineParsing.h"
 
+#include "app/SavedPictureNames.h"
 #include "platform/ExchangeLocations.h"
 #include "platform/OutsideBytes.h"
 #include "platform/Utf8Text.h"
@@ -49,6 +50,16 @@ SxAutomationPaths automationPathsOf(const juce::StringArray& arguments, const ju
     paths.imagePath = absolute(paths.imagePath);
     paths.savePath = absolute(paths.savePath);
     return paths;
+}
+
+juce::String automationRunProblem(const SxAutomationPaths& paths, const juce::String& programName)
+{
+    if (paths.imagePath.isEmpty() || paths.savePath.isEmpty())
+        return "-r takes the photo and the drawing's path joined by a comma, as in: " + programName +
+               " -r photo.jpg,drawing.png";
+    if (!juce::File::isAbsolutePath(paths.imagePath) || !juce::File::isAbsolutePath(paths.savePath))
+        return "the paths given to -r are relative to a working folder that no longer exists.";
+    return pictureNameProblem(juce::File(paths.savePath));
 }
 
 juce::String pathOfLaunchArgument(const juce::String& argument)

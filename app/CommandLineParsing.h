@@ -32,6 +32,13 @@ bool isAutomationRun(const juce::StringArray& arguments);
     ("-r a.jpg, b.png"). Relative paths are taken under `workingFolder`. */
 SxAutomationPaths automationPathsOf(const juce::StringArray& arguments, const juce::File& workingFolder);
 
+/** Why an automated run with these paths (automationPathsOf) can draw nothing, for the standard
+    error; empty when it can start. A photo or drawing path that is missing (no comma between them,
+    "-r photo.jpg drawing.png") gives the form "-r" takes, with `programName` in its example; a
+    relative one (the working folder is gone) says so; a drawing's name that ends in no type the
+    program writes gives pictureNameProblem's reason. */
+juce::String automationRunProblem(const SxAutomationPaths& paths, const juce::String& programName);
+
 /** The path a launch argument names: the argument as it is when it names an existing file or
     folder by an absolute path, else the argument unquoted (unquoteCommandLinePath). The first
     start and a second start's hand-over read their path this way. */

@@ -1,5 +1,7 @@
 #include "app/FileDialogTypes.h"
 
+#include "app/SavedPictureNames.h"
+
 juce::String SxFileDialogTypes::allPatterns() const
 {
     juce::StringArray patterns;
@@ -307,10 +309,14 @@ void SxFileTypeChooser::typeChanged()
 juce::File browseForFileToSave(const juce::String& title, const juce::File& start, const SxFileDialogTypes& types)
 {
     if (const auto& answer = fileDialogTestAnswer())
-        return withDefaultExtension(answer({title, start, types.allPatterns(), true}),
-                                    types.extensionOfType(types.typeIndex));
+        return withPictureEnding(answer({title, start, types.allPatterns(), true}),
+                                 types.extensionOfType(types.typeIndex));
     if (juce::FileChooser::isPlatformDialogAvailable())
-        return browseForFile(title, start, types.allPatterns(), true, true, types.extensionOfType(types.typeIndex));
+    {
+        const juce::File typed = browseForFile(title, start, types.allPatterns(), true, true);
+        const juce::File named = withPictureEnding(typed, types.extensionOfType(types.typeIndex));
+        return named == typed || confirmOverwrite(named) ? named : juce::File();
+    }
 
     // The framework's own dialog: as its file chooser builds it, with the type choice beside the list.
     SxFileTypeChooser typeChooser(types, true);
@@ -322,7 +328,7 @@ juce::File browseForFileToSave(const juce::String& title, const juce::File& star
     if (!runFrameworkFileDialog(box, browser))
         return {};
     const juce::File typed = browser.getSelectedFile(0);
-    const juce::File named = withDefaultExtension(typed, typeChooser.chosenExtension());
+    const juce::File named = withPictureEnding(typed, typeChooser.chosenExtension());
     if (named != typed && !confirmOverwrite(named))
         return {};
     return named;

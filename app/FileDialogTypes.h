@@ -71,8 +71,10 @@ struct SxFileDialogRequest
     Tests only; an empty function ends it. */
 void setFileDialogTestAnswer(std::function<juce::File(const SxFileDialogRequest&)> answer);
 
-/** A save dialog offering `types` by name with their preselected entry; a name saved without an
-    extension gets the extension of the type chosen last. The system's dialog where the desktop has
+/** A save dialog for a picture, offering `types` by name with their preselected entry; a name that
+    ends in no picture type (none at all, or "Mr. Smith portrait": withPictureEnding) gets the
+    extension of the type chosen last, and one that asks for a type the program cannot write
+    (".bmp") comes back as typed, for the save to refuse. The system's dialog where the desktop has
     one (it takes the preselected type's extension); else the framework's own, with the type choice
     beside its file list. The choice, or an empty file when cancelled. Message thread. */
 juce::File browseForFileToSave(const juce::String& title, const juce::File& start, const SxFileDialogTypes& types);

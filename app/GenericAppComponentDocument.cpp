@@ -5,6 +5,7 @@
 
 #include "app/FileDialogTypes.h"
 #include "app/QuitApplication.h"
+#include "app/SavedPictureNames.h"
 #include "app/StartupLayerSettings.h"
 #include "canvas/GenericAppDocument.h"
 #include "foundation/SxExif.h"
@@ -409,13 +410,15 @@ juce::String saveProblemText(const juce::File& target, const char* step, int err
 
 bool GenericAppComponent::writePicture(const SxImageRgbaBytes& result, const juce::File& target)
 {
-    mLastSaveProblem.clear();
-    const juce::String name = target.getFullPathName();
-    const bool jpeg = name.endsWithIgnoreCase("jpg") || name.endsWithIgnoreCase("jpeg");
-    const bool png = name.endsWithIgnoreCase("png");
-    const bool tiff = name.endsWithIgnoreCase("tiff") || name.endsWithIgnoreCase("tif");
-    if (!jpeg && !png && !tiff)
+    // A name that asks for no type the program writes is refused with its reason, never dropped.
+    mLastSaveProblem = pictureNameProblem(target);
+    if (mLastSaveProblem.isNotEmpty())
         return false;
+    const juce::String name = target.getFullPathName();
+    const auto ending = target.getFileExtension().toLowerCase();
+    const bool jpeg = ending == ".jpg" || ending == ".jpeg";
+    const bool png = ending == ".png";
+    const bool tiff = ending == ".tif" || ending == ".tiff";
     if (!mUseImageLocation && getSettings() != nullptr)
         getSettings()->setValue("ImagePath", name);
 
@@ -517,15 +520,17 @@ void GenericAppComponent::saveImage()
             if (!juce::StringArray{".tiff", ".tif", ".jpg", ".jpeg", ".png"}.contains(extension))
                 defaultFile = defaultFile.withFileExtension(".png");
         }
+        // A name that ends in no picture type ("Mr. Smith portrait") takes the type the dialog
+        // proposed; one that asks for a type the program cannot write is refused below.
         target = chooseSaveTarget(defaultFile);
-        if (target != juce::File() && !target.getFileName().containsChar('.') && juce::File::isAbsolutePath(lastPath))
-            target = juce::File(target.getFullPathName() + juce::File(lastPath).getFileExtension());
+        if (defaultFile != juce::File())
+            target = withPictureEnding(target, defaultFile.getFileExtension().substring(1));
     }
     if (result != nullptr && target != juce::File())
     {
         if (writePicture(*result, target))
             mLastWrittenPicture = target;
-        else if (mLastSaveProblem.isNotEmpty() && !mAutomation)
+        else if (!mAutomation)
             SxAlertComponent::show("saveFailedAlert", "Cannot Save Image", mLastSaveProblem, this);
     }
     if (result != nullptr)

@@ -82,6 +82,19 @@ juce::File GenericApplication::getCrashDumpFolder()
 void GenericApplication::initialise(const juce::String& commandLine)
 {
     installQuitWakeUp();
+    // An automated run that can draw nothing says why and ends before it shows a window or draws:
+    // nobody sees the window, and whoever started the run waits for its status.
+    if (const auto arguments = platform::rawArguments(); isAutomationRun(arguments))
+    {
+        const auto paths = automationPathsOf(arguments, platform::fileFromOutside(platform::workingFolderBytes()));
+        if (const auto problem = automationRunProblem(paths, getApplicationName()); problem.isNotEmpty())
+        {
+            std::fprintf(stderr, "%s: %s\n", getApplicationName().toRawUTF8(), problem.toRawUTF8());
+            setApplicationReturnValue(GenericAppComponent::automationFailedExitCode);
+            quitApplication();
+            return;
+        }
+    }
     // Without a display there is no window to show: say so and end instead of failing later.
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {

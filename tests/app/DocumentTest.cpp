@@ -452,7 +452,7 @@ TEST(Document, AFailedSaveSaysSoNamingTheFileAndLeavesAnExistingFileAsItWas)
     RealOpens real;
     RunningApp running;
     auto& component = running.component();
-    // Nine saves: each draws the stack at full size, then the preview again at the working size.
+    // Every save draws the stack at full size, then the preview again at the working size.
     component.workingSizeLimit = 96.0f;
     const auto photo = folders.scratch.file("photo.jpg");
     writeJpegWithOrientation(photo, 96, 72, 1);
@@ -497,6 +497,34 @@ TEST(Document, AFailedSaveSaysSoNamingTheFileAndLeavesAnExistingFileAsItWas)
         delete alert;
         component.removeModalChild(nullptr);
     }
+
+    // A name that asks for a picture type the program does not write is refused, naming the types it
+    // writes, and nothing is written under any name; one that ends in no picture type takes the
+    // type the dialog proposed (the photo's).
+    for (const char* name : {"weird.bmp", "final.WEBP"})
+    {
+        const auto target = folders.scratch.file(name);
+        component.saveTarget = target;
+        component.saveImage();
+        EXPECT_EQ(component.getLastWrittenPicture(), juce::File());
+        EXPECT_EQ(folders.scratch.folder
+                      .findChildFiles(juce::File::findFiles, false, target.getFileNameWithoutExtension() + "*")
+                      .size(),
+                  0)
+            << name;
+        auto* alert = dynamic_cast<SxAlertComponent*>(findAlert(component, "saveFailedAlert"));
+        ASSERT_NE(alert, nullptr) << name;
+        EXPECT_EQ(alert->getMessage().mText, "The picture could not be saved as \"" + target.getFullPathName() +
+                                                 "\": " + target.getFileExtension() +
+                                                 " is not a type it can be saved as. Pictures are saved as JPEG (.jpg, "
+                                                 ".jpeg), PNG (.png) or TIFF (.tif, .tiff).");
+        delete alert;
+        component.removeModalChild(nullptr);
+    }
+    component.saveTarget = folders.scratch.file("Mr. Smith portrait");
+    component.saveImage();
+    EXPECT_EQ(component.getLastWrittenPicture(), folders.scratch.file("Mr. Smith portrait.jpg"))
+        << component.getLastSaveProblem();
 
     // A write that fails part way (files may grow to 256 bytes only, as on a full disk) leaves the picture
     // saved before untouched, and no partial file beside it.

@@ -84,6 +84,43 @@ TEST(MainWindow, AutomationAndPathCommandLines)
         EXPECT_EQ(paths.savePath, c.savePath);
     }
 
+    // A run that can draw nothing is refused before it starts, with the reason.
+    const juce::String form =
+        "-r takes the photo and the drawing's path joined by a comma, as in: Tamsor -r photo.jpg,drawing.png";
+    const juce::String types = " Pictures are saved as JPEG (.jpg, .jpeg), PNG (.png) or TIFF (.tif, .tiff).";
+    const struct
+    {
+        juce::StringArray arguments;
+        juce::File workingFolder;
+        juce::String problem;
+    } runs[] = {
+        {{"-r"}, juce::File("/launch"), form},
+        {{"-r", ",/out/drawing.png"}, juce::File("/launch"), form},
+        {{"-r", "/photos/in.jpg,"}, juce::File("/launch"), form},
+        {{"-r", "/photos/in.jpg", "/out/drawing.png"}, juce::File("/launch"), form},
+        {{"-r", "/photos/in.jpg,/out/drawing.bmp"},
+         juce::File("/launch"),
+         "The picture could not be saved as \"/out/drawing.bmp\": .bmp is not a type it can be saved as." + types},
+        {{"-r", "/photos/in.jpg,/out/Drawing.WebP"},
+         juce::File("/launch"),
+         "The picture could not be saved as \"/out/Drawing.WebP\": .WebP is not a type it can be saved as." + types},
+        {{"-r", "/photos/in.jpg,/out/drawing.v2"},
+         juce::File("/launch"),
+         "The picture could not be saved as \"/out/drawing.v2\": its name does not end in a picture type." + types},
+        {{"-r", "/photos/in.jpg,/out/drawingpng"},
+         juce::File("/launch"),
+         "The picture could not be saved as \"/out/drawingpng\": its name does not end in a picture type." + types},
+        {{"-r", "photo.jpg,drawing.png"},
+         juce::File(),
+         "the paths given to -r are relative to a working folder that no longer exists."},
+        {{"-r", "/photos/in.jpg,/out/Drawing.JPEG"}, juce::File("/launch"), ""},
+        {{"-r", "photo.jpg,out/drawing.tif"}, juce::File("/launch"), ""},
+        {{"/pics/in.jpg,/out/drawing.png", "-r"}, juce::File("/launch"), ""},
+    };
+    for (const auto& run : runs)
+        EXPECT_EQ(automationRunProblem(automationPathsOf(run.arguments, run.workingFolder), "Tamsor"), run.problem)
+            << run.arguments.joinIntoString("|");
+
     EXPECT_EQ(unquoteCommandLinePath("\"/home/me/my photos/cat.jpg\""), "/home/me/my photos/cat.jpg");
     EXPECT_EQ(unquoteCommandLinePath("/plain/path.png"), "/plain/path.png");
     EXPECT_EQ(pathOfLaunchArgument("\"/home/me/my photos/cat.jpg\""), "/home/me/my photos/cat.jpg");

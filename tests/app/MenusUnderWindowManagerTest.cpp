@@ -286,14 +286,16 @@ TEST(DialogsUnderWindowManager, TheOpenAndSaveDialogsTakeTypedKeysEscapeAndAFull
         juce::String typedPath;          ///< a folder that is not the dialog's first one
         std::function<bool()> wasChosen; ///< the program opened or saved the typed file
     };
-    const auto drawing = files.file("drawings").getChildFile("a drawing.png");
+    // A name with a dot inside and no picture ending takes the preselected type's (the photo's).
+    const auto typedDrawing = files.file("drawings").getChildFile("Mr. Smith portrait");
+    const auto drawing = files.file("drawings").getChildFile("Mr. Smith portrait.jpg");
     const auto other = files.file("photos").getChildFile("another photo.jpg");
     ASSERT_TRUE(drawing.getParentDirectory().createDirectory() && other.getParentDirectory().createDirectory() &&
                 writePhoto(other));
-    for (const Dialog& dialog :
-         {Dialog{"ctrl+s", "Save Image Location", drawing.getFullPathName(), [&] { return drawing.getSize() > 0; }},
-          Dialog{"ctrl+o", "Image Selection", other.getFullPathName(),
-                 [&] { return display.findWindow(other.getFileName()) != 0; }}})
+    for (const Dialog& dialog : {Dialog{"ctrl+s", "Save Image Location", typedDrawing.getFullPathName(),
+                                        [&] { return drawing.getSize() > 0; }},
+                                 Dialog{"ctrl+o", "Image Selection", other.getFullPathName(),
+                                        [&] { return display.findWindow(other.getFileName()) != 0; }}})
     {
         // Pressed again while the program still draws and takes no command, as a user does; then
         // the keys come once the dialog holds the X focus, the state a user sees before typing.

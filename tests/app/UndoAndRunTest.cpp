@@ -224,7 +224,7 @@ TEST(FileDialogs, TypeListsPreselectionAndDefaultExtension)
     EXPECT_EQ(joinRelativePath("y.png", "/base"), "/base/y.png");
 }
 
-TEST(FileDialogs, ANameSavedWithoutAnExtensionGetsTheDialogsDefault)
+TEST(FileDialogs, ANameSavedWithoutAPictureEndingGetsTheDialogsDefault)
 {
     // A bare typed name would otherwise reach the writer, which refuses files of no known type.
     const juce::File folder("/tmp/dialogs");
@@ -255,6 +255,29 @@ TEST(FileDialogs, ANameSavedWithoutAnExtensionGetsTheDialogsDefault)
     // type, which follows the file's own type until the user chooses another.
     setFileDialogTestAnswer([&folder](const SxFileDialogRequest&) { return folder.getChildFile("drawing"); });
     EXPECT_EQ(browseForImageSaveFile(folder.getChildFile("photo.jpg")).getFileName(), "drawing.jpg");
+    // The picture dialog gives it to every name that ends in no picture type (only a real ".png"
+    // names PNG); a name that asks for a type the program cannot write stays as typed, for the
+    // save to refuse.
+    const struct
+    {
+        const char* typed;
+        const char* expected;
+    } pictureNames[] = {
+        {"Mr. Smith portrait", "Mr. Smith portrait.png"},
+        {"out.v2", "out.v2.png"},
+        {"mypng", "mypng.png"},
+        {"drawing.", "drawing.png"},
+        {"drawing.TIF", "drawing.TIF"},
+        {"weird.bmp", "weird.bmp"},
+        {"final.webp", "final.webp"},
+    };
+    for (const auto& name : pictureNames)
+    {
+        setFileDialogTestAnswer([&folder, &name](const SxFileDialogRequest&)
+                                { return folder.getChildFile(name.typed); });
+        EXPECT_EQ(browseForImageSaveFile(folder.getChildFile("photo.png")).getFileName(), juce::String(name.expected));
+    }
+    setFileDialogTestAnswer([&folder](const SxFileDialogRequest&) { return folder.getChildFile("drawing"); });
     app_test::RecordingComponent component;
     EXPECT_EQ(component.chooseProjectSaveTarget(folder.getChildFile("project.hhp")).getFileName(), "drawing.hhp");
     setFileDialogTestAnswer(nullptr);
@@ -289,32 +312,58 @@ TEST(AutomatedRun, TheProgramDrawsThePhotoSavesItAndExits)
     broken.replaceWithText("not a photo");
     const auto notAFolder = folders.scratch.file("not a folder");
     notAFolder.replaceWithText("a file where the drawing's folder should be");
+    const auto none = folders.scratch.file("none.png");
+    const auto pair = [](const juce::File& from, const juce::File& to)
+    { return (from.getFullPathName() + "," + to.getFullPathName()).toStdString(); };
+    const juce::String form =
+        "Tamsor: -r takes the photo and the drawing's path joined by a comma, as in: Tamsor -r photo.jpg,drawing.png\n";
     struct Case
     {
         const char* name;
-        juce::File photo, drawing;
+        std::vector<std::string> arguments;
+        juce::File drawing; ///< not written
         juce::String told;
     };
     const Case cases[] = {
-        {"unreadable photo", broken, folders.scratch.file("none.png"),
+        {"unreadable photo",
+         {"-r", pair(broken, none)},
+         none,
          "Tamsor: \"broken.jpg\" could not be read as a picture ("},
-        {"missing photo", folders.scratch.file("gone.jpg"), folders.scratch.file("none.png"),
+        {"missing photo",
+         {"-r", pair(folders.scratch.file("gone.jpg"), none)},
+         none,
          "Tamsor: \"gone.jpg\" could not be read as a picture (the file does not exist)."},
-        {"unwritable drawing", photo, notAFolder.getChildFile("none.png"),
+        {"unwritable drawing",
+         {"-r", pair(photo, notAFolder.getChildFile("none.png"))},
+         notAFolder.getChildFile("none.png"),
          "Tamsor: The picture could not be saved as \"" + notAFolder.getChildFile("none.png").getFullPathName() +
              "\": it could not be created there (" + juce::String(std::strerror(ENOTDIR)) + ")."},
+        // Runs that can draw nothing say so before they draw.
+        {"no photo", {"-r"}, none, form},
+        {"a blank for the comma",
+         {"-r", photo.getFullPathName().toStdString(), none.getFullPathName().toStdString()},
+         none,
+         form},
+        {"a type it cannot write",
+         {"-r", pair(photo, folders.scratch.file("none.bmp"))},
+         folders.scratch.file("none.bmp"),
+         "Tamsor: The picture could not be saved as \"" + folders.scratch.file("none.bmp").getFullPathName() +
+             "\": .bmp is not a type it can be saved as. Pictures are saved as JPEG (.jpg, .jpeg), PNG (.png) or "
+             "TIFF (.tif, .tiff).\n"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         // A run that waits (a window nobody sees) is ended at the deadline and fails.
-        test_support::SpawnedProcess failing(
-            {TAMSOR_EXE, "-r", (c.photo.getFullPathName() + "," + c.drawing.getFullPathName()).toStdString()}, {},
-            folders.scratch.file("failing.txt"), true);
+        auto arguments = c.arguments;
+        arguments.insert(arguments.begin(), TAMSOR_EXE);
+        test_support::SpawnedProcess failing(arguments, {}, folders.scratch.file("failing.txt"), true);
         ASSERT_TRUE(failing.started());
         const auto end = failing.waitForEnd(120000);
-        ASSERT_TRUE(end.finished) << end.output.getLastCharacters(2000);
-        EXPECT_GT(end.exitCode, 0);
+        EXPECT_TRUE(end.finished) << end.output.getLastCharacters(2000);
+        if (!end.finished)
+            continue;
+        EXPECT_EQ(end.exitCode, GenericAppComponent::automationFailedExitCode);
         EXPECT_TRUE(end.output.contains(c.told)) << end.output.getLastCharacters(2000);
         EXPECT_FALSE(c.drawing.exists());
     }
