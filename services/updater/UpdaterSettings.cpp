@@ -69,12 +69,26 @@ constexpr std::size_t maxValueBytes = 1024; // the terminating NUL of the stored
 // The file holds a handful of short values; a larger one is not ours and is not loaded.
 constexpr std::size_t maxSettingsFileBytes = 64 * 1024;
 
-using Entries = std::vector<std::pair<std::string, std::string>>;
+/** One line of the file, its bytes without the line feed. A line that is not a setting (a comment,
+    a line without a name, one that is not text) is no entry and goes back into the file unchanged
+    at every rewrite: the file is the user's, and may be shared with another version of the program. */
+struct Line
+{
+    std::string bytes;
+    bool isEntry = false;
+    std::string name, value;
+};
+using Lines = std::vector<Line>;
+
+Line entryLine(const std::string& name, const std::string& value)
+{
+    return Line{name + "=" + value, true, name, value};
+}
 
 /** False when the file does not exist; throws when it exists but cannot be read. */
-bool readEntries(const std::string& path, Entries& entries)
+bool readLines(const std::string& path, Lines& lines)
 {
-    entries.clear();
+    lines.clear();
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
     {
@@ -98,28 +112,33 @@ bool readEntries(const std::string& path, Entries& entries)
         throw SystemError("Cannot read settings from registry", EFBIG);
     if (failed)
         throw SystemError("Cannot read settings from registry", EIO);
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line))
+    std::istringstream stream(text);
+    std::string bytes;
+    while (std::getline(stream, bytes))
     {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const auto equals = line.find('=');
-        if (equals == std::string::npos || equals == 0)
-            continue;
+        Line line{bytes};
+        std::string content = bytes;
+        if (!content.empty() && content.back() == '\r')
+            content.pop_back();
+        const auto equals = content.find('=');
         // Every name and value becomes text somewhere: an entry that is not text is no setting.
-        if (!platform::isValidUtf8(line.data(), line.size()))
-            continue;
-        entries.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+        line.isEntry =
+            equals != std::string::npos && equals != 0 && platform::isValidUtf8(content.data(), content.size());
+        if (line.isEntry)
+        {
+            line.name = content.substr(0, equals);
+            line.value = content.substr(equals + 1);
+        }
+        lines.push_back(std::move(line));
     }
     return true;
 }
 
-const std::string* findEntry(const Entries& entries, const std::string& name)
+const std::string* findEntry(const Lines& lines, const std::string& name)
 {
-    for (const auto& entry : entries)
-        if (entry.first == name)
-            return &entry.second;
+    for (const auto& line : lines)
+        if (line.isEntry && line.name == name)
+            return &line.value;
     return nullptr;
 }
 
@@ -287,13 +306,13 @@ private:
     bool mLockFile = true;
 };
 
-/** Writes the entries to a temporary file beside the user's file and renames it over the file. */
-void rewriteUserFile(const Entries& entries, const char* failureText)
+/** Writes the lines to a temporary file beside the user's file and renames it over the file. */
+void rewriteUserFile(const Lines& lines, const char* failureText)
 {
     const juce::File target(UpdaterSettings::UserFilePath());
     std::string text;
-    for (const auto& entry : entries)
-        text += entry.first + "=" + entry.second + "\n";
+    for (const auto& line : lines)
+        text += line.bytes + "\n";
     platform::KeptFileWriter file(target.getFullPathName().toStdString(), 0600);
     file.write(text.data(), text.size());
     const auto outcome = file.commit();
@@ -437,12 +456,12 @@ std::optional<std::string> ReadValue(const std::string& name)
     std::vector<std::string> files{UserFilePath()};
     for (const auto& folder : systemConfigFolders())
         files.push_back(folder + "/" + RelativePath());
-    Entries entries;
+    Lines lines;
     for (const auto& path : files)
     {
-        if (!readEntries(path, entries))
+        if (!readLines(path, lines))
             continue;
-        if (const auto* value = findEntry(entries, name))
+        if (const auto* value = findEntry(lines, name))
         {
             if (value->size() + 1 > maxValueBytes)
                 throw SystemError("Cannot read settings from registry", EMSGSIZE);
@@ -491,25 +510,25 @@ void WriteValue(const std::string& name, const std::string& value)
         throw SystemError("Cannot write settings to registry", EINVAL);
     std::lock_guard<std::mutex> hold(settingsLock());
     const FileWriteLock otherProcesses("Cannot write settings to registry");
-    Entries entries;
+    Lines lines;
     try
     {
-        readEntries(UserFilePath(), entries);
+        readLines(UserFilePath(), lines);
     }
     catch (const std::exception&)
     {
         throw SystemError("Cannot write settings to registry");
     }
     bool replaced = false;
-    for (auto& entry : entries)
-        if (entry.first == name)
+    for (auto& line : lines)
+        if (line.isEntry && line.name == name)
         {
-            entry.second = value;
+            line = entryLine(name, value);
             replaced = true;
         }
     if (!replaced)
-        entries.emplace_back(name, value);
-    rewriteUserFile(entries, "Cannot write settings to registry");
+        lines.push_back(entryLine(name, value));
+    rewriteUserFile(lines, "Cannot write settings to registry");
 }
 
 void WriteValue(const std::string& name, std::int64_t value)
@@ -529,21 +548,21 @@ void DeleteValue(const std::string& name)
     if (!juce::File(UserFilePath()).exists())
         return;
     const FileWriteLock otherProcesses("Cannot delete settings from registry");
-    Entries entries;
+    Lines lines;
     try
     {
-        if (!readEntries(UserFilePath(), entries))
+        if (!readLines(UserFilePath(), lines))
             return;
     }
     catch (const std::exception&)
     {
         throw SystemError("Cannot delete settings from registry");
     }
-    Entries kept;
-    for (auto& entry : entries)
-        if (entry.first != name)
-            kept.push_back(std::move(entry));
-    if (kept.size() != entries.size())
+    Lines kept;
+    for (auto& line : lines)
+        if (!line.isEntry || line.name != name)
+            kept.push_back(std::move(line));
+    if (kept.size() != lines.size())
         rewriteUserFile(kept, "Cannot delete settings from registry");
 }
 } // namespace UpdaterSettings

@@ -6,6 +6,8 @@
 // value by value, to the same relative path under each folder of $XDG_CONFIG_DIRS (default
 // /etc/xdg), which an administrator may provide; writes and deletes touch the user's file only and
 // replace it atomically (a temporary file renamed over it), so a crash never leaves half a file.
+// A rewrite changes only the lines of the values it sets or removes: every other line (a comment, a
+// line that is not UTF-8 text) stays as it was, byte for byte, in its place.
 // Every call may run on any thread: the configuration and the settings each have a lock of their own.
 // A write or delete also holds "Updater.conf.lock" beside the file (flock) from reading the file to
 // replacing it, so processes of the program writing at once keep each other's values.

@@ -138,6 +138,51 @@ TEST(UpdaterSettings, RewriteKeepsOtherValuesAndLeavesNoTemporaryFiles)
     EXPECT_EQ(left, juce::StringArray("Updater.conf", "Updater.conf.lock"));
 }
 
+TEST(UpdaterSettings, LinesThatAreNoSettingStayInTheirPlaceThroughRewrites)
+{
+    // Written and read as bytes: the framework's strings would turn the Latin-1 byte into U+FFFD.
+    const auto bytesOf = [](const juce::File& file)
+    {
+        juce::MemoryBlock data;
+        file.loadFileAsData(data);
+        return data.getSize() == 0 ? std::string() : std::string((const char*)data.getData(), data.getSize());
+    };
+    const struct
+    {
+        const char* what;
+        std::string before;
+        std::function<void()> change;
+        std::string after;
+    } cases[] = {
+        {"a comment before a changed value", "# checked by hand\nLastCheckTime=1\nSkipThisVersion=2.0\n",
+         [] { UpdaterSettings::WriteValue("LastCheckTime", std::int64_t(5)); },
+         "# checked by hand\nLastCheckTime=5\nSkipThisVersion=2.0\n"},
+        {"a Latin-1 line before an added value", "DownloadFolder=/home/voil\xe0\nCheckForUpdates=1\n",
+         [] { UpdaterSettings::WriteBool("AutoDownload", true); },
+         "DownloadFolder=/home/voil\xe0\nCheckForUpdates=1\nAutoDownload=1\n"},
+        {"CR LF lines and lines without a name around a removed value",
+         "; note\r\nLastCheckTime=1\r\n=x\nnoequals\nCheckForUpdates=1\r\n",
+         [] { UpdaterSettings::DeleteValue("LastCheckTime"); }, "; note\r\n=x\nnoequals\nCheckForUpdates=1\r\n"},
+        {"a last line without its line feed", "# last", [] { UpdaterSettings::WriteValue("a", std::string("1")); },
+         "# last\na=1\n"},
+    };
+    for (const auto& c : cases)
+    {
+        updater_test::ScopedUpdaterHome home;
+        home.userFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE(home.userFile().replaceWithData(c.before.data(), c.before.size())) << c.what;
+        c.change();
+        EXPECT_EQ(bytesOf(home.userFile()), c.after) << c.what;
+    }
+    // What is kept is still no setting.
+    updater_test::ScopedUpdaterHome home;
+    home.userFile().getParentDirectory().createDirectory();
+    const std::string latin1 = "DownloadFolder=/home/voil\xe0\n";
+    ASSERT_TRUE(home.userFile().replaceWithData(latin1.data(), latin1.size()));
+    UpdaterSettings::WriteBool("CheckForUpdates", true);
+    EXPECT_FALSE(UpdaterSettings::ReadValue("DownloadFolder"));
+}
+
 TEST(UpdaterSettings, TwoProcessesWritingAtOnceKeepEachOthersValues)
 {
     updater_test::ScopedUpdaterHome home;
