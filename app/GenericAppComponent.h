@@ -346,11 +346,12 @@ public:
         the stack emptied down to a new image layer showing it, fitted into the view. */
     void rebuildStackOnSourceImage();
     /** The layers the set describes put above the image layer, given the working image, the
-        selected one's controls shown, all rendered. */
-    void loadStackOntoWorkingImage(SxPropertySet& set, bool notify);
+        selected one's controls shown, all rendered; returns what of the set could not be taken. */
+    StoredStackProblems loadStackOntoWorkingImage(SxPropertySet& set, bool notify);
     /** Replaces the document with a project read completely beforehand: its photo (taken over),
-        resolution, layers and colours; the undo store starts again from it. */
-    void adoptProject(ProjectContents& contents);
+        resolution, layers and colours; the undo store starts again from it. Returns the layers
+        left out or not read as stored, for the words that tell the user. */
+    StoredStackProblems adoptProject(ProjectContents& contents);
     /** The open-file dialog, then openImage of an existing choice. A cancel leaves "ImagePath"
         at the photo that stays open. */
     virtual void getPhoto();

@@ -290,15 +290,16 @@ void GenericAppComponent::rebuildStackOnSourceImage()
         mDocumentView->zoomToFit(false);
 }
 
-void GenericAppComponent::loadStackOntoWorkingImage(SxPropertySet& set, bool notify)
+StoredStackProblems GenericAppComponent::loadStackOntoWorkingImage(SxPropertySet& set, bool notify)
 {
+    StoredStackProblems problems;
     if (mLayerManager == nullptr)
-        return;
+        return problems;
     {
         // The layers get their pictures below: a preview the load asks for would render them
         // while they change. The one asked for at the end renders the finished stack.
         const juce::ScopedValueSetter<bool> settingUp(mRendersSuppressed, true);
-        mLayerManager->loadLayerStack(set, this, LayerPersistOptions{}, notify);
+        problems = mLayerManager->loadLayerStack(set, this, LayerPersistOptions{}, notify);
         for (auto* layer : mLayerManager->getLayers())
             if (layer != mLayerManager->getLayer(0))
                 layer->sourceImageChanged(mWorkingImage, 0);
@@ -308,6 +309,7 @@ void GenericAppComponent::loadStackOntoWorkingImage(SxPropertySet& set, bool not
     }
     mLayerManager->markAllDirty();
     invalidatePreview();
+    return problems;
 }
 
 void GenericAppComponent::resetToDefaultEffect()

@@ -8,27 +8,31 @@
 #include "app/ThreadedActivityWindow.h"
 #include "canvas/GenericAppDocument.h"
 #include "layers/Layer.h"
-#include "layers/LayerRegistry.h"
 #include "widgets/SxAlerts.h"
 
 namespace
 {
-/** The stored class names of the top-level layers that this program cannot make. */
-juce::StringArray findUnknownLayerClasses(SxPropertySet& set)
+/** The words for a project whose layers were not all taken as stored. */
+juce::String describeLayerProblems(const StoredStackProblems& problems)
 {
-    juce::StringArray unknown;
-    // The count comes from the file: never more than the pairs that could name a class.
-    const int count = juce::jlimit(0, set.getAllProperties().size(), set.getIntValue("LayerCount"));
-    for (int i = 0; i < count; ++i)
+    juce::StringArray sentences;
+    if (!problems.unknownClasses.isEmpty())
+        sentences.add("This project has layers this version cannot draw (" +
+                      problems.unknownClasses.joinIntoString(", ") + "); they were left out.");
+    const auto& unread = problems.unreadSettings;
+    if (unread.size() == 1)
+        sentences.add("The settings of " + unread[0].layer + " could not be read: " + unread[0].reason +
+                      ". It opened with its starting settings.");
+    else if (!unread.empty())
     {
-        const auto name = set.getValue("ClassName" + juce::String(i), {});
-        if (name.isEmpty())
-            continue;
-        std::unique_ptr<Layer> layer(createLayerByClassName(name));
-        if (layer == nullptr)
-            unknown.addIfNotAlreadyThere(name);
+        juce::StringArray each;
+        for (const auto& entry : unread)
+            each.add(entry.layer + ": " + entry.reason);
+        sentences.add("The settings of these layers could not be read, and they opened with their starting "
+                      "settings: " +
+                      each.joinIntoString("; ") + ".");
     }
-    return unknown;
+    return sentences.joinIntoString(" ");
 }
 
 constexpr const char* openFailedMessage = "This project could not be opened";
@@ -36,8 +40,9 @@ constexpr const char* openFailedMessage = "This project could not be opened";
 
 // ---- the document side (members of the base component) --------------------------------------------
 
-void GenericAppComponent::adoptProject(ProjectContents& contents)
+StoredStackProblems GenericAppComponent::adoptProject(ProjectContents& contents)
 {
+    StoredStackProblems problems;
     replaceSourceImage(contents.source.release());
     // The older form stores no resolution: the previous document's stays.
     if (contents.hasResolution)
@@ -58,12 +63,13 @@ void GenericAppComponent::adoptProject(ProjectContents& contents)
     }
     if (contents.set.getAllProperties().size() > 0)
     {
-        loadStackOntoWorkingImage(contents.set, true);
+        problems = loadStackOntoWorkingImage(contents.set, true);
         refreshLayerPanel();
     }
     loadFromDocument(contents.set);
     resetUndoStore();
     invalidatePreview();
+    return problems;
 }
 
 // ---- the layered component ----------------------------------------------------------------------
@@ -105,7 +111,6 @@ void GenericAppComponentLayers::openProject(const juce::File& file)
         new SxAlertComponent("projectOpenFailedAlert", "Cannot Open Project", message, this);
         return;
     }
-    const auto unknown = findUnknownLayerClasses(contents.set);
 
     if (settings != nullptr)
     {
@@ -114,12 +119,12 @@ void GenericAppComponentLayers::openProject(const juce::File& file)
         settings->removeValue("freshProjectUndoCount");
         saveSettingsIfNeeded(settings);
     }
-    adoptProject(contents);
-    if (!unknown.isEmpty())
-        new SxAlertComponent("projectLayersSkippedAlert", "Layers Left Out",
-                             "This project has layers this version cannot draw (" + unknown.joinIntoString(", ") +
-                                 "); they were left out.",
-                             this);
+    const auto problems = adoptProject(contents);
+    if (!problems.unreadSettings.empty())
+        new SxAlertComponent("projectLayerSettingsUnreadAlert", "Layer Settings Not Read",
+                             describeLayerProblems(problems), this);
+    else if (!problems.none())
+        new SxAlertComponent("projectLayersSkippedAlert", "Layers Left Out", describeLayerProblems(problems), this);
 }
 
 juce::File GenericAppComponentLayers::chooseProjectFileToOpen()

@@ -9,10 +9,32 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class Layer;
 class StaticImageLayer;
 class SxImageRgbaBytes;
+
+/** What a load of a stored stack could not take as stored, for the words that tell the user. */
+struct StoredStackProblems
+{
+    /** Stored class names this program cannot make, each once: those layers (and sub-layers) were
+        left out. */
+    juce::StringArray unknownClasses;
+
+    /** A layer or sub-layer whose stored settings could not be read: it has its starting settings. */
+    struct UnreadSettings
+    {
+        /** Which one, by its stored place: "layer 2 from the bottom (Pastel)", and for a sub-layer
+            "layer 2 from the bottom (Pastel), sub-layer 1 from the bottom (Paper)". */
+        juce::String layer;
+        /** The reader's words ("not well-formed XML (...)"). */
+        juce::String reason;
+    };
+    std::vector<UnreadSettings> unreadSettings;
+
+    bool none() const { return unknownClasses.isEmpty() && unreadSettings.empty(); }
+};
 
 /** Owns its layers (index 0 at the bottom) and deletes them with itself. Everything runs on the
     thread of the manager's owner (the message thread for the application's manager), except
@@ -165,10 +187,12 @@ public:
     void saveLayerStack(SxPropertySet& set, const LayerPersistOptions& options);
     /** Replaces the layers above the image layer by those the set describes, made by class name
         (unregistered names are skipped), each given callback as its owner; restores the selection.
-        An undo snapshot that reloadsInPlace reloads only the layers whose stored settings differ
-        from it and tells the listener; the others keep their outputs. notify tells the listener
-        afterwards. */
-    void loadLayerStack(SxPropertySet& set, LayerCallback* callback, const LayerPersistOptions& options, bool notify);
+        A layer whose stored settings cannot be read keeps its starting settings. Both are
+        returned, for the caller to tell. An undo snapshot that reloadsInPlace reloads only the
+        layers whose stored settings differ from it and tells the listener; the others keep their
+        outputs. notify tells the listener afterwards. */
+    StoredStackProblems loadLayerStack(SxPropertySet& set, LayerCallback* callback, const LayerPersistOptions& options,
+                                       bool notify);
     /** Whether loadLayerStack keeps the layer objects: an undo snapshot ("ActiveUndoLayer",
         nestedSets) of a stack with the same classes, sub-layers and selection as this one. */
     bool reloadsInPlace(const SxPropertySet& set, const LayerPersistOptions& options) const;
@@ -198,6 +222,9 @@ private:
 /** A new set restored from the XML text stored under key; empty when there is none or it does not
     parse. */
 SxPropertySet readNestedSetFromXml(const juce::PropertySet& source, const juce::String& key);
+/** As readNestedSetFromXml; a text stored under key that could not be read leaves the reason in
+    error ("not well-formed XML (...)"). A missing key is no error. */
+SxPropertySet readNestedSetFromXml(const juce::PropertySet& source, const juce::String& key, juce::String& error);
 
 /** Stores the set's XML text under key. */
 void writeNestedSetAsXml(const SxPropertySet& set, juce::PropertySet& target, const juce::String& key);

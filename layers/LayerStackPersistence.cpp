@@ -32,26 +32,56 @@ void saveSubLayers(Layer& layer, SxPropertySet& set, const juce::String& suffix,
     }
 }
 
+/** "layer 2 from the bottom (Pastel)": the stored position, counted as the panel's rows from below
+    (the panel lists the top layer first). */
+juce::String describeStoredLayer(const juce::String& kind, const juce::String& position, const Layer& layer)
+{
+    return kind + " " + position + " from the bottom (" + layer.getTypeName() + ")";
+}
+
+/** The layer's settings stored under key, or a note in problems (when given) that they could not
+    be read: the layer then keeps its starting settings. */
+void loadStoredSettings(Layer& layer, SxPropertySet& set, const juce::String& key, const LayerPersistOptions& options,
+                        const juce::String& which, StoredStackProblems* problems)
+{
+    juce::String error;
+    SxPropertySet dictionary = readNestedSetFromXml(set, key, error);
+    if (error.isNotEmpty() && problems != nullptr)
+        problems->unreadSettings.push_back({which, error});
+    layer.loadFromPropertySet(dictionary, options);
+}
+
+void noteUnknownClass(const juce::String& className, StoredStackProblems* problems)
+{
+    if (problems != nullptr && className.isNotEmpty())
+        problems->unknownClasses.addIfNotAlreadyThere(className);
+}
+
 /** Makes the stored sub-layers of layer and appends them to it. A sub-layer of an unregistered
     class, or without its dictionary, is dropped. */
 void loadSubLayers(Layer& layer, SxPropertySet& set, const juce::String& suffix, LayerManager* manager,
-                   LayerCallback* callback, const LayerPersistOptions& options)
+                   LayerCallback* callback, const LayerPersistOptions& options, const juce::String& which,
+                   StoredStackProblems* problems)
 {
     const int count = storedCount(set, "SubLayerCount" + suffix);
     for (int j = 0; j < count; ++j)
     {
         const juce::String jText(j);
-        std::unique_ptr<Layer> sub(createLayerByClassName(set.getValue("SubLayerClassName" + suffix + "Sub" + jText)));
+        const juce::String className = set.getValue("SubLayerClassName" + suffix + "Sub" + jText);
+        std::unique_ptr<Layer> sub(createLayerByClassName(className));
         if (sub == nullptr)
+        {
+            noteUnknownClass(className, problems);
             continue;
+        }
         sub->manager = manager;
         sub->layerCallback = callback;
         sub->parentLayer = &layer;
         const juce::String dictionaryKey = "SubLayerEffectDictionary" + suffix + "Sub" + jText;
         if (!set.containsKey(dictionaryKey))
             continue;
-        SxPropertySet subSet = readNestedSetFromXml(set, dictionaryKey);
-        sub->loadFromPropertySet(subSet, options);
+        loadStoredSettings(*sub, set, dictionaryKey, options,
+                           which + ", " + describeStoredLayer("sub-layer", juce::String(j + 1), *sub), problems);
         sub->manager = manager;
         layer.subLayers.add(sub.release());
     }
@@ -59,16 +89,23 @@ void loadSubLayers(Layer& layer, SxPropertySet& set, const juce::String& suffix,
 
 /** The layer stored under suffix ("ClassName" + suffix ...), made and loaded, or null for an
     unregistered class. loadWithoutDictionary: a missing dictionary loads as an empty set (stacks);
-    else the layer keeps its starting values (layer presets). */
+    else the layer keeps its starting values (layer presets). What could not be read goes into
+    problems when given; position is the layer's stored place as the user counts it. */
 Layer* loadStoredLayer(SxPropertySet& set, const juce::String& suffix, LayerManager* manager, LayerCallback* callback,
-                       const LayerPersistOptions& options, bool loadWithoutDictionary)
+                       const LayerPersistOptions& options, bool loadWithoutDictionary, const juce::String& position,
+                       StoredStackProblems* problems)
 {
-    std::unique_ptr<Layer> layer(createLayerByClassName(set.getValue("ClassName" + suffix)));
+    const juce::String className = set.getValue("ClassName" + suffix);
+    std::unique_ptr<Layer> layer(createLayerByClassName(className));
     if (layer == nullptr)
+    {
+        noteUnknownClass(className, problems);
         return nullptr;
+    }
     layer->manager = manager;
     layer->layerCallback = callback;
     const juce::String dictionaryKey = "EffectDictionary" + suffix;
+    const juce::String which = describeStoredLayer("layer", position, *layer);
     if (options.nestedSets)
     {
         SxPropertySet dictionary = set.getPropertySet(dictionaryKey);
@@ -76,21 +113,30 @@ Layer* loadStoredLayer(SxPropertySet& set, const juce::String& suffix, LayerMana
     }
     else if (loadWithoutDictionary || set.containsKey(dictionaryKey))
     {
-        SxPropertySet dictionary = readNestedSetFromXml(set, dictionaryKey);
-        layer->loadFromPropertySet(dictionary, options);
+        loadStoredSettings(*layer, set, dictionaryKey, options, which, problems);
     }
     layer->manager = manager;
-    loadSubLayers(*layer, set, suffix, manager, callback, options);
+    loadSubLayers(*layer, set, suffix, manager, callback, options, which, problems);
     return layer.release();
 }
 } // namespace
 
 SxPropertySet readNestedSetFromXml(const juce::PropertySet& source, const juce::String& key)
 {
-    // The base's getXmlValue would use the framework's parser, which hangs on some damaged texts.
+    juce::String error;
+    return readNestedSetFromXml(source, key, error);
+}
+
+SxPropertySet readNestedSetFromXml(const juce::PropertySet& source, const juce::String& key, juce::String& error)
+{
+    error = {};
     SxPropertySet set;
-    if (const auto xml = parseXmlText(source.getValue(key)))
-        set.restoreFromXml(*xml);
+    if (!source.containsKey(key))
+        return set;
+    // The base's getXmlValue would use the framework's parser, which hangs on some damaged texts.
+    const auto xml = parseXmlText(source.getValue(key), error);
+    if (xml != nullptr && !set.restoreFromXml(*xml))
+        error = "it holds more than " + juce::String(SxPropertySet::maxStoredPairs) + " values";
     return set;
 }
 
@@ -166,9 +212,10 @@ bool sameStoredSettings(const SxPropertySet& a, const SxPropertySet& b)
 }
 } // namespace
 
-void LayerManager::loadLayerStack(SxPropertySet& set, LayerCallback* callback, const LayerPersistOptions& options,
-                                  bool notify)
+StoredStackProblems LayerManager::loadLayerStack(SxPropertySet& set, LayerCallback* callback,
+                                                 const LayerPersistOptions& options, bool notify)
 {
+    StoredStackProblems problems;
     refuseWhileRenderReads();
     int selected = set.getIntValue("SelectedLayer", -1);
     const int count = storedCount(set, "LayerCount");
@@ -192,13 +239,16 @@ void LayerManager::loadLayerStack(SxPropertySet& set, LayerCallback* callback, c
         }
         if (listener != nullptr)
             listener->layerStackChanged(true, nullptr);
-        return;
+        return problems;
     }
 
     removeAllLayers(false, true);
     for (int i = 1; i <= count; ++i)
-        if (Layer* layer = loadStoredLayer(set, juce::String(i), this, callback, options, true))
+    {
+        const juce::String suffix(i);
+        if (Layer* layer = loadStoredLayer(set, suffix, this, callback, options, true, suffix, &problems))
             appendLayer(layer);
+    }
 
     if (getSelectedLayer() == nullptr && layers.size() > 1)
     {
@@ -209,6 +259,7 @@ void LayerManager::loadLayerStack(SxPropertySet& set, LayerCallback* callback, c
     }
     if (notify)
         notifyListener(nullptr);
+    return problems;
 }
 
 void LayerManager::saveLayerPreset(SxPropertySet& set)
@@ -240,7 +291,8 @@ bool LayerManager::loadLayerPreset(SxPropertySet& set, LayerCallback* callback)
         return false;
 
     for (int k = 0; k < count; ++k)
-        if (Layer* layer = loadStoredLayer(set, juce::String(k), this, callback, {}, false))
+        if (Layer* layer =
+                loadStoredLayer(set, juce::String(k), this, callback, {}, false, juce::String(k + 1), nullptr))
             appendLayer(layer);
 
     if (layers.size() > 1)

@@ -8,6 +8,7 @@
 #include "tests/support/FuzzSeeds.h"
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 using app_test::RunningApp;
@@ -315,7 +316,7 @@ TEST(ProjectFiles, AStreamLongerThanTheBoundIsRefusedBeforeItIsRead)
     EXPECT_EQ(huge.reads, 0);
 }
 
-TEST(ProjectFiles, UnknownLayerClassesAreSkippedAndTheUserIsTold)
+TEST(ProjectFiles, LayersLeftOutOrNotReadAsStoredAreToldAndTheRestOpens)
 {
     shell_test::ProgramWithPhoto program;
     ASSERT_TRUE(program.start());
@@ -323,19 +324,62 @@ TEST(ProjectFiles, UnknownLayerClassesAreSkippedAndTheUserIsTold)
     auto& component = program.running.component();
     component.selectEffect(1, false);
     ASSERT_TRUE(shell_test::waitForPreview(component));
-    SxPropertySet set;
-    component.getLayerManager()->saveLayerStack(set, LayerPersistOptions{});
-    const int count = set.getIntValue("LayerCount");
-    set.setValue("ClassName" + juce::String(count - 1), "EffectFromTheFuture");
-    writeProjectDocumentProperties(set, *gradientImage(20, 20), {72.0f, 72.0f});
-    const auto file = folders.scratch.file("future layers.hhp");
-    ASSERT_TRUE(writeProjectFile(file, set));
+    SxPropertySet stored;
+    component.getLayerManager()->saveLayerStack(stored, LayerPersistOptions{});
+    const int count = stored.getIntValue("LayerCount");
+    ASSERT_GE(count, 2);
+    const auto top = juce::String(count), below = juce::String(count - 1);
+    const auto typeOf = [&](const juce::String& index)
+    {
+        std::unique_ptr<Layer> layer(createLayerByClassName(stored.getValue("ClassName" + index)));
+        return layer != nullptr ? layer->getTypeName() : juce::String();
+    };
 
-    component.openProject(file);
-    ASSERT_TRUE(shell_test::waitForPreview(component));
-    EXPECT_EQ(component.getSourceImage()->width, 20);
-    EXPECT_EQ(component.getLayerManager()->getNumLayers(), count) << "the image layer and all but one";
-    EXPECT_NE(shell_test::findAlert(component, "projectLayersSkippedAlert"), nullptr);
+    struct Case
+    {
+        const char* what;
+        std::function<void(SxPropertySet&)> damage;
+        int layersAfter;
+        const char* alert;
+        juce::String told;
+    };
+    const Case cases[] = {
+        {"an unknown class of the top layer",
+         [&](SxPropertySet& set) { set.setValue("ClassName" + top, "EffectFromTheFuture"); }, count,
+         "projectLayersSkippedAlert", "(EffectFromTheFuture); they were left out."},
+        {"a typo in a layer's settings",
+         [&](SxPropertySet& set)
+         {
+             const auto key = "EffectDictionary" + below;
+             set.setValue(key, set.getValue(key).replaceFirstOccurrenceOf("</key>", "</kye>"));
+         },
+         count + 1, "projectLayerSettingsUnreadAlert",
+         "The settings of layer " + below + " from the bottom (" + typeOf(below) +
+             ") could not be read: not well-formed XML"},
+    };
+    for (const auto& c : cases)
+    {
+        SxPropertySet set = stored;
+        c.damage(set);
+        writeProjectDocumentProperties(set, *gradientImage(20, 20), {72.0f, 72.0f});
+        const auto file = folders.scratch.file("damaged layers.hhp");
+        ASSERT_TRUE(writeProjectFile(file, set)) << c.what;
+
+        component.openProject(file);
+        ASSERT_TRUE(shell_test::waitForPreview(component)) << c.what;
+        EXPECT_EQ(component.getSourceImage()->width, 20) << c.what;
+        EXPECT_EQ(component.getLayerManager()->getNumLayers(), c.layersAfter) << c.what;
+        auto* alert = dynamic_cast<SxAlertComponent*>(shell_test::findAlert(component, c.alert));
+        if (alert == nullptr)
+        {
+            ADD_FAILURE() << c.what << ": nothing told";
+            continue;
+        }
+        EXPECT_TRUE(alert->getMessage().mText.contains(c.told))
+            << c.what << ": " << alert->getMessage().mText.toStdString();
+        delete alert;
+        component.removeModalChild(nullptr);
+    }
 }
 
 TEST(ProjectFiles, WideSourcesUseThePlainFormAndResolutionsAreChecked)

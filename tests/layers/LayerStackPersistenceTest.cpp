@@ -1,6 +1,8 @@
 // Stacks, layer presets and single layers saved into property sets and made again by class name.
 #include "LayerTestSupport.h"
 
+#include <functional>
+
 namespace
 {
 juce::String classNamesOf(const LayerManager& manager)
@@ -102,6 +104,78 @@ TEST(LayerStackPersistence, UnregisteredClassesAreSkippedWithoutGaps)
     // The stored selection (3) now lies past the top (2): it is clamped, not used as an index.
     EXPECT_EQ(fresh.manager.getSelectedIndex(), 2);
     EXPECT_EQ(fresh.manager.getSelectedLayers().size(), 1);
+}
+
+TEST(LayerStackPersistence, WhatCouldNotBeReadIsReturnedAndTheRestLoads)
+{
+    const auto misspell = [](SxPropertySet& set, const juce::String& key)
+    { set.setValue(key, set.getValue(key).replaceFirstOccurrenceOf("<key>", "<kye>")); };
+    struct Case
+    {
+        const char* what;
+        std::function<void(SxPropertySet&)> damage;
+        const char* unreadLayer; // "" when every stored setting was read
+        const char* reason;
+        const char* unknownClasses;
+        const char* classes;
+    };
+    const Case cases[] = {
+        {"a typo in a layer's settings", [&](SxPropertySet& set) { misspell(set, "EffectDictionary2"); },
+         "layer 2 from the bottom (Counting)", "not well-formed XML", "",
+         "StaticImageLayer,PaperTestLayer,CountingLayer,CountingLayer"},
+        {"a typo in a sub-layer's settings",
+         [&](SxPropertySet& set) { misspell(set, "SubLayerEffectDictionary3Sub0"); },
+         "layer 3 from the bottom (Counting), sub-layer 1 from the bottom (Counting)", "not well-formed XML", "",
+         "StaticImageLayer,PaperTestLayer,CountingLayer,CountingLayer"},
+        {"an emptied layer's settings", [](SxPropertySet& set) { set.setValue("EffectDictionary1", ""); },
+         "layer 1 from the bottom (Counting)", "the document is empty", "",
+         "StaticImageLayer,PaperTestLayer,CountingLayer,CountingLayer"},
+        {"unknown classes of a layer and a sub-layer",
+         [](SxPropertySet& set)
+         {
+             set.setValue("ClassName2", "FutureEffect");
+             set.setValue("SubLayerClassName3Sub0", "RetiredEffect");
+         },
+         "", "", "FutureEffect,RetiredEffect", "StaticImageLayer,PaperTestLayer,CountingLayer"},
+        {"a missing dictionary", [](SxPropertySet& set) { set.removeValue("EffectDictionary2"); }, "", "", "",
+         "StaticImageLayer,PaperTestLayer,CountingLayer,CountingLayer"},
+    };
+    for (const auto& c : cases)
+    {
+        SavedStack saved;
+        auto* sub = new CountingLayer();
+        sub->parentLayer = saved.top;
+        saved.top->addSubLayer(sub);
+        SxPropertySet set;
+        saved.manager.saveLayerStack(set, {});
+        c.damage(set);
+
+        StackFixture fresh;
+        const auto problems = fresh.manager.loadLayerStack(set, &saved.owner, {}, false);
+        EXPECT_EQ(classNamesOf(fresh.manager).toStdString(), c.classes) << c.what;
+        EXPECT_EQ(problems.unknownClasses.joinIntoString(",").toStdString(), c.unknownClasses) << c.what;
+        EXPECT_EQ(problems.none(), juce::String(c.unreadLayer).isEmpty() && juce::String(c.unknownClasses).isEmpty())
+            << c.what;
+        if (juce::String(c.unreadLayer).isEmpty())
+        {
+            EXPECT_TRUE(problems.unreadSettings.empty())
+                << c.what << ": " << problems.unreadSettings[0].layer.toStdString();
+            continue;
+        }
+        if (problems.unreadSettings.size() != 1)
+        {
+            ADD_FAILURE() << c.what << ": " << problems.unreadSettings.size() << " layers told as not read";
+            continue;
+        }
+        EXPECT_EQ(problems.unreadSettings[0].layer.toStdString(), c.unreadLayer) << c.what;
+        EXPECT_TRUE(problems.unreadSettings[0].reason.startsWith(c.reason))
+            << c.what << ": " << problems.unreadSettings[0].reason.toStdString();
+        // The rest of the stack as saved.
+        EXPECT_EQ(fresh.manager.getLayer(1)->name, juce::String(c.unreadLayer).startsWith("layer 1") ? "" : "My paper")
+            << c.what;
+        EXPECT_FLOAT_EQ(fresh.manager.getLayer(3)->opacity, 0.75f) << c.what;
+        EXPECT_EQ(fresh.manager.getLayer(3)->subLayers.size(), 1) << c.what;
+    }
 }
 
 TEST(LayerStackPersistence, AMissingOrZeroSelectionSelectsTheTopLayer)
