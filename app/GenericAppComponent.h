@@ -540,14 +540,16 @@ public:
     void readHandOverHeader();
     /** Reads the request at path (the header only, or all of it: converts the pixels and the mask,
         deletes the request and replays or starts the interactive run). False for a request that
-        is missing or cannot be converted safely. */
+        is missing or cannot be converted safely, or whose recorded settings cannot be replayed. */
     bool readHostImageFile(const juce::File& path, bool headerOnly);
     /** The whole request (timer 8300); a missing or bad one ends the process with its code. */
     void reloadHostImage();
-    /** Interactive work, or the recorded settings rendered and written back at once. */
-    void replayHostAction();
+    /** Interactive work, or the recorded settings rendered and written back at once. False, with
+        the reason in the hand-over problem and nothing written back, when the recorded settings
+        cannot be read, hold no layers, or hold a layer that cannot be made or read as recorded. */
+    bool replayHostAction();
     /** The replay of a component that is not layer-based: one effect with the recorded settings. */
-    void replayEffectSettings();
+    void replayEffectSettings(SxPropertySet& recorded);
     /** Puts the random sequences where they stood when the recorded picture was rendered, so the
         replay gives the same bytes. */
     void continueRecordedRandomSequence(const SxPropertySet& recorded);

@@ -6,6 +6,7 @@
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxSystemRandom.h"
+#include "foundation/SxXmlReader.h"
 #include "imaging/SxRandom.h"
 #include "layers/StaticImageLayer.h"
 #include "platform/ExchangeLocations.h"
@@ -26,6 +27,31 @@ constexpr const char* systemRandomStateKey = "SystemRandomState";
 std::FILE* openForUpdate(const juce::File& file)
 {
     return std::fopen(file.getFullPathName().toRawUTF8(), "r+b");
+}
+
+/** Reads the settings the editor recorded; the reason when they cannot be read. */
+juce::String readRecordedSettings(const juce::File& file, SxPropertySet& recorded)
+{
+    const juce::String what = "the recorded settings in " + file.getFullPathName();
+    juce::String error;
+    const auto xml = parseXmlFile(file, error);
+    if (xml == nullptr)
+        return what + " could not be read: " + error;
+    if (!recorded.restoreFromXml(*xml))
+        return what + " hold more than " + juce::String(SxPropertySet::maxStoredPairs) + " values";
+    return {};
+}
+
+/** Why a replay of these layers would not draw what the user applied; empty when it would. */
+juce::String describeUnreplayableLayers(const StoredStackProblems& problems)
+{
+    juce::StringArray reasons;
+    if (!problems.unknownClasses.isEmpty())
+        reasons.add("the recorded settings hold layers this version cannot draw (" +
+                    problems.unknownClasses.joinIntoString(", ") + ")");
+    for (const auto& unread : problems.unreadSettings)
+        reasons.add("the recorded settings of " + unread.layer + " could not be read: " + unread.reason);
+    return reasons.joinIntoString("; ");
 }
 } // namespace
 
@@ -126,8 +152,7 @@ bool GenericAppComponent::readHostImageFile(const juce::File& path, bool headerO
     converted->release();
 
     path.deleteFile();
-    replayHostAction();
-    return true;
+    return replayHostAction();
 }
 
 void GenericAppComponent::reloadHostImage()
@@ -140,28 +165,37 @@ void GenericAppComponent::reloadHostImage()
         mDocumentView->zoomToFit(false);
 }
 
-void GenericAppComponent::replayHostAction()
+bool GenericAppComponent::replayHostAction()
 {
     if (mHostActionLength == 0)
     {
         updateProjectState(false);
         showInfoPage();
-        return;
+        return true;
     }
+    // Read before anything changes: settings that cannot be read replayed as an empty stack, and
+    // the photo went back to the editor as if it were the drawing.
+    SxPropertySet recorded;
+    mHandOverProblem = readRecordedSettings(mHandOverActionFile, recorded);
+    if (mHandOverProblem.isEmpty() && isLayerBased() && !recorded.containsKey("LayerCount"))
+        mHandOverProblem = "the recorded settings in " + mHandOverActionFile.getFullPathName() + " hold no layers";
+    if (mHandOverProblem.isNotEmpty())
+        return false;
+
     suppressRenders();
     updateProjectState(false);
     if (mLayerManager == nullptr || mSourceImage == nullptr)
-        return;
+        return true;
 
     if (!isLayerBased())
     {
-        replayEffectSettings();
-        return;
+        replayEffectSettings(recorded);
+        return true;
     }
 
     forgetCurrentTool();
-    for (int i = 1; i < mLayerManager->getNumLayers(); ++i)
-        mLayerManager->getLayer(i)->clearControls();
+    // The tool strip lends out the layers' tools: it lets them go before the layers are deleted.
+    detachLayerControls();
     mLayerManager->removeAllLayers(true, true);
 
     // Scaled as an open scales it: the layers size their work from this picture, so only the same
@@ -172,9 +206,13 @@ void GenericAppComponent::replayHostAction()
     auto* imageLayer = appendWorkingImageLayer();
 
     mReplayingHostAction = true;
-    SxPropertySet recorded = readPropertySetFile(mHandOverActionFile);
-    mLayerManager->loadLayerStack(recorded, this, LayerPersistOptions{}, true);
+    const auto problems = mLayerManager->loadLayerStack(recorded, this, LayerPersistOptions{}, true);
     mReplayingHostAction = false;
+    // A layer left out or at its starting settings would hand back another drawing than the one
+    // recorded.
+    mHandOverProblem = describeUnreplayableLayers(problems);
+    if (mHandOverProblem.isNotEmpty())
+        return false;
 
     imageLayer->picture = mSourceImage;
     mLayerManager->broadcastImages(mWorkingImage, mSourceImage);
@@ -182,6 +220,7 @@ void GenericAppComponent::replayHostAction()
     mLayerManager->lowMemory = true;
     continueRecordedRandomSequence(recorded);
     saveImage();
+    return true;
 }
 
 void GenericAppComponent::continueRecordedRandomSequence(const SxPropertySet& recorded)
@@ -192,7 +231,7 @@ void GenericAppComponent::continueRecordedRandomSequence(const SxPropertySet& re
         restoreSystemRandomState(recorded.getValue(systemRandomStateKey).getLargeIntValue());
 }
 
-void GenericAppComponent::replayEffectSettings()
+void GenericAppComponent::replayEffectSettings(SxPropertySet& recorded)
 {
     showInfoPage();
     auto selectNamed = [this](const juce::String& name)
@@ -208,7 +247,6 @@ void GenericAppComponent::replayEffectSettings()
             }
     };
     selectNamed(mHostProductName);
-    SxPropertySet recorded = readPropertySetFile(mHandOverActionFile);
     selectNamed(recorded.getValue("EffectName"));
     if (auto* effect = mLayerManager->firstEffectLayer())
         effect->loadFromPropertySet(recorded, LayerPersistOptions{});

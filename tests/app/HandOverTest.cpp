@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -403,4 +405,73 @@ TEST(HandOverProgram, TheHostsPictureArrivesWithItsSelectionAndAFailedWriteBackS
     ASSERT_NE(alert, nullptr);
     EXPECT_TRUE(alert->getMessage().mText.contains("not enough memory")) << alert->getMessage().mText;
     delete alert;
+}
+
+TEST(HandOverProgram, RecordedSettingsThatCannotBeReplayedFailInWordsAndHandNothingBack)
+{
+    app_test::ScratchUserFolders folders;
+    const auto data = folders.scratch.file("data");
+    ASSERT_TRUE(test_support::writeSmallHostStart(data.getFullPathName().toStdString()));
+    app_test::RunningApp running("photoshop ");
+    auto& component = running.component();
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return component.getSourceImage() != nullptr; }, 20000));
+    ASSERT_TRUE(running.waitForStartUp());
+
+    // The settings of the stack shown, as an applied run records them, then damaged.
+    SxPropertySet stack;
+    component.getLayerManager()->saveLayerStack(stack, LayerPersistOptions{});
+    ASSERT_GE(stack.getIntValue("LayerCount"), 1);
+    const auto documentWith = [&](const std::function<void(SxPropertySet&)>& damage)
+    {
+        SxPropertySet set = stack;
+        damage(set);
+        return set.createXml()->toString().toStdString();
+    };
+    struct Case
+    {
+        const char* what;
+        std::optional<std::string> recorded; // none: the file is missing
+        const char* told;
+    };
+    const Case cases[] = {
+        {"text that is not XML", std::string("<plist><dict><key>LayerCount</kye>"),
+         "could not be read: not well-formed XML"},
+        {"a missing file", std::nullopt, "could not be read: the file cannot be read"},
+        {"a document without layers", std::string("<plist><dict/></plist>"), "hold no layers"},
+        {"a typo in a layer's settings",
+         documentWith(
+             [](SxPropertySet& set) {
+                 set.setValue("EffectDictionary1",
+                              set.getValue("EffectDictionary1").replaceFirstOccurrenceOf("</key>", "</kye>"));
+             }),
+         "the recorded settings of layer 1 from the bottom ("},
+        {"a layer class this version does not have",
+         documentWith([](SxPropertySet& set) { set.setValue("ClassName1", "EffectFromTheFuture"); }),
+         "cannot draw (EffectFromTheFuture)"},
+    };
+    const auto request = data.getChildFile(".HalvImg.dat");
+    const auto actionFile = data.getChildFile(".HalvActionData.dat");
+    for (const auto& c : cases)
+    {
+        auto replay = ExchangeRequest::picture(3, 3, 8, 8, [](int, int, int) { return uint16_t(90); });
+        replay.actionText = c.recorded.value_or("<plist/>");
+        ASSERT_TRUE(replay.writeTo(request.getFullPathName().toStdString())) << c.what;
+        actionFile.deleteFile();
+        if (c.recorded)
+        {
+            ASSERT_TRUE(test_support::writeFileBytes(actionFile.getFullPathName().toStdString(),
+                                                     std::vector<uint8_t>(c.recorded->begin(), c.recorded->end())))
+                << c.what;
+        }
+
+        // At a start the request is read before anything renders; here the interactive start's
+        // preview may still read the pictures the request replaces.
+        component.stopPreviewRenderThread();
+        EXPECT_FALSE(component.readHostImageFile(request, false)) << c.what;
+        EXPECT_TRUE(component.getHandOverProblem().contains(c.told))
+            << c.what << ": " << component.getHandOverProblem().toStdString();
+        EXPECT_FALSE(request.exists()) << c.what << ": no result goes back";
+        EXPECT_FALSE(data.getChildFile(".HalvData.dat").exists()) << c.what;
+        EXPECT_FALSE(juce::MessageManager::getInstance()->hasStopMessageBeenSent()) << c.what;
+    }
 }
