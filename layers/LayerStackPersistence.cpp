@@ -40,14 +40,19 @@ juce::String describeStoredLayer(const juce::String& kind, const juce::String& p
 }
 
 /** The layer's settings stored under key, or a note in problems (when given) that they could not
-    be read: the layer then keeps its starting settings. */
+    be read: the layer then keeps its starting settings. An empty set would load as every value
+    missing, which sets most of them to zero and resets the linked values all layers share. */
 void loadStoredSettings(Layer& layer, SxPropertySet& set, const juce::String& key, const LayerPersistOptions& options,
                         const juce::String& which, StoredStackProblems* problems)
 {
     juce::String error;
     SxPropertySet dictionary = readNestedSetFromXml(set, key, error);
-    if (error.isNotEmpty() && problems != nullptr)
-        problems->unreadSettings.push_back({which, error});
+    if (error.isNotEmpty())
+    {
+        if (problems != nullptr)
+            problems->unreadSettings.push_back({which, error});
+        return;
+    }
     layer.loadFromPropertySet(dictionary, options);
 }
 

@@ -170,6 +170,17 @@ TEST(LayerStackPersistence, WhatCouldNotBeReadIsReturnedAndTheRestLoads)
         EXPECT_EQ(problems.unreadSettings[0].layer.toStdString(), c.unreadLayer) << c.what;
         EXPECT_TRUE(problems.unreadSettings[0].reason.startsWith(c.reason))
             << c.what << ": " << problems.unreadSettings[0].reason.toStdString();
+        // That one keeps its starting settings: an empty set loaded into it would zero most of them.
+        int notLoaded = 0;
+        for (auto* layer : fresh.manager.getLayers())
+        {
+            juce::Array<Layer*> withSubLayers{layer};
+            withSubLayers.addArray(layer->subLayers);
+            for (auto* each : withSubLayers)
+                if (auto* counting = dynamic_cast<CountingLayer*>(each))
+                    notLoaded += counting->loads == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(notLoaded, 1) << c.what;
         // The rest of the stack as saved.
         EXPECT_EQ(fresh.manager.getLayer(1)->name, juce::String(c.unreadLayer).startsWith("layer 1") ? "" : "My paper")
             << c.what;
