@@ -8,22 +8,6 @@
 
 #include <algorithm>
 
-namespace
-{
-/** The part of `picture` that the fractions cover, at least one pixel and never past its edges. */
-SxImageRgbaBytes* cutOut(const SxImageRgbaBytes& picture, const SxRect& fractions)
-{
-    const float w = (float)picture.width, h = (float)picture.height;
-    const int x0 = juce::jlimit(0, picture.width - 1, (int)(w * fractions.left));
-    const int y0 = juce::jlimit(0, picture.height - 1, (int)(h * fractions.top));
-    const int cutW = juce::jlimit(1, picture.width - x0, (int)(w * (fractions.right - fractions.left)));
-    const int cutH = juce::jlimit(1, picture.height - y0, (int)(h * (fractions.bottom - fractions.top)));
-    auto* cut = new SxImageRgbaBytes(cutW, cutH);
-    cut->blitFrom(picture, (float)x0, (float)y0, (float)(x0 + cutW - 1), (float)(y0 + cutH - 1), 0.0f, 0.0f);
-    return cut;
-}
-} // namespace
-
 void GenericAppComponent::openCropPanel(juce::Component& button)
 {
     if (mCropPanel != nullptr || mSourceImage == nullptr)
@@ -83,7 +67,7 @@ void GenericAppComponent::applyCrop()
     mCropRect = rect;
     mCropMode = mode;
 
-    SxImageRgbaBytes* cropped = cutOut(*mCropImage, rect);
+    SxImageRgbaBytes* cropped = cutOutCrop(*mCropImage, rect, mode);
     // Closed while the document still has its picture, so the top bar comes back on.
     closeCropPanel();
 

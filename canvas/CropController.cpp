@@ -24,6 +24,27 @@ constexpr float repaintReach = 45.0f;
 /** Just below 0.8: the share of the limiting side a ratio's rectangle covers. */
 constexpr float ratioCover = 0.79999995f;
 
+/** A fixed ratio: width : height in whole pixels, and width / height as the panel's rectangle keeps it. */
+struct FixedRatio
+{
+    int across, down;
+    float ratio;
+};
+
+/** Modes 1 to 6; any other mode but 0 is square. */
+constexpr std::array<FixedRatio, 6> fixedRatios{
+    {{1, 1, 1.0f}, {2, 3, 0.6666667f}, {3, 2, 1.5f}, {3, 4, 0.75f}, {5, 4, 1.25f}, {16, 9, 1.777777f}}};
+
+const FixedRatio& fixedRatioOf(int mode)
+{
+    return mode >= 1 && mode <= (int)fixedRatios.size() ? fixedRatios[(size_t)(mode - 1)] : fixedRatios[0];
+}
+
+int roundHalfUp(float v)
+{
+    return (int)std::floor(v + 0.5f);
+}
+
 int widthOf(const SxRect& r)
 {
     return (int)(r.right - r.left + 1.0f);
@@ -138,25 +159,9 @@ SxRect CropInsideComponent::getRelativeRect() const
 
 float CropInsideComponent::getRatio() const
 {
-    switch (mRatioMode)
-    {
-    case 0:
+    if (mRatioMode == 0)
         return heightOf(mPictureRect) > 0 ? (float)widthOf(mPictureRect) / (float)heightOf(mPictureRect) : 1.0f;
-    case 1:
-        return 1.0f;
-    case 2:
-        return 0.6666667f;
-    case 3:
-        return 1.5f;
-    case 4:
-        return 0.75f;
-    case 5:
-        return 1.25f;
-    case 6:
-        return 1.777777f;
-    default:
-        return 1.0f;
-    }
+    return fixedRatioOf(mRatioMode).ratio;
 }
 
 void CropInsideComponent::setRatioMode(int mode)
@@ -329,6 +334,62 @@ void CropInsideComponent::paint(juce::Graphics& g)
                                                     juce::Point<float>(l, b), juce::Point<float>(r, b)};
     for (size_t i = 0; i < 4; ++i)
         g.drawImage(art[i], juce::Rectangle<float>(corners[i].x - 10.0f, corners[i].y - 10.0f, 20.0f, 20.0f));
+}
+
+//==============================================================================
+juce::Rectangle<int> cropPixelArea(const SxRect& fractions, int ratioMode, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return {};
+    const float left = juce::jlimit(0.0f, 1.0f, fractions.left), top = juce::jlimit(0.0f, 1.0f, fractions.top);
+    const float right = juce::jlimit(left, 1.0f, fractions.right), bottom = juce::jlimit(top, 1.0f, fractions.bottom);
+    const float w = (float)width, h = (float)height;
+    if (ratioMode == 0)
+    {
+        // Free: each side truncated on its own.
+        const int x0 = juce::jlimit(0, width - 1, (int)(w * left));
+        const int y0 = juce::jlimit(0, height - 1, (int)(h * top));
+        return {x0, y0, juce::jlimit(1, width - x0, (int)(w * (right - left))),
+                juce::jlimit(1, height - y0, (int)(h * (bottom - top)))};
+    }
+
+    // The panel's picture is fitted in whole pixels with margins, so its two axes scale the photo a
+    // little differently, and the fractions of a rectangle of the ratio on the screen are not quite
+    // of the ratio in the photo. The sides are therefore made here: whole steps of the ratio, nearest
+    // the chosen size, centred where the user put the rectangle.
+    const auto& fixed = fixedRatioOf(ratioMode);
+    const float chosenW = w * (right - left), chosenH = h * (bottom - top);
+    int cutW = 0, cutH = 0;
+    if (const int most = std::min(width / fixed.across, height / fixed.down); most >= 1)
+    {
+        const float steps = (chosenW / (float)fixed.across + chosenH / (float)fixed.down) * 0.5f;
+        const int n = juce::jlimit(1, most, roundHalfUp(steps));
+        cutW = n * fixed.across;
+        cutH = n * fixed.down;
+    }
+    else if (width * fixed.down <= height * fixed.across)
+    {
+        // No room for one whole step: the nearest sides that fit.
+        cutW = width;
+        cutH = juce::jlimit(1, height, roundHalfUp(w * (float)fixed.down / (float)fixed.across));
+    }
+    else
+    {
+        cutH = height;
+        cutW = juce::jlimit(1, width, roundHalfUp(h * (float)fixed.across / (float)fixed.down));
+    }
+    const int x0 = juce::jlimit(0, width - cutW, roundHalfUp(w * (left + right) * 0.5f - (float)cutW * 0.5f));
+    const int y0 = juce::jlimit(0, height - cutH, roundHalfUp(h * (top + bottom) * 0.5f - (float)cutH * 0.5f));
+    return {x0, y0, cutW, cutH};
+}
+
+SxImageRgbaBytes* cutOutCrop(const SxImageRgbaBytes& picture, const SxRect& fractions, int ratioMode)
+{
+    const auto area = cropPixelArea(fractions, ratioMode, picture.width, picture.height);
+    auto* cut = new SxImageRgbaBytes(std::max(1, area.getWidth()), std::max(1, area.getHeight()));
+    cut->blitFrom(picture, (float)area.getX(), (float)area.getY(), (float)(area.getRight() - 1),
+                  (float)(area.getBottom() - 1), 0.0f, 0.0f);
+    return cut;
 }
 
 //==============================================================================

@@ -145,6 +145,18 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CropController)
 };
 
+/** The pixels of a width x height picture that a crop read from the panel (getCrop's fractions and
+    ratio mode) covers: the fractions are clamped to the picture, and the area is at least one pixel
+    and never past the picture's edges. A free crop (mode 0) truncates each side on its own; a fixed
+    ratio has exactly its ratio in whole pixels (square for any mode but 0 to 6), the whole steps of
+    it nearest the chosen size, centred where the fractions are; a picture with no room for one step
+    gets the nearest sides that fit. */
+juce::Rectangle<int> cropPixelArea(const SxRect& fractions, int ratioMode, int width, int height);
+
+/** A new picture (count 1, the caller releases it) holding the pixels of `picture` that
+    cropPixelArea gives. */
+SxImageRgbaBytes* cutOutCrop(const SxImageRgbaBytes& picture, const SxRect& fractions, int ratioMode);
+
 /** Posted by Escape: renames the panel's Apply button "cropCancel" and reports it to the listener,
     unless the panel went away in the meantime. */
 class CancelCropDialogMessage : public juce::Message

@@ -7,6 +7,7 @@
 #include "layers/StaticImageLayer.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
+#include "widgets/SegmentController.h"
 #include "widgets/SxCallOutBox.h"
 
 using app_test::RealOpens;
@@ -20,15 +21,16 @@ namespace
 {
 constexpr int photoWidth = 400, photoHeight = 300;
 
-/** The program with a 400 x 300 photo open; preview renders off (the tests look at the document). */
+/** The program with a photo open (400 x 300 unless given); preview renders off (the tests look at
+    the document). */
 struct CropScene
 {
-    CropScene()
+    explicit CropScene(int width = photoWidth, int height = photoHeight)
     {
         EXPECT_TRUE(running.waitForStartUp());
         component().suppressRenders();
-        EXPECT_TRUE(component().openImage(
-            app_test::writeTestPhoto(folders.scratch.file("photo.jpg"), photoWidth, photoHeight), false));
+        EXPECT_TRUE(
+            component().openImage(app_test::writeTestPhoto(folders.scratch.file("photo.jpg"), width, height), false));
         pump(50);
     }
 
@@ -166,11 +168,45 @@ TEST(CropApp, ApplyCutsThePhotoAndASecondCropStartsFromThePhotoAsOpened)
     EXPECT_NEAR(shown.bottom, chosen.bottom, 1e-5f);
 
     // Cropping to everything gives the photo as opened back.
-    panel->setCrop(0.0f, 0.0f, 1.0f, 1.0f, 1);
+    panel->setCrop(0.0f, 0.0f, 1.0f, 1.0f, 0);
     scene.apply("OK");
     EXPECT_EQ(component.getSourceImage()->width, photoWidth);
     EXPECT_EQ(component.getSourceImage()->height, photoHeight);
+}
+
+TEST(CropApp, SquareChosenAndDraggedCutsASquareOfThePhoto)
+{
+    // The panel's picture scales this photo's two axes differently enough that a square on the
+    // screen is a few pixels off square in the photo.
+    constexpr int width = 1350, height = 890;
+    CropScene scene(width, height);
+    auto& component = scene.component();
+    auto* panel = scene.openPanel();
+    ASSERT_NE(panel, nullptr);
+    auto* square = panel->getRatioStrip()->mButtons[1];
+    scene.mouse.click(*square);
+    ASSERT_TRUE(pumpUntil([&] { return panel->getInsideComponent()->getRatioMode() == 1; }));
+
+    auto& inside = *panel->getInsideComponent();
+    const SxRect placed = inside.getCropRect();
+    const juce::Point<int> corner((int)placed.right, (int)placed.bottom);
+    scene.mouse.press(inside, corner);
+    scene.mouse.dragTo(inside, corner - juce::Point<int>(20, 12));
+    scene.mouse.dragTo(inside, corner - juce::Point<int>(43, 31));
+    scene.mouse.release(inside, corner - juce::Point<int>(43, 31));
+    ASSERT_TRUE(pumpUntil([&] { return inside.getCropRect() != placed; }));
+    SxRect chosen;
+    int mode = -1;
+    panel->getCrop(chosen, mode);
+    scene.apply("OK");
+
+    auto* source = component.getSourceImage();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->width, source->height);
+    EXPECT_EQ(juce::Rectangle<int>(source->width, source->height),
+              cropPixelArea(chosen, 1, width, height).withZeroOrigin());
     EXPECT_EQ(component.getCropMode(), 1);
+    EXPECT_EQ(component.getCropRect(), chosen);
 }
 
 TEST(CropApp, CancelAndEscapeLeaveThePhotoAlone)

@@ -39,7 +39,8 @@ struct ReportLog : SxControlChangedCallback
     (471, 365.5) inside the crop picture, which sits at (4, 27) in the panel. */
 struct PanelScene
 {
-    PanelScene()
+    explicit PanelScene(int pictureWidth = 400, int pictureHeight = 300)
+        : picture(makePicture(pictureWidth, pictureHeight))
     {
         panel.setListener(&log);
         panel.setPicture(picture.get());
@@ -64,7 +65,7 @@ struct PanelScene
 
     widgets_test::TestWindow window{520, 520};
     CropHost host{window.root};
-    ImageRef picture = makePicture(400, 300);
+    ImageRef picture;
     ReportLog log;
     CropController panel;
 };
@@ -216,6 +217,104 @@ TEST(CropPanel, SquareAndRatioCornersKeepTheirShape)
     const auto& crop = scene.inside().getCropRect();
     EXPECT_NEAR((crop.right - crop.left) / (crop.bottom - crop.top), 1.5f, 1e-4f);
     EXPECT_FLOAT_EQ(crop.right, 120.0f) << "the narrow side limits it";
+}
+
+TEST(CropPanel, FixedRatiosCutExactlyTheirRatioInsideThePicture)
+{
+    // The panel fits the photo with whole-pixel sizes and margins, so its two axes scale the photo
+    // a little differently: a rectangle of the ratio on the screen is not quite of it in the photo.
+    const juce::Point<int> photos[] = {{1620, 1280}, {1350, 890}, {890, 1350}, {517, 389}};
+    struct Ratio
+    {
+        int mode, across, down;
+    };
+    const Ratio ratios[] = {{1, 1, 1}, {2, 2, 3}, {3, 3, 2}, {4, 3, 4}, {5, 5, 4}, {6, 16, 9}};
+    for (const auto photo : photos)
+    {
+        PanelScene scene(photo.x, photo.y);
+        for (const auto& ratio : ratios)
+        {
+            // Square from the strip, as a user picks it; the other ratios come back from a stored crop.
+            if (ratio.mode == 1)
+            {
+                auto* strip = scene.panel.getRatioStrip();
+                auto* square = strip->mButtons[1];
+                scene.window.click(
+                    scene.window.root.getLocalArea(square, square->getLocalBounds()).getCentre().toFloat());
+            }
+            else
+                scene.inside().setRatioMode(ratio.mode);
+            ASSERT_EQ(scene.inside().getRatioMode(), ratio.mode);
+
+            // As placed, then with its bottom-right corner dragged in.
+            for (const bool dragged : {false, true})
+            {
+                const auto what = juce::String(photo.x) + " x " + juce::String(photo.y) + ", mode " +
+                                  juce::String(ratio.mode) + (dragged ? ", dragged" : ", as placed");
+                if (dragged)
+                {
+                    const SxRect crop = scene.inside().getCropRect();
+                    scene.drag({crop.right, crop.bottom}, {crop.right - 41.0f, crop.bottom - 29.0f});
+                    ASSERT_EQ(scene.inside().getDragHandle(), CropInsideComponent::bottomRightHandle) << what;
+                }
+                SxRect fractions;
+                int mode = -1;
+                scene.panel.getCrop(fractions, mode);
+                ASSERT_EQ(mode, ratio.mode) << what;
+
+                ImageRef cut(cutOutCrop(*scene.picture, fractions, mode));
+                const auto area = cropPixelArea(fractions, mode, photo.x, photo.y);
+                ASSERT_EQ(cut->width, area.getWidth()) << what;
+                ASSERT_EQ(cut->height, area.getHeight()) << what;
+                EXPECT_EQ(cut->width * ratio.down, cut->height * ratio.across)
+                    << what << ": " << cut->width << " x " << cut->height;
+                EXPECT_TRUE(juce::Rectangle<int>(photo.x, photo.y).contains(area)) << what;
+
+                // Where the user put it: its size within a step of the ratio and the hundredth by which
+                // the panel's axes may differ, its centre within a pixel.
+                const float chosenW = (float)photo.x * (fractions.right - fractions.left);
+                const float chosenH = (float)photo.y * (fractions.bottom - fractions.top);
+                EXPECT_LE(std::abs((float)cut->width - chosenW), (float)ratio.across + chosenW * 0.01f) << what;
+                EXPECT_LE(std::abs((float)cut->height - chosenH), (float)ratio.down + chosenH * 0.01f) << what;
+                EXPECT_NEAR(area.toFloat().getCentreX(), (float)photo.x * (fractions.left + fractions.right) * 0.5f,
+                            1.0f)
+                    << what;
+                EXPECT_NEAR(area.toFloat().getCentreY(), (float)photo.y * (fractions.top + fractions.bottom) * 0.5f,
+                            1.0f)
+                    << what;
+                for (const auto p : {juce::Point<int>(0, 0), juce::Point<int>(cut->width - 1, cut->height - 1)})
+                    EXPECT_EQ(cut->getPixel(p.x, p.y).toPacked(),
+                              scene.picture->getPixel(area.getX() + p.x, area.getY() + p.y).toPacked())
+                        << what;
+            }
+        }
+    }
+}
+
+TEST(CropPanel, FreeCropsCutWhatTheFractionsCoverAndAtLeastAPixel)
+{
+    struct Case
+    {
+        const char* what;
+        int width, height, mode;
+        SxRect fractions;
+        juce::Rectangle<int> expected;
+    };
+    const Case cases[] = {
+        // Each side truncated on its own, as the free crop always did.
+        {"free", 1620, 1280, 0, {0.125f, 0.25f, 0.625f, 0.875f}, {202, 320, 810, 800}},
+        {"free, the whole picture", 45, 31, 0, {0.0f, 0.0f, 1.0f, 1.0f}, {0, 0, 45, 31}},
+        {"free, past the edges", 45, 31, 0, {-0.5f, -0.2f, 1.5f, 1.2f}, {0, 0, 45, 31}},
+        {"free, no width or height", 45, 31, 0, {0.5f, 0.5f, 0.5f, 0.5f}, {22, 15, 1, 1}},
+        {"free, at the far corner", 45, 31, 0, {1.0f, 1.0f, 1.0f, 1.0f}, {44, 30, 1, 1}},
+        // A fixed ratio with no room for one whole step of it: the nearest sides in the picture.
+        {"16:9 in 7 x 5", 7, 5, 6, {0.0f, 0.0f, 1.0f, 1.0f}, {0, 1, 7, 4}},
+        {"2:3 in 1 x 1", 1, 1, 2, {0.0f, 0.0f, 1.0f, 1.0f}, {0, 0, 1, 1}},
+        // A fixed ratio past the picture's edge stays inside it.
+        {"square past the right edge", 45, 31, 1, {0.5f, 0.0f, 1.2f, 1.0f}, {18, 2, 27, 27}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cropPixelArea(c.fractions, c.mode, c.width, c.height).toString(), c.expected.toString()) << c.what;
 }
 
 TEST(CropPanel, TheRectangleMovesAndStopsAtThePictureEdgePerAxis)
