@@ -127,7 +127,7 @@ public:
     /** Exit code when the plug-in ends the program because its user cancelled. */
     static constexpr int exitCodeCancelledByPlugin = 175;
 
-    /** Exit code of an automated run that wrote no picture. */
+    /** Exit code of an automated run, or of a file host's hand-back, that wrote no picture. */
     static constexpr int automationFailedExitCode = 3;
 
     /** The current version stored as "lastVersionNumber": 1.1.7, one byte per number. */

@@ -484,8 +484,16 @@ void GenericAppComponent::saveImage()
     {
         if (auto* result = renderFullResolution(true))
         {
-            writePicture(*result, mCurrentImageFile);
+            const bool written = writePicture(*result, mCurrentImageFile);
             result->release();
+            if (!written)
+            {
+                std::fprintf(stderr, "Tamsor: %s\n", mLastSaveProblem.toRawUTF8());
+                // The host learns from the exit status, as the caller of an automated run does, that
+                // its photo was not replaced.
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->setApplicationReturnValue(automationFailedExitCode);
+            }
         }
         else if (mLastRenderProblem.isNotEmpty())
         {

@@ -2,6 +2,7 @@
 // The application started inside a test process: a fresh settings folder and runtime folder per
 // test, the real TamsorApp with a component that records what it was asked to open.
 #include "app/GenericApplication.h"
+#include "app/HostDetection.h"
 #include "app/TamsorAppComponent.h"
 #include "app/presets/PresetFile.h"
 #include "app/presets/PresetImageList.h"
@@ -20,6 +21,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace app_test
 {
@@ -170,6 +172,14 @@ public:
             TamsorAppComponent::showStartupTips(forced);
     }
     static inline bool startupTipsShown = false;
+
+    /** Set by a test: the component answers as if this host had started it (the program reads the
+        host from its parent process, here the test program). */
+    std::optional<int> hostTypeForTests;
+    bool isHostType(int type) const override
+    {
+        return hostTypeForTests ? hostTypeMatches(*hostTypeForTests, type) : TamsorAppComponent::isHostType(type);
+    }
 };
 
 /** Opens for real (the recording component otherwise only notes what it was asked to open). */

@@ -567,6 +567,46 @@ TEST(Document, AFailedSaveSaysSoNamingTheFileAndLeavesAnExistingFileAsItWas)
 
 namespace
 {
+/** Started by a file host, the program opens `photoName`, applies the drawing to it and ends with
+    the status the application was left with, after it told whether the photo was replaced. In a
+    process of its own: the quit it asks for would end every later test's message loop. */
+[[noreturn]] void applyToPhotoOfAFileHost(const char* photoName)
+{
+    int status = 100;
+    {
+        ScratchUserFolders folders;
+        RealOpens real;
+        RunningApp running;
+        auto& component = running.component();
+        component.workingSizeLimit = 96.0f;
+        const auto photo = folders.scratch.file(photoName);
+        writeJpegWithOrientation(photo, 96, 72, 1); // the content decides the type it is read as
+        juce::MemoryBlock before, after;
+        if (!photo.loadFileAsData(before) || !component.openImage(photo, false) || !waitForPreview(component))
+            std::_Exit(100);
+        component.hostTypeForTests = hostLightroom;
+        component.saveImage();
+        juce::MessageManager::getInstance()->runDispatchLoop(); // until the quit it asked for
+        status = running.app->getApplicationReturnValue();
+        const bool replaced = photo.loadFileAsData(after) && after != before;
+        std::fprintf(stderr, "the photo was %s\n", replaced ? "replaced" : "left as it was");
+    }
+    std::_Exit(status);
+}
+} // namespace
+
+TEST(Document, AFileHostLearnsFromTheStandardErrorAndTheExitStatusThatItsPhotoWasNotReplaced)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A type the program does not write: unlike a folder it may not write into, it stops root too.
+    EXPECT_EXIT(applyToPhotoOfAFileHost("handed over.gif"),
+                testing::ExitedWithCode(GenericAppComponent::automationFailedExitCode),
+                "Tamsor: The picture could not be saved as \"[^\"]*/handed over\\.gif\": \\.gif is not a type it "
+                "can be saved as\\..*the photo was left as it was");
+}
+
+namespace
+{
 /** Acts in the place of the user while a modal dialog runs its own message loop. */
 struct DialogUser : juce::Timer
 {
