@@ -482,22 +482,25 @@ void GenericAppComponent::saveImage()
     const bool fileHost = isHostType(hostLightroom) || isHostType(hostAperture) || isHostType(hostPhotos);
     if (fileHost)
     {
+        juce::String problem;
         if (auto* result = renderFullResolution(true))
         {
-            const bool written = writePicture(*result, mCurrentImageFile);
+            if (!writePicture(*result, mCurrentImageFile))
+                problem = mLastSaveProblem;
             result->release();
-            if (!written)
-            {
-                std::fprintf(stderr, "Tamsor: %s\n", mLastSaveProblem.toRawUTF8());
-                // The host learns from the exit status, as the caller of an automated run does, that
-                // its photo was not replaced.
-                if (auto* app = juce::JUCEApplicationBase::getInstance())
-                    app->setApplicationReturnValue(automationFailedExitCode);
-            }
         }
-        else if (mLastRenderProblem.isNotEmpty())
+        else
         {
-            std::fprintf(stderr, "Tamsor: the drawing could not be made: %s\n", mLastRenderProblem.toRawUTF8());
+            problem = "the drawing could not be made: " +
+                      (mLastRenderProblem.isNotEmpty() ? mLastRenderProblem : juce::String("no picture is open"));
+        }
+        if (problem.isNotEmpty())
+        {
+            std::fprintf(stderr, "Tamsor: %s\n", problem.toRawUTF8());
+            // The host learns from the exit status, as the caller of an automated run does, that
+            // its photo was not replaced.
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->setApplicationReturnValue(automationFailedExitCode);
         }
         quitApplication();
         return;

@@ -13,6 +13,7 @@
 #include "tests/support/DiskSyncs.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/ImageRefs.h"
+#include "tests/support/RenderFaults.h"
 #include "tests/support/SnapshotFiles.h"
 #include "widgets/SxAlerts.h"
 #include "widgets/SxMenuButtons.h"
@@ -567,10 +568,11 @@ TEST(Document, AFailedSaveSaysSoNamingTheFileAndLeavesAnExistingFileAsItWas)
 
 namespace
 {
-/** Started by a file host, the program opens `photoName`, applies the drawing to it and ends with
-    the status the application was left with, after it told whether the photo was replaced. In a
-    process of its own: the quit it asks for would end every later test's message loop. */
-[[noreturn]] void applyToPhotoOfAFileHost(const char* photoName)
+/** Started by a file host, the program opens `photoName`, applies the drawing to it (with the render
+    failing at `failingStep` when given) and ends with the status the application was left with,
+    after it told whether the photo was replaced. In a process of its own: the quit it asks for
+    would end every later test's message loop. */
+[[noreturn]] void applyToPhotoOfAFileHost(const char* photoName, const char* failingStep = nullptr)
 {
     int status = 100;
     {
@@ -585,6 +587,10 @@ namespace
         if (!photo.loadFileAsData(before) || !component.openImage(photo, false) || !waitForPreview(component))
             std::_Exit(100);
         component.hostTypeForTests = hostLightroom;
+        std::unique_ptr<test_support::ScopedRenderFault> fault;
+        if (failingStep != nullptr)
+            fault =
+                std::make_unique<test_support::ScopedRenderFault>(failingStep, test_support::RenderFault::outOfMemory);
         component.saveImage();
         juce::MessageManager::getInstance()->runDispatchLoop(); // until the quit it asked for
         status = running.app->getApplicationReturnValue();
@@ -603,6 +609,9 @@ TEST(Document, AFileHostLearnsFromTheStandardErrorAndTheExitStatusThatItsPhotoWa
                 testing::ExitedWithCode(GenericAppComponent::automationFailedExitCode),
                 "Tamsor: The picture could not be saved as \"[^\"]*/handed over\\.gif\": \\.gif is not a type it "
                 "can be saved as\\..*the photo was left as it was");
+    EXPECT_EXIT(applyToPhotoOfAFileHost("handed over.jpg", "pastel underpainting"),
+                testing::ExitedWithCode(GenericAppComponent::automationFailedExitCode),
+                "Tamsor: the drawing could not be made: .*memory.*the photo was left as it was");
 }
 
 namespace
