@@ -4,7 +4,11 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <juce_events/juce_events.h>
+#include <mutex>
+#include <streambuf>
+#include <string>
 
 namespace
 {
@@ -12,6 +16,71 @@ namespace
 class KnownKeyboardState : public ::testing::EmptyTestEventListener
 {
     void OnTestStart(const ::testing::TestInfo&) override { test_support::releaseKeysAndFocus(); }
+};
+
+/** Drops the framework's debug line for an expression that names a parent or sibling not yet there:
+    a component placed by expression is placed again once they are added, but the debug build says so
+    on the standard error each time, thousands of lines that bury a failing case's own output. Every
+    other text goes on at once, as the standard error's own buffer passes it. */
+class FrameworkNoiseFilter : public std::streambuf
+{
+public:
+    explicit FrameworkNoiseFilter(std::streambuf& target) : target(target) {}
+
+protected:
+    int_type overflow(int_type character) override
+    {
+        if (traits_type::eq_int_type(character, traits_type::eof()))
+            return traits_type::not_eof(character);
+        const char c = traits_type::to_char_type(character);
+        return xsputn(&c, 1) == 1 ? character : traits_type::eof();
+    }
+
+    std::streamsize xsputn(const char* text, std::streamsize count) override
+    {
+        for (std::streamsize i = 0; i < count; ++i)
+        {
+            pending() += text[i];
+            if (text[i] == '\n')
+                pass(true);
+        }
+        return count;
+    }
+
+    // The framework flushes after each piece it writes: a line that may still become a noise line is
+    // kept until its end.
+    int sync() override
+    {
+        pass(false);
+        return 0;
+    }
+
+private:
+    static std::string& pending()
+    {
+        thread_local std::string line;
+        return line;
+    }
+
+    void pass(bool lineEnded)
+    {
+        static const std::string noise = "Expression::EvaluationError: ";
+        auto& line = pending();
+        const bool mayBeNoise =
+            line.compare(0, std::min(line.size(), noise.size()), noise, 0, std::min(line.size(), noise.size())) == 0;
+        if (mayBeNoise && !lineEnded)
+            return;
+        if (!mayBeNoise || line.size() < noise.size())
+        {
+            const std::lock_guard<std::mutex> lock(writing);
+            target.sputn(line.data(), (std::streamsize)line.size());
+            target.pubsync();
+        }
+        line.clear();
+    }
+
+    std::streambuf& target;
+    std::mutex writing;
 };
 } // namespace
 
@@ -31,6 +100,8 @@ int main(int argc, char** argv)
     const char* skippedCode = std::getenv("TAMSOR_SKIPPED_EXIT_CODE");
     const int skipped = skippedCode != nullptr ? std::atoi(skippedCode) : 0;
     ::unsetenv("TAMSOR_SKIPPED_EXIT_CODE");
+    // Never deleted: the standard error is flushed after main returns.
+    std::cerr.rdbuf(new FrameworkNoiseFilter(*std::cerr.rdbuf()));
     juce::ScopedJuceInitialiser_GUI framework;
     ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
     tests.listeners().Append(new KnownKeyboardState);
