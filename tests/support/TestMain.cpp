@@ -21,7 +21,8 @@ class KnownKeyboardState : public ::testing::EmptyTestEventListener
 /** Drops the framework's debug line for an expression that names a parent or sibling not yet there:
     a component placed by expression is placed again once they are added, but the debug build says so
     on the standard error each time, thousands of lines that bury a failing case's own output. Every
-    other text goes on at once, as the standard error's own buffer passes it. */
+    other text goes on at once, as the standard error's own buffer passes it. It holds no object with
+    a destructor: the framework still writes here from the handlers that run at exit. */
 class FrameworkNoiseFilter : public std::streambuf
 {
 public:
@@ -33,55 +34,71 @@ protected:
         if (traits_type::eq_int_type(character, traits_type::eof()))
             return traits_type::not_eof(character);
         const char c = traits_type::to_char_type(character);
-        return xsputn(&c, 1) == 1 ? character : traits_type::eof();
+        xsputn(&c, 1);
+        return character;
     }
 
     std::streamsize xsputn(const char* text, std::streamsize count) override
     {
+        std::string passed;
         for (std::streamsize i = 0; i < count; ++i)
-        {
-            pending() += text[i];
-            if (text[i] == '\n')
-                pass(true);
-        }
+            take(text[i], passed);
+        write(passed);
         return count;
     }
 
-    // The framework flushes after each piece it writes: a line that may still become a noise line is
-    // kept until its end.
+    // The framework flushes after each piece it writes: the start of a line that may still turn out
+    // to be a noise line is held until it does or does not.
     int sync() override
     {
-        pass(false);
+        write({});
         return 0;
     }
 
 private:
-    static std::string& pending()
+    static constexpr char noise[] = "Expression::EvaluationError: ";
+    static constexpr int noiseLength = sizeof(noise) - 1;
+    enum class Line
     {
-        thread_local std::string line;
-        return line;
+        undecided, // the characters so far are the start of a noise line (`held` of them)
+        passing,
+        dropping
+    };
+    // Per thread, so that lines of two threads never mix here.
+    static thread_local Line line;
+    static thread_local int held;
+
+    static void take(char c, std::string& passed)
+    {
+        if (line == Line::undecided)
+        {
+            if (c == noise[held])
+            {
+                if (++held == noiseLength)
+                    line = Line::dropping;
+                return;
+            }
+            passed.append(noise, (size_t)held);
+            line = Line::passing;
+        }
+        if (line == Line::passing)
+            passed += c;
+        if (c == '\n')
+            line = Line::undecided, held = 0;
     }
 
-    void pass(bool lineEnded)
+    void write(const std::string& text)
     {
-        static const std::string noise = "Expression::EvaluationError: ";
-        auto& line = pending();
-        const bool mayBeNoise =
-            line.compare(0, std::min(line.size(), noise.size()), noise, 0, std::min(line.size(), noise.size())) == 0;
-        if (mayBeNoise && !lineEnded)
-            return;
-        if (!mayBeNoise || line.size() < noise.size())
-        {
-            const std::lock_guard<std::mutex> lock(writing);
-            target.sputn(line.data(), (std::streamsize)line.size());
-            target.pubsync();
-        }
-        line.clear();
+        const std::lock_guard<std::mutex> lock(writing);
+        target.sputn(text.data(), (std::streamsize)text.size());
+        target.pubsync();
     }
 
     std::streambuf& target;
     std::mutex writing;
 };
+thread_local FrameworkNoiseFilter::Line FrameworkNoiseFilter::line = FrameworkNoiseFilter::Line::undecided;
+thread_local int FrameworkNoiseFilter::held = 0;
 } // namespace
 
 int main(int argc, char** argv)
