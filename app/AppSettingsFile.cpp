@@ -4,6 +4,7 @@
 #include "foundation/SxCheckedInput.h"
 #include "foundation/SxXmlReader.h"
 #include "platform/KeptFile.h"
+#include "platform/OutsideBytes.h"
 #include "platform/SettingsFile.h"
 
 #include <cerrno>
@@ -62,7 +63,7 @@ FileRead readWholeFile(const juce::File& file, juce::MemoryBlock& bytes, int& er
 {
     bytes.reset();
     error = 0;
-    const int descriptor = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    const int descriptor = ::open(platform::pathBytesOf(file).c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
     {
         error = errno;
@@ -250,7 +251,7 @@ juce::File setAsideFile(const juce::File& file)
 
 bool renameFile(const juce::File& from, const juce::File& to)
 {
-    return std::rename(from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+    return std::rename(platform::pathBytesOf(from).c_str(), platform::pathBytesOf(to).c_str()) == 0;
 }
 
 bool nameTaken(const juce::File& file)
@@ -258,7 +259,7 @@ bool nameTaken(const juce::File& file)
     struct stat status
     {
     };
-    return ::lstat(file.getFullPathName().toRawUTF8(), &status) == 0 || errno != ENOENT;
+    return ::lstat(platform::pathBytesOf(file).c_str(), &status) == 0 || errno != ENOENT;
 }
 
 /** The first name beside `file` that nothing has: "<name> (<label>).<suffix>", then
