@@ -502,6 +502,9 @@ TEST(PresetApp, DeleteModeFavouritesHoverAndSliding)
     for (const char* name : {"a", "c"})
         mouse.click(*iconOf(list.getDeleteIcons(), name));
     EXPECT_TRUE(list.getButtons().isEmpty());
+    // The deleted favourite leaves the stored list at once: a later preset of its name is no star.
+    EXPECT_EQ(component.getSettings()->getValue("presetFavString"), "");
+    EXPECT_FALSE(component.getSettings()->needsToBeSaved());
     EXPECT_FALSE(list.isCurrentlyModal(false)) << "the last deletion leaves the modal state";
     EXPECT_FALSE(component.isModalOverlayShown());
 
