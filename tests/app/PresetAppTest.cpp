@@ -314,6 +314,18 @@ TEST(PresetApp, NameClashAsksAndCancelAsksForANameAgain)
         folder.getParentDirectory().getParentDirectory().findChildFiles(juce::File::findFilesAndDirectories, true),
         before);
     EXPECT_EQ(alertMessage(component, "PresetNotSaved"), "The preset could not be saved");
+
+    // ";" separates the stored favourites: the name is refused in words, before anything is written.
+    while (auto* alert = findAlert(component, "PresetNotSaved"))
+        delete alert;
+    component.namingDialogFinished("Chalk;01", component.getCurrentPresetDialog());
+    pump(100);
+    EXPECT_TRUE(alertMessage(component, "PresetNotSaved").contains("cannot hold \";\""))
+        << alertMessage(component, "PresetNotSaved");
+    EXPECT_FALSE(component.writePresetFile("Chalk;01", presets::effectPreset));
+    EXPECT_EQ(
+        folder.getParentDirectory().getParentDirectory().findChildFiles(juce::File::findFilesAndDirectories, true),
+        before);
 }
 
 TEST(PresetApp, EveryFormLoadsAndDamagedOnesChangeNothing)
