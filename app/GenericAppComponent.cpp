@@ -1,6 +1,7 @@
 #include "app/GenericAppComponent.h"
 
 #include "app/AppSettingsFile.h"
+#include "app/FileProblemAlerts.h"
 #include "app/GenericApplication.h"
 #include "app/PreferencesPage.h"
 #include "app/QuitApplication.h"
@@ -88,6 +89,7 @@ GenericAppComponent::~GenericAppComponent()
     if (mEffectControlColumn != nullptr)
         mEffectControlColumn->removeComponentListener(this);
     mTooltipWindow.reset();
+    mFileProblemAlerts.reset();
     // Layers take their controls out of the panels, so the stack goes while the panels exist.
     if (mDocumentView != nullptr)
         mDocumentView->activeTool = nullptr;
@@ -254,6 +256,11 @@ void GenericAppComponent::initializeComplete()
         quitApplication();
         return;
     }
+
+    // The user's files that could not be read or saved are told in the window from now on, those
+    // found at start first; a replay of recorded settings, like an automated run, has nobody to tell.
+    if (!(exchangesPixelsWithHost() && mHostActionLength != 0))
+        mFileProblemAlerts = std::make_unique<FileProblemAlerts>();
 
     if (exchangesPixelsWithHost())
     {
@@ -663,9 +670,16 @@ void GenericAppComponent::timerCallback(int timerId)
         reloadHostImage();
         break;
     case defaultSettingsSavedTimer:
-        juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::NoIcon, "Default Settings",
-                                          "Your current layers and effects have been saved as a default setting. The "
-                                          "next time you open an image these settings will be applied automatically");
+        if (mDefaultSettingsProblem.isEmpty())
+            juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::NoIcon, "Default Settings",
+                                              "Your current layers and effects have been saved as a default setting. "
+                                              "The next time you open an image these settings will be applied "
+                                              "automatically");
+        else
+            juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, "Default Settings",
+                                              "Your current layers and effects could not be saved as a default "
+                                              "setting, and the next image you open will not use them. " +
+                                                  mDefaultSettingsProblem);
         break;
     case fitPictureTimer:
         if (mDocumentView != nullptr)

@@ -37,6 +37,7 @@
 #include <utility>
 
 class CropController;
+class FileProblemAlerts;
 class GenericAppDocument;
 struct ProjectContents;
 class SxCallOutBox;
@@ -587,6 +588,11 @@ public:
     juce::PropertiesFile* getSettings();
     int getStoredVersion() const { return mStoredVersion; }
     bool usesImageLocation() const { return mUseImageLocation; }
+    /** What tells the user of their own files that could not be read or saved; null before start-up
+        completes, and in a run nobody watches. Not owned. */
+    FileProblemAlerts* getFileProblemAlerts() const { return mFileProblemAlerts.get(); }
+    /** Why the last "Define Current Settings as Defaults" saved nothing; empty when it saved them. */
+    juce::String getDefaultSettingsProblem() const { return mDefaultSettingsProblem; }
 
     // ---- effect list ----------------------------------------------------------------------------
     /** Appends `layer` (a prototype) to the current category, making the first category (named
@@ -778,6 +784,8 @@ private:
     bool mRendersSuppressed = false;
     std::unique_ptr<RenderThread> mPreviewThread;
     std::unique_ptr<RendererWarmUpThread> mRendererWarmUp;
+    std::unique_ptr<FileProblemAlerts> mFileProblemAlerts;
+    juce::String mDefaultSettingsProblem;
     /** Held while a render off the message thread reads the stack's settings (closeSettingsGate). */
     std::unique_ptr<SxSettingsGate::Closed> mSettingsClosed;
     /** Set when a change asked for a preview while one was rendering: another follows it. */

@@ -1,4 +1,6 @@
 // What the main window's buttons do, the automated run, the random effect and the default layers.
+#include "app/AppSettingsFile.h"
+#include "app/FileProblemAlerts.h"
 #include "app/GenericAppComponent.h"
 #include "app/QuitApplication.h"
 #include "foundation/FileProblems.h"
@@ -204,6 +206,17 @@ void GenericAppComponent::saveStartupLayerSettings()
         first->saveToPropertySet(set, LayerPersistOptions{});
     if (const auto text = startupLayerSettingsText(set); text.isNotEmpty())
         getSettings()->setValue("startupLayerSettings", text);
-    saveSettingsIfNeeded(getSettings());
+    // The box below tells a failed save in its place, with the words the save gave when it told
+    // them now (it tells a file's failure once until a save succeeds).
+    FileProblemCapture capture;
+    if (saveSettingsIfNeeded(getSettings()))
+        mDefaultSettingsProblem.clear();
+    else
+        mDefaultSettingsProblem = FileProblemAlerts::describe(
+            capture.texts.isEmpty()
+                ? juce::StringArray("the settings file \"" +
+                                    appSettingsOptions(getAppName()).getDefaultFile().getFullPathName() +
+                                    "\" could not be saved, as told before")
+                : capture.texts);
     startTimer(defaultSettingsSavedTimer, 200);
 }

@@ -119,9 +119,10 @@ juce::File TamsorAppComponent::getPresetRoot() const
 void TamsorAppComponent::setUpPresetFolders(bool copyAgain)
 {
     const auto written = writeFactoryPresets(getPresetRoot(), getFactoryPresetCategories(), copyAgain);
-    // Told as the other start problems are; a later start makes the missing files again.
+    // On the standard error only: the files are the program's own, and a later start makes the missing
+    // ones again.
     if (const auto text = describeFactoryPresetProblems(written); text.isNotEmpty())
-        reportFileProblem(text);
+        logFileProblem(text);
 }
 
 int TamsorAppComponent::getMaxRenderDimension() const

@@ -3,14 +3,64 @@
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <vector>
 
-void reportFileProblem(const juce::String& text)
+void logFileProblem(const juce::String& text)
 {
     std::fprintf(stderr, "Tamsor: %s\n", text.toRawUTF8());
     std::fflush(stderr);
     // Without a logger of ours the framework's log is the standard error again.
     if (juce::Logger::getCurrentLogger() != nullptr)
         juce::Logger::writeToLog(text);
+}
+
+namespace
+{
+std::mutex noticesLock;
+FileProblemNotices notices;
+std::vector<juce::String> heldNotices;
+thread_local FileProblemCapture* capture = nullptr;
+
+void notify(const juce::String& text)
+{
+    if (capture != nullptr)
+    {
+        capture->texts.add(text);
+        return;
+    }
+    std::lock_guard<std::mutex> hold(noticesLock);
+    if (notices)
+        notices(text);
+    else
+        heldNotices.push_back(text);
+}
+} // namespace
+
+void reportFileProblem(const juce::String& text)
+{
+    logFileProblem(text);
+    notify(text);
+}
+
+void setFileProblemNotices(FileProblemNotices receiver)
+{
+    std::lock_guard<std::mutex> hold(noticesLock);
+    notices = std::move(receiver);
+    if (!notices)
+        return;
+    for (const auto& text : heldNotices)
+        notices(text);
+    heldNotices.clear();
+}
+
+FileProblemCapture::FileProblemCapture() : mOuter(capture)
+{
+    capture = this;
+}
+
+FileProblemCapture::~FileProblemCapture()
+{
+    capture = mOuter;
 }
 
 namespace
@@ -40,10 +90,19 @@ bool saveSettingsIfNeeded(juce::PropertiesFile* settings)
     static std::set<juce::String> toldFiles;
     if (settings == nullptr)
         return true;
-    // Its start said why it saves nothing.
-    if (isUnsavedStore(*settings))
-        return !settings->needsToBeSaved();
     const auto path = settings->getFile().getFullPathName();
+    // Its start said why it saves nothing; the user learns once that their changes stay unsaved.
+    if (isUnsavedStore(*settings))
+    {
+        if (!settings->needsToBeSaved())
+            return true;
+        static std::set<juce::String> toldUnsaved;
+        std::lock_guard<std::mutex> told(toldLock);
+        if (toldUnsaved.insert(path).second)
+            reportFileProblem("a change to the settings was not saved: nothing is saved to them this session, as "
+                              "their file could not be read or rewritten at start");
+        return false;
+    }
     const bool saved = settings->saveIfNeeded();
     std::lock_guard<std::mutex> told(toldLock);
     if (saved)

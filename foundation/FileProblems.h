@@ -1,16 +1,51 @@
 #pragma once
 // Problems with the program's own files (settings, factory presets) that no dialog asks about:
-// told on the standard error, where an automated run's caller reads them, and in the log.
+// told on the standard error, where an automated run's caller reads them, and in the log. Those of
+// the user's own files (the settings, the colour history, the favourites and defaults kept there)
+// also reach the window, through the notices the application sets.
 #include <juce_data_structures/juce_data_structures.h>
 
-/** Tells `text` as "Tamsor: text" on the standard error, and in the log when one is kept. */
+#include <functional>
+
+/** Tells `text` as "Tamsor: text" on the standard error, and in the log when one is kept; hands it
+    to the notices too (see setFileProblemNotices). For the user's own files. */
 void reportFileProblem(const juce::String& text);
+
+/** Tells `text` on the standard error and in the log only: files of the program's own (the factory
+    presets), which a later start mends without the user. */
+void logFileProblem(const juce::String& text);
+
+/** Receives the texts of reportFileProblem. Called on the thread that found the problem, under a
+    lock no other call of this file takes: it must only hand the text on (to the message thread). */
+using FileProblemNotices = std::function<void(const juce::String& text)>;
+
+/** Sets the receiver of the notices, or withdraws it (an empty function). Texts told while none is
+    set are held, and handed in order to the next one set: a start's problems come before its
+    window. An automated run sets none; it has nobody to tell but its caller. */
+void setFileProblemNotices(FileProblemNotices notices);
+
+/** While one lives, the problems told on its thread go to it instead of the notices (the standard
+    error still gets them): for a caller that tells the user of a failure in its own words. Nests. */
+class FileProblemCapture
+{
+public:
+    FileProblemCapture();
+    ~FileProblemCapture();
+    FileProblemCapture(const FileProblemCapture&) = delete;
+    FileProblemCapture& operator=(const FileProblemCapture&) = delete;
+
+    /** What was told meanwhile, in order. */
+    juce::StringArray texts;
+
+private:
+    FileProblemCapture* mOuter;
+};
 
 /** Marks a store opened from values, which reads and saves no file (its start said why). */
 void markUnsavedStore(const juce::PropertiesFile& store);
 
 /** Saves the settings when they have changes; a save that fails is told with the file's name, once
     until a save of that file succeeds again. False when it failed. A null `settings` is nothing to
-    save; a store marked unsaved (markUnsavedStore) keeps its changes unsaved without a word (false
-    when it has any). */
+    save; a store marked unsaved (markUnsavedStore) keeps its changes unsaved (false when it has
+    any), and says so once a process per file. */
 bool saveSettingsIfNeeded(juce::PropertiesFile* settings);

@@ -74,7 +74,10 @@ void GenericAppComponent::namingDialogFinished(const juce::String& name, SxNamin
     const int kind = dialog->getComponentID() == layerDialogId ? presets::layerPreset : presets::effectPreset;
     if (!presets::isValidPresetName(name) || mPresetPanel == nullptr)
     {
-        showPresetAlert("PresetNotSaved", "Save Preset", notSavedMessage);
+        showPresetAlert("PresetNotSaved", "Save Preset",
+                        name.containsChar(';') ? juce::String("The preset could not be saved: a preset name cannot "
+                                                              "hold \";\". Please choose another name.")
+                                               : juce::String(notSavedMessage));
         return;
     }
 

@@ -88,7 +88,8 @@ juce::String presetExtension(int kind)
 
 bool isValidPresetName(const juce::String& name)
 {
-    if (name.trim().isEmpty() || name.contains("..") || name.containsAnyOf("/\\"))
+    // ";" separates the stored favourites: such a name could not stay one.
+    if (name.trim().isEmpty() || name.contains("..") || name.containsAnyOf("/\\;"))
         return false;
     for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
         if (*p < 0x20 || *p == 0x7f)

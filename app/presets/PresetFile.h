@@ -36,7 +36,7 @@ extern const char* const userPresetsCategory;
 juce::String presetExtension(int kind);
 
 /** True when the name may become a file name: not empty, no path separator, no "..", no control
-    character. Checked before any file is touched. */
+    character, and no ";" (it separates the stored favourites). Checked before any file is touched. */
 bool isValidPresetName(const juce::String& name);
 
 /** A layer preset: extension ".prel" (any case) or lying in the "Layer_Presets" folder. */

@@ -396,7 +396,12 @@ void PresetImageList::deletePreset(int index)
     if (!file.deleteFile())
         return;
     const auto name = file.getFileNameWithoutExtension();
-    mFavourites.removeString(name);
+    // Stored at once: a later preset of that name must not come back starred.
+    if (mFavourites.contains(name))
+    {
+        mFavourites.removeString(name);
+        saveFavourites();
+    }
     forgetRenderedPreview(file);
     if (mCallback != nullptr)
         mCallback->presetDeleted(file);

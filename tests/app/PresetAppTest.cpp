@@ -314,6 +314,18 @@ TEST(PresetApp, NameClashAsksAndCancelAsksForANameAgain)
         folder.getParentDirectory().getParentDirectory().findChildFiles(juce::File::findFilesAndDirectories, true),
         before);
     EXPECT_EQ(alertMessage(component, "PresetNotSaved"), "The preset could not be saved");
+
+    // ";" separates the stored favourites: the name is refused in words, before anything is written.
+    while (auto* alert = findAlert(component, "PresetNotSaved"))
+        delete alert;
+    component.namingDialogFinished("Chalk;01", component.getCurrentPresetDialog());
+    pump(100);
+    EXPECT_TRUE(alertMessage(component, "PresetNotSaved").contains("cannot hold \";\""))
+        << alertMessage(component, "PresetNotSaved");
+    EXPECT_FALSE(component.writePresetFile("Chalk;01", presets::effectPreset));
+    EXPECT_EQ(
+        folder.getParentDirectory().getParentDirectory().findChildFiles(juce::File::findFilesAndDirectories, true),
+        before);
 }
 
 TEST(PresetApp, EveryFormLoadsAndDamagedOnesChangeNothing)
@@ -502,6 +514,9 @@ TEST(PresetApp, DeleteModeFavouritesHoverAndSliding)
     for (const char* name : {"a", "c"})
         mouse.click(*iconOf(list.getDeleteIcons(), name));
     EXPECT_TRUE(list.getButtons().isEmpty());
+    // The deleted favourite leaves the stored list at once: a later preset of its name is no star.
+    EXPECT_EQ(component.getSettings()->getValue("presetFavString"), "");
+    EXPECT_FALSE(component.getSettings()->needsToBeSaved());
     EXPECT_FALSE(list.isCurrentlyModal(false)) << "the last deletion leaves the modal state";
     EXPECT_FALSE(component.isModalOverlayShown());
 

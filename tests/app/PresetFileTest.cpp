@@ -219,7 +219,8 @@ TEST(PresetFile, UnsafeNamesWriteNothingAnywhere)
 {
     test_support::TempFolder temp;
     const auto folder = temp.file("Category");
-    for (const auto& name : juce::StringArray{"../x", "a/b", "a\\b", "", "   ", "..", "tab\there", "nul\x01"})
+    for (const auto& name :
+         juce::StringArray{"../x", "a/b", "a\\b", "", "   ", "..", "tab\there", "nul\x01", "Chalk;01"})
     {
         EXPECT_FALSE(presets::isValidPresetName(name)) << name;
         EXPECT_FALSE(presets::savePresetFile(folder, name, presets::effectPreset, twoLayerStack(), {})) << name;

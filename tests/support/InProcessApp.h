@@ -3,6 +3,7 @@
 // settings, data and runtime folders of its own: the application's tests and the benchmarks that
 // time the running program share it. Needs an X display and the framework's message manager.
 #include "app/GenericApplication.h"
+#include "foundation/FileProblems.h"
 #include "platform/RawCommandLine.h"
 #include "tests/support/KnownInputState.h"
 #include "tests/support/MessagePump.h"
@@ -124,6 +125,7 @@ public:
     explicit InProcessApp(const juce::String& commandLine = {})
     {
         ensureWindowManagerAtoms();
+        dropEarlierNotices();
         // As in the program: the framework then knows it runs a standalone application.
         juce::JUCEApplicationBase::createInstance = &createApplication;
         app = std::make_unique<Application>();
@@ -151,6 +153,7 @@ public:
         juce::juce_argv = oldArguments;
 
         ensureWindowManagerAtoms();
+        dropEarlierNotices();
         juce::JUCEApplicationBase::createInstance = &createApplication;
         app = std::make_unique<Application>();
         app->initialise(commandLine);
@@ -179,5 +182,13 @@ public:
     HalvMainWindow& window() { return *app->getMainWindow(); }
 
     std::unique_ptr<Application> app;
+
+private:
+    /** The file problems an earlier test left waiting for a window are not this program's. */
+    static void dropEarlierNotices()
+    {
+        setFileProblemNotices([](const juce::String&) {});
+        setFileProblemNotices({});
+    }
 };
 } // namespace test_support
