@@ -4,6 +4,7 @@
 // while such work runs open once it has ended, in the order they came.
 #include "AppTestSupport.h"
 
+#include "app/AppCommands.h"
 #include "app/ProjectFiles.h"
 #include "app/ThreadedActivityWindow.h"
 #include "canvas/GenericAppDocument.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using app_test::RealOpens;
 using app_test::RunningApp;
@@ -55,26 +57,41 @@ private:
     std::function<void()> mCheck;
 };
 
-/** Called on a worker: hands the paths over as later launches do, by messages posted to the message
-    thread, and holds the worker until they have all been delivered, so that they arrive inside the
-    work's loop. */
-std::function<void()> handOverDuringTheWork(juce::StringArray paths)
+/** Called on a worker: posts the steps to the message thread and holds the worker until they have
+    all run, so that they run inside the work's loop. */
+std::function<void()> duringTheWork(std::vector<std::function<void()>> steps)
 {
-    return [paths]
+    return [steps]
     {
         auto delivered = std::make_shared<std::atomic<bool>>(false);
-        // The application is looked up when the message runs: a failed case's may be gone by then.
-        for (const auto& path : paths)
-            juce::MessageManager::callAsync(
-                [path]
-                {
-                    if (auto* app = GenericApplication::getInstance())
-                        app->anotherInstanceStarted(path);
-                });
+        for (const auto& step : steps)
+            juce::MessageManager::callAsync(step);
         juce::MessageManager::callAsync([delivered] { *delivered = true; });
         const auto giveUpAt = juce::Time::getMillisecondCounter() + 30000;
         while (!*delivered && juce::Time::getMillisecondCounter() < giveUpAt)
             juce::Thread::sleep(5);
+    };
+}
+
+// The steps look the application up when they run: a failed case's may be gone by then.
+
+/** A later launch's hand-over of the file. */
+std::function<void()> handOver(const juce::File& file)
+{
+    return [path = file.getFullPathName()]
+    {
+        if (auto* app = GenericApplication::getInstance())
+            app->anotherInstanceStarted(path);
+    };
+}
+
+/** The file dropped onto the window (the framework delivers a drop by a posted message). */
+std::function<void()> drop(const juce::File& file)
+{
+    return [path = file.getFullPathName()]
+    {
+        if (auto* component = GenericAppComponent::getInstance())
+            component->filesDropped(juce::StringArray(path), 10, 10);
     };
 }
 
@@ -199,7 +216,7 @@ TEST(ActivityWindow, SaveWindowsHandTheirFileToTheWritersOnTheWorker)
     EXPECT_EQ(component.writesOnMessageThread, 0);
 }
 
-TEST(ActivityWindow, PhotosAndProjectsHandedOverDuringASaveOpenAfterItInTheOrderTheyCame)
+TEST(ActivityWindow, PhotosAndProjectsHandedOverOrDroppedDuringASaveOpenAfterItInTheOrderTheyCame)
 {
     OpenPhoto app;
     auto& component = app.component();
@@ -211,11 +228,19 @@ TEST(ActivityWindow, PhotosAndProjectsHandedOverDuringASaveOpenAfterItInTheOrder
     component.saveTarget = target;
     {
         // The full-size render reaches the paper's last pass while the settings gate is closed.
-        test_support::ScopedRenderFault handOver(
-            "paper finishing pass", handOverDuringTheWork({app.second.getFullPathName(), project.getFullPathName(),
-                                                           app.third.getFullPathName()}));
+        // A key of the menus that would open a project's dialog reaches the window meanwhile too.
+        auto openProjectActive = std::make_shared<std::atomic<int>>(-1);
+        test_support::ScopedRenderFault handOvers(
+            "paper finishing pass", duringTheWork({handOver(app.second), handOver(project), drop(app.third),
+                                                   [openProjectActive]
+                                                   {
+                                                       if (auto* component = GenericAppComponent::getInstance())
+                                                           *openProjectActive =
+                                                               component->isCommandActive(AppCommands::openProject);
+                                                   }}));
         component.saveImage();
-        EXPECT_GE(handOver.reached(), 1);
+        EXPECT_GE(handOvers.reached(), 1);
+        EXPECT_EQ(openProjectActive->load(), 0);
     }
     // The save was written whole, at the photo's full size, before anything else opened.
     EXPECT_EQ(component.getLastWrittenPicture(), target);
@@ -240,7 +265,7 @@ TEST(ActivityWindow, APhotoHandedOverDuringAPresetOrProjectWriteOpensOnceItIsWri
     auto& component = app.component();
 
     // The preset's worker holds the settings gate closed as a full-size render does.
-    component.duringWrites = handOverDuringTheWork({app.second.getFullPathName()});
+    component.duringWrites = duringTheWork({handOver(app.second)});
     component.showSavePresetDialog();
     component.namingDialogFinished("Kept", component.getCurrentPresetDialog());
     {
@@ -256,7 +281,7 @@ TEST(ActivityWindow, APhotoHandedOverDuringAPresetOrProjectWriteOpensOnceItIsWri
     // the write began.
     const auto project = app.folders.scratch.file("work.hhp");
     component.getSettings()->setValue("ImagePath", project.getFullPathName());
-    component.duringWrites = handOverDuringTheWork({app.third.getFullPathName()});
+    component.duringWrites = duringTheWork({handOver(app.third)});
     component.saveProjectAs(false);
     component.duringWrites = nullptr;
     EXPECT_EQ(sizeOfProjectPhoto(project), juce::Point<int>(200, 300));
