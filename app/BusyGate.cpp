@@ -46,14 +46,13 @@ void BusyGate::postTakeWaiting()
 
 void BusyGate::takeWaiting()
 {
-    // A step's own loop may deliver this message again: the outer pass goes on once it returns.
-    if (mTaking)
+    // One step per message, as each came: the window is drawn between them, and what the step
+    // started (a preview) goes on as it would have without the wait.
+    if (isBusy() || mWaiting.empty())
         return;
-    const juce::ScopedValueSetter<bool> taking(mTaking, true);
-    while (!isBusy() && !mWaiting.empty())
-    {
-        auto step = std::move(mWaiting.front());
-        mWaiting.pop_front();
-        step();
-    }
+    auto step = std::move(mWaiting.front());
+    mWaiting.pop_front();
+    step();
+    if (!isBusy() && !mWaiting.empty())
+        postTakeWaiting();
 }

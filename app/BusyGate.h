@@ -15,7 +15,7 @@ public:
     ~BusyGate();
 
     /** Marks the gate's owner busy while it lives; scopes nest. When the last one ends, what waits
-        is taken in a message posted then, so the work that held the scope finishes first. */
+        is taken by messages posted then, so the work that held the scope finishes first. */
     class Scope
     {
     public:
@@ -38,13 +38,13 @@ public:
     size_t waitingCount() const { return mWaiting.size(); }
 
 private:
-    /** Runs the waiting steps in order while the owner stays free. A step that makes it busy
-        again (a question, another save) leaves the rest waiting for that work's end. */
+    /** Runs the first waiting step and posts the next, while the owner stays free. A step that
+        makes it busy again (a question, another save) leaves the rest waiting for that work's end,
+        which posts them again. */
     void takeWaiting();
     void postTakeWaiting();
 
     int mDepth = 0;
-    bool mTaking = false;
     std::deque<std::function<void()>> mWaiting;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(BusyGate)

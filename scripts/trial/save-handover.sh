@@ -56,6 +56,14 @@ save_handover_written() { [[ -s "$1" ]]; }
 save_handover_titled() {
   xdotool search --onlyvisible --pid "$trial_program_pid" --name "^$(basename "$(save_handover_other)")\$" >/dev/null 2>&1
 }
+# Idle over two looks 3 s apart with the view settled between them: a photo opened next starts its
+# own drawing, so one idle look between two opens is not the end.
+save_handover_done() {
+  trial_program_idle || return 1
+  trial_judge settled "$TRIAL_WINDOW" $((w / 2 - 250)) 120 300 250 || return 1
+  sleep 3
+  trial_program_idle
+}
 save_handover_preset_written() { [[ -n "$(find "$TRIAL_HOME" -name "$1.pre" -size +0 2>/dev/null)" ]]; }
 
 # The later starts' end, the program still there showing the handed-over photo, then Ctrl+Q.
@@ -72,7 +80,12 @@ save_handover_finish() {
     trial_shot "$TRIAL_OUT/$TRIAL_POINT-$try-after.png"
     return 1
   fi
-  if ! trial_wait_for 300 trial_program_idle; then
+  # The photos handed over open one after another: the view settles once the last one's drawing
+  # is shown.
+  sleep 2
+  local x y w h
+  read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
+  if ! trial_wait_for 300 save_handover_done; then
     trial_log "$TRIAL_POINT try $try: the program did not come back to take input"
     trial_shot "$TRIAL_OUT/$TRIAL_POINT-$try-after.png"
     return 1
@@ -119,6 +132,7 @@ save_handover_save_try() {
     trial_shot "$TRIAL_OUT/$TRIAL_POINT-$try-dialog.png"
     return 1
   fi
+  trial_log "$TRIAL_POINT try $try: $(wc -l <"$TRIAL_HOME/starts.txt" 2>/dev/null || echo 0) later starts had handed over when the dialog came"
   sleep 2
   trial_type "$target"
   trial_key Return

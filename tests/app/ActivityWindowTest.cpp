@@ -254,9 +254,12 @@ TEST(ActivityWindow, PhotosAndProjectsHandedOverOrDroppedDuringASaveOpenAfterItI
     ASSERT_TRUE(pumpUntil([&] { return component.getPreviewRenderThread() == nullptr; }, 60000));
     EXPECT_EQ(component.getLastRenderProblem(), "");
     ASSERT_NE(component.getWorkingImage(), nullptr);
-    // The last photo's, fitted into the working size.
+    // The last photo's, fitted into the working size, and its drawing on the screen.
     EXPECT_NEAR(component.getWorkingImage()->width, 160, 1);
     EXPECT_NEAR(component.getWorkingImage()->height, 100, 1);
+    ASSERT_NE(component.getLastComposite(), nullptr);
+    EXPECT_EQ(component.getDocumentView()->getDocumentImage(), component.getLastComposite());
+    EXPECT_EQ(component.getLastComposite()->width, component.getWorkingImage()->width);
 }
 
 TEST(ActivityWindow, APhotoHandedOverDuringAPresetOrProjectWriteOpensOnceItIsWritten)
