@@ -54,7 +54,7 @@ save_handover_dialog_shown() { [[ -n "$(trial_window "Save Image Location")" ]];
 save_handover_dialog_gone() { [[ -z "$(trial_window "Save Image Location")" ]]; }
 save_handover_written() { [[ -s "$1" ]]; }
 save_handover_titled() {
-  xdotool search --onlyvisible --pid "$trial_program_pid" --name "^$(basename "$(save_handover_other)")\$" >/dev/null 2>&1
+  xdotool search --all --onlyvisible --pid "$trial_program_pid" --name "^$(basename "$(save_handover_other)")\$" >/dev/null 2>&1
 }
 # Idle over two looks 3 s apart with the view settled between them: a photo opened next starts its
 # own drawing, so one idle look between two opens is not the end.
@@ -132,7 +132,7 @@ save_handover_save_try() {
     trial_shot "$TRIAL_OUT/$TRIAL_POINT-$try-dialog.png"
     return 1
   fi
-  trial_log "$TRIAL_POINT try $try: $(wc -l <"$TRIAL_HOME/starts.txt" 2>/dev/null || echo 0) later starts had handed over when the dialog came"
+  trial_log "$TRIAL_POINT try $try: $(cat "$TRIAL_HOME/starts.txt" 2>/dev/null | wc -l) later starts had handed over when the dialog came"
   sleep 2
   trial_type "$target"
   trial_key Return
