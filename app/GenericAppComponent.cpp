@@ -608,9 +608,30 @@ juce::Component* GenericAppComponent::findChildById(const juce::String& id) cons
     return nullptr;
 }
 
+bool GenericAppComponent::waitsWhileBusy(int timerId)
+{
+    if (!isBusy())
+        return false;
+    stopTimer(timerId);
+    mBusyGate.runWhenFree([this, timerId] { timerCallback(timerId); });
+    return true;
+}
+
 void GenericAppComponent::timerCallback(int timerId)
 {
     stopTimer(timerId);
+    switch (timerId)
+    {
+    case loadPresetTimer:
+    case reloadHostImageTimer:
+    case reopenPresetDialogTimer:
+    case reopenLayerPresetDialogTimer:
+        if (waitsWhileBusy(timerId))
+            return;
+        break;
+    default:
+        break;
+    }
     switch (timerId)
     {
     case hideControlColumnTimer:

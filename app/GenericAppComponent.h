@@ -3,6 +3,7 @@
 // file, the document's state and the interface built inside it. Product differences are its
 // virtual operations, overridden by GenericAppComponentLayers and the product's TamsorAppComponent.
 // Everything here runs on the message thread; getInstance may be read from any thread once set.
+#include "app/BusyGate.h"
 #include "app/ColorHistoryAddon.h"
 #include "app/HandOverFile.h"
 #include "app/HostDetection.h"
@@ -284,6 +285,17 @@ public:
     /** The lines of a text file that is not XML; empty for an XML file, an empty one or one that is not
         UTF-8 text. */
     virtual juce::StringArray readTextFileLines(const juce::File& file);
+
+    // ---- work that blocks in a loop of its own ---------------------------------------------------
+    /** Held by every step that runs a loop of its own while it holds the document (the activity
+        windows, a save from its render to its write, a question before a project opens). Photos
+        and projects handed over meanwhile (a second start, a drop), saves asked for by a timer and
+        a quit wait at it and come in order once that work has ended (BusyGate.h). */
+    BusyGate& getBusyGate() { return mBusyGate; }
+    bool isBusy() const { return mBusyGate.isBusy(); }
+    /** Called first by the timer callbacks: a step of `timerId` that changes the document or
+        starts a save, fired inside such work, runs once it has ended. True when it was kept. */
+    bool waitsWhileBusy(int timerId);
 
     // ---- documents ------------------------------------------------------------------------------
     /** Replaces the document with the picture in the file: decoded (TIFF through libtiff, the rest
@@ -782,6 +794,7 @@ private:
     int mCurrentVersion = currentVersionNumber;
     bool mRenderInProgress = false;
     bool mRendersSuppressed = false;
+    BusyGate mBusyGate;
     std::unique_ptr<RenderThread> mPreviewThread;
     std::unique_ptr<RendererWarmUpThread> mRendererWarmUp;
     std::unique_ptr<FileProblemAlerts> mFileProblemAlerts;

@@ -358,14 +358,19 @@ void GenericAppComponent::filesDropped(const juce::StringArray& files, int, int)
 {
     if (files.isEmpty())
         return;
-    const juce::File file(files[0]);
-    if (supportsProjects() && files[0].endsWithIgnoreCase(getProjectExtension()))
-    {
-        if (file.existsAsFile())
-            openProject(file);
-        return;
-    }
-    openImage(file, false);
+    // The drop is delivered by a posted message, which a save's loop may run: it waits for the end.
+    mBusyGate.runWhenFree(
+        [this, files]
+        {
+            const juce::File file(files[0]);
+            if (supportsProjects() && files[0].endsWithIgnoreCase(getProjectExtension()))
+            {
+                if (file.existsAsFile())
+                    openProject(file);
+                return;
+            }
+            openImage(file, false);
+        });
 }
 
 // ---- saving ---------------------------------------------------------------------------------------
@@ -472,6 +477,8 @@ bool GenericAppComponent::writePicture(const SxImageRgbaBytes& result, const juc
 
 void GenericAppComponent::saveImage()
 {
+    // From the render to the write: a photo handed over meanwhile opens once this one is saved.
+    const BusyGate::Scope busy(mBusyGate);
     if (isHostType(hostAnyEditor))
         stopPreviewRenderThread();
     if (exchangesPixelsWithHost())

@@ -17,6 +17,10 @@ void GenericAppComponentLayers::initializeComplete()
 
 void GenericAppComponentLayers::timerCallback(int timerId)
 {
+    // A save or a project write asked for from a panel never starts inside another one's loop.
+    if ((timerId == writePendingProjectTimer || timerId == saveImageTimer || timerId == saveProjectTimer) &&
+        waitsWhileBusy(timerId))
+        return;
     switch (timerId)
     {
     case writePendingProjectTimer:

@@ -184,6 +184,10 @@ bool GenericAppComponent::isCommandActive(juce::CommandID id) const
 {
     const bool enabled = mControlsEnabled;
     const bool inHost = isHostType(hostAnyEditor);
+    // A save or question holds the document: the keys that reach the window meanwhile only move
+    // the view.
+    if (isBusy())
+        return id == cmd::zoomIn || id == cmd::zoomOut || id == cmd::fitInWindow || id == cmd::actualSize;
     switch (id)
     {
     case cmd::preferences:

@@ -76,6 +76,8 @@ StoredStackProblems GenericAppComponent::adoptProject(ProjectContents& contents)
 
 void GenericAppComponentLayers::openProject(const juce::File& file)
 {
+    // The question below and the write it may ask for run loops of their own.
+    const BusyGate::Scope busy(getBusyGate());
     auto* settings = getSettings();
     if (settings != nullptr && !settings->getBoolValue("freshProject", true))
     {

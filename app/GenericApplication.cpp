@@ -185,6 +185,12 @@ void GenericApplication::openFiles(const juce::StringArray& paths)
 
 void GenericApplication::systemRequestedQuit()
 {
+    // A quit asked for during a save ends the program once the picture is written.
+    if (mAppComponent != nullptr && mAppComponent->isBusy())
+    {
+        mAppComponent->getBusyGate().runWhenFree([this] { systemRequestedQuit(); });
+        return;
+    }
     if (mAppComponent == nullptr || mAppComponent->quitRequested())
         quitApplication();
 }
@@ -446,11 +452,19 @@ void HalvMainWindow::openFromAnotherInstance(const juce::String& commandLine)
     const auto path = pathOfLaunchArgument(commandLine);
     if (!juce::File::isAbsolutePath(path))
         return;
-    if (isProjectPath(path, mAppComponent->getProjectExtension()))
-        mAppComponent->openProject(juce::File(path));
-    // A path that names no file goes to the opener too, which tells the user why nothing opened.
-    else if (!juce::File(path).isDirectory())
-        mAppComponent->openImage(juce::File(path), true);
+    // It arrives by a posted message, which a save's loop may run: it opens once that work has
+    // ended, after the launches that came before it.
+    auto* component = mAppComponent;
+    component->getBusyGate().runWhenFree(
+        [component, path]
+        {
+            if (isProjectPath(path, component->getProjectExtension()))
+                component->openProject(juce::File(path));
+            // A path that names no file goes to the opener too, which tells the user why nothing
+            // opened.
+            else if (!juce::File(path).isDirectory())
+                component->openImage(juce::File(path), true);
+        });
 }
 
 void HalvMainWindow::openFiles(const juce::StringArray& paths)

@@ -7,6 +7,8 @@
 #include "services/online/SxShareSendTo.h"
 #include "widgets/SxMenuButtons.h"
 
+#include <optional>
+
 namespace
 {
 juce::Thread::Priority priorityFromLevel(int level)
@@ -54,6 +56,11 @@ void ThreadedActivityWindow::startActivityThread(int priority)
 
 bool ThreadedActivityWindow::runActivity(int priority)
 {
+    // The worker reads the document: what arrives inside the loop below waits for its end.
+    auto* owner = GenericAppComponent::getInstance();
+    std::optional<BusyGate::Scope> busy;
+    if (owner != nullptr)
+        busy.emplace(owner->getBusyGate());
     startActivityThread(priority);
     startTimer(50);
     mOverlay->startIndicator();

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,6 +51,7 @@ public:
     bool openImage(const juce::File& file, bool fitLater) override
     {
         openedImages.add(file.getFullPathName());
+        opened.add(file.getFullPathName());
         return opensForReal ? TamsorAppComponent::openImage(file, fitLater) : true;
     }
     /** Dialogs answer with these instead of asking. */
@@ -74,6 +76,7 @@ public:
     void openProject(const juce::File& file) override
     {
         openedProjects.add(file.getFullPathName());
+        opened.add(file.getFullPathName());
         if (opensForReal)
             TamsorAppComponent::openProject(file);
     }
@@ -81,12 +84,16 @@ public:
     /** The writers note what they were asked to write and whether that was on the message thread. */
     void writeProjectFile(juce::File file) override
     {
+        if (duringWrites)
+            duringWrites();
         noteWrite("project " + file.getFullPathName());
         if (opensForReal)
             TamsorAppComponent::writeProjectFile(file);
     }
     bool writePresetFile(const juce::String& name, int kind) override
     {
+        if (duringWrites)
+            duringWrites();
         noteWrite("preset " + name + " " + juce::String(kind));
         return writesPresetsForReal ? TamsorAppComponent::writePresetFile(name, kind) : true;
     }
@@ -125,6 +132,10 @@ public:
     int writesOnMessageThread = 0;
 
     juce::StringArray openedImages, openedProjects;
+    /** The pictures and projects both, in the order they were opened. */
+    juce::StringArray opened;
+    /** Runs on the worker of a project or preset write, before it writes. */
+    std::function<void()> duringWrites;
 
     /** The main window's title the first time the server had it mapped, as seen whenever the window
         was shown, raised, moved, resized or given a new native window. */
