@@ -4,7 +4,7 @@
 # settings file's place, then the window moved away and back, which saves its place) must bring one
 # down. Each must go with its OK button below the message, and not come back (after the save
 # failed again).
-trial_register 16 settings-notices "settings that cannot be read or saved are told in the window, once"
+trial_register 19 settings-notices "settings that cannot be read or saved are told in the window, once"
 
 settings_notices_file() { echo "$TRIAL_HOME/config/Tamsor/Tamsor.plist"; }
 
