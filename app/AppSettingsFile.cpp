@@ -696,7 +696,8 @@ public:
     bool saveChanges(juce::String& reason) override
     {
         std::lock_guard<std::mutex> hold(mSaving);
-        juce::StringPairArray now;
+        // The store's keys are case-sensitive: "Key" and "key" are two values.
+        juce::StringPairArray now(false);
         {
             const juce::ScopedLock storeLock(mStore.getLock());
             if (!mStore.needsToBeSaved())

@@ -11,10 +11,17 @@
 #include "tests/support/FuzzSeeds.h"
 #include "tests/support/ScopedFileSizeLimit.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -792,4 +799,178 @@ TEST(AppSettingsFile, APutBackThatFailsLooksAgainForTheFileAnotherStartPutBack)
     const auto settings = openAppSettings(options);
     expectCheckedValues(*settings->getUserSettings(), 100);
     EXPECT_FALSE(aside.exists()) << "never left hidden";
+}
+
+TEST(AppSettingsFile, AKillAtAnyStepOfASaveAfterARenameFailedLeavesTheFileWhole)
+{
+    ScratchUserFolders folders;
+    const auto options = appSettingsOptions(appName);
+    const auto file = options.getDefaultFile();
+    const auto settings = openAppSettings(options);
+    auto* store = settings->getUserSettings();
+    store->setValue("presetFavString", "Chalk 01;");
+    ASSERT_TRUE(saveSettingsIfNeeded(store));
+    const auto saved = bytesOf(file);
+    ASSERT_NE(saved, "");
+
+    store->setValue("ImagePath", "/photos/big.jpg");
+    {
+        test_support::ScopedReplaceFailure failing(file.getFullPathName().toStdString(), EIO);
+        toldWhile([&] { EXPECT_FALSE(saveSettingsIfNeeded(store)); });
+    }
+    ASSERT_EQ(bytesOf(file), saved);
+
+    // The next save, in a child process killed at one of its steps, as a user's kill or a power cut.
+    const struct
+    {
+        const char* step;
+        int fsyncs;       // killed at this fsync of the save (the new file's, then its folder's)
+        bool afterRename; // else killed right after the rename
+        bool newValuesKept;
+    } steps[] = {
+        {"syncing the new file", 1, false, false},
+        {"right after the rename", 0, true, true},
+        {"syncing the folder", 2, false, true},
+    };
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE(s.step);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            int fsyncs = 0;
+            test_support::ScopedDiskSyncWatcher syncs(
+                [&](int)
+                {
+                    if (++fsyncs == s.fsyncs)
+                        raise(SIGKILL);
+                });
+            test_support::ScopedRenameWatcher renames(
+                [&](const std::string&, const std::string& to)
+                {
+                    if (s.afterRename && juce::String(to).endsWith(file.getFileName()))
+                        raise(SIGKILL);
+                });
+            saveSettingsIfNeeded(store);
+            _exit(0); // the step never came
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save ended before that step";
+        EXPECT_EQ(checkSettingsFile(file), "");
+        const auto now = bytesOf(file);
+        ASSERT_NE(now, "") << "missing or empty";
+        if (s.newValuesKept)
+            EXPECT_NE(now.find("/photos/big.jpg"), std::string::npos) << now;
+        else
+            EXPECT_EQ(now, saved);
+        EXPECT_NE(now.find("Chalk 01;"), std::string::npos) << now;
+        EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*.plist").size(), 1);
+    }
+}
+
+TEST(AppSettingsFile, TwoStartsOverARefusedFileOneHeldBeforeItsRenameKeepItsBytes)
+{
+    ScratchUserFolders folders;
+    const auto options = appSettingsOptions(appName);
+    const std::string typo = "<PROPERTIES><VALUE name=\"note\" val=\"salt & pepper\"/></PROPERTIES>";
+    const auto file = writeSettingsFile(options, typo);
+    const auto kept = file.getSiblingFile(appName + " (unreadable).plist");
+
+    // The other start runs while this one is held before its rename; it ends with a save of its own.
+    std::unique_ptr<AppSettings> other;
+    std::atomic<bool> otherDone{false};
+    std::thread otherStart;
+    const auto told = toldWhile(
+        [&]
+        {
+            std::unique_ptr<AppSettings> settings;
+            {
+                test_support::ScopedBeforeRename held(
+                    file.getFullPathName().toStdString(),
+                    [&]
+                    {
+                        otherStart = std::thread(
+                            [&]
+                            {
+                                other = openAppSettings(options);
+                                other->getUserSettings()->setValue("ImagePath", "/photos/other.jpg");
+                                other->saveIfNeeded();
+                                otherDone = true;
+                            });
+                        // It cannot get past this start's check and rename: given a moment, it
+                        // would have renamed the file and saved a fresh one in its place.
+                        for (int i = 0; i < 100 && !otherDone; ++i)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    });
+                settings = openAppSettings(options);
+            }
+            otherStart.join();
+            settings->getUserSettings()->setValue("presetFavString", "Chalk 02;");
+            EXPECT_TRUE(settings->saveIfNeeded());
+        });
+    other.reset();
+
+    EXPECT_EQ(bytesOf(kept), typo) << told;
+    EXPECT_FALSE(file.getSiblingFile(appName + " (unreadable 2).plist").exists()) << told;
+    EXPECT_EQ(timesTold(told, "it is kept as"), 1) << told;
+    const auto reopened = openAppSettings(options);
+    EXPECT_EQ(reopened->getUserSettings()->getValue("ImagePath"), "/photos/other.jpg");
+    EXPECT_EQ(reopened->getUserSettings()->getValue("presetFavString"), "Chalk 02;");
+}
+
+TEST(AppSettingsFile, ASaveHoldsTheLockOtherProcessesWaitForFromItsReadToItsRename)
+{
+    for (const auto& opener : openers)
+    {
+        SCOPED_TRACE(opener.what);
+        ScratchUserFolders folders;
+        const auto options = appSettingsOptions(appName);
+        const auto lockPath = options.getDefaultFile().getFullPathName().toStdString() + ".lock";
+        std::unique_ptr<AppSettings> settings;
+        std::unique_ptr<juce::PropertiesFile> history;
+        auto* store = opener.open(options, settings, history);
+        store->setValue("presetFavString", "Chalk 01;");
+        // Another process tries for the lock as the new file is synced, before its rename.
+        std::vector<int> tries;
+        {
+            test_support::ScopedDiskSyncWatcher syncs(
+                [&](int)
+                {
+                    const int other = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+                    tries.push_back(other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) != 0 ? errno : 0);
+                    if (other >= 0)
+                        ::close(other);
+                });
+            ASSERT_TRUE(saveSettingsIfNeeded(store));
+        }
+        ASSERT_FALSE(tries.empty());
+        EXPECT_EQ(tries[0], EWOULDBLOCK) << "another process could take the lock during the save";
+        // Released once saved.
+        const int other = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+        ::close(other);
+        settings.reset();
+        history.reset();
+    }
+}
+
+TEST(AppSettingsFile, KeysThatDifferOnlyInCaseAreSavedAndRemovedEachOnItsOwn)
+{
+    ScratchUserFolders folders;
+    const auto options = appSettingsOptions(appName);
+    {
+        const auto settings = openAppSettings(options);
+        settings->getUserSettings()->setValue("LastFolder", "/photos/a");
+        settings->getUserSettings()->setValue("lastFolder", "/photos/b");
+        settings->getUserSettings()->setValue("LASTFOLDER", "/photos/c");
+        ASSERT_TRUE(settings->saveIfNeeded());
+        settings->getUserSettings()->removeValue("lastFolder");
+    }
+    const auto reopened = openAppSettings(options);
+    const auto& values = reopened->getUserSettings()->getAllProperties();
+    EXPECT_EQ(values.size(), 2);
+    EXPECT_EQ(values.getValue("LastFolder", {}), "/photos/a");
+    EXPECT_EQ(values.getValue("LASTFOLDER", {}), "/photos/c");
 }
