@@ -517,8 +517,11 @@ PreparedSettings prepareSettingsFile(const juce::PropertiesFile::Options& option
 {
     const juce::File file = options.getDefaultFile();
     // Another process's save between this start's read and its rewrite would be lost. A lock that
-    // cannot be had does not stop a start: what it renames never replaces a file.
-    const platform::ScopedFileLock otherProcesses(platform::pathBytesOf(file));
+    // cannot be had does not stop a start: what it renames never replaces a file. With no file
+    // there is nothing to rewrite, and a start that only reads leaves no lock file beside none.
+    std::optional<platform::ScopedFileLock> otherProcesses;
+    if (nameTaken(file) || nameTaken(setAsideFile(file)))
+        otherProcesses.emplace(platform::pathBytesOf(file));
     if (auto prepared = takeBackSetAsideFile(file); !prepared.storeReadsFile)
         return prepared;
     for (int look = 0; look < 3; ++look)

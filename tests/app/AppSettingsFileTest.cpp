@@ -974,3 +974,29 @@ TEST(AppSettingsFile, KeysThatDifferOnlyInCaseAreSavedAndRemovedEachOnItsOwn)
     EXPECT_EQ(values.getValue("LastFolder", {}), "/photos/a");
     EXPECT_EQ(values.getValue("LASTFOLDER", {}), "/photos/c");
 }
+
+TEST(AppSettingsFile, AStoreOverNoFileLeavesNoLockFileUntilItSaves)
+{
+    for (const auto& opener : openers)
+    {
+        SCOPED_TRACE(opener.what);
+        ScratchUserFolders folders;
+        const auto options = appSettingsOptions(appName);
+        const auto folder = options.getDefaultFile().getParentDirectory();
+        ASSERT_TRUE(folder.createDirectory());
+        std::unique_ptr<AppSettings> settings;
+        std::unique_ptr<juce::PropertiesFile> history;
+        opener.open(options, settings, history);
+        settings.reset();
+        history.reset();
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0)
+            << "read, nothing saved: the folder is as it was";
+
+        auto* store = opener.open(options, settings, history);
+        store->setValue("ImagePath", "/photos/big.jpg");
+        ASSERT_TRUE(saveSettingsIfNeeded(store));
+        settings.reset();
+        history.reset();
+        EXPECT_TRUE(options.getDefaultFile().existsAsFile());
+    }
+}
