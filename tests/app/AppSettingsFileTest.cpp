@@ -9,6 +9,7 @@
 #include "platform/DurableReplace.h"
 #include "tests/support/DiskSyncs.h"
 #include "tests/support/FuzzSeeds.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/ScopedFileSizeLimit.h"
 
 #include <atomic>
@@ -998,5 +999,26 @@ TEST(AppSettingsFile, AStoreOverNoFileLeavesNoLockFileUntilItSaves)
         settings.reset();
         history.reset();
         EXPECT_TRUE(options.getDefaultFile().existsAsFile());
+    }
+}
+
+TEST(AppSettingsFile, AChangeNobodySavesIsSavedWithinTheDelayThroughTheKeptWrite)
+{
+    for (const auto& opener : openers)
+    {
+        SCOPED_TRACE(opener.what);
+        ScratchUserFolders folders;
+        auto options = appSettingsOptions(appName);
+        options.millisecondsBeforeSaving = 50;
+        const auto file = options.getDefaultFile();
+        std::unique_ptr<AppSettings> settings;
+        std::unique_ptr<juce::PropertiesFile> history;
+        auto* store = opener.open(options, settings, history);
+        store->setValue("presetFavString", "Chalk 02;");
+        EXPECT_TRUE(test_support::pumpUntil([&] { return bytesOf(file).find("Chalk 02;") != std::string::npos; }));
+        EXPECT_FALSE(store->needsToBeSaved());
+        EXPECT_EQ(checkSettingsFile(file), "");
+        settings.reset();
+        history.reset();
     }
 }
