@@ -3,6 +3,8 @@
 #include "foundation/FileProblems.h"
 #include "foundation/SxCheckedInput.h"
 #include "foundation/SxXmlReader.h"
+#include "platform/DurableReplace.h"
+#include "platform/FileLock.h"
 #include "platform/KeptFile.h"
 #include "platform/OutsideBytes.h"
 #include "platform/SettingsFile.h"
@@ -249,9 +251,12 @@ juce::File setAsideFile(const juce::File& file)
     return file.getSiblingFile("." + file.getFileName() + ".unchecked");
 }
 
+/** Renames the user's file, never over a file that is there (one another start just put there). */
 bool renameFile(const juce::File& from, const juce::File& to)
 {
-    return std::rename(platform::pathBytesOf(from).c_str(), platform::pathBytesOf(to).c_str()) == 0;
+    const int error = platform::renameWithoutReplacing(platform::pathBytesOf(from), platform::pathBytesOf(to));
+    errno = error;
+    return error == 0;
 }
 
 bool nameTaken(const juce::File& file)
@@ -277,17 +282,22 @@ juce::File freeNameBeside(const juce::File& file, const juce::String& label)
     return {};
 }
 
-/** Renames `from` to a free name beside `file` (freeNameBeside): the new file, or an invalid one
-    with errno saying why. */
+/** Renames `from` to a free name beside `file` (freeNameBeside), the next one when a file takes
+    the chosen name first: the new file, or an invalid one with errno saying why. */
 juce::File renameToFreeName(const juce::File& from, const juce::File& file, const juce::String& label)
 {
-    const auto target = freeNameBeside(file, label);
-    if (target == juce::File())
+    for (int attempt = 0; attempt < 100; ++attempt)
     {
-        errno = EEXIST;
-        return {};
+        const auto target = freeNameBeside(file, label);
+        if (target == juce::File())
+            break;
+        if (renameFile(from, target))
+            return target;
+        if (errno != EEXIST)
+            return {};
     }
-    return renameFile(from, target) ? target : juce::File();
+    errno = EEXIST;
+    return {};
 }
 
 /** Tells `text` once in this process for each kind of notice about `file`: the colour history is
@@ -506,6 +516,12 @@ std::optional<PreparedSettings> prepareOnce(const juce::File& file)
 PreparedSettings prepareSettingsFile(const juce::PropertiesFile::Options& options)
 {
     const juce::File file = options.getDefaultFile();
+    // Another process's save between this start's read and its rewrite would be lost. A lock that
+    // cannot be had does not stop a start: what it renames never replaces a file. With no file
+    // there is nothing to rewrite, and a start that only reads leaves no lock file beside none.
+    std::optional<platform::ScopedFileLock> otherProcesses;
+    if (nameTaken(file) || nameTaken(setAsideFile(file)))
+        otherProcesses.emplace(platform::pathBytesOf(file));
     if (auto prepared = takeBackSetAsideFile(file); !prepared.storeReadsFile)
         return prepared;
     for (int look = 0; look < 3; ++look)
@@ -555,23 +571,258 @@ void putCheckedValues(juce::PropertiesFile* store, const juce::XmlElement* value
                 ? value->getFirstChildElement()->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader())
                 : value->getStringAttribute("val"));
 }
+
+/** A value as the framework's writer stores it, into `value`: as its element, or as text. */
+void storeValue(juce::XmlElement& value, const juce::String& text)
+{
+    value.deleteAllChildElements();
+    value.removeAttribute("val");
+    std::unique_ptr<juce::XmlElement> element;
+    // Text the framework's parser must not be given is kept as text: ours never parses it.
+    if (storedForm(text, element) == StoredValue::element)
+        value.addChildElement(element.release());
+    else
+        value.setAttribute("val", text);
+}
+
+/** Sets, in values in the framework's form, the values `now` changed from `before` and removes the
+    ones it no longer has. */
+void applyChanges(juce::XmlElement& values, const juce::StringPairArray& before, const juce::StringPairArray& now)
+{
+    auto valueNamed = [&](const juce::String& name) -> juce::XmlElement*
+    {
+        for (auto* value : values.getChildWithTagNameIterator("VALUE"))
+            if (value->getStringAttribute("name") == name)
+                return value;
+        return nullptr;
+    };
+    for (const auto& name : now.getAllKeys())
+    {
+        const auto text = now[name];
+        if (before.containsKey(name) && before[name] == text)
+            continue;
+        auto* value = valueNamed(name);
+        if (value == nullptr)
+        {
+            value = values.createNewChildElement("VALUE");
+            value->setAttribute("name", name);
+        }
+        storeValue(*value, text);
+    }
+    for (const auto& name : before.getAllKeys())
+        if (!now.containsKey(name))
+            while (auto* value = valueNamed(name))
+                values.removeChildElement(value, true);
+}
+
+/** The settings file's values as a save finds them, in the framework's form, into `values`: none
+    for a missing file. A file the checked reader refuses is kept under a free "(unreadable)" name
+    first, and `refused` set: the save writes all of its store's values. False with why in `reason`
+    when the file cannot be read, or kept. */
+bool readForSave(const juce::File& file, std::unique_ptr<juce::XmlElement>& values, bool& refused, juce::String& reason)
+{
+    refused = false;
+    values = std::make_unique<juce::XmlElement>("PROPERTIES");
+    juce::MemoryBlock stored;
+    int error = 0;
+    std::unique_ptr<juce::XmlElement> root;
+    juce::String refusal;
+    switch (readWholeFile(file, stored, error))
+    {
+    case FileRead::missing:
+        return true;
+    case FileRead::failed:
+        reason = "the file cannot be read (" + platform::systemErrorText(error) + ")";
+        return false;
+    case FileRead::tooLarge:
+        refusal = tooLargeText();
+        break;
+    case FileRead::read:
+        refusal = checkSettingsBytes(stored, root);
+        break;
+    }
+    if (refusal.isNotEmpty())
+    {
+        const auto kept = renameToFreeName(file, file, "unreadable");
+        if (kept == juce::File())
+        {
+            reason = "the file cannot be read (" + refusal + ") and could not be renamed where it is kept (" +
+                     platform::systemErrorText(errno) + ")";
+            return false;
+        }
+        reportFileProblem("the settings file " + quoted(file) + " cannot be read (" + refusal + "): it is kept as " +
+                          quoted(kept) + ", and the settings of this process are saved in its place");
+        refused = true;
+        return true;
+    }
+    juce::StringArray unreadable;
+    values = rebuildSettings(*root, unreadable);
+    if (unreadable.isEmpty())
+        return true;
+    // The save leaves them out: the file as it was is kept beside it first.
+    const auto copy = freeNameBeside(file, "unreadable");
+    const auto copied = copy == juce::File()
+                            ? platform::KeptFileOutcome{platform::KeptFileOutcome::Step::creating, EEXIST, {}}
+                            : platform::writeKeptFile(copy, stored.getData(), stored.getSize());
+    if (!copied.replaced())
+    {
+        reason = "it holds values that cannot be read, and a copy of it could not be kept (" + copied.stepText() +
+                 ", " + platform::systemErrorText(copied.error) + ")";
+        return false;
+    }
+    reportFileProblem("the settings file " + quoted(file) + " holds values that cannot be read (\"" +
+                      unreadable.joinIntoString("\", \"") +
+                      "\"): they are left out, and the file as it was is kept as " + quoted(copy));
+    return true;
+}
 } // namespace
 
-std::unique_ptr<juce::ApplicationProperties> openAppSettings(const juce::PropertiesFile::Options& options)
+/** The writer of one store's file: the framework's own is off (it deletes the file before a rename
+    that can fail, then copies), so every save goes through here, within the delay of a change too. */
+class SettingsFileKeeper : public SettingsSaver, private juce::Timer
+{
+public:
+    SettingsFileKeeper(juce::PropertiesFile& store, int saveDelayMilliseconds)
+        : mStore(store), mFile(store.getFile()), mSaved(store.getAllProperties())
+    {
+        setSettingsSaver(mStore, this);
+        if (saveDelayMilliseconds > 0)
+            startTimer(saveDelayMilliseconds);
+    }
+
+    ~SettingsFileKeeper() override
+    {
+        stopTimer();
+        setSettingsSaver(mStore, nullptr);
+    }
+
+    bool saveChanges(juce::String& reason) override
+    {
+        std::lock_guard<std::mutex> hold(mSaving);
+        // The store's keys are case-sensitive: "Key" and "key" are two values.
+        juce::StringPairArray now(false);
+        {
+            const juce::ScopedLock storeLock(mStore.getLock());
+            if (!mStore.needsToBeSaved())
+                return true;
+            now = mStore.getAllProperties();
+            // A change made while this save runs marks the store again.
+            mStore.setNeedsToBeSaved(false);
+        }
+        mFailed = !writeChanges(now, reason);
+        if (!mFailed)
+        {
+            mSaved = now;
+            return true;
+        }
+        mFailedValues = now;
+        mStore.setNeedsToBeSaved(true);
+        return false;
+    }
+
+private:
+    void timerCallback() override
+    {
+        // A save that failed is tried again after the next change, not at every tick.
+        if (mStore.needsToBeSaved() && !(mFailed && mStore.getAllProperties() == mFailedValues))
+            saveSettingsIfNeeded(&mStore);
+    }
+
+    bool writeChanges(const juce::StringPairArray& now, juce::String& reason)
+    {
+        if (!mFile.getParentDirectory().createDirectory())
+        {
+            reason = "its folder cannot be made";
+            return false;
+        }
+        const platform::ScopedFileLock otherProcesses(platform::pathBytesOf(mFile));
+        // A file system that offers no locks still gets the save: only a holder that keeps the
+        // lock too long fails it.
+        if (!otherProcesses.locked() && otherProcesses.error() == EWOULDBLOCK)
+        {
+            reason = "it could not be locked against other processes (" +
+                     platform::systemErrorText(otherProcesses.error()) + ")";
+            return false;
+        }
+        std::unique_ptr<juce::XmlElement> values;
+        bool refused = false;
+        if (!readForSave(mFile, values, refused, reason))
+            return false;
+        applyChanges(*values, refused ? juce::StringPairArray() : mSaved, now);
+        juce::MemoryOutputStream bytes;
+        values->writeTo(bytes, {});
+        const auto written = platform::writeKeptFile(mFile, bytes.getData(), bytes.getDataSize());
+        if (written.replaced())
+            return true;
+        reason = written.stepText() + " (" + platform::systemErrorText(written.error) + ")";
+        return false;
+    }
+
+    juce::PropertiesFile& mStore;
+    const juce::File mFile;
+    std::mutex mSaving;
+    juce::StringPairArray mSaved; ///< the values as this process last read or saved them
+    bool mFailed = false;
+    juce::StringPairArray mFailedValues; ///< the values the last save could not write
+};
+
+namespace
+{
+/** The options of a store whose file the keeper writes: the framework never saves it. */
+juce::PropertiesFile::Options keptStoreOptions(juce::PropertiesFile::Options options)
+{
+    options.doNotSave = true;
+    options.millisecondsBeforeSaving = -1;
+    return options;
+}
+
+/** A framework store of a file the keeper writes, saved as it closes too. */
+class KeptPropertiesFile : public juce::PropertiesFile
+{
+public:
+    explicit KeptPropertiesFile(const juce::PropertiesFile::Options& options)
+        : juce::PropertiesFile(keptStoreOptions(options)), mKeeper(*this, options.millisecondsBeforeSaving)
+    {
+    }
+    ~KeptPropertiesFile() override { saveSettingsIfNeeded(this); }
+
+private:
+    SettingsFileKeeper mKeeper;
+};
+} // namespace
+
+AppSettings::AppSettings() = default;
+
+AppSettings::~AppSettings()
+{
+    if (mKeeper != nullptr)
+        saveIfNeeded();
+}
+
+bool AppSettings::saveIfNeeded()
+{
+    return saveSettingsIfNeeded(getUserSettings());
+}
+
+std::unique_ptr<AppSettings> openAppSettings(const juce::PropertiesFile::Options& options)
 {
     const auto prepared = prepareSettingsFile(options);
     if (prepared.storeReadsFile)
     {
-        auto settings = std::make_unique<juce::ApplicationProperties>();
-        settings->setStorageParameters(options);
+        auto settings = std::make_unique<AppSettings>();
+        settings->mProperties.setStorageParameters(keptStoreOptions(options));
         if (settings->getUserSettings()->isValidFile() && settings->getCommonSettings(false)->isValidFile())
+        {
+            settings->mKeeper =
+                std::make_unique<SettingsFileKeeper>(*settings->getUserSettings(), options.millisecondsBeforeSaving);
             return settings;
+        }
         // Closed unchanged, so it saves nothing.
         settings.reset();
         tellStoreNotLoaded(prepared);
     }
-    auto settings = std::make_unique<juce::ApplicationProperties>();
-    settings->setStorageParameters(unsavedStoreOptions(options, prepared.readFrom));
+    auto settings = std::make_unique<AppSettings>();
+    settings->mProperties.setStorageParameters(unsavedStoreOptions(options, prepared.readFrom));
     putCheckedValues(settings->getUserSettings(), prepared.values.get());
     putCheckedValues(settings->getCommonSettings(false), prepared.values.get());
     return settings;
@@ -582,7 +833,7 @@ std::unique_ptr<juce::PropertiesFile> openCheckedPropertiesFile(const juce::Prop
     const auto prepared = prepareSettingsFile(options);
     if (prepared.storeReadsFile)
     {
-        auto store = std::make_unique<juce::PropertiesFile>(options);
+        auto store = std::make_unique<KeptPropertiesFile>(options);
         if (store->isValidFile())
             return store;
         store.reset();

@@ -8,8 +8,11 @@
 
 #include <memory>
 
+class AppSettings;
+class SettingsFileKeeper;
+
 /** The storage options of the settings file of the application called appName: XML, not common
-    to all users, saved 3 s after a change, in the roaming application-data folder. */
+    to all users, saved within 3 s of a change, in the roaming application-data folder. */
 juce::PropertiesFile::Options appSettingsOptions(const juce::String& appName);
 
 /** Why the settings file cannot be read: it cannot be opened or read ("the file cannot be read
@@ -39,8 +42,41 @@ juce::String checkSettingsFile(const juce::File& file);
     it (".<name>.unchecked") is put back when there is no settings file, or its values are used
     that way when it cannot be; beside a settings file it is renamed "<name> (earlier).<suffix>"
     (or a free name after it). */
-std::unique_ptr<juce::ApplicationProperties> openAppSettings(const juce::PropertiesFile::Options& options);
+std::unique_ptr<AppSettings> openAppSettings(const juce::PropertiesFile::Options& options);
 
-/** Any other framework properties file of the application (the colour history), opened the same
-    way as the settings file. */
+/** The application's settings as openAppSettings opens them: the framework's stores, which never
+    write the file themselves. Every save (saveSettingsIfNeeded, the one within the options' delay
+    of a change, the one as it closes) writes the values this process set or removed since it last
+    read or saved the file onto the file as it is then, under "<file>.lock", through a kept file
+    renamed over it only when whole: another process's values stay, and a save that fails leaves
+    the file as it was. A file refused by then is kept under a free "(unreadable)" name first; one
+    that cannot be read, or locked, fails the save. Used on the message thread. */
+class AppSettings
+{
+public:
+    AppSettings();
+    /** Saves the unsaved changes. */
+    ~AppSettings();
+    AppSettings(const AppSettings&) = delete;
+    AppSettings& operator=(const AppSettings&) = delete;
+
+    /** The framework's stores, for the code that asks for them. */
+    juce::ApplicationProperties& properties() { return mProperties; }
+    juce::PropertiesFile* getUserSettings() { return mProperties.getUserSettings(); }
+    juce::PropertiesFile* getCommonSettings(bool returnUserSettingsIfReadOnly)
+    {
+        return mProperties.getCommonSettings(returnUserSettingsIfReadOnly);
+    }
+    /** saveSettingsIfNeeded of the user settings. */
+    bool saveIfNeeded();
+
+private:
+    friend std::unique_ptr<AppSettings> openAppSettings(const juce::PropertiesFile::Options&);
+
+    juce::ApplicationProperties mProperties;
+    std::unique_ptr<SettingsFileKeeper> mKeeper; ///< null for a store that saves nothing
+};
+
+/** Any other framework properties file of the application (the colour history), opened and saved
+    the same way as the settings file (AppSettings). */
 std::unique_ptr<juce::PropertiesFile> openCheckedPropertiesFile(const juce::PropertiesFile::Options& options);

@@ -3,6 +3,7 @@
 // file, the document's state and the interface built inside it. Product differences are its
 // virtual operations, overridden by GenericAppComponentLayers and the product's TamsorAppComponent.
 // Everything here runs on the message thread; getInstance may be read from any thread once set.
+#include "app/AppSettingsFile.h"
 #include "app/BusyGate.h"
 #include "app/ColorHistoryAddon.h"
 #include "app/HandOverFile.h"
@@ -743,7 +744,7 @@ public:
     bool isQuitRequested() const override { return mQuitRequested; }
     juce::Component* getMainWindow() override { return getTopLevelComponent(); }
     juce::Component* getEffectControlComponent() override { return mEffectControlColumn; }
-    juce::ApplicationProperties& getAppProperties() override { return *mSettings; }
+    juce::ApplicationProperties& getAppProperties() override { return mSettings->properties(); }
     void setUseImageLocation(bool useImageLocation) override { mUseImageLocation = useImageLocation; }
     void setShowTooltips() override { setShowTooltipsFromSettings(); }
     void hideTooltips() override { removeTooltipWindow(); }
@@ -847,7 +848,7 @@ private:
     bool mControlsEnabled = false;
     bool mQuitRequested = false;
     int mLastNotifyValue = 0;
-    std::unique_ptr<juce::ApplicationProperties> mSettings;
+    std::unique_ptr<AppSettings> mSettings;
     /** The scaled picture the stack renders from; null until a picture is opened. Owned. */
     SxImageRgbaBytes* mWorkingImage = nullptr;
     /** The picture as opened, at full size; null until a picture is opened. Owned. */

@@ -1,6 +1,7 @@
 #include "foundation/FileProblems.h"
 
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -74,7 +75,19 @@ bool isUnsavedStore(const juce::PropertiesFile& store)
     std::lock_guard<std::mutex> hold(unsavedStoresLock);
     return unsavedStores.count(store.getFile().getFullPathName()) != 0;
 }
+// Held while a saver saves, so that it is not unregistered (and gone) meanwhile.
+std::recursive_mutex saversLock;
+std::map<const juce::PropertiesFile*, SettingsSaver*> savers;
 } // namespace
+
+void setSettingsSaver(const juce::PropertiesFile& store, SettingsSaver* saver)
+{
+    std::lock_guard<std::recursive_mutex> hold(saversLock);
+    if (saver != nullptr)
+        savers[&store] = saver;
+    else
+        savers.erase(&store);
+}
 
 void markUnsavedStore(const juce::PropertiesFile& store)
 {
@@ -103,11 +116,20 @@ bool saveSettingsIfNeeded(juce::PropertiesFile* settings)
                               "their file could not be read or rewritten at start");
         return false;
     }
-    const bool saved = settings->saveIfNeeded();
+    if (!settings->needsToBeSaved())
+        return true;
+    bool saved = false;
+    juce::String reason;
+    {
+        std::lock_guard<std::recursive_mutex> hold(saversLock);
+        const auto saver = savers.find(settings);
+        saved = saver != savers.end() ? saver->second->saveChanges(reason) : settings->saveIfNeeded();
+    }
     std::lock_guard<std::mutex> told(toldLock);
     if (saved)
         toldFiles.erase(path);
     else if (toldFiles.insert(path).second)
-        reportFileProblem("the settings could not be saved to \"" + path + "\"");
+        reportFileProblem("the settings could not be saved to \"" + path + "\"" +
+                          (reason.isNotEmpty() ? " (" + reason + ")" : juce::String()));
     return saved;
 }

@@ -20,6 +20,23 @@ std::string folderOf(const std::string& path)
 }
 } // namespace
 
+int renameWithoutReplacing(const std::string& fromPath, const std::string& toPath)
+{
+    if (::renameat2(AT_FDCWD, fromPath.c_str(), AT_FDCWD, toPath.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    // EINVAL: the file system does not know the flag; ENOSYS: nor does the kernel.
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    if (::link(fromPath.c_str(), toPath.c_str()) != 0)
+        return errno;
+    if (::unlink(fromPath.c_str()) == 0)
+        return 0;
+    // Both names would lead to the file: the new one goes again, and the file keeps its place.
+    const int error = errno;
+    ::unlink(toPath.c_str());
+    return error;
+}
+
 int syncToDisk(const std::string& path)
 {
     // Read-only suffices: fsync writes out the file's data whichever descriptor asks.

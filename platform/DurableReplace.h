@@ -33,6 +33,13 @@ ReplaceOutcome replaceFileDurably(const std::string& temporaryPath, const std::s
 ReplaceOutcome replaceFileDurably(int temporaryDescriptor, int temporaryFolder, const std::string& temporaryName,
                                   const std::string& targetPath);
 
+/** Renames `fromPath` to `toPath` (the system's bytes) only when nothing is at `toPath`: 0, or the
+    system's error number (EEXIST when something is there, even if it appeared a moment ago). A file
+    system that refuses the no-replace flag gets a hard link made and the old name removed, which no
+    file at `toPath` survives either. Where a plain rename would replace another's file (one a user
+    or another start just put there), this keeps it. */
+int renameWithoutReplacing(const std::string& fromPath, const std::string& toPath);
+
 /** Writes the file or folder at `path` to the disk; 0, or the system's error number. */
 int syncToDisk(const std::string& path);
 

@@ -62,10 +62,12 @@ bool writePropertySetFile(const juce::File& file, const SxPropertySet& set)
     auto xml = set.createXml();
     if (xml == nullptr || !file.getParentDirectory().createDirectory())
         return false;
-    // The framework's file writer goes through a temporary file renamed over the target.
     auto format = juce::XmlElement::TextFormat();
     format.lineWrapLength = 60;
-    return xml->writeTo(file, format);
+    juce::MemoryOutputStream bytes;
+    xml->writeTo(bytes, format);
+    // The framework's file writer deletes the old file before a rename that can fail.
+    return platform::writeKeptFile(file, bytes.getData(), bytes.getDataSize()).replaced();
 }
 
 bool decodeBase64Block(const juce::String& text, juce::MemoryBlock& data)

@@ -26,8 +26,8 @@ juce::File feedFileIn(const juce::File& folder, const juce::String& name, const 
 bool readPropertySetFile(const juce::File& file, SxPropertySet& set);
 /** The same for a feed's answer held as text. */
 bool readPropertySetText(const juce::String& text, SxPropertySet& set);
-/** Writes a set's XML form in UTF-8 under a temporary name and renames it over the file, creating
-    its folders; false when that fails (the old file is then untouched). */
+/** Writes a set's XML form in UTF-8 as a kept file (platform/KeptFile.h), creating its folders;
+    false when that fails (the old file is then untouched). */
 bool writePropertySetFile(const juce::File& file, const SxPropertySet& set);
 
 /** The largest picture file a cache or reminder file may hold. */

@@ -7,15 +7,24 @@
 #include "app/FileProblemAlerts.h"
 #include "foundation/FileProblems.h"
 #include "foundation/SxXmlReader.h"
+#include "platform/DurableReplace.h"
 #include "tests/support/DiskSyncs.h"
 #include "tests/support/FuzzSeeds.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/ScopedFileSizeLimit.h"
 #include "widgets/SxAlerts.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -117,7 +126,7 @@ TEST(AppSettingsFile, RefusedFilesAreKeptWhereTheUserSeesThemAndGiveTheDefaults)
         const auto kept = file.getSiblingFile(
             appName + (keptNames.isEmpty() ? juce::String(" (unreadable).plist")
                                            : " (unreadable " + juce::String(keptNames.size() + 1) + ").plist"));
-        std::unique_ptr<juce::ApplicationProperties> settings;
+        std::unique_ptr<AppSettings> settings;
         const auto told = toldWhile([&] { settings = openAppSettings(options); });
         EXPECT_EQ(bytesOf(kept), c.bytes) << "kept where the user sees it, as it was";
         keptNames.add(kept.getFileName());
@@ -136,7 +145,7 @@ TEST(AppSettingsFile, RefusedFilesAreKeptWhereTheUserSeesThemAndGiveTheDefaults)
     ASSERT_TRUE(file.replaceWithData(typo.data(), typo.size()));
     {
         test_support::ScopedRenameFailure failing(file.getFullPathName().toStdString(), EACCES);
-        std::unique_ptr<juce::ApplicationProperties> settings;
+        std::unique_ptr<AppSettings> settings;
         const auto told = toldWhile([&] { settings = openAppSettings(options); });
         EXPECT_EQ(timesTold(told, "could not be renamed where it is kept (" + std::string(std::strerror(EACCES))), 1)
             << told;
@@ -144,7 +153,8 @@ TEST(AppSettingsFile, RefusedFilesAreKeptWhereTheUserSeesThemAndGiveTheDefaults)
         EXPECT_FALSE(settings->saveIfNeeded());
     }
     EXPECT_EQ(bytesOf(file), typo);
-    EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*").size(), keptNames.size() + 1);
+    EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*.plist").size(),
+              keptNames.size() + 1);
 
     // Past the bound: refused before it is loaded (sparse, so the size costs no disk).
     ASSERT_TRUE(file.replaceWithText("<PROPERTIES/>"));
@@ -182,7 +192,7 @@ TEST(AppSettingsFile, TheFrameworkReadsOnlyTheValuesRebuiltByItsOwnWriter)
     test_support::keepAsFuzzSeed("settings_file", "processing instructions in values", values.data(), values.size());
     ASSERT_TRUE(file.replaceWithData(values.data(), values.size()));
     {
-        std::unique_ptr<juce::ApplicationProperties> settings;
+        std::unique_ptr<AppSettings> settings;
         const auto told = toldWhile([&] { settings = openAppSettings(options); });
         const auto& read = settings->getUserSettings()->getAllProperties();
         EXPECT_EQ(read.getAllKeys(), juce::StringArray({"plain", "xmlText", "element"}));
@@ -226,7 +236,7 @@ TEST(AppSettingsFile, TextTheFrameworkStoredAsTextComesBackAsThatText)
     for (int start = 1; start <= 2; ++start)
     {
         SCOPED_TRACE("start " + std::to_string(start));
-        std::unique_ptr<juce::ApplicationProperties> settings;
+        std::unique_ptr<AppSettings> settings;
         const auto told = toldWhile([&] { settings = openAppSettings(options); });
         EXPECT_EQ(told, "");
         for (int i = 0; i < texts.size(); ++i)
@@ -235,8 +245,9 @@ TEST(AppSettingsFile, TextTheFrameworkStoredAsTextComesBackAsThatText)
         EXPECT_TRUE(settings->saveIfNeeded());
         EXPECT_EQ(bytesOf(options.getDefaultFile()), saved) << "read and saved as the framework wrote it";
     }
-    EXPECT_EQ(options.getDefaultFile().getParentDirectory().findChildFiles(juce::File::findFiles, false, "*").size(),
-              1);
+    EXPECT_EQ(
+        options.getDefaultFile().getParentDirectory().findChildFiles(juce::File::findFiles, false, "*.plist").size(),
+        1);
 }
 
 namespace
@@ -284,8 +295,7 @@ struct Opener
 {
     const char* what;
     int frameworkReads; // how many times the framework's stores read the file as they open
-    std::function<juce::PropertiesFile*(const juce::PropertiesFile::Options&,
-                                        std::unique_ptr<juce::ApplicationProperties>&,
+    std::function<juce::PropertiesFile*(const juce::PropertiesFile::Options&, std::unique_ptr<AppSettings>&,
                                         std::unique_ptr<juce::PropertiesFile>&)>
         open;
 };
@@ -333,7 +343,7 @@ TEST(AppSettingsFile, AFileThatCannotBeReadIsKeptAndNothingIsSavedOverIt)
             const auto options = appSettingsOptions(appName);
             const auto file = options.getDefaultFile();
             {
-                std::unique_ptr<juce::ApplicationProperties> settings;
+                std::unique_ptr<AppSettings> settings;
                 std::unique_ptr<juce::PropertiesFile> history;
                 opener.open(options, settings, history)->setValue("presetFavString", favourites);
             }
@@ -351,7 +361,7 @@ TEST(AppSettingsFile, AFileThatCannotBeReadIsKeptAndNothingIsSavedOverIt)
                         // A second opening of the same file says nothing new.
                         for (int opening = 0; opening < c.openings; ++opening)
                         {
-                            std::unique_ptr<juce::ApplicationProperties> settings;
+                            std::unique_ptr<AppSettings> settings;
                             std::unique_ptr<juce::PropertiesFile> history;
                             auto* store = opener.open(options, settings, history);
                             EXPECT_EQ(store->getValue("presetFavString"), c.valuesRead ? favourites : juce::String());
@@ -362,7 +372,7 @@ TEST(AppSettingsFile, AFileThatCannotBeReadIsKeptAndNothingIsSavedOverIt)
                 ASSERT_GT(failing.failures(), 0) << "the read did not come";
             }
             EXPECT_EQ(bytesOf(file), stored) << "nothing saved over the file";
-            EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*").size(), 1);
+            EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*.plist").size(), 1);
             const auto quotedPath = "\"" + file.getFullPathName().toStdString() + "\"";
             const auto reason = "(" + std::string(std::strerror(c.error)) + ")";
             const auto notice = c.firstFailingRead == 1 ? quotedPath + " could not be read " + reason
@@ -374,7 +384,7 @@ TEST(AppSettingsFile, AFileThatCannotBeReadIsKeptAndNothingIsSavedOverIt)
             EXPECT_EQ(timesTold(told, "Tamsor: "), 2) << told;
 
             // Once the file can be read, the next start has the user's values.
-            std::unique_ptr<juce::ApplicationProperties> settings;
+            std::unique_ptr<AppSettings> settings;
             std::unique_ptr<juce::PropertiesFile> history;
             EXPECT_EQ(opener.open(options, settings, history)->getValue("presetFavString"), favourites);
         }
@@ -392,7 +402,7 @@ TEST(AppSettingsFile, ARewriteThatFailsKeepsTheFileInPlaceAndStartsFromItsChecke
         const auto file = writeSettingsFile(options, edited);
         ASSERT_EQ(checkSettingsFile(file), "");
 
-        std::unique_ptr<juce::ApplicationProperties> settings;
+        std::unique_ptr<AppSettings> settings;
         std::unique_ptr<juce::PropertiesFile> history;
         juce::PropertiesFile* store = nullptr;
         {
@@ -407,7 +417,7 @@ TEST(AppSettingsFile, ARewriteThatFailsKeepsTheFileInPlaceAndStartsFromItsChecke
             ASSERT_NE(store, nullptr);
             EXPECT_TRUE(renames.empty()) << (renames.empty() ? "" : renames.front());
             EXPECT_EQ(file.loadFileAsString().toStdString(), edited) << "the user's file is kept as it was";
-            EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*").size(), 1);
+            EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*.plist").size(), 1);
             expectCheckedValues(*store, padding);
             store->setValue("showToolTips", false);
             EXPECT_FALSE(store->saveIfNeeded());
@@ -441,7 +451,7 @@ TEST(AppSettingsFile, ARewrittenFileWhoseFolderCouldNotBeSyncedIsKept)
     const auto edited = handEditedSettings(10);
     const auto file = writeSettingsFile(options, edited);
 
-    std::unique_ptr<juce::ApplicationProperties> settings;
+    std::unique_ptr<AppSettings> settings;
     {
         test_support::ScopedFolderSyncFailure failing(EIO);
         settings = openAppSettings(options);
@@ -745,6 +755,137 @@ TEST(AppSettingsFile, TheUsersSettingsThatCannotBeReadOrSavedAreToldInTheWindowO
          "<PROPERTIES><VALUE name=\"showToolTips\" val=\"0\"/></PROPERTIES>\n",
          EIO,
          {"could not be read (" + juce::String(std::strerror(EIO)) + ")", "a change to the settings was not saved"}},
+
+        TEST(AppSettingsFile, ALaterSaveWhoseRenameFailsLeavesTheFileWholeAndTheFrameworkNeverWritesIt){
+            for (const auto& opener
+                 : openers){SCOPED_TRACE(opener.what);
+    ScratchUserFolders folders;
+    const auto options = appSettingsOptions(appName);
+    const auto file = options.getDefaultFile();
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<juce::PropertiesFile> history;
+    auto* store = opener.open(options, settings, history);
+    store->setValue("presetFavString", "Chalk 01;");
+    ASSERT_TRUE(saveSettingsIfNeeded(store));
+    const auto saved = bytesOf(file);
+    ASSERT_NE(saved, "");
+
+    store->setValue("ImagePath", "/photos/big.jpg");
+    {
+        test_support::ScopedReplaceFailure failing(file.getFullPathName().toStdString(), EIO);
+        const auto told = toldWhile([&] { EXPECT_FALSE(saveSettingsIfNeeded(store)); });
+        EXPECT_EQ(timesTold(told, "could not be saved to \"" + file.getFullPathName().toStdString() + "\" (" +
+                                      "it could not take the place of what is there (" + std::strerror(EIO) + "))"),
+                  1)
+            << told;
+        EXPECT_EQ(bytesOf(file), saved);
+        // Nor can the framework's own writer reach the file: a direct save, or one as it closes.
+        EXPECT_FALSE(store->saveIfNeeded());
+        EXPECT_EQ(bytesOf(file), saved);
+        settings.reset();
+        history.reset();
+        EXPECT_EQ(bytesOf(file), saved);
+    }
+    EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*.plist").size(), 1);
+    EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFiles, false, ".*").size(), 0);
+
+    // Once the disk takes it, the change that could not be saved is saved.
+    store = opener.open(options, settings, history);
+    store->setValue("ImagePath", "/photos/big.jpg");
+    settings.reset();
+    history.reset();
+    const auto reopened = openAppSettings(options);
+    EXPECT_EQ(reopened->getUserSettings()->getValue("presetFavString"), "Chalk 01;");
+    EXPECT_EQ(reopened->getUserSettings()->getValue("ImagePath"), "/photos/big.jpg");
+}
+}
+
+TEST(AppSettingsFile, ASaveWritesOnlyThisProcesssChangesOntoTheFileAsItIsThen)
+{
+    for (const auto& opener : openers)
+    {
+        SCOPED_TRACE(opener.what);
+        ScratchUserFolders folders;
+        const auto options = appSettingsOptions(appName);
+        const auto file = options.getDefaultFile();
+        writeSettingsFile(options, "<PROPERTIES><VALUE name=\"presetFavString\" val=\"Chalk 01;\"/>"
+                                   "<VALUE name=\"ImagePath\" val=\"/photos/old.jpg\"/>"
+                                   "<VALUE name=\"showToolTips\" val=\"1\"/></PROPERTIES>");
+        // A drawing run and the window: two stores over one file, as two processes have them.
+        std::unique_ptr<AppSettings> runSettings, windowSettings;
+        std::unique_ptr<juce::PropertiesFile> runHistory, windowHistory;
+        auto* run = opener.open(options, runSettings, runHistory);
+        auto* window = opener.open(options, windowSettings, windowHistory);
+
+        window->setValue("presetFavString", "Chalk 01;Chalk 02;");
+        window->removeValue("showToolTips");
+        ASSERT_TRUE(saveSettingsIfNeeded(window));
+        run->setValue("ImagePath", "/photos/big.jpg");
+        ASSERT_TRUE(saveSettingsIfNeeded(run));
+        // The window saves again with a change of its own: the run's stays too.
+        window->setValue("lastVersionNumber", 65799);
+        runSettings.reset();
+        runHistory.reset();
+        ASSERT_TRUE(saveSettingsIfNeeded(window));
+
+        const auto reopened = openAppSettings(options);
+        auto& values = *reopened->getUserSettings();
+        EXPECT_EQ(values.getValue("presetFavString"), "Chalk 01;Chalk 02;");
+        EXPECT_EQ(values.getValue("ImagePath"), "/photos/big.jpg");
+        EXPECT_EQ(values.getIntValue("lastVersionNumber"), 65799);
+        EXPECT_FALSE(values.containsKey("showToolTips")) << "removed by the window, untouched by the run";
+        EXPECT_EQ(checkSettingsFile(file), "");
+
+        // A file someone broke meanwhile is kept where the user sees it, and this store's values
+        // take its place; one that cannot be read fails the save and stays as it is.
+        const std::string typo = "<PROPERTIES><VALUE name=\"note\" val=\"salt & pepper\"/></PROPERTIES>";
+        ASSERT_TRUE(file.replaceWithData(typo.data(), typo.size()));
+        window->setValue("ImagePath", "/photos/next.jpg");
+        const auto told = toldWhile([&] { EXPECT_TRUE(saveSettingsIfNeeded(window)); });
+        const auto kept = file.getSiblingFile(appName + " (unreadable).plist");
+        EXPECT_EQ(bytesOf(kept), typo);
+        EXPECT_EQ(timesTold(told, "it is kept as \"" + kept.getFullPathName().toStdString() + "\""), 1) << told;
+        const auto afterTypo = openAppSettings(options);
+        EXPECT_EQ(afterTypo->getUserSettings()->getValue("presetFavString"), "Chalk 01;Chalk 02;");
+        EXPECT_EQ(afterTypo->getUserSettings()->getValue("ImagePath"), "/photos/next.jpg");
+
+        const auto before = bytesOf(file);
+        window->setValue("ImagePath", "/photos/unsaved.jpg");
+        {
+            test_support::ScopedReadFailure failing(file.getFullPathName().toStdString(), EIO);
+            const auto unreadTold = toldWhile([&] { EXPECT_FALSE(saveSettingsIfNeeded(window)); });
+            EXPECT_EQ(timesTold(unreadTold, "the file cannot be read (" + std::string(std::strerror(EIO)) + ")"), 1)
+                << unreadTold;
+        }
+        EXPECT_EQ(bytesOf(file), before);
+        windowSettings.reset();
+        windowHistory.reset();
+    }
+}
+
+TEST(AppSettingsFile, ARenameOfTheUsersFileNeverReplacesAFileThatAppearedAtItsNewName)
+{
+    const std::string typo = "<PROPERTIES><VALUE name=\"note\" val=\"salt & pepper\"/></PROPERTIES>";
+    const std::string aside = "<PROPERTIES><VALUE name=\"older\" val=\"1\"/></PROPERTIES>";
+    // Another start's file, in the form a start leaves as it is.
+    juce::XmlElement theirsXml("PROPERTIES");
+    theirsXml.createNewChildElement("VALUE")->setAttribute("name", "theirs");
+    theirsXml.getChildElement(0)->setAttribute("val", "1");
+    juce::MemoryOutputStream theirsBytes;
+    theirsXml.writeTo(theirsBytes, {});
+    const auto theirs = theirsBytes.toString().toStdString();
+    struct Case
+    {
+        const char* what;
+        bool settingsRefused; // else a file set aside by an earlier version is renamed
+        bool settingsThere;   // another start's settings file is there from the start
+        const char* appears;  // what another start puts at the chosen name just before the rename
+        const char* keptAs;   // where this start's file goes instead
+    };
+    const Case cases[] = {
+        {"a refused file, another kept as (unreadable)", true, false, " (unreadable).plist", " (unreadable 2).plist"},
+        {"a file set aside, another kept as (earlier)", false, true, " (earlier).plist", " (earlier 2).plist"},
+        {"a file set aside, another start put the settings back", false, false, ".plist", " (earlier).plist"},
     };
     for (const auto& c : cases)
     {
@@ -803,5 +944,277 @@ TEST(AppSettingsFile, TheUsersSettingsThatCannotBeReadOrSavedAreToldInTheWindowO
         EXPECT_EQ(later.size(), 1) << later.joinIntoString(" | ");
         EXPECT_EQ(timesSaid(later, "could not be saved"), 1);
         ASSERT_TRUE(file.deleteRecursively());
+
+        const auto options = appSettingsOptions(appName);
+        const auto file = options.getDefaultFile();
+        const auto asideFile = file.getSiblingFile("." + file.getFileName() + ".unchecked");
+        file.getParentDirectory().createDirectory();
+        if (c.settingsRefused)
+            ASSERT_TRUE(file.replaceWithData(typo.data(), typo.size()));
+        else
+            ASSERT_TRUE(asideFile.replaceWithData(aside.data(), aside.size()));
+        if (c.settingsThere)
+            ASSERT_TRUE(file.replaceWithData(theirs.data(), theirs.size()));
+        const auto appeared = file.getSiblingFile(appName + c.appears);
+        test_support::ScopedBeforeRename meanwhile(
+            (c.settingsRefused ? file : asideFile).getFullPathName().toStdString(),
+            [&] { ASSERT_TRUE(appeared.replaceWithData(theirs.data(), theirs.size())); });
+        toldWhile([&] { openAppSettings(options); });
+        EXPECT_EQ(bytesOf(appeared), theirs) << "the other start's file keeps its bytes";
+        EXPECT_EQ(bytesOf(file.getSiblingFile(appName + c.keptAs)), c.settingsRefused ? typo : aside);
+        EXPECT_FALSE(asideFile.exists());
+    }
+
+    // Where the file system does not know the flag, a link and the removal do the same.
+    ScratchUserFolders folders;
+    const auto from = folders.scratch.file("from"), to = folders.scratch.file("to");
+    ASSERT_TRUE(from.replaceWithText("mine"));
+    ASSERT_TRUE(to.replaceWithText("theirs"));
+    test_support::ScopedNoReplaceRefused refused;
+    EXPECT_EQ(
+        platform::renameWithoutReplacing(from.getFullPathName().toStdString(), to.getFullPathName().toStdString()),
+        EEXIST);
+    EXPECT_EQ(to.loadFileAsString(), "theirs");
+    ASSERT_TRUE(to.deleteFile());
+    EXPECT_EQ(
+        platform::renameWithoutReplacing(from.getFullPathName().toStdString(), to.getFullPathName().toStdString()), 0);
+    EXPECT_EQ(to.loadFileAsString(), "mine");
+    EXPECT_FALSE(from.exists());
+}
+
+TEST(AppSettingsFile, APutBackThatFailsLooksAgainForTheFileAnotherStartPutBack)
+{
+    ScratchUserFolders folders;
+    const auto options = appSettingsOptions(appName);
+    const auto edited = handEditedSettings(100);
+    const auto file = writeSettingsFile(options, edited);
+    const auto aside = file.getSiblingFile("." + file.getFileName() + ".unchecked");
+    ASSERT_TRUE(file.moveFileTo(aside));
+    // Another start (the plug-in's copy) puts the same settings back while this start's rename fails.
+    test_support::ScopedRenameFailure failing(aside.getFullPathName().toStdString(), EEXIST,
+                                              [&] { ASSERT_TRUE(file.replaceWithData(edited.data(), edited.size())); });
+    const auto settings = openAppSettings(options);
+    expectCheckedValues(*settings->getUserSettings(), 100);
+    EXPECT_FALSE(aside.exists()) << "never left hidden";
+}
+
+TEST(AppSettingsFile, AKillAtAnyStepOfASaveAfterARenameFailedLeavesTheFileWhole)
+{
+    ScratchUserFolders folders;
+    const auto options = appSettingsOptions(appName);
+    const auto file = options.getDefaultFile();
+    const auto settings = openAppSettings(options);
+    auto* store = settings->getUserSettings();
+    store->setValue("presetFavString", "Chalk 01;");
+    ASSERT_TRUE(saveSettingsIfNeeded(store));
+    const auto saved = bytesOf(file);
+    ASSERT_NE(saved, "");
+
+    store->setValue("ImagePath", "/photos/big.jpg");
+    {
+        test_support::ScopedReplaceFailure failing(file.getFullPathName().toStdString(), EIO);
+        toldWhile([&] { EXPECT_FALSE(saveSettingsIfNeeded(store)); });
+    }
+    ASSERT_EQ(bytesOf(file), saved);
+
+    // The next save, in a child process killed at one of its steps, as a user's kill or a power cut.
+    const struct
+    {
+        const char* step;
+        int fsyncs;       // killed at this fsync of the save (the new file's, then its folder's)
+        bool afterRename; // else killed right after the rename
+        bool newValuesKept;
+    } steps[] = {
+        {"syncing the new file", 1, false, false},
+        {"right after the rename", 0, true, true},
+        {"syncing the folder", 2, false, true},
+    };
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE(s.step);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            int fsyncs = 0;
+            test_support::ScopedDiskSyncWatcher syncs(
+                [&](int)
+                {
+                    if (++fsyncs == s.fsyncs)
+                        raise(SIGKILL);
+                });
+            test_support::ScopedRenameWatcher renames(
+                [&](const std::string&, const std::string& to)
+                {
+                    if (s.afterRename && juce::String(to).endsWith(file.getFileName()))
+                        raise(SIGKILL);
+                });
+            saveSettingsIfNeeded(store);
+            _exit(0); // the step never came
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save ended before that step";
+        EXPECT_EQ(checkSettingsFile(file), "");
+        const auto now = bytesOf(file);
+        ASSERT_NE(now, "") << "missing or empty";
+        if (s.newValuesKept)
+            EXPECT_NE(now.find("/photos/big.jpg"), std::string::npos) << now;
+        else
+            EXPECT_EQ(now, saved);
+        EXPECT_NE(now.find("Chalk 01;"), std::string::npos) << now;
+        EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*.plist").size(), 1);
+    }
+}
+
+TEST(AppSettingsFile, TwoStartsOverARefusedFileOneHeldBeforeItsRenameKeepItsBytes)
+{
+    ScratchUserFolders folders;
+    const auto options = appSettingsOptions(appName);
+    const std::string typo = "<PROPERTIES><VALUE name=\"note\" val=\"salt & pepper\"/></PROPERTIES>";
+    const auto file = writeSettingsFile(options, typo);
+    const auto kept = file.getSiblingFile(appName + " (unreadable).plist");
+
+    // The other start runs while this one is held before its rename; it ends with a save of its own.
+    std::unique_ptr<AppSettings> other;
+    std::atomic<bool> otherDone{false};
+    std::thread otherStart;
+    const auto told = toldWhile(
+        [&]
+        {
+            std::unique_ptr<AppSettings> settings;
+            {
+                test_support::ScopedBeforeRename held(
+                    file.getFullPathName().toStdString(),
+                    [&]
+                    {
+                        otherStart = std::thread(
+                            [&]
+                            {
+                                other = openAppSettings(options);
+                                other->getUserSettings()->setValue("ImagePath", "/photos/other.jpg");
+                                other->saveIfNeeded();
+                                otherDone = true;
+                            });
+                        // It cannot get past this start's check and rename: given a moment, it
+                        // would have renamed the file and saved a fresh one in its place.
+                        for (int i = 0; i < 100 && !otherDone; ++i)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    });
+                settings = openAppSettings(options);
+            }
+            otherStart.join();
+            settings->getUserSettings()->setValue("presetFavString", "Chalk 02;");
+            EXPECT_TRUE(settings->saveIfNeeded());
+        });
+    other.reset();
+
+    EXPECT_EQ(bytesOf(kept), typo) << told;
+    EXPECT_FALSE(file.getSiblingFile(appName + " (unreadable 2).plist").exists()) << told;
+    EXPECT_EQ(timesTold(told, "it is kept as"), 1) << told;
+    const auto reopened = openAppSettings(options);
+    EXPECT_EQ(reopened->getUserSettings()->getValue("ImagePath"), "/photos/other.jpg");
+    EXPECT_EQ(reopened->getUserSettings()->getValue("presetFavString"), "Chalk 02;");
+}
+
+TEST(AppSettingsFile, ASaveHoldsTheLockOtherProcessesWaitForFromItsReadToItsRename)
+{
+    for (const auto& opener : openers)
+    {
+        SCOPED_TRACE(opener.what);
+        ScratchUserFolders folders;
+        const auto options = appSettingsOptions(appName);
+        const auto lockPath = options.getDefaultFile().getFullPathName().toStdString() + ".lock";
+        std::unique_ptr<AppSettings> settings;
+        std::unique_ptr<juce::PropertiesFile> history;
+        auto* store = opener.open(options, settings, history);
+        store->setValue("presetFavString", "Chalk 01;");
+        // Another process tries for the lock as the new file is synced, before its rename.
+        std::vector<int> tries;
+        {
+            test_support::ScopedDiskSyncWatcher syncs(
+                [&](int)
+                {
+                    const int other = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+                    tries.push_back(other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) != 0 ? errno : 0);
+                    if (other >= 0)
+                        ::close(other);
+                });
+            ASSERT_TRUE(saveSettingsIfNeeded(store));
+        }
+        ASSERT_FALSE(tries.empty());
+        EXPECT_EQ(tries[0], EWOULDBLOCK) << "another process could take the lock during the save";
+        // Released once saved.
+        const int other = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+        ::close(other);
+        settings.reset();
+        history.reset();
+    }
+}
+
+TEST(AppSettingsFile, KeysThatDifferOnlyInCaseAreSavedAndRemovedEachOnItsOwn)
+{
+    ScratchUserFolders folders;
+    const auto options = appSettingsOptions(appName);
+    {
+        const auto settings = openAppSettings(options);
+        settings->getUserSettings()->setValue("LastFolder", "/photos/a");
+        settings->getUserSettings()->setValue("lastFolder", "/photos/b");
+        settings->getUserSettings()->setValue("LASTFOLDER", "/photos/c");
+        ASSERT_TRUE(settings->saveIfNeeded());
+        settings->getUserSettings()->removeValue("lastFolder");
+    }
+    const auto reopened = openAppSettings(options);
+    const auto& values = reopened->getUserSettings()->getAllProperties();
+    EXPECT_EQ(values.size(), 2);
+    EXPECT_EQ(values.getValue("LastFolder", {}), "/photos/a");
+    EXPECT_EQ(values.getValue("LASTFOLDER", {}), "/photos/c");
+}
+
+TEST(AppSettingsFile, AStoreOverNoFileLeavesNoLockFileUntilItSaves)
+{
+    for (const auto& opener : openers)
+    {
+        SCOPED_TRACE(opener.what);
+        ScratchUserFolders folders;
+        const auto options = appSettingsOptions(appName);
+        const auto folder = options.getDefaultFile().getParentDirectory();
+        ASSERT_TRUE(folder.createDirectory());
+        std::unique_ptr<AppSettings> settings;
+        std::unique_ptr<juce::PropertiesFile> history;
+        opener.open(options, settings, history);
+        settings.reset();
+        history.reset();
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0)
+            << "read, nothing saved: the folder is as it was";
+
+        auto* store = opener.open(options, settings, history);
+        store->setValue("ImagePath", "/photos/big.jpg");
+        ASSERT_TRUE(saveSettingsIfNeeded(store));
+        settings.reset();
+        history.reset();
+        EXPECT_TRUE(options.getDefaultFile().existsAsFile());
+    }
+}
+
+TEST(AppSettingsFile, AChangeNobodySavesIsSavedWithinTheDelayThroughTheKeptWrite)
+{
+    for (const auto& opener : openers)
+    {
+        SCOPED_TRACE(opener.what);
+        ScratchUserFolders folders;
+        auto options = appSettingsOptions(appName);
+        options.millisecondsBeforeSaving = 50;
+        const auto file = options.getDefaultFile();
+        std::unique_ptr<AppSettings> settings;
+        std::unique_ptr<juce::PropertiesFile> history;
+        auto* store = opener.open(options, settings, history);
+        store->setValue("presetFavString", "Chalk 02;");
+        EXPECT_TRUE(test_support::pumpUntil([&] { return bytesOf(file).find("Chalk 02;") != std::string::npos; }));
+        EXPECT_FALSE(store->needsToBeSaved());
+        EXPECT_EQ(checkSettingsFile(file), "");
+        settings.reset();
+        history.reset();
     }
 }

@@ -90,7 +90,16 @@ TEST(KeptFilesUnderALimit, EachFileIsWholeOrAsItWas)
         old << " <VALUE name=\"noise\" val=\"" << noisyText(2 * (int)sizeLimit) << "\"/> </PROPERTIES>\n";
         const juce::MemoryBlock oldBytes(old.toRawUTF8(), old.getNumBytesAsUTF8());
         ASSERT_TRUE(c.target.replaceWithData(oldBytes.getData(), oldBytes.getSize()));
-        const auto filesBefore = c.target.getParentDirectory().getNumberOfChildFiles(juce::File::findFiles);
+        // The settings' lock file stays beside them, as it is meant to.
+        const auto filesIn = [](const juce::File& folder)
+        {
+            int files = 0;
+            for (const auto& file :
+                 folder.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+                files += file.getFileExtension() == ".lock" ? 0 : 1;
+            return files;
+        };
+        const auto filesBefore = filesIn(c.target.getParentDirectory());
 
         bool written = true;
         {
@@ -102,7 +111,6 @@ TEST(KeptFilesUnderALimit, EachFileIsWholeOrAsItWas)
         juce::MemoryBlock after;
         EXPECT_TRUE(c.target.loadFileAsData(after) && after == oldBytes)
             << "the old file was changed: " << c.target.getSize() << " bytes now";
-        EXPECT_EQ(c.target.getParentDirectory().getNumberOfChildFiles(juce::File::findFiles), filesBefore)
-            << "a temporary file was left";
+        EXPECT_EQ(filesIn(c.target.getParentDirectory()), filesBefore) << "a temporary file was left";
     }
 }

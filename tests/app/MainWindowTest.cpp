@@ -3,6 +3,7 @@
 
 #include "app/CommandLineParsing.h"
 #include "canvas/GenericAppDocument.h"
+#include "foundation/FileProblems.h"
 #include "gpu/GfxProcessSettings.h"
 #include "layers/Layer.h"
 #include "platform/OutsideBytes.h"
@@ -288,7 +289,7 @@ TEST(MainWindow, SplitterProportionsSurviveARestart)
         auto& settings = *running.component().getSettings();
         settings.setValue("layerSplitterBarSize", -0.6);
         settings.setValue("controlSplitterBarSize", -0.4);
-        settings.saveIfNeeded();
+        saveSettingsIfNeeded(&settings);
     }
     RunningApp running;
     ASSERT_TRUE(running.waitForStartUp());
@@ -638,7 +639,7 @@ TEST(MainWindow, TooltipWindowFollowsTheSetting)
         RunningApp running;
         EXPECT_NE(running.component().getTooltipWindow(), nullptr); // on by default
         running.component().getSettings()->setValue("showToolTips", false);
-        running.component().getSettings()->saveIfNeeded();
+        saveSettingsIfNeeded(running.component().getSettings());
     }
     RunningApp running;
     EXPECT_EQ(running.component().getTooltipWindow(), nullptr);
@@ -744,7 +745,7 @@ TEST(MainWindow, TopBarButtonsSitAroundTheCentre)
                                                 "app_top_bar.png"));
 
         component.getSettings()->setValue("manualRedraw", true);
-        component.getSettings()->saveIfNeeded();
+        saveSettingsIfNeeded(component.getSettings());
     }
     // With manual redraw the box starts checked and the Render button shows.
     RunningApp running;

@@ -1,4 +1,5 @@
 #include "platform/KeptFile.h"
+#include "platform/FileLock.h"
 #include "tests/support/ScopedFileSizeLimit.h"
 #include "tests/support/TempFolder.h"
 
@@ -6,7 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -142,4 +146,35 @@ TEST(KeptFile, AMissingFolderIsNamedAndAnUnfinishedStreamChangesNothing)
     }
     EXPECT_EQ(target.loadFileAsString(), "old");
     EXPECT_EQ(filesIn(temp.folder).size(), 1);
+}
+
+TEST(FileLock, AHolderThatKeepsTheLockIsWaitedForAWhileAndALinkIsNeverFollowed)
+{
+    const test_support::TempFolder scratch;
+    const auto target = scratch.file("Tamsor.plist").getFullPathName().toStdString();
+    const auto lockPath = target + ".lock";
+    {
+        // Another process holds it (a descriptor of its own, which flock tells apart) and never lets go.
+        const int held = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        const platform::ScopedFileLock waited(target, 50);
+        EXPECT_FALSE(waited.locked());
+        EXPECT_EQ(waited.error(), EWOULDBLOCK);
+        ::close(held);
+        const platform::ScopedFileLock next(target, 50);
+        EXPECT_TRUE(next.locked()) << "free once the holder let go";
+    }
+
+    // A link planted at the lock's name: the folder is locked instead, and nothing is made elsewhere.
+    ASSERT_EQ(::unlink(lockPath.c_str()), 0);
+    const auto elsewhere = scratch.file("elsewhere").getFullPathName().toStdString();
+    ASSERT_EQ(::symlink(elsewhere.c_str(), lockPath.c_str()), 0);
+    {
+        const platform::ScopedFileLock linked(target, 50);
+        EXPECT_TRUE(linked.locked());
+        const int folder = ::open(scratch.folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_NE(::flock(folder, LOCK_EX | LOCK_NB), 0) << "the folder is what is locked";
+        ::close(folder);
+    }
+    EXPECT_FALSE(scratch.file("elsewhere").exists());
 }

@@ -4,13 +4,17 @@
 #include "services/online/SxNews.h"
 #include "services/online/OnlineFiles.h"
 #include "tests/services/OnlineTestSupport.h"
+#include "tests/support/DiskSyncs.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/SnapshotFiles.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WidgetTestWindow.h"
 #include "widgets/SxCallOutBox.h"
 #include "widgets/SxImageComponents.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using online_test::plistText;
 using online_test::pngBytes;
@@ -234,6 +238,31 @@ TEST(OnlineFiles, NamesFromFeedsNameFilesOnlyInsideTheirFolder)
             EXPECT_EQ(file, juce::File()) << c.name;
     }
     EXPECT_EQ(services::feedFileIn(juce::File(), "x", ".png"), juce::File()) << "no folder, no file";
+}
+
+TEST(OnlineFiles, AWriteThatCannotTakeTheFilesPlaceLeavesTheOldFileWhole)
+{
+    const test_support::TempFolder scratch;
+    const auto folder = scratch.folder;
+    const auto file = scratch.file("viewed.newsViewed");
+    SxPropertySet before;
+    before.setString("viewed", "1,2,3");
+    ASSERT_TRUE(services::writePropertySetFile(file, before));
+    const auto bytes = file.loadFileAsString();
+
+    SxPropertySet after;
+    after.setString("viewed", "1,2,3,4");
+    {
+        test_support::ScopedReplaceFailure failing(file.getFullPathName().toStdString(), EIO);
+        EXPECT_FALSE(services::writePropertySetFile(file, after));
+    }
+    EXPECT_EQ(file.loadFileAsString(), bytes);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 1) << "no temporary file left";
+
+    ASSERT_TRUE(services::writePropertySetFile(file, after));
+    SxPropertySet read;
+    ASSERT_TRUE(services::readPropertySetFile(file, read));
+    EXPECT_EQ(read.getValue("viewed"), "1,2,3,4");
 }
 
 TEST(News, StoredFilesAreCheckedAndListsAreBounded)

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
@@ -22,6 +23,11 @@ std::function<void(const std::string&, const std::string&)> renameWatcher;
 std::string failingRenameFrom;
 int failingRenameError = 0;
 std::function<void()> failingRenameMeanwhile;
+std::string failingReplaceTarget;
+int failingReplaceError = 0;
+std::string beforeRenameFrom;
+std::function<void()> beforeRenameAction;
+bool noReplaceRefused = false;
 
 std::mutex readFaultLock;
 std::string failingReadPath;
@@ -102,7 +108,12 @@ extern "C" int close(int descriptor)
     return systemClose(descriptor);
 }
 
-extern "C" int rename(const char* from, const char* to)
+namespace
+{
+/** A rename of the process: the faults and watchers of the tests first, then `perform`. Paths
+    relative to a folder other than the working one (a kept file's temporary name) match no fault
+    by `from`. */
+int faultedRename(const char* from, const char* to, unsigned flags, const std::function<int()>& perform)
 {
     std::function<void(const std::string&, const std::string&)> watcher;
     {
@@ -120,14 +131,49 @@ extern "C" int rename(const char* from, const char* to)
             errno = error;
             return -1;
         }
+        if (failingReplaceError != 0 && failingReplaceTarget == to)
+        {
+            errno = failingReplaceError;
+            return -1;
+        }
+        if (beforeRenameAction && beforeRenameFrom == from)
+        {
+            auto action = std::move(beforeRenameAction);
+            beforeRenameAction = nullptr;
+            hold.unlock();
+            action();
+            hold.lock();
+        }
+        if (noReplaceRefused && (flags & RENAME_NOREPLACE) != 0)
+        {
+            errno = EINVAL;
+            return -1;
+        }
         watcher = renameWatcher;
     }
-    const int result = (int)::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to);
+    const int result = perform();
     const int error = errno;
     if (result == 0 && watcher)
         watcher(from, to);
     errno = error;
     return result;
+}
+} // namespace
+
+extern "C" int rename(const char* from, const char* to)
+{
+    return faultedRename(from, to, 0, [&] { return (int)::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to); });
+}
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    return faultedRename(from, to, 0, [&] { return (int)::syscall(SYS_renameat, fromFolder, from, toFolder, to); });
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags)
+{
+    return faultedRename(from, to, flags,
+                         [&] { return (int)::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags); });
 }
 
 extern "C" int fsync(int descriptor)
@@ -206,6 +252,46 @@ ScopedRenameFailure::~ScopedRenameFailure()
     failingRenameError = 0;
     failingRenameFrom.clear();
     failingRenameMeanwhile = nullptr;
+}
+
+ScopedReplaceFailure::ScopedReplaceFailure(std::string target, int error)
+{
+    std::lock_guard<std::mutex> hold(renameLock);
+    failingReplaceTarget = std::move(target);
+    failingReplaceError = error;
+}
+
+ScopedReplaceFailure::~ScopedReplaceFailure()
+{
+    std::lock_guard<std::mutex> hold(renameLock);
+    failingReplaceError = 0;
+    failingReplaceTarget.clear();
+}
+
+ScopedBeforeRename::ScopedBeforeRename(std::string from, std::function<void()> action)
+{
+    std::lock_guard<std::mutex> hold(renameLock);
+    beforeRenameFrom = std::move(from);
+    beforeRenameAction = std::move(action);
+}
+
+ScopedBeforeRename::~ScopedBeforeRename()
+{
+    std::lock_guard<std::mutex> hold(renameLock);
+    beforeRenameAction = nullptr;
+    beforeRenameFrom.clear();
+}
+
+ScopedNoReplaceRefused::ScopedNoReplaceRefused()
+{
+    std::lock_guard<std::mutex> hold(renameLock);
+    noReplaceRefused = true;
+}
+
+ScopedNoReplaceRefused::~ScopedNoReplaceRefused()
+{
+    std::lock_guard<std::mutex> hold(renameLock);
+    noReplaceRefused = false;
 }
 
 ScopedReadFailure::ScopedReadFailure(std::string path, int error, int first, int last)

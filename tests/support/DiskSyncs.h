@@ -1,8 +1,8 @@
 #pragma once
-// The test programs' own fsync, rename, open, read and close, which stand in for the C library's (a
-// program's own definition comes first): a test can watch what a save asks of the disk and when, or
-// have the disk fail to write a folder's entries out, to rename a file or to read one. Without a
-// watcher or a fault they do what the system does.
+// The test programs' own fsync, rename (renameat, renameat2), open, read and close, which stand in for the C library's
+// (a program's own definition comes first): a test can watch what a save asks of the disk and when, or have the disk
+// fail to write a folder's entries out, to rename a file or to read one. Without a watcher or a fault they do what the
+// system does.
 #include <functional>
 #include <string>
 
@@ -51,6 +51,39 @@ public:
     ~ScopedRenameFailure();
     ScopedRenameFailure(const ScopedRenameFailure&) = delete;
     ScopedRenameFailure& operator=(const ScopedRenameFailure&) = delete;
+};
+
+/** While it lives, every rename onto the path `target` (a kept file's last step) fails with `error`
+    and renames nothing. */
+class ScopedReplaceFailure
+{
+public:
+    ScopedReplaceFailure(std::string target, int error);
+    ~ScopedReplaceFailure();
+    ScopedReplaceFailure(const ScopedReplaceFailure&) = delete;
+    ScopedReplaceFailure& operator=(const ScopedReplaceFailure&) = delete;
+};
+
+/** While it lives, the first rename of the file at `from` runs `action` first (another process's
+    step between a check and the rename), then renames. */
+class ScopedBeforeRename
+{
+public:
+    ScopedBeforeRename(std::string from, std::function<void()> action);
+    ~ScopedBeforeRename();
+    ScopedBeforeRename(const ScopedBeforeRename&) = delete;
+    ScopedBeforeRename& operator=(const ScopedBeforeRename&) = delete;
+};
+
+/** While it lives, renames asked not to replace fail with EINVAL, as on a file system that does
+    not know the flag. */
+class ScopedNoReplaceRefused
+{
+public:
+    ScopedNoReplaceRefused();
+    ~ScopedNoReplaceRefused();
+    ScopedNoReplaceRefused(const ScopedNoReplaceRefused&) = delete;
+    ScopedNoReplaceRefused& operator=(const ScopedNoReplaceRefused&) = delete;
 };
 
 /** While it lives, the reads of the file at `path` numbered `first` to `last` (counting each open

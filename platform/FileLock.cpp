@@ -1,0 +1,69 @@
+#include "platform/FileLock.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace platform
+{
+namespace
+{
+/** The lock file when it is a plain file of this user (made when missing), else -1. */
+int openOwnLockFile(const std::string& path)
+{
+    // O_NOFOLLOW: a link planted here must not make us create or lock a file elsewhere.
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (descriptor < 0)
+        return -1;
+    struct stat status
+    {
+    };
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid())
+        return descriptor;
+    ::close(descriptor);
+    errno = EPERM;
+    return -1;
+}
+
+std::string containingFolder(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+} // namespace
+
+ScopedFileLock::ScopedFileLock(const std::string& targetBytes, int waitMilliseconds)
+{
+    mDescriptor = openOwnLockFile(targetBytes + ".lock");
+    if (mDescriptor < 0)
+        mDescriptor = ::open(containingFolder(targetBytes).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (mDescriptor < 0)
+    {
+        mError = errno;
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
+    while (::flock(mDescriptor, LOCK_EX | LOCK_NB) != 0)
+    {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
+        {
+            mError = errno == EINTR ? EWOULDBLOCK : errno;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    mLocked = true;
+}
+
+ScopedFileLock::~ScopedFileLock()
+{
+    if (mDescriptor >= 0)
+        ::close(mDescriptor); // closing releases the lock
+}
+} // namespace platform

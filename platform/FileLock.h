@@ -1,0 +1,32 @@
+#pragma once
+// A lock between processes for a read-modify-write of a file that several processes of the program
+// rewrite (the settings of a window and of a drawing run at the same time): an flock on
+// "<file>.lock" beside it. The lock file stays; a holder that dies loses the lock with its
+// descriptor.
+#include <string>
+
+namespace platform
+{
+class ScopedFileLock
+{
+public:
+    /** Waits for the lock on "<targetBytes>.lock" (the system's path), `waitMilliseconds` at most: a
+        holder keeps it for one rewrite, and one that hangs must not hang this process. The lock
+        file is made when missing. A lock path that holds something else (a link, a folder, another
+        user's file) is not followed or touched: the target's folder is locked instead. */
+    explicit ScopedFileLock(const std::string& targetBytes, int waitMilliseconds = 10000);
+    /** Releases the lock. */
+    ~ScopedFileLock();
+    ScopedFileLock(const ScopedFileLock&) = delete;
+    ScopedFileLock& operator=(const ScopedFileLock&) = delete;
+
+    bool locked() const { return mLocked; }
+    /** Why the lock could not be had: the system's error number (EWOULDBLOCK: waited too long). */
+    int error() const { return mError; }
+
+private:
+    int mDescriptor = -1;
+    bool mLocked = false;
+    int mError = 0;
+};
+} // namespace platform
