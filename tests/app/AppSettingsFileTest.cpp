@@ -616,188 +616,50 @@ TEST(AppSettingsFile, EachKindOfNoticeIsToldOnceAndNoneSilencesAnother)
     ASSERT_TRUE(otherOptions.getDefaultFile().deleteRecursively());
 }
 
-TEST(AppSettingsFile, NoticesWaitForTheWindowAndACaptureTakesThemInstead)
+TEST(AppSettingsFile, ALaterSaveWhoseRenameFailsLeavesTheFileWholeAndTheFrameworkNeverWritesIt)
 {
-    setFileProblemNotices([](const juce::String&) {}); // what earlier tests left
-    setFileProblemNotices({});
-    juce::StringArray received;
-    const auto told = toldWhile(
-        [&]
-        {
-            reportFileProblem("first");
-            {
-                FileProblemCapture capture;
-                reportFileProblem("captured");
-                EXPECT_EQ(capture.texts, juce::StringArray("captured"));
-            }
-            logFileProblem("the program's own");
-            reportFileProblem("second");
-            setFileProblemNotices([&](const juce::String& text) { received.add(text); });
-            reportFileProblem("third");
-        });
-    EXPECT_EQ(received, juce::StringArray({"first", "second", "third"}));
-    for (const char* line : {"Tamsor: first\n", "Tamsor: captured\n", "Tamsor: the program's own\n", "Tamsor: second\n",
-                             "Tamsor: third\n"})
-        EXPECT_EQ(timesTold(told, line), 1) << line << told;
-
-    // A store that saves nothing this session says so once, when it first keeps a change unsaved.
-    ScratchUserFolders folders;
-    juce::PropertiesFile store(appSettingsOptions(appName + "Unsaved"));
-    markUnsavedStore(store);
-    received.clear();
-    const auto unsaved = toldWhile(
-        [&]
-        {
-            EXPECT_TRUE(saveSettingsIfNeeded(&store)) << "no change, nothing lost";
-            store.setValue("showToolTips", false);
-            EXPECT_FALSE(saveSettingsIfNeeded(&store));
-            store.setValue("showToolTips", true);
-            EXPECT_FALSE(saveSettingsIfNeeded(&store));
-        });
-    EXPECT_EQ(received.size(), 1) << received.joinIntoString("\n");
-    EXPECT_TRUE(received[0].startsWith("a change to the settings was not saved")) << received[0];
-    EXPECT_EQ(timesTold(unsaved, "Tamsor: "), 1) << unsaved;
-    setFileProblemNotices({});
-}
-
-namespace
-{
-juce::Array<SxAlertComponent*> noticeAlerts(GenericAppComponent& component)
-{
-    juce::Array<SxAlertComponent*> alerts;
-    for (auto* child : component.getChildren())
-        if (auto* alert = dynamic_cast<SxAlertComponent*>(child);
-            alert != nullptr && alert->getName() == FileProblemAlerts::alertIdentifier)
-            alerts.add(alert);
-    return alerts;
-}
-
-/** Closes the notice alerts as they come, one at a time, until each of `expected` was in one, and
-    once every message posted meanwhile was handled; what each alert said. */
-juce::StringArray closeNotices(GenericAppComponent& component, const juce::StringArray& expected)
-{
-    juce::StringArray said;
-    const auto allSaid = [&]
+    for (const auto& opener : openers)
     {
-        for (const auto& text : expected)
-            if (!said.joinIntoString("\n").containsIgnoreCase(text))
-                return false;
-        return true;
-    };
-    while (!allSaid())
-    {
-        if (!test_support::pumpUntil([&] { return !noticeAlerts(component).isEmpty(); }, 20000))
-            break;
-        const auto alerts = noticeAlerts(component);
-        EXPECT_EQ(alerts.size(), 1) << "alerts pile up";
-        juce::Component::SafePointer<SxAlertComponent> alert(alerts[0]);
-        said.add(alert->getMessage().mText);
-        // An alert still dropping in ignores its button.
-        test_support::pumpUntil(
-            [&] { return alert == nullptr || !alert->getAnimator().isAnimating(alert.getComponent()); });
-        if (alert != nullptr)
-            alert->buttonClicked(&alert->getDoneButton());
-        test_support::pumpUntil([&] { return alert == nullptr; });
-    }
-    test_support::flushMessages();
-    return said;
-}
+        SCOPED_TRACE(opener.what);
+        ScratchUserFolders folders;
+        const auto options = appSettingsOptions(appName);
+        const auto file = options.getDefaultFile();
+        std::unique_ptr<AppSettings> settings;
+        std::unique_ptr<juce::PropertiesFile> history;
+        auto* store = opener.open(options, settings, history);
+        store->setValue("presetFavString", "Chalk 01;");
+        ASSERT_TRUE(saveSettingsIfNeeded(store));
+        const auto saved = bytesOf(file);
+        ASSERT_NE(saved, "");
 
-int timesSaid(const juce::StringArray& said, const juce::String& text)
-{
-    int times = 0;
-    for (const auto& message : said)
-        times += message.containsIgnoreCase(text) ? 1 : 0;
-    return times;
-}
-
-/** "Define Current Settings as Defaults", with its box closed once it shows; why they were not
-    saved, empty when they were. */
-juce::String defineDefaults(GenericAppComponent& component)
-{
-    struct BoxCloser : juce::Timer
-    {
-        bool closed = false;
-        void timerCallback() override
+        store->setValue("ImagePath", "/photos/big.jpg");
         {
-            if (auto* box = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
-                box != nullptr && box->getName() == "Default Settings")
-            {
-                box->exitModalState(0);
-                closed = true;
-                stopTimer();
-            }
+            test_support::ScopedReplaceFailure failing(file.getFullPathName().toStdString(), EIO);
+            const auto told = toldWhile([&] { EXPECT_FALSE(saveSettingsIfNeeded(store)); });
+            EXPECT_EQ(timesTold(told, "could not be saved to \"" + file.getFullPathName().toStdString() + "\" (" +
+                                          "it could not take the place of what is there (" + std::strerror(EIO) + "))"),
+                      1)
+                << told;
+            EXPECT_EQ(bytesOf(file), saved);
+            // Nor can the framework's own writer reach the file: a direct save, or one as it closes.
+            EXPECT_FALSE(store->saveIfNeeded());
+            EXPECT_EQ(bytesOf(file), saved);
+            settings.reset();
+            history.reset();
+            EXPECT_EQ(bytesOf(file), saved);
         }
-    } closer;
-    closer.startTimer(50);
-    component.saveStartupLayerSettings();
-    const auto problem = component.getDefaultSettingsProblem();
-    EXPECT_TRUE(test_support::pumpUntil([&] { return closer.closed; }, 10000)) << "the box did not show";
-    return problem;
-}
-} // namespace
+        EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*.plist").size(), 1);
+        EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFiles, false, ".*").size(), 0);
 
-TEST(AppSettingsFile, TheUsersSettingsThatCannotBeReadOrSavedAreToldInTheWindowOnce)
-{
-    struct Case
-    {
-        const char* what;
-        std::string bytes;
-        int readError;             // every read of the file fails so; 0: reads work
-        juce::StringArray atStart; // told in the window once the start is done
-    };
-    const Case cases[] = {
-        {"a typo",
-         "<PROPERTIES><VALUE name=\"showToolTips\" val=\"0\"/></PROPERTEIS>\n",
-         0,
-         {"cannot be read (", "(unreadable).plist"}},
-        {"a file whose reads fail",
-         "<PROPERTIES><VALUE name=\"showToolTips\" val=\"0\"/></PROPERTIES>\n",
-         EIO,
-         {"could not be read (" + juce::String(std::strerror(EIO)) + ")", "a change to the settings was not saved"}},
-
-        TEST(AppSettingsFile, ALaterSaveWhoseRenameFailsLeavesTheFileWholeAndTheFrameworkNeverWritesIt){
-            for (const auto& opener
-                 : openers){SCOPED_TRACE(opener.what);
-    ScratchUserFolders folders;
-    const auto options = appSettingsOptions(appName);
-    const auto file = options.getDefaultFile();
-    std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<juce::PropertiesFile> history;
-    auto* store = opener.open(options, settings, history);
-    store->setValue("presetFavString", "Chalk 01;");
-    ASSERT_TRUE(saveSettingsIfNeeded(store));
-    const auto saved = bytesOf(file);
-    ASSERT_NE(saved, "");
-
-    store->setValue("ImagePath", "/photos/big.jpg");
-    {
-        test_support::ScopedReplaceFailure failing(file.getFullPathName().toStdString(), EIO);
-        const auto told = toldWhile([&] { EXPECT_FALSE(saveSettingsIfNeeded(store)); });
-        EXPECT_EQ(timesTold(told, "could not be saved to \"" + file.getFullPathName().toStdString() + "\" (" +
-                                      "it could not take the place of what is there (" + std::strerror(EIO) + "))"),
-                  1)
-            << told;
-        EXPECT_EQ(bytesOf(file), saved);
-        // Nor can the framework's own writer reach the file: a direct save, or one as it closes.
-        EXPECT_FALSE(store->saveIfNeeded());
-        EXPECT_EQ(bytesOf(file), saved);
+        // Once the disk takes it, the change that could not be saved is saved.
+        store = opener.open(options, settings, history);
+        store->setValue("ImagePath", "/photos/big.jpg");
         settings.reset();
         history.reset();
-        EXPECT_EQ(bytesOf(file), saved);
+        const auto reopened = openAppSettings(options);
+        EXPECT_EQ(reopened->getUserSettings()->getValue("presetFavString"), "Chalk 01;");
+        EXPECT_EQ(reopened->getUserSettings()->getValue("ImagePath"), "/photos/big.jpg");
     }
-    EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*.plist").size(), 1);
-    EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFiles, false, ".*").size(), 0);
-
-    // Once the disk takes it, the change that could not be saved is saved.
-    store = opener.open(options, settings, history);
-    store->setValue("ImagePath", "/photos/big.jpg");
-    settings.reset();
-    history.reset();
-    const auto reopened = openAppSettings(options);
-    EXPECT_EQ(reopened->getUserSettings()->getValue("presetFavString"), "Chalk 01;");
-    EXPECT_EQ(reopened->getUserSettings()->getValue("ImagePath"), "/photos/big.jpg");
-}
 }
 
 TEST(AppSettingsFile, ASaveWritesOnlyThisProcesssChangesOntoTheFileAsItIsThen)
@@ -891,60 +753,6 @@ TEST(AppSettingsFile, ARenameOfTheUsersFileNeverReplacesAFileThatAppearedAtItsNe
     {
         SCOPED_TRACE(c.what);
         ScratchUserFolders folders;
-        const auto file = appSettingsOptions("Tamsor").getDefaultFile();
-        ASSERT_TRUE(file.getParentDirectory().createDirectory());
-        ASSERT_TRUE(file.replaceWithData(c.bytes.data(), c.bytes.size()));
-        std::optional<test_support::ScopedReadFailure> failing;
-        if (c.readError != 0)
-            failing.emplace(file.getFullPathName().toStdString(), c.readError);
-        app_test::RunningApp running;
-        ASSERT_TRUE(running.waitForStartUp());
-        auto& component = running.component();
-
-        // Problems found before the window was up show once it is, each once and never piled up.
-        const auto said = closeNotices(component, c.atStart);
-        for (const auto& text : c.atStart)
-            EXPECT_EQ(timesSaid(said, text), 1) << text << ": " << said.joinIntoString(" | ");
-        EXPECT_TRUE(noticeAlerts(component).isEmpty());
-
-        if (c.readError != 0)
-        {
-            // Nothing is saved this session: the defaults say so too, with the file.
-            const auto problem = defineDefaults(component);
-            EXPECT_TRUE(problem.contains("\"" + file.getFullPathName() + "\" could not be saved")) << problem;
-            continue;
-        }
-
-        // The settings cannot be saved (a folder in the file's place): the defaults say why in
-        // their own box, and the window tells it no second time.
-        const auto renamed = file.getSiblingFile("Tamsor (unreadable).plist");
-        EXPECT_TRUE(renamed.existsAsFile());
-        ASSERT_TRUE(!file.exists() || file.deleteFile());
-        ASSERT_TRUE(file.getChildFile("inside").create());
-        const auto problem = defineDefaults(component);
-        EXPECT_TRUE(problem.contains("could not be saved")) << problem;
-        EXPECT_TRUE(problem.contains("\"" + file.getFullPathName() + "\"")) << problem;
-        test_support::flushMessages();
-        EXPECT_TRUE(noticeAlerts(component).isEmpty());
-        // Asked again, they still say they are not saved, though that failure was told before.
-        EXPECT_TRUE(defineDefaults(component).contains("could not be saved"));
-
-        // Once saves work, the defaults are saved; the next failure is told in the window once.
-        ASSERT_TRUE(file.deleteRecursively());
-        EXPECT_EQ(defineDefaults(component), "");
-        EXPECT_TRUE(file.existsAsFile());
-        ASSERT_TRUE(file.deleteFile() && file.getChildFile("inside").create());
-        auto* settings = component.getSettings();
-        for (int value : {1, 2})
-        {
-            settings->setValue("lastNotifyValue", value);
-            EXPECT_FALSE(saveSettingsIfNeeded(settings));
-        }
-        const auto later = closeNotices(component, {"could not be saved"});
-        EXPECT_EQ(later.size(), 1) << later.joinIntoString(" | ");
-        EXPECT_EQ(timesSaid(later, "could not be saved"), 1);
-        ASSERT_TRUE(file.deleteRecursively());
-
         const auto options = appSettingsOptions(appName);
         const auto file = options.getDefaultFile();
         const auto asideFile = file.getSiblingFile("." + file.getFileName() + ".unchecked");
@@ -1216,5 +1024,205 @@ TEST(AppSettingsFile, AChangeNobodySavesIsSavedWithinTheDelayThroughTheKeptWrite
         EXPECT_EQ(checkSettingsFile(file), "");
         settings.reset();
         history.reset();
+    }
+}
+
+TEST(AppSettingsFile, NoticesWaitForTheWindowAndACaptureTakesThemInstead)
+{
+    setFileProblemNotices([](const juce::String&) {}); // what earlier tests left
+    setFileProblemNotices({});
+    juce::StringArray received;
+    const auto told = toldWhile(
+        [&]
+        {
+            reportFileProblem("first");
+            {
+                FileProblemCapture capture;
+                reportFileProblem("captured");
+                EXPECT_EQ(capture.texts, juce::StringArray("captured"));
+            }
+            logFileProblem("the program's own");
+            reportFileProblem("second");
+            setFileProblemNotices([&](const juce::String& text) { received.add(text); });
+            reportFileProblem("third");
+        });
+    EXPECT_EQ(received, juce::StringArray({"first", "second", "third"}));
+    for (const char* line : {"Tamsor: first\n", "Tamsor: captured\n", "Tamsor: the program's own\n", "Tamsor: second\n",
+                             "Tamsor: third\n"})
+        EXPECT_EQ(timesTold(told, line), 1) << line << told;
+
+    // A store that saves nothing this session says so once, when it first keeps a change unsaved.
+    ScratchUserFolders folders;
+    juce::PropertiesFile store(appSettingsOptions(appName + "Unsaved"));
+    markUnsavedStore(store);
+    received.clear();
+    const auto unsaved = toldWhile(
+        [&]
+        {
+            EXPECT_TRUE(saveSettingsIfNeeded(&store)) << "no change, nothing lost";
+            store.setValue("showToolTips", false);
+            EXPECT_FALSE(saveSettingsIfNeeded(&store));
+            store.setValue("showToolTips", true);
+            EXPECT_FALSE(saveSettingsIfNeeded(&store));
+        });
+    EXPECT_EQ(received.size(), 1) << received.joinIntoString("\n");
+    EXPECT_TRUE(received[0].startsWith("a change to the settings was not saved")) << received[0];
+    EXPECT_EQ(timesTold(unsaved, "Tamsor: "), 1) << unsaved;
+    setFileProblemNotices({});
+}
+
+namespace
+{
+juce::Array<SxAlertComponent*> noticeAlerts(GenericAppComponent& component)
+{
+    juce::Array<SxAlertComponent*> alerts;
+    for (auto* child : component.getChildren())
+        if (auto* alert = dynamic_cast<SxAlertComponent*>(child);
+            alert != nullptr && alert->getName() == FileProblemAlerts::alertIdentifier)
+            alerts.add(alert);
+    return alerts;
+}
+
+/** Closes the notice alerts as they come, one at a time, until each of `expected` was in one, and
+    once every message posted meanwhile was handled; what each alert said. */
+juce::StringArray closeNotices(GenericAppComponent& component, const juce::StringArray& expected)
+{
+    juce::StringArray said;
+    const auto allSaid = [&]
+    {
+        for (const auto& text : expected)
+            if (!said.joinIntoString("\n").containsIgnoreCase(text))
+                return false;
+        return true;
+    };
+    while (!allSaid())
+    {
+        if (!test_support::pumpUntil([&] { return !noticeAlerts(component).isEmpty(); }, 20000))
+            break;
+        const auto alerts = noticeAlerts(component);
+        EXPECT_EQ(alerts.size(), 1) << "alerts pile up";
+        juce::Component::SafePointer<SxAlertComponent> alert(alerts[0]);
+        said.add(alert->getMessage().mText);
+        // An alert still dropping in ignores its button.
+        test_support::pumpUntil(
+            [&] { return alert == nullptr || !alert->getAnimator().isAnimating(alert.getComponent()); });
+        if (alert != nullptr)
+            alert->buttonClicked(&alert->getDoneButton());
+        test_support::pumpUntil([&] { return alert == nullptr; });
+    }
+    test_support::flushMessages();
+    return said;
+}
+
+int timesSaid(const juce::StringArray& said, const juce::String& text)
+{
+    int times = 0;
+    for (const auto& message : said)
+        times += message.containsIgnoreCase(text) ? 1 : 0;
+    return times;
+}
+
+/** "Define Current Settings as Defaults", with its box closed once it shows; why they were not
+    saved, empty when they were. */
+juce::String defineDefaults(GenericAppComponent& component)
+{
+    struct BoxCloser : juce::Timer
+    {
+        bool closed = false;
+        void timerCallback() override
+        {
+            if (auto* box = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+                box != nullptr && box->getName() == "Default Settings")
+            {
+                box->exitModalState(0);
+                closed = true;
+                stopTimer();
+            }
+        }
+    } closer;
+    closer.startTimer(50);
+    component.saveStartupLayerSettings();
+    const auto problem = component.getDefaultSettingsProblem();
+    EXPECT_TRUE(test_support::pumpUntil([&] { return closer.closed; }, 10000)) << "the box did not show";
+    return problem;
+}
+} // namespace
+
+TEST(AppSettingsFile, TheUsersSettingsThatCannotBeReadOrSavedAreToldInTheWindowOnce)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        int readError;             // every read of the file fails so; 0: reads work
+        juce::StringArray atStart; // told in the window once the start is done
+    };
+    const Case cases[] = {
+        {"a typo",
+         "<PROPERTIES><VALUE name=\"showToolTips\" val=\"0\"/></PROPERTEIS>\n",
+         0,
+         {"cannot be read (", "(unreadable).plist"}},
+        {"a file whose reads fail",
+         "<PROPERTIES><VALUE name=\"showToolTips\" val=\"0\"/></PROPERTIES>\n",
+         EIO,
+         {"could not be read (" + juce::String(std::strerror(EIO)) + ")", "a change to the settings was not saved"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScratchUserFolders folders;
+        const auto file = appSettingsOptions("Tamsor").getDefaultFile();
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithData(c.bytes.data(), c.bytes.size()));
+        std::optional<test_support::ScopedReadFailure> failing;
+        if (c.readError != 0)
+            failing.emplace(file.getFullPathName().toStdString(), c.readError);
+        app_test::RunningApp running;
+        ASSERT_TRUE(running.waitForStartUp());
+        auto& component = running.component();
+
+        // Problems found before the window was up show once it is, each once and never piled up.
+        const auto said = closeNotices(component, c.atStart);
+        for (const auto& text : c.atStart)
+            EXPECT_EQ(timesSaid(said, text), 1) << text << ": " << said.joinIntoString(" | ");
+        EXPECT_TRUE(noticeAlerts(component).isEmpty());
+
+        if (c.readError != 0)
+        {
+            // Nothing is saved this session: the defaults say so too, with the file.
+            const auto problem = defineDefaults(component);
+            EXPECT_TRUE(problem.contains("\"" + file.getFullPathName() + "\" could not be saved")) << problem;
+            continue;
+        }
+
+        // The settings cannot be saved (a folder in the file's place): the defaults say why in
+        // their own box, and the window tells it no second time.
+        const auto renamed = file.getSiblingFile("Tamsor (unreadable).plist");
+        EXPECT_TRUE(renamed.existsAsFile());
+        ASSERT_TRUE(!file.exists() || file.deleteFile());
+        ASSERT_TRUE(file.getChildFile("inside").create());
+        const auto problem = defineDefaults(component);
+        EXPECT_TRUE(problem.contains("could not be saved")) << problem;
+        EXPECT_TRUE(problem.contains("\"" + file.getFullPathName() + "\"")) << problem;
+        test_support::flushMessages();
+        EXPECT_TRUE(noticeAlerts(component).isEmpty());
+        // Asked again, they still say they are not saved, though that failure was told before.
+        EXPECT_TRUE(defineDefaults(component).contains("could not be saved"));
+
+        // Once saves work, the defaults are saved; the next failure is told in the window once.
+        ASSERT_TRUE(file.deleteRecursively());
+        EXPECT_EQ(defineDefaults(component), "");
+        EXPECT_TRUE(file.existsAsFile());
+        ASSERT_TRUE(file.deleteFile() && file.getChildFile("inside").create());
+        auto* settings = component.getSettings();
+        for (int value : {1, 2})
+        {
+            settings->setValue("lastNotifyValue", value);
+            EXPECT_FALSE(saveSettingsIfNeeded(settings));
+        }
+        const auto later = closeNotices(component, {"could not be saved"});
+        EXPECT_EQ(later.size(), 1) << later.joinIntoString(" | ");
+        EXPECT_EQ(timesSaid(later, "could not be saved"), 1);
+        ASSERT_TRUE(file.deleteRecursively());
     }
 }

@@ -46,16 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(!refused || (!file.exists() && values->getAllProperties().size() == 0));
         readEverySetting(*values);
         keys = values->getAllProperties().getAllKeys();
-        // The framework parses every value as it saves.
+        // A save writes every value back.
         values->setNeedsToBeSaved(true);
-        values->save();
-        settings->closeFiles();
+        settings->saveIfNeeded();
     }
     {
         const auto settings = openAppSettings(options);
         auto* values = settings->getUserSettings();
         FUZZ_CHECK(values != nullptr && values->getAllProperties().getAllKeys() == keys);
-        settings->closeFiles();
     }
 
     // The colour history goes through the same opening.
