@@ -2,14 +2,18 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+
 BusyGate::~BusyGate()
 {
     masterReference.clear();
 }
 
-BusyGate::Scope::Scope(BusyGate& gate) : mGate(&gate)
+BusyGate::Scope::Scope(BusyGate& gate, Hold hold) : mGate(&gate), mHold(hold)
 {
     ++gate.mDepth;
+    if (hold == Hold::work)
+        ++gate.mWorkDepth;
 }
 
 BusyGate::Scope::~Scope()
@@ -17,6 +21,8 @@ BusyGate::Scope::~Scope()
     auto* gate = mGate.get();
     if (gate == nullptr)
         return;
+    if (mHold == Hold::work)
+        --gate->mWorkDepth;
     if (--gate->mDepth == 0 && !gate->mWaiting.empty())
         gate->postTakeWaiting();
 }
@@ -27,11 +33,31 @@ bool BusyGate::runWhenFree(std::function<void()> step)
         return false;
     if (isBusy() || !mWaiting.empty())
     {
-        mWaiting.push_back(std::move(step));
+        mWaiting.push_back({std::move(step), false});
         return false;
     }
     step();
     return true;
+}
+
+bool BusyGate::runWhenWorkDone(std::function<void()> step)
+{
+    if (step == nullptr)
+        return false;
+    if (!isWorking())
+    {
+        step();
+        return true;
+    }
+    mWaiting.push_back({std::move(step), true});
+    return false;
+}
+
+void BusyGate::markNotDone()
+{
+    mWaiting.erase(
+        std::remove_if(mWaiting.begin(), mWaiting.end(), [](const Waiting& waiting) { return waiting.needsWorkDone; }),
+        mWaiting.end());
 }
 
 void BusyGate::postTakeWaiting()
@@ -50,7 +76,7 @@ void BusyGate::takeWaiting()
     // started (a preview) goes on as it would have without the wait.
     if (isBusy() || mWaiting.empty())
         return;
-    auto step = std::move(mWaiting.front());
+    auto step = std::move(mWaiting.front().step);
     mWaiting.pop_front();
     step();
     if (!isBusy() && !mWaiting.empty())

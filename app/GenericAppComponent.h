@@ -742,6 +742,10 @@ public:
     void showModalChild(juce::Component& child, int flag) override;
     void removeModalChild(juce::Component* child) override;
     bool isQuitRequested() const override { return mQuitRequested; }
+    std::shared_ptr<void> holdDocumentWhileAsking() override
+    {
+        return std::make_shared<BusyGate::Scope>(mBusyGate, BusyGate::Hold::question);
+    }
     juce::Component* getMainWindow() override { return getTopLevelComponent(); }
     juce::Component* getEffectControlComponent() override { return mEffectControlColumn; }
     juce::ApplicationProperties& getAppProperties() override { return mSettings->properties(); }

@@ -514,6 +514,17 @@ void GenericAppComponent::saveImage()
     }
 
     mLastWrittenPicture = juce::File();
+    // A quit asked for meanwhile goes on only when the picture was written: otherwise the user
+    // would never read why it was not, and lose the drawing.
+    struct QuitOnlyOnceWritten
+    {
+        ~QuitOnlyOnceWritten()
+        {
+            if (component.mLastWrittenPicture == juce::File())
+                component.mBusyGate.markNotDone();
+        }
+        GenericAppComponent& component;
+    } quitOnlyOnceWritten{*this};
     SxImageRgbaBytes* result = renderFullResolution(true);
     if (result == nullptr && mLastRenderProblem.isNotEmpty())
     {

@@ -185,10 +185,12 @@ void GenericApplication::openFiles(const juce::StringArray& paths)
 
 void GenericApplication::systemRequestedQuit()
 {
-    // A quit asked for during a save ends the program once the picture is written.
-    if (mAppComponent != nullptr && mAppComponent->isBusy())
+    // A quit asked for during a save ends the program once the picture is written; when it was
+    // not, the program stays with the drawing open and the save's alert saying why. An open
+    // question does not hold a quit.
+    if (mAppComponent != nullptr && mAppComponent->getBusyGate().isWorking())
     {
-        mAppComponent->getBusyGate().runWhenFree([this] { systemRequestedQuit(); });
+        mAppComponent->getBusyGate().runWhenWorkDone([this] { systemRequestedQuit(); });
         return;
     }
     if (mAppComponent == nullptr || mAppComponent->quitRequested())

@@ -486,10 +486,11 @@ void CropController::buttonClicked(juce::Button* button)
     }
     juce::Component::SafePointer<CropController> self(this);
     juce::Component::SafePointer<juce::Button> clicked(button);
+    // The crop is made on the photo the question was asked about: a photo handed over meanwhile waits.
     juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, "Crop Image?",
                                        "This will clear your layers back to the defaults", "OK", "Cancel", this,
                                        juce::ModalCallbackFunction::create(
-                                           [self, clicked](int result)
+                                           [self, clicked, hold = host->holdDocumentWhileAsking()](int result)
                                            {
                                                if (self != nullptr)
                                                    self->confirmationAnswered(clicked.getComponent(), result != 0);

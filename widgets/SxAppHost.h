@@ -7,6 +7,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 class SxControlChangedCallback;
 class SxImageRgbaBytes;
 class SxKitTool;
@@ -37,6 +39,11 @@ public:
     /** Takes `child` (may be null) out of the modal state; when none is left, re-enables the
         window's buttons. Neither hides nor deletes it. */
     virtual void removeModalChild(juce::Component* child) = 0;
+
+    /** Holds back what would change the document (a photo handed over, a drop) while the returned
+        hold lives: a question about the document, shown now, is answered about the document the
+        user saw when asked. Null when the host holds nothing back. */
+    virtual std::shared_ptr<void> holdDocumentWhileAsking() { return nullptr; }
 
     /** Set once a quit was asked for (also when it was then refused); never cleared. */
     virtual bool isQuitRequested() const = 0;

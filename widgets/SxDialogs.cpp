@@ -91,7 +91,10 @@ SxNamingDialog::SxNamingDialog(const juce::String& name, SxNamingDialogCallback*
 {
     setName(name);
     if (auto* host = SxAppHost::getInstance())
+    {
         host->getAppComponent().addAndMakeVisible(this, -1);
+        mDocumentHold = host->holdDocumentWhileAsking();
+    }
     setBounds("(parent.width / 2) - (width / 2), -151, left+400, top+150");
     setTitle("");
     buildPanel();
@@ -184,7 +187,10 @@ SxTextEditSimpleDialog::SxTextEditSimpleDialog(const juce::String& name, SxTextE
 {
     setName(name);
     if (auto* host = SxAppHost::getInstance())
+    {
         host->getAppComponent().addAndMakeVisible(this, -1);
+        mDocumentHold = host->holdDocumentWhileAsking();
+    }
     setBounds("(parent.width / 2) - (width / 2), -201, left+400, top+200");
     setTitle("");
     buildPanel();

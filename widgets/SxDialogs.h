@@ -37,6 +37,8 @@ private:
     std::unique_ptr<SxRoundRectangleButton> mOkButton;
     std::unique_ptr<SxRoundRectangleButton> mCancelButton;
     juce::Button* mClickedButton = nullptr;
+    /** Until the name is handed over or the dialog is cancelled. */
+    std::shared_ptr<void> mDocumentHold;
 };
 
 /** Edits a longer text; Ok calls the callback at once (while the dialog slides away). In a
@@ -65,4 +67,6 @@ private:
     std::unique_ptr<juce::TextEditor> mTextEditor;
     std::unique_ptr<SxRoundRectangleButton> mOkButton;
     std::unique_ptr<SxRoundRectangleButton> mCancelButton;
+    /** Until the dialog has gone: the text edited belongs to the document it was opened on. */
+    std::shared_ptr<void> mDocumentHold;
 };

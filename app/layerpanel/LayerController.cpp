@@ -772,17 +772,19 @@ void LayerController::itemChosen(SxPopoverComboBox* popover, int index)
 void LayerController::showResetQuestion()
 {
     juce::Component::SafePointer<LayerController> self(this);
-    juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, "Reset Layers?",
-                                       "This will clear your layers and set them to the defaults", "OK", "Cancel", this,
-                                       juce::ModalCallbackFunction::create(
-                                           [self](int result)
-                                           {
-                                               if (result == 0 || self == nullptr || self->mDelegate == nullptr)
-                                                   return;
-                                               self->mDelegate->resetLayers();
-                                               // The stack was replaced: its rows go before anything uses them.
-                                               self->update();
-                                           }));
+    auto* host = SxAppHost::getInstance();
+    juce::AlertWindow::showOkCancelBox(
+        juce::MessageBoxIconType::QuestionIcon, "Reset Layers?",
+        "This will clear your layers and set them to the defaults", "OK", "Cancel", this,
+        juce::ModalCallbackFunction::create(
+            [self, hold = host != nullptr ? host->holdDocumentWhileAsking() : nullptr](int result)
+            {
+                if (result == 0 || self == nullptr || self->mDelegate == nullptr)
+                    return;
+                self->mDelegate->resetLayers();
+                // The stack was replaced: its rows go before anything uses them.
+                self->update();
+            }));
 }
 
 //==================================================================================================

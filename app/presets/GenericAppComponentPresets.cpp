@@ -97,7 +97,9 @@ void GenericAppComponent::namingDialogFinished(const juce::String& name, SxNamin
     juce::AlertWindow::showOkCancelBox(
         juce::MessageBoxIconType::NoIcon, "Replace Preset?", message, {}, {}, nullptr,
         juce::ModalCallbackFunction::create(
-            [safe = juce::Component::SafePointer<GenericAppComponent>(this), name, kind](int result)
+            // The stack shown now is what a yes saves: a photo handed over meanwhile waits.
+            [safe = juce::Component::SafePointer<GenericAppComponent>(this), name, kind,
+             hold = holdDocumentWhileAsking()](int result)
             {
                 if (safe == nullptr)
                     return;

@@ -3,6 +3,7 @@
 // their file to the component's writers on the worker thread; photos and projects handed over
 // while such work runs open once it has ended, in the order they came.
 #include "AppTestSupport.h"
+#include "ShellTestSupport.h"
 
 #include "app/AppCommands.h"
 #include "app/ProjectFiles.h"
@@ -11,6 +12,7 @@
 #include "foundation/SxImageLoading.h"
 #include "tests/support/ImageRefs.h"
 #include "tests/support/RenderFaults.h"
+#include "widgets/SxDialogs.h"
 #include "widgets/SxMenuButtons.h"
 
 #include <atomic>
@@ -112,7 +114,9 @@ juce::Point<int> sizeOfProjectPhoto(const juce::File& file)
 /** The application with a photo open and its preview drawn, and more photos to hand over. */
 struct OpenPhoto
 {
-    OpenPhoto()
+    /** The first photo of that size (the saves' renders are at full size). */
+    explicit OpenPhoto(juce::Point<int> firstSize = {480, 360})
+        : first(app_test::writeTestPhoto(folders.scratch.file("first.jpg"), firstSize.x, firstSize.y))
     {
         component().workingSizeLimit = 160.0f; // the previews stay cheap; the saves are at full size
         EXPECT_TRUE(component().openImage(first, false));
@@ -124,7 +128,7 @@ struct OpenPhoto
     ScratchUserFolders folders;
     RealOpens real;
     RunningApp running;
-    const juce::File first = app_test::writeTestPhoto(folders.scratch.file("first.jpg"), 480, 360);
+    const juce::File first;
     const juce::File second = app_test::writeTestPhoto(folders.scratch.file("second.jpg"), 200, 300);
     const juce::File third = app_test::writeTestPhoto(folders.scratch.file("third.jpg"), 320, 200);
 };
@@ -270,7 +274,10 @@ TEST(ActivityWindow, APhotoHandedOverDuringAPresetOrProjectWriteOpensOnceItIsWri
     // The preset's worker holds the settings gate closed as a full-size render does.
     component.duringWrites = duringTheWork({handOver(app.second)});
     component.showSavePresetDialog();
-    component.namingDialogFinished("Kept", component.getCurrentPresetDialog());
+    // As the dialog does once it has slid away: hands the name over, then goes.
+    std::unique_ptr<SxNamingDialog> dialog(component.getCurrentPresetDialog());
+    component.namingDialogFinished("Kept", dialog.get());
+    dialog.reset();
     {
         const juce::ScopedLock lock(component.writeLock);
         EXPECT_EQ(component.writes, juce::StringArray("preset Kept 0"));
@@ -293,4 +300,48 @@ TEST(ActivityWindow, APhotoHandedOverDuringAPresetOrProjectWriteOpensOnceItIsWri
     EXPECT_EQ(component.opened[1], app.third.getFullPathName());
     EXPECT_EQ(component.getCurrentImageFile(), app.third);
     ASSERT_TRUE(pumpUntil([&] { return component.getPreviewRenderThread() == nullptr; }, 60000));
+}
+
+TEST(ActivityWindow, AQuitAskedForDuringASaveEndsTheProgramOnlyOnceThePictureIsWritten)
+{
+    OpenPhoto app({96, 64});
+    auto& component = app.component();
+    component.quitsForReal = false;
+    const auto quit = []
+    {
+        if (auto* application = GenericApplication::getInstance())
+            application->systemRequestedQuit();
+    };
+    struct Case
+    {
+        const char* what;
+        juce::File target;
+        bool written;
+    };
+    // The written one last: what it writes is kept as the next save's proposal.
+    const Case cases[] = {
+        {"a folder that is not there", app.folders.scratch.file("gone/drawing.png"), false},
+        {"a name that can be written", app.folders.scratch.file("drawing.png"), true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        component.quitRequests = 0;
+        component.saveTarget = c.target;
+        {
+            test_support::ScopedRenderFault quitDuringTheRender("paper finishing pass", duringTheWork({quit}));
+            component.saveImage();
+            EXPECT_GE(quitDuringTheRender.reached(), 1);
+        }
+        EXPECT_EQ(component.quitRequests, 0) << "the quit waits for the save's end";
+        test_support::flushMessages();
+        test_support::flushMessages();
+        EXPECT_EQ(component.quitRequests, c.written ? 1 : 0);
+        EXPECT_EQ(c.target.existsAsFile(), c.written);
+        // What went wrong stays on the screen, with the drawing, to be saved again.
+        auto* alert = shell_test::findAlert(component, "saveFailedAlert");
+        EXPECT_EQ(alert != nullptr, !c.written);
+        delete alert;
+        EXPECT_NE(component.getLastComposite(), nullptr);
+    }
 }

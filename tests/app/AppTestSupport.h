@@ -54,6 +54,14 @@ public:
         opened.add(file.getFullPathName());
         return opensForReal ? TamsorAppComponent::openImage(file, fitLater) : true;
     }
+    /** Quits asked of the component; refused while quitsForReal is off, and the program runs on. */
+    bool quitRequested() override
+    {
+        ++quitRequests;
+        return quitsForReal && TamsorAppComponent::quitRequested();
+    }
+    int quitRequests = 0;
+    bool quitsForReal = true;
     /** Dialogs answer with these instead of asking. */
     juce::File chooseImageToOpen() override
     {

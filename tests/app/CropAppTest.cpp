@@ -34,7 +34,7 @@ struct CropScene
         pump(50);
     }
 
-    GenericAppComponent& component() { return running.component(); }
+    app_test::RecordingComponent& component() { return running.component(); }
     juce::Component& named(const char* name)
     {
         for (auto* child : component().getChildren())
@@ -257,4 +257,29 @@ TEST(CropApp, AMissingCopyOfThePhotoSaysSoInsteadOfOpeningThePanel)
     EXPECT_EQ(component.getCropPanel(), nullptr);
     EXPECT_NE(shell_test::findAlert(component, "cropFailedAlert"), nullptr);
     EXPECT_NE(component.getSourceImage(), nullptr) << "the document stays as it was";
+}
+
+TEST(CropApp, APhotoHandedOverWhileCropImageIsAskedOpensOnceItIsAnswered)
+{
+    CropScene scene;
+    auto& component = scene.component();
+    auto* panel = scene.openPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->setCrop(0.25f, 0.1f, 0.75f, 0.6f, 0);
+    scene.mouse.click(*panel->getApplyButton());
+    ASSERT_TRUE(pumpUntil([] { return widgets_test::currentAlert() != nullptr; }));
+    auto* question = widgets_test::currentAlert();
+    ASSERT_EQ(question->getName(), "Crop Image?");
+
+    const auto second = app_test::writeTestPhoto(scene.folders.scratch.file("second.jpg"), 40, 30);
+    component.opened.clear();
+    GenericApplication::getInstance()->anotherInstanceStarted(second.getFullPathName());
+    pump(100);
+    EXPECT_TRUE(component.opened.isEmpty()) << "the question is about the photo it shows";
+
+    EXPECT_TRUE(widgets_test::answerAlert(*question, "OK"));
+    ASSERT_TRUE(pumpUntil([&] { return component.getCurrentImageFile() == second; }));
+    EXPECT_EQ(component.opened, juce::StringArray(second.getFullPathName()));
+    EXPECT_EQ(component.getSourceImage()->width, 40);
+    EXPECT_EQ(component.getSourceImage()->height, 30);
 }

@@ -264,7 +264,7 @@ TEST(PresetApp, FirstStartShowsTheFactoryPresetsInTheBrowser)
     EXPECT_EQ(app.manager().getSelectedLayer(), app.manager().getLayer(3));
 }
 
-TEST(PresetApp, NameClashAsksAndCancelAsksForANameAgain)
+TEST(PresetApp, NameClashAsksCancelAsksAgainAndPhotosHandedOverWaitForTheAnswers)
 {
     QuietApp app;
     auto& component = app.component();
@@ -290,11 +290,31 @@ TEST(PresetApp, NameClashAsksAndCancelAsksForANameAgain)
         },
         10000));
 
+    // Photos handed over while the name is asked for and while the replace is asked wait for the
+    // answers: the preset holds the stack shown when it was named, and then they open in turn.
+    component.addLayerChosen(component.getAddLayerNames().indexOf("Chalk"));
+    const auto shown = classNames(app.manager());
+    ASSERT_EQ(shown, juce::StringArray({"Paper", "Pastel", "Chalk"}));
+    const auto handOver = [&](const char* name)
+    {
+        const auto photo = app_test::writeTestPhoto(app.folders.scratch.file(name), 40, 30);
+        GenericApplication::getInstance()->anotherInstanceStarted(photo.getFullPathName());
+        pump(100);
+        EXPECT_TRUE(component.opened.isEmpty()) << name << " opened under the question";
+        return photo;
+    };
+    component.opened.clear();
+    const auto second = handOver("second.jpg");
     confirmName(*component.getCurrentPresetDialog(), "Soft");
     ASSERT_TRUE(pumpUntil([] { return replaceQuestion() != nullptr; }, 10000));
+    const auto third = handOver("third.jpg");
     answer(*replaceQuestion(), "OK");
     ASSERT_TRUE(pumpUntil([&] { return folder.getChildFile("Soft.pre").existsAsFile(); }, 30000));
     EXPECT_FALSE(folder.getChildFile("Soft.prel").exists()) << "one name across both kinds";
+    ASSERT_TRUE(pumpUntil([&] { return component.opened.size() == 2; }, 30000));
+    EXPECT_EQ(component.opened, juce::StringArray(second.getFullPathName(), third.getFullPathName()));
+    choose(component, folder.getChildFile("Soft.pre"));
+    EXPECT_EQ(classNames(app.manager()), shown);
     // The saving worker drew the preset's picture from the live stack, behind the closed settings gate.
     test_support::flushMessages();
     EXPECT_EQ(alertMessage(component, "PresetPictureNotDrawn"), "");
