@@ -21,6 +21,7 @@
 #include "foundation/SxRect.h"
 #include "layers/LayerCallbacks.h"
 #include "layers/LayerManager.h"
+#include "platform/KeptFile.h"
 #include "services/online/OnlineShell.h"
 #include "widgets/EaseComponentAnimator.h"
 #include "widgets/SxAppHost.h"
@@ -393,17 +394,22 @@ public:
     virtual void showInfoPage();
 
     /** Renders the stack at full resolution and writes it: to the automation path (made unique
-        with " (n)"), else to the file the save dialog gives. JPEG, PNG or TIFF by the name's
-        ending, with the photo's resolution (and metadata for framework-decoded photos). */
+        with " (n)", also when a file takes the name during the write), else to the file the save
+        dialog gives (replacing only a file that was there as it was chosen). JPEG, PNG or TIFF by
+        the name's ending, with the photo's resolution (and metadata for framework-decoded photos). */
     void saveImage() override;
     /** The save dialog's choice for `defaultFile`: an empty file when cancelled. Tests replace it. */
     virtual juce::File chooseSaveTarget(const juce::File& defaultFile);
     /** Writes `result` to `target` in the format its name ends with ("png", "tiff"/"tif",
         "jpg"/"jpeg", any case), with the document's resolution; a JPEG is put on white first.
         The picture goes to a file beside the target that replaces it only when complete, so a
-        failed write leaves an existing file as it was. False when nothing was written; a write
-        that failed (not an unknown ending) also says why in getLastSaveProblem. */
-    bool writePicture(const SxImageRgbaBytes& result, const juce::File& target);
+        failed write leaves an existing file as it was. With ExistingTarget::keep a file at the
+        target, also one that appeared during the write, stays as it was, and the picture takes
+        the first free name findFreeSavePath gives. The file written (its name also in the
+        "ImagePath" setting), or an empty file when nothing was written; a write that failed (not
+        an unknown ending) also says why in getLastSaveProblem. */
+    juce::File writePicture(const SxImageRgbaBytes& result, const juce::File& target,
+                            platform::ExistingTarget existing);
     /** Why the last write failed, naming the file; empty after a good one. */
     const juce::String& getLastSaveProblem() const { return mLastSaveProblem; }
     /** `path` itself when nothing exists there, else the first free "<base> (n)<ext>", n from 1. */

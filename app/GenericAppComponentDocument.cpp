@@ -413,14 +413,41 @@ juce::String saveProblemText(const juce::File& target, const char* step, int err
         text << " The file that was there is unchanged.";
     return text;
 }
+
+/** Puts a written picture in place with `commit`, at `target`; while a file that was not there
+    when the name was chosen holds it (ExistingTarget::keep), with `commitAs` at the next free name
+    instead, which `target` then holds. The picture is not written again. */
+template <typename Commit, typename CommitAs>
+platform::KeptFileOutcome commitAtAFreeName(juce::File& target, platform::ExistingTarget existing, Commit commit,
+                                            CommitAs commitAs)
+{
+    auto outcome = commit();
+    const juce::File wanted = target;
+    const auto taken = [&]
+    {
+        return existing == platform::ExistingTarget::keep &&
+               outcome.failedStep == platform::KeptFileOutcome::Step::renaming && outcome.error == EEXIST;
+    };
+    // Each free name is free when looked at; another run may take it before the rename.
+    for (int attempt = 0; attempt < 100 && taken(); ++attempt)
+    {
+        const auto free = GenericAppComponent::findFreeSavePath(wanted);
+        if (free == juce::File())
+            break;
+        target = free;
+        outcome = commitAs(target);
+    }
+    return outcome;
+}
 } // namespace
 
-bool GenericAppComponent::writePicture(const SxImageRgbaBytes& result, const juce::File& target)
+juce::File GenericAppComponent::writePicture(const SxImageRgbaBytes& result, const juce::File& target,
+                                             platform::ExistingTarget existing)
 {
     // A name that asks for no type the program writes is refused with its reason, never dropped.
     mLastSaveProblem = pictureNameProblem(target);
     if (mLastSaveProblem.isNotEmpty())
-        return false;
+        return {};
     const juce::String name = target.getFullPathName();
     const auto ending = target.getFileExtension().toLowerCase();
     const bool jpeg = ending == ".jpg" || ending == ".jpeg";
@@ -433,21 +460,29 @@ bool GenericAppComponent::writePicture(const SxImageRgbaBytes& result, const juc
     // at any step leaves a file already there as it was. An alias of a name that is not UTF-8 is
     // written where its bytes lead.
     const bool fileWasThere = target.existsAsFile();
-    const auto fail = [&](const platform::KeptFileOutcome& outcome)
+    juce::File written = target;
+    const auto finished = [&](const platform::KeptFileOutcome& outcome)
     {
+        if (outcome.succeeded())
+        {
+            if (written != target && !mUseImageLocation && getSettings() != nullptr)
+                getSettings()->setValue("ImagePath", written.getFullPathName());
+            return written;
+        }
         // The new picture has taken the old one's place when only its entry may not be on the disk.
-        mLastSaveProblem =
-            saveProblemText(target, outcome.stepText().toRawUTF8(), outcome.error, fileWasThere && !outcome.replaced());
-        return false;
+        mLastSaveProblem = saveProblemText(written, outcome.stepText().toRawUTF8(), outcome.error,
+                                           fileWasThere && !outcome.replaced());
+        return juce::File();
     };
     if (tiff)
     {
-        platform::KeptFileWriter file(target);
+        platform::KeptFileWriter file(target, existing);
         errno = 0;
         if (!file.failed() && !saveTiffToDescriptor(result, file.descriptor(), mResolutionX, mResolutionY))
             file.fail(errno);
-        const auto outcome = file.commit();
-        return outcome.succeeded() || fail(outcome);
+        return finished(commitAtAFreeName(
+            written, existing, [&] { return file.commit(); },
+            [&](const juce::File& other) { return file.commitAs(other); }));
     }
 
     SxImageRgbaBytes* flattened = nullptr;
@@ -466,13 +501,14 @@ bool GenericAppComponent::writePicture(const SxImageRgbaBytes& result, const juc
         properties->set("resX", (double)mResolutionX);
         properties->set("resY", (double)mResolutionY);
     }
-    platform::KeptFileOutputStream stream(target);
+    platform::KeptFileOutputStream stream(target, platform::KeptFileOutputStream::defaultBufferSize, existing);
     const bool encoded = stream.isOk() && (png ? SxPNGImageFormat().writeImageToStream(picture, stream)
                                                : SxJPEGImageFormat().writeImageToStream(picture, stream));
     if (!encoded)
         stream.fail(EIO);
-    const auto outcome = stream.finish();
-    return outcome.succeeded() || fail(outcome);
+    return finished(commitAtAFreeName(
+        written, existing, [&] { return stream.finish(); },
+        [&](const juce::File& other) { return stream.finishAs(other); }));
 }
 
 void GenericAppComponent::saveImage()
@@ -492,7 +528,8 @@ void GenericAppComponent::saveImage()
         juce::String problem;
         if (auto* result = renderFullResolution(true))
         {
-            if (!writePicture(*result, mCurrentImageFile))
+            // The host handed over its photo for the drawing to replace.
+            if (writePicture(*result, mCurrentImageFile, platform::ExistingTarget::replace) == juce::File())
                 problem = mLastSaveProblem;
             result->release();
         }
@@ -536,6 +573,9 @@ void GenericAppComponent::saveImage()
         return;
     }
     juce::File target;
+    // Only a file the user chose to save over is replaced: one that appears at a free name after it
+    // was chosen (another drawing run's, say) stays, and the picture takes the next free name.
+    auto existing = platform::ExistingTarget::keep;
     if (mAutomation)
     {
         target = findFreeSavePath(juce::File(mAutomationSavePath));
@@ -556,12 +596,13 @@ void GenericAppComponent::saveImage()
         target = chooseSaveTarget(defaultFile);
         if (defaultFile != juce::File())
             target = withPictureEnding(target, defaultFile.getFileExtension().substring(1));
+        if (target.exists())
+            existing = platform::ExistingTarget::replace;
     }
     if (result != nullptr && target != juce::File())
     {
-        if (writePicture(*result, target))
-            mLastWrittenPicture = target;
-        else if (!mAutomation)
+        mLastWrittenPicture = writePicture(*result, target, existing);
+        if (mLastWrittenPicture == juce::File() && !mAutomation)
             SxAlertComponent::show("saveFailedAlert", "Cannot Save Image", mLastSaveProblem, this);
     }
     if (result != nullptr)

@@ -22,14 +22,19 @@ std::string folderOf(const std::string& path)
 
 int renameWithoutReplacing(const std::string& fromPath, const std::string& toPath)
 {
-    if (::renameat2(AT_FDCWD, fromPath.c_str(), AT_FDCWD, toPath.c_str(), RENAME_NOREPLACE) == 0)
+    return renameWithoutReplacing(AT_FDCWD, fromPath, toPath);
+}
+
+int renameWithoutReplacing(int fromFolder, const std::string& fromName, const std::string& toPath)
+{
+    if (::renameat2(fromFolder, fromName.c_str(), AT_FDCWD, toPath.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     // EINVAL: the file system does not know the flag; ENOSYS: nor does the kernel.
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
-    if (::link(fromPath.c_str(), toPath.c_str()) != 0)
+    if (::linkat(fromFolder, fromName.c_str(), AT_FDCWD, toPath.c_str(), 0) != 0)
         return errno;
-    if (::unlink(fromPath.c_str()) == 0)
+    if (::unlinkat(fromFolder, fromName.c_str(), 0) == 0)
         return 0;
     // Both names would lead to the file: the new one goes again, and the file keeps its place.
     const int error = errno;
@@ -72,13 +77,19 @@ ReplaceOutcome replaceFileDurably(const std::string& temporaryPath, const std::s
 }
 
 ReplaceOutcome replaceFileDurably(int temporaryDescriptor, int temporaryFolder, const std::string& temporaryName,
-                                  const std::string& targetPath)
+                                  const std::string& targetPath, bool replaceExisting)
 {
+    const auto rename = [&]
+    {
+        if (!replaceExisting)
+            return renameWithoutReplacing(temporaryFolder, temporaryName, targetPath);
+        return ::renameat(temporaryFolder, temporaryName.c_str(), AT_FDCWD, targetPath.c_str()) == 0 ? 0 : errno;
+    };
     ReplaceOutcome outcome;
     if ((outcome.error = syncDescriptorToDisk(temporaryDescriptor)) != 0)
         outcome.failedStep = ReplaceOutcome::Step::syncingFile;
-    else if (::renameat(temporaryFolder, temporaryName.c_str(), AT_FDCWD, targetPath.c_str()) != 0)
-        outcome = {ReplaceOutcome::Step::renaming, errno};
+    else if ((outcome.error = rename()) != 0)
+        outcome.failedStep = ReplaceOutcome::Step::renaming;
     else if ((outcome.error = syncToDisk(folderOf(targetPath))) != 0)
         outcome.failedStep = ReplaceOutcome::Step::syncingFolder;
     return outcome;

@@ -29,9 +29,10 @@ ReplaceOutcome replaceFileDurably(const std::string& temporaryPath, const std::s
 
 /** The same for a temporary file already open as `temporaryDescriptor`, named `temporaryName` in
     the folder open as `temporaryFolder`: a folder moved away meanwhile fails the rename, and the
-    temporary file can still be reached through it. */
+    temporary file can still be reached through it. Without `replaceExisting`, a file at the target
+    (even one that appeared a moment ago) fails the rename with EEXIST and stays as it was. */
 ReplaceOutcome replaceFileDurably(int temporaryDescriptor, int temporaryFolder, const std::string& temporaryName,
-                                  const std::string& targetPath);
+                                  const std::string& targetPath, bool replaceExisting = true);
 
 /** Renames `fromPath` to `toPath` (the system's bytes) only when nothing is at `toPath`: 0, or the
     system's error number (EEXIST when something is there, even if it appeared a moment ago). A file
@@ -39,6 +40,10 @@ ReplaceOutcome replaceFileDurably(int temporaryDescriptor, int temporaryFolder, 
     file at `toPath` survives either. Where a plain rename would replace another's file (one a user
     or another start just put there), this keeps it. */
 int renameWithoutReplacing(const std::string& fromPath, const std::string& toPath);
+
+/** The same for the file named `fromName` in the folder open as `fromFolder` (AT_FDCWD: the working
+    folder). */
+int renameWithoutReplacing(int fromFolder, const std::string& fromName, const std::string& toPath);
 
 /** Writes the file or folder at `path` to the disk; 0, or the system's error number. */
 int syncToDisk(const std::string& path);

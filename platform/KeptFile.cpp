@@ -3,6 +3,7 @@
 #include "platform/OutsideBytes.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -74,7 +75,8 @@ std::string temporaryNameFor(const std::string& name)
 }
 } // namespace
 
-KeptFileWriter::KeptFileWriter(std::string targetBytes, unsigned permissions)
+KeptFileWriter::KeptFileWriter(std::string targetBytes, unsigned permissions, ExistingTarget existing)
+    : mExisting(existing)
 {
     mOutcome.target = std::move(targetBytes);
     const auto [folder, name] = splitPath(mOutcome.target);
@@ -107,7 +109,8 @@ KeptFileWriter::KeptFileWriter(std::string targetBytes, unsigned permissions)
     }
 }
 
-KeptFileWriter::KeptFileWriter(const juce::File& target) : KeptFileWriter(pathBytesOf(target))
+KeptFileWriter::KeptFileWriter(const juce::File& target, ExistingTarget existing)
+    : KeptFileWriter(pathBytesOf(target), 0644, existing)
 {
 }
 
@@ -148,10 +151,13 @@ void KeptFileWriter::fail(int error)
 
 KeptFileOutcome KeptFileWriter::commit()
 {
+    const bool replaces = mExisting == ExistingTarget::replace;
+    if (!failed() && mDescriptor >= 0 && replaces)
+        takePermissionsOfTarget();
     if (!failed() && mDescriptor >= 0)
     {
         using Step = ReplaceOutcome::Step;
-        const auto replaced = replaceFileDurably(mDescriptor, mFolder, mTemporaryName, mOutcome.target);
+        const auto replaced = replaceFileDurably(mDescriptor, mFolder, mTemporaryName, mOutcome.target, replaces);
         mOutcome.error = replaced.error;
         switch (replaced.failedStep)
         {
@@ -163,6 +169,9 @@ KeptFileOutcome KeptFileWriter::commit()
             break;
         case Step::renaming:
             mOutcome.failedStep = KeptFileOutcome::Step::renaming;
+            // The complete file waits for commitAs, or the writer's end.
+            if (!replaces && replaced.error == EEXIST)
+                return mOutcome;
             break;
         case Step::syncingFolder:
             mOutcome.failedStep = KeptFileOutcome::Step::syncingFolder;
@@ -173,6 +182,29 @@ KeptFileOutcome KeptFileWriter::commit()
     // The bytes were synced before the rename: a late error of the file system shows there.
     removeTemporary();
     return mOutcome;
+}
+
+KeptFileOutcome KeptFileWriter::commitAs(const juce::File& otherTarget)
+{
+    const bool targetTaken =
+        mOutcome.failedStep == KeptFileOutcome::Step::renaming && mOutcome.error == EEXIST && mDescriptor >= 0;
+    if (!targetTaken)
+        return mOutcome;
+    mOutcome = {};
+    mOutcome.target = pathBytesOf(otherTarget);
+    return commit();
+}
+
+void KeptFileWriter::takePermissionsOfTarget()
+{
+    // Read just before the rename, so a settings file the user keeps at 0600 stays so. The mode of a
+    // link that the rename replaces is no file's.
+    struct stat status
+    {
+    };
+    if (::lstat(mOutcome.target.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        ::fchmod(mDescriptor, status.st_mode & 07777) != 0)
+        fail(errno);
 }
 
 void KeptFileWriter::removeTemporary()
@@ -196,8 +228,8 @@ KeptFileOutcome writeKeptFile(const juce::File& target, const void* data, size_t
     return writer.commit();
 }
 
-KeptFileOutputStream::KeptFileOutputStream(const juce::File& target, size_t bufferSize)
-    : mWriter(target), mBufferSize(bufferSize)
+KeptFileOutputStream::KeptFileOutputStream(const juce::File& target, size_t bufferSize, ExistingTarget existing)
+    : mWriter(target, existing), mBufferSize(bufferSize)
 {
     mBuffer.reserve(mBufferSize);
 }

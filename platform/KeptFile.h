@@ -43,6 +43,16 @@ struct KeptFileOutcome
     juce::String describe() const;
 };
 
+/** What a kept write does with a file it finds at its target as it puts the new one there. */
+enum class ExistingTarget
+{
+    /** The new file takes its place, with its permission bits. */
+    replace,
+    /** It stays as it is, even when it appeared during the write: commit fails at renaming with
+        EEXIST and keeps the new file, which commitAs can put under another name. */
+    keep,
+};
+
 /** Writes one kept file. The target's folder is opened as the writer starts, and the temporary
     file is made, written, removed and renamed through it, so a folder moved away meanwhile keeps
     no temporary file. Not for use by two threads at once. */
@@ -50,10 +60,11 @@ class KeptFileWriter
 {
 public:
     /** Starts a new file for the target at `targetBytes` (the system's path), made with
-        `permissions` (less the process's umask). */
-    explicit KeptFileWriter(std::string targetBytes, unsigned permissions = 0644);
+        `permissions` (less the process's umask); a file it replaces passes on its own. */
+    explicit KeptFileWriter(std::string targetBytes, unsigned permissions = 0644,
+                            ExistingTarget existing = ExistingTarget::replace);
     /** Starts a new file for `target`; an alias of a name that is not UTF-8 writes where its bytes lead. */
-    explicit KeptFileWriter(const juce::File& target);
+    explicit KeptFileWriter(const juce::File& target, ExistingTarget existing = ExistingTarget::replace);
     /** Removes the temporary file unless commit put it in the target's place. */
     ~KeptFileWriter();
     KeptFileWriter(const KeptFileWriter&) = delete;
@@ -69,13 +80,19 @@ public:
     int descriptor() const { return mDescriptor; }
 
     /** Puts the new file in the target's place when every byte was written, with both on the disk;
-        otherwise removes it. The target is left as it was unless the outcome says replaced(). */
+        otherwise removes it. The target is left as it was unless the outcome says replaced(). A
+        file the new one replaces gives it its permission bits. */
     KeptFileOutcome commit();
+    /** After a commit that found the target taken (ExistingTarget::keep), tries the new file under
+        `otherTarget` in the same folder, as commit does; any other outcome is returned as it was. */
+    KeptFileOutcome commitAs(const juce::File& otherTarget);
 
 private:
+    void takePermissionsOfTarget();
     void removeTemporary();
 
     KeptFileOutcome mOutcome;
+    ExistingTarget mExisting;
     int mFolder = -1;
     int mDescriptor = -1;
     std::string mTemporaryName;
@@ -90,7 +107,10 @@ KeptFileOutcome writeKeptFile(const juce::File& target, const void* data, size_t
 class KeptFileOutputStream : public juce::OutputStream
 {
 public:
-    explicit KeptFileOutputStream(const juce::File& target, size_t bufferSize = 1 << 16);
+    static constexpr size_t defaultBufferSize = 1 << 16;
+
+    explicit KeptFileOutputStream(const juce::File& target, size_t bufferSize = defaultBufferSize,
+                                  ExistingTarget existing = ExistingTarget::replace);
     ~KeptFileOutputStream() override = default;
 
     bool write(const void* data, size_t size) override;
@@ -105,6 +125,8 @@ public:
     void fail(int error) { mWriter.fail(error); }
     /** Writes what is buffered and puts the file in the target's place (KeptFileWriter::commit). */
     KeptFileOutcome finish();
+    /** After a finish that found the target taken, the file under `otherTarget` (KeptFileWriter::commitAs). */
+    KeptFileOutcome finishAs(const juce::File& otherTarget) { return mWriter.commitAs(otherTarget); }
 
 private:
     KeptFileWriter mWriter;

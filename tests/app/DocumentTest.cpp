@@ -18,6 +18,7 @@
 #include "widgets/SxAlerts.h"
 #include "widgets/SxMenuButtons.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -444,6 +445,82 @@ TEST(Document, ASavedPictureIsOnTheDiskBeforeItReplacesTheOldOneAndItsFolderAfte
             std::find_if(newFileSynced, syncs.end(), [&](const DiskSync& sync) { return sync.path == folderPath; });
         ASSERT_NE(folderSynced, syncs.end()) << "the folder's entry was never written to the disk";
         EXPECT_FALSE(folderSynced->watchedFileAsBefore) << "the folder was synced before the rename";
+    }
+}
+
+TEST(Document, AFileThatTakesTheChosenNameDuringTheWriteStaysAndTheDrawingTakesTheNextFreeName)
+{
+    // Two drawing runs to one name: each found it free, and the one that renames second must not
+    // replace the other's drawing. So too a save to a name the user chose where no file was.
+    ScratchUserFolders folders;
+    RealOpens real;
+    RunningApp running;
+    auto& component = running.component();
+    component.workingSizeLimit = 32.0f;
+    component.setUseImageLocation(false);
+    const auto photo = folders.scratch.file("photo.jpg");
+    writeJpegWithOrientation(photo, 32, 24, 1);
+    ASSERT_TRUE(component.openImage(photo, false));
+    ASSERT_TRUE(waitForPreview(component));
+
+    struct Case
+    {
+        const char* name;
+        bool drawingRun;
+    };
+    // The dialog's save first: a drawing run stays one.
+    for (const Case c : {Case{"chosen.png", false}, Case{"run.png", true}, Case{"run.tif", true}})
+    {
+        SCOPED_TRACE(c.name);
+        const auto target = folders.scratch.file(c.name);
+        const auto next =
+            target.getSiblingFile(target.getFileNameWithoutExtension() + " (1)" + target.getFileExtension());
+        const std::string theirs = "another run's drawing";
+        const auto temporaryPrefix = folders.scratch.folder.getFullPathName().toStdString() + "/." +
+                                     target.getFileName().toStdString() + "_temp";
+        bool appeared = false;
+        juce::String told;
+        {
+            // The other file appears as the written picture goes to the disk, just before its rename.
+            test_support::ScopedDiskSyncWatcher watcher(
+                [&](int descriptor)
+                {
+                    char path[PATH_MAX] = {};
+                    const auto link = "/proc/self/fd/" + std::to_string(descriptor);
+                    const auto length = ::readlink(link.c_str(), path, sizeof path - 1);
+                    if (appeared || length <= 0 || std::string(path, (size_t)length).rfind(temporaryPrefix, 0) != 0)
+                        return;
+                    appeared = true;
+                    const int file = ::open(target.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                    ASSERT_GE(file, 0);
+                    ASSERT_EQ(::write(file, theirs.data(), theirs.size()), (ssize_t)theirs.size());
+                    ::close(file);
+                });
+            ::testing::internal::CaptureStderr();
+            if (c.drawingRun)
+            {
+                component.setAutomation(photo.getFullPathName(), target.getFullPathName());
+                component.runAutomation();
+            }
+            else
+            {
+                component.saveTarget = target;
+                component.saveImage();
+            }
+            told = ::testing::internal::GetCapturedStderr();
+        }
+        ASSERT_TRUE(appeared) << "the written picture was never synced";
+        EXPECT_EQ(target.loadFileAsString().toStdString(), theirs) << "the file that appeared was replaced";
+        EXPECT_EQ(component.getLastWrittenPicture(), next) << component.getLastSaveProblem();
+        ImageRef saved(loadImageFile(next));
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->width, 32);
+        EXPECT_EQ(saved->height, 24);
+        EXPECT_EQ(component.getSettings()->getValue("ImagePath"), next.getFullPathName());
+        EXPECT_FALSE(told.contains("Tamsor:")) << told;
+        EXPECT_EQ(findAlert(component, "saveFailedAlert"), nullptr);
+        EXPECT_EQ(folders.scratch.folder.getNumberOfChildFiles(juce::File::findFiles, ".*_temp*"), 0)
+            << "a temporary file was left";
     }
 }
 

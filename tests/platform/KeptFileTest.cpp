@@ -1,5 +1,6 @@
 #include "platform/KeptFile.h"
 #include "platform/FileLock.h"
+#include "tests/support/DiskSyncs.h"
 #include "tests/support/ScopedFileSizeLimit.h"
 #include "tests/support/TempFolder.h"
 
@@ -9,7 +10,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -48,6 +52,57 @@ juce::Array<juce::File> filesIn(const juce::File& folder)
 {
     return folder.findChildFiles(juce::File::findFiles, false, "*");
 }
+
+/** A writer that keeps a file found at its target, and how each caller's kind puts it in place. */
+struct KeepingWriter
+{
+    virtual ~KeepingWriter() = default;
+    virtual void write(const juce::MemoryBlock& bytes) = 0;
+    virtual platform::KeptFileOutcome commit() = 0;
+    virtual platform::KeptFileOutcome commitAs(const juce::File& other) = 0;
+};
+
+struct KeepingFileWriter : KeepingWriter
+{
+    explicit KeepingFileWriter(const juce::File& target) : writer(target, platform::ExistingTarget::keep) {}
+    void write(const juce::MemoryBlock& bytes) override { writer.write(bytes.getData(), bytes.getSize()); }
+    platform::KeptFileOutcome commit() override { return writer.commit(); }
+    platform::KeptFileOutcome commitAs(const juce::File& other) override { return writer.commitAs(other); }
+    platform::KeptFileWriter writer;
+};
+
+struct KeepingStream : KeepingWriter
+{
+    explicit KeepingStream(const juce::File& target) : stream(target, 4096, platform::ExistingTarget::keep) {}
+    void write(const juce::MemoryBlock& bytes) override { stream.write(bytes.getData(), bytes.getSize()); }
+    platform::KeptFileOutcome commit() override { return stream.finish(); }
+    platform::KeptFileOutcome commitAs(const juce::File& other) override { return stream.finishAs(other); }
+    platform::KeptFileOutputStream stream;
+};
+
+const struct
+{
+    const char* name;
+    std::function<std::unique_ptr<KeepingWriter>(const juce::File&)> make;
+} keepingWriters[] = {
+    {"KeptFileWriter", [](const juce::File& target) { return std::make_unique<KeepingFileWriter>(target); }},
+    {"KeptFileOutputStream", [](const juce::File& target) { return std::make_unique<KeepingStream>(target); }},
+};
+
+juce::MemoryBlock bytesOf(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData(bytes);
+    return bytes;
+}
+
+unsigned permissionsOf(const juce::File& file)
+{
+    struct stat status
+    {
+    };
+    return ::stat(file.getFullPathName().toRawUTF8(), &status) == 0 ? (unsigned)(status.st_mode & 07777) : 0u;
+}
 } // namespace
 
 TEST(KeptFile, WritesTheWholeFileInPlaceOfTheOld)
@@ -65,6 +120,102 @@ TEST(KeptFile, WritesTheWholeFileInPlaceOfTheOld)
         EXPECT_EQ(written, bytes) << form.name;
         EXPECT_EQ(filesIn(temp.folder).size(), 1) << form.name << ": a temporary file was left";
     }
+}
+
+TEST(KeptFile, AFileThatAppearsAtTheTargetOfAWriterThatKeepsItStaysAndTheNewFileTakesAnotherName)
+{
+    for (const auto& kind : keepingWriters)
+    {
+        SCOPED_TRACE(kind.name);
+        test_support::TempFolder temp;
+        const auto target = temp.file("drawing.png");
+        const auto other = temp.file("drawing (1).png");
+        const auto theirs = patternBytes(5000, 5);
+        const auto mine = patternBytes(150000, 6);
+        {
+            // The name was free as the writer started; another process's file takes it meanwhile.
+            auto writer = kind.make(target);
+            writer->write(mine);
+            ASSERT_TRUE(target.replaceWithData(theirs.getData(), theirs.getSize()));
+
+            const auto refused = writer->commit();
+            EXPECT_EQ(refused.failedStep, platform::KeptFileOutcome::Step::renaming);
+            EXPECT_EQ(refused.error, EEXIST);
+            EXPECT_FALSE(refused.replaced());
+            EXPECT_EQ(bytesOf(target), theirs) << "the file that appeared was replaced";
+            EXPECT_EQ(filesIn(temp.folder).size(), 2) << "the written file waits beside it";
+
+            const auto put = writer->commitAs(other);
+            EXPECT_TRUE(put.succeeded()) << put.describe();
+            EXPECT_EQ(bytesOf(other), mine);
+            EXPECT_EQ(bytesOf(target), theirs);
+            EXPECT_TRUE(writer->commitAs(temp.file("again.png")).succeeded()) << "once put, it stays put";
+            EXPECT_FALSE(temp.file("again.png").exists());
+        }
+        EXPECT_EQ(filesIn(temp.folder).size(), 2) << "a temporary file was left";
+
+        // Taken again and never put elsewhere: the writer's end removes its file.
+        {
+            auto writer = kind.make(other);
+            writer->write(mine);
+            EXPECT_EQ(writer->commit().error, EEXIST);
+        }
+        EXPECT_EQ(filesIn(temp.folder).size(), 2) << "a temporary file was left";
+    }
+}
+
+TEST(KeptFile, ARenameWithoutReplacingThroughAnOpenFolderKeepsAFileThere)
+{
+    for (const bool flagRefused : {false, true})
+    {
+        SCOPED_TRACE(flagRefused ? "a link and a removal" : "the no-replace flag");
+        test_support::TempFolder temp;
+        const auto from = temp.file(".written"), to = temp.file("drawing.png");
+        ASSERT_TRUE(from.replaceWithText("mine"));
+        ASSERT_TRUE(to.replaceWithText("theirs"));
+        const int folder = ::open(temp.folder.getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        std::optional<test_support::ScopedNoReplaceRefused> refused;
+        if (flagRefused)
+            refused.emplace();
+        const auto target = to.getFullPathName().toStdString();
+        EXPECT_EQ(platform::renameWithoutReplacing(folder, ".written", target), EEXIST);
+        EXPECT_EQ(to.loadFileAsString(), "theirs");
+        EXPECT_EQ(from.loadFileAsString(), "mine");
+        ASSERT_TRUE(to.deleteFile());
+        EXPECT_EQ(platform::renameWithoutReplacing(folder, ".written", target), 0);
+        EXPECT_EQ(to.loadFileAsString(), "mine");
+        EXPECT_FALSE(from.exists());
+        ::close(folder);
+    }
+}
+
+TEST(KeptFile, AReplacedFileKeepsItsPermissionsAndANewOneHasTheUsualOnes)
+{
+    const mode_t umask = ::umask(0);
+    ::umask(umask);
+    struct Case
+    {
+        const char* name;
+        int before; // -1: no file there
+        unsigned after;
+    };
+    for (const auto& form : writeForms)
+        for (const auto& c :
+             {Case{"0600", 0600, 0600}, Case{"0640", 0640, 0640}, Case{"new", -1, 0644u & ~(unsigned)umask}})
+        {
+            SCOPED_TRACE(std::string(form.name) + ", " + c.name);
+            test_support::TempFolder temp;
+            const auto target = temp.file("Tamsor.plist");
+            if (c.before >= 0)
+            {
+                ASSERT_TRUE(target.replaceWithText("old"));
+                ASSERT_EQ(::chmod(target.getFullPathName().toRawUTF8(), (mode_t)c.before), 0);
+            }
+            const auto outcome = form.write(target, patternBytes(3000, 7));
+            ASSERT_TRUE(outcome.succeeded()) << outcome.describe();
+            EXPECT_EQ(permissionsOf(target), c.after) << std::oct << permissionsOf(target);
+        }
 }
 
 TEST(KeptFile, AWritePastTheFileSizeLimitKeepsTheOldFileAndSaysWhy)
