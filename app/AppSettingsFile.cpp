@@ -808,16 +808,17 @@ public:
             const auto clock = std::chrono::steady_clock::now();
             if (!mWaitingSince)
                 mWaitingSince = clock;
-            if (!mClosing && clock - *mWaitingSince < std::chrono::milliseconds(boundWait.load()))
+            // Tried again until the lock is had, however long the other process keeps it.
+            if (!mRetrying)
             {
-                if (!mRetrying)
-                {
-                    mRetrying = true;
-                    startTimer(std::max(1, retryWait.load()));
-                }
-                return outcome;
+                mRetrying = true;
+                startTimer(std::max(1, retryWait.load()));
             }
-            // Not had for the whole bound: a holder that hangs, told as any failure.
+            // Not had for the whole bound: a holder that hangs, told as any failure (once, until
+            // a save goes through).
+            if (mClosing || clock - *mWaitingSince >= std::chrono::milliseconds(boundWait.load()))
+                return Outcome::failed;
+            return outcome;
         }
         mFailed = true;
         mFailedValues = now;

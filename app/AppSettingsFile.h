@@ -46,9 +46,9 @@ std::unique_ptr<AppSettings> openAppSettings(const juce::PropertiesFile::Options
 
 /** How long settings saves wait for another process's lock on their file. A save waits `blink` ms
     at most, so that the window never waits on another process for longer; one that could not have
-    the lock keeps its changes unsaved, untold, and is tried again every `retry` ms. A change whose
-    save could not have the lock for `bound` ms since the first try fails and is told; the save as
-    the store closes waits until then. */
+    the lock keeps its changes unsaved, untold, and is tried again every `retry` ms until it has it.
+    A save whose lock was not had for `bound` ms since the first try fails and is told (once, until
+    a save goes through); the save as the store closes waits until then. */
 struct SettingsLockWaits
 {
     int blink = 100;

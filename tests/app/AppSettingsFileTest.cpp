@@ -1265,6 +1265,10 @@ TEST(AppSettingsFile, ASaveWhileAnotherProcessHoldsTheLockWaitsUntoldAndIsSavedO
             EXPECT_TRUE(told[0].contains("could not be saved")) << told[0];
             EXPECT_TRUE(told[0].contains("could not be locked against other processes")) << told[0];
             EXPECT_TRUE(store->needsToBeSaved());
+            // Still tried: saved once the holder lets go, with no change after it.
+            holder.letGo();
+            EXPECT_TRUE(test_support::pumpUntil([&] { return !store->needsToBeSaved(); }));
+            EXPECT_NE(bytesOf(file).find("name=\"lastVersionNumber\" val=\"3\""), std::string::npos) << bytesOf(file);
         }
 
         {

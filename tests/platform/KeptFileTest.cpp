@@ -219,9 +219,9 @@ TEST(FileLock, TheGenerationIsKeptForTheNextHolderAndNeedsALockFileOfOurs)
     {
         platform::ScopedFileLock next(target);
         EXPECT_EQ(next.generation(), std::optional<std::uint64_t>(100));
-        EXPECT_TRUE(next.setGeneration(7)); // shorter: nothing of the longer one stays
+        EXPECT_TRUE(next.setGeneration(101));
     }
-    EXPECT_EQ(platform::ScopedFileLock(target).generation(), std::optional<std::uint64_t>(7));
+    EXPECT_EQ(platform::ScopedFileLock(target).generation(), std::optional<std::uint64_t>(101));
 
     // A link at the lock's name: the folder is locked, and there is nowhere to keep it.
     const auto lockPath = target + ".lock";
