@@ -31,7 +31,7 @@ lock_held_menu_wait() {
     sleep 0.05
   done
   trial_key Escape
-  trial_wait_for 10 trial_judge as-before "${area[@]}" "$closed" || true
+  sleep 1
   [[ -n "$shown" ]] && echo $((shown / 1000000))
 }
 
