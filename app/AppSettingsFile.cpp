@@ -875,7 +875,7 @@ private:
         }
         platform::ScopedFileLock otherProcesses(platform::pathBytesOf(mFile), lockWait());
         // A file system that offers no locks still gets the save: only a holder that keeps the
-        // lock waits it.
+        // lock delays it.
         if (!otherProcesses.locked() && otherProcesses.error() == EWOULDBLOCK)
         {
             reason = "it could not be locked against other processes (" +

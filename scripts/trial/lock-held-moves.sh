@@ -14,25 +14,48 @@ lock_held_menu_area() {
   echo $((x + 12)) $((y + 30)) 240 120
 }
 
-# Clicks File and prints how many milliseconds its menu took to show (nothing when it never did),
-# then closes it.
+# Clicks File and prints how many milliseconds its menu took to show (nothing when it did not within
+# 10 s), then closes it. One process grabs the area before the click and after it until it changes,
+# so that the wait measured is the window's, not the start of a judge for each look.
 lock_held_menu_wait() {
-  local area closed="$TRIAL_OUT/lock-held-moves-closed.png" x y w h start shown=""
+  local area x y w h shown
   read -r -a area < <(lock_held_menu_area)
-  trial_judge grab-screen "${area[@]}" "$closed" || return 1
   read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
-  start=$(date +%s%N)
-  trial_click $((x + 23)) $((y + 11))
-  for _ in $(seq 200); do
-    if ! trial_judge as-before "${area[@]}" "$closed"; then
-      shown=$(($(date +%s%N) - start))
-      break
-    fi
-    sleep 0.05
-  done
+  shown=$(python3 -c '
+import ctypes, subprocess, sys, time
+class Image(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_int) for name in ("width", "height", "xoffset", "format")] + \
+        [("data", ctypes.c_void_p)] + [(name, ctypes.c_int) for name in
+        ("byte_order", "bitmap_unit", "bitmap_bit_order", "bitmap_pad", "depth", "bytes_per_line")]
+x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XGetImage.restype = ctypes.POINTER(Image)
+x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                          ctypes.c_ulong, ctypes.c_int]
+x11.XFree.argtypes = [ctypes.c_void_p]
+display = x11.XOpenDisplay(None)
+root = x11.XDefaultRootWindow(display)
+ax, ay, aw, ah = (int(v) for v in sys.argv[1:5])
+def look():
+    image = x11.XGetImage(display, root, ax, ay, aw, ah, 0xffffffff, 2)
+    data = ctypes.string_at(image.contents.data, image.contents.bytes_per_line * ah)
+    x11.XFree(image.contents.data)
+    x11.XFree(image)
+    return data
+closed = look()
+start = time.monotonic()
+subprocess.run(["xdotool", "mousemove", sys.argv[5], sys.argv[6], "click", "1"])
+while time.monotonic() - start < 10:
+    if look() != closed:
+        print(int((time.monotonic() - start) * 1000))
+        break
+    time.sleep(0.01)
+' "${area[@]}" $((x + 23)) $((y + 11)))
   trial_key Escape
   sleep 1
-  [[ -n "$shown" ]] && echo $((shown / 1000000))
+  [[ -n "$shown" ]] && echo "$shown"
 }
 
 lock_held_try() {
