@@ -1,8 +1,9 @@
 # Another process holds the settings' lock (an flock on Tamsor.plist.lock that it keeps): the
 # window is moved ten times (its action), and after each move File is clicked; its menu must show
-# within a second, as the window answers a user at once. Once the holder lets go, the last place is
-# saved without another move, and the next start brings the window there. The try's line gives the
-# longest wait for the menu.
+# within a second, as the window answers a user at once. A holder that keeps the lock past the
+# saves' bound (10 s) is told in the window's "Your Settings" alert, which is closed with its OK
+# as a user does. Once the holder lets go, the last place is saved without another move, and the
+# next start brings the window there. The try's line gives the longest wait for the menu.
 trial_register 25 lock-held-moves "window moves while another process holds the settings lock never freeze it"
 
 lock_held_file() { echo "$TRIAL_HOME/config/Tamsor/Tamsor.plist"; }
@@ -11,7 +12,27 @@ lock_held_file() { echo "$TRIAL_HOME/config/Tamsor/Tamsor.plist"; }
 lock_held_menu_area() {
   local x y w h
   read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
-  echo $((x + 12)) $((y + 30)) 240 120
+  echo $((x + 12)) $((y + 30)) 200 120
+}
+
+# Whether the settings alert shows: its OK button, blue, below the window's top middle.
+lock_held_alert_shows() {
+  local x y w h button="$TRIAL_OUT/lock-held-moves-ok.png"
+  read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
+  trial_judge grab-screen $((x + w / 2 - 20)) $((y + 158)) 40 10 "$button" || return 1
+  [[ "$(/usr/bin/convert "$button" -format '%[fx:mean.b - mean.r > 0.15 ? 1 : 0]' info:)" == 1 ]]
+}
+
+# Closes the settings alert with its OK, as a user does, when one shows.
+lock_held_close_alert() {
+  local x y w h
+  lock_held_alert_shows || return 0
+  read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
+  # An alert still dropping in ignores its button.
+  trial_judge settled "$TRIAL_WINDOW" $((w / 2 - 280)) 40 560 140 >/dev/null || true
+  trial_click $((x + w / 2)) $((y + 162))
+  trial_wait_for 10 eval '! lock_held_alert_shows' || true
+  trial_log "$TRIAL_POINT: the settings alert showed and was closed with its OK"
 }
 
 # Clicks File and prints how many milliseconds its menu took to show (nothing when it did not within
@@ -79,11 +100,17 @@ time.sleep(300)
 
   read -r left top < <(xprop -id "$TRIAL_WINDOW" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g' | awk '{print $1, $3}')
   for move in $(seq 10); do
+    lock_held_close_alert
     read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
     place="$((200 + move * 37 % 300)) $((150 + move * 23 % 200))"
     trial_action xdotool windowmove "$TRIAL_WINDOW" $((${place% *} - left)) $((${place#* } - top))
     trial_wait_for 10 eval '[[ "$(trial_window_geometry "$TRIAL_WINDOW" | cut -d" " -f1-2)" == "$place" ]]' || true
     waited=$(lock_held_menu_wait)
+    # The alert of a lock kept past the bound came meanwhile: the window answered with it.
+    if [[ -z "$waited" ]] && lock_held_alert_shows; then
+      lock_held_close_alert
+      waited=$(lock_held_menu_wait)
+    fi
     if [[ -z "$waited" ]]; then
       trial_log "lock-held-moves try $try: after move $move the File menu did not show within 10 s"
       trial_shot "$TRIAL_OUT/lock-held-moves-$try-$move.png"
@@ -110,6 +137,7 @@ time.sleep(300)
       "($(grep -o 'name="windowSavedState" val="[^"]*"' "$(lock_held_file)"))"
     return 1
   fi
+  lock_held_close_alert
   trial_close_and_start_again lock-held-moves "$try" || return 1
   if ! trial_window_stays_at "$wanted" 2; then
     trial_log "lock-held-moves try $try: the next start brought the window at $trial_window_now, not $wanted"
