@@ -9,9 +9,13 @@
 #include "platform/OutsideBytes.h"
 #include "platform/SettingsFile.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -325,11 +329,14 @@ struct PreparedSettings
     /** False: the store starts from `values` and reads and saves no file this session. */
     bool storeReadsFile = true;
     juce::File readFrom; ///< the file the values came from, or would have
+    /** Held until the store has read the file, so that what the keeper remembers of it (its
+        generation) is what the store read; null when the start found no file. */
+    std::unique_ptr<platform::ScopedFileLock> lock;
 };
 
 PreparedSettings unsaved(std::unique_ptr<juce::XmlElement> values, const juce::File& readFrom)
 {
-    return {std::move(values), false, readFrom};
+    return {std::move(values), false, readFrom, nullptr};
 }
 
 /** The values of the settings file `file` as the checked reader reads them, rebuilt into the
@@ -449,7 +456,7 @@ std::optional<PreparedSettings> prepareOnce(const juce::File& file)
     switch (readWholeFile(file, stored, error))
     {
     case FileRead::missing:
-        return PreparedSettings{nullptr, true, file};
+        return PreparedSettings{nullptr, true, file, nullptr};
     case FileRead::failed:
         // Perhaps for a moment only (a disk error, a file another user made): the defaults must
         // not be saved over it.
@@ -473,7 +480,7 @@ std::optional<PreparedSettings> prepareOnce(const juce::File& file)
     juce::MemoryOutputStream rebuiltBytes;
     rebuilt->writeTo(rebuiltBytes, {});
     if (stored == rebuiltBytes.getMemoryBlock())
-        return PreparedSettings{std::move(rebuilt), true, file};
+        return PreparedSettings{std::move(rebuilt), true, file, nullptr};
     if (!unreadable.isEmpty())
     {
         // The rewrite leaves them out: the file as it was is kept beside it first.
@@ -501,7 +508,7 @@ std::optional<PreparedSettings> prepareOnce(const juce::File& file)
     {
         if (!written.succeeded())
             reportFileProblem("the settings file was rewritten, but " + written.describe());
-        return PreparedSettings{std::move(rebuilt), true, file};
+        return PreparedSettings{std::move(rebuilt), true, file, nullptr};
     }
     // A full disk must not cost the user their settings: the file stays as it is, where any other
     // start still finds it, and its checked values are used. Saving them would need the same
@@ -513,15 +520,8 @@ std::optional<PreparedSettings> prepareOnce(const juce::File& file)
     return unsaved(std::move(rebuilt), file);
 }
 
-PreparedSettings prepareSettingsFile(const juce::PropertiesFile::Options& options)
+PreparedSettings prepareFile(const juce::File& file)
 {
-    const juce::File file = options.getDefaultFile();
-    // Another process's save between this start's read and its rewrite would be lost. A lock that
-    // cannot be had does not stop a start: what it renames never replaces a file. With no file
-    // there is nothing to rewrite, and a start that only reads leaves no lock file beside none.
-    std::optional<platform::ScopedFileLock> otherProcesses;
-    if (nameTaken(file) || nameTaken(setAsideFile(file)))
-        otherProcesses.emplace(platform::pathBytesOf(file));
     if (auto prepared = takeBackSetAsideFile(file); !prepared.storeReadsFile)
         return prepared;
     for (int look = 0; look < 3; ++look)
@@ -529,6 +529,20 @@ PreparedSettings prepareSettingsFile(const juce::PropertiesFile::Options& option
             return std::move(*prepared);
     // Renamed away under this start again and again: it reads nothing, and saves nothing over it.
     return unsaved(nullptr, file);
+}
+
+PreparedSettings prepareSettingsFile(const juce::PropertiesFile::Options& options)
+{
+    const juce::File file = options.getDefaultFile();
+    // Another process's save between this start's read and its rewrite would be lost. A lock that
+    // cannot be had does not stop a start: what it renames never replaces a file. With no file
+    // there is nothing to rewrite, and a start that only reads leaves no lock file beside none.
+    std::unique_ptr<platform::ScopedFileLock> otherProcesses;
+    if (nameTaken(file) || nameTaken(setAsideFile(file)))
+        otherProcesses = std::make_unique<platform::ScopedFileLock>(platform::pathBytesOf(file));
+    auto prepared = prepareFile(file);
+    prepared.lock = std::move(otherProcesses);
+    return prepared;
 }
 
 /** Tells that the framework's own read of the file, after the checked one, failed: its store is
@@ -585,9 +599,42 @@ void storeValue(juce::XmlElement& value, const juce::String& text)
         value.setAttribute("val", text);
 }
 
+/** The items of a list value, each followed by `separator`; empty items are none. */
+juce::StringArray listItems(const juce::String& text, const juce::String& separator)
+{
+    juce::StringArray items;
+    items.addTokens(text.trim(), separator, {});
+    items.removeEmptyStrings(false);
+    return items;
+}
+
+/** The list value `stored` (the file's, null when it has none) with the items `now` added to
+    `before` added at its end and those it removed taken out; null when that leaves it as it is. */
+std::optional<juce::String> mergedList(const juce::XmlElement* stored, const juce::String& before,
+                                       const juce::String& now, const juce::String& separator)
+{
+    const auto was = listItems(before, separator), is = listItems(now, separator);
+    auto items = stored != nullptr ? listItems(stored->getStringAttribute("val"), separator) : juce::StringArray();
+    const auto kept = items;
+    for (const auto& item : was)
+        if (!is.contains(item))
+            items.removeString(item);
+    for (const auto& item : is)
+        if (!was.contains(item) && !items.contains(item))
+            items.add(item);
+    if (stored != nullptr && stored->getNumChildElements() == 0 && items == kept)
+        return std::nullopt;
+    juce::String text;
+    for (const auto& item : items)
+        text << item << separator;
+    return text;
+}
+
 /** Sets, in values in the framework's form, the values `now` changed from `before` and removes the
-    ones it no longer has. */
-void applyChanges(juce::XmlElement& values, const juce::StringPairArray& before, const juce::StringPairArray& now)
+    ones it no longer has. A value `listSeparator` names a separator for is merged as a list of
+    items (saveSettingAsItemList). */
+void applyChanges(juce::XmlElement& values, const juce::StringPairArray& before, const juce::StringPairArray& now,
+                  const std::function<juce::String(const juce::String&)>& listSeparator)
 {
     auto valueNamed = [&](const juce::String& name) -> juce::XmlElement*
     {
@@ -598,10 +645,17 @@ void applyChanges(juce::XmlElement& values, const juce::StringPairArray& before,
     };
     for (const auto& name : now.getAllKeys())
     {
-        const auto text = now[name];
+        auto text = now[name];
         if (before.containsKey(name) && before[name] == text)
             continue;
         auto* value = valueNamed(name);
+        if (const auto separator = listSeparator(name); separator.isNotEmpty())
+        {
+            const auto merged = mergedList(value, before[name], text, separator);
+            if (!merged)
+                continue;
+            text = *merged;
+        }
         if (value == nullptr)
         {
             value = values.createNewChildElement("VALUE");
@@ -615,13 +669,14 @@ void applyChanges(juce::XmlElement& values, const juce::StringPairArray& before,
                 values.removeChildElement(value, true);
 }
 
-/** The settings file's values as a save finds them, in the framework's form, into `values`: none
-    for a missing file. A file the checked reader refuses is kept under a free "(unreadable)" name
-    first, and `refused` set: the save writes all of its store's values. False with why in `reason`
-    when the file cannot be read, or kept. */
-bool readForSave(const juce::File& file, std::unique_ptr<juce::XmlElement>& values, bool& refused, juce::String& reason)
+/** The settings file's values as a save finds them, in the framework's form, into `values`: none,
+    and `missing` set, for a missing file. A file the checked reader refuses is kept under a free
+    "(unreadable)" name first, and `refused` set. False with why in `reason` when the file cannot
+    be read, or kept. */
+bool readForSave(const juce::File& file, std::unique_ptr<juce::XmlElement>& values, bool& missing, bool& refused,
+                 juce::String& reason)
 {
-    refused = false;
+    missing = refused = false;
     values = std::make_unique<juce::XmlElement>("PROPERTIES");
     juce::MemoryBlock stored;
     int error = 0;
@@ -630,6 +685,7 @@ bool readForSave(const juce::File& file, std::unique_ptr<juce::XmlElement>& valu
     switch (readWholeFile(file, stored, error))
     {
     case FileRead::missing:
+        missing = true;
         return true;
     case FileRead::failed:
         reason = "the file cannot be read (" + platform::systemErrorText(error) + ")";
@@ -677,17 +733,42 @@ bool readForSave(const juce::File& file, std::unique_ptr<juce::XmlElement>& valu
 }
 } // namespace
 
+namespace
+{
+std::atomic<int> blinkWait{SettingsLockWaits{}.blink}, retryWait{SettingsLockWaits{}.retry},
+    boundWait{SettingsLockWaits{}.bound};
+} // namespace
+
+void setSettingsLockWaits(const SettingsLockWaits& waits)
+{
+    blinkWait = waits.blink;
+    retryWait = waits.retry;
+    boundWait = waits.bound;
+}
+
 /** The writer of one store's file: the framework's own is off (it deletes the file before a rename
-    that can fail, then copies), so every save goes through here, within the delay of a change too. */
+    that can fail, then copies), so every save goes through here, within the delay of a change too.
+    The lock file keeps a generation, bumped by every write of the file that had nothing to build
+    on (the file was missing, or refused and set aside): a save that finds another generation than
+    the one this store last read or wrote, or no file where it read one, finds a file that holds
+    none of what it read, and writes all its values onto it. */
 class SettingsFileKeeper : public SettingsSaver, private juce::Timer
 {
 public:
-    SettingsFileKeeper(juce::PropertiesFile& store, int saveDelayMilliseconds)
-        : mStore(store), mFile(store.getFile()), mSaved(store.getAllProperties())
+    /** What a store read of its file. */
+    struct FileAsRead
+    {
+        bool read = false; ///< it read a file; else it started from none
+        /** The generation the lock file held then, when known. */
+        std::optional<std::uint64_t> generation;
+    };
+
+    SettingsFileKeeper(juce::PropertiesFile& store, int saveDelayMilliseconds, FileAsRead read)
+        : mStore(store), mFile(store.getFile()), mDelay(saveDelayMilliseconds), mSaved(store.getAllProperties()),
+          mRead(read)
     {
         setSettingsSaver(mStore, this);
-        if (saveDelayMilliseconds > 0)
-            startTimer(saveDelayMilliseconds);
+        restartTimer();
     }
 
     ~SettingsFileKeeper() override
@@ -696,7 +777,10 @@ public:
         setSettingsSaver(mStore, nullptr);
     }
 
-    bool saveChanges(juce::String& reason) override
+    /** The store closes: its last save waits for another process's lock until the bound. */
+    void closing() { mClosing = true; }
+
+    Outcome saveChanges(juce::String& reason) override
     {
         std::lock_guard<std::mutex> hold(mSaving);
         // The store's keys are case-sensitive: "Key" and "key" are two values.
@@ -704,70 +788,147 @@ public:
         {
             const juce::ScopedLock storeLock(mStore.getLock());
             if (!mStore.needsToBeSaved())
-                return true;
+                return Outcome::saved;
             now = mStore.getAllProperties();
             // A change made while this save runs marks the store again.
             mStore.setNeedsToBeSaved(false);
         }
-        mFailed = !writeChanges(now, reason);
-        if (!mFailed)
+        const auto outcome = writeChanges(now, reason);
+        if (outcome == Outcome::saved)
         {
             mSaved = now;
-            return true;
+            mFailed = false;
+            mWaitingSince.reset();
+            restartTimer();
+            return outcome;
         }
-        mFailedValues = now;
         mStore.setNeedsToBeSaved(true);
-        return false;
+        if (outcome == Outcome::waiting)
+        {
+            const auto clock = std::chrono::steady_clock::now();
+            if (!mWaitingSince)
+                mWaitingSince = clock;
+            // Tried again until the lock is had, however long the other process keeps it.
+            if (!mRetrying)
+            {
+                mRetrying = true;
+                startTimer(std::max(1, retryWait.load()));
+            }
+            // Not had for the whole bound: a holder that hangs, told as any failure (once, until
+            // a save goes through).
+            if (mClosing || clock - *mWaitingSince >= std::chrono::milliseconds(boundWait.load()))
+                return Outcome::failed;
+            return outcome;
+        }
+        mFailed = true;
+        mFailedValues = now;
+        mWaitingSince.reset();
+        restartTimer();
+        return Outcome::failed;
     }
 
 private:
     void timerCallback() override
     {
         // A save that failed is tried again after the next change, not at every tick.
-        if (mStore.needsToBeSaved() && !(mFailed && mStore.getAllProperties() == mFailedValues))
-            saveSettingsIfNeeded(&mStore);
+        if (!mStore.needsToBeSaved() || (mFailed && mStore.getAllProperties() == mFailedValues))
+        {
+            if (mRetrying)
+                restartTimer();
+            return;
+        }
+        mTicking = true;
+        saveSettingsIfNeeded(&mStore);
+        mTicking = false;
     }
 
-    bool writeChanges(const juce::StringPairArray& now, juce::String& reason)
+    /** The save's timer: within the delay of a change, or sooner while a save waits for the lock. */
+    void restartTimer()
+    {
+        mRetrying = false;
+        if (mDelay > 0)
+            startTimer(mDelay);
+        else
+            stopTimer();
+    }
+
+    /** How long this save waits for another process's lock: a blink for the first try, so that the
+        window never waits on another process, only a look at each later one; the save as the
+        store closes until the bound since the first try. */
+    int lockWait() const
+    {
+        if (mClosing)
+        {
+            const auto clock = std::chrono::steady_clock::now();
+            const auto left = mWaitingSince.value_or(clock) + std::chrono::milliseconds(boundWait.load()) - clock;
+            return std::max(blinkWait.load(), (int)std::chrono::duration_cast<std::chrono::milliseconds>(left).count());
+        }
+        return mTicking || mWaitingSince ? 0 : blinkWait.load();
+    }
+
+    Outcome writeChanges(const juce::StringPairArray& now, juce::String& reason)
     {
         if (!mFile.getParentDirectory().createDirectory())
         {
             reason = "its folder cannot be made";
-            return false;
+            return Outcome::failed;
         }
-        const platform::ScopedFileLock otherProcesses(platform::pathBytesOf(mFile));
+        platform::ScopedFileLock otherProcesses(platform::pathBytesOf(mFile), lockWait());
         // A file system that offers no locks still gets the save: only a holder that keeps the
-        // lock too long fails it.
+        // lock delays it.
         if (!otherProcesses.locked() && otherProcesses.error() == EWOULDBLOCK)
         {
             reason = "it could not be locked against other processes (" +
                      platform::systemErrorText(otherProcesses.error()) + ")";
-            return false;
+            return Outcome::waiting;
         }
         std::unique_ptr<juce::XmlElement> values;
-        bool refused = false;
-        if (!readForSave(mFile, values, refused, reason))
-            return false;
-        applyChanges(*values, refused ? juce::StringPairArray() : mSaved, now);
+        bool missing = false, refused = false;
+        if (!readForSave(mFile, values, missing, refused, reason))
+            return Outcome::failed;
+        const auto generation = otherProcesses.generation();
+        const bool readGone =
+            mRead.read && (missing || (generation && mRead.generation && *generation != *mRead.generation));
+        applyChanges(*values, refused || readGone ? juce::StringPairArray() : mSaved, now,
+                     [this](const juce::String& key) { return settingItemSeparator(mStore, key); });
+        // Told before the file is there: a process that misses it would leave out its values.
+        auto written = generation;
+        if ((missing || refused) && generation && otherProcesses.setGeneration(*generation + 1))
+            written = *generation + 1;
         juce::MemoryOutputStream bytes;
         values->writeTo(bytes, {});
-        const auto written = platform::writeKeptFile(mFile, bytes.getData(), bytes.getDataSize());
-        if (written.replaced())
-            return true;
-        reason = written.stepText() + " (" + platform::systemErrorText(written.error) + ")";
-        return false;
+        const auto kept = platform::writeKeptFile(mFile, bytes.getData(), bytes.getDataSize());
+        if (kept.replaced())
+        {
+            mRead = {true, written};
+            return Outcome::saved;
+        }
+        reason = kept.stepText() + " (" + platform::systemErrorText(kept.error) + ")";
+        return Outcome::failed;
     }
 
     juce::PropertiesFile& mStore;
     const juce::File mFile;
+    const int mDelay;
     std::mutex mSaving;
     juce::StringPairArray mSaved; ///< the values as this process last read or saved them
+    FileAsRead mRead;             ///< the file as this process last read or wrote it
     bool mFailed = false;
     juce::StringPairArray mFailedValues; ///< the values the last save could not write
+    /** Since the first try that could not have the lock, while the changes wait for it. */
+    std::optional<std::chrono::steady_clock::time_point> mWaitingSince;
+    bool mRetrying = false; ///< the timer ticks often, for a save that waits
+    bool mTicking = false;  ///< the timer's save runs
+    bool mClosing = false;
 };
 
 namespace
 {
+SettingsFileKeeper::FileAsRead asRead(const PreparedSettings& prepared)
+{
+    return {prepared.values != nullptr, prepared.lock != nullptr ? prepared.lock->generation() : std::nullopt};
+}
+
 /** The options of a store whose file the keeper writes: the framework never saves it. */
 juce::PropertiesFile::Options keptStoreOptions(juce::PropertiesFile::Options options)
 {
@@ -780,11 +941,15 @@ juce::PropertiesFile::Options keptStoreOptions(juce::PropertiesFile::Options opt
 class KeptPropertiesFile : public juce::PropertiesFile
 {
 public:
-    explicit KeptPropertiesFile(const juce::PropertiesFile::Options& options)
-        : juce::PropertiesFile(keptStoreOptions(options)), mKeeper(*this, options.millisecondsBeforeSaving)
+    KeptPropertiesFile(const juce::PropertiesFile::Options& options, SettingsFileKeeper::FileAsRead read)
+        : juce::PropertiesFile(keptStoreOptions(options)), mKeeper(*this, options.millisecondsBeforeSaving, read)
     {
     }
-    ~KeptPropertiesFile() override { saveSettingsIfNeeded(this); }
+    ~KeptPropertiesFile() override
+    {
+        mKeeper.closing();
+        saveSettingsIfNeeded(this);
+    }
 
 private:
     SettingsFileKeeper mKeeper;
@@ -795,8 +960,10 @@ AppSettings::AppSettings() = default;
 
 AppSettings::~AppSettings()
 {
-    if (mKeeper != nullptr)
-        saveIfNeeded();
+    if (mKeeper == nullptr)
+        return;
+    mKeeper->closing();
+    saveIfNeeded();
 }
 
 bool AppSettings::saveIfNeeded()
@@ -806,15 +973,15 @@ bool AppSettings::saveIfNeeded()
 
 std::unique_ptr<AppSettings> openAppSettings(const juce::PropertiesFile::Options& options)
 {
-    const auto prepared = prepareSettingsFile(options);
+    auto prepared = prepareSettingsFile(options);
     if (prepared.storeReadsFile)
     {
         auto settings = std::make_unique<AppSettings>();
         settings->mProperties.setStorageParameters(keptStoreOptions(options));
         if (settings->getUserSettings()->isValidFile() && settings->getCommonSettings(false)->isValidFile())
         {
-            settings->mKeeper =
-                std::make_unique<SettingsFileKeeper>(*settings->getUserSettings(), options.millisecondsBeforeSaving);
+            settings->mKeeper = std::make_unique<SettingsFileKeeper>(
+                *settings->getUserSettings(), options.millisecondsBeforeSaving, asRead(prepared));
             return settings;
         }
         // Closed unchanged, so it saves nothing.
@@ -830,10 +997,10 @@ std::unique_ptr<AppSettings> openAppSettings(const juce::PropertiesFile::Options
 
 std::unique_ptr<juce::PropertiesFile> openCheckedPropertiesFile(const juce::PropertiesFile::Options& options)
 {
-    const auto prepared = prepareSettingsFile(options);
+    auto prepared = prepareSettingsFile(options);
     if (prepared.storeReadsFile)
     {
-        auto store = std::make_unique<KeptPropertiesFile>(options);
+        auto store = std::make_unique<KeptPropertiesFile>(options, asRead(prepared));
         if (store->isValidFile())
             return store;
         store.reset();

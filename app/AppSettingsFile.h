@@ -44,13 +44,31 @@ juce::String checkSettingsFile(const juce::File& file);
     (or a free name after it). */
 std::unique_ptr<AppSettings> openAppSettings(const juce::PropertiesFile::Options& options);
 
+/** How long settings saves wait for another process's lock on their file. A save waits `blink` ms
+    at most, so that the window never waits on another process for longer; one that could not have
+    the lock keeps its changes unsaved, untold, and is tried again every `retry` ms until it has it.
+    A save whose lock was not had for `bound` ms since the first try fails and is told (once, until
+    a save goes through); the save as the store closes waits until then. */
+struct SettingsLockWaits
+{
+    int blink = 100;
+    int retry = 300;
+    int bound = 10000;
+};
+
+/** The waits of the saves from now on (tests shorten them). */
+void setSettingsLockWaits(const SettingsLockWaits& waits);
+
 /** The application's settings as openAppSettings opens them: the framework's stores, which never
     write the file themselves. Every save (saveSettingsIfNeeded, the one within the options' delay
     of a change, the one as it closes) writes the values this process set or removed since it last
     read or saved the file onto the file as it is then, under "<file>.lock", through a kept file
     renamed over it only when whole: another process's values stay, and a save that fails leaves
-    the file as it was. A file refused by then is kept under a free "(unreadable)" name first; one
-    that cannot be read, or locked, fails the save. Used on the message thread. */
+    the file as it was. A value declared a list (saveSettingAsItemList) gets the items this process
+    added or removed. When the file it read is gone, or another process made a new one in its place
+    (the lock file's generation says so), or a file refused by then is kept under a free
+    "(unreadable)" name first, the save writes all its values. One that cannot be read fails the
+    save; a lock another process keeps delays it (SettingsLockWaits). Used on the message thread. */
 class AppSettings
 {
 public:

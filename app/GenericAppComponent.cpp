@@ -9,6 +9,7 @@
 #include "app/UpdaterThreads.h"
 #include "app/layerpanel/LayerController.h"
 #include "app/presets/ComponentPresetHost.h"
+#include "app/presets/PresetFile.h"
 #include "canvas/CropController.h"
 #include "canvas/GenericAppDocument.h"
 #include "canvas/SxTool.h"
@@ -200,6 +201,9 @@ void GenericAppComponent::detectPluginHost()
 void GenericAppComponent::openSettings()
 {
     mSettings = openAppSettings(appSettingsOptions(getAppName()));
+    // Also where no preset browser shows (a drawing run): a save that writes all its values must
+    // not take the other processes' stars away.
+    presets::saveFavouritesAsList(*mSettings->getUserSettings());
 }
 
 juce::PropertiesFile* GenericAppComponent::getSettings()

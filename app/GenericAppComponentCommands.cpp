@@ -207,10 +207,15 @@ void GenericAppComponent::saveStartupLayerSettings()
     if (const auto text = startupLayerSettingsText(set); text.isNotEmpty())
         getSettings()->setValue("startupLayerSettings", text);
     // The box below tells a failed save in its place, with the words the save gave when it told
-    // them now (it tells a file's failure once until a save succeeds).
+    // them now (it tells a file's failure once until a save succeeds). A save that waits for
+    // another process is no failure: it is saved once that process lets go.
     FileProblemCapture capture;
     if (saveSettingsIfNeeded(getSettings()))
+    {
         mDefaultSettingsProblem.clear();
+        // What the save told besides (a file with a typo it kept aside) goes to the window.
+        capture.handOn();
+    }
     else
         mDefaultSettingsProblem = FileProblemAlerts::describe(
             capture.texts.isEmpty()

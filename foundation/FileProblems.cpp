@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 void logFileProblem(const juce::String& text)
@@ -64,6 +65,24 @@ FileProblemCapture::~FileProblemCapture()
     capture = mOuter;
 }
 
+void FileProblemCapture::handOn()
+{
+    if (mOuter != nullptr)
+    {
+        mOuter->texts.addArray(texts);
+    }
+    else
+    {
+        std::lock_guard<std::mutex> hold(noticesLock);
+        for (const auto& text : texts)
+            if (notices)
+                notices(text);
+            else
+                heldNotices.push_back(text);
+    }
+    texts.clear();
+}
+
 namespace
 {
 std::mutex unsavedStoresLock;
@@ -78,7 +97,24 @@ bool isUnsavedStore(const juce::PropertiesFile& store)
 // Held while a saver saves, so that it is not unregistered (and gone) meanwhile.
 std::recursive_mutex saversLock;
 std::map<const juce::PropertiesFile*, SettingsSaver*> savers;
+
+std::mutex itemListsLock;
+// The separators of the values declared lists, by the store's file and the key.
+std::map<std::pair<juce::String, juce::String>, juce::String> itemLists;
 } // namespace
+
+void saveSettingAsItemList(const juce::PropertiesFile& store, const juce::String& key, const juce::String& separator)
+{
+    std::lock_guard<std::mutex> hold(itemListsLock);
+    itemLists[{store.getFile().getFullPathName(), key}] = separator;
+}
+
+juce::String settingItemSeparator(const juce::PropertiesFile& store, const juce::String& key)
+{
+    std::lock_guard<std::mutex> hold(itemListsLock);
+    const auto list = itemLists.find({store.getFile().getFullPathName(), key});
+    return list != itemLists.end() ? list->second : juce::String();
+}
 
 void setSettingsSaver(const juce::PropertiesFile& store, SettingsSaver* saver)
 {
@@ -118,13 +154,20 @@ bool saveSettingsIfNeeded(juce::PropertiesFile* settings)
     }
     if (!settings->needsToBeSaved())
         return true;
-    bool saved = false;
+    auto outcome = SettingsSaver::Outcome::failed;
     juce::String reason;
     {
         std::lock_guard<std::recursive_mutex> hold(saversLock);
         const auto saver = savers.find(settings);
-        saved = saver != savers.end() ? saver->second->saveChanges(reason) : settings->saveIfNeeded();
+        if (saver != savers.end())
+            outcome = saver->second->saveChanges(reason);
+        else if (settings->saveIfNeeded())
+            outcome = SettingsSaver::Outcome::saved;
     }
+    // Not yet saved, but nothing lost: the saver saves them once the other process lets go.
+    if (outcome == SettingsSaver::Outcome::waiting)
+        return true;
+    const bool saved = outcome == SettingsSaver::Outcome::saved;
     std::lock_guard<std::mutex> told(toldLock);
     if (saved)
         toldFiles.erase(path);

@@ -37,6 +37,10 @@ public:
     /** What was told meanwhile, in order. */
     juce::StringArray texts;
 
+    /** Hands what was told meanwhile on to where it would have gone without this capture (an
+        outer capture, or the notices), and forgets it: for a caller that told no failure. */
+    void handOn();
+
 private:
     FileProblemCapture* mOuter;
 };
@@ -49,19 +53,36 @@ void markUnsavedStore(const juce::PropertiesFile& store);
 class SettingsSaver
 {
 public:
+    enum class Outcome
+    {
+        saved,
+        /** Another process has the file for now: the changes stay unsaved, and the saver saves
+            them itself once it can. No failure. */
+        waiting,
+        failed, ///< they stay unsaved; `reason` says why
+    };
     virtual ~SettingsSaver() = default;
-    /** Saves the store's unsaved changes to its file; false, with why in `reason`, when they could
-        not be saved (they stay unsaved). */
-    virtual bool saveChanges(juce::String& reason) = 0;
+    /** Saves the store's unsaved changes to its file. */
+    virtual Outcome saveChanges(juce::String& reason) = 0;
 };
 
 /** Has saveSettingsIfNeeded save `store` through `saver` from now on; null: no longer. The saver
     must outlive its registration. */
 void setSettingsSaver(const juce::PropertiesFile& store, SettingsSaver* saver);
 
+/** Has the savers of `store`'s file merge its value `key` as a list of items, each followed by
+    `separator` ("Chalk 01;Chalk 05;"): a save adds the items this process added and removes those
+    it removed onto the list the file holds then, so that the items another process added or
+    removed meanwhile stay as it left them. Stays for the process. */
+void saveSettingAsItemList(const juce::PropertiesFile& store, const juce::String& key, const juce::String& separator);
+
+/** The separator `key` of `store`'s file was declared a list with (saveSettingAsItemList), or empty. */
+juce::String settingItemSeparator(const juce::PropertiesFile& store, const juce::String& key);
+
 /** Saves the settings when they have changes; a save that fails is told with the file's name, once
-    until a save of that file succeeds again. False when it failed. A null `settings` is nothing to
-    save; a store marked unsaved (markUnsavedStore) keeps its changes unsaved (false when it has
-    any), and says so once a process per file. A store with a saver (setSettingsSaver) is saved by
-    it; another by the framework. */
+    until a save of that file succeeds again. False when it failed; true too when the saver waits
+    for another process (it saves them itself soon). A null `settings` is nothing to save; a store
+    marked unsaved (markUnsavedStore) keeps its changes unsaved (false when it has any), and says so
+    once a process per file. A store with a saver (setSettingsSaver) is saved by it; another by the
+    framework. */
 bool saveSettingsIfNeeded(juce::PropertiesFile* settings);

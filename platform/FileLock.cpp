@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -41,6 +42,7 @@ std::string containingFolder(const std::string& path)
 ScopedFileLock::ScopedFileLock(const std::string& targetBytes, int waitMilliseconds)
 {
     mDescriptor = openOwnLockFile(targetBytes + ".lock");
+    mOnLockFile = mDescriptor >= 0;
     if (mDescriptor < 0)
         mDescriptor = ::open(containingFolder(targetBytes).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (mDescriptor < 0)
@@ -59,6 +61,38 @@ ScopedFileLock::ScopedFileLock(const std::string& targetBytes, int waitMilliseco
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     mLocked = true;
+}
+
+std::optional<std::uint64_t> ScopedFileLock::generation() const
+{
+    if (!mOnLockFile)
+        return std::nullopt;
+    char text[32];
+    ssize_t got;
+    do
+        got = ::pread(mDescriptor, text, sizeof text, 0);
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return std::nullopt;
+    std::uint64_t number = 0;
+    for (ssize_t i = 0; i < got && text[i] >= '0' && text[i] <= '9'; ++i)
+        number = number * 10 + (std::uint64_t)(text[i] - '0');
+    return number;
+}
+
+bool ScopedFileLock::setGeneration(std::uint64_t number)
+{
+    if (!mOnLockFile)
+        return false;
+    const auto text = std::to_string(number) + "\n";
+    ssize_t written;
+    do
+        written = ::pwrite(mDescriptor, text.data(), text.size(), 0);
+    while (written < 0 && errno == EINTR);
+    // A holder that reads a number cut short or lost only does more than it must: it saves all its
+    // values.
+    return written == (ssize_t)text.size() && ::ftruncate(mDescriptor, (off_t)text.size()) == 0 &&
+           ::fdatasync(mDescriptor) == 0;
 }
 
 ScopedFileLock::~ScopedFileLock()

@@ -3,6 +3,8 @@
 // rewrite (the settings of a window and of a drawing run at the same time): an flock on
 // "<file>.lock" beside it. The lock file stays; a holder that dies loses the lock with its
 // descriptor.
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform
@@ -24,8 +26,16 @@ public:
     /** Why the lock could not be had: the system's error number (EWOULDBLOCK: waited too long). */
     int error() const { return mError; }
 
+    /** A number the holders keep in the lock file for each other (0 while none was kept), or
+        nothing when there is no lock file of ours to keep it in (the folder is locked instead).
+        Holders change it only while they hold the lock. */
+    std::optional<std::uint64_t> generation() const;
+    /** Keeps `number` in the lock file, synced; false when it cannot be kept. */
+    bool setGeneration(std::uint64_t number);
+
 private:
     int mDescriptor = -1;
+    bool mOnLockFile = false; ///< else the target's folder is locked
     bool mLocked = false;
     int mError = 0;
 };

@@ -1,5 +1,6 @@
 #include "app/presets/PresetFile.h"
 
+#include "foundation/FileProblems.h"
 #include "foundation/SxCheckedInput.h"
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxImageRgbaBytes.h"
@@ -327,6 +328,11 @@ juce::String formatFavourites(const juce::StringArray& favourites)
     for (const auto& name : favourites)
         text << name << ";";
     return text;
+}
+
+void saveFavouritesAsList(const juce::PropertiesFile& settings)
+{
+    saveSettingAsItemList(settings, favouritesKey, ";");
 }
 
 juce::String categoryNameOfFolder(const juce::File& folder)

@@ -7,6 +7,7 @@
 // Every function here may run on any thread.
 #include "foundation/SxPropertySet.h"
 
+#include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
 
 class SxImageRgbaBytes;
@@ -101,6 +102,12 @@ void sortPresetFiles(juce::Array<juce::File>& files);
 juce::StringArray parseFavourites(const juce::String& stored);
 /** Each name followed by ";". */
 juce::String formatFavourites(const juce::StringArray& favourites);
+
+/** The settings' key of the favourites. */
+inline const char* const favouritesKey = "presetFavString";
+/** Has the saves of `settings` keep the favourites as a list of names: a star added or removed in
+    one process stays beside those of another process on the same settings. */
+void saveFavouritesAsList(const juce::PropertiesFile& settings);
 
 /** A category folder's tile name: its name without the part from its last ".". */
 juce::String categoryNameOfFolder(const juce::File& folder);

@@ -16,7 +16,6 @@
 
 namespace
 {
-const char* const favouritesKey = "presetFavString";
 const char* const favouriteProperty = "favourite";
 constexpr int fadeMilliseconds = 300;
 
@@ -64,7 +63,10 @@ PresetImageList::PresetImageList(PresetHost& host, const juce::String& folderNam
     : mHost(host), mFolderName(folderName), mVertical(vertical)
 {
     if (auto* settings = mHost.getSettings())
-        mFavourites = presets::parseFavourites(settings->getValue(favouritesKey));
+    {
+        presets::saveFavouritesAsList(*settings);
+        mFavourites = presets::parseFavourites(settings->getValue(presets::favouritesKey));
+    }
 }
 
 PresetImageList::~PresetImageList()
@@ -386,7 +388,7 @@ void PresetImageList::saveFavourites()
     auto* settings = mHost.getSettings();
     if (settings == nullptr)
         return;
-    settings->setValue(favouritesKey, presets::formatFavourites(mFavourites));
+    settings->setValue(presets::favouritesKey, presets::formatFavourites(mFavourites));
     saveSettingsIfNeeded(settings);
 }
 

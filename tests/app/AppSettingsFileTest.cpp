@@ -5,6 +5,7 @@
 
 #include "app/AppSettingsFile.h"
 #include "app/FileProblemAlerts.h"
+#include "app/presets/PresetFile.h"
 #include "foundation/FileProblems.h"
 #include "foundation/SxXmlReader.h"
 #include "platform/DurableReplace.h"
@@ -1027,6 +1028,298 @@ TEST(AppSettingsFile, AChangeNobodySavesIsSavedWithinTheDelayThroughTheKeptWrite
     }
 }
 
+TEST(AppSettingsFile, FavouritesStarredInTwoProcessesAreEachKept)
+{
+    struct Case
+    {
+        const char* what;
+        const char* stored; // the file's favourites as both stores read them; null: none
+        const char* window; // the favourites each stores after its stars, in the stored form
+        const char* run;
+        const char* saved; // the file's once both saved
+    };
+    const Case cases[] = {
+        {"each stars another", "Chalk 01;Chalk 05;", "Chalk 01;Chalk 05;Chalk 02;", "Chalk 01;Chalk 05;Chalk 03;",
+         "Chalk 01;Chalk 05;Chalk 02;Chalk 03;"},
+        {"one takes a star away, the other adds one", "Chalk 01;Chalk 05;", "Chalk 05;", "Chalk 01;Chalk 05;Chalk 03;",
+         "Chalk 05;Chalk 03;"},
+        {"none stored, each stars one", nullptr, "Chalk 02;", "Chalk 03;", "Chalk 02;Chalk 03;"},
+        {"both star the same", "Chalk 01;", "Chalk 01;Chalk 02;", "Chalk 02;Chalk 01;", "Chalk 01;Chalk 02;"},
+        {"both take all away", "Chalk 01;Chalk 05;", "Chalk 05;", "Chalk 01;", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScratchUserFolders folders;
+        const auto options = appSettingsOptions(appName);
+        writeSettingsFile(options, c.stored == nullptr ? std::string("<PROPERTIES/>")
+                                                       : "<PROPERTIES><VALUE name=\"presetFavString\" val=\"" +
+                                                             std::string(c.stored) + "\"/></PROPERTIES>");
+        // The image editor's copy beside the user's window: two stores over one file.
+        const auto window = openAppSettings(options);
+        const auto run = openAppSettings(options);
+        for (auto* settings : {window.get(), run.get()})
+            presets::saveFavouritesAsList(*settings->getUserSettings());
+
+        window->getUserSettings()->setValue("presetFavString", c.window);
+        ASSERT_TRUE(window->saveIfNeeded());
+        run->getUserSettings()->setValue("presetFavString", c.run);
+        ASSERT_TRUE(run->saveIfNeeded());
+        // A later save of another value leaves the other's stars be.
+        window->getUserSettings()->setValue("ImagePath", "/photos/later.jpg");
+        ASSERT_TRUE(window->saveIfNeeded());
+
+        const auto reopened = openAppSettings(options);
+        EXPECT_EQ(reopened->getUserSettings()->getValue("presetFavString"), c.saved);
+        EXPECT_EQ(reopened->getUserSettings()->getValue("ImagePath"), "/photos/later.jpg");
+    }
+}
+
+TEST(AppSettingsFile, ASaveOntoAFileMadeAnewSinceItsReadWritesAllItsValues)
+{
+    const std::string typo = "<PROPERTIES><VALUE name=\"note\" val=\"salt & pepper\"/></PROPERTIES>";
+    struct Case
+    {
+        const char* what;
+        bool otherOpensFirst;   // the other process read the file before it got the typo
+        bool typo;              // else the file is removed by hand
+        bool otherSaves;        // the other process saves a change of its own
+        const char* toolTips;   // the file's showToolTips once the window saved again
+        const char* favourites; // and its favourites
+    };
+    const Case cases[] = {
+        {"a typo, set aside by another start, which saved its own", false, true, true, "0",
+         "Chalk 01;Chalk 05;Chalk 02;"},
+        {"a typo, set aside by another start, which saved nothing", false, true, false, "0",
+         "Chalk 01;Chalk 05;Chalk 02;"},
+        {"a typo, set aside by another process's save", true, true, true, "0", "Chalk 01;Chalk 05;Chalk 02;"},
+        {"removed by hand", false, false, false, "0", "Chalk 01;Chalk 05;Chalk 02;"},
+        // Not made anew: only the window's own changes go onto the other's.
+        {"another process saved its own changes onto it", true, false, true, "1", "Chalk 01;Chalk 05;Chalk 02;"},
+    };
+    for (const auto& opener : openers)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(opener.what) + ", " + c.what);
+            ScratchUserFolders folders;
+            const auto options = appSettingsOptions(appName);
+            const auto file = writeSettingsFile(options, "<PROPERTIES><VALUE name=\"presetFavString\" "
+                                                         "val=\"Chalk 01;Chalk 05;\"/><VALUE name=\"showToolTips\" "
+                                                         "val=\"0\"/></PROPERTIES>");
+            std::unique_ptr<AppSettings> windowSettings, otherSettings;
+            std::unique_ptr<juce::PropertiesFile> windowHistory, otherHistory;
+            auto* window = opener.open(options, windowSettings, windowHistory);
+            presets::saveFavouritesAsList(*window);
+            window->setValue("presetFavString", "Chalk 01;Chalk 05;Chalk 02;");
+            ASSERT_TRUE(saveSettingsIfNeeded(window));
+
+            juce::PropertiesFile* other = nullptr;
+            if (c.otherOpensFirst)
+                other = opener.open(options, otherSettings, otherHistory);
+            if (c.typo)
+            {
+                ASSERT_TRUE(file.replaceWithData(typo.data(), typo.size()));
+            }
+            else if (!c.otherOpensFirst)
+            {
+                ASSERT_TRUE(file.deleteFile());
+            }
+            toldWhile(
+                [&]
+                {
+                    if (other == nullptr)
+                        other = opener.open(options, otherSettings, otherHistory);
+                    presets::saveFavouritesAsList(*other);
+                    if (c.otherSaves)
+                    {
+                        other->setValue("showToolTips", "1");
+                        other->setValue("ImagePath", "/photos/other.jpg");
+                        ASSERT_TRUE(saveSettingsIfNeeded(other));
+                    }
+                    otherSettings.reset();
+                    otherHistory.reset();
+                });
+
+            window->setValue("windowSavedState", "40 30 1100 700");
+            ASSERT_TRUE(saveSettingsIfNeeded(window));
+            const auto reopened = openAppSettings(options);
+            const auto& values = reopened->getUserSettings()->getAllProperties();
+            EXPECT_EQ(values["presetFavString"], c.favourites);
+            EXPECT_EQ(values["showToolTips"], c.toolTips);
+            EXPECT_EQ(values["windowSavedState"], "40 30 1100 700");
+            EXPECT_EQ(values["ImagePath"], c.otherSaves ? "/photos/other.jpg" : "");
+            windowSettings.reset();
+            windowHistory.reset();
+        }
+}
+
+namespace
+{
+/** Another process that holds the settings' lock until it is let go. */
+class LockHolder
+{
+public:
+    explicit LockHolder(const juce::File& settingsFile)
+    {
+        const auto lockPath = settingsFile.getFullPathName().toStdString() + ".lock";
+        EXPECT_EQ(::pipe(mHeld), 0);
+        EXPECT_EQ(::pipe(mLetGo), 0);
+        mChild = ::fork();
+        if (mChild == 0)
+        {
+            ::close(mHeld[0]);
+            ::close(mLetGo[1]);
+            const int descriptor = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            char signal = descriptor >= 0 && ::flock(descriptor, LOCK_EX) == 0 ? 1 : 0;
+            ssize_t ignored = ::write(mHeld[1], &signal, 1);
+            ignored = ::read(mLetGo[0], &signal, 1);
+            (void)ignored;
+            ::_exit(0);
+        }
+        ::close(mHeld[1]);
+        ::close(mLetGo[0]);
+        char held = 0;
+        EXPECT_EQ(::read(mHeld[0], &held, 1), 1);
+        EXPECT_EQ(held, 1) << "the other process could not take the lock";
+    }
+    ~LockHolder() { letGo(); }
+
+    /** Ends the other process, which lets the lock go; returns once it has. */
+    void letGo()
+    {
+        if (mChild <= 0)
+            return;
+        ::close(mLetGo[1]);
+        ::close(mHeld[0]);
+        int status = 0;
+        ::waitpid(mChild, &status, 0);
+        mChild = -1;
+    }
+
+private:
+    int mHeld[2]{-1, -1}, mLetGo[2]{-1, -1};
+    pid_t mChild = -1;
+};
+
+/** Sets the saves' lock waits while it lives. */
+struct ScopedLockWaits
+{
+    explicit ScopedLockWaits(const SettingsLockWaits& waits) { setSettingsLockWaits(waits); }
+    ~ScopedLockWaits() { setSettingsLockWaits({}); }
+};
+
+/** Runs the message loop until `ticks` ticks of a timer of `ms` went by. */
+void pumpTicks(int ticks, int ms)
+{
+    struct Ticks : juce::Timer
+    {
+        int count = 0;
+        void timerCallback() override { ++count; }
+    } counted;
+    counted.startTimer(ms);
+    test_support::pumpUntil([&] { return counted.count >= ticks; });
+}
+} // namespace
+
+TEST(AppSettingsFile, ASaveWhileAnotherProcessHoldsTheLockWaitsUntoldAndIsSavedOnceItLetsGo)
+{
+    for (const auto& opener : openers)
+    {
+        SCOPED_TRACE(opener.what);
+        ScratchUserFolders folders;
+        const auto options = appSettingsOptions(appName);
+        const auto file = writeSettingsFile(options, "<PROPERTIES/>");
+        std::unique_ptr<AppSettings> settings;
+        std::unique_ptr<juce::PropertiesFile> history;
+        auto* store = opener.open(options, settings, history);
+        const auto opened = bytesOf(file);
+        setFileProblemNotices([](const juce::String&) {}); // what earlier tests left
+        juce::StringArray told;
+        setFileProblemNotices([&](const juce::String& text) { told.add(text); });
+        {
+            ScopedLockWaits waits({10, 20, 60000});
+            LockHolder holder(file);
+            // The window goes on at once: the changes wait in memory, and nothing is told.
+            for (int value : {1, 2})
+            {
+                store->setValue("lastVersionNumber", value);
+                EXPECT_TRUE(saveSettingsIfNeeded(store));
+                EXPECT_TRUE(store->needsToBeSaved());
+            }
+            EXPECT_EQ(bytesOf(file), opened);
+            holder.letGo();
+            EXPECT_TRUE(test_support::pumpUntil([&] { return !store->needsToBeSaved(); }));
+            EXPECT_NE(bytesOf(file).find("name=\"lastVersionNumber\" val=\"2\""), std::string::npos) << bytesOf(file);
+        }
+        EXPECT_TRUE(told.isEmpty()) << told.joinIntoString("\n");
+
+        {
+            // A lock not had for the whole bound since the first try fails the save, told once.
+            ScopedLockWaits waits({10, 20, 200});
+            LockHolder holder(file);
+            store->setValue("lastVersionNumber", 3);
+            EXPECT_TRUE(saveSettingsIfNeeded(store));
+            EXPECT_TRUE(test_support::pumpUntil([&] { return !told.isEmpty(); }));
+            pumpTicks(20, 20);
+            ASSERT_EQ(told.size(), 1) << told.joinIntoString("\n");
+            EXPECT_TRUE(told[0].contains("could not be saved")) << told[0];
+            EXPECT_TRUE(told[0].contains("could not be locked against other processes")) << told[0];
+            EXPECT_TRUE(store->needsToBeSaved());
+            // Still tried: saved once the holder lets go, with no change after it.
+            holder.letGo();
+            EXPECT_TRUE(test_support::pumpUntil([&] { return !store->needsToBeSaved(); }));
+            EXPECT_NE(bytesOf(file).find("name=\"lastVersionNumber\" val=\"3\""), std::string::npos) << bytesOf(file);
+        }
+
+        {
+            // The save as the store closes waits until the bound for a holder that lets go.
+            ScopedLockWaits waits({0, 20, 60000});
+            LockHolder holder(file);
+            store->setValue("lastVersionNumber", 4);
+            test_support::ScopedLockRefusalWatcher letGo([&](int) { holder.letGo(); });
+            settings.reset();
+            history.reset();
+        }
+        EXPECT_NE(bytesOf(file).find("name=\"lastVersionNumber\" val=\"4\""), std::string::npos) << bytesOf(file);
+        EXPECT_EQ(told.size(), 1) << told.joinIntoString("\n");
+        setFileProblemNotices({});
+    }
+}
+
+TEST(AppSettingsFile, ASaveThatFailedIsTriedAgainAfterTheNextChangeNotAtEveryTick)
+{
+    for (const auto& opener : openers)
+    {
+        SCOPED_TRACE(opener.what);
+        ScratchUserFolders folders;
+        auto options = appSettingsOptions(appName);
+        options.millisecondsBeforeSaving = 20;
+        const auto file = writeSettingsFile(options, "<PROPERTIES/>");
+        std::unique_ptr<AppSettings> settings;
+        std::unique_ptr<juce::PropertiesFile> history;
+        auto* store = opener.open(options, settings, history);
+        {
+            test_support::ScopedReadFailure failing(file.getFullPathName().toStdString(), EIO);
+            const auto told = toldWhile(
+                [&]
+                {
+                    store->setValue("lastVersionNumber", 1);
+                    EXPECT_TRUE(test_support::pumpUntil([&] { return failing.reads() >= 1; }));
+                    pumpTicks(10, 20);
+                    EXPECT_EQ(failing.reads(), 1) << "tried again with nothing changed";
+                    store->setValue("lastVersionNumber", 2);
+                    EXPECT_TRUE(test_support::pumpUntil([&] { return failing.reads() >= 2; }));
+                    pumpTicks(10, 20);
+                    EXPECT_EQ(failing.reads(), 2);
+                });
+            EXPECT_EQ(timesTold(told, "could not be saved"), 1) << told;
+        }
+        settings.reset();
+        history.reset();
+        EXPECT_NE(bytesOf(file).find("name=\"lastVersionNumber\" val=\"2\""), std::string::npos) << bytesOf(file);
+    }
+}
+
 TEST(AppSettingsFile, NoticesWaitForTheWindowAndACaptureTakesThemInstead)
 {
     setFileProblemNotices([](const juce::String&) {}); // what earlier tests left
@@ -1225,4 +1518,41 @@ TEST(AppSettingsFile, TheUsersSettingsThatCannotBeReadOrSavedAreToldInTheWindowO
         EXPECT_EQ(timesSaid(later, "could not be saved"), 1);
         ASSERT_TRUE(file.deleteRecursively());
     }
+}
+
+TEST(AppSettingsFile, TheDefaultsSavedOverATypoTellItInTheWindowAndASaveThatWaitsIsNoFailure)
+{
+    ScratchUserFolders folders;
+    const auto file = appSettingsOptions("Tamsor").getDefaultFile();
+    app_test::RunningApp running;
+    ASSERT_TRUE(running.waitForStartUp());
+    auto& component = running.component();
+    closeNotices(component, {});
+
+    // A typo made by hand while the window is open: the defaults' save keeps the file aside and
+    // saves in its place, and the window tells where it went.
+    ASSERT_TRUE(file.replaceWithText("<PROPERTIES><VALUE name=\"showToolTips\" val=\"0\"/></PROPERTEIS>\n"));
+    EXPECT_EQ(defineDefaults(component), "");
+    const auto kept = file.getSiblingFile("Tamsor (unreadable).plist");
+    EXPECT_TRUE(kept.existsAsFile());
+    const auto said = closeNotices(component, {kept.getFullPathName()});
+    EXPECT_EQ(timesSaid(said, kept.getFullPathName()), 1) << said.joinIntoString(" | ");
+
+    // Another process holds the lock: the defaults wait in memory, no failure, and are saved once
+    // it lets go.
+    component.getSettings()->removeValue("startupLayerSettings");
+    ASSERT_TRUE(saveSettingsIfNeeded(component.getSettings()));
+    ASSERT_EQ(bytesOf(file).find("startupLayerSettings"), std::string::npos);
+    setSettingsLockWaits({10, 20, 60000});
+    {
+        LockHolder holder(file);
+        EXPECT_EQ(defineDefaults(component), "");
+        EXPECT_TRUE(component.getSettings()->needsToBeSaved());
+        EXPECT_EQ(bytesOf(file).find("startupLayerSettings"), std::string::npos);
+    }
+    EXPECT_TRUE(
+        test_support::pumpUntil([&] { return bytesOf(file).find("startupLayerSettings") != std::string::npos; }));
+    setSettingsLockWaits({});
+    test_support::flushMessages();
+    EXPECT_TRUE(noticeAlerts(component).isEmpty());
 }

@@ -329,3 +329,57 @@ TEST(FileLock, AHolderThatKeepsTheLockIsWaitedForAWhileAndALinkIsNeverFollowed)
     }
     EXPECT_FALSE(scratch.file("elsewhere").exists());
 }
+
+TEST(FileLock, TheDefaultWaitOutlastsAHolderThatLetsGoAfterAWhile)
+{
+    const test_support::TempFolder scratch;
+    const auto target = scratch.file("Tamsor.plist").getFullPathName().toStdString();
+    int held = ::open((target + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // The holder (another descriptor, which flock tells apart) lets go once the waiter found the
+    // lock held a few times: a default of no wait would have given up at the first.
+    int refusals = 0;
+    {
+        test_support::ScopedLockRefusalWatcher letGo(
+            [&](int)
+            {
+                if (++refusals == 3)
+                {
+                    ::close(held);
+                    held = -1;
+                }
+            });
+        const platform::ScopedFileLock waited(target);
+        EXPECT_TRUE(waited.locked());
+    }
+    EXPECT_GE(refusals, 3);
+    if (held >= 0)
+        ::close(held);
+}
+
+TEST(FileLock, TheGenerationIsKeptForTheNextHolderAndNeedsALockFileOfOurs)
+{
+    const test_support::TempFolder scratch;
+    const auto target = scratch.file("Tamsor.plist").getFullPathName().toStdString();
+    {
+        platform::ScopedFileLock first(target);
+        EXPECT_EQ(first.generation(), std::optional<std::uint64_t>(0)) << "none kept yet";
+        EXPECT_TRUE(first.setGeneration(100));
+    }
+    {
+        platform::ScopedFileLock next(target);
+        EXPECT_EQ(next.generation(), std::optional<std::uint64_t>(100));
+        EXPECT_TRUE(next.setGeneration(101));
+    }
+    EXPECT_EQ(platform::ScopedFileLock(target).generation(), std::optional<std::uint64_t>(101));
+
+    // A link at the lock's name: the folder is locked, and there is nowhere to keep it.
+    const auto lockPath = target + ".lock";
+    ASSERT_EQ(::unlink(lockPath.c_str()), 0);
+    ASSERT_EQ(::symlink(scratch.file("elsewhere").getFullPathName().toRawUTF8(), lockPath.c_str()), 0);
+    platform::ScopedFileLock linked(target);
+    ASSERT_TRUE(linked.locked());
+    EXPECT_EQ(linked.generation(), std::nullopt);
+    EXPECT_FALSE(linked.setGeneration(8));
+    EXPECT_FALSE(scratch.file("elsewhere").exists());
+}

@@ -196,8 +196,39 @@ extern "C" int fsync(int descriptor)
     return (int)::syscall(SYS_fsync, descriptor);
 }
 
+namespace
+{
+std::mutex lockRefusalLock;
+std::function<void(int)> lockRefusalWatcher;
+} // namespace
+
+extern "C" int flock(int descriptor, int operation)
+{
+    const int result = (int)::syscall(SYS_flock, descriptor, operation);
+    if (result != 0 && errno == EWOULDBLOCK)
+    {
+        std::lock_guard<std::mutex> hold(lockRefusalLock);
+        if (lockRefusalWatcher)
+            lockRefusalWatcher(descriptor);
+        errno = EWOULDBLOCK;
+    }
+    return result;
+}
+
 namespace test_support
 {
+ScopedLockRefusalWatcher::ScopedLockRefusalWatcher(std::function<void(int)> watcher)
+{
+    std::lock_guard<std::mutex> hold(lockRefusalLock);
+    lockRefusalWatcher = std::move(watcher);
+}
+
+ScopedLockRefusalWatcher::~ScopedLockRefusalWatcher()
+{
+    std::lock_guard<std::mutex> hold(lockRefusalLock);
+    lockRefusalWatcher = nullptr;
+}
+
 ScopedDiskSyncWatcher::ScopedDiskSyncWatcher(std::function<void(int)> watcher)
 {
     std::lock_guard<std::mutex> hold(watcherLock);

@@ -1,8 +1,8 @@
 #pragma once
-// The test programs' own fsync, rename (renameat, renameat2), open, read and close, which stand in for the C library's
-// (a program's own definition comes first): a test can watch what a save asks of the disk and when, or have the disk
-// fail to write a folder's entries out, to rename a file or to read one. Without a watcher or a fault they do what the
-// system does.
+// The test programs' own fsync, rename (renameat, renameat2), open, read, close and flock, which stand in for the C
+// library's (a program's own definition comes first): a test can watch what a save asks of the disk and when, or have
+// the disk fail to write a folder's entries out, to rename a file or to read one. Without a watcher or a fault they do
+// what the system does.
 #include <functional>
 #include <string>
 
@@ -16,6 +16,17 @@ public:
     ~ScopedDiskSyncWatcher();
     ScopedDiskSyncWatcher(const ScopedDiskSyncWatcher&) = delete;
     ScopedDiskSyncWatcher& operator=(const ScopedDiskSyncWatcher&) = delete;
+};
+
+/** While it lives, `watcher` is called with the descriptor after every flock of the process that
+    found the lock held (EWOULDBLOCK): a test can let go of a lock another holder waits for. */
+class ScopedLockRefusalWatcher
+{
+public:
+    explicit ScopedLockRefusalWatcher(std::function<void(int descriptor)> watcher);
+    ~ScopedLockRefusalWatcher();
+    ScopedLockRefusalWatcher(const ScopedLockRefusalWatcher&) = delete;
+    ScopedLockRefusalWatcher& operator=(const ScopedLockRefusalWatcher&) = delete;
 };
 
 /** While it lives, fsync of a folder fails with `error`; files still sync. */
