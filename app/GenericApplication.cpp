@@ -162,6 +162,9 @@ void GenericApplication::initialise(const juce::String& commandLine)
 
 void GenericApplication::shutdown()
 {
+    // The last settings save may wait for another process's lock: a start meanwhile must open its
+    // own window rather than hand its photo to a program that is ending.
+    mInstanceChannel.reset();
     // The manager may have changed the window's state after its last move or resize.
     if (mMainWindow != nullptr)
         mMainWindow->keepWindowStateForNextStart();

@@ -377,6 +377,16 @@ TEST(MainWindow, SecondLaunchHandsItsPathToTheRunningInstance)
     }
 }
 
+TEST(MainWindow, AProgramThatIsEndingTakesNoMoreHandOvers)
+{
+    ScratchUserFolders folders;
+    RunningApp running;
+    const auto photo = folders.scratch.file("bee.jpg").getFullPathName();
+    // Its last settings save may still wait for another process: a start meanwhile opens its own window.
+    running.app->shutdown();
+    EXPECT_FALSE(platform::SingleInstanceChannel::sendToRunningInstance("Tamsor", photo));
+}
+
 namespace
 {
 /** A start that finds no program listening at the entry point while another start, begun at the same
