@@ -1543,7 +1543,7 @@ TEST(AppSettingsFile, TheDefaultsSavedOverATypoTellItInTheWindowAndASaveThatWait
     component.getSettings()->removeValue("startupLayerSettings");
     ASSERT_TRUE(saveSettingsIfNeeded(component.getSettings()));
     ASSERT_EQ(bytesOf(file).find("startupLayerSettings"), std::string::npos);
-    setSettingsLockWaits({10, 20, 60000});
+    ScopedLockWaits waits({10, 20, 60000});
     {
         LockHolder holder(file);
         EXPECT_EQ(defineDefaults(component), "");
@@ -1552,7 +1552,6 @@ TEST(AppSettingsFile, TheDefaultsSavedOverATypoTellItInTheWindowAndASaveThatWait
     }
     EXPECT_TRUE(
         test_support::pumpUntil([&] { return bytesOf(file).find("startupLayerSettings") != std::string::npos; }));
-    setSettingsLockWaits({});
     test_support::flushMessages();
     EXPECT_TRUE(noticeAlerts(component).isEmpty());
 }
