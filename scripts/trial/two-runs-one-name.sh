@@ -5,7 +5,7 @@
 # other files of the folder as they were and no temporary file. The hold is a small preloaded
 # library made here (trial tooling, not part of the program): the first run's first rename onto
 # out.png notes that it was reached, then waits until the second run has ended.
-trial_register 23 two-runs-one-name "two drawing runs to one name at once leave two whole drawings"
+trial_register 26 two-runs-one-name "two drawing runs to one name at once leave two whole drawings"
 
 two_runs_photo="$TRIAL_ROOT/samples/citrus.jpg"
 two_runs_shim=""
