@@ -58,7 +58,8 @@ PY
   convert "$thumbnail" -resize '1x1!' -format '%[fx:int(255*(r-b))]' info: 2>/dev/null
 }
 
-preset_handover_window() {
+# The picture band into $1 once the program takes input and it settled.
+preset_handover_drawing() {
   local x y w h
   read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
   trial_move $((x + 700)) $((y + 45))
@@ -67,8 +68,9 @@ preset_handover_window() {
 
 # Clicks the browser's thumbnail at $2 and sees the drawing change (as preset-apply does).
 preset_handover_apply() {
-  local try=$1 thumbnail=$2 before="$TRIAL_OUT/$TRIAL_POINT-$try-drawing.png" result
-  if ! preset_handover_window "$before"; then
+  local try=$1 thumbnail=$2 result
+  local before="$TRIAL_OUT/$TRIAL_POINT-$try-drawing.png"
+  if ! preset_handover_drawing "$before"; then
     trial_log "$TRIAL_POINT try $try: the program never took input"
     return 1
   fi
@@ -116,7 +118,8 @@ preset_handover_box_down() {
 
 # Ctrl+Shift+S and the name typed into the box once it is down.
 preset_handover_name() {
-  local try=$1 name=$2 before="$TRIAL_OUT/$TRIAL_POINT-$try-before.png"
+  local try=$1 name=$2
+  local before="$TRIAL_OUT/$TRIAL_POINT-$try-before.png"
   xdotool windowactivate --sync "$TRIAL_WINDOW" 2>/dev/null || true
   trial_shot "$before"
   trial_key ctrl+shift+s
@@ -216,7 +219,8 @@ preset_handover_start() {
 preset_handover_chalk() { if (($1 % 2 == 1)); then echo 123 02; else echo 287 04; fi; }
 
 preset_name_handover_try() {
-  local try=$1 name="Named $try" x number
+  local try=$1 x number
+  local name="Named $try"
   read -r x number < <(preset_handover_chalk "$try")
   preset_handover_start "$try" || return 1
   preset_handover_apply "$try" "$x" || return 1
@@ -227,7 +231,8 @@ preset_name_handover_try() {
 }
 
 preset_replace_handover_try() {
-  local try=$1 name="Mine $try" x number file
+  local try=$1 x number file
+  local name="Mine $try"
   read -r x number < <(preset_handover_chalk "$try")
   preset_handover_start "$try" || return 1
   file="$(preset_handover_presets)/Chalk/$name.pre"

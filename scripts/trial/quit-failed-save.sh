@@ -133,7 +133,7 @@ quit_failed_save_try() {
   if ((try % 2 == 1)); then typed="$folder/afile/drawing-$try.png"; else typed="$folder/drawing-$try.bmp"; fi
   quit_save_start "$try" || return 1
   quit_save_save_and_quit "$try" "$means" "$typed" || return 1
-  trial_log "$TRIAL_POINT try $try: quit by $means during the render, then '$typed'"
+  trial_log "$TRIAL_POINT try $try: quit by $means${TRIAL_WITHOUT_ACTIONS:+ (left out)} during the render, then '$typed'"
 
   local named=$SECONDS
   if ! trial_wait_for 120 quit_save_alert_or_end "$quit_save_before" || ! quit_save_running; then
@@ -144,7 +144,10 @@ quit_failed_save_try() {
       local status=0
       wait "$trial_program_pid" 2>/dev/null || status=$?
       trial_program_pid="" TRIAL_WINDOW=""
-      trial_log "$TRIAL_POINT try $try: the program ended (status $status) within $((SECONDS - named)) s of the name; written: $(cd "$folder" && ls -d drawing-"$try"* afile/* 2>/dev/null | tr '\n' ' ')"
+      local written
+      written=$(cd "$folder" && ls -d drawing-"$try"* afile/* 2>/dev/null | tr '\n' ' ')
+      trial_log "$TRIAL_POINT try $try: the program ended (status $status) within $((SECONDS - named)) s of the name," \
+        "${written:+written: }${written:-nothing written}"
     fi
     return 1
   fi
