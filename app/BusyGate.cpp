@@ -2,7 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include <algorithm>
+#include <vector>
 
 BusyGate::~BusyGate()
 {
@@ -33,14 +33,14 @@ bool BusyGate::runWhenFree(std::function<void()> step)
         return false;
     if (isBusy() || !mWaiting.empty())
     {
-        mWaiting.push_back({std::move(step), false});
+        mWaiting.push_back({std::move(step), false, {}});
         return false;
     }
     step();
     return true;
 }
 
-bool BusyGate::runWhenWorkDone(std::function<void()> step)
+bool BusyGate::runWhenWorkDone(std::function<void()> step, std::function<void()> dropped)
 {
     if (step == nullptr)
         return false;
@@ -49,15 +49,27 @@ bool BusyGate::runWhenWorkDone(std::function<void()> step)
         step();
         return true;
     }
-    mWaiting.push_back({std::move(step), true});
+    mWaiting.push_back({std::move(step), true, std::move(dropped)});
     return false;
 }
 
 void BusyGate::markNotDone()
 {
-    mWaiting.erase(
-        std::remove_if(mWaiting.begin(), mWaiting.end(), [](const Waiting& waiting) { return waiting.needsWorkDone; }),
-        mWaiting.end());
+    std::vector<std::function<void()>> dropped;
+    for (auto it = mWaiting.begin(); it != mWaiting.end();)
+    {
+        if (!it->needsWorkDone)
+        {
+            ++it;
+            continue;
+        }
+        if (it->dropped != nullptr)
+            dropped.push_back(std::move(it->dropped));
+        it = mWaiting.erase(it);
+    }
+    // After the queue is settled: a dropped step may ask for more.
+    for (auto& step : dropped)
+        step();
 }
 
 void BusyGate::postTakeWaiting()

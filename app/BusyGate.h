@@ -49,12 +49,13 @@ public:
     bool runWhenFree(std::function<void()> step);
 
     /** Runs `step` now unless work holds the gate; otherwise keeps it, as runWhenFree, for when the
-        work has ended, and drops it when the work did not get done (markNotDone): a quit asked for
-        during a save goes on only once the picture is written. True when it ran now. */
-    bool runWhenWorkDone(std::function<void()> step);
+        work has ended, and drops it when the work did not get done (markNotDone), running
+        `dropped` instead: a quit asked for during a save goes on only once the picture is written.
+        True when it ran now. */
+    bool runWhenWorkDone(std::function<void()> step, std::function<void()> dropped = {});
 
     /** Says that the work holding the gate did not get done (a save that wrote nothing): the steps
-        that wait for it to be done are dropped. */
+        that wait for it to be done are dropped, and their `dropped` steps run, in order. */
     void markNotDone();
 
     /** How many steps wait. */
@@ -65,6 +66,7 @@ private:
     {
         std::function<void()> step;
         bool needsWorkDone = false;
+        std::function<void()> dropped;
     };
 
     /** Runs the first waiting step and posts the next, while the owner stays free. A step that

@@ -628,10 +628,18 @@ void GenericAppComponent::timerCallback(int timerId)
     {
     case loadPresetTimer:
     case reloadHostImageTimer:
-    case reopenPresetDialogTimer:
-    case reopenLayerPresetDialogTimer:
         if (waitsWhileBusy(timerId))
             return;
+        break;
+    case reopenPresetDialogTimer:
+    case reopenLayerPresetDialogTimer:
+        // The naming it goes on with holds the document itself; only work (a save inside a loop
+        // of its own) puts the name box off.
+        if (mBusyGate.isWorking())
+        {
+            startTimer(timerId, 100);
+            return;
+        }
         break;
     default:
         break;

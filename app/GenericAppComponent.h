@@ -752,6 +752,10 @@ public:
     {
         return std::make_shared<BusyGate::Scope>(mBusyGate, BusyGate::Hold::question);
     }
+    std::shared_ptr<void> holdDocumentForConfirmedWork() override
+    {
+        return std::make_shared<BusyGate::Scope>(mBusyGate, BusyGate::Hold::work);
+    }
     juce::Component* getMainWindow() override { return getTopLevelComponent(); }
     juce::Component* getEffectControlComponent() override { return mEffectControlColumn; }
     juce::ApplicationProperties& getAppProperties() override { return mSettings->properties(); }
@@ -907,11 +911,15 @@ private:
     std::mutex mPresetPreviewThreadLock;
     juce::File mChosenPresetFile;
     juce::Component::SafePointer<SxNamingDialog> mCurrentPresetDialog;
+    /** Between "Replace Preset?" answered Cancel and the name box back: one naming holds the
+        document from its first box to its last answer. */
+    std::shared_ptr<void> mPresetNamingHold;
 
     /** Opens a naming dialog and makes it the one listened to. */
     SxNamingDialog* openPresetDialog(const juce::String& id, const juce::String& title);
-    /** Writes the preset behind the activity window. */
-    void savePresetBehindActivityWindow(const juce::String& name, int kind);
+    /** Writes the preset behind the activity window; true when it was written. One that was not
+        also drops a quit that waited for it: the user reads why first. */
+    bool savePresetBehindActivityWindow(const juce::String& name, int kind);
     /** Shows one of the preset alerts over the window. */
     void showPresetAlert(const juce::String& identifier, const juce::String& title, const juce::String& message);
     SxColorComponent* mEffectControlColumn = nullptr;

@@ -9,6 +9,7 @@
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxProcessSettings.h"
 #include "platform/OutsideBytes.h"
+#include "platform/ProcessInfo.h"
 #include "platform/RawCommandLine.h"
 #include "platform/SingleInstanceChannel.h"
 #include "platform/WindowMaximised.h"
@@ -113,16 +114,8 @@ void GenericApplication::initialise(const juce::String& commandLine)
     // The framework quotes an argument with a blank, so the plug-in's marker is read as given.
     const bool startedByPlugin = commandLine == pluginCommandLine || platform::rawCommandLine() == pluginCommandLine;
     const bool takesLaunches = !startedByPlugin && !isAutomationRun(arguments);
-    if (takesLaunches && !mInstanceChannel->listen(
-                             [](const juce::String& message)
-                             {
-                                 juce::MessageManager::callAsync(
-                                     [message]
-                                     {
-                                         if (auto* app = GenericApplication::getInstance())
-                                             app->anotherInstanceStarted(message);
-                                     });
-                             }))
+    if (takesLaunches &&
+        !mInstanceChannel->listen([this](const juce::String& message) { return takeHandedOverLine(message); }))
     {
         // A launch started at the same moment listens: this one hands its path over, as a later
         // launch does at the entry point, and ends before it shows a window. Runs on when it can't.
@@ -163,8 +156,12 @@ void GenericApplication::initialise(const juce::String& commandLine)
 void GenericApplication::shutdown()
 {
     // The last settings save may wait for another process's lock: a start meanwhile must open its
-    // own window rather than hand its photo to a program that is ending.
+    // own window rather than hand its photo to a program that is ending. The channel's thread has
+    // ended here, so nothing is taken after the owed lines are.
     mInstanceChannel.reset();
+    for (const auto& line : mLaunchHandOvers.stopAndTakeOwed())
+        if (const auto path = pathOfLaunchArgument(line); juce::File::isAbsolutePath(path))
+            openInProgramOfItsOwn(path);
     // The manager may have changed the window's state after its last move or resize.
     if (mMainWindow != nullptr)
         mMainWindow->keepWindowStateForNextStart();
@@ -180,6 +177,51 @@ void GenericApplication::anotherInstanceStarted(const juce::String& commandLine)
         mMainWindow->openFromAnotherInstance(commandLine);
 }
 
+bool GenericApplication::takeHandedOverLine(const juce::String& line)
+{
+    const auto number = mLaunchHandOvers.take(line);
+    if (number == 0)
+        return false;
+    juce::MessageManager::callAsync(
+        [line, number]
+        {
+            if (auto* app = GenericApplication::getInstance())
+                app->openHandedOverLine(line, number);
+        });
+    return true;
+}
+
+void GenericApplication::openHandedOverLine(const juce::String& line, std::uint64_t number)
+{
+    // Without a window the line stays owed, and goes to a program of its own at the end.
+    if (mMainWindow != nullptr)
+        mMainWindow->openFromAnotherInstance(line, [this, number] { mLaunchHandOvers.settle(number); });
+}
+
+namespace
+{
+juce::File& programForHandOvers()
+{
+    static juce::File program;
+    return program;
+}
+} // namespace
+
+void GenericApplication::setProgramForHandOvers(const juce::File& program)
+{
+    programForHandOvers() = program;
+}
+
+void GenericApplication::openInProgramOfItsOwn(const juce::String& path)
+{
+    const auto program = programForHandOvers();
+    if (program == juce::File())
+        return;
+    if (!platform::startDetachedProcess({program.getFullPathName().toStdString(), path.toStdString()}))
+        std::fprintf(stderr, "%s: \"%s\" was handed over but could not be opened in a new window\n",
+                     getApplicationName().toRawUTF8(), path.toRawUTF8());
+}
+
 void GenericApplication::openFiles(const juce::StringArray& paths)
 {
     if (mMainWindow != nullptr)
@@ -188,16 +230,21 @@ void GenericApplication::openFiles(const juce::StringArray& paths)
 
 void GenericApplication::systemRequestedQuit()
 {
+    // A start from now on opens its own window: this program may end before it could open the photo.
+    mLaunchHandOvers.stopTaking();
     // A quit asked for during a save ends the program once the picture is written; when it was
     // not, the program stays with the drawing open and the save's alert saying why. An open
     // question does not hold a quit.
     if (mAppComponent != nullptr && mAppComponent->getBusyGate().isWorking())
     {
-        mAppComponent->getBusyGate().runWhenWorkDone([this] { systemRequestedQuit(); });
+        mAppComponent->getBusyGate().runWhenWorkDone([this] { systemRequestedQuit(); },
+                                                     [this] { mLaunchHandOvers.resumeTaking(); });
         return;
     }
     if (mAppComponent == nullptr || mAppComponent->quitRequested())
         quitApplication();
+    else
+        mLaunchHandOvers.resumeTaking();
 }
 
 void GenericApplication::resumed()
@@ -448,21 +495,28 @@ void HalvMainWindow::handleCommandLine(const juce::StringArray& arguments)
         mAppComponent->openImage(juce::File(path), true);
 }
 
-void HalvMainWindow::openFromAnotherInstance(const juce::String& commandLine)
+void HalvMainWindow::openFromAnotherInstance(const juce::String& commandLine, std::function<void()> taken)
 {
-    if (commandLine.isEmpty() || mAppComponent == nullptr)
+    if (mAppComponent == nullptr)
         return;
     // A later launch of this program hands over its first argument as it was given; a line
     // another launcher quoted is unquoted.
     const auto path = pathOfLaunchArgument(commandLine);
-    if (!juce::File::isAbsolutePath(path))
+    if (commandLine.isEmpty() || !juce::File::isAbsolutePath(path))
+    {
+        if (taken)
+            taken();
         return;
+    }
     // It arrives by a posted message, which a save's loop may run: it opens once that work has
-    // ended, after the launches that came before it.
+    // ended, after the launches that came before it. A program that ends first never runs this,
+    // and hands the line on.
     auto* component = mAppComponent;
     component->getBusyGate().runWhenFree(
-        [component, path]
+        [component, path, taken = std::move(taken)]
         {
+            if (taken)
+                taken();
             if (isProjectPath(path, component->getProjectExtension()))
                 component->openProject(juce::File(path));
             // A path that names no file goes to the opener too, which tells the user why nothing

@@ -3,6 +3,7 @@
 // creates the window (which creates and starts the application component), handles the command
 // line, takes command lines from later launches, and routes every quit request through the
 // component. Message thread only, except where said.
+#include "app/LaunchHandOvers.h"
 #include "services/crash/CrashDumpHandler.h"
 #include "widgets/SxComponent.h"
 
@@ -44,11 +45,16 @@ public:
     /** Checks for a display, probes the GPU, creates the main window, sets its title, handles the
         command line and posts the completion message. */
     void initialise(const juce::String& commandLine) override;
+    /** Closes the channel, hands the photos it confirmed but never opened to a copy of the program
+        of their own (openInProgramOfItsOwn), and lets the component save and close. */
     void shutdown() override;
+    /** A later launch's line, opened in the main window once the document is free. */
     void anotherInstanceStarted(const juce::String& commandLine) override;
     /** Paths handed over by the system. */
     virtual void openFiles(const juce::StringArray& paths);
-    /** Asks the component; quits only when it agrees. */
+    /** Asks the component; quits only when it agrees. From the request on, later launches open
+        windows of their own; they are handed over again when the quit did not come (a save that
+        was not written, a component that refused). */
     void systemRequestedQuit() override;
     void suspended() override { setSuspended(true); }
     void resumed() override;
@@ -65,13 +71,29 @@ public:
     void setAppComponent(GenericAppComponent* component) { mAppComponent = component; }
     /** "<appdata>/HalvaneCommon/CrashDumps". */
     static juce::File getCrashDumpFolder();
+    /** The program that opens a handed-over photo this one could not open before it ended; set by
+        the entry point. Without one (a program hosted elsewhere, the tests) none is started. */
+    static void setProgramForHandOvers(const juce::File& program);
+    /** The launch lines taken and not yet opened. */
+    LaunchHandOvers& getLaunchHandOvers() { return mLaunchHandOvers; }
+
+protected:
+    /** Starts a copy of the program, with `path` as its argument, for a photo handed over to this
+        one that it ends without opening. */
+    virtual void openInProgramOfItsOwn(const juce::String& path);
 
 private:
+    /** Takes a line the channel received, on the channel's thread; false when refused. */
+    bool takeHandedOverLine(const juce::String& line);
+    void openHandedOverLine(const juce::String& line, std::uint64_t number);
+
     juce::String mCommandLine;
     std::unique_ptr<HalvMainWindow> mMainWindow;
     std::unique_ptr<SxAlertLookAndFeel> mDefaultLookAndFeel;
     GenericAppComponent* mAppComponent = nullptr;
     bool mSuspended = false;
+    // Declared before the channel, whose thread reaches it until the channel is gone.
+    LaunchHandOvers mLaunchHandOvers;
     std::unique_ptr<platform::SingleInstanceChannel> mInstanceChannel;
     std::unique_ptr<platform::XEventQueueWake> mEventQueueWake;
 };
@@ -104,8 +126,9 @@ public:
         component; else the first argument, when it names an existing file, is opened. */
     void handleCommandLine(const juce::StringArray& arguments);
     /** A later launch's path: a project file is opened as a project, any other path but a folder's
-        as an image (one that cannot be opened is reported). */
-    void openFromAnotherInstance(const juce::String& commandLine);
+        as an image (one that cannot be opened is reported). `taken` runs when the path is opened,
+        or passed over as no path: until then the launch is owed. */
+    void openFromAnotherInstance(const juce::String& commandLine, std::function<void()> taken = {});
     void openFiles(const juce::StringArray& paths);
 
     GenericAppComponent* getAppComponent() const { return mAppComponent; }

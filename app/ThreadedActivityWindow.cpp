@@ -148,7 +148,7 @@ SavePresetActivityWindow::~SavePresetActivityWindow()
 void SavePresetActivityWindow::run()
 {
     if (component != nullptr)
-        component->writePresetFile(juce::String(presetName), presetKind);
+        written = component->writePresetFile(juce::String(presetName), presetKind);
 }
 
 SaveFileActivityWindow::SaveFileActivityWindow(services::SxProShareSendToAppController* controller,

@@ -3,6 +3,7 @@
 // overlay's modal loop while the message loop keeps running, and returns once the work has ended.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <memory>
 
 class GenericAppComponent;
@@ -84,6 +85,8 @@ public:
     int presetKind = 0;
     juce::String presetName;
     GenericAppComponent* component = nullptr;
+    /** Set by the worker: the preset file was written. */
+    std::atomic<bool> written{false};
 };
 
 /** Sends the picture to another of the maker's applications behind "Saving...": the worker writes

@@ -172,7 +172,7 @@ SingleInstanceChannel::~SingleInstanceChannel()
             close(fd);
 }
 
-bool SingleInstanceChannel::listen(std::function<void(const juce::String&)> onMessage)
+bool SingleInstanceChannel::listen(std::function<bool(const juce::String&)> onMessage)
 {
     if (listenSocket >= 0)
         return true;
@@ -275,11 +275,11 @@ void SingleInstanceChannel::serve(int connection)
         if (message.size() > (size_t)maxMessageBytes)
             return;
     }
-    const char receipt = '1';
-    writeAll(connection, &receipt, 1, 1000);
     // An empty connection is another launch probing whether this instance is alive.
     if (handler && !message.empty())
-        if (const auto text = messageText(message); text.isNotEmpty())
-            handler(text);
+        if (const auto text = messageText(message); text.isNotEmpty() && !handler(text))
+            return; // no receipt: the sender opens its own window
+    const char receipt = '1';
+    writeAll(connection, &receipt, 1, 1000);
 }
 } // namespace platform

@@ -40,13 +40,16 @@ public:
     ~SingleInstanceChannel();
 
     /** Starts listening: each message another launch of this user hands over is passed to
-        `onMessage` on the channel's own thread (the receiver posts it on). Removes a stale socket
+        `onMessage` on the channel's own thread (the receiver posts it on), and confirmed to the
+        sender only when `onMessage` returns true: a receiver that will not open it (one that is
+        ending) returns false, and the sender then runs on by itself. Probes are always answered,
+        and a message that is no launch line is confirmed untold. Removes a stale socket
         of ours left by an instance that died. Of instances that start at the same moment exactly
         one listens: each checks and claims the path under a lock on "<socket>.lock" beside it.
         False when another live instance already listens (also one too busy to answer), when the
         path holds anything but a socket of ours, when the lock file is a link or not a file of
         ours, or when the socket cannot be made. */
-    bool listen(std::function<void(const juce::String&)> onMessage);
+    bool listen(std::function<bool(const juce::String&)> onMessage);
 
     bool isListening() const { return listenSocket >= 0; }
 
@@ -60,7 +63,7 @@ private:
 
     juce::String name;
     juce::File socketFile;
-    std::function<void(const juce::String&)> handler;
+    std::function<bool(const juce::String&)> handler;
     int listenSocket = -1;
     // The socket file this channel made: only that one is removed at the end.
     dev_t boundDevice = 0;

@@ -45,6 +45,11 @@ public:
         user saw when asked. Null when the host holds nothing back. */
     virtual std::shared_ptr<void> holdDocumentWhileAsking() { return nullptr; }
 
+    /** As holdDocumentWhileAsking, for what the user confirmed and the document still has to do
+        (a name entered, to be saved once its dialog has gone): a quit asked for meanwhile waits
+        for it to be done. Null when the host holds nothing back. */
+    virtual std::shared_ptr<void> holdDocumentForConfirmedWork() { return nullptr; }
+
     /** Set once a quit was asked for (also when it was then refused); never cleared. */
     virtual bool isQuitRequested() const = 0;
 

@@ -143,7 +143,13 @@ void SxNamingDialog::buttonClicked(juce::Button* button)
     mClickedButton = button;
     mAnimator.addChangeListener(this);
     if (auto* host = SxAppHost::getInstance())
+    {
         host->removeModalChild(this);
+        // The name reaches the owner once the dialog has slid away: a quit meanwhile waits for it.
+        if (button == mOkButton.get())
+            if (auto work = host->holdDocumentForConfirmedWork())
+                mDocumentHold = std::move(work);
+    }
 }
 
 void SxNamingDialog::changeListenerCallback(juce::ChangeBroadcaster*)

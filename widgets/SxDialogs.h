@@ -37,7 +37,8 @@ private:
     std::unique_ptr<SxRoundRectangleButton> mOkButton;
     std::unique_ptr<SxRoundRectangleButton> mCancelButton;
     juce::Button* mClickedButton = nullptr;
-    /** Until the name is handed over or the dialog is cancelled. */
+    /** Until the name is handed over or the dialog is cancelled; from Ok on it holds a quit too,
+        so that the name confirmed is saved before the program ends. */
     std::shared_ptr<void> mDocumentHold;
 };
 

@@ -68,7 +68,10 @@ int main(int argc, char* argv[])
 
     // A run without a user must end, not wait for a click on the crash message.
     if (!automated)
+    {
         setCrashMessageProgram(juce::File::getSpecialLocation(juce::File::currentExecutableFile));
+        GenericApplication::setProgramForHandOvers(juce::File::getSpecialLocation(juce::File::currentExecutableFile));
+    }
 
     juce::JUCEApplicationBase::createInstance = &createApplication;
     return juce::JUCEApplicationBase::main(count, pointers.data());

@@ -48,6 +48,8 @@ SxNamingDialog* GenericAppComponent::openPresetDialog(const juce::String& id, co
     auto* dialog = new SxNamingDialog(id, this, title);
     dialog->setComponentID(id);
     mCurrentPresetDialog = dialog;
+    // The dialog holds the document now.
+    mPresetNamingHold.reset();
     return dialog;
 }
 
@@ -78,6 +80,7 @@ void GenericAppComponent::namingDialogFinished(const juce::String& name, SxNamin
                         name.containsChar(';') ? juce::String("The preset could not be saved: a preset name cannot "
                                                               "hold \";\". Please choose another name.")
                                                : juce::String(notSavedMessage));
+        mBusyGate.markNotDone();
         return;
     }
 
@@ -104,17 +107,24 @@ void GenericAppComponent::namingDialogFinished(const juce::String& name, SxNamin
                 if (safe == nullptr)
                     return;
                 if (result != 0)
+                {
                     safe->savePresetBehindActivityWindow(name, kind);
-                else
-                    safe->startTimer(
-                        kind == presets::layerPreset ? reopenLayerPresetDialogTimer : reopenPresetDialogTimer, 400);
+                    return;
+                }
+                // The name box comes back for another name: until it is there the document stays
+                // held, and a quit that waited for this name goes no further.
+                safe->mPresetNamingHold = hold;
+                safe->mBusyGate.markNotDone();
+                safe->startTimer(kind == presets::layerPreset ? reopenLayerPresetDialogTimer : reopenPresetDialogTimer,
+                                 400);
             }));
     if (mCurrentTool != nullptr)
         mCurrentTool->updateCursor();
 }
 
-void GenericAppComponent::savePresetBehindActivityWindow(const juce::String& name, int kind)
+bool GenericAppComponent::savePresetBehindActivityWindow(const juce::String& name, int kind)
 {
+    bool written = false;
     // The writer renders the stack on its worker: no preview render may use it at the same time.
     const bool renderStopped = mPreviewThread != nullptr;
     stopPreviewRenderThread();
@@ -126,14 +136,18 @@ void GenericAppComponent::savePresetBehindActivityWindow(const juce::String& nam
         window.presetKind = kind;
         closeSettingsGate({});
         window.runActivity(5);
+        written = window.written;
     }
     else
     {
-        writePresetFile(name, kind);
+        written = writePresetFile(name, kind);
     }
+    if (!written)
+        mBusyGate.markNotDone();
     applyHeldSettingChanges();
     if (renderStopped || std::exchange(mPreviewPending, false))
         invalidatePreview();
+    return written;
 }
 
 bool GenericAppComponent::writePresetFile(const juce::String& name, int kind)

@@ -217,6 +217,9 @@ public:
     {
         return std::make_unique<RecordingComponent>();
     }
+    /** Paths handed on to a program of their own, instead of starting one. */
+    void openInProgramOfItsOwn(const juce::String& path) override { handedOn.add(path); }
+    juce::StringArray handedOn;
 };
 
 /** Writes a photo of the given size as JPEG: an orange-to-blue gradient with a white disc. */

@@ -59,11 +59,11 @@ TEST(BusyGate, AQuitWaitsOnlyForWorkAndGoesOnOnlyWhenTheWorkGotDone)
     {
         SCOPED_TRACE(c.what);
         BusyGate gate;
-        int quits = 0, opens = 0;
+        int quits = 0, opens = 0, dropped = 0;
         {
             std::optional<BusyGate::Scope> busy(std::in_place, gate, c.hold);
             gate.runWhenFree([&] { ++opens; });
-            gate.runWhenWorkDone([&] { ++quits; });
+            gate.runWhenWorkDone([&] { ++quits; }, [&] { ++dropped; });
             EXPECT_EQ(quits, c.quitsAtOnce ? 1 : 0);
             if (!c.workDone)
                 gate.markNotDone();
@@ -71,6 +71,7 @@ TEST(BusyGate, AQuitWaitsOnlyForWorkAndGoesOnOnlyWhenTheWorkGotDone)
         flushMessages();
         flushMessages();
         EXPECT_EQ(quits, c.quitsAtOnce || c.quitsAfter ? 1 : 0);
+        EXPECT_EQ(dropped, c.quitsAtOnce || c.quitsAfter ? 0 : 1) << "the one dropped is told";
         EXPECT_EQ(opens, 1) << "what changes the document still comes once free";
         EXPECT_EQ(gate.waitingCount(), 0u);
     }

@@ -323,6 +323,7 @@ TEST(LayerPanel, ResetAsksFirst)
         ASSERT_TRUE(pumpUntil([] { return widgets_test::currentAlert() != nullptr; }));
         auto* alert = widgets_test::currentAlert();
         EXPECT_EQ(alert->getName(), "Reset Layers?");
+        EXPECT_EQ(scene.host.questionHolds, 1) << "a photo handed over meanwhile waits for the answer";
         alert->exitModalState(confirm ? 1 : 0);
         // The answer arrives through the message loop.
         if (confirm)
@@ -332,6 +333,7 @@ TEST(LayerPanel, ResetAsksFirst)
         pump(100);
 
         EXPECT_EQ(scene.delegate.resets, confirm ? 1 : 0);
+        EXPECT_EQ(scene.host.questionHolds, 0);
         const juce::StringArray expected = confirm ? juce::StringArray{"Reset"} : juce::StringArray{"A", "B"};
         EXPECT_EQ(scene.stackNames(), expected);
         EXPECT_EQ(scene.rowNames(), expected) << "rows are made again for a replaced stack";

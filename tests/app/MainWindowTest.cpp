@@ -387,6 +387,56 @@ TEST(MainWindow, AProgramThatIsEndingTakesNoMoreHandOvers)
     EXPECT_FALSE(platform::SingleInstanceChannel::sendToRunningInstance("Tamsor", photo));
 }
 
+TEST(MainWindow, APhotoWhoseStartWasToldItWasTakenOpensHereOrInAProgramOfItsOwn)
+{
+    ScratchUserFolders folders;
+    RunningApp running;
+    auto& component = running.component();
+    component.quitsForReal = false;
+    auto& gate = component.getBusyGate();
+    const auto handOver = [&](const char* name)
+    {
+        return platform::SingleInstanceChannel::sendToRunningInstance("Tamsor",
+                                                                      folders.scratch.file(name).getFullPathName());
+    };
+    const auto path = [&](const char* name) { return folders.scratch.file(name).getFullPathName(); };
+
+    // A quit that waits for a save: a start meanwhile is refused and opens its own window, since
+    // this program may end before it could open the photo. The save fails, the program stays, and
+    // it takes photos again.
+    {
+        BusyGate::Scope save(gate);
+        running.app->systemRequestedQuit();
+        EXPECT_FALSE(handOver("refused.jpg"));
+        gate.markNotDone();
+        EXPECT_TRUE(handOver("after the failed save.jpg"));
+    }
+    ASSERT_TRUE(
+        widgets_test::pumpUntil([&] { return component.openedImages.contains(path("after the failed save.jpg")); }));
+    EXPECT_EQ(component.quitRequests, 0);
+    EXPECT_FALSE(component.openedImages.contains(path("refused.jpg")));
+
+    // A quit goes on while a question is open: it does not wait for the answer.
+    {
+        const auto question = component.holdDocumentWhileAsking();
+        running.app->systemRequestedQuit();
+        EXPECT_EQ(component.quitRequests, 1);
+    }
+    // The component refused it (the image editor's question, here the test's): photos are taken again.
+    EXPECT_TRUE(handOver("after the refused quit.jpg"));
+    ASSERT_TRUE(
+        widgets_test::pumpUntil([&] { return component.openedImages.contains(path("after the refused quit.jpg")); }));
+
+    // A photo taken under a question that the program ends without answering goes to a program
+    // of its own; one it opened does not.
+    const auto question = component.holdDocumentWhileAsking();
+    EXPECT_TRUE(handOver("under the question.jpg"));
+    widgets_test::pump(200);
+    EXPECT_FALSE(component.openedImages.contains(path("under the question.jpg")));
+    running.app->shutdown();
+    EXPECT_EQ(running.app->handedOn, juce::StringArray(path("under the question.jpg")));
+}
+
 namespace
 {
 /** A start that finds no program listening at the entry point while another start, begun at the same
@@ -404,6 +454,7 @@ namespace
             {
                 const std::lock_guard<std::mutex> guard(lock);
                 received.add(message);
+                return true;
             }))
     {
         std::fputs("the other start does not listen\n", stderr);

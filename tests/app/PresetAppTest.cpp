@@ -272,6 +272,19 @@ TEST(PresetApp, NameClashAsksCancelAsksAgainAndPhotosHandedOverWaitForTheAnswers
     ASSERT_TRUE(component.writePresetFile("Soft", presets::layerPreset));
     ASSERT_TRUE(folder.getChildFile("Soft.prel").existsAsFile());
 
+    // Photos handed over while the name is asked for, while the replace is asked, and between a
+    // cancelled replace and the name box back wait for the last answer of the naming: the preset
+    // holds the stack shown when it was named, and then they open in turn.
+    component.opened.clear();
+    const auto handOver = [&](const char* name)
+    {
+        const auto photo = app_test::writeTestPhoto(app.folders.scratch.file(name), 40, 30);
+        GenericApplication::getInstance()->anotherInstanceStarted(photo.getFullPathName());
+        pump(100);
+        EXPECT_TRUE(component.opened.isEmpty()) << name << " opened under the question";
+        return photo;
+    };
+
     component.showSavePresetDialog();
     auto* first = component.getCurrentPresetDialog();
     // Watched rather than compared by address: the next dialog may be made where this one was.
@@ -279,7 +292,8 @@ TEST(PresetApp, NameClashAsksCancelAsksAgainAndPhotosHandedOverWaitForTheAnswers
     confirmName(*first, "Soft");
     ASSERT_TRUE(pumpUntil([] { return replaceQuestion() != nullptr; }, 10000));
     EXPECT_EQ(replaceQuestion()->getName(), "Replace Preset?");
-    answer(*replaceQuestion(), "Cancel");
+    widgets_test::answerAlert(*replaceQuestion(), "Cancel");
+    const auto between = handOver("between.jpg");
     pump(200);
     EXPECT_FALSE(folder.getChildFile("Soft.pre").exists());
     ASSERT_TRUE(pumpUntil(
@@ -289,21 +303,11 @@ TEST(PresetApp, NameClashAsksCancelAsksAgainAndPhotosHandedOverWaitForTheAnswers
             return again != nullptr && firstDialog == nullptr && again->getComponentID() == "PresetSaveDialog";
         },
         10000));
+    EXPECT_TRUE(component.opened.isEmpty()) << "opened before the name box was back";
 
-    // Photos handed over while the name is asked for and while the replace is asked wait for the
-    // answers: the preset holds the stack shown when it was named, and then they open in turn.
     component.addLayerChosen(component.getAddLayerNames().indexOf("Chalk"));
     const auto shown = classNames(app.manager());
     ASSERT_EQ(shown, juce::StringArray({"Paper", "Pastel", "Chalk"}));
-    const auto handOver = [&](const char* name)
-    {
-        const auto photo = app_test::writeTestPhoto(app.folders.scratch.file(name), 40, 30);
-        GenericApplication::getInstance()->anotherInstanceStarted(photo.getFullPathName());
-        pump(100);
-        EXPECT_TRUE(component.opened.isEmpty()) << name << " opened under the question";
-        return photo;
-    };
-    component.opened.clear();
     const auto second = handOver("second.jpg");
     confirmName(*component.getCurrentPresetDialog(), "Soft");
     ASSERT_TRUE(pumpUntil([] { return replaceQuestion() != nullptr; }, 10000));
@@ -311,8 +315,9 @@ TEST(PresetApp, NameClashAsksCancelAsksAgainAndPhotosHandedOverWaitForTheAnswers
     answer(*replaceQuestion(), "OK");
     ASSERT_TRUE(pumpUntil([&] { return folder.getChildFile("Soft.pre").existsAsFile(); }, 30000));
     EXPECT_FALSE(folder.getChildFile("Soft.prel").exists()) << "one name across both kinds";
-    ASSERT_TRUE(pumpUntil([&] { return component.opened.size() == 2; }, 30000));
-    EXPECT_EQ(component.opened, juce::StringArray(second.getFullPathName(), third.getFullPathName()));
+    ASSERT_TRUE(pumpUntil([&] { return component.opened.size() == 3; }, 30000));
+    EXPECT_EQ(component.opened,
+              juce::StringArray(between.getFullPathName(), second.getFullPathName(), third.getFullPathName()));
     choose(component, folder.getChildFile("Soft.pre"));
     EXPECT_EQ(classNames(app.manager()), shown);
     // The saving worker drew the preset's picture from the live stack, behind the closed settings gate.
@@ -346,6 +351,65 @@ TEST(PresetApp, NameClashAsksCancelAsksAgainAndPhotosHandedOverWaitForTheAnswers
     EXPECT_EQ(
         folder.getParentDirectory().getParentDirectory().findChildFiles(juce::File::findFilesAndDirectories, true),
         before);
+}
+
+TEST(PresetApp, ANameConfirmedJustBeforeAQuitIsSavedBeforeTheProgramEnds)
+{
+    // Ok starts the box's slide; the name reaches the program once it has gone. A quit meanwhile
+    // waits for the preset, and goes no further when it was not saved: the user reads why first.
+    QuietApp app;
+    auto& component = app.component();
+    component.quitsForReal = false;
+    const auto folder = app.folder();
+    ASSERT_TRUE(component.writePresetFile("Taken", presets::effectPreset));
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        const char* answer; ///< to "Replace Preset?", when it is asked
+        bool saved;
+    };
+    const Case cases[] = {
+        {"a new name", "Late", nullptr, true},
+        {"a name that cannot be saved", "Late;r", nullptr, false},
+        {"a taken name, replaced", "Taken", "OK", true},
+        {"a taken name, not replaced", "Taken", "Cancel", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        component.quitRequests = 0;
+        const auto target = folder.getChildFile(juce::String(c.name) + ".pre");
+        const juce::Time before(2001, 0, 1, 0, 0);
+        if (target.existsAsFile())
+            ASSERT_TRUE(target.setLastModificationTime(before));
+        component.showSavePresetDialog();
+        juce::Component::SafePointer<SxNamingDialog> dialog(component.getCurrentPresetDialog());
+        confirmName(*dialog, c.name);
+        GenericApplication::getInstance()->systemRequestedQuit();
+        EXPECT_EQ(component.quitRequests, 0) << "the quit waits for the name";
+        if (c.answer != nullptr)
+        {
+            ASSERT_TRUE(pumpUntil([] { return replaceQuestion() != nullptr; }, 10000));
+            EXPECT_EQ(component.quitRequests, 0) << "and for the answer about it";
+            answer(*replaceQuestion(), c.answer);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return dialog == nullptr; }, 10000));
+        test_support::flushMessages();
+        test_support::flushMessages();
+        EXPECT_EQ(component.quitRequests, c.saved ? 1 : 0);
+        EXPECT_EQ(target.existsAsFile() && target.getLastModificationTime() != before, c.saved);
+        // The name box back after a cancelled replace, or the alert saying why: the program stays.
+        if (c.answer != nullptr && !c.saved)
+        {
+            ASSERT_TRUE(pumpUntil([&] { return component.getCurrentPresetDialog() != nullptr; }, 10000));
+            delete component.getCurrentPresetDialog();
+        }
+        if (!c.saved && c.answer == nullptr)
+            EXPECT_NE(findAlert(component, "PresetNotSaved"), nullptr);
+        while (auto* alert = findAlert(component, "PresetNotSaved"))
+            delete alert;
+    }
 }
 
 TEST(PresetApp, EveryFormLoadsAndDamagedOnesChangeNothing)

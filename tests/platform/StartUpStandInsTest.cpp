@@ -74,9 +74,10 @@ TEST(StartUpStandIns, SecondLaunchHandsItsLineToTheListeningInstance)
                 std::lock_guard<std::mutex> guard(lock);
                 messages.add(message);
                 arrived.notify_all();
+                return true;
             }));
         platform::SingleInstanceChannel rival("ProbeApp");
-        EXPECT_FALSE(rival.listen([](const juce::String&) {})); // the live instance keeps its socket
+        EXPECT_FALSE(rival.listen([](const juce::String&) { return true; })); // the live instance keeps its socket
 
         EXPECT_TRUE(platform::SingleInstanceChannel::sendToRunningInstance("ProbeApp", "\"/my photos/a.jpg\""));
         EXPECT_TRUE(platform::SingleInstanceChannel::sendToRunningInstance("ProbeApp",

@@ -59,13 +59,14 @@ struct ReceivedLines
     std::condition_variable arrived;
     juce::StringArray lines;
 
-    std::function<void(const juce::String&)> handler()
+    std::function<bool(const juce::String&)> handler()
     {
         return [this](const juce::String& line)
         {
             std::lock_guard<std::mutex> hold(lock);
             lines.add(line);
             arrived.notify_all();
+            return true;
         };
     }
     bool waitForCount(int count)
@@ -167,7 +168,12 @@ private:
         }
         {
             platform::SingleInstanceChannel channel("ProbeApp");
-            if (channel.listen([&](const juce::String& line) { report(line == other ? 'M' : 'W'); }))
+            if (channel.listen(
+                    [&](const juce::String& line)
+                    {
+                        report(line == other ? 'M' : 'W');
+                        return true;
+                    }))
             {
                 report('L');
                 char ignored = 0;
@@ -207,8 +213,8 @@ TEST(UserSockets, AListenerWithAFullQueueIsNotWaitedForWithoutEnd)
     // A new instance takes the busy listener for a live one: it neither waits for it nor takes its path.
     bool listening = true;
     platform::SingleInstanceChannel second("ProbeApp");
-    EXPECT_TRUE(test_support::returnsUnreleased([&] { listening = second.listen([](const juce::String&) {}); },
-                                                [&] { busy.close(); }))
+    EXPECT_TRUE(test_support::returnsUnreleased(
+        [&] { listening = second.listen([](const juce::String&) { return true; }); }, [&] { busy.close(); }))
         << "the new instance waited for the full queue";
     EXPECT_FALSE(listening);
     EXPECT_TRUE(platform::isOwnSocketFile(juce::File(probe.socketPath())));
@@ -245,7 +251,7 @@ TEST(UserSockets, ASocketOrAListenerOfAnotherUserIsNeverUsed)
         ASSERT_EQ(chown(address.sun_path, uid, gid), 0);
     }
     platform::SingleInstanceChannel instance("ProbeApp");
-    EXPECT_FALSE(instance.listen([](const juce::String&) {}));
+    EXPECT_FALSE(instance.listen([](const juce::String&) { return true; }));
     EXPECT_TRUE(ownedByNobody(probe.socketPath())) << "another user's socket was removed";
 }
 
@@ -402,7 +408,7 @@ TEST(UserSockets, TheLockBesideTheSocketIsOnlyEverAFileOfOurs)
         const juce::File socket(probe.socketPath());
         c.plant(socket.getSiblingFile(socket.getFileName() + ".lock"));
         platform::SingleInstanceChannel instance("ProbeApp");
-        EXPECT_EQ(instance.listen([](const juce::String&) {}), c.listens);
+        EXPECT_EQ(instance.listen([](const juce::String&) { return true; }), c.listens);
         EXPECT_EQ(socket.exists(), c.listens);
         EXPECT_FALSE(socket.getSiblingFile("elsewhere").exists()) << "a file was made through the link";
     }

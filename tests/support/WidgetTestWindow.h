@@ -161,6 +161,8 @@ public:
     }
 
     bool isQuitRequested() const override { return quitRequested; }
+    std::shared_ptr<void> holdDocumentWhileAsking() override { return countedHold(questionHolds); }
+    std::shared_ptr<void> holdDocumentForConfirmedWork() override { return countedHold(workHolds); }
     juce::Component* getMainWindow() override { return app.getTopLevelComponent(); }
     juce::Component* getEffectControlComponent() override { return nullptr; }
     juce::ApplicationProperties& getAppProperties() override { return properties; }
@@ -180,7 +182,16 @@ public:
     int lastFlag = -1;
     bool quitRequested = false;
     int removals = 0;
+    /** The document holds that live now, of each kind. */
+    int questionHolds = 0, workHolds = 0;
     /** The picture view a test names, or null. Not owned. */
     juce::Component* documentView = nullptr;
+
+private:
+    static std::shared_ptr<void> countedHold(int& count)
+    {
+        ++count;
+        return std::shared_ptr<void>(&count, [](int* held) { --*held; });
+    }
 };
 } // namespace widgets_test

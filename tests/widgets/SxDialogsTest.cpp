@@ -21,6 +21,8 @@ class NameOwner : public SxNamingDialogCallback, public SxTextEditSimpleDialogCa
 public:
     void nameEntered(juce::String text, SxNamingDialog* dialog) override
     {
+        if (whenTold)
+            whenTold();
         names.add(text);
         dialogModalWhenTold = dialog->isCurrentlyModal(false);
         dialogOnScreenWhenTold = dialog->getBottom() > 0;
@@ -30,6 +32,7 @@ public:
         texts.add(text);
         dialogOnScreenWhenTold = dialog->getBottom() > 0;
     }
+    std::function<void()> whenTold;
     juce::StringArray names, texts;
     bool dialogModalWhenTold = true;
     bool dialogOnScreenWhenTold = false;
@@ -156,4 +159,56 @@ TEST(SxNamingDialog, SnapshotOfTheDroppedInDialog)
     EXPECT_TRUE(test_support::writeSnapshot(image, "widgets_naming_dialog.png"));
     EXPECT_TRUE(test_support::matchesGolden(image, "widgets/naming_dialog", test_support::golden::textRendering));
     delete dialog.getComponent();
+}
+
+TEST(SxDialogs, EachDialogHoldsTheDocumentUntilItHasGoneAndAConfirmedNameHoldsItAsWork)
+{
+    // What would change the document waits while a dialog asks about it; once a name is confirmed
+    // it is work the document still has to do (a quit waits for it) until the owner has it.
+    struct Case
+    {
+        const char* what;
+        bool naming;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"a name confirmed", true, true},
+        {"a name cancelled", true, false},
+        {"a text confirmed", false, true},
+        {"a text cancelled", false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        DialogScene scene;
+        int workWhenTold = -1;
+        scene.owner.whenTold = [&] { workWhenTold = scene.host.workHolds; };
+        juce::Component::SafePointer<SxDialogPanelComponent> dialog;
+        std::function<void()> click;
+        if (c.naming)
+        {
+            auto* naming = new SxNamingDialog("d", &scene.owner, "Name");
+            dialog = naming;
+            waitForDropIn(*naming);
+            naming->getTextEditor().insertTextAtCaret("Soft");
+            click = [naming, &c] { naming->buttonClicked(c.ok ? &naming->getOkButton() : &naming->getCancelButton()); };
+        }
+        else
+        {
+            auto* editing = new SxTextEditSimpleDialog("d", &scene.owner, "Anna", juce::Font(16.0f), false);
+            dialog = editing;
+            waitForDropIn(*editing);
+            click = [editing, &c]
+            { editing->buttonClicked(c.ok ? &editing->getOkButton() : &editing->getCancelButton()); };
+        }
+        EXPECT_EQ(scene.host.questionHolds, 1) << "held while it asks";
+        EXPECT_EQ(scene.host.workHolds, 0);
+        click();
+        EXPECT_EQ(scene.host.questionHolds + scene.host.workHolds, 1) << "held while it slides away";
+        EXPECT_EQ(scene.host.workHolds, c.naming && c.ok ? 1 : 0);
+        ASSERT_TRUE(pumpUntil([&] { return dialog == nullptr; }));
+        EXPECT_EQ(scene.host.questionHolds + scene.host.workHolds, 0) << "let go once it has gone";
+        if (c.naming && c.ok)
+            EXPECT_EQ(workWhenTold, 1) << "the confirmed name is work until the owner has it";
+    }
 }
