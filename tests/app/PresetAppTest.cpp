@@ -374,12 +374,15 @@ TEST(PresetApp, ANameConfirmedJustBeforeAQuitIsSavedBeforeTheProgramEnds)
         {"a name that cannot be saved", "Late;r", nullptr, false},
         {"a taken name, replaced", "Taken", "OK", true},
         {"a taken name, not replaced", "Taken", "Cancel", false},
+        {"a name whose place cannot be written", "Blocked", "OK", false},
     };
+    ASSERT_TRUE(folder.getChildFile("Blocked.pre").createDirectory());
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         component.quitRequests = 0;
         const auto target = folder.getChildFile(juce::String(c.name) + ".pre");
+        const bool asksAgain = c.answer != nullptr && juce::String(c.answer) == "Cancel";
         const juce::Time before(2001, 0, 1, 0, 0);
         if (target.existsAsFile())
             ASSERT_TRUE(target.setLastModificationTime(before));
@@ -400,13 +403,15 @@ TEST(PresetApp, ANameConfirmedJustBeforeAQuitIsSavedBeforeTheProgramEnds)
         EXPECT_EQ(component.quitRequests, c.saved ? 1 : 0);
         EXPECT_EQ(target.existsAsFile() && target.getLastModificationTime() != before, c.saved);
         // The name box back after a cancelled replace, or the alert saying why: the program stays.
-        if (c.answer != nullptr && !c.saved)
+        if (asksAgain)
         {
             ASSERT_TRUE(pumpUntil([&] { return component.getCurrentPresetDialog() != nullptr; }, 10000));
             delete component.getCurrentPresetDialog();
         }
-        if (!c.saved && c.answer == nullptr)
+        else if (!c.saved)
+        {
             EXPECT_NE(findAlert(component, "PresetNotSaved"), nullptr);
+        }
         while (auto* alert = findAlert(component, "PresetNotSaved"))
             delete alert;
     }
