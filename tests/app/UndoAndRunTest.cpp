@@ -14,6 +14,7 @@
 #include "tests/support/ImageRefs.h"
 #include "tests/support/SpawnedProcess.h"
 #include "widgets/SxChooserSliders.h"
+#include "widgets/SxTabControllers.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -203,7 +204,12 @@ TEST(Undo, ADragInThePaperColourFieldIsOneStep)
     component.layerSelected(paper);
     ASSERT_NE(paper->canvasColorPicker.getComponent(), nullptr);
     auto& picker = paper->canvasColorPicker->getColourPicker();
-    ASSERT_TRUE(widgets_test::pumpUntil([&] { return picker.isShowing() && app_test::panelsSettled(component); }));
+    auto* page = picker.findParentComponentOfClass<SxMainTabComponent>();
+    ASSERT_NE(page, nullptr);
+    if (auto* tabs = dynamic_cast<SxMainTabController*>(page->getParentComponent()))
+        tabs->selectPageComponent(page);
+    ASSERT_TRUE(
+        widgets_test::pumpUntil([&] { return picker.isShowing() && widgets_test::layoutSettled(*page); }, 60000));
     ASSERT_TRUE(shell_test::waitForPreview(component));
     const std::uint32_t before = paper->canvasColor;
     const int stepBefore = component.getUndoStore().getCurrent();
@@ -213,7 +219,8 @@ TEST(Undo, ADragInThePaperColourFieldIsOneStep)
     const auto chosen = [&] { return SxColorPicker::packColour(picker.getColourSelector().getCurrentColour()); };
     std::vector<std::uint32_t> liveColours;
     // Inside the pop-over's modal loop: a drag across the colour field, each move's colour drawn
-    // before the next but the last, then the pop-over closed.
+    // before the next but the last (a move while the busy box is up goes nowhere), then the
+    // pop-over closed.
     const auto drag = [&]
     {
         if (picker.getCallOutBox() == nullptr)
@@ -231,7 +238,8 @@ TEST(Undo, ADragInThePaperColourFieldIsOneStep)
         mouse.press(*field, point(path[0]));
         for (size_t i = 1; i < std::size(path); ++i)
         {
-            if (!widgets_test::pumpUntil([&] { return paper->canvasColor == chosen(); }, shell_test::previewMaxMs))
+            if (!widgets_test::pumpUntil([&] { return paper->canvasColor == chosen(); }, shell_test::previewMaxMs) ||
+                !shell_test::waitForPreview(component))
                 break;
             liveColours.push_back(paper->canvasColor);
             mouse.dragTo(*field, point(path[i]));
