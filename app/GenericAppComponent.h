@@ -525,6 +525,8 @@ public:
     /** Empties the undo store and records the current stack as its first snapshot. */
     void resetUndoStore();
     const SxUndo& getUndoStore() const { return mUndo; }
+    /** Snapshots asked for while a token lives are one step, pushed when the last token goes. */
+    std::shared_ptr<void> gatherUndoSnapshots() override;
 
     // ---- drops ----------------------------------------------------------------------------------
     bool isInterestedInFileDrag(const juce::StringArray& files) override;
@@ -688,7 +690,8 @@ public:
     void renderRegionNow(const SxRect& region, bool regionRequestFlag) override;
     SxImageRgbaBytes* getSourceImage() override { return mSourceImage; }
     /** Pushes the whole stack (nested sets, "ActiveUndoLayer" when one layer is selected) into the
-        undo store; nothing without a picture. */
+        undo store; nothing without a picture. While a gatherUndoSnapshots token lives, notes only
+        that one is asked for. */
     void recordUndoSnapshot() override;
     /** Makes `tool` the current canvas tool unless it already is or the selected layer refuses:
         the old tool is switched off, the new one becomes the view's active tool; none gives the
@@ -859,6 +862,9 @@ private:
     /** Where both random sequences stood when the picture handed back began to render. */
     std::optional<RandomStates> mRandomStatesOfResult;
     SxUndo mUndo;
+    // The gatherUndoSnapshots tokens alive, and whether a snapshot was asked for meanwhile.
+    int mUndoGatherers = 0;
+    bool mUndoGathered = false;
     bool mControlsEnabled = false;
     bool mQuitRequested = false;
     int mLastNotifyValue = 0;

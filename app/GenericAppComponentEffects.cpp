@@ -13,6 +13,8 @@
 #include "widgets/SxTabControllers.h"
 #include "widgets/SxToolTabController.h"
 
+#include <utility>
+
 juce::String GenericAppComponent::getCurrentEffectName() const
 {
     if (auto* category = mEffectList.current())
@@ -277,11 +279,34 @@ LayerItemPtr GenericAppComponent::createLayerItem(Layer& layer, bool showVisibil
 void GenericAppComponent::resetUndoStore()
 {
     mUndo.reset();
+    // The set-up state is the first step at once, also during a gesture.
+    mUndoGathered = false;
+    const juce::ScopedValueSetter<int> notGathering(mUndoGatherers, 0);
     recordUndoSnapshot();
+}
+
+std::shared_ptr<void> GenericAppComponent::gatherUndoSnapshots()
+{
+    struct Token
+    {
+        juce::Component::SafePointer<GenericAppComponent> owner;
+        ~Token()
+        {
+            if (owner != nullptr && --owner->mUndoGatherers == 0 && std::exchange(owner->mUndoGathered, false))
+                owner->recordUndoSnapshot();
+        }
+    };
+    ++mUndoGatherers;
+    return std::shared_ptr<Token>(new Token{this});
 }
 
 void GenericAppComponent::recordUndoSnapshot()
 {
+    if (mUndoGatherers > 0)
+    {
+        mUndoGathered = true;
+        return;
+    }
     if (mWorkingImage == nullptr || mLayerManager == nullptr)
         return;
     SxPropertySet snapshot;

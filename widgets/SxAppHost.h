@@ -116,6 +116,9 @@ public:
 
     /** Pushes the current layer settings into the undo store. */
     virtual void recordUndoSnapshot() {}
+    /** While the returned token lives, the snapshots asked for make one undo step, taken when the
+        last token goes (a drag in a colour field is one step). Null when the host keeps no undo. */
+    virtual std::shared_ptr<void> gatherUndoSnapshots() { return nullptr; }
 
     /** True when the window has a strip of canvas-tool buttons. */
     virtual bool hasToolStrip() const { return false; }

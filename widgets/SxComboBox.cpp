@@ -1,5 +1,8 @@
 #include "widgets/SxComboBox.h"
 
+#include "widgets/SxAppHost.h"
+#include "widgets/SxSettingsGate.h"
+
 SxComboBox::SxComboBox(const juce::String& name, int maxPopupHeight, bool fontPreview)
     : juce::ComboBox(name), mFontPreview(fontPreview), mMaxPopupHeight(maxPopupHeight),
       mLookAndFeel(std::make_unique<SxComboBoxLookAndFeel>())
@@ -131,6 +134,42 @@ SxColorSelector::SxColorSelector(int flags, int edgeGap, int gapAroundColourSpac
         slider->setColour(juce::Slider::textBoxTextColourId, juce::Colours::white);
         slider->setColour(juce::Slider::textBoxOutlineColourId, juce::Colour(90, 90, 90));
     }
+    // The colour field, the hue strip and the sliders take the presses: hear them too.
+    addMouseListener(this, true);
+}
+
+SxColorSelector::~SxColorSelector()
+{
+    endGesture();
+}
+
+void SxColorSelector::mouseDown(const juce::MouseEvent&)
+{
+    // Heard twice for a press on the selector itself (as a component and as its own listener).
+    if (mGesture == nullptr)
+        if (auto* host = SxAppHost::getInstance())
+            mGesture = host->gatherUndoSnapshots();
+}
+
+void SxColorSelector::mouseUp(const juce::MouseEvent&)
+{
+    if (mGesture == nullptr)
+        return;
+    // The last move's change may still wait to be broadcast: it belongs to this step.
+    dispatchPendingMessages();
+    endGesture();
+}
+
+void SxColorSelector::parentHierarchyChanged()
+{
+    if (!isShowing())
+        endGesture();
+}
+
+void SxColorSelector::endGesture()
+{
+    if (mGesture != nullptr)
+        SxSettingsGate::afterHeld([gesture = std::move(mGesture)]() mutable { gesture.reset(); });
 }
 
 juce::Array<juce::Slider*> SxColorSelector::getValueSliders() const

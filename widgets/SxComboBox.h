@@ -4,6 +4,8 @@
 #include "widgets/SxComponent.h"
 #include "widgets/SxLookAndFeels.h"
 
+#include <memory>
+
 /** A framework combo box with the kit's combo look, dark colours, a pop-up list no higher than a
     given height, and the selected item's text shown in the typeface of the same name. */
 class SxComboBox : public juce::ComboBox, public SxUpdateComponent
@@ -47,7 +49,10 @@ private:
 };
 
 /** A framework colour selector whose red, green, blue and alpha sliders carry a 40 x 20 editable
-    value box on the left and are named "Red", "Green", "Blue" and "Alpha". */
+    value box on the left and are named "Red", "Green", "Blue" and "Alpha". While the mouse is down
+    in it (the colour field, the hue strip, a value slider) it holds the application's
+    gatherUndoSnapshots token: a drag or a click is one undo step, ended once its last change has
+    reached the listeners and passed the settings gate. */
 class SxColorSelector : public juce::ColourSelector
 {
 public:
@@ -55,4 +60,18 @@ public:
 
     /** The four value sliders in the order red, green, blue, alpha (empty without sliders). */
     juce::Array<juce::Slider*> getValueSliders() const;
+
+    ~SxColorSelector() override;
+
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    /** Taken off the screen mid-gesture (its pop-over closed), the gesture ends: its release may
+        never come. */
+    void parentHierarchyChanged() override;
+
+private:
+    /** Lets the token go once the changes the settings gate holds have run. */
+    void endGesture();
+
+    std::shared_ptr<void> mGesture;
 };

@@ -73,6 +73,15 @@ void SxSettingsGate::hold(std::function<void()> change)
         state.changeHeld();
 }
 
+void SxSettingsGate::afterHeld(std::function<void()> then)
+{
+    auto& state = gateState();
+    if (state.closed == 0)
+        then();
+    else
+        state.held.push_back(std::move(then));
+}
+
 void SxSettingsGate::holdFrom(juce::Component& control, std::function<void()> change)
 {
     hold(

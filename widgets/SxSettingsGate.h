@@ -38,6 +38,9 @@ public:
     /** hold, for a change that `control` makes to its bound settings and tells its owner of: it is
         dropped if the control is gone by the time the gate opens. */
     static void holdFrom(juce::Component& control, std::function<void()> change);
+    /** Runs `then` now when the gate is open, else after the changes held so far. It changes no
+        setting, so the render is not asked to stop for it. */
+    static void afterHeld(std::function<void()> then);
 
 private:
     static void close(std::function<void()> changeHeld);

@@ -9,16 +9,22 @@
 #include "app/SxUndo.h"
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxImageLoading.h"
+#include "layers/CanvasEffectV2.h"
 #include "platform/OutsideBytes.h"
 #include "tests/support/ImageRefs.h"
 #include "tests/support/SpawnedProcess.h"
+#include "widgets/SxChooserSliders.h"
+#include "widgets/SxTabControllers.h"
 
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace
 {
@@ -183,6 +189,95 @@ TEST(Undo, UndoingAnAddedLayerKeepsTheLastDrawingShownWhileTheRestoredStackRende
         EXPECT_TRUE(shown->equals(*drawing)) << "the drawing from before the step";
         ASSERT_TRUE(shell_test::waitForPreview(component));
         EXPECT_EQ(view.getDocumentImage(), component.getLastComposite()) << "the restored stack's drawing";
+    }
+}
+
+TEST(Undo, ADragInThePaperColourFieldIsOneStep)
+{
+    shell_test::ProgramWithPhoto program;
+    ASSERT_TRUE(program.start());
+    auto& component = program.running.component();
+    auto& manager = *component.getLayerManager();
+    auto* paper = dynamic_cast<CanvasEffectV2*>(manager.getLayer(1));
+    ASSERT_NE(paper, nullptr);
+    manager.selectLayer(paper, true);
+    component.layerSelected(paper);
+    ASSERT_NE(paper->canvasColorPicker.getComponent(), nullptr);
+    auto& picker = paper->canvasColorPicker->getColourPicker();
+    auto* page = picker.findParentComponentOfClass<SxMainTabComponent>();
+    ASSERT_NE(page, nullptr);
+    if (auto* tabs = dynamic_cast<SxMainTabController*>(page->getParentComponent()))
+        tabs->selectPageComponent(page);
+    ASSERT_TRUE(
+        widgets_test::pumpUntil([&] { return picker.isShowing() && widgets_test::layoutSettled(*page); }, 60000));
+    ASSERT_TRUE(shell_test::waitForPreview(component));
+    const std::uint32_t before = paper->canvasColor;
+    const int stepBefore = component.getUndoStore().getCurrent();
+    ASSERT_LT(stepBefore + 1, SxUndo::capacity - 1) << "room to see more steps than one";
+
+    app_test::WindowMouse mouse(program.running.window());
+    const auto chosen = [&] { return SxColorPicker::packColour(picker.getColourSelector().getCurrentColour()); };
+    std::vector<std::uint32_t> liveColours;
+    // Inside the pop-over's modal loop: a drag across the colour field, each move's colour drawn
+    // before the next but the last (a move while the busy box is up goes nowhere), then the
+    // pop-over closed.
+    const auto drag = [&]
+    {
+        if (picker.getCallOutBox() == nullptr)
+            return;
+        auto& selector = picker.getColourSelector();
+        juce::Component* field = nullptr;
+        for (auto* child : selector.getChildren())
+            if (dynamic_cast<juce::Slider*>(child) == nullptr && child->getHeight() > 100 &&
+                (field == nullptr || child->getWidth() > field->getWidth()))
+                field = child;
+        if (field == nullptr || !shell_test::waitForPreview(component))
+            return;
+        const float path[][2] = {{0.2f, 0.2f}, {0.35f, 0.3f}, {0.5f, 0.45f}, {0.65f, 0.6f}, {0.8f, 0.7f}};
+        const auto point = [&](const float* p) { return field->getLocalBounds().getRelativePoint(p[0], p[1]); };
+        mouse.press(*field, point(path[0]));
+        for (size_t i = 1; i < std::size(path); ++i)
+        {
+            if (!widgets_test::pumpUntil([&] { return paper->canvasColor == chosen(); }, shell_test::previewMaxMs) ||
+                !shell_test::waitForPreview(component))
+                break;
+            liveColours.push_back(paper->canvasColor);
+            mouse.dragTo(*field, point(path[i]));
+        }
+        mouse.release(*field, point(path[std::size(path) - 1]));
+        widgets_test::pumpUntil([&] { return paper->canvasColor == chosen(); }, shell_test::previewMaxMs);
+        shell_test::waitForPreview(component);
+    };
+    juce::MessageManager::callAsync(
+        [&]
+        {
+            drag();
+            if (auto* box = picker.getCallOutBox())
+                box->dismiss();
+        });
+    mouse.click(picker);
+    ASSERT_EQ(picker.getCallOutBox(), nullptr);
+    ASSERT_TRUE(shell_test::waitForPreview(component));
+
+    const std::uint32_t after = paper->canvasColor;
+    EXPECT_EQ(after, chosen());
+    EXPECT_NE(after, before);
+    std::sort(liveColours.begin(), liveColours.end());
+    EXPECT_GE(std::unique(liveColours.begin(), liveColours.end()) - liveColours.begin(), 3)
+        << "the paper follows the drag";
+    EXPECT_EQ(component.getUndoStore().getCurrent(), stepBefore + 1) << "the drag is one step";
+
+    for (const bool forward : {false, true})
+    {
+        if (forward)
+            component.redo();
+        else
+            component.undo();
+        ASSERT_TRUE(shell_test::waitForPreview(component));
+        auto* shown = dynamic_cast<CanvasEffectV2*>(manager.getLayer(1));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->canvasColor, forward ? after : before) << (forward ? "redo" : "undo");
+        EXPECT_EQ(component.getUndoStore().getCurrent(), forward ? stepBefore + 1 : stepBefore);
     }
 }
 

@@ -1,5 +1,5 @@
 // The colour picker in a real window: its modal pop-over, what it writes and whom it tells, its
-// dialog panel, and the rows built on it.
+// dialog panel, the rows built on it, and the selector's gestures as undo steps.
 #include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
 #include "tests/support/WidgetTestWindow.h"
@@ -7,10 +7,13 @@
 
 #include "widgets/SxColorComponents.h"
 #include "widgets/SxColorPicker.h"
+#include "widgets/SxSettingsGate.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 using widgets_test::pump;
 using widgets_test::pumpUntil;
@@ -360,5 +363,170 @@ TEST(SxLabelColorPicker, AnOwnerMayDeleteTheRowWhenTold)
         callback->colourPicked(nullptr, packed(2, 2, 2));
         EXPECT_EQ(owner.row, nullptr) << kind;
         EXPECT_EQ(bound, packed(2, 2, 2)) << kind;
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** Hears the selector as the picker does, through the settings gate. */
+class HeardColours : public juce::ChangeListener
+{
+public:
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override
+    {
+        const auto colour = static_cast<SxColorSelector*>(source)->getCurrentColour();
+        SxSettingsGate::hold([this, colour] { heard.add(colour); });
+    }
+    juce::Array<juce::Colour> heard;
+};
+
+/** Hands out undo tokens and notes, as each goes, the last colour the listener had heard by then. */
+class UndoCountingHost : public TestAppHost
+{
+public:
+    UndoCountingHost(juce::Component& app, const HeardColours& heardColours) : TestAppHost(app), colours(heardColours)
+    {
+    }
+    std::shared_ptr<void> gatherUndoSnapshots() override
+    {
+        ++taken;
+        return std::shared_ptr<int>(new int(0),
+                                    [this](int* token)
+                                    {
+                                        delete token;
+                                        endedAfter.add(colours.heard.isEmpty() ? juce::Colour()
+                                                                               : colours.heard.getLast());
+                                    });
+    }
+    bool gathering() const { return taken > endedAfter.size(); }
+
+    const HeardColours& colours;
+    int taken = 0;
+    juce::Array<juce::Colour> endedAfter;
+};
+
+struct SelectorScene
+{
+    SelectorScene() : window(320, 320), host(window.root, colours)
+    {
+        window.root.addAndMakeVisible(*selector);
+        selector->setBounds(0, 0, 300, 300);
+        selector->setCurrentColour(juce::Colour(200, 60, 60), juce::dontSendNotification);
+        selector->addChangeListener(&colours);
+    }
+    /** The colour field (0) or the hue strip (1): the tall parts, the field the wider. */
+    juce::Rectangle<int> part(int which) const
+    {
+        juce::Array<juce::Rectangle<int>> tall;
+        for (auto* child : selector->getChildren())
+            if (dynamic_cast<juce::Slider*>(child) == nullptr && child->getHeight() > 100)
+                tall.add(child->getBounds());
+        if (tall.size() != 2)
+            return {};
+        const bool firstWider = tall[0].getWidth() > tall[1].getWidth();
+        return tall[which == 0 ? (firstWider ? 0 : 1) : (firstWider ? 1 : 0)];
+    }
+    juce::Point<float> at(juce::Rectangle<int> area, float fx, float fy) const
+    {
+        return window.root.getLocalPoint(selector.get(), area.getRelativePoint(fx, fy)).toFloat();
+    }
+
+    HeardColours colours;
+    TestWindow window;
+    UndoCountingHost host;
+    std::unique_ptr<SxColorSelector> selector = std::make_unique<SxColorSelector>(plainSelectorFlags, 4, 7);
+
+    static constexpr int plainSelectorFlags = juce::ColourSelector::showColourAtTop |
+                                              juce::ColourSelector::showSliders | juce::ColourSelector::showColourspace;
+};
+} // namespace
+
+TEST(SxColorSelector, ADragOrAClickIsOneUndoStepEndedOnceItsLastColourIsHeard)
+{
+    struct Case
+    {
+        const char* what;
+        int part;                                  // 0 the field, 1 the hue strip, 2 the red slider
+        std::vector<std::pair<float, float>> path; // the press, the moves; released at the last
+    };
+    const Case cases[] = {
+        {"a drag across the colour field",
+         0,
+         {{0.2f, 0.2f}, {0.35f, 0.3f}, {0.5f, 0.45f}, {0.65f, 0.6f}, {0.8f, 0.7f}}},
+        {"a drag along the hue strip", 1, {{0.5f, 0.1f}, {0.5f, 0.3f}, {0.5f, 0.5f}, {0.5f, 0.7f}}},
+        {"a drag along a value slider", 2, {{0.4f, 0.5f}, {0.55f, 0.5f}, {0.7f, 0.5f}, {0.9f, 0.5f}}},
+        {"a click in the colour field", 0, {{0.6f, 0.4f}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SelectorScene scene;
+        const auto area = c.part < 2 ? scene.part(c.part) : scene.selector->getValueSliders()[0]->getBounds();
+        ASSERT_FALSE(area.isEmpty());
+        scene.window.press(scene.at(area, c.path[0].first, c.path[0].second));
+        EXPECT_TRUE(scene.host.gathering()) << "the press takes the token";
+        for (size_t i = 1; i < c.path.size(); ++i)
+        {
+            test_support::flushMessages();
+            scene.window.drag(scene.at(area, c.path[i].first, c.path[i].second));
+        }
+        const int heardDuringDrag = scene.colours.heard.size();
+        // Released before the last move's change was broadcast: it must still be in the step.
+        scene.window.release(scene.at(area, c.path.back().first, c.path.back().second));
+        test_support::flushMessages();
+        pump(50);
+
+        const auto last = scene.selector->getCurrentColour();
+        EXPECT_NE(last, juce::Colour(200, 60, 60));
+        ASSERT_FALSE(scene.colours.heard.isEmpty());
+        EXPECT_EQ(scene.colours.heard.getLast(), last);
+        if (c.path.size() > 2)
+        {
+            EXPECT_GE(heardDuringDrag, 2) << "the colour is heard live, during the drag";
+        }
+        EXPECT_EQ(scene.host.taken, 1);
+        ASSERT_EQ(scene.host.endedAfter.size(), 1) << "one step, ended by the release";
+        EXPECT_EQ(scene.host.endedAfter[0], last) << "the step holds the last colour";
+    }
+}
+
+TEST(SxColorSelector, TheStepWaitsForTheLastColourTheSettingsGateHolds)
+{
+    SelectorScene scene;
+    const auto field = scene.part(0);
+    scene.window.press(scene.at(field, 0.3f, 0.3f));
+    test_support::flushMessages();
+    auto closed = std::make_unique<SxSettingsGate::Closed>();
+    scene.window.drag(scene.at(field, 0.7f, 0.6f));
+    scene.window.release(scene.at(field, 0.7f, 0.6f));
+    test_support::flushMessages();
+    EXPECT_TRUE(scene.host.gathering()) << "a render reads the settings: the last colour is not written yet";
+    closed.reset();
+    ASSERT_EQ(scene.host.endedAfter.size(), 1);
+    EXPECT_EQ(scene.host.endedAfter[0], scene.selector->getCurrentColour());
+}
+
+TEST(SxColorSelector, AGestureWithoutItsReleaseEndsWithTheSelectorOrItsPlaceOnScreen)
+{
+    for (const bool deleted : {true, false})
+    {
+        SCOPED_TRACE(deleted ? "the selector deleted mid-drag" : "the selector taken off the screen mid-drag");
+        SelectorScene scene;
+        const auto field = scene.part(0);
+        scene.window.press(scene.at(field, 0.3f, 0.3f));
+        test_support::flushMessages();
+        scene.window.drag(scene.at(field, 0.6f, 0.5f));
+        test_support::flushMessages();
+        ASSERT_TRUE(scene.host.gathering());
+        if (deleted)
+            scene.selector.reset();
+        else
+            scene.window.root.removeChildComponent(scene.selector.get());
+        EXPECT_FALSE(scene.host.gathering());
+        EXPECT_EQ(scene.host.endedAfter.size(), 1);
+        scene.window.release(scene.at(field, 0.6f, 0.5f));
+        test_support::flushMessages();
+        EXPECT_EQ(scene.host.taken, 1);
     }
 }
