@@ -64,8 +64,9 @@ enum class FileRead
     read,
 };
 
-/** The whole content of `file` in one read, so that the bytes checked are the bytes used. */
-FileRead readWholeFile(const juce::File& file, juce::MemoryBlock& bytes, int& error)
+/** The whole content of `file` in one read, so that the bytes checked are the bytes used; its
+    permission bits into `permissions` when asked and known. */
+FileRead readWholeFile(const juce::File& file, juce::MemoryBlock& bytes, int& error, unsigned* permissions = nullptr)
 {
     bytes.reset();
     error = 0;
@@ -79,7 +80,10 @@ FileRead readWholeFile(const juce::File& file, juce::MemoryBlock& bytes, int& er
     struct stat status
     {
     };
-    if (::fstat(descriptor, &status) != 0)
+    const bool known = ::fstat(descriptor, &status) == 0;
+    if (known && permissions != nullptr)
+        *permissions = (unsigned)(status.st_mode & 07777);
+    if (!known)
     {
         error = errno;
         outcome = FileRead::failed;
@@ -332,11 +336,13 @@ struct PreparedSettings
     /** Held until the store has read the file, so that what the keeper remembers of it (its
         generation) is what the store read; null when the start found no file. */
     std::unique_ptr<platform::ScopedFileLock> lock;
+    /** The permission bits of a refused file the start set aside, for the file saved in its place. */
+    std::optional<unsigned> setAsidePermissions;
 };
 
 PreparedSettings unsaved(std::unique_ptr<juce::XmlElement> values, const juce::File& readFrom)
 {
-    return {std::move(values), false, readFrom, nullptr};
+    return {std::move(values), false, readFrom, nullptr, std::nullopt};
 }
 
 /** The values of the settings file `file` as the checked reader reads them, rebuilt into the
@@ -421,13 +427,16 @@ PreparedSettings takeBackSetAsideFile(const juce::File& file)
 /** A file whose contents the checked reader refuses is renamed where the user sees it and the
     start goes on from the defaults; when the rename fails the file stays as it was, and nothing is
     saved over it. Nothing when the file went meanwhile (look again). */
-std::optional<PreparedSettings> setAsideUnreadable(const juce::File& file, const juce::String& refusal)
+std::optional<PreparedSettings> setAsideUnreadable(const juce::File& file, const juce::String& refusal,
+                                                   unsigned permissions)
 {
     if (const auto kept = renameToFreeName(file, file, "unreadable"); kept != juce::File())
     {
         reportFileProblem("the settings file " + quoted(file) + " cannot be read (" + refusal + "): it is kept as " +
                           quoted(kept) + ", and the defaults are used");
-        return PreparedSettings{};
+        PreparedSettings prepared;
+        prepared.setAsidePermissions = permissions;
+        return prepared;
     }
     const int error = errno;
     if (error == ENOENT)
@@ -451,12 +460,13 @@ std::optional<PreparedSettings> prepareOnce(const juce::File& file)
 {
     juce::MemoryBlock stored;
     int error = 0;
+    unsigned permissions = 0600;
     std::unique_ptr<juce::XmlElement> root;
     juce::String refusal;
-    switch (readWholeFile(file, stored, error))
+    switch (readWholeFile(file, stored, error, &permissions))
     {
     case FileRead::missing:
-        return PreparedSettings{nullptr, true, file, nullptr};
+        return PreparedSettings{nullptr, true, file, nullptr, std::nullopt};
     case FileRead::failed:
         // Perhaps for a moment only (a disk error, a file another user made): the defaults must
         // not be saved over it.
@@ -473,14 +483,14 @@ std::optional<PreparedSettings> prepareOnce(const juce::File& file)
         break;
     }
     if (refusal.isNotEmpty())
-        return setAsideUnreadable(file, refusal);
+        return setAsideUnreadable(file, refusal, permissions);
 
     juce::StringArray unreadable;
     auto rebuilt = rebuildSettings(*root, unreadable);
     juce::MemoryOutputStream rebuiltBytes;
     rebuilt->writeTo(rebuiltBytes, {});
     if (stored == rebuiltBytes.getMemoryBlock())
-        return PreparedSettings{std::move(rebuilt), true, file, nullptr};
+        return PreparedSettings{std::move(rebuilt), true, file, nullptr, std::nullopt};
     if (!unreadable.isEmpty())
     {
         // The rewrite leaves them out: the file as it was is kept beside it first.
@@ -490,7 +500,7 @@ std::optional<PreparedSettings> prepareOnce(const juce::File& file)
         if (copy == juce::File())
             copied = {platform::KeptFileOutcome::Step::creating, EEXIST, file.getFullPathName().toStdString()};
         else
-            copied = platform::writeKeptFile(copy, stored.getData(), stored.getSize());
+            copied = platform::writeKeptFile(copy, stored.getData(), stored.getSize(), permissions);
         if (!copied.replaced())
         {
             tellOnce("values left out", file,
@@ -508,7 +518,7 @@ std::optional<PreparedSettings> prepareOnce(const juce::File& file)
     {
         if (!written.succeeded())
             reportFileProblem("the settings file was rewritten, but " + written.describe());
-        return PreparedSettings{std::move(rebuilt), true, file, nullptr};
+        return PreparedSettings{std::move(rebuilt), true, file, nullptr, std::nullopt};
     }
     // A full disk must not cost the user their settings: the file stays as it is, where any other
     // start still finds it, and its checked values are used. Saving them would need the same
@@ -671,18 +681,19 @@ void applyChanges(juce::XmlElement& values, const juce::StringPairArray& before,
 
 /** The settings file's values as a save finds them, in the framework's form, into `values`: none,
     and `missing` set, for a missing file. A file the checked reader refuses is kept under a free
-    "(unreadable)" name first, and `refused` set. False with why in `reason` when the file cannot
-    be read, or kept. */
+    "(unreadable)" name first, and `refused` set, with its permission bits in `permissions`. False
+    with why in `reason` when the file cannot be read, or kept. */
 bool readForSave(const juce::File& file, std::unique_ptr<juce::XmlElement>& values, bool& missing, bool& refused,
-                 juce::String& reason)
+                 unsigned& permissions, juce::String& reason)
 {
     missing = refused = false;
+    permissions = 0600;
     values = std::make_unique<juce::XmlElement>("PROPERTIES");
     juce::MemoryBlock stored;
     int error = 0;
     std::unique_ptr<juce::XmlElement> root;
     juce::String refusal;
-    switch (readWholeFile(file, stored, error))
+    switch (readWholeFile(file, stored, error, &permissions))
     {
     case FileRead::missing:
         missing = true;
@@ -719,7 +730,7 @@ bool readForSave(const juce::File& file, std::unique_ptr<juce::XmlElement>& valu
     const auto copy = freeNameBeside(file, "unreadable");
     const auto copied = copy == juce::File()
                             ? platform::KeptFileOutcome{platform::KeptFileOutcome::Step::creating, EEXIST, {}}
-                            : platform::writeKeptFile(copy, stored.getData(), stored.getSize());
+                            : platform::writeKeptFile(copy, stored.getData(), stored.getSize(), permissions);
     if (!copied.replaced())
     {
         reason = "it holds values that cannot be read, and a copy of it could not be kept (" + copied.stepText() +
@@ -761,6 +772,8 @@ public:
         bool read = false; ///< it read a file; else it started from none
         /** The generation the lock file held then, when known. */
         std::optional<std::uint64_t> generation;
+        /** The permission bits of a refused file the start set aside, for a file made in its place. */
+        std::optional<unsigned> setAsidePermissions;
     };
 
     SettingsFileKeeper(juce::PropertiesFile& store, int saveDelayMilliseconds, FileAsRead read)
@@ -884,7 +897,8 @@ private:
         }
         std::unique_ptr<juce::XmlElement> values;
         bool missing = false, refused = false;
-        if (!readForSave(mFile, values, missing, refused, reason))
+        unsigned setAsidePermissions = 0;
+        if (!readForSave(mFile, values, missing, refused, setAsidePermissions, reason))
             return Outcome::failed;
         const auto generation = otherProcesses.generation();
         const bool readGone =
@@ -897,10 +911,16 @@ private:
             written = *generation + 1;
         juce::MemoryOutputStream bytes;
         values->writeTo(bytes, {});
-        const auto kept = platform::writeKeptFile(mFile, bytes.getData(), bytes.getDataSize());
+        // A file made in the place of one set aside keeps it as private as the user had it.
+        const auto permissions = refused   ? std::optional<unsigned>(setAsidePermissions)
+                                 : missing ? mRead.setAsidePermissions
+                                           : std::nullopt;
+        const auto kept = permissions
+                              ? platform::writeKeptFile(mFile, bytes.getData(), bytes.getDataSize(), *permissions)
+                              : platform::writeKeptFile(mFile, bytes.getData(), bytes.getDataSize());
         if (kept.replaced())
         {
-            mRead = {true, written};
+            mRead = {true, written, std::nullopt};
             return Outcome::saved;
         }
         reason = kept.stepText() + " (" + platform::systemErrorText(kept.error) + ")";
@@ -926,7 +946,8 @@ namespace
 {
 SettingsFileKeeper::FileAsRead asRead(const PreparedSettings& prepared)
 {
-    return {prepared.values != nullptr, prepared.lock != nullptr ? prepared.lock->generation() : std::nullopt};
+    return {prepared.values != nullptr, prepared.lock != nullptr ? prepared.lock->generation() : std::nullopt,
+            prepared.setAsidePermissions};
 }
 
 /** The options of a store whose file the keeper writes: the framework never saves it. */

@@ -24,6 +24,7 @@
 #include <functional>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -1151,6 +1152,61 @@ TEST(AppSettingsFile, ASaveOntoAFileMadeAnewSinceItsReadWritesAllItsValues)
             windowSettings.reset();
             windowHistory.reset();
         }
+}
+
+TEST(AppSettingsFile, AFileSavedInThePlaceOfOneSetAsideAndACopyKeptOfOneAreAsPrivateAsTheUsers)
+{
+    const std::string typo = "<PROPERTIES><VALUE name=\"note\" val=\"salt & pepper\"/></PROPERTIES>";
+    const std::string unreadableValue = "<PROPERTIES><VALUE name=\"notXml\" val=\"&lt;?x?&gt;t\"/></PROPERTIES>";
+    struct Case
+    {
+        const char* what;
+        const std::string& bytes;
+        bool foundAtStart; // else found by a save of a store opened before
+    };
+    const Case cases[] = {
+        {"a typo, set aside by the start", typo, true},
+        {"a typo, set aside by a save", typo, false},
+        {"values that cannot be read, copied by the start", unreadableValue, true},
+        {"values that cannot be read, copied by a save", unreadableValue, false},
+    };
+    const auto permissionsOf = [](const juce::File& file)
+    {
+        struct stat status
+        {
+        };
+        return ::stat(file.getFullPathName().toRawUTF8(), &status) == 0 ? (int)(status.st_mode & 07777) : -1;
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScratchUserFolders folders;
+        const auto options = appSettingsOptions(appName);
+        const auto file = options.getDefaultFile();
+        const auto writePrivately = [&](const std::string& bytes)
+        {
+            writeSettingsFile(options, bytes);
+            ASSERT_EQ(::chmod(file.getFullPathName().toRawUTF8(), 0600), 0);
+        };
+        std::unique_ptr<AppSettings> settings;
+        if (!c.foundAtStart)
+        {
+            writePrivately("<PROPERTIES/>");
+            settings = openAppSettings(options);
+        }
+        writePrivately(c.bytes);
+        toldWhile(
+            [&]
+            {
+                if (c.foundAtStart)
+                    settings = openAppSettings(options);
+                settings->getUserSettings()->setValue("lastNotifyValue", 4);
+                ASSERT_TRUE(settings->saveIfNeeded());
+            });
+        EXPECT_NE(bytesOf(file).find("lastNotifyValue"), std::string::npos);
+        EXPECT_EQ(permissionsOf(file), 0600);
+        EXPECT_EQ(permissionsOf(file.getSiblingFile(appName + " (unreadable).plist")), 0600);
+    }
 }
 
 namespace
