@@ -619,9 +619,10 @@ juce::StringArray listItems(const juce::String& text, const juce::String& separa
 }
 
 /** The list value `stored` (the file's, null when it has none) with the items `now` added to
-    `before` added at its end and those it removed taken out; null when that leaves it as it is. */
+    `before` (all of its items, with `allItems`) added at its end and those it removed taken out;
+    null when that leaves it as it is. */
 std::optional<juce::String> mergedList(const juce::XmlElement* stored, const juce::String& before,
-                                       const juce::String& now, const juce::String& separator)
+                                       const juce::String& now, const juce::String& separator, bool allItems)
 {
     const auto was = listItems(before, separator), is = listItems(now, separator);
     auto items = stored != nullptr ? listItems(stored->getStringAttribute("val"), separator) : juce::StringArray();
@@ -630,7 +631,7 @@ std::optional<juce::String> mergedList(const juce::XmlElement* stored, const juc
         if (!is.contains(item))
             items.removeString(item);
     for (const auto& item : is)
-        if (!was.contains(item) && !items.contains(item))
+        if ((allItems || !was.contains(item)) && !items.contains(item))
             items.add(item);
     if (stored != nullptr && stored->getNumChildElements() == 0 && items == kept)
         return std::nullopt;
@@ -640,11 +641,11 @@ std::optional<juce::String> mergedList(const juce::XmlElement* stored, const juc
     return text;
 }
 
-/** Sets, in values in the framework's form, the values `now` changed from `before` and removes the
-    ones it no longer has. A value `listSeparator` names a separator for is merged as a list of
-    items (saveSettingAsItemList). */
+/** Sets, in values in the framework's form, the values `now` changed from `before` (every value of
+    `now`, with `allValues`) and removes the ones it no longer has. A value `listSeparator` names a
+    separator for is merged as a list of items (saveSettingAsItemList). */
 void applyChanges(juce::XmlElement& values, const juce::StringPairArray& before, const juce::StringPairArray& now,
-                  const std::function<juce::String(const juce::String&)>& listSeparator)
+                  bool allValues, const std::function<juce::String(const juce::String&)>& listSeparator)
 {
     auto valueNamed = [&](const juce::String& name) -> juce::XmlElement*
     {
@@ -656,12 +657,12 @@ void applyChanges(juce::XmlElement& values, const juce::StringPairArray& before,
     for (const auto& name : now.getAllKeys())
     {
         auto text = now[name];
-        if (before.containsKey(name) && before[name] == text)
+        if (!allValues && before.containsKey(name) && before[name] == text)
             continue;
         auto* value = valueNamed(name);
         if (const auto separator = listSeparator(name); separator.isNotEmpty())
         {
-            const auto merged = mergedList(value, before[name], text, separator);
+            const auto merged = mergedList(value, before[name], text, separator, allValues);
             if (!merged)
                 continue;
             text = *merged;
@@ -903,7 +904,9 @@ private:
         const auto generation = otherProcesses.generation();
         const bool readGone =
             mRead.read && (missing || (generation && mRead.generation && *generation != *mRead.generation));
-        applyChanges(*values, refused || readGone ? juce::StringPairArray() : mSaved, now,
+        // What this process removed since it last read or saved is taken out of a file made anew
+        // too: another process may have written it from values it read before the removal.
+        applyChanges(*values, mSaved, now, refused || readGone,
                      [this](const juce::String& key) { return settingItemSeparator(mStore, key); });
         // Told before the file is there: a process that misses it would leave out its values.
         auto written = generation;

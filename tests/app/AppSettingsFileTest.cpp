@@ -1082,21 +1082,19 @@ TEST(AppSettingsFile, ASaveOntoAFileMadeAnewSinceItsReadWritesAllItsValues)
     struct Case
     {
         const char* what;
-        bool otherOpensFirst;   // the other process read the file before it got the typo
-        bool typo;              // else the file is removed by hand
-        bool otherSaves;        // the other process saves a change of its own
-        const char* toolTips;   // the file's showToolTips once the window saved again
-        const char* favourites; // and its favourites
+        bool otherOpensFirst; // the other process read the file before it got the typo
+        bool typo;            // else the file is removed by hand
+        bool otherSaves;      // the other process saves a change of its own
+        const char* toolTips; // the file's showToolTips once the window saved again
     };
     const Case cases[] = {
-        {"a typo, set aside by another start, which saved its own", false, true, true, "0",
-         "Chalk 01;Chalk 05;Chalk 02;"},
-        {"a typo, set aside by another start, which saved nothing", false, true, false, "0",
-         "Chalk 01;Chalk 05;Chalk 02;"},
-        {"a typo, set aside by another process's save", true, true, true, "0", "Chalk 01;Chalk 05;Chalk 02;"},
-        {"removed by hand", false, false, false, "0", "Chalk 01;Chalk 05;Chalk 02;"},
+        {"a typo, set aside by another start, which saved its own", false, true, true, "0"},
+        {"a typo, set aside by another start, which saved nothing", false, true, false, "0"},
+        // The other process wrote the new file from values it read before the window's removals.
+        {"a typo, set aside by another process's save", true, true, true, "0"},
+        {"removed by hand", false, false, false, "0"},
         // Not made anew: only the window's own changes go onto the other's.
-        {"another process saved its own changes onto it", true, false, true, "1", "Chalk 01;Chalk 05;Chalk 02;"},
+        {"another process saved its own changes onto it", true, false, true, "1"},
     };
     for (const auto& opener : openers)
         for (const auto& c : cases)
@@ -1106,7 +1104,8 @@ TEST(AppSettingsFile, ASaveOntoAFileMadeAnewSinceItsReadWritesAllItsValues)
             const auto options = appSettingsOptions(appName);
             const auto file = writeSettingsFile(options, "<PROPERTIES><VALUE name=\"presetFavString\" "
                                                          "val=\"Chalk 01;Chalk 05;\"/><VALUE name=\"showToolTips\" "
-                                                         "val=\"0\"/></PROPERTIES>");
+                                                         "val=\"0\"/><VALUE name=\"lastNotifyValue\" val=\"3\"/>"
+                                                         "</PROPERTIES>");
             std::unique_ptr<AppSettings> windowSettings, otherSettings;
             std::unique_ptr<juce::PropertiesFile> windowHistory, otherHistory;
             auto* window = opener.open(options, windowSettings, windowHistory);
@@ -1141,11 +1140,15 @@ TEST(AppSettingsFile, ASaveOntoAFileMadeAnewSinceItsReadWritesAllItsValues)
                     otherHistory.reset();
                 });
 
+            // What the window removes since its last save stays removed: a star and a value.
             window->setValue("windowSavedState", "40 30 1100 700");
+            window->setValue("presetFavString", "Chalk 01;Chalk 02;");
+            window->removeValue("lastNotifyValue");
             ASSERT_TRUE(saveSettingsIfNeeded(window));
             const auto reopened = openAppSettings(options);
             const auto& values = reopened->getUserSettings()->getAllProperties();
-            EXPECT_EQ(values["presetFavString"], c.favourites);
+            EXPECT_EQ(values["presetFavString"], "Chalk 01;Chalk 02;");
+            EXPECT_FALSE(values.containsKey("lastNotifyValue"));
             EXPECT_EQ(values["showToolTips"], c.toolTips);
             EXPECT_EQ(values["windowSavedState"], "40 30 1100 700");
             EXPECT_EQ(values["ImagePath"], c.otherSaves ? "/photos/other.jpg" : "");
