@@ -1260,6 +1260,58 @@ private:
     pid_t mChild = -1;
 };
 
+/** Another process that tries for the settings' lock, without waiting, whenever it is asked. */
+class LockTrier
+{
+public:
+    explicit LockTrier(const juce::File& settingsFile)
+    {
+        const auto lockPath = settingsFile.getFullPathName().toStdString() + ".lock";
+        EXPECT_EQ(::pipe(mAsk), 0);
+        EXPECT_EQ(::pipe(mAnswer), 0);
+        mChild = ::fork();
+        if (mChild == 0)
+        {
+            ::close(mAsk[1]);
+            ::close(mAnswer[0]);
+            char asked = 0;
+            while (::read(mAsk[0], &asked, 1) == 1)
+            {
+                const int descriptor = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+                const int error = descriptor < 0 ? errno : ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+                if (descriptor >= 0)
+                    ::close(descriptor); // lets go of a lock it had
+                if (::write(mAnswer[1], &error, sizeof error) != sizeof error)
+                    break;
+            }
+            ::_exit(0);
+        }
+        ::close(mAsk[0]);
+        ::close(mAnswer[1]);
+    }
+    ~LockTrier()
+    {
+        ::close(mAsk[1]);
+        ::close(mAnswer[0]);
+        int status = 0;
+        ::waitpid(mChild, &status, 0);
+    }
+
+    /** 0 when it had the lock (and let it go at once), else why not (EWOULDBLOCK: it was held). */
+    int tryLock()
+    {
+        const char ask = 1;
+        int error = -1;
+        EXPECT_EQ(::write(mAsk[1], &ask, 1), 1);
+        EXPECT_EQ(::read(mAnswer[0], &error, sizeof error), (ssize_t)sizeof error);
+        return error;
+    }
+
+private:
+    int mAsk[2]{-1, -1}, mAnswer[2]{-1, -1};
+    pid_t mChild = -1;
+};
+
 /** Sets the saves' lock waits while it lives. */
 struct ScopedLockWaits
 {
@@ -1342,6 +1394,42 @@ TEST(AppSettingsFile, ASaveWhileAnotherProcessHoldsTheLockWaitsUntoldAndIsSavedO
         EXPECT_NE(bytesOf(file).find("name=\"lastVersionNumber\" val=\"4\""), std::string::npos) << bytesOf(file);
         EXPECT_EQ(told.size(), 1) << told.joinIntoString("\n");
         setFileProblemNotices({});
+    }
+}
+
+TEST(AppSettingsFile, AStartHoldsTheLockUntilItsStoreHasReadTheFile)
+{
+    for (const auto& opener : openers)
+    {
+        SCOPED_TRACE(opener.what);
+        ScratchUserFolders folders;
+        const auto options = appSettingsOptions(appName);
+        const auto file = writeSettingsFile(options, "<PROPERTIES/>");
+        {
+            // In the framework's form, so that the start reads it as it is.
+            std::unique_ptr<AppSettings> settings;
+            std::unique_ptr<juce::PropertiesFile> history;
+            opener.open(options, settings, history);
+        }
+        ASSERT_TRUE(file.getSiblingFile(file.getFileName() + ".lock").existsAsFile());
+
+        // Another process tries for the lock as the store reads the file, after the start's check:
+        // a save of its own there would not be what the store remembers of the file.
+        LockTrier other(file);
+        std::vector<int> tries;
+        std::unique_ptr<AppSettings> settings;
+        std::unique_ptr<juce::PropertiesFile> history;
+        {
+            test_support::ScopedOpenWatcher reads(file.getFullPathName().toStdString(),
+                                                  [&](int number)
+                                                  {
+                                                      if (number > 1)
+                                                          tries.push_back(other.tryLock());
+                                                  });
+            opener.open(options, settings, history);
+        }
+        EXPECT_EQ(tries, std::vector<int>((size_t)opener.frameworkReads, EWOULDBLOCK));
+        EXPECT_EQ(other.tryLock(), 0) << "still held once the store was open";
     }
 }
 
