@@ -21,6 +21,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 juce::PropertiesFile::Options appSettingsOptions(const juce::String& appName)
 {
@@ -792,7 +793,29 @@ public:
     }
 
     /** The store closes: its last save waits for another process's lock until the bound. */
-    void closing() { mClosing = true; }
+    void closing() { mWaitsUntilBound = true; }
+
+    /** Saves the store's changes as its last save would, waiting for another process's lock until
+        the bound: true once they are written, else false with why in `problem`. What the save
+        tells goes into `problem`, not to the window's notices. */
+    bool saveWithinBound(juce::String& problem)
+    {
+        const bool waits = std::exchange(mWaitsUntilBound, true);
+        FileProblemCapture capture;
+        saveSettingsIfNeeded(&mStore);
+        mWaitsUntilBound = waits;
+        if (!mStore.needsToBeSaved())
+        {
+            capture.handOn();
+            return true;
+        }
+        problem = "the settings could not be saved to " + quoted(mFile) +
+                  (mProblem.isNotEmpty() ? " (" + mProblem + ")" : juce::String());
+        return false;
+    }
+
+    /** True while the store's changes wait for another process to let go of the file's lock. */
+    bool waitsForLock() const { return mWaitingSince.has_value() && mStore.needsToBeSaved(); }
 
     Outcome saveChanges(juce::String& reason) override
     {
@@ -830,10 +853,14 @@ public:
             }
             // Not had for the whole bound: a holder that hangs, told as any failure (once, until
             // a save goes through).
-            if (mClosing || clock - *mWaitingSince >= std::chrono::milliseconds(boundWait.load()))
+            if (mWaitsUntilBound || clock - *mWaitingSince >= std::chrono::milliseconds(boundWait.load()))
+            {
+                mProblem = reason;
                 return Outcome::failed;
+            }
             return outcome;
         }
+        mProblem = reason;
         mFailed = true;
         mFailedValues = now;
         mWaitingSince.reset();
@@ -871,7 +898,7 @@ private:
         store closes until the bound since the first try. */
     int lockWait() const
     {
-        if (mClosing)
+        if (mWaitsUntilBound)
         {
             const auto clock = std::chrono::steady_clock::now();
             const auto left = mWaitingSince.value_or(clock) + std::chrono::milliseconds(boundWait.load()) - clock;
@@ -940,9 +967,10 @@ private:
     juce::StringPairArray mFailedValues; ///< the values the last save could not write
     /** Since the first try that could not have the lock, while the changes wait for it. */
     std::optional<std::chrono::steady_clock::time_point> mWaitingSince;
-    bool mRetrying = false; ///< the timer ticks often, for a save that waits
-    bool mTicking = false;  ///< the timer's save runs
-    bool mClosing = false;
+    bool mRetrying = false;        ///< the timer ticks often, for a save that waits
+    bool mTicking = false;         ///< the timer's save runs
+    bool mWaitsUntilBound = false; ///< the store closes, or the program is about to end
+    juce::String mProblem;         ///< why the last save that failed did
 };
 
 namespace
@@ -993,6 +1021,17 @@ AppSettings::~AppSettings()
 bool AppSettings::saveIfNeeded()
 {
     return saveSettingsIfNeeded(getUserSettings());
+}
+
+bool AppSettings::waitsForAnotherProcess() const
+{
+    return mKeeper != nullptr && mKeeper->waitsForLock();
+}
+
+bool AppSettings::saveBeforeTheEnd(juce::String& problem)
+{
+    // A store that saves nothing this session: its start told the user so.
+    return mKeeper == nullptr || mKeeper->saveWithinBound(problem);
 }
 
 std::unique_ptr<AppSettings> openAppSettings(const juce::PropertiesFile::Options& options)

@@ -1562,28 +1562,43 @@ int timesSaid(const juce::StringArray& said, const juce::String& text)
     return times;
 }
 
-/** "Define Current Settings as Defaults", with its box closed once it shows; why they were not
-    saved, empty when they were. */
-juce::String defineDefaults(GenericAppComponent& component)
+/** Closes the next "Default Settings" box once it shows, after handing it to `seen`, while it lives. */
+struct DefaultsBoxCloser : juce::Timer
 {
-    struct BoxCloser : juce::Timer
+    explicit DefaultsBoxCloser(std::function<void(juce::AlertWindow&)> seenBox = {}) : seen(std::move(seenBox))
     {
-        bool closed = false;
-        void timerCallback() override
+        startTimer(50);
+    }
+    void timerCallback() override
+    {
+        if (auto* box = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+            box != nullptr && box->getName() == "Default Settings")
         {
-            if (auto* box = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
-                box != nullptr && box->getName() == "Default Settings")
-            {
-                box->exitModalState(0);
-                closed = true;
-                stopTimer();
-            }
+            if (seen)
+                seen(*box);
+            box->exitModalState(0);
+            closed = true;
+            stopTimer();
         }
-    } closer;
-    closer.startTimer(50);
+    }
+    /** Whether the box showed and was closed, within `ms`. */
+    bool waitUntilClosed(int ms = 10000)
+    {
+        return test_support::pumpUntil([&] { return closed; }, ms);
+    }
+
+    std::function<void(juce::AlertWindow&)> seen;
+    bool closed = false;
+};
+
+/** "Define Current Settings as Defaults", with its box closed once it shows (handed to `seen`
+    first); why they were not saved, empty when they were or wait for another process. */
+juce::String defineDefaults(GenericAppComponent& component, std::function<void(juce::AlertWindow&)> seen = {})
+{
+    DefaultsBoxCloser closer(std::move(seen));
     component.saveStartupLayerSettings();
     const auto problem = component.getDefaultSettingsProblem();
-    EXPECT_TRUE(test_support::pumpUntil([&] { return closer.closed; }, 10000)) << "the box did not show";
+    EXPECT_TRUE(closer.waitUntilClosed()) << "the box did not show";
     return problem;
 }
 } // namespace
@@ -1685,20 +1700,94 @@ TEST(AppSettingsFile, TheDefaultsSavedOverATypoTellItInTheWindowAndASaveThatWait
     const auto said = closeNotices(component, {kept.getFullPathName()});
     EXPECT_EQ(timesSaid(said, kept.getFullPathName()), 1) << said.joinIntoString(" | ");
 
-    // Another process holds the lock: the defaults wait in memory, no failure, and are saved once
-    // it lets go.
+    // Another process holds the lock: the defaults wait in memory, no failure, and the box says
+    // they are not saved yet; once it lets go they are saved, and only then is the user told so.
     component.getSettings()->removeValue("startupLayerSettings");
     ASSERT_TRUE(saveSettingsIfNeeded(component.getSettings()));
-    ASSERT_EQ(bytesOf(file).find("startupLayerSettings"), std::string::npos);
+    const auto written = [&] { return bytesOf(file).find("startupLayerSettings") != std::string::npos; };
+    ASSERT_FALSE(written());
     ScopedLockWaits waits({10, 20, 60000});
     {
         LockHolder holder(file);
-        EXPECT_EQ(defineDefaults(component), "");
+        auto said = juce::MessageBoxIconType::NoIcon;
+        EXPECT_EQ(defineDefaults(component, [&](juce::AlertWindow& box) { said = box.getAlertType(); }), "");
+        EXPECT_EQ(said, juce::MessageBoxIconType::InfoIcon) << "told saved while they wait";
         EXPECT_TRUE(component.getSettings()->needsToBeSaved());
-        EXPECT_EQ(bytesOf(file).find("startupLayerSettings"), std::string::npos);
+        EXPECT_FALSE(written());
+        {
+            // Told once while they wait.
+            DefaultsBoxCloser again;
+            test_support::pump(600);
+            EXPECT_FALSE(again.closed);
+            EXPECT_FALSE(written());
+        }
+
+        bool writtenWhenSaid = false;
+        DefaultsBoxCloser saved(
+            [&](juce::AlertWindow& box)
+            {
+                said = box.getAlertType();
+                writtenWhenSaid = written();
+            });
+        holder.letGo();
+        EXPECT_TRUE(saved.waitUntilClosed()) << "not told once saved";
+        EXPECT_EQ(said, juce::MessageBoxIconType::NoIcon);
+        EXPECT_TRUE(writtenWhenSaid);
     }
-    EXPECT_TRUE(
-        test_support::pumpUntil([&] { return bytesOf(file).find("startupLayerSettings") != std::string::npos; }));
+    test_support::flushMessages();
+    EXPECT_TRUE(noticeAlerts(component).isEmpty());
+}
+
+TEST(AppSettingsFile, AQuitWhoseSettingsCannotBeSavedSaysSoInTheWindowBeforeItGoes)
+{
+    ScratchUserFolders folders;
+    const auto file = appSettingsOptions("Tamsor").getDefaultFile();
+    app_test::RunningApp running;
+    ASSERT_TRUE(running.waitForStartUp());
+    auto& component = running.component();
+    closeNotices(component, {});
+    // The test's component refuses the quits the application asks of it, and counts them.
+    component.quitsForReal = false;
+    auto* settings = component.getSettings();
+    const auto alerts = [&]
+    {
+        juce::Array<SxAlertComponent*> found;
+        for (auto* child : component.getChildren())
+            if (auto* alert = dynamic_cast<SxAlertComponent*>(child);
+                alert != nullptr && alert->getName() == GenericAppComponent::settingsNotSavedAlertName)
+                found.add(alert);
+        return found;
+    };
+
+    // Saved as the quit is asked for, when they can be.
+    settings->setValue("lastNotifyValue", 5);
+    EXPECT_TRUE(component.GenericAppComponent::quitRequested());
+    EXPECT_NE(bytesOf(file).find("name=\"lastNotifyValue\" val=\"5\""), std::string::npos) << bytesOf(file);
+    EXPECT_TRUE(alerts().isEmpty());
+
+    // Another process keeps the lock past the bound: the quit waits for the alert that says so.
+    ScopedLockWaits waits({10, 20, 300});
+    LockHolder holder(file);
+    settings->setValue("lastNotifyValue", 6);
+    ASSERT_TRUE(saveSettingsIfNeeded(settings)) << "waits, no failure";
+    EXPECT_FALSE(component.GenericAppComponent::quitRequested());
+    ASSERT_EQ(alerts().size(), 1);
+    const auto said = alerts()[0]->getMessage().mText;
+    EXPECT_TRUE(said.contains("could not be saved to \"" + file.getFullPathName() + "\"")) << said;
+    EXPECT_TRUE(said.contains("could not be locked against other processes")) << said;
+    EXPECT_EQ(bytesOf(file).find("val=\"6\""), std::string::npos);
+    // Asked again while it shows: the same alert, no other.
+    EXPECT_FALSE(component.GenericAppComponent::quitRequested());
+    EXPECT_EQ(alerts().size(), 1);
+
+    // Closed by the user: the quit goes on.
+    component.quitRequests = 0;
+    juce::Component::SafePointer<SxAlertComponent> alert(alerts()[0]);
+    test_support::pumpUntil([&] { return !alert->getAnimator().isAnimating(alert.getComponent()); });
+    alert->buttonClicked(&alert->getDoneButton());
+    EXPECT_TRUE(test_support::pumpUntil([&] { return component.quitRequests == 1; }));
+    // Told in that alert only, not again in the notices.
+    test_support::pumpUntil([&] { return alert == nullptr; });
     test_support::flushMessages();
     EXPECT_TRUE(noticeAlerts(component).isEmpty());
 }
