@@ -919,8 +919,8 @@ private:
         // lock delays it.
         if (!otherProcesses.locked() && otherProcesses.error() == EWOULDBLOCK)
         {
-            reason = "it could not be locked against other processes (" +
-                     platform::systemErrorText(otherProcesses.error()) + ")";
+            // The system's words for it ("Resource temporarily unavailable") would tell a user nothing.
+            reason = "it could not be locked against other processes: another program kept it locked";
             return Outcome::waiting;
         }
         std::unique_ptr<juce::XmlElement> values;
