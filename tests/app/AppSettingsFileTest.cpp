@@ -1682,7 +1682,7 @@ TEST(AppSettingsFile, TheUsersSettingsThatCannotBeReadOrSavedAreToldInTheWindowO
     }
 }
 
-TEST(AppSettingsFile, TheDefaultsSavedOverATypoTellItInTheWindowAndASaveThatWaitsIsNoFailure)
+TEST(AppSettingsFile, TheDefaultsAndAQuitSayInTheWindowWhetherTheSettingsWereSaved)
 {
     ScratchUserFolders folders;
     const auto file = appSettingsOptions("Tamsor").getDefaultFile();
@@ -1736,17 +1736,9 @@ TEST(AppSettingsFile, TheDefaultsSavedOverATypoTellItInTheWindowAndASaveThatWait
     }
     test_support::flushMessages();
     EXPECT_TRUE(noticeAlerts(component).isEmpty());
-}
 
-TEST(AppSettingsFile, AQuitWhoseSettingsCannotBeSavedSaysSoInTheWindowBeforeItGoes)
-{
-    ScratchUserFolders folders;
-    const auto file = appSettingsOptions("Tamsor").getDefaultFile();
-    app_test::RunningApp running;
-    ASSERT_TRUE(running.waitForStartUp());
-    auto& component = running.component();
-    closeNotices(component, {});
-    // The test's component refuses the quits the application asks of it, and counts them.
+    // A quit saves the settings first. The test's component refuses the quits the application
+    // asks of it, and counts them.
     component.quitsForReal = false;
     auto* settings = component.getSettings();
     const auto alerts = [&]
@@ -1766,15 +1758,15 @@ TEST(AppSettingsFile, AQuitWhoseSettingsCannotBeSavedSaysSoInTheWindowBeforeItGo
     EXPECT_TRUE(alerts().isEmpty());
 
     // Another process keeps the lock past the bound: the quit waits for the alert that says so.
-    ScopedLockWaits waits({10, 20, 300});
+    ScopedLockWaits shortBound({10, 20, 300});
     LockHolder holder(file);
     settings->setValue("lastNotifyValue", 6);
     ASSERT_TRUE(saveSettingsIfNeeded(settings)) << "waits, no failure";
     EXPECT_FALSE(component.GenericAppComponent::quitRequested());
     ASSERT_EQ(alerts().size(), 1);
-    const auto said = alerts()[0]->getMessage().mText;
-    EXPECT_TRUE(said.contains("could not be saved to \"" + file.getFullPathName() + "\"")) << said;
-    EXPECT_TRUE(said.contains("could not be locked against other processes")) << said;
+    const auto told = alerts()[0]->getMessage().mText;
+    EXPECT_TRUE(told.contains("could not be saved to \"" + file.getFullPathName() + "\"")) << told;
+    EXPECT_TRUE(told.contains("could not be locked against other processes")) << told;
     EXPECT_EQ(bytesOf(file).find("val=\"6\""), std::string::npos);
     // Asked again while it shows: the same alert, no other.
     EXPECT_FALSE(component.GenericAppComponent::quitRequested());
