@@ -21,6 +21,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 juce::PropertiesFile::Options appSettingsOptions(const juce::String& appName)
 {
@@ -64,8 +65,9 @@ enum class FileRead
     read,
 };
 
-/** The whole content of `file` in one read, so that the bytes checked are the bytes used. */
-FileRead readWholeFile(const juce::File& file, juce::MemoryBlock& bytes, int& error)
+/** The whole content of `file` in one read, so that the bytes checked are the bytes used; its
+    permission bits into `permissions` when asked and known. */
+FileRead readWholeFile(const juce::File& file, juce::MemoryBlock& bytes, int& error, unsigned* permissions = nullptr)
 {
     bytes.reset();
     error = 0;
@@ -79,7 +81,10 @@ FileRead readWholeFile(const juce::File& file, juce::MemoryBlock& bytes, int& er
     struct stat status
     {
     };
-    if (::fstat(descriptor, &status) != 0)
+    const bool known = ::fstat(descriptor, &status) == 0;
+    if (known && permissions != nullptr)
+        *permissions = (unsigned)(status.st_mode & 07777);
+    if (!known)
     {
         error = errno;
         outcome = FileRead::failed;
@@ -332,11 +337,13 @@ struct PreparedSettings
     /** Held until the store has read the file, so that what the keeper remembers of it (its
         generation) is what the store read; null when the start found no file. */
     std::unique_ptr<platform::ScopedFileLock> lock;
+    /** The permission bits of a refused file the start set aside, for the file saved in its place. */
+    std::optional<unsigned> setAsidePermissions;
 };
 
 PreparedSettings unsaved(std::unique_ptr<juce::XmlElement> values, const juce::File& readFrom)
 {
-    return {std::move(values), false, readFrom, nullptr};
+    return {std::move(values), false, readFrom, nullptr, std::nullopt};
 }
 
 /** The values of the settings file `file` as the checked reader reads them, rebuilt into the
@@ -421,13 +428,16 @@ PreparedSettings takeBackSetAsideFile(const juce::File& file)
 /** A file whose contents the checked reader refuses is renamed where the user sees it and the
     start goes on from the defaults; when the rename fails the file stays as it was, and nothing is
     saved over it. Nothing when the file went meanwhile (look again). */
-std::optional<PreparedSettings> setAsideUnreadable(const juce::File& file, const juce::String& refusal)
+std::optional<PreparedSettings> setAsideUnreadable(const juce::File& file, const juce::String& refusal,
+                                                   unsigned permissions)
 {
     if (const auto kept = renameToFreeName(file, file, "unreadable"); kept != juce::File())
     {
         reportFileProblem("the settings file " + quoted(file) + " cannot be read (" + refusal + "): it is kept as " +
                           quoted(kept) + ", and the defaults are used");
-        return PreparedSettings{};
+        PreparedSettings prepared;
+        prepared.setAsidePermissions = permissions;
+        return prepared;
     }
     const int error = errno;
     if (error == ENOENT)
@@ -451,12 +461,13 @@ std::optional<PreparedSettings> prepareOnce(const juce::File& file)
 {
     juce::MemoryBlock stored;
     int error = 0;
+    unsigned permissions = 0600;
     std::unique_ptr<juce::XmlElement> root;
     juce::String refusal;
-    switch (readWholeFile(file, stored, error))
+    switch (readWholeFile(file, stored, error, &permissions))
     {
     case FileRead::missing:
-        return PreparedSettings{nullptr, true, file, nullptr};
+        return PreparedSettings{nullptr, true, file, nullptr, std::nullopt};
     case FileRead::failed:
         // Perhaps for a moment only (a disk error, a file another user made): the defaults must
         // not be saved over it.
@@ -473,14 +484,14 @@ std::optional<PreparedSettings> prepareOnce(const juce::File& file)
         break;
     }
     if (refusal.isNotEmpty())
-        return setAsideUnreadable(file, refusal);
+        return setAsideUnreadable(file, refusal, permissions);
 
     juce::StringArray unreadable;
     auto rebuilt = rebuildSettings(*root, unreadable);
     juce::MemoryOutputStream rebuiltBytes;
     rebuilt->writeTo(rebuiltBytes, {});
     if (stored == rebuiltBytes.getMemoryBlock())
-        return PreparedSettings{std::move(rebuilt), true, file, nullptr};
+        return PreparedSettings{std::move(rebuilt), true, file, nullptr, std::nullopt};
     if (!unreadable.isEmpty())
     {
         // The rewrite leaves them out: the file as it was is kept beside it first.
@@ -490,7 +501,7 @@ std::optional<PreparedSettings> prepareOnce(const juce::File& file)
         if (copy == juce::File())
             copied = {platform::KeptFileOutcome::Step::creating, EEXIST, file.getFullPathName().toStdString()};
         else
-            copied = platform::writeKeptFile(copy, stored.getData(), stored.getSize());
+            copied = platform::writeKeptFile(copy, stored.getData(), stored.getSize(), permissions);
         if (!copied.replaced())
         {
             tellOnce("values left out", file,
@@ -508,7 +519,7 @@ std::optional<PreparedSettings> prepareOnce(const juce::File& file)
     {
         if (!written.succeeded())
             reportFileProblem("the settings file was rewritten, but " + written.describe());
-        return PreparedSettings{std::move(rebuilt), true, file, nullptr};
+        return PreparedSettings{std::move(rebuilt), true, file, nullptr, std::nullopt};
     }
     // A full disk must not cost the user their settings: the file stays as it is, where any other
     // start still finds it, and its checked values are used. Saving them would need the same
@@ -609,9 +620,10 @@ juce::StringArray listItems(const juce::String& text, const juce::String& separa
 }
 
 /** The list value `stored` (the file's, null when it has none) with the items `now` added to
-    `before` added at its end and those it removed taken out; null when that leaves it as it is. */
+    `before` (all of its items, with `allItems`) added at its end and those it removed taken out;
+    null when that leaves it as it is. */
 std::optional<juce::String> mergedList(const juce::XmlElement* stored, const juce::String& before,
-                                       const juce::String& now, const juce::String& separator)
+                                       const juce::String& now, const juce::String& separator, bool allItems)
 {
     const auto was = listItems(before, separator), is = listItems(now, separator);
     auto items = stored != nullptr ? listItems(stored->getStringAttribute("val"), separator) : juce::StringArray();
@@ -620,7 +632,7 @@ std::optional<juce::String> mergedList(const juce::XmlElement* stored, const juc
         if (!is.contains(item))
             items.removeString(item);
     for (const auto& item : is)
-        if (!was.contains(item) && !items.contains(item))
+        if ((allItems || !was.contains(item)) && !items.contains(item))
             items.add(item);
     if (stored != nullptr && stored->getNumChildElements() == 0 && items == kept)
         return std::nullopt;
@@ -630,11 +642,11 @@ std::optional<juce::String> mergedList(const juce::XmlElement* stored, const juc
     return text;
 }
 
-/** Sets, in values in the framework's form, the values `now` changed from `before` and removes the
-    ones it no longer has. A value `listSeparator` names a separator for is merged as a list of
-    items (saveSettingAsItemList). */
+/** Sets, in values in the framework's form, the values `now` changed from `before` (every value of
+    `now`, with `allValues`) and removes the ones it no longer has. A value `listSeparator` names a
+    separator for is merged as a list of items (saveSettingAsItemList). */
 void applyChanges(juce::XmlElement& values, const juce::StringPairArray& before, const juce::StringPairArray& now,
-                  const std::function<juce::String(const juce::String&)>& listSeparator)
+                  bool allValues, const std::function<juce::String(const juce::String&)>& listSeparator)
 {
     auto valueNamed = [&](const juce::String& name) -> juce::XmlElement*
     {
@@ -646,12 +658,12 @@ void applyChanges(juce::XmlElement& values, const juce::StringPairArray& before,
     for (const auto& name : now.getAllKeys())
     {
         auto text = now[name];
-        if (before.containsKey(name) && before[name] == text)
+        if (!allValues && before.containsKey(name) && before[name] == text)
             continue;
         auto* value = valueNamed(name);
         if (const auto separator = listSeparator(name); separator.isNotEmpty())
         {
-            const auto merged = mergedList(value, before[name], text, separator);
+            const auto merged = mergedList(value, before[name], text, separator, allValues);
             if (!merged)
                 continue;
             text = *merged;
@@ -671,18 +683,19 @@ void applyChanges(juce::XmlElement& values, const juce::StringPairArray& before,
 
 /** The settings file's values as a save finds them, in the framework's form, into `values`: none,
     and `missing` set, for a missing file. A file the checked reader refuses is kept under a free
-    "(unreadable)" name first, and `refused` set. False with why in `reason` when the file cannot
-    be read, or kept. */
+    "(unreadable)" name first, and `refused` set, with its permission bits in `permissions`. False
+    with why in `reason` when the file cannot be read, or kept. */
 bool readForSave(const juce::File& file, std::unique_ptr<juce::XmlElement>& values, bool& missing, bool& refused,
-                 juce::String& reason)
+                 unsigned& permissions, juce::String& reason)
 {
     missing = refused = false;
+    permissions = 0600;
     values = std::make_unique<juce::XmlElement>("PROPERTIES");
     juce::MemoryBlock stored;
     int error = 0;
     std::unique_ptr<juce::XmlElement> root;
     juce::String refusal;
-    switch (readWholeFile(file, stored, error))
+    switch (readWholeFile(file, stored, error, &permissions))
     {
     case FileRead::missing:
         missing = true;
@@ -719,7 +732,7 @@ bool readForSave(const juce::File& file, std::unique_ptr<juce::XmlElement>& valu
     const auto copy = freeNameBeside(file, "unreadable");
     const auto copied = copy == juce::File()
                             ? platform::KeptFileOutcome{platform::KeptFileOutcome::Step::creating, EEXIST, {}}
-                            : platform::writeKeptFile(copy, stored.getData(), stored.getSize());
+                            : platform::writeKeptFile(copy, stored.getData(), stored.getSize(), permissions);
     if (!copied.replaced())
     {
         reason = "it holds values that cannot be read, and a copy of it could not be kept (" + copied.stepText() +
@@ -761,6 +774,8 @@ public:
         bool read = false; ///< it read a file; else it started from none
         /** The generation the lock file held then, when known. */
         std::optional<std::uint64_t> generation;
+        /** The permission bits of a refused file the start set aside, for a file made in its place. */
+        std::optional<unsigned> setAsidePermissions;
     };
 
     SettingsFileKeeper(juce::PropertiesFile& store, int saveDelayMilliseconds, FileAsRead read)
@@ -778,7 +793,29 @@ public:
     }
 
     /** The store closes: its last save waits for another process's lock until the bound. */
-    void closing() { mClosing = true; }
+    void closing() { mWaitsUntilBound = true; }
+
+    /** Saves the store's changes as its last save would, waiting for another process's lock until
+        the bound: true once they are written, else false with why in `problem`. What the save
+        tells goes into `problem`, not to the window's notices. */
+    bool saveWithinBound(juce::String& problem)
+    {
+        const bool waits = std::exchange(mWaitsUntilBound, true);
+        FileProblemCapture capture;
+        saveSettingsIfNeeded(&mStore);
+        mWaitsUntilBound = waits;
+        if (!mStore.needsToBeSaved())
+        {
+            capture.handOn();
+            return true;
+        }
+        problem = "the settings could not be saved to " + quoted(mFile) +
+                  (mProblem.isNotEmpty() ? " (" + mProblem + ")" : juce::String());
+        return false;
+    }
+
+    /** True while the store's changes wait for another process to let go of the file's lock. */
+    bool waitsForLock() const { return mWaitingSince.has_value() && mStore.needsToBeSaved(); }
 
     Outcome saveChanges(juce::String& reason) override
     {
@@ -816,10 +853,14 @@ public:
             }
             // Not had for the whole bound: a holder that hangs, told as any failure (once, until
             // a save goes through).
-            if (mClosing || clock - *mWaitingSince >= std::chrono::milliseconds(boundWait.load()))
+            if (mWaitsUntilBound || clock - *mWaitingSince >= std::chrono::milliseconds(boundWait.load()))
+            {
+                mProblem = reason;
                 return Outcome::failed;
+            }
             return outcome;
         }
+        mProblem = reason;
         mFailed = true;
         mFailedValues = now;
         mWaitingSince.reset();
@@ -857,7 +898,7 @@ private:
         store closes until the bound since the first try. */
     int lockWait() const
     {
-        if (mClosing)
+        if (mWaitsUntilBound)
         {
             const auto clock = std::chrono::steady_clock::now();
             const auto left = mWaitingSince.value_or(clock) + std::chrono::milliseconds(boundWait.load()) - clock;
@@ -878,18 +919,21 @@ private:
         // lock delays it.
         if (!otherProcesses.locked() && otherProcesses.error() == EWOULDBLOCK)
         {
-            reason = "it could not be locked against other processes (" +
-                     platform::systemErrorText(otherProcesses.error()) + ")";
+            // The system's words for it ("Resource temporarily unavailable") would tell a user nothing.
+            reason = "it could not be locked against other processes: another program kept it locked";
             return Outcome::waiting;
         }
         std::unique_ptr<juce::XmlElement> values;
         bool missing = false, refused = false;
-        if (!readForSave(mFile, values, missing, refused, reason))
+        unsigned setAsidePermissions = 0;
+        if (!readForSave(mFile, values, missing, refused, setAsidePermissions, reason))
             return Outcome::failed;
         const auto generation = otherProcesses.generation();
         const bool readGone =
             mRead.read && (missing || (generation && mRead.generation && *generation != *mRead.generation));
-        applyChanges(*values, refused || readGone ? juce::StringPairArray() : mSaved, now,
+        // What this process removed since it last read or saved is taken out of a file made anew
+        // too: another process may have written it from values it read before the removal.
+        applyChanges(*values, mSaved, now, refused || readGone,
                      [this](const juce::String& key) { return settingItemSeparator(mStore, key); });
         // Told before the file is there: a process that misses it would leave out its values.
         auto written = generation;
@@ -897,10 +941,16 @@ private:
             written = *generation + 1;
         juce::MemoryOutputStream bytes;
         values->writeTo(bytes, {});
-        const auto kept = platform::writeKeptFile(mFile, bytes.getData(), bytes.getDataSize());
+        // A file made in the place of one set aside keeps it as private as the user had it.
+        const auto permissions = refused   ? std::optional<unsigned>(setAsidePermissions)
+                                 : missing ? mRead.setAsidePermissions
+                                           : std::nullopt;
+        const auto kept = permissions
+                              ? platform::writeKeptFile(mFile, bytes.getData(), bytes.getDataSize(), *permissions)
+                              : platform::writeKeptFile(mFile, bytes.getData(), bytes.getDataSize());
         if (kept.replaced())
         {
-            mRead = {true, written};
+            mRead = {true, written, std::nullopt};
             return Outcome::saved;
         }
         reason = kept.stepText() + " (" + platform::systemErrorText(kept.error) + ")";
@@ -917,16 +967,18 @@ private:
     juce::StringPairArray mFailedValues; ///< the values the last save could not write
     /** Since the first try that could not have the lock, while the changes wait for it. */
     std::optional<std::chrono::steady_clock::time_point> mWaitingSince;
-    bool mRetrying = false; ///< the timer ticks often, for a save that waits
-    bool mTicking = false;  ///< the timer's save runs
-    bool mClosing = false;
+    bool mRetrying = false;        ///< the timer ticks often, for a save that waits
+    bool mTicking = false;         ///< the timer's save runs
+    bool mWaitsUntilBound = false; ///< the store closes, or the program is about to end
+    juce::String mProblem;         ///< why the last save that failed did
 };
 
 namespace
 {
 SettingsFileKeeper::FileAsRead asRead(const PreparedSettings& prepared)
 {
-    return {prepared.values != nullptr, prepared.lock != nullptr ? prepared.lock->generation() : std::nullopt};
+    return {prepared.values != nullptr, prepared.lock != nullptr ? prepared.lock->generation() : std::nullopt,
+            prepared.setAsidePermissions};
 }
 
 /** The options of a store whose file the keeper writes: the framework never saves it. */
@@ -969,6 +1021,17 @@ AppSettings::~AppSettings()
 bool AppSettings::saveIfNeeded()
 {
     return saveSettingsIfNeeded(getUserSettings());
+}
+
+bool AppSettings::waitsForAnotherProcess() const
+{
+    return mKeeper != nullptr && mKeeper->waitsForLock();
+}
+
+bool AppSettings::saveBeforeTheEnd(juce::String& problem)
+{
+    // A store that saves nothing this session: its start told the user so.
+    return mKeeper == nullptr || mKeeper->saveWithinBound(problem);
 }
 
 std::unique_ptr<AppSettings> openAppSettings(const juce::PropertiesFile::Options& options)

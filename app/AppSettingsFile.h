@@ -87,6 +87,14 @@ public:
     }
     /** saveSettingsIfNeeded of the user settings. */
     bool saveIfNeeded();
+    /** True while the unsaved changes wait for another process to let go of the file's lock. */
+    bool waitsForAnotherProcess() const;
+    /** Saves the unsaved changes as the store's last save would, before the program ends: waits for
+        another process's lock until the bound since the save first waited for it. False, with why
+        in `problem`, when they could not be written; what the save tells goes into `problem`
+        instead of the notices, for the caller to tell while the window is there. True for a store
+        that saves nothing this session (its start told so). */
+    bool saveBeforeTheEnd(juce::String& problem);
 
 private:
     friend std::unique_ptr<AppSettings> openAppSettings(const juce::PropertiesFile::Options&);

@@ -39,6 +39,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace
 {
@@ -347,6 +348,8 @@ void GenericAppComponent::restartPresetPreviewRendering()
 bool GenericAppComponent::quitRequested()
 {
     mQuitRequested = true;
+    if (!settingsSavedForQuit())
+        return false;
     if (!isHostType(hostAnyEditor))
     {
         getRawCopyFile().deleteFile();
@@ -357,6 +360,26 @@ bool GenericAppComponent::quitRequested()
     if (mPluginQuitAlert == nullptr)
         mPluginQuitAlert = new SxPluginAlertComponent("pluginQuitAlert", "Quit or Apply?",
                                                       "Plugin is active, would you like to Quit or Apply?", this);
+    return false;
+}
+
+bool GenericAppComponent::settingsSavedForQuit()
+{
+    // One alert at a time; once it is closed, the quit it held goes on.
+    if (mSettingsNotSavedAlert != nullptr)
+        return false;
+    if (std::exchange(mSettingsNotSavedTold, false))
+        return true;
+    // The store's own last save comes after the window has gone, where a failure reaches only the
+    // standard error: saved here, while the user can still be told.
+    juce::String problem;
+    if (mSettings == nullptr || mSettings->saveBeforeTheEnd(problem) || SxAppHost::getInstance() == nullptr)
+        return true;
+    mSettingsNotSavedAlert = SxAlertComponent::show(
+        settingsNotSavedAlertName, "Settings Not Saved",
+        FileProblemAlerts::describe(
+            {problem, "the changes made to them since they were last saved are lost as " + getAppName() + " quits"}),
+        this);
     return false;
 }
 
@@ -703,16 +726,7 @@ void GenericAppComponent::timerCallback(int timerId)
         reloadHostImage();
         break;
     case defaultSettingsSavedTimer:
-        if (mDefaultSettingsProblem.isEmpty())
-            juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::NoIcon, "Default Settings",
-                                              "Your current layers and effects have been saved as a default setting. "
-                                              "The next time you open an image these settings will be applied "
-                                              "automatically");
-        else
-            juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, "Default Settings",
-                                              "Your current layers and effects could not be saved as a default "
-                                              "setting, and the next image you open will not use them. " +
-                                                  mDefaultSettingsProblem);
+        tellDefaultSettingsSaved();
         break;
     case fitPictureTimer:
         if (mDocumentView != nullptr)
@@ -721,6 +735,39 @@ void GenericAppComponent::timerCallback(int timerId)
     default:
         break;
     }
+}
+
+void GenericAppComponent::tellDefaultSettingsSaved()
+{
+    const juce::String title = "Default Settings";
+    if (mDefaultSettingsWaiting)
+    {
+        if (mSettings != nullptr && mSettings->waitsForAnotherProcess())
+        {
+            if (!std::exchange(mDefaultSettingsWaitTold, true))
+                juce::AlertWindow::showMessageBox(
+                    juce::MessageBoxIconType::InfoIcon, title,
+                    "Your current layers and effects are not saved as a default setting yet: another program is "
+                    "using the settings file. They will be saved once it lets go of it, and you will be told then.");
+            startTimer(defaultSettingsSavedTimer, 250);
+            return;
+        }
+        mDefaultSettingsWaiting = false;
+        // Its save failed otherwise once the lock was had: the window's notices told why.
+        if (getSettings() != nullptr && getSettings()->needsToBeSaved())
+            mDefaultSettingsProblem = FileProblemAlerts::describe(
+                {"the settings file \"" + getSettings()->getFile().getFullPathName() + "\" could not be saved"});
+    }
+    if (mDefaultSettingsProblem.isEmpty())
+        juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::NoIcon, title,
+                                          "Your current layers and effects have been saved as a default setting. "
+                                          "The next time you open an image these settings will be applied "
+                                          "automatically");
+    else
+        juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, title,
+                                          "Your current layers and effects could not be saved as a default "
+                                          "setting, and the next image you open will not use them. " +
+                                              mDefaultSettingsProblem);
 }
 
 void GenericAppComponent::hideControlColumn()

@@ -158,7 +158,9 @@ public:
         deleting the component. */
     virtual void shutDown();
     /** True when the application may quit now; while an image-editor host is attached it refuses
-        and asks "Quit or Apply?" instead. */
+        and asks "Quit or Apply?" instead. The settings are saved first (waiting for another
+        process's lock up to the bound): when they cannot be, it refuses and says so and why in an
+        alert, and asks the application to quit again once the alert is closed. */
     virtual bool quitRequested();
     /** Whether the host type answers `type` (1: any editor host, 7: the group 5-7, else equality). */
     virtual bool isHostType(int type) const;
@@ -612,7 +614,10 @@ public:
     /** What tells the user of their own files that could not be read or saved; null before start-up
         completes, and in a run nobody watches. Not owned. */
     FileProblemAlerts* getFileProblemAlerts() const { return mFileProblemAlerts.get(); }
-    /** Why the last "Define Current Settings as Defaults" saved nothing; empty when it saved them. */
+    /** The name of the alert that the settings could not be saved as the program quits. */
+    static constexpr const char* settingsNotSavedAlertName = "settingsNotSavedAlert";
+    /** Why the last "Define Current Settings as Defaults" saved nothing; empty when it saved them or
+        their save waits for another process to let go of the settings file. */
     juce::String getDefaultSettingsProblem() const { return mDefaultSettingsProblem; }
 
     // ---- effect list ----------------------------------------------------------------------------
@@ -785,6 +790,11 @@ protected:
     juce::Component* getTopBar() const noexcept;
 
 private:
+    /** False, with the alert that says why, while the settings could not be saved for a quit. */
+    bool settingsSavedForQuit();
+    /** The box that tells what became of "Define Current Settings as Defaults"; while their save
+        waits for another process it says so once, and tells the result when it is known. */
+    void tellDefaultSettingsSaved();
     /** Renders the stack on the message thread into mLastComposite. When the render throws, the
         last composite stays, every layer is marked to render again, getLastRenderProblem says why
         and "Cannot Draw Preview" tells the user; false then. */
@@ -817,6 +827,9 @@ private:
     std::unique_ptr<RendererWarmUpThread> mRendererWarmUp;
     std::unique_ptr<FileProblemAlerts> mFileProblemAlerts;
     juce::String mDefaultSettingsProblem;
+    /** The defaults' save waits for another process's lock: the box tells the result once known. */
+    bool mDefaultSettingsWaiting = false;
+    bool mDefaultSettingsWaitTold = false;
     /** Held while a render off the message thread reads the stack's settings (closeSettingsGate). */
     std::unique_ptr<SxSettingsGate::Closed> mSettingsClosed;
     /** Set when a change asked for a preview while one was rendering: another follows it. */
@@ -896,6 +909,10 @@ private:
     /** The "Quit or Apply?" question while it is open; it owns itself, or the component's children
         take it along. */
     juce::Component::SafePointer<juce::Component> mPluginQuitAlert;
+    /** The alert that the settings could not be saved as the program quits, while it shows. */
+    juce::Component::SafePointer<juce::Component> mSettingsNotSavedAlert;
+    /** That alert was closed: the next quit request goes on without saving again. */
+    bool mSettingsNotSavedTold = false;
     juce::Array<SxKitTool*> mAppTools;
     EaseComponentAnimatorLinkedBottomToTopComponent mAnimator;
     std::unique_ptr<PreferencesPage> mPreferencesPage;

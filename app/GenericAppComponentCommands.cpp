@@ -106,6 +106,14 @@ void GenericAppComponent::controlChanged(juce::Component* control)
         saveImage();
     else if (isHostType(hostAnyEditor) && name == "pluginQuitAlertQuitButton")
         quitApplication();
+    else if (name == settingsNotSavedAlertName)
+    {
+        // The user read that the settings are not saved: the quit goes on.
+        mSettingsNotSavedAlert = nullptr;
+        mSettingsNotSavedTold = true;
+        if (auto* app = juce::JUCEApplication::getInstance())
+            app->systemRequestedQuit();
+    }
 }
 
 void GenericAppComponent::toggleManualRedraw()
@@ -208,11 +216,15 @@ void GenericAppComponent::saveStartupLayerSettings()
         getSettings()->setValue("startupLayerSettings", text);
     // The box below tells a failed save in its place, with the words the save gave when it told
     // them now (it tells a file's failure once until a save succeeds). A save that waits for
-    // another process is no failure: it is saved once that process lets go.
+    // another process is no failure: it is saved once that process lets go, and the box says
+    // "saved" only then.
     FileProblemCapture capture;
+    mDefaultSettingsWaitTold = false;
+    mDefaultSettingsWaiting = false;
     if (saveSettingsIfNeeded(getSettings()))
     {
         mDefaultSettingsProblem.clear();
+        mDefaultSettingsWaiting = mSettings->waitsForAnotherProcess();
         // What the save told besides (a file with a typo it kept aside) goes to the window.
         capture.handOn();
     }

@@ -228,6 +228,16 @@ KeptFileOutcome writeKeptFile(const juce::File& target, const void* data, size_t
     return writer.commit();
 }
 
+KeptFileOutcome writeKeptFile(const juce::File& target, const void* data, size_t size, unsigned permissions)
+{
+    KeptFileWriter writer(pathBytesOf(target), permissions & 0777);
+    // The umask took bits off as the file was made.
+    if (writer.descriptor() >= 0 && ::fchmod(writer.descriptor(), (mode_t)(permissions & 07777)) != 0)
+        writer.fail(errno);
+    writer.write(data, size);
+    return writer.commit();
+}
+
 KeptFileOutputStream::KeptFileOutputStream(const juce::File& target, size_t bufferSize, ExistingTarget existing)
     : mWriter(target, existing), mBufferSize(bufferSize)
 {

@@ -101,6 +101,11 @@ private:
 /** Writes `size` bytes as the whole new content of `target`. */
 KeptFileOutcome writeKeptFile(const juce::File& target, const void* data, size_t size);
 
+/** The same, made with exactly the permission bits `permissions`, the umask aside: for a copy of a
+    file, or a file that takes the place of one moved away first, which a user who keeps it private
+    must not find readable by others. A file it replaces still passes on its own. */
+KeptFileOutcome writeKeptFile(const juce::File& target, const void* data, size_t size, unsigned permissions);
+
 /** A stream into a kept file, for callers that write through the framework's streams. Buffered;
     nothing reaches the target until finish(), and a stream destroyed unfinished leaves the target
     as it was. */

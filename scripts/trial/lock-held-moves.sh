@@ -88,6 +88,8 @@ lock_held_try() {
     trial_log "lock-held-moves try $try: the program never took input"
     return 1
   fi
+  # The last try's word must not be taken for this holder's.
+  rm -f "$TRIAL_OUT/lock-held-moves-holder.txt"
   python3 -c '
 import fcntl, sys, time
 lock = open(sys.argv[1], "a")

@@ -24,6 +24,7 @@
 #include <functional>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -1081,21 +1082,19 @@ TEST(AppSettingsFile, ASaveOntoAFileMadeAnewSinceItsReadWritesAllItsValues)
     struct Case
     {
         const char* what;
-        bool otherOpensFirst;   // the other process read the file before it got the typo
-        bool typo;              // else the file is removed by hand
-        bool otherSaves;        // the other process saves a change of its own
-        const char* toolTips;   // the file's showToolTips once the window saved again
-        const char* favourites; // and its favourites
+        bool otherOpensFirst; // the other process read the file before it got the typo
+        bool typo;            // else the file is removed by hand
+        bool otherSaves;      // the other process saves a change of its own
+        const char* toolTips; // the file's showToolTips once the window saved again
     };
     const Case cases[] = {
-        {"a typo, set aside by another start, which saved its own", false, true, true, "0",
-         "Chalk 01;Chalk 05;Chalk 02;"},
-        {"a typo, set aside by another start, which saved nothing", false, true, false, "0",
-         "Chalk 01;Chalk 05;Chalk 02;"},
-        {"a typo, set aside by another process's save", true, true, true, "0", "Chalk 01;Chalk 05;Chalk 02;"},
-        {"removed by hand", false, false, false, "0", "Chalk 01;Chalk 05;Chalk 02;"},
+        {"a typo, set aside by another start, which saved its own", false, true, true, "0"},
+        {"a typo, set aside by another start, which saved nothing", false, true, false, "0"},
+        // The other process wrote the new file from values it read before the window's removals.
+        {"a typo, set aside by another process's save", true, true, true, "0"},
+        {"removed by hand", false, false, false, "0"},
         // Not made anew: only the window's own changes go onto the other's.
-        {"another process saved its own changes onto it", true, false, true, "1", "Chalk 01;Chalk 05;Chalk 02;"},
+        {"another process saved its own changes onto it", true, false, true, "1"},
     };
     for (const auto& opener : openers)
         for (const auto& c : cases)
@@ -1105,7 +1104,8 @@ TEST(AppSettingsFile, ASaveOntoAFileMadeAnewSinceItsReadWritesAllItsValues)
             const auto options = appSettingsOptions(appName);
             const auto file = writeSettingsFile(options, "<PROPERTIES><VALUE name=\"presetFavString\" "
                                                          "val=\"Chalk 01;Chalk 05;\"/><VALUE name=\"showToolTips\" "
-                                                         "val=\"0\"/></PROPERTIES>");
+                                                         "val=\"0\"/><VALUE name=\"lastNotifyValue\" val=\"3\"/>"
+                                                         "</PROPERTIES>");
             std::unique_ptr<AppSettings> windowSettings, otherSettings;
             std::unique_ptr<juce::PropertiesFile> windowHistory, otherHistory;
             auto* window = opener.open(options, windowSettings, windowHistory);
@@ -1140,17 +1140,76 @@ TEST(AppSettingsFile, ASaveOntoAFileMadeAnewSinceItsReadWritesAllItsValues)
                     otherHistory.reset();
                 });
 
+            // What the window removes since its last save stays removed: a star and a value.
             window->setValue("windowSavedState", "40 30 1100 700");
+            window->setValue("presetFavString", "Chalk 01;Chalk 02;");
+            window->removeValue("lastNotifyValue");
             ASSERT_TRUE(saveSettingsIfNeeded(window));
             const auto reopened = openAppSettings(options);
             const auto& values = reopened->getUserSettings()->getAllProperties();
-            EXPECT_EQ(values["presetFavString"], c.favourites);
+            EXPECT_EQ(values["presetFavString"], "Chalk 01;Chalk 02;");
+            EXPECT_FALSE(values.containsKey("lastNotifyValue"));
             EXPECT_EQ(values["showToolTips"], c.toolTips);
             EXPECT_EQ(values["windowSavedState"], "40 30 1100 700");
             EXPECT_EQ(values["ImagePath"], c.otherSaves ? "/photos/other.jpg" : "");
             windowSettings.reset();
             windowHistory.reset();
         }
+}
+
+TEST(AppSettingsFile, AFileSavedInThePlaceOfOneSetAsideAndACopyKeptOfOneAreAsPrivateAsTheUsers)
+{
+    const std::string typo = "<PROPERTIES><VALUE name=\"note\" val=\"salt & pepper\"/></PROPERTIES>";
+    const std::string unreadableValue = "<PROPERTIES><VALUE name=\"notXml\" val=\"&lt;?x?&gt;t\"/></PROPERTIES>";
+    struct Case
+    {
+        const char* what;
+        const std::string& bytes;
+        bool foundAtStart; // else found by a save of a store opened before
+    };
+    const Case cases[] = {
+        {"a typo, set aside by the start", typo, true},
+        {"a typo, set aside by a save", typo, false},
+        {"values that cannot be read, copied by the start", unreadableValue, true},
+        {"values that cannot be read, copied by a save", unreadableValue, false},
+    };
+    const auto permissionsOf = [](const juce::File& file)
+    {
+        struct stat status
+        {
+        };
+        return ::stat(file.getFullPathName().toRawUTF8(), &status) == 0 ? (int)(status.st_mode & 07777) : -1;
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScratchUserFolders folders;
+        const auto options = appSettingsOptions(appName);
+        const auto file = options.getDefaultFile();
+        const auto writePrivately = [&](const std::string& bytes)
+        {
+            writeSettingsFile(options, bytes);
+            ASSERT_EQ(::chmod(file.getFullPathName().toRawUTF8(), 0600), 0);
+        };
+        std::unique_ptr<AppSettings> settings;
+        if (!c.foundAtStart)
+        {
+            writePrivately("<PROPERTIES/>");
+            settings = openAppSettings(options);
+        }
+        writePrivately(c.bytes);
+        toldWhile(
+            [&]
+            {
+                if (c.foundAtStart)
+                    settings = openAppSettings(options);
+                settings->getUserSettings()->setValue("lastNotifyValue", 4);
+                ASSERT_TRUE(settings->saveIfNeeded());
+            });
+        EXPECT_NE(bytesOf(file).find("lastNotifyValue"), std::string::npos);
+        EXPECT_EQ(permissionsOf(file), 0600);
+        EXPECT_EQ(permissionsOf(file.getSiblingFile(appName + " (unreadable).plist")), 0600);
+    }
 }
 
 namespace
@@ -1198,6 +1257,58 @@ public:
 
 private:
     int mHeld[2]{-1, -1}, mLetGo[2]{-1, -1};
+    pid_t mChild = -1;
+};
+
+/** Another process that tries for the settings' lock, without waiting, whenever it is asked. */
+class LockTrier
+{
+public:
+    explicit LockTrier(const juce::File& settingsFile)
+    {
+        const auto lockPath = settingsFile.getFullPathName().toStdString() + ".lock";
+        EXPECT_EQ(::pipe(mAsk), 0);
+        EXPECT_EQ(::pipe(mAnswer), 0);
+        mChild = ::fork();
+        if (mChild == 0)
+        {
+            ::close(mAsk[1]);
+            ::close(mAnswer[0]);
+            char asked = 0;
+            while (::read(mAsk[0], &asked, 1) == 1)
+            {
+                const int descriptor = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+                const int error = descriptor < 0 ? errno : ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+                if (descriptor >= 0)
+                    ::close(descriptor); // lets go of a lock it had
+                if (::write(mAnswer[1], &error, sizeof error) != sizeof error)
+                    break;
+            }
+            ::_exit(0);
+        }
+        ::close(mAsk[0]);
+        ::close(mAnswer[1]);
+    }
+    ~LockTrier()
+    {
+        ::close(mAsk[1]);
+        ::close(mAnswer[0]);
+        int status = 0;
+        ::waitpid(mChild, &status, 0);
+    }
+
+    /** 0 when it had the lock (and let it go at once), else why not (EWOULDBLOCK: it was held). */
+    int tryLock()
+    {
+        const char ask = 1;
+        int error = -1;
+        EXPECT_EQ(::write(mAsk[1], &ask, 1), 1);
+        EXPECT_EQ(::read(mAnswer[0], &error, sizeof error), (ssize_t)sizeof error);
+        return error;
+    }
+
+private:
+    int mAsk[2]{-1, -1}, mAnswer[2]{-1, -1};
     pid_t mChild = -1;
 };
 
@@ -1283,6 +1394,42 @@ TEST(AppSettingsFile, ASaveWhileAnotherProcessHoldsTheLockWaitsUntoldAndIsSavedO
         EXPECT_NE(bytesOf(file).find("name=\"lastVersionNumber\" val=\"4\""), std::string::npos) << bytesOf(file);
         EXPECT_EQ(told.size(), 1) << told.joinIntoString("\n");
         setFileProblemNotices({});
+    }
+}
+
+TEST(AppSettingsFile, AStartHoldsTheLockUntilItsStoreHasReadTheFile)
+{
+    for (const auto& opener : openers)
+    {
+        SCOPED_TRACE(opener.what);
+        ScratchUserFolders folders;
+        const auto options = appSettingsOptions(appName);
+        const auto file = writeSettingsFile(options, "<PROPERTIES/>");
+        {
+            // In the framework's form, so that the start reads it as it is.
+            std::unique_ptr<AppSettings> settings;
+            std::unique_ptr<juce::PropertiesFile> history;
+            opener.open(options, settings, history);
+        }
+        ASSERT_TRUE(file.getSiblingFile(file.getFileName() + ".lock").existsAsFile());
+
+        // Another process tries for the lock as the store reads the file, after the start's check:
+        // a save of its own there would not be what the store remembers of the file.
+        LockTrier other(file);
+        std::vector<int> tries;
+        std::unique_ptr<AppSettings> settings;
+        std::unique_ptr<juce::PropertiesFile> history;
+        {
+            test_support::ScopedOpenWatcher reads(file.getFullPathName().toStdString(),
+                                                  [&](int number)
+                                                  {
+                                                      if (number > 1)
+                                                          tries.push_back(other.tryLock());
+                                                  });
+            opener.open(options, settings, history);
+        }
+        EXPECT_EQ(tries, std::vector<int>((size_t)opener.frameworkReads, EWOULDBLOCK));
+        EXPECT_EQ(other.tryLock(), 0) << "still held once the store was open";
     }
 }
 
@@ -1415,28 +1562,43 @@ int timesSaid(const juce::StringArray& said, const juce::String& text)
     return times;
 }
 
-/** "Define Current Settings as Defaults", with its box closed once it shows; why they were not
-    saved, empty when they were. */
-juce::String defineDefaults(GenericAppComponent& component)
+/** Closes the next "Default Settings" box once it shows, after handing it to `seen`, while it lives. */
+struct DefaultsBoxCloser : juce::Timer
 {
-    struct BoxCloser : juce::Timer
+    explicit DefaultsBoxCloser(std::function<void(juce::AlertWindow&)> seenBox = {}) : seen(std::move(seenBox))
     {
-        bool closed = false;
-        void timerCallback() override
+        startTimer(50);
+    }
+    void timerCallback() override
+    {
+        if (auto* box = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+            box != nullptr && box->getName() == "Default Settings")
         {
-            if (auto* box = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
-                box != nullptr && box->getName() == "Default Settings")
-            {
-                box->exitModalState(0);
-                closed = true;
-                stopTimer();
-            }
+            if (seen)
+                seen(*box);
+            box->exitModalState(0);
+            closed = true;
+            stopTimer();
         }
-    } closer;
-    closer.startTimer(50);
+    }
+    /** Whether the box showed and was closed, within `ms`. */
+    bool waitUntilClosed(int ms = 10000)
+    {
+        return test_support::pumpUntil([&] { return closed; }, ms);
+    }
+
+    std::function<void(juce::AlertWindow&)> seen;
+    bool closed = false;
+};
+
+/** "Define Current Settings as Defaults", with its box closed once it shows (handed to `seen`
+    first); why they were not saved, empty when they were or wait for another process. */
+juce::String defineDefaults(GenericAppComponent& component, std::function<void(juce::AlertWindow&)> seen = {})
+{
+    DefaultsBoxCloser closer(std::move(seen));
     component.saveStartupLayerSettings();
     const auto problem = component.getDefaultSettingsProblem();
-    EXPECT_TRUE(test_support::pumpUntil([&] { return closer.closed; }, 10000)) << "the box did not show";
+    EXPECT_TRUE(closer.waitUntilClosed()) << "the box did not show";
     return problem;
 }
 } // namespace
@@ -1520,7 +1682,7 @@ TEST(AppSettingsFile, TheUsersSettingsThatCannotBeReadOrSavedAreToldInTheWindowO
     }
 }
 
-TEST(AppSettingsFile, TheDefaultsSavedOverATypoTellItInTheWindowAndASaveThatWaitsIsNoFailure)
+TEST(AppSettingsFile, TheDefaultsAndAQuitSayInTheWindowWhetherTheSettingsWereSaved)
 {
     ScratchUserFolders folders;
     const auto file = appSettingsOptions("Tamsor").getDefaultFile();
@@ -1538,20 +1700,86 @@ TEST(AppSettingsFile, TheDefaultsSavedOverATypoTellItInTheWindowAndASaveThatWait
     const auto said = closeNotices(component, {kept.getFullPathName()});
     EXPECT_EQ(timesSaid(said, kept.getFullPathName()), 1) << said.joinIntoString(" | ");
 
-    // Another process holds the lock: the defaults wait in memory, no failure, and are saved once
-    // it lets go.
+    // Another process holds the lock: the defaults wait in memory, no failure, and the box says
+    // they are not saved yet; once it lets go they are saved, and only then is the user told so.
     component.getSettings()->removeValue("startupLayerSettings");
     ASSERT_TRUE(saveSettingsIfNeeded(component.getSettings()));
-    ASSERT_EQ(bytesOf(file).find("startupLayerSettings"), std::string::npos);
+    const auto written = [&] { return bytesOf(file).find("startupLayerSettings") != std::string::npos; };
+    ASSERT_FALSE(written());
     ScopedLockWaits waits({10, 20, 60000});
     {
         LockHolder holder(file);
-        EXPECT_EQ(defineDefaults(component), "");
+        auto said = juce::MessageBoxIconType::NoIcon;
+        EXPECT_EQ(defineDefaults(component, [&](juce::AlertWindow& box) { said = box.getAlertType(); }), "");
+        EXPECT_EQ(said, juce::MessageBoxIconType::InfoIcon) << "told saved while they wait";
         EXPECT_TRUE(component.getSettings()->needsToBeSaved());
-        EXPECT_EQ(bytesOf(file).find("startupLayerSettings"), std::string::npos);
+        EXPECT_FALSE(written());
+        {
+            // Told once while they wait.
+            DefaultsBoxCloser again;
+            test_support::pump(600);
+            EXPECT_FALSE(again.closed);
+            EXPECT_FALSE(written());
+        }
+
+        bool writtenWhenSaid = false;
+        DefaultsBoxCloser saved(
+            [&](juce::AlertWindow& box)
+            {
+                said = box.getAlertType();
+                writtenWhenSaid = written();
+            });
+        holder.letGo();
+        EXPECT_TRUE(saved.waitUntilClosed()) << "not told once saved";
+        EXPECT_EQ(said, juce::MessageBoxIconType::NoIcon);
+        EXPECT_TRUE(writtenWhenSaid);
     }
-    EXPECT_TRUE(
-        test_support::pumpUntil([&] { return bytesOf(file).find("startupLayerSettings") != std::string::npos; }));
+    test_support::flushMessages();
+    EXPECT_TRUE(noticeAlerts(component).isEmpty());
+
+    // A quit saves the settings first. The test's component refuses the quits the application
+    // asks of it, and counts them.
+    component.quitsForReal = false;
+    auto* settings = component.getSettings();
+    const auto alerts = [&]
+    {
+        juce::Array<SxAlertComponent*> found;
+        for (auto* child : component.getChildren())
+            if (auto* alert = dynamic_cast<SxAlertComponent*>(child);
+                alert != nullptr && alert->getName() == GenericAppComponent::settingsNotSavedAlertName)
+                found.add(alert);
+        return found;
+    };
+
+    // Saved as the quit is asked for, when they can be.
+    settings->setValue("lastNotifyValue", 5);
+    EXPECT_TRUE(component.GenericAppComponent::quitRequested());
+    EXPECT_NE(bytesOf(file).find("name=\"lastNotifyValue\" val=\"5\""), std::string::npos) << bytesOf(file);
+    EXPECT_TRUE(alerts().isEmpty());
+
+    // Another process keeps the lock past the bound: the quit waits for the alert that says so.
+    ScopedLockWaits shortBound({10, 20, 300});
+    LockHolder holder(file);
+    settings->setValue("lastNotifyValue", 6);
+    ASSERT_TRUE(saveSettingsIfNeeded(settings)) << "waits, no failure";
+    EXPECT_FALSE(component.GenericAppComponent::quitRequested());
+    ASSERT_EQ(alerts().size(), 1);
+    const auto told = alerts()[0]->getMessage().mText;
+    EXPECT_TRUE(told.contains("could not be saved to \"" + file.getFullPathName() + "\"")) << told;
+    EXPECT_TRUE(told.contains("could not be locked against other processes")) << told;
+    EXPECT_EQ(bytesOf(file).find("val=\"6\""), std::string::npos);
+    // Asked again while it shows: the same alert, no other.
+    EXPECT_FALSE(component.GenericAppComponent::quitRequested());
+    EXPECT_EQ(alerts().size(), 1);
+
+    // Closed by the user: the quit goes on.
+    component.quitRequests = 0;
+    juce::Component::SafePointer<SxAlertComponent> alert(alerts()[0]);
+    test_support::pumpUntil([&] { return !alert->getAnimator().isAnimating(alert.getComponent()); });
+    alert->buttonClicked(&alert->getDoneButton());
+    EXPECT_TRUE(test_support::pumpUntil([&] { return component.quitRequests == 1; }));
+    // Told in that alert only, not again in the notices.
+    test_support::pumpUntil([&] { return alert == nullptr; });
     test_support::flushMessages();
     EXPECT_TRUE(noticeAlerts(component).isEmpty());
 }

@@ -38,6 +38,12 @@ std::atomic<bool> readFaultArmed{false};
 std::atomic<int> failingDescriptor{-1};
 std::atomic<int> readFailures{0};
 
+std::mutex openWatcherLock;
+std::string watchedOpenPath;
+std::function<void(int)> openWatcher;
+int opensOfWatchedPath = 0;
+std::atomic<bool> openWatcherArmed{false};
+
 /** The C library's own function (or a sanitizer's in front of it), which ours hands calls on to. */
 template <typename Function> Function nextDefinition(const char* name)
 {
@@ -56,6 +62,22 @@ extern "C" int open(const char* path, int flags, ...)
         va_start(arguments, flags);
         mode = (mode_t)va_arg(arguments, int);
         va_end(arguments);
+    }
+    if (openWatcherArmed.load() && path != nullptr && (flags & O_ACCMODE) == O_RDONLY)
+    {
+        std::function<void(int)> watcher;
+        int number = 0;
+        {
+            std::lock_guard<std::mutex> hold(openWatcherLock);
+            if (openWatcher && watchedOpenPath == path)
+            {
+                watcher = openWatcher;
+                number = ++opensOfWatchedPath;
+            }
+        }
+        // Outside the lock: the watcher may open files itself.
+        if (watcher)
+            watcher(number);
     }
     bool failReads = false;
     if (readFaultArmed.load() && path != nullptr && (flags & O_ACCMODE) == O_RDONLY)
@@ -323,6 +345,23 @@ ScopedNoReplaceRefused::~ScopedNoReplaceRefused()
 {
     std::lock_guard<std::mutex> hold(renameLock);
     noReplaceRefused = false;
+}
+
+ScopedOpenWatcher::ScopedOpenWatcher(std::string path, std::function<void(int)> watcher)
+{
+    std::lock_guard<std::mutex> hold(openWatcherLock);
+    watchedOpenPath = std::move(path);
+    openWatcher = std::move(watcher);
+    opensOfWatchedPath = 0;
+    openWatcherArmed = true;
+}
+
+ScopedOpenWatcher::~ScopedOpenWatcher()
+{
+    std::lock_guard<std::mutex> hold(openWatcherLock);
+    openWatcherArmed = false;
+    openWatcher = nullptr;
+    watchedOpenPath.clear();
 }
 
 ScopedReadFailure::ScopedReadFailure(std::string path, int error, int first, int last)

@@ -97,6 +97,17 @@ public:
     ScopedNoReplaceRefused& operator=(const ScopedNoReplaceRefused&) = delete;
 };
 
+/** While it lives, `watcher` is called with the number of the open (counting each open of the file at `path` for
+    reading from 1) before the file is opened: a test can act between a process's reads of one file. */
+class ScopedOpenWatcher
+{
+public:
+    ScopedOpenWatcher(std::string path, std::function<void(int number)> watcher);
+    ~ScopedOpenWatcher();
+    ScopedOpenWatcher(const ScopedOpenWatcher&) = delete;
+    ScopedOpenWatcher& operator=(const ScopedOpenWatcher&) = delete;
+};
+
 /** While it lives, the reads of the file at `path` numbered `first` to `last` (counting each open
     of it for reading from 1) fail with `error`: EACCES and EPERM fail the open itself, any other
     error every read of the opened file. */
