@@ -6,7 +6,7 @@
 # OK must end the program with status 0. On even ones the holder lets go: a second box, without an
 # icon, must come, the file holding the defaults by then, and Ctrl+Q must then end the program at
 # once. The boxes of the first two tries and the alert of the last odd one stay to look at.
-trial_register 31 defaults-lock-held "defaults defined while another process holds the settings lock are told saved only once written, and a quit that cannot save them says so"
+trial_register 36 defaults-lock-held "defaults defined while another process holds the settings lock are told saved only once written, and a quit that cannot save them says so"
 
 defaults_lock_file() { echo "$TRIAL_HOME/config/Tamsor/Tamsor.plist"; }
 defaults_lock_written() { grep -qs 'name="startupLayerSettings"' "$(defaults_lock_file)"; }
