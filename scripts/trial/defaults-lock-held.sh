@@ -93,22 +93,6 @@ defaults_lock_quit() {
   trial_move 5 5
 }
 
-# The program's end within $2 s and its status; false (and logged) when it did not end or ended badly.
-defaults_lock_ended() {
-  local try=$1 status=0
-  if ! trial_wait_for "$2" trial_program_gone; then
-    trial_log "$TRIAL_POINT try $try: $3 did not end the program"
-    trial_shot "$TRIAL_OUT/$TRIAL_POINT-$try-running.png"
-    return 1
-  fi
-  wait "$trial_program_pid" 2>/dev/null || status=$?
-  trial_program_pid="" TRIAL_WINDOW=""
-  if ((status != 0)); then
-    trial_log "$TRIAL_POINT try $try: the program ended with status $status (see $TRIAL_HOME/program.txt)"
-    return 1
-  fi
-}
-
 defaults_lock_try() {
   local try=$1 keeps=$(($1 % 2)) seen failed="" box="$TRIAL_OUT/$TRIAL_POINT-$1-box.png"
   trial_program_stop
@@ -136,7 +120,7 @@ defaults_lock_try() {
     defaults_lock_box_close || failed+=" the box did not go with Return;"
     [[ -n "$failed" || $try -eq 2 ]] || rm -f "$box"
     defaults_lock_quit
-    defaults_lock_ended "$try" 20 "Ctrl+Q once the defaults were saved" || failed+=" the quit;"
+    trial_program_ended "$try" "Ctrl+Q once the defaults were saved" 20 || failed+=" the quit;"
   else
     # The quit waits for the lock up to the saves' bound (10 s since the defaults' save first waited).
     local before="$TRIAL_OUT/$TRIAL_POINT-$try-before.png" alert="$TRIAL_OUT/$TRIAL_POINT-$try-alert.png"
@@ -155,7 +139,7 @@ defaults_lock_try() {
         read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
         trial_click $((x + w / 2)) $((y + 168))
         trial_move 5 5
-        defaults_lock_ended "$try" 30 "the alert's OK" || failed+=" the alert's OK;"
+        trial_program_ended "$try" "the alert's OK" 30 || failed+=" the alert's OK;"
       else
         failed+=" the program ended while its alert showed;"
       fi

@@ -20,6 +20,7 @@
 #   trial_program_exec [ARGS...]   becomes the program with the current home: run it as a job of its
 #                                  own (trial_program_exec ARGS &), and $! is the program
 #   trial_program_stop             ends it (and any dialog of it)
+#   trial_program_ended TRY WHY SECONDS  waits for its end with status 0, logging what went wrong
 #   trial_window NAME              the id of a visible window titled exactly NAME, or nothing
 #   trial_window_geometry ID       prints "X Y WIDTH HEIGHT" of the window's inside
 #   trial_wait_for SECONDS CMD...  runs CMD every 0.1 s until it succeeds; false at the deadline
@@ -156,6 +157,23 @@ trial_program_start_again() {
 # saves its window state as it ends), and starts it again with its home. $1 and $2, the point and the
 # try, name what failed in the log.
 trial_program_gone() { ! kill -0 "$trial_program_pid" 2>/dev/null; }
+
+# The program's end within $3 seconds with status 0; false (and logged, with a picture) when it did
+# not end, or ended badly. $1 the try, $2 what was to end it.
+trial_program_ended() {
+  local try=$1 why=$2 status=0
+  if ! trial_wait_for "$3" trial_program_gone; then
+    trial_log "$TRIAL_POINT try $try: $why did not end the program"
+    trial_shot "$TRIAL_OUT/$TRIAL_POINT-$try-running.png"
+    return 1
+  fi
+  wait "$trial_program_pid" 2>/dev/null || status=$?
+  trial_program_pid="" TRIAL_WINDOW=""
+  if ((status != 0)); then
+    trial_log "$TRIAL_POINT try $try: the program ended with status $status (see $TRIAL_HOME/program.txt)"
+    return 1
+  fi
+}
 
 trial_close_and_start_again() {
   local point=$1 try=$2

@@ -65,22 +65,6 @@ quit_save_window_shown() {
   xdotool search --onlyvisible --pid "$trial_program_pid" 2>/dev/null | grep -qx "$TRIAL_WINDOW"
 }
 
-# The program's end and its status; false (and logged) when it did not end or ended badly.
-quit_save_ended() {
-  local try=$1 why=$2 status=0
-  if ! trial_wait_for "$3" trial_program_gone; then
-    trial_log "$TRIAL_POINT try $try: $why did not end the program"
-    trial_shot "$TRIAL_OUT/$TRIAL_POINT-$try-running.png"
-    return 1
-  fi
-  wait "$trial_program_pid" 2>/dev/null || status=$?
-  trial_program_pid="" TRIAL_WINDOW=""
-  if ((status != 0)); then
-    trial_log "$TRIAL_POINT try $try: the program ended with status $status (see $TRIAL_HOME/program.txt)"
-    return 1
-  fi
-}
-
 # The photo open and idle, the alert's area as it is then in $quit_save_before.
 quit_save_start() {
   local try=$1
@@ -181,7 +165,7 @@ quit_failed_save_try() {
   fi
   xdotool windowactivate --sync "$TRIAL_WINDOW" 2>/dev/null || true
   trial_action quit_save_quit "$means"
-  quit_save_ended "$try" "the quit after the alert" 60 || return 1
+  trial_program_ended "$try" "the quit after the alert" 60 || return 1
   # One picture of the alert stays to look at.
   ((try == 1)) || rm -f "$alert"
   rm -f "$quit_save_before"
@@ -196,7 +180,7 @@ quit_save_written_try() {
   rm -f "$target"
   quit_save_start "$try" || return 1
   quit_save_save_and_quit "$try" "$means" "$target" || return 1
-  quit_save_ended "$try" "a quit by $means during the save" 120 || return 1
+  trial_program_ended "$try" "a quit by $means during the save" 120 || return 1
   local size
   size=$(identify -format '%w %h' "$target" 2>/dev/null || true)
   if [[ "$size" != "$quit_save_size" ]] || ! convert -regard-warnings "$target" null: 2>/dev/null; then

@@ -37,22 +37,6 @@ quit_handover_stop_all() {
 # A visible window of any program titled with the bee photo's name.
 quit_handover_bee_shown() { [[ -n "$(trial_window "$(quit_handover_bee_title)")" ]]; }
 
-# The first program's end with status 0; false (and logged) otherwise.
-quit_handover_ended() {
-  local try=$1 status=0
-  if ! trial_wait_for "$2" trial_program_gone; then
-    trial_log "$TRIAL_POINT try $try: the program did not end"
-    trial_shot "$TRIAL_OUT/$TRIAL_POINT-$try-running.png"
-    return 1
-  fi
-  wait "$trial_program_pid" 2>/dev/null || status=$?
-  trial_program_pid="" TRIAL_WINDOW=""
-  if ((status != 0)); then
-    trial_log "$TRIAL_POINT try $try: the program ended with status $status (see $TRIAL_HOME/program.txt)"
-    return 1
-  fi
-}
-
 # The handed-over bee in a window of its own once the first program has gone.
 quit_handover_bee_opened() {
   local try=$1
@@ -110,7 +94,7 @@ preset_quit_try() {
     trial_action trial_key Return
     quit_save_quit button
   fi
-  quit_handover_ended "$try" 60 || return 1
+  trial_program_ended "$try" "the quit" 60 || return 1
   if ! quit_handover_preset_written "$name"; then
     trial_log "$TRIAL_POINT try $try: '$name' was not written (quit by $means)"
     return 1
@@ -195,7 +179,7 @@ quit_save_handover_try() {
   sleep 2
   trial_type "$target"
   trial_key Return
-  quit_handover_ended "$try" 120 || return 1
+  trial_program_ended "$try" "the quit" 120 || return 1
   if [[ ! -s "$target" ]]; then
     trial_log "$TRIAL_POINT try $try: the drawing was not written"
     return 1
@@ -228,7 +212,7 @@ question_close_handover_try() {
   fi
   xdotool windowactivate --sync "$TRIAL_WINDOW" 2>/dev/null || true
   quit_save_quit "$means"
-  quit_handover_ended "$try" 60 || return 1
+  trial_program_ended "$try" "the quit" 60 || return 1
   quit_handover_bee_opened "$try" || return 1
   trial_log "$TRIAL_POINT try $try: the program ended by $means and the bee opened in a window of its own"
 }
