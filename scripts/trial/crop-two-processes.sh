@@ -4,7 +4,7 @@
 # must then show the citrus photo (a wide picture in colour on the panel's dark inside), and Apply
 # must leave the citrus photo's drawing in the view (wide and in colour), not the grey portrait nor
 # "Cannot Crop".
-trial_register 31 crop-two-processes "Crop in a window shows and applies its own photo after another process opened a grey one and quit"
+trial_register 41 crop-two-processes "Crop in a window shows and applies its own photo after another process opened a grey one and quit"
 
 crop_two_folder() { echo "$TRIAL_OUT/crop-two-processes"; }
 crop_two_grey() { echo "$(crop_two_folder)/grey portrait.png"; }
