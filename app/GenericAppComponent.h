@@ -425,8 +425,10 @@ public:
     juce::File getCurrentImageFile() const { return mCurrentImageFile; }
     juce::Point<float> getResolution() const { return {mResolutionX, mResolutionY}; }
     const juce::NamedValueSet& getImageMetadata() const { return mImageMetadata; }
-    /** "origBeforeEdit.tmp", the full-size raw copy of the opened photo in the data folder, once
-        any write of it in progress has ended (so it may be read or removed at once). */
+    /** "origBeforeEdit.tmp", the full-size raw copy of the opened photo in this process's own folder
+        (getSxProcessFolder: another window's process on the same data folder keeps its own), once
+        any write of it in progress has ended (so it may be read or removed at once). An invalid
+        File when that folder cannot be made. */
     juce::File getRawCopyFile() const;
 
     // ---- rendering ------------------------------------------------------------------------------

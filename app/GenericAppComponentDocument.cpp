@@ -91,7 +91,8 @@ bool endsWithIgnoringCase(const juce::String& text, const char* ending)
 juce::File GenericAppComponent::getRawCopyFile() const
 {
     mRawCopyWriter.finish();
-    return platform::roamingAppDataFolder().getChildFile(getDataFolderName()).getChildFile("origBeforeEdit.tmp");
+    const auto folder = getSxProcessFolder();
+    return folder == juce::File() ? juce::File() : folder.getChildFile("origBeforeEdit.tmp");
 }
 
 void GenericAppComponent::releaseDocumentImages()
@@ -159,9 +160,7 @@ bool GenericAppComponent::openImage(const juce::File& file, bool fitLater)
     // automated run, which never crops, writes none.
     if (!mAutomation)
     {
-        const auto rawCopy = getRawCopyFile();
-        rawCopy.getParentDirectory().createDirectory();
-        mRawCopyWriter.start(*mSourceImage, rawCopy.getFileName());
+        mRawCopyWriter.start(*mSourceImage, getRawCopyFile().getFileName());
     }
 
     updateProjectState(false);

@@ -51,9 +51,7 @@ StoredStackProblems GenericAppComponent::adoptProject(ProjectContents& contents)
     mImageMetadata.clear();
     if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
         window->setName(mCurrentImageFile.getFileName());
-    const auto rawCopy = getRawCopyFile();
-    rawCopy.getParentDirectory().createDirectory();
-    mRawCopyWriter.start(*mSourceImage, rawCopy.getFileName());
+    mRawCopyWriter.start(*mSourceImage, getRawCopyFile().getFileName());
 
     rebuildStackOnSourceImage();
     if (!mFirstOpenDone)

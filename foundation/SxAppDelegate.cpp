@@ -1,8 +1,11 @@
 #include "foundation/SxAppDelegate.h"
 
+#include "platform/ProcessFolder.h"
 #include "platform/ShellFolders.h"
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 namespace
 {
@@ -38,4 +41,26 @@ juce::File getSxAppDataFolder()
     if (name.isEmpty() || name.containsAnyOf("/\\") || name == "." || name == "..")
         return {};
     return platform::roamingAppDataFolder().getChildFile(name);
+}
+
+juce::File getSxProcessFolder()
+{
+    const auto dataFolder = getSxAppDataFolder();
+    if (dataFolder == juce::File())
+        return {};
+    // Never destroyed: images released during the process's end still ask for their swap files.
+    struct Held
+    {
+        std::mutex lock;
+        std::unique_ptr<platform::ProcessFolder> folder;
+    };
+    static auto* held = new Held();
+    const std::lock_guard<std::mutex> guard(held->lock);
+    const auto parent = dataFolder.getChildFile("Processes");
+    if (held->folder == nullptr || held->folder->parent() != parent || !held->folder->stillHeld())
+    {
+        held->folder.reset();
+        held->folder = platform::ProcessFolder::claim(parent);
+    }
+    return held->folder != nullptr ? held->folder->folder() : juce::File();
 }

@@ -37,3 +37,11 @@ juce::String getSxDataFolderName();
 /** The application's own folder inside the roaming application-data folder (not created here); an
     invalid File when no delegate is registered or its name is empty. */
 juce::File getSxAppDataFolder();
+
+/** A folder of this process's own inside getSxAppDataFolder: "Processes/<pid>-<random>", claimed on
+    first use, when the folders of processes that have ended are deleted (platform/ProcessFolder.h).
+    The files only this process may read go there: the photo as opened and the swap files. The
+    same folder for the process's life, unless the data folder changes or the folder is deleted
+    meanwhile: then a new one is claimed. An invalid File when no delegate is registered or no
+    folder can be made. Any thread. */
+juce::File getSxProcessFolder();

@@ -13,18 +13,20 @@ void SxBackgroundRawFileWriter::start(SxImageRgbaBytes& image, const juce::Strin
     if (worker.joinable())
         worker.join();
     image.retain();
-    const juce::File folder = getSxAppDataFolder();
+    const juce::File folder = getSxProcessFolder();
     worker = std::thread(
         [this, &image, folder, fileName]
         {
             const juce::String partName = fileName + ".part";
-            bool ok = image.saveRawFile(partName);
+            bool ok = folder != juce::File() && image.saveRawFile(partName);
             image.release();
-            const juce::File part = folder.getChildFile(partName);
-            if (ok)
-                ok = part.moveFileTo(folder.getChildFile(fileName));
-            else
-                part.deleteFile();
+            if (folder != juce::File())
+            {
+                const juce::File part = folder.getChildFile(partName);
+                ok = ok && part.moveFileTo(folder.getChildFile(fileName));
+                if (!ok)
+                    part.deleteFile();
+            }
             lastWriteOk = ok;
         });
 }

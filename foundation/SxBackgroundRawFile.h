@@ -18,8 +18,8 @@ public:
     SxBackgroundRawFileWriter(const SxBackgroundRawFileWriter&) = delete;
     SxBackgroundRawFileWriter& operator=(const SxBackgroundRawFileWriter&) = delete;
 
-    /** Waits for the previous write, then starts writing `image` as the raw file `fileName` in the
-        application's data folder (which must exist). The image is retained until the write ends;
+    /** Waits for the previous write, then starts writing `image` as the raw file `fileName` in this
+        process's own folder (getSxProcessFolder). The image is retained until the write ends;
         its pixels must not change meanwhile. */
     void start(SxImageRgbaBytes& image, const juce::String& fileName);
 

@@ -266,7 +266,7 @@ juce::File SxImageRgbaBytes::getSwapFile() const
 {
     if (id.isEmpty())
         return {};
-    const auto folder = getSxAppDataFolder();
+    const auto folder = getSxProcessFolder();
     if (folder == juce::File())
         return {};
     return folder.getChildFile(id + ".tmp");

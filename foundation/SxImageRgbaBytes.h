@@ -144,14 +144,15 @@ public:
     void flip(bool horizontal) noexcept;
 
     //==============================================================================================
-    /** The file that holds this image's pixels while it is swapped out: "<id>.tmp" in the
-        application's data folder. An invalid File when the id is empty or no application has
-        registered its name (see SxAppDelegate). */
+    /** The file that holds this image's pixels while it is swapped out: "<id>.tmp" in this
+        process's own folder (getSxProcessFolder: ids are counted per process). An invalid File when
+        the id is empty or no application has registered its name (see SxAppDelegate). */
     juce::File getSwapFile() const;
 
     //==============================================================================================
     // Stored forms (SxImageStorage.cpp). Sizes are stored as 16 bits: up to 32767 x 32767 pixels
-    // round-trip. Readers check every size against the data and a limit of 2^28 pixels, so a bad
+    // round-trip in property sets and "IMAG" blocks, up to 65535 x 65535 (maxRawFileSide) in raw
+    // and swap files. Readers check every size against the data and a limit of 2^28 pixels, so a bad
     // file gives an empty image, null or false, never a large allocation.
 
     /** Writes the image under keys prefix + "_width", "_height" and "_data" (plain: base-64 of the
@@ -170,8 +171,9 @@ public:
         a zero size gives an empty image. */
     static SxImageRgbaBytes* readFromStream(juce::InputStream& input);
 
-    /** Writes the raw image file (int16 width, int16 height, pixels) of that name in the
-        application's data folder (which must exist). */
+    /** Writes the raw image file (uint16 width, uint16 height, pixels) of that name in this
+        process's own folder (getSxProcessFolder). False, and nothing written, for a side beyond
+        maxRawFileSide. */
     bool saveRawFile(const juce::String& fileName) const;
 
     /** Replaces this image's pixels by the raw file's; the id becomes empty. False (and 0 x 0, no

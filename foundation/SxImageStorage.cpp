@@ -232,16 +232,19 @@ bool loadPixels(const SxPropertySet& set, const juce::String& prefix, bool plain
 
 juce::File rawImageFile(const juce::String& fileName)
 {
-    const auto folder = getSxAppDataFolder();
-    if (folder == juce::File() || fileName.isEmpty())
+    if (fileName.isEmpty())
+        return {};
+    const auto folder = getSxProcessFolder();
+    if (folder == juce::File())
         return {};
     return folder.getChildFile(fileName);
 }
 
-/** Raw image file: int16 width, int16 height, pixels A, R, G, B. */
+/** Raw image file: uint16 width, uint16 height, pixels A, R, G, B. A side beyond 16 bits cannot be
+    stored: nothing is written rather than a size that reads back as another. */
 bool writeRawFile(const juce::File& file, const SxImageRgbaBytes& image)
 {
-    if (file == juce::File())
+    if (file == juce::File() || image.width > maxRawFileSide || image.height > maxRawFileSide)
         return false;
     platform::KeptFileOutputStream out(file, rawFileBufferSize);
     out.writeShort((short)image.width);
@@ -258,10 +261,10 @@ bool readRawFile(const juce::File& file, PixelBuffer& out)
     juce::FileInputStream in(file);
     if (!in.openedOk())
         return false;
-    const int width = in.readShort();
+    const int width = (uint16_t)in.readShort();
     if (width <= 0)
         return false;
-    const int height = in.readShort();
+    const int height = (uint16_t)in.readShort();
     if (height <= 0 || !isStorableSize(width, height))
         return false;
     const size_t needed = (size_t)width * (size_t)height * 4;

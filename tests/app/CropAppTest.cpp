@@ -5,6 +5,7 @@
 #include "canvas/CropController.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/StaticImageLayer.h"
+#include "platform/ProcessFolder.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
 #include "widgets/SegmentController.h"
@@ -257,6 +258,56 @@ TEST(CropApp, AMissingCopyOfThePhotoSaysSoInsteadOfOpeningThePanel)
     EXPECT_EQ(component.getCropPanel(), nullptr);
     EXPECT_NE(shell_test::findAlert(component, "cropFailedAlert"), nullptr);
     EXPECT_NE(component.getSourceImage(), nullptr) << "the document stays as it was";
+}
+
+TEST(CropApp, AnotherProcesssCopiesOfItsPhotoNeverReachThisWindowsCrop)
+{
+    CropScene scene;
+    auto& component = scene.component();
+    // Another window's process on the same data folder has opened a grey photo of another size: its
+    // copy lies at the name all processes once shared, and in a folder of its own.
+    const auto writeGreyCopy = [](const juce::File& file)
+    {
+        juce::MemoryOutputStream bytes;
+        bytes.writeShort(120);
+        bytes.writeShort(80);
+        bytes.writeRepeatedByte(0x80, 120 * 80 * 4);
+        return file.replaceWithData(bytes.getData(), bytes.getDataSize());
+    };
+    const auto data = getSxAppDataFolder();
+    auto other = platform::ProcessFolder::claim(data.getChildFile("Processes"));
+    ASSERT_NE(other, nullptr);
+    const juce::File otherCopies[] = {data.getChildFile("origBeforeEdit.tmp"),
+                                      other->folder().getChildFile("origBeforeEdit.tmp")};
+    for (const auto& copy : otherCopies)
+        ASSERT_TRUE(writeGreyCopy(copy));
+
+    const auto cropShowsOwnPhoto = [&](const char* when)
+    {
+        auto* panel = scene.openPanel();
+        ASSERT_NE(panel, nullptr) << when;
+        ASSERT_NE(panel->getPicture(), nullptr) << when;
+        EXPECT_TRUE(panel->getPicture()->equals(*component.getSourceImage())) << when;
+        scene.mouse.click(*component.findChildById("topBar"));
+        ASSERT_TRUE(pumpUntil([&] { return component.getCropPanel() == nullptr; })) << when;
+    };
+    cropShowsOwnPhoto("while the other process runs");
+
+    // The other process quits: its copies go, and with them its folder.
+    for (const auto& copy : otherCopies)
+        ASSERT_TRUE(copy.deleteFile());
+    other.reset();
+    cropShowsOwnPhoto("after the other process quit");
+}
+
+TEST(CropApp, APhotoWithASideBeyond32767PixelsCrops)
+{
+    CropScene scene(40000, 20);
+    auto* panel = scene.openPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->getPicture(), nullptr);
+    EXPECT_EQ(panel->getPicture()->width, 40000);
+    EXPECT_EQ(panel->getPicture()->height, 20);
 }
 
 TEST(CropApp, APhotoHandedOverWhileCropImageIsAskedOpensOnceItIsAnswered)

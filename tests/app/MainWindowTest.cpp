@@ -659,8 +659,9 @@ TEST(ProductComponent, QuittingStandaloneDeletesTheRawCopy)
 {
     ScratchUserFolders folders;
     RunningApp running;
-    const auto rawCopy = folders.config.getChildFile("Tamsor").getChildFile("origBeforeEdit.tmp");
-    rawCopy.replaceWithText("raw");
+    const auto rawCopy = running.component().getRawCopyFile();
+    ASSERT_EQ(rawCopy.getParentDirectory().getParentDirectory(), folders.config.getChildFile("Tamsor/Processes"));
+    ASSERT_TRUE(rawCopy.replaceWithText("raw"));
     EXPECT_TRUE(running.component().quitRequested());
     EXPECT_FALSE(rawCopy.exists());
 }

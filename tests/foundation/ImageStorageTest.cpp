@@ -110,18 +110,19 @@ Bytes bytesOfStream(const juce::MemoryOutputStream& out)
     return Bytes(data, data + out.getDataSize());
 }
 
-// Registers an application name and makes its data folder, as the application does at start-up.
+// Registers an application name; raw and swap files go to this process's folder inside its data
+// folder.
 class ImageFiles : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        folder = getSxAppDataFolder();
+        folder = getSxProcessFolder();
         ASSERT_NE(folder, juce::File());
-        ASSERT_TRUE(folder.createDirectory());
+        ASSERT_TRUE(folder.isDirectory());
     }
 
-    void TearDown() override { folder.deleteRecursively(); }
+    void TearDown() override { getSxAppDataFolder().deleteRecursively(); }
 
     void writeFile(const char* name, const Bytes& bytes) const
     {
@@ -480,12 +481,13 @@ TEST_F(ImageFiles, BackgroundRawFileAppearsOnlyWholeAndKeepsItsImageAlive)
     EXPECT_TRUE(loaded.equals(*second)) << "the last write wins";
     EXPECT_FALSE(folder.getChildFile("origBeforeEdit.tmp.part").exists());
 
-    // A write that cannot happen leaves neither the file nor its part behind.
+    // A write that cannot happen leaves neither the file nor its part behind: a folder that is not
+    // empty stands where the part would be renamed to.
     ASSERT_TRUE(file.deleteFile());
-    ASSERT_TRUE(folder.deleteRecursively());
+    ASSERT_TRUE(file.getChildFile("in the way").create().wasOk());
     writer.start(*first, "origBeforeEdit.tmp");
     EXPECT_FALSE(writer.finish());
-    EXPECT_FALSE(file.exists());
+    EXPECT_TRUE(file.isDirectory());
     EXPECT_FALSE(folder.getChildFile("origBeforeEdit.tmp.part").exists());
 }
 
@@ -510,8 +512,8 @@ TEST_F(ImageFiles, BadRawFilesFailAndLeaveAnEmptyImage)
         {"width only", {2, 0}},
         {"zero width", raw(0, 2, 16)},
         {"zero height", raw(2, 0, 16)},
-        {"40000 pixels wide (negative)", raw(40000 - 65536, 1, 16)},
-        {"negative height", raw(1, -1, 16)},
+        {"40000 x 1, pixels cut short", raw(40000, 1, 16)},
+        {"1 x 65535, pixels cut short", raw(1, 65535, 16)},
         {"pixels cut short", raw(2, 2, 15)},
         {"above 2^28 pixels", raw(30000, 30000, 64)},
     };
@@ -534,11 +536,43 @@ TEST_F(ImageFiles, BadRawFilesFailAndLeaveAnEmptyImage)
     EXPECT_EQ(image.data, nullptr);
     EXPECT_EQ(image.width, 0);
     EXPECT_EQ(image.id, "");
+}
 
-    // 40000 pixels wide is out of range of the 16-bit sizes: written, but not read back.
-    SxImageRgbaBytes wide(40000, 1);
-    ASSERT_TRUE(wide.saveRawFile("wide.tmp"));
-    EXPECT_FALSE(image.loadRawFile("wide.tmp", false));
+TEST_F(ImageFiles, RawFileSidesUpTo65535ReadBackAndLongerOnesAreNotWritten)
+{
+    struct Case
+    {
+        int width, height;
+        bool stored;
+    };
+    const Case cases[] = {{32767, 2, true}, {32768, 2, true},  {40000, 2, true},  {2, 35000, true}, {65535, 1, true},
+                          {1, 65535, true}, {65536, 1, false}, {1, 65536, false}, {70000, 2, false}};
+    const auto file = folder.getChildFile("sized.tmp");
+    for (const auto& c : cases)
+    {
+        const auto what = std::to_string(c.width) + " x " + std::to_string(c.height);
+        auto image = makeNumbered(c.width, c.height);
+        file.deleteFile();
+        EXPECT_EQ(image->saveRawFile("sized.tmp"), c.stored) << what;
+        ImageRef swapped(image->clone());
+        EXPECT_EQ(swapped->swapOut(false, true), c.stored) << "swap files share the form: " << what;
+        if (!c.stored)
+        {
+            EXPECT_FALSE(file.exists()) << "no wrapped size is written: " << what;
+            EXPECT_FALSE(swapped->getSwapFile().exists()) << what;
+            EXPECT_NE(swapped->data, nullptr) << what;
+            continue;
+        }
+        const auto bytes = readFile(file);
+        ASSERT_GE(bytes.size(), 4u) << what;
+        EXPECT_EQ(bytes[0] | bytes[1] << 8, c.width) << what;
+        EXPECT_EQ(bytes[2] | bytes[3] << 8, c.height) << what;
+        SxImageRgbaBytes loaded;
+        ASSERT_TRUE(loaded.loadRawFile("sized.tmp", true)) << what;
+        EXPECT_TRUE(loaded.equals(*image)) << what;
+        ASSERT_TRUE(swapped->swapIn(true)) << what;
+        EXPECT_TRUE(swapped->equals(*image)) << what;
+    }
 }
 
 TEST_F(ImageFiles, WithoutAnApplicationNameNothingIsWritten)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
 struct NamedData : TestAppDelegate
@@ -40,4 +43,38 @@ TEST(SxAppDelegate, NamesThatLeaveTheFolderGiveNoFolder)
         TestAppDelegate app(name);
         EXPECT_EQ(getSxAppDataFolder(), juce::File()) << name;
     }
+}
+
+TEST(SxAppDelegate, ProcessFolderStaysForTheProcessAndIsClaimedAgainWhenLost)
+{
+    EXPECT_EQ(getSxProcessFolder(), juce::File()) << "no application registered";
+    TestAppDelegate app("Tamsor-test-" + juce::Uuid().toString());
+    const auto data = getSxAppDataFolder();
+    const auto folder = getSxProcessFolder();
+    ASSERT_TRUE(folder.isDirectory());
+    EXPECT_EQ(folder.getParentDirectory(), data.getChildFile("Processes"));
+    EXPECT_EQ(getSxProcessFolder(), folder);
+
+    // A forked child (as a test with two processes makes) gets its own and leaves this one alone.
+    const auto fromChild = data.getChildFile("child.txt");
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        const auto own = getSxProcessFolder();
+        ::_exit(own.isDirectory() && own != folder && fromChild.replaceWithText(own.getFullPathName()) ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const juce::File childFolder(fromChild.loadFileAsString());
+    EXPECT_NE(childFolder, folder);
+
+    // Deleted under the process (a user clearing the folder): a new one is claimed, and the ended
+    // child's folder goes then.
+    ASSERT_TRUE(folder.deleteRecursively());
+    const auto again = getSxProcessFolder();
+    EXPECT_TRUE(again.isDirectory());
+    EXPECT_NE(again, folder);
+    EXPECT_FALSE(childFolder.exists());
+    data.deleteRecursively();
 }

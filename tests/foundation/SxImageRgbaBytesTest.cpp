@@ -503,13 +503,15 @@ TEST(SxImageRgbaBytes, LargeImagesMatchAPlainPerPixelLoop)
     EXPECT_EQ(mismatches, 0);
 }
 
-TEST(SxImageRgbaBytes, SwapFileLiesInTheApplicationFolderAndGoesWithTheImage)
+TEST(SxImageRgbaBytes, SwapFileLiesInTheProcessFolderAndGoesWithTheImage)
 {
     EXPECT_EQ(SxImageRgbaBytes().getSwapFile(), juce::File()) << "no application registered";
 
     TestAppDelegate app;
-    const auto folder = platform::roamingAppDataFolder().getChildFile("TamsorTest");
-    ASSERT_TRUE(folder.createDirectory());
+    // Image ids are counted per process: another process's "<id>.tmp" has the same name.
+    const auto folder = getSxProcessFolder();
+    ASSERT_EQ(folder.getParentDirectory().getParentDirectory(),
+              platform::roamingAppDataFolder().getChildFile("TamsorTest"));
 
     auto* image = new SxImageRgbaBytes(2, 2);
     const auto swapFile = image->getSwapFile();

@@ -312,11 +312,8 @@ void writeStoredImageSeeds()
     colour->writeToStream(block);
     seed("stored_images", "imag-block", block.getMemoryBlock());
 
-    const juce::File folder =
-        juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("TamsorSeeds");
-    folder.createDirectory();
     colour->saveRawFile("seed.raw");
-    const juce::MemoryBlock stored = fileBytes(folder.getChildFile("seed.raw"));
+    const juce::MemoryBlock stored = fileBytes(getSxProcessFolder().getChildFile("seed.raw"));
     juce::MemoryBlock rawFile;
     rawFile.append("\x01", 1);
     rawFile.append(stored.getData(), stored.getSize());
@@ -336,7 +333,7 @@ void writeStoredImageSeeds()
     forged.setString("image_data", "2000000000.AAAA");
     seed("stored_images", "fault-forged-sizes", afterChoice(3, xmlText(forged)));
     colour->release();
-    folder.deleteRecursively();
+    getSxAppDataFolder().deleteRecursively();
 }
 
 void writeGeometrySeeds()

@@ -33,6 +33,10 @@ const char* const usage = R"(usage: screen-judge COMMAND ARGUMENTS
   list-open WINDOW                  whether the add-layer list is open
   settled WINDOW X Y W H            whether the area stays the same over three looks (3 minutes at most)
   view WINDOW FILE                  the document view once settled (3 minutes at most) as a PNG
+  picture WINDOW X Y W H [FILE]     the picture on the plain ground of the area (its top-left pixel)
+                                    once the area settled (3 minutes at most): "X Y WIDTH HEIGHT
+                                    COLOUR_SHARE GROUND" (in the area; GROUND as RRGGBB); keeps the
+                                    area in FILE
   zoom-factor WINDOW BEFORE.png [FILE]
                                     how many times larger the picture shows in the settled view than
                                     in BEFORE (a view's PNG); keeps the view in FILE
@@ -181,6 +185,19 @@ int run(const juce::StringArray& a)
         return yes(addListOpen(screen, window, width));
     if (command == "settled" && needs(5))
         return yes(settled(screen, window, {argument(2), argument(3), argument(4), argument(5)}, sleepUntil).isValid());
+    if (command == "picture" && needs(5))
+    {
+        const auto area = settled(screen, window, {argument(2), argument(3), argument(4), argument(5)}, sleepUntil);
+        if (!area.isValid())
+            return 1;
+        if (needs(6))
+            savePng(area, juce::File(a[6]));
+        const auto picture = pictureOnGround(area);
+        std::cout << picture.bounds.getX() << " " << picture.bounds.getY() << " " << picture.bounds.getWidth() << " "
+                  << picture.bounds.getHeight() << " " << picture.colourShare << " "
+                  << area.getPixelAt(0, 0).toDisplayString(false) << "\n";
+        return 0;
+    }
     if (command == "view" || command == "zoom-factor")
     {
         const auto view = settled(screen, window, viewArea(screen.windowSize(window)), sleepUntil);

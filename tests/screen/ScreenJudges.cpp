@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -377,6 +378,40 @@ bool addListOpen(const Screen& screen, unsigned long window, int width)
     const auto entries = screen.grab(window, {width - 130, 155, 71, 1});
     return entries.getPixelAt(0, 0) == juce::Colour(58, 58, 58) &&
            entries.getPixelAt(70, 0) == juce::Colour(58, 58, 58);
+}
+
+PictureOnGround pictureOnGround(const juce::Image& area)
+{
+    PictureOnGround result;
+    if (!area.isValid())
+        return result;
+    const auto ground = area.getPixelAt(0, 0);
+    const auto apart = [](juce::Colour a, juce::Colour b, int by)
+    {
+        return std::abs(a.getRed() - b.getRed()) > by || std::abs(a.getGreen() - b.getGreen()) > by ||
+               std::abs(a.getBlue() - b.getBlue()) > by;
+    };
+    int left = area.getWidth(), top = area.getHeight(), right = -1, bottom = -1;
+    long shown = 0, coloured = 0;
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto pixel = area.getPixelAt(x, y);
+            if (!apart(pixel, ground, 24))
+                continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+            ++shown;
+            const int high = std::max({pixel.getRed(), pixel.getGreen(), pixel.getBlue()});
+            const int low = std::min({pixel.getRed(), pixel.getGreen(), pixel.getBlue()});
+            coloured += high - low > 40 ? 1 : 0;
+        }
+    if (shown > 0)
+    {
+        result.bounds = {left, top, right - left + 1, bottom - top + 1};
+        result.colourShare = (double)coloured / (double)shown;
+    }
+    return result;
 }
 
 juce::Rectangle<int> viewArea(juce::Point<int> windowSize)

@@ -159,6 +159,18 @@ juce::Rectangle<int> viewArea(juce::Point<int> windowSize);
     was before, a covered view included. */
 double zoomFactor(const juce::Image& before, const juce::Image& after);
 
+// --- a picture on a plain ground ----------------------------------------------------------------
+/** What a picture shown on a plain ground (the crop panel's dark inside, the document view's grey)
+    looks like: where it lies and how much of it is in colour. */
+struct PictureOnGround
+{
+    juce::Rectangle<int> bounds; ///< the pixels that differ from the ground, empty when none do
+    double colourShare = 0.0;    ///< the share of those whose channels lie more than 40 apart
+};
+/** The picture in `area`, whose top-left pixel shows the ground: a pixel belongs to the picture when
+    a channel differs from the ground's by more than 24. */
+PictureOnGround pictureOnGround(const juce::Image& area);
+
 // --- a tooltip ----------------------------------------------------------------------------------
 /** Whether the screen in `area` (screen coordinates) shows exactly what `before`, a picture of the
     whole screen taken before the tip came, shows there: a tip whose window went but whose picture

@@ -3,6 +3,7 @@
 // colour and alpha). The first byte chooses the form; the rest is the stored data.
 #include "tests/fuzz/FuzzSupport.h"
 
+#include "foundation/SxAppDelegate.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
 
@@ -17,9 +18,7 @@ void readBlock(const uint8_t* data, size_t size)
 
 void readRawFile(const uint8_t* data, size_t size)
 {
-    const juce::File folder =
-        juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("TamsorFuzz");
-    folder.getChildFile("stored.raw").replaceWithData(data, size);
+    getSxProcessFolder().getChildFile("stored.raw").replaceWithData(data, size);
     SxImageRgbaBytes image;
     image.loadRawFile("stored.raw", true);
 }
