@@ -160,7 +160,7 @@ bool GenericAppComponent::openImage(const juce::File& file, bool fitLater)
     if (!mAutomation)
     {
         const auto rawCopy = getRawCopyFile();
-        rawCopy.getParentDirectory().createDirectory();
+        platform::makeFolders(rawCopy.getParentDirectory());
         mRawCopyWriter.start(*mSourceImage, rawCopy.getFileName());
     }
 

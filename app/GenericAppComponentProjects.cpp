@@ -8,6 +8,7 @@
 #include "app/ThreadedActivityWindow.h"
 #include "canvas/GenericAppDocument.h"
 #include "layers/Layer.h"
+#include "platform/KeptFile.h"
 #include "widgets/SxAlerts.h"
 
 namespace
@@ -52,7 +53,7 @@ StoredStackProblems GenericAppComponent::adoptProject(ProjectContents& contents)
     if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
         window->setName(mCurrentImageFile.getFileName());
     const auto rawCopy = getRawCopyFile();
-    rawCopy.getParentDirectory().createDirectory();
+    platform::makeFolders(rawCopy.getParentDirectory());
     mRawCopyWriter.start(*mSourceImage, rawCopy.getFileName());
 
     rebuildStackOnSourceImage();

@@ -98,6 +98,11 @@ private:
     std::string mTemporaryName;
 };
 
+/** Makes `folder` and each folder above it that is missing. A folder that another process makes
+    meanwhile (two first starts make the same folders at once) is no failure, though the system's
+    make then fails with EEXIST; a file in its place is. The system's words when it fails. */
+juce::Result makeFolders(const juce::File& folder);
+
 /** Writes `size` bytes as the whole new content of `target`. */
 KeptFileOutcome writeKeptFile(const juce::File& target, const void* data, size_t size);
 
