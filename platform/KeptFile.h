@@ -49,7 +49,9 @@ enum class ExistingTarget
     /** The new file takes its place, with its permission bits. */
     replace,
     /** It stays as it is, even when it appeared during the write: commit fails at renaming with
-        EEXIST and keeps the new file, which commitAs can put under another name. */
+        EEXIST and keeps the new file, which commitAs can put under another name. (Where the file
+        system has neither a rename that never replaces nor hard links, one that appears in the
+        moment between the last look and the rename is replaced: renameWithoutReplacing.) */
     keep,
 };
 

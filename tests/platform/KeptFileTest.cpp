@@ -89,6 +89,31 @@ const struct
     {"KeptFileOutputStream", [](const juce::File& target) { return std::make_unique<KeepingStream>(target); }},
 };
 
+/** What a folder's file system does with the calls of a rename that never replaces. */
+struct Refusal
+{
+    const char* name;
+    int renameError; ///< of a rename asked not to replace; 0: it does it
+    int linkError;   ///< of a hard link; 0: it makes it
+};
+
+const Refusal fat{"no flag, no links (FAT)", EINVAL, EPERM};
+
+const Refusal refusals[] = {
+    {"the no-replace flag", 0, 0},
+    {"no flag: a link and a removal", EINVAL, 0},
+    fat,
+    {"an old kernel, links refused by a FUSE file system", ENOSYS, ENOSYS},
+    {"a share that offers no links", EINVAL, EXDEV},
+    {"a sandbox that refuses both calls", EPERM, EOPNOTSUPP},
+};
+
+std::optional<test_support::ScopedNoReplaceRefused> refuse(const Refusal& refusal)
+{
+    using Refused = std::optional<test_support::ScopedNoReplaceRefused>;
+    return refusal.renameError != 0 ? Refused(std::in_place, refusal.renameError, refusal.linkError) : Refused();
+}
+
 juce::MemoryBlock bytesOf(const juce::File& file)
 {
     juce::MemoryBlock bytes;
@@ -124,60 +149,60 @@ TEST(KeptFile, WritesTheWholeFileInPlaceOfTheOld)
 
 TEST(KeptFile, AFileThatAppearsAtTheTargetOfAWriterThatKeepsItStaysAndTheNewFileTakesAnotherName)
 {
-    for (const auto& kind : keepingWriters)
-    {
-        SCOPED_TRACE(kind.name);
-        test_support::TempFolder temp;
-        const auto target = temp.file("drawing.png");
-        const auto other = temp.file("drawing (1).png");
-        const auto theirs = patternBytes(5000, 5);
-        const auto mine = patternBytes(150000, 6);
+    for (const auto& refusal : {refusals[0], fat})
+        for (const auto& kind : keepingWriters)
         {
-            // The name was free as the writer started; another process's file takes it meanwhile.
-            auto writer = kind.make(target);
-            writer->write(mine);
-            ASSERT_TRUE(target.replaceWithData(theirs.getData(), theirs.getSize()));
+            SCOPED_TRACE(std::string(kind.name) + ", " + refusal.name);
+            const auto calls = refuse(refusal);
+            test_support::TempFolder temp;
+            const auto target = temp.file("drawing.png");
+            const auto other = temp.file("drawing (1).png");
+            const auto theirs = patternBytes(5000, 5);
+            const auto mine = patternBytes(150000, 6);
+            {
+                // The name was free as the writer started; another process's file takes it meanwhile.
+                auto writer = kind.make(target);
+                writer->write(mine);
+                ASSERT_TRUE(target.replaceWithData(theirs.getData(), theirs.getSize()));
 
-            const auto refused = writer->commit();
-            EXPECT_EQ(refused.failedStep, platform::KeptFileOutcome::Step::renaming);
-            EXPECT_EQ(refused.error, EEXIST);
-            EXPECT_FALSE(refused.replaced());
-            EXPECT_EQ(bytesOf(target), theirs) << "the file that appeared was replaced";
-            EXPECT_EQ(filesIn(temp.folder).size(), 2) << "the written file waits beside it";
+                const auto refused = writer->commit();
+                EXPECT_EQ(refused.failedStep, platform::KeptFileOutcome::Step::renaming);
+                EXPECT_EQ(refused.error, EEXIST);
+                EXPECT_FALSE(refused.replaced());
+                EXPECT_EQ(bytesOf(target), theirs) << "the file that appeared was replaced";
+                EXPECT_EQ(filesIn(temp.folder).size(), 2) << "the written file waits beside it";
 
-            const auto put = writer->commitAs(other);
-            EXPECT_TRUE(put.succeeded()) << put.describe();
-            EXPECT_EQ(bytesOf(other), mine);
-            EXPECT_EQ(bytesOf(target), theirs);
-            EXPECT_TRUE(writer->commitAs(temp.file("again.png")).succeeded()) << "once put, it stays put";
-            EXPECT_FALSE(temp.file("again.png").exists());
+                const auto put = writer->commitAs(other);
+                EXPECT_TRUE(put.succeeded()) << put.describe();
+                EXPECT_EQ(bytesOf(other), mine);
+                EXPECT_EQ(bytesOf(target), theirs);
+                EXPECT_TRUE(writer->commitAs(temp.file("again.png")).succeeded()) << "once put, it stays put";
+                EXPECT_FALSE(temp.file("again.png").exists());
+            }
+            EXPECT_EQ(filesIn(temp.folder).size(), 2) << "a temporary file was left";
+
+            // Taken again and never put elsewhere: the writer's end removes its file.
+            {
+                auto writer = kind.make(other);
+                writer->write(mine);
+                EXPECT_EQ(writer->commit().error, EEXIST);
+            }
+            EXPECT_EQ(filesIn(temp.folder).size(), 2) << "a temporary file was left";
         }
-        EXPECT_EQ(filesIn(temp.folder).size(), 2) << "a temporary file was left";
-
-        // Taken again and never put elsewhere: the writer's end removes its file.
-        {
-            auto writer = kind.make(other);
-            writer->write(mine);
-            EXPECT_EQ(writer->commit().error, EEXIST);
-        }
-        EXPECT_EQ(filesIn(temp.folder).size(), 2) << "a temporary file was left";
-    }
 }
 
 TEST(KeptFile, ARenameWithoutReplacingThroughAnOpenFolderKeepsAFileThere)
 {
-    for (const bool flagRefused : {false, true})
+    for (const auto& refusal : refusals)
     {
-        SCOPED_TRACE(flagRefused ? "a link and a removal" : "the no-replace flag");
+        SCOPED_TRACE(refusal.name);
         test_support::TempFolder temp;
         const auto from = temp.file(".written"), to = temp.file("drawing.png");
         ASSERT_TRUE(from.replaceWithText("mine"));
         ASSERT_TRUE(to.replaceWithText("theirs"));
         const int folder = ::open(temp.folder.getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(folder, 0);
-        std::optional<test_support::ScopedNoReplaceRefused> refused;
-        if (flagRefused)
-            refused.emplace();
+        const auto calls = refuse(refusal);
         const auto target = to.getFullPathName().toStdString();
         EXPECT_EQ(platform::renameWithoutReplacing(folder, ".written", target), EEXIST);
         EXPECT_EQ(to.loadFileAsString(), "theirs");
