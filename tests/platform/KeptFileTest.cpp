@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -219,27 +220,81 @@ TEST(KeptFile, AReplacedFileKeepsItsPermissionsAndANewOneHasTheUsualOnes)
 {
     const mode_t umask = ::umask(0);
     ::umask(umask);
+    const unsigned usual = 0644u & ~(unsigned)umask;
+    enum class Before
+    {
+        file,
+        nothing,
+        pipe,
+        linkToPipe,
+        linkToDevice,
+    };
     struct Case
     {
         const char* name;
-        int before; // -1: no file there
+        Before before;
+        unsigned bits;
         unsigned after;
     };
+    // Only a file lends its bits. A pipe or a device is nobody's file, and the mode of a link is no
+    // file's; neither is ever opened (a pipe's open waits for the other end).
+    const Case cases[] = {
+        {"a 0600 file", Before::file, 0600, 0600},
+        {"a 0640 file", Before::file, 0640, 0640},
+        {"nothing", Before::nothing, 0, usual},
+        {"a 0620 pipe", Before::pipe, 0620, usual},
+        {"a link to a 0620 pipe", Before::linkToPipe, 0620, usual},
+        {"a link to the null device", Before::linkToDevice, 0, usual},
+    };
     for (const auto& form : writeForms)
-        for (const auto& c :
-             {Case{"0600", 0600, 0600}, Case{"0640", 0640, 0640}, Case{"new", -1, 0644u & ~(unsigned)umask}})
+        for (const auto& c : cases)
         {
             SCOPED_TRACE(std::string(form.name) + ", " + c.name);
             test_support::TempFolder temp;
             const auto target = temp.file("Tamsor.plist");
-            if (c.before >= 0)
+            const auto targetPath = target.getFullPathName().toStdString();
+            const auto pipePath = temp.file(c.before == Before::pipe ? "Tamsor.plist" : "pipe").getFullPathName();
+            switch (c.before)
             {
+            case Before::file:
                 ASSERT_TRUE(target.replaceWithText("old"));
-                ASSERT_EQ(::chmod(target.getFullPathName().toRawUTF8(), (mode_t)c.before), 0);
+                ASSERT_EQ(::chmod(targetPath.c_str(), (mode_t)c.bits), 0);
+                break;
+            case Before::nothing:
+                break;
+            case Before::pipe:
+            case Before::linkToPipe:
+                ASSERT_EQ(::mkfifo(pipePath.toRawUTF8(), (mode_t)c.bits), 0) << std::strerror(errno);
+                ASSERT_EQ(::chmod(pipePath.toRawUTF8(), (mode_t)c.bits), 0);
+                if (c.before == Before::linkToPipe)
+                    ASSERT_EQ(::symlink(pipePath.toRawUTF8(), targetPath.c_str()), 0);
+                break;
+            case Before::linkToDevice:
+                ASSERT_EQ(::symlink("/dev/null", targetPath.c_str()), 0);
+                break;
             }
+            // Both ends held open, so that an open of the pipe by the writer shows instead of waiting.
+            int pipeEnds = -1, opens = -1;
+            if (c.before == Before::pipe || c.before == Before::linkToPipe)
+            {
+                pipeEnds = ::open(pipePath.toRawUTF8(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+                ASSERT_GE(pipeEnds, 0) << std::strerror(errno);
+                opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+                ASSERT_GE(opens, 0);
+                ASSERT_GE(::inotify_add_watch(opens, pipePath.toRawUTF8(), IN_OPEN), 0);
+            }
+
             const auto outcome = form.write(target, patternBytes(3000, 7));
             ASSERT_TRUE(outcome.succeeded()) << outcome.describe();
             EXPECT_EQ(permissionsOf(target), c.after) << std::oct << permissionsOf(target);
+            EXPECT_TRUE(target.existsAsFile() && !target.isSymbolicLink()) << "what was there was not replaced";
+            if (opens >= 0)
+            {
+                char events[4096];
+                EXPECT_LT(::read(opens, events, sizeof events), 0) << "the pipe was opened";
+                ::close(opens);
+                ::close(pipeEnds);
+            }
         }
 }
 
