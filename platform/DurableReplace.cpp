@@ -56,7 +56,7 @@ int renameWithoutReplacing(int fromFolder, const std::string& fromName, const st
     if (!notOffered(errno))
         return errno;
     // Neither (FAT, some network shares): the name is looked at just before a plain rename. Only a
-    // file that takes it in that moment is lost, where refusing would lose every save there.
+    // file that takes it in that moment is replaced, where refusing would fail every save there.
     struct stat status
     {
     };
