@@ -909,7 +909,7 @@ private:
 
     Outcome writeChanges(const juce::StringPairArray& now, juce::String& reason)
     {
-        if (!mFile.getParentDirectory().createDirectory())
+        if (!platform::makeFolders(mFile.getParentDirectory()).wasOk())
         {
             reason = "its folder cannot be made";
             return Outcome::failed;

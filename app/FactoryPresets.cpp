@@ -79,12 +79,11 @@ Found findFactoryFile(const juce::File& target, const void* data, size_t size)
     return onDisk.getSize() == size ? Found::whole : Found::cutShort;
 }
 
-/** Makes `folder` unless it is there; otherwise says which folder could not be made and why. */
+/** Makes `folder` unless it is there; otherwise says which folder could not be made and why. One
+    that another start made meanwhile is there. */
 juce::String makeFolder(const juce::File& folder)
 {
-    if (folder.isDirectory())
-        return {};
-    const auto made = folder.createDirectory();
+    const auto made = platform::makeFolders(folder);
     return made.wasOk()
                ? juce::String()
                : "the folder \"" + folder.getFullPathName() + "\" could not be made (" + made.getErrorMessage() + ")";

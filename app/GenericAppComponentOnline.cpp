@@ -4,6 +4,7 @@
 #include "app/GenericAppComponent.h"
 
 #include "platform/DefaultBrowser.h"
+#include "platform/KeptFile.h"
 #include "platform/RawCommandLine.h"
 #include "services/WebRequest.h"
 #include "services/online/SxAdvertisement.h"
@@ -66,7 +67,7 @@ void GenericAppComponent::openWebPage(const juce::String& address)
 void GenericAppComponent::revealPresetFolder()
 {
     const juce::File folder = getPresetsRootFolder();
-    folder.createDirectory();
+    platform::makeFolders(folder);
     if (!platform::openFolderOnDesktop(folder) && !platform::isDesktopOpenerInstalled())
         SxAlertComponent::show("noDesktopOpenerAlert", "Reveal Preset Folder", platform::missingDesktopOpenerText(),
                                this);

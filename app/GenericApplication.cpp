@@ -8,6 +8,7 @@
 #include "foundation/FileProblems.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxProcessSettings.h"
+#include "platform/KeptFile.h"
 #include "platform/OutsideBytes.h"
 #include "platform/ProcessInfo.h"
 #include "platform/RawCommandLine.h"
@@ -54,7 +55,7 @@ GenericApplication::GenericApplication()
 {
     // The crash handler writes its dumps here; a folder that cannot be made is not reported (the
     // handler then writes no dumps).
-    getCrashDumpFolder().createDirectory();
+    platform::makeFolders(getCrashDumpFolder());
     installCrashHandler(getCrashDumpFolder());
     mAppComponent = nullptr;
     applicationInstance = this;

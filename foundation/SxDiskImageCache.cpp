@@ -77,7 +77,7 @@ public:
         const juce::File file = fileForName(folder, name);
         if (file != juce::File())
         {
-            folder.createDirectory();
+            platform::makeFolders(folder);
             // A cut file would read back as a damaged picture; a failed one is simply not cached.
             platform::KeptFileOutputStream stream(file, 16384);
             RAWJuceImageFormat raw;

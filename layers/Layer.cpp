@@ -311,7 +311,7 @@ bool Layer::writeUserPresetFile(const juce::String& fileName, const void* data, 
     if (folder == juce::File() || !isPlainName(fileName) || (data == nullptr && size > 0))
         return false;
     const juce::File file = folder.getChildFile(fileName);
-    if (!file.getParentDirectory().createDirectory())
+    if (!platform::makeFolders(file.getParentDirectory()).wasOk())
         return false;
     return platform::writeKeptFile(file, data, size).succeeded();
 }

@@ -1,6 +1,7 @@
 #include "platform/DurableReplace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,21 +26,45 @@ int renameWithoutReplacing(const std::string& fromPath, const std::string& toPat
     return renameWithoutReplacing(AT_FDCWD, fromPath, toPath);
 }
 
+namespace
+{
+/** How a file system, a kernel or a sandbox says it does not do the call at all, rather than that
+    this file may not: EINVAL (the file system does not know the no-replace flag), ENOSYS (nor does
+    the kernel, or a FUSE file system has no links), EPERM (FAT has no hard links; a sandbox refuses
+    calls it does not know), EOPNOTSUPP and EXDEV (network shares that offer no links). */
+bool notOffered(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EPERM || error == EOPNOTSUPP || error == EXDEV;
+}
+} // namespace
+
 int renameWithoutReplacing(int fromFolder, const std::string& fromName, const std::string& toPath)
 {
     if (::renameat2(fromFolder, fromName.c_str(), AT_FDCWD, toPath.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
-    // EINVAL: the file system does not know the flag; ENOSYS: nor does the kernel.
-    if (errno != EINVAL && errno != ENOSYS)
+    if (!notOffered(errno))
         return errno;
-    if (::linkat(fromFolder, fromName.c_str(), AT_FDCWD, toPath.c_str(), 0) != 0)
+    if (::linkat(fromFolder, fromName.c_str(), AT_FDCWD, toPath.c_str(), 0) == 0)
+    {
+        if (::unlinkat(fromFolder, fromName.c_str(), 0) == 0)
+            return 0;
+        // Both names would lead to the file: the new one goes again, and the file keeps its place.
+        const int error = errno;
+        ::unlink(toPath.c_str());
+        return error;
+    }
+    if (!notOffered(errno))
         return errno;
-    if (::unlinkat(fromFolder, fromName.c_str(), 0) == 0)
-        return 0;
-    // Both names would lead to the file: the new one goes again, and the file keeps its place.
-    const int error = errno;
-    ::unlink(toPath.c_str());
-    return error;
+    // Neither (FAT, some network shares): the name is looked at just before a plain rename. Only a
+    // file that takes it in that moment is replaced, where refusing would fail every save there.
+    struct stat status
+    {
+    };
+    if (::lstat(toPath.c_str(), &status) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return ::renameat(fromFolder, fromName.c_str(), AT_FDCWD, toPath.c_str()) == 0 ? 0 : errno;
 }
 
 int syncToDisk(const std::string& path)

@@ -221,6 +221,24 @@ void KeptFileWriter::removeTemporary()
     }
 }
 
+juce::Result makeFolders(const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return juce::Result::ok();
+    const auto parent = folder.getParentDirectory();
+    if (parent == folder)
+        return juce::Result::fail("there is no folder above it");
+    if (const auto above = makeFolders(parent); above.failed())
+        return above;
+    if (::mkdir(folder.getFullPathName().toRawUTF8(), 0777) == 0)
+        return juce::Result::ok();
+    const int error = errno;
+    // Made by another process between the look above and the make.
+    if (error == EEXIST && folder.isDirectory())
+        return juce::Result::ok();
+    return juce::Result::fail(systemErrorText(error));
+}
+
 KeptFileOutcome writeKeptFile(const juce::File& target, const void* data, size_t size)
 {
     KeptFileWriter writer(target);

@@ -49,7 +49,9 @@ enum class ExistingTarget
     /** The new file takes its place, with its permission bits. */
     replace,
     /** It stays as it is, even when it appeared during the write: commit fails at renaming with
-        EEXIST and keeps the new file, which commitAs can put under another name. */
+        EEXIST and keeps the new file, which commitAs can put under another name. (Where the file
+        system has neither a rename that never replaces nor hard links, one that appears in the
+        moment between the last look and the rename is replaced: renameWithoutReplacing.) */
     keep,
 };
 
@@ -97,6 +99,11 @@ private:
     int mDescriptor = -1;
     std::string mTemporaryName;
 };
+
+/** Makes `folder` and each folder above it that is missing. A folder that another process makes
+    meanwhile (two first starts make the same folders at once) is no failure, though the system's
+    make then fails with EEXIST; a file in its place is. The system's words when it fails. */
+juce::Result makeFolders(const juce::File& folder);
 
 /** Writes `size` bytes as the whole new content of `target`. */
 KeptFileOutcome writeKeptFile(const juce::File& target, const void* data, size_t size);

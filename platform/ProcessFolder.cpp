@@ -1,6 +1,7 @@
 #include "platform/ProcessFolder.h"
 
 #include "platform/FileLock.h"
+#include "platform/KeptFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -103,7 +104,7 @@ std::string freshName()
 
 std::unique_ptr<ProcessFolder> ProcessFolder::claim(const juce::File& parent, int waitMilliseconds)
 {
-    if (parent == juce::File() || !parent.createDirectory().wasOk())
+    if (parent == juce::File() || !makeFolders(parent).wasOk())
         return nullptr;
     const std::string parentBytes = parent.getFullPathName().toStdString();
     const ScopedFileLock turn(parentBytes + "/sweep", waitMilliseconds);

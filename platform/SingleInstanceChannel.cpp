@@ -1,5 +1,6 @@
 #include "platform/SingleInstanceChannel.h"
 
+#include "platform/KeptFile.h"
 #include "platform/Utf8Text.h"
 
 #include <cerrno>
@@ -179,7 +180,7 @@ bool SingleInstanceChannel::listen(std::function<bool(const juce::String&)> onMe
     sockaddr_un address;
     if (!unixSocketAddress(socketFile, address))
         return false;
-    socketFile.getParentDirectory().createDirectory();
+    makeFolders(socketFile.getParentDirectory());
     const ClaimLock claim(socketFile);
     if (!claim.held())
         return false;

@@ -166,7 +166,7 @@ bool savePresetFile(const juce::File& folder, const juce::String& name, int kind
     // A name that still leaves the folder (it should not after the check) is refused outright.
     if (target.getParentDirectory() != folder)
         return false;
-    if (!folder.isDirectory() && !folder.createDirectory().wasOk())
+    if (!platform::makeFolders(folder).wasOk())
         return false;
 
     const auto bytes = encodePresetFile(settings, thumbnail);

@@ -83,7 +83,7 @@ void writeCrashList(std::unique_ptr<juce::XmlElement> list, const juce::StringAr
     auto* names = value->createNewChildElement(dumpNamesKey);
     for (const auto& name : seen)
         names->createNewChildElement("dump")->setAttribute("name", name);
-    if (crashListFile().getParentDirectory().createDirectory())
+    if (platform::makeFolders(crashListFile().getParentDirectory()).wasOk())
     {
         const auto text = list->toString();
         platform::writeKeptFile(crashListFile(), text.toRawUTF8(), text.getNumBytesAsUTF8());

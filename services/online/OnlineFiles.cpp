@@ -60,7 +60,7 @@ bool readPropertySetText(const juce::String& text, SxPropertySet& set)
 bool writePropertySetFile(const juce::File& file, const SxPropertySet& set)
 {
     auto xml = set.createXml();
-    if (xml == nullptr || !file.getParentDirectory().createDirectory())
+    if (xml == nullptr || !platform::makeFolders(file.getParentDirectory()).wasOk())
         return false;
     auto format = juce::XmlElement::TextFormat();
     format.lineWrapLength = 60;

@@ -1,6 +1,7 @@
 #include "services/online/SxRecommendedApps.h"
 
 #include "foundation/SxImageFormats.h"
+#include "platform/KeptFile.h"
 #include "services/WebRequest.h"
 #include "services/online/OnlineFiles.h"
 
@@ -46,7 +47,7 @@ void SxHalvRecommendedApp::loadIcon(const juce::File& cacheFolder, const std::at
 bool SxHalvRecommendedApp::saveIcon(const juce::File& cacheFolder) const
 {
     const auto file = cacheFile(cacheFolder);
-    if (!icon.isValid() || file == juce::File() || !cacheFolder.createDirectory())
+    if (!icon.isValid() || file == juce::File() || !platform::makeFolders(cacheFolder).wasOk())
         return false;
     return writePngFile(icon, file);
 }

@@ -215,7 +215,7 @@ public:
     explicit FileWriteLock(const char* failureText)
     {
         const juce::File target(UpdaterSettings::UserFilePath());
-        if (!target.getParentDirectory().createDirectory())
+        if (!platform::makeFolders(target.getParentDirectory()).wasOk())
             throw SystemError(failureText);
         const std::string folder = target.getParentDirectory().getFullPathName().toStdString();
         const std::string path = target.getFullPathName().toStdString() + ".lock";

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -99,6 +100,8 @@ TEST(AppSettingsFile, RefusedFilesAreKeptWhereTheUserSeesThemAndGiveTheDefaults)
         const char* what;
         std::string bytes;
         const char* reason; // how the reason begins
+        /** In a folder whose file system has neither a rename that never replaces nor hard links (FAT). */
+        bool neitherCall = false;
     };
     const Case cases[] = {
         {"a bare ampersand typed by hand",
@@ -112,7 +115,7 @@ TEST(AppSettingsFile, RefusedFilesAreKeptWhereTheUserSeesThemAndGiveTheDefaults)
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><PROPERTIES><VALUE name=\"a\" val=\"\xe9\"/>"
          "</PROPERTIES>",
          "the file is not UTF-8"},
-        {"another root", "<plist/>", "the root element is not PROPERTIES"},
+        {"another root", "<plist/>", "the root element is not PROPERTIES", true},
         // Found by fuzzing: the framework's reader crashed turning this value into text.
         {"text before an element", "<PROPERTIES><VALUE name=\"a\"><plist>0<dict/></plist></VALUE></PROPERTIES>",
          "an element holds text followed by an element"},
@@ -128,6 +131,9 @@ TEST(AppSettingsFile, RefusedFilesAreKeptWhereTheUserSeesThemAndGiveTheDefaults)
         const auto kept = file.getSiblingFile(
             appName + (keptNames.isEmpty() ? juce::String(" (unreadable).plist")
                                            : " (unreadable " + juce::String(keptNames.size() + 1) + ").plist"));
+        std::optional<test_support::ScopedNoReplaceRefused> fat;
+        if (c.neitherCall)
+            fat.emplace(EINVAL, EPERM);
         std::unique_ptr<AppSettings> settings;
         const auto told = toldWhile([&] { settings = openAppSettings(options); });
         EXPECT_EQ(bytesOf(kept), c.bytes) << "kept where the user sees it, as it was";

@@ -30,6 +30,7 @@
 #include <csignal>
 #include <cstring>
 #include <map>
+#include <optional>
 
 using app_test::RealOpens;
 using app_test::RunningApp;
@@ -467,9 +468,13 @@ TEST(Document, AFileThatTakesTheChosenNameDuringTheWriteStaysAndTheDrawingTakesT
     {
         const char* name;
         bool drawingRun;
+        /** The folder's file system has neither a rename that never replaces nor hard links (FAT). */
+        bool neitherCall;
     };
     // The dialog's save first: a drawing run stays one.
-    for (const Case c : {Case{"chosen.png", false}, Case{"run.png", true}, Case{"run.tif", true}})
+    for (const Case c :
+         {Case{"chosen.png", false, false}, Case{"chosen on FAT.png", false, true}, Case{"run.png", true, false},
+          Case{"run.tif", true, false}, Case{"run on FAT.tif", true, true}})
     {
         SCOPED_TRACE(c.name);
         const auto target = folders.scratch.file(c.name);
@@ -496,6 +501,9 @@ TEST(Document, AFileThatTakesTheChosenNameDuringTheWriteStaysAndTheDrawingTakesT
                     ASSERT_EQ(::write(file, theirs.data(), theirs.size()), (ssize_t)theirs.size());
                     ::close(file);
                 });
+            std::optional<test_support::ScopedNoReplaceRefused> fat;
+            if (c.neitherCall)
+                fat.emplace(EINVAL, EPERM);
             ::testing::internal::CaptureStderr();
             if (c.drawingRun)
             {

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <sys/stat.h>
 
 namespace
 {
@@ -635,4 +636,41 @@ TEST(FactoryPresets, AFolderThatCannotBeMadeIsToldOnceWithItsReason)
     EXPECT_EQ(second.filesNotWritten, 2);
     ASSERT_EQ(second.problems.size(), 1) << second.problems.joinIntoString("\n");
     EXPECT_TRUE(second.problems[0].contains(root2.getChildFile("Chalk").getFullPathName())) << second.problems[0];
+}
+
+TEST(FactoryPresets, AFolderAnotherStartMakesMeanwhileIsNoProblem)
+{
+    // Two first starts at once: each looks, finds no folder, and one of them makes it first.
+    const char* names[] = {"Chalk 01.jpg", "Chalk 01.pre"};
+    const void* data[] = {"jpg", "VER3"};
+    const int sizes[] = {3, 4};
+    const SxCatalogue chalk(names, data, sizes, 2);
+    const char* moreNames[] = {"Pencil 01.jpg", "Pencil 01.pre"};
+    const SxCatalogue pencil(moreNames, data, sizes, 2);
+    const juce::Array<SxFactoryPresetCategory> categories{SxFactoryPresetCategory{"Chalk", &chalk},
+                                                          SxFactoryPresetCategory{"Pencil", &pencil}};
+    for (const char* madeMeanwhile : {"Tamsor", "Tamsor/EffectPresets", "Tamsor/EffectPresets/User Presets",
+                                      "Tamsor/EffectPresets/Chalk", "Tamsor/EffectPresets/Pencil"})
+    {
+        SCOPED_TRACE(madeMeanwhile);
+        test_support::TempFolder temp;
+        const auto root = temp.file("Tamsor").getChildFile("EffectPresets");
+        const auto folder = temp.file(madeMeanwhile).getFullPathName().toStdString();
+        bool made = false;
+        FactoryPresetsWritten written;
+        {
+            test_support::ScopedBeforeMakeFolder otherStart(folder, [&] { made = ::mkdir(folder.c_str(), 0755) == 0; });
+            written = writeFactoryPresets(root, categories, false);
+        }
+        ASSERT_TRUE(made) << "the folder was never made";
+        EXPECT_EQ(written.files, 4);
+        EXPECT_EQ(written.filesNotWritten, 0);
+        EXPECT_TRUE(written.problems.isEmpty()) << describeFactoryPresetProblems(written);
+        EXPECT_TRUE(root.getChildFile("User Presets").isDirectory());
+        for (const auto& category : categories)
+            for (int i = 0; i < category.files->size(); ++i)
+                EXPECT_EQ(fileBytes(root.getChildFile(category.folderName).getChildFile(category.files->getName(i))),
+                          juce::MemoryBlock(category.files->getData(i), (size_t)category.files->getSize(i)));
+        EXPECT_EQ(root.findChildFiles(juce::File::findFiles, false, ".*").size(), 0) << "the copy is left unfinished";
+    }
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +90,31 @@ const struct
     {"KeptFileOutputStream", [](const juce::File& target) { return std::make_unique<KeepingStream>(target); }},
 };
 
+/** What a folder's file system does with the calls of a rename that never replaces. */
+struct Refusal
+{
+    const char* name;
+    int renameError; ///< of a rename asked not to replace; 0: it does it
+    int linkError;   ///< of a hard link; 0: it makes it
+};
+
+const Refusal fat{"no flag, no links (FAT)", EINVAL, EPERM};
+
+const Refusal refusals[] = {
+    {"the no-replace flag", 0, 0},
+    {"no flag: a link and a removal", EINVAL, 0},
+    fat,
+    {"an old kernel, links refused by a FUSE file system", ENOSYS, ENOSYS},
+    {"a share that offers no links", EINVAL, EXDEV},
+    {"a sandbox that refuses both calls", EPERM, EOPNOTSUPP},
+};
+
+std::optional<test_support::ScopedNoReplaceRefused> refuse(const Refusal& refusal)
+{
+    using Refused = std::optional<test_support::ScopedNoReplaceRefused>;
+    return refusal.renameError != 0 ? Refused(std::in_place, refusal.renameError, refusal.linkError) : Refused();
+}
+
 juce::MemoryBlock bytesOf(const juce::File& file)
 {
     juce::MemoryBlock bytes;
@@ -124,60 +150,60 @@ TEST(KeptFile, WritesTheWholeFileInPlaceOfTheOld)
 
 TEST(KeptFile, AFileThatAppearsAtTheTargetOfAWriterThatKeepsItStaysAndTheNewFileTakesAnotherName)
 {
-    for (const auto& kind : keepingWriters)
-    {
-        SCOPED_TRACE(kind.name);
-        test_support::TempFolder temp;
-        const auto target = temp.file("drawing.png");
-        const auto other = temp.file("drawing (1).png");
-        const auto theirs = patternBytes(5000, 5);
-        const auto mine = patternBytes(150000, 6);
+    for (const auto& refusal : {refusals[0], fat})
+        for (const auto& kind : keepingWriters)
         {
-            // The name was free as the writer started; another process's file takes it meanwhile.
-            auto writer = kind.make(target);
-            writer->write(mine);
-            ASSERT_TRUE(target.replaceWithData(theirs.getData(), theirs.getSize()));
+            SCOPED_TRACE(std::string(kind.name) + ", " + refusal.name);
+            const auto calls = refuse(refusal);
+            test_support::TempFolder temp;
+            const auto target = temp.file("drawing.png");
+            const auto other = temp.file("drawing (1).png");
+            const auto theirs = patternBytes(5000, 5);
+            const auto mine = patternBytes(150000, 6);
+            {
+                // The name was free as the writer started; another process's file takes it meanwhile.
+                auto writer = kind.make(target);
+                writer->write(mine);
+                ASSERT_TRUE(target.replaceWithData(theirs.getData(), theirs.getSize()));
 
-            const auto refused = writer->commit();
-            EXPECT_EQ(refused.failedStep, platform::KeptFileOutcome::Step::renaming);
-            EXPECT_EQ(refused.error, EEXIST);
-            EXPECT_FALSE(refused.replaced());
-            EXPECT_EQ(bytesOf(target), theirs) << "the file that appeared was replaced";
-            EXPECT_EQ(filesIn(temp.folder).size(), 2) << "the written file waits beside it";
+                const auto refused = writer->commit();
+                EXPECT_EQ(refused.failedStep, platform::KeptFileOutcome::Step::renaming);
+                EXPECT_EQ(refused.error, EEXIST);
+                EXPECT_FALSE(refused.replaced());
+                EXPECT_EQ(bytesOf(target), theirs) << "the file that appeared was replaced";
+                EXPECT_EQ(filesIn(temp.folder).size(), 2) << "the written file waits beside it";
 
-            const auto put = writer->commitAs(other);
-            EXPECT_TRUE(put.succeeded()) << put.describe();
-            EXPECT_EQ(bytesOf(other), mine);
-            EXPECT_EQ(bytesOf(target), theirs);
-            EXPECT_TRUE(writer->commitAs(temp.file("again.png")).succeeded()) << "once put, it stays put";
-            EXPECT_FALSE(temp.file("again.png").exists());
+                const auto put = writer->commitAs(other);
+                EXPECT_TRUE(put.succeeded()) << put.describe();
+                EXPECT_EQ(bytesOf(other), mine);
+                EXPECT_EQ(bytesOf(target), theirs);
+                EXPECT_TRUE(writer->commitAs(temp.file("again.png")).succeeded()) << "once put, it stays put";
+                EXPECT_FALSE(temp.file("again.png").exists());
+            }
+            EXPECT_EQ(filesIn(temp.folder).size(), 2) << "a temporary file was left";
+
+            // Taken again and never put elsewhere: the writer's end removes its file.
+            {
+                auto writer = kind.make(other);
+                writer->write(mine);
+                EXPECT_EQ(writer->commit().error, EEXIST);
+            }
+            EXPECT_EQ(filesIn(temp.folder).size(), 2) << "a temporary file was left";
         }
-        EXPECT_EQ(filesIn(temp.folder).size(), 2) << "a temporary file was left";
-
-        // Taken again and never put elsewhere: the writer's end removes its file.
-        {
-            auto writer = kind.make(other);
-            writer->write(mine);
-            EXPECT_EQ(writer->commit().error, EEXIST);
-        }
-        EXPECT_EQ(filesIn(temp.folder).size(), 2) << "a temporary file was left";
-    }
 }
 
 TEST(KeptFile, ARenameWithoutReplacingThroughAnOpenFolderKeepsAFileThere)
 {
-    for (const bool flagRefused : {false, true})
+    for (const auto& refusal : refusals)
     {
-        SCOPED_TRACE(flagRefused ? "a link and a removal" : "the no-replace flag");
+        SCOPED_TRACE(refusal.name);
         test_support::TempFolder temp;
         const auto from = temp.file(".written"), to = temp.file("drawing.png");
         ASSERT_TRUE(from.replaceWithText("mine"));
         ASSERT_TRUE(to.replaceWithText("theirs"));
         const int folder = ::open(temp.folder.getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(folder, 0);
-        std::optional<test_support::ScopedNoReplaceRefused> refused;
-        if (flagRefused)
-            refused.emplace();
+        const auto calls = refuse(refusal);
         const auto target = to.getFullPathName().toStdString();
         EXPECT_EQ(platform::renameWithoutReplacing(folder, ".written", target), EEXIST);
         EXPECT_EQ(to.loadFileAsString(), "theirs");
@@ -194,27 +220,81 @@ TEST(KeptFile, AReplacedFileKeepsItsPermissionsAndANewOneHasTheUsualOnes)
 {
     const mode_t umask = ::umask(0);
     ::umask(umask);
+    const unsigned usual = 0644u & ~(unsigned)umask;
+    enum class Before
+    {
+        file,
+        nothing,
+        pipe,
+        linkToPipe,
+        linkToDevice,
+    };
     struct Case
     {
         const char* name;
-        int before; // -1: no file there
+        Before before;
+        unsigned bits;
         unsigned after;
     };
+    // Only a file lends its bits. A pipe or a device is nobody's file, and the mode of a link is no
+    // file's; neither is ever opened (a pipe's open waits for the other end).
+    const Case cases[] = {
+        {"a 0600 file", Before::file, 0600, 0600},
+        {"a 0640 file", Before::file, 0640, 0640},
+        {"nothing", Before::nothing, 0, usual},
+        {"a 0620 pipe", Before::pipe, 0620, usual},
+        {"a link to a 0620 pipe", Before::linkToPipe, 0620, usual},
+        {"a link to the null device", Before::linkToDevice, 0, usual},
+    };
     for (const auto& form : writeForms)
-        for (const auto& c :
-             {Case{"0600", 0600, 0600}, Case{"0640", 0640, 0640}, Case{"new", -1, 0644u & ~(unsigned)umask}})
+        for (const auto& c : cases)
         {
             SCOPED_TRACE(std::string(form.name) + ", " + c.name);
             test_support::TempFolder temp;
             const auto target = temp.file("Tamsor.plist");
-            if (c.before >= 0)
+            const auto targetPath = target.getFullPathName().toStdString();
+            const auto pipePath = temp.file(c.before == Before::pipe ? "Tamsor.plist" : "pipe").getFullPathName();
+            switch (c.before)
             {
+            case Before::file:
                 ASSERT_TRUE(target.replaceWithText("old"));
-                ASSERT_EQ(::chmod(target.getFullPathName().toRawUTF8(), (mode_t)c.before), 0);
+                ASSERT_EQ(::chmod(targetPath.c_str(), (mode_t)c.bits), 0);
+                break;
+            case Before::nothing:
+                break;
+            case Before::pipe:
+            case Before::linkToPipe:
+                ASSERT_EQ(::mkfifo(pipePath.toRawUTF8(), (mode_t)c.bits), 0) << std::strerror(errno);
+                ASSERT_EQ(::chmod(pipePath.toRawUTF8(), (mode_t)c.bits), 0);
+                if (c.before == Before::linkToPipe)
+                    ASSERT_EQ(::symlink(pipePath.toRawUTF8(), targetPath.c_str()), 0);
+                break;
+            case Before::linkToDevice:
+                ASSERT_EQ(::symlink("/dev/null", targetPath.c_str()), 0);
+                break;
             }
+            // Both ends held open, so that an open of the pipe by the writer shows instead of waiting.
+            int pipeEnds = -1, opens = -1;
+            if (c.before == Before::pipe || c.before == Before::linkToPipe)
+            {
+                pipeEnds = ::open(pipePath.toRawUTF8(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+                ASSERT_GE(pipeEnds, 0) << std::strerror(errno);
+                opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+                ASSERT_GE(opens, 0);
+                ASSERT_GE(::inotify_add_watch(opens, pipePath.toRawUTF8(), IN_OPEN), 0);
+            }
+
             const auto outcome = form.write(target, patternBytes(3000, 7));
             ASSERT_TRUE(outcome.succeeded()) << outcome.describe();
             EXPECT_EQ(permissionsOf(target), c.after) << std::oct << permissionsOf(target);
+            EXPECT_TRUE(target.existsAsFile() && !target.isSymbolicLink()) << "what was there was not replaced";
+            if (opens >= 0)
+            {
+                char events[4096];
+                EXPECT_LT(::read(opens, events, sizeof events), 0) << "the pipe was opened";
+                ::close(opens);
+                ::close(pipeEnds);
+            }
         }
 }
 

@@ -18,7 +18,7 @@ std::function<void(int)> currentWatcher;
 std::atomic<int> folderSyncError{0};
 std::atomic<int> folderSyncFailures{0};
 
-std::mutex renameLock;
+std::mutex pathFaultLock;
 std::function<void(const std::string&, const std::string&)> renameWatcher;
 std::string failingRenameFrom;
 int failingRenameError = 0;
@@ -27,7 +27,10 @@ std::string failingReplaceTarget;
 int failingReplaceError = 0;
 std::string beforeRenameFrom;
 std::function<void()> beforeRenameAction;
-bool noReplaceRefused = false;
+int noReplaceError = 0;
+int linkError = 0;
+std::string beforeMakeFolderPath;
+std::function<void()> beforeMakeFolderAction;
 
 std::mutex readFaultLock;
 std::string failingReadPath;
@@ -139,7 +142,7 @@ int faultedRename(const char* from, const char* to, unsigned flags, const std::f
 {
     std::function<void(const std::string&, const std::string&)> watcher;
     {
-        std::unique_lock<std::mutex> hold(renameLock);
+        std::unique_lock<std::mutex> hold(pathFaultLock);
         if (failingRenameError != 0 && failingRenameFrom == from)
         {
             const int error = failingRenameError;
@@ -166,9 +169,9 @@ int faultedRename(const char* from, const char* to, unsigned flags, const std::f
             action();
             hold.lock();
         }
-        if (noReplaceRefused && (flags & RENAME_NOREPLACE) != 0)
+        if (noReplaceError != 0 && (flags & RENAME_NOREPLACE) != 0)
         {
-            errno = EINVAL;
+            errno = noReplaceError;
             return -1;
         }
         watcher = renameWatcher;
@@ -196,6 +199,35 @@ extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const c
 {
     return faultedRename(from, to, flags,
                          [&] { return (int)::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags); });
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
+{
+    {
+        std::lock_guard<std::mutex> hold(pathFaultLock);
+        if (linkError != 0)
+        {
+            errno = linkError;
+            return -1;
+        }
+    }
+    return (int)::syscall(SYS_linkat, fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int mkdir(const char* path, mode_t mode)
+{
+    std::function<void()> action;
+    {
+        std::lock_guard<std::mutex> hold(pathFaultLock);
+        if (beforeMakeFolderAction && path != nullptr && beforeMakeFolderPath == path)
+        {
+            action = std::move(beforeMakeFolderAction);
+            beforeMakeFolderAction = nullptr;
+        }
+    }
+    if (action)
+        action();
+    return (int)::syscall(SYS_mkdirat, AT_FDCWD, path, mode);
 }
 
 extern "C" int fsync(int descriptor)
@@ -281,19 +313,19 @@ int ScopedFolderSyncFailure::failures() const
 
 ScopedRenameWatcher::ScopedRenameWatcher(std::function<void(const std::string&, const std::string&)> watcher)
 {
-    std::lock_guard<std::mutex> hold(renameLock);
+    std::lock_guard<std::mutex> hold(pathFaultLock);
     renameWatcher = std::move(watcher);
 }
 
 ScopedRenameWatcher::~ScopedRenameWatcher()
 {
-    std::lock_guard<std::mutex> hold(renameLock);
+    std::lock_guard<std::mutex> hold(pathFaultLock);
     renameWatcher = nullptr;
 }
 
 ScopedRenameFailure::ScopedRenameFailure(std::string from, int error, std::function<void()> meanwhile)
 {
-    std::lock_guard<std::mutex> hold(renameLock);
+    std::lock_guard<std::mutex> hold(pathFaultLock);
     failingRenameFrom = std::move(from);
     failingRenameError = error;
     failingRenameMeanwhile = std::move(meanwhile);
@@ -301,7 +333,7 @@ ScopedRenameFailure::ScopedRenameFailure(std::string from, int error, std::funct
 
 ScopedRenameFailure::~ScopedRenameFailure()
 {
-    std::lock_guard<std::mutex> hold(renameLock);
+    std::lock_guard<std::mutex> hold(pathFaultLock);
     failingRenameError = 0;
     failingRenameFrom.clear();
     failingRenameMeanwhile = nullptr;
@@ -309,42 +341,58 @@ ScopedRenameFailure::~ScopedRenameFailure()
 
 ScopedReplaceFailure::ScopedReplaceFailure(std::string target, int error)
 {
-    std::lock_guard<std::mutex> hold(renameLock);
+    std::lock_guard<std::mutex> hold(pathFaultLock);
     failingReplaceTarget = std::move(target);
     failingReplaceError = error;
 }
 
 ScopedReplaceFailure::~ScopedReplaceFailure()
 {
-    std::lock_guard<std::mutex> hold(renameLock);
+    std::lock_guard<std::mutex> hold(pathFaultLock);
     failingReplaceError = 0;
     failingReplaceTarget.clear();
 }
 
 ScopedBeforeRename::ScopedBeforeRename(std::string from, std::function<void()> action)
 {
-    std::lock_guard<std::mutex> hold(renameLock);
+    std::lock_guard<std::mutex> hold(pathFaultLock);
     beforeRenameFrom = std::move(from);
     beforeRenameAction = std::move(action);
 }
 
 ScopedBeforeRename::~ScopedBeforeRename()
 {
-    std::lock_guard<std::mutex> hold(renameLock);
+    std::lock_guard<std::mutex> hold(pathFaultLock);
     beforeRenameAction = nullptr;
     beforeRenameFrom.clear();
 }
 
-ScopedNoReplaceRefused::ScopedNoReplaceRefused()
+ScopedNoReplaceRefused::ScopedNoReplaceRefused(int renameError, int linkRefusal)
 {
-    std::lock_guard<std::mutex> hold(renameLock);
-    noReplaceRefused = true;
+    std::lock_guard<std::mutex> hold(pathFaultLock);
+    noReplaceError = renameError;
+    linkError = linkRefusal;
 }
 
 ScopedNoReplaceRefused::~ScopedNoReplaceRefused()
 {
-    std::lock_guard<std::mutex> hold(renameLock);
-    noReplaceRefused = false;
+    std::lock_guard<std::mutex> hold(pathFaultLock);
+    noReplaceError = 0;
+    linkError = 0;
+}
+
+ScopedBeforeMakeFolder::ScopedBeforeMakeFolder(std::string path, std::function<void()> action)
+{
+    std::lock_guard<std::mutex> hold(pathFaultLock);
+    beforeMakeFolderPath = std::move(path);
+    beforeMakeFolderAction = std::move(action);
+}
+
+ScopedBeforeMakeFolder::~ScopedBeforeMakeFolder()
+{
+    std::lock_guard<std::mutex> hold(pathFaultLock);
+    beforeMakeFolderAction = nullptr;
+    beforeMakeFolderPath.clear();
 }
 
 ScopedOpenWatcher::ScopedOpenWatcher(std::string path, std::function<void(int)> watcher)

@@ -1,8 +1,9 @@
 #pragma once
-// The test programs' own fsync, rename (renameat, renameat2), open, read, close and flock, which stand in for the C
-// library's (a program's own definition comes first): a test can watch what a save asks of the disk and when, or have
-// the disk fail to write a folder's entries out, to rename a file or to read one. Without a watcher or a fault they do
-// what the system does.
+// The test programs' own fsync, rename (renameat, renameat2), linkat, mkdir, open, read, close and flock, which stand
+// in for the C library's (a program's own definition comes first): a test can watch what a save asks of the disk and
+// when, have the disk fail to write a folder's entries out, to rename a file, to link one or to read one, or act
+// between a check and a make. Without a watcher or a fault they do what the system does.
+#include <cerrno>
 #include <functional>
 #include <string>
 
@@ -86,12 +87,13 @@ public:
     ScopedBeforeRename& operator=(const ScopedBeforeRename&) = delete;
 };
 
-/** While it lives, renames asked not to replace fail with EINVAL, as on a file system that does
-    not know the flag. */
+/** While it lives, renames asked not to replace fail with `renameError` (EINVAL: a file system that
+    does not know the flag) and, given a `linkError`, hard links fail with it (EPERM: a FAT file
+    system, which has none). */
 class ScopedNoReplaceRefused
 {
 public:
-    ScopedNoReplaceRefused();
+    explicit ScopedNoReplaceRefused(int renameError = EINVAL, int linkError = 0);
     ~ScopedNoReplaceRefused();
     ScopedNoReplaceRefused(const ScopedNoReplaceRefused&) = delete;
     ScopedNoReplaceRefused& operator=(const ScopedNoReplaceRefused&) = delete;
@@ -106,6 +108,17 @@ public:
     ~ScopedOpenWatcher();
     ScopedOpenWatcher(const ScopedOpenWatcher&) = delete;
     ScopedOpenWatcher& operator=(const ScopedOpenWatcher&) = delete;
+};
+
+/** While it lives, the first making of the folder at `path` runs `action` first (another process
+    that makes it between a look and the make), then makes it. */
+class ScopedBeforeMakeFolder
+{
+public:
+    ScopedBeforeMakeFolder(std::string path, std::function<void()> action);
+    ~ScopedBeforeMakeFolder();
+    ScopedBeforeMakeFolder(const ScopedBeforeMakeFolder&) = delete;
+    ScopedBeforeMakeFolder& operator=(const ScopedBeforeMakeFolder&) = delete;
 };
 
 /** While it lives, the reads of the file at `path` numbered `first` to `last` (counting each open
