@@ -38,8 +38,18 @@ colour_drag_choose_paper() {
   colour_drag_rest
   trial_wait_for 30 colour_drag_swatch_framed
 }
+# The frame's top is looked for up to 16 pixels above or below where it is expected: the panel's rows
+# move with the system's fonts. The swatch, and the pop-over that points at it, move with it.
 colour_drag_swatch_framed() {
-  [[ "$(colour_drag_colour $((colour_drag_swatch[0] - 22)) $((colour_drag_swatch[1] - 11)) 1 1)" == "255 255 255" ]]
+  local file="$TRIAL_OUT/$TRIAL_POINT-column.png" row shift
+  trial_judge grab-screen $((colour_drag_x + colour_drag_swatch[0] - 22)) $((colour_drag_y + colour_drag_swatch[1] - 27)) \
+    1 33 "$file" >/dev/null || return 1
+  row=$(convert "$file" txt:- | awk -F'[,:]' '/#FFFFFF/ {print $2; exit}')
+  [[ -n "$row" ]] || return 1
+  shift=$((row - 16))
+  colour_drag_swatch[1]=$((colour_drag_swatch[1] + shift))
+  colour_drag_field[1]=$((colour_drag_field[1] + shift))
+  colour_drag_bar[1]=$((colour_drag_bar[1] + shift))
 }
 
 # The pop-over is up once the colour field's bottom row shows (nearly) black.
