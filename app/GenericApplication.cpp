@@ -218,7 +218,8 @@ void GenericApplication::openInProgramOfItsOwn(const juce::String& path)
     const auto program = programForHandOvers();
     if (program == juce::File())
         return;
-    if (!platform::startDetachedProcess({program.getFullPathName().toStdString(), path.toStdString()}))
+    // The bytes the launch named: a name that is not UTF-8 must still reach its file.
+    if (!platform::startDetachedProcess({platform::pathBytesOf(program), platform::pathBytesOf(juce::File(path))}))
         std::fprintf(stderr, "%s: \"%s\" was handed over but could not be opened in a new window\n",
                      getApplicationName().toRawUTF8(), path.toRawUTF8());
 }
