@@ -1,5 +1,6 @@
 #include "canvas/GenericAppDocument.h"
 
+#include "canvas/CheckerBoard.h"
 #include "canvas/SxTool.h"
 #include "foundation/Preferences.h"
 #include "widgets/SxAppHost.h"
@@ -650,8 +651,8 @@ void GenericAppDocument::paintBackground(juce::Graphics& g, int left, int top, i
     const juce::Rectangle<int> area(left, top, right - left + 1, bottom - top + 1);
     g.setColour(juce::Colour(120, 120, 120));
     g.fillRect(area);
-    g.fillCheckerBoard(area.toFloat(), 8.0f, 8.0f, juce::Colour::fromFloatRGBA(0.5f, 0.5f, 0.5f, 0.4f),
-                       juce::Colour::fromFloatRGBA(0.9f, 0.9f, 0.9f, 0.4f));
+    fillCheckerBoardInPieces(g, area, 8, juce::Colour::fromFloatRGBA(0.5f, 0.5f, 0.5f, 0.4f),
+                             juce::Colour::fromFloatRGBA(0.9f, 0.9f, 0.9f, 0.4f));
     const juce::PropertiesFile* settings = nullptr;
     if (auto* host = SxAppHost::getInstance())
     {

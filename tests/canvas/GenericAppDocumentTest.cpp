@@ -361,3 +361,72 @@ TEST(DocumentView, PaintCallsTheToolAndTheSelectedLayerHooks)
     EXPECT_EQ(tool.overlays, 1) << "no tool painting during a full-resolution render";
     EXPECT_EQ(tool.underlays, 1);
 }
+
+TEST(DocumentView, PaintsTheCheckerboardOverTheViewOfAnEightKScreen)
+{
+    // An eight-K screen's view, the picture fitted and painted whole, then zoomed far in and a part
+    // repainted, at an odd place. A transparent picture leaves the board under it in sight.
+    constexpr int viewW = 7680, viewH = 4320, check = 8;
+    GenericAppDocument view;
+    view.setBounds(0, 0, viewW, viewH);
+    ImageRef picture(new SxImageRgbaBytes(875, 500));
+    view.setDisplayImage(picture.get());
+
+    // The two squares' colours, laid by hand over the board's grey.
+    juce::Image swatch(juce::Image::ARGB, 2, 1, true);
+    {
+        juce::Graphics g(swatch);
+        g.setColour(juce::Colour(120, 120, 120));
+        g.fillAll();
+        g.setColour(juce::Colour::fromFloatRGBA(0.5f, 0.5f, 0.5f, 0.4f));
+        g.fillRect(0, 0, 1, 1);
+        g.setColour(juce::Colour::fromFloatRGBA(0.9f, 0.9f, 0.9f, 0.4f));
+        g.fillRect(1, 0, 1, 1);
+    }
+    const juce::Colour first = swatch.getPixelAt(0, 0), second = swatch.getPixelAt(1, 0);
+    ASSERT_NE(first, second);
+
+    const struct
+    {
+        const char* name;
+        float zoom, offsetX, offsetY;
+        juce::Rectangle<int> clip;
+    } cases[] = {
+        {"fitted", 8.0f, 333.0f, 157.0f, {0, 0, viewW, viewH}},
+        {"zoomed in, a part repainted", 16.0f, -3001.0f, -2005.0f, {999, 3, 6600, 4300}},
+    };
+    juce::Image canvas(juce::Image::ARGB, viewW, viewH, true);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        view.zoom = c.zoom;
+        view.offsetX = c.offsetX;
+        view.offsetY = c.offsetY;
+        canvas.clear(canvas.getBounds());
+        {
+            juce::Graphics g(canvas);
+            g.reduceClipRegion(c.clip);
+            view.paintEntireComponent(g, false);
+        }
+        const SxRect shown = view.getImageBoundsOnScreen();
+        const juce::Rectangle<int> area((int)shown.left, (int)shown.top, (int)shown.right - (int)shown.left + 1,
+                                        (int)shown.bottom - (int)shown.top + 1);
+        const auto board = area.getIntersection(c.clip);
+        int wrong = 0;
+        // Steps prime to the square and to any power-of-two piece meet every phase of the pattern.
+        for (int y = 0; y < viewH; y += 41)
+            for (int x = 0; x < viewW; x += 37)
+            {
+                const auto pixel = canvas.getPixelAt(x, y);
+                if (!c.clip.contains(x, y))
+                    wrong += pixel.getAlpha() != 0;
+                else if (board.reduced(1).contains(x, y))
+                {
+                    const bool even = ((x - area.getX()) / check + (y - area.getY()) / check) % 2 == 0;
+                    if (pixel != (even ? first : second) && ++wrong <= 5)
+                        ADD_FAILURE() << "pixel " << x << "," << y << " is " << pixel.toString();
+                }
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
