@@ -5,6 +5,7 @@
 #include "app/GenericAppComponent.h"
 #include "app/QuitApplication.h"
 #include "app/TamsorAppComponent.h"
+#include "app/WindowPlacement.h"
 #include "foundation/FileProblems.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxProcessSettings.h"
@@ -275,18 +276,16 @@ juce::JUCEApplicationBase* createApplication()
 
 namespace
 {
-/** The frame named in the framework's window state text ("... frame TOP LEFT BOTTOM RIGHT"), none
-    when it names none. */
-juce::BorderSize<int> frameInState(const juce::String& state)
+/** The displays' user areas, the main display's first. */
+juce::Array<juce::Rectangle<int>> screenUserAreas()
 {
-    juce::StringArray tokens;
-    tokens.addTokens(state, false);
-    tokens.removeEmptyStrings();
-    const int at = tokens.indexOf("frame");
-    if (at < 0 || tokens.size() != at + 5)
-        return {};
-    return {tokens[at + 1].getIntValue(), tokens[at + 2].getIntValue(), tokens[at + 3].getIntValue(),
-            tokens[at + 4].getIntValue()};
+    juce::Array<juce::Rectangle<int>> areas;
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        if (display.isMain)
+            areas.insert(0, display.userArea);
+        else
+            areas.add(display.userArea);
+    return areas;
 }
 } // namespace
 
@@ -339,11 +338,17 @@ HalvMainWindow::HalvMainWindow()
             savedState = savedState.substring(maximisedMark.length());
         if (savedState.isNotEmpty())
         {
+            // Kept on a larger screen (an 8K one) or off every screen, the window would come back with
+            // its title bar and controls out of reach.
+            const auto onScreens = windowStateOnScreens(savedState, screenUserAreas());
+            // Without the frame it will have, the window fits once the manager has framed it.
+            mFitOnceFramed = onScreens != savedState && frameInWindowState(savedState).isEmpty();
+            savedState = onScreens;
             // Until the manager frames the window the framework knows no frame and holds the least
             // size for the inside alone, also in the hints the manager reads: a window kept at its
             // least size grew by its frame at the next start. The frame it had is left out until
             // it has one again.
-            if (const auto frame = frameInState(savedState); !frame.isEmpty())
+            if (const auto frame = frameInWindowState(savedState); !frame.isEmpty())
             {
                 limitSize(frame);
                 mLimitsHoldFrame = false;
@@ -400,7 +405,7 @@ void HalvMainWindow::saveWindowState()
     // Until the manager has framed the window the framework's state is the place it asked for, not
     // the one the manager gave, and names no frame: a state that names one is kept until then. A
     // maximised start kept that state as the place to return to, without its frame.
-    const bool placedByManager = isFramed() || frameInState(mUnmaximisedState).isEmpty();
+    const bool placedByManager = isFramed() || frameInWindowState(mUnmaximisedState).isEmpty();
     if ((!maximised && placedByManager) || mUnmaximisedState.isEmpty())
         mUnmaximisedState = getWindowStateAsString();
     settings->setValue("windowSavedState", maximised ? maximisedMark + mUnmaximisedState : mUnmaximisedState);
@@ -430,6 +435,16 @@ void HalvMainWindow::limitSizeWithFrameOnceFramed()
     limitSize({});
 }
 
+void HalvMainWindow::fitOnScreensOnceFramed()
+{
+    if (!mFitOnceFramed || !isFramed())
+        return;
+    mFitOnceFramed = false;
+    const auto state = getWindowStateAsString();
+    if (const auto onScreens = windowStateOnScreens(state, screenUserAreas()); onScreens != state)
+        restoreWindowStateFromString(onScreens);
+}
+
 void HalvMainWindow::maximiseOnceFramed(juce::uint32 shownAt)
 {
     auto* peer = getPeer();
@@ -457,6 +472,7 @@ void HalvMainWindow::keepWindowStateForNextStart()
 void HalvMainWindow::resized()
 {
     limitSizeWithFrameOnceFramed();
+    fitOnScreensOnceFramed();
     if (mAppComponent != nullptr && mWindowStateRestored)
         saveWindowState();
     juce::DocumentWindow::resized();
@@ -465,6 +481,7 @@ void HalvMainWindow::resized()
 void HalvMainWindow::moved()
 {
     limitSizeWithFrameOnceFramed();
+    fitOnScreensOnceFramed();
     if (mAppComponent != nullptr && mWindowStateRestored && mAppComponent->getSettings() != nullptr)
         saveWindowState();
     juce::DocumentWindow::moved();

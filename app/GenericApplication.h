@@ -150,6 +150,9 @@ private:
     void limitSize(juce::BorderSize<int> leftOut);
     /** Limits the size with the frame once the manager has framed the window. */
     void limitSizeWithFrameOnceFramed();
+    /** Brings the window onto the screens with its frame once the manager has framed it, when its
+        saved place was brought onto them without knowing the frame it would get. */
+    void fitOnScreensOnceFramed();
     /** Whether the framework knows the frame the manager put around the window. It reads the frame
         once, and keeps the first it reads. */
     bool isFramed() const;
@@ -167,6 +170,8 @@ private:
     bool mWindowStateRestored = false;
     /** False while the size limits leave out the frame the window had at its last start. */
     bool mLimitsHoldFrame = true;
+    /** Set while the window waits for its frame to be brought onto the screens with it. */
+    bool mFitOnceFramed = false;
     /** The framework's state text for the window's last unmaximised place. */
     juce::String mUnmaximisedState;
 };

@@ -2,6 +2,7 @@
 #include "ShellTestSupport.h"
 
 #include "app/CommandLineParsing.h"
+#include "app/WindowPlacement.h"
 #include "canvas/GenericAppDocument.h"
 #include "foundation/FileProblems.h"
 #include "gpu/GfxProcessSettings.h"
@@ -216,6 +217,54 @@ TEST(MainWindow, AWindowQuitBeforeTheManagerFramedItComesBackWithItsSizeAndPlace
 
     RunningApp second;
     EXPECT_EQ(second.window().getBounds().toString(), first.toString()) << folders.settingsFile().loadFileAsString();
+}
+
+TEST(MainWindow, SavedPlacesAreBroughtOntoTheScreens)
+{
+    using Screen = juce::Rectangle<int>;
+    const juce::Array<Screen> one{Screen(0, 0, 1920, 1080)};
+    // A second screen right of the first, taller, its top lower.
+    const juce::Array<Screen> two{Screen(0, 0, 1920, 1080), Screen(1920, 100, 2560, 1440)};
+    const struct
+    {
+        const juce::Array<Screen>& screens;
+        const char* saved;
+        const char* restored;
+    } cases[] = {
+        // On the screens: as they are.
+        {one, "40 30 1100 700", "40 30 1100 700"},
+        {one, "251 170 1022 635 frame 20 1 5 1", "251 170 1022 635 frame 20 1 5 1"},
+        {one, "1 20 1918 1055 frame 20 1 5 1", "1 20 1918 1055 frame 20 1 5 1"},
+        {two, "1500 200 1000 700", "1500 200 1000 700"},
+        // Larger than the screen: its size, frame and all.
+        {one, "0 0 7680 4320", "0 0 1920 1080"},
+        {one, "0 0 7680 4320 frame 20 1 5 1", "1 20 1918 1055 frame 20 1 5 1"},
+        {one, "-5000 -5000 99999 99999", "0 0 1920 1080"},
+        {one, "  -5000   -5000 99999 99999 ", "0 0 1920 1080"},
+        // Off the screen, or partly: moved onto it at its size.
+        {one, "-5000 -5000 1100 700", "0 0 1100 700"},
+        {one, "1500 900 1100 700 frame 20 1 5 1", "819 375 1100 700 frame 20 1 5 1"},
+        // Onto the screen it covers most, else the first.
+        {two, "3000 0 6000 3000", "1920 100 2560 1440"},
+        {two, "100 1200 800 600", "100 480 800 600"},
+        // Nothing the framework would restore: left to it.
+        {one, "0 0 0 0", "0 0 0 0"},
+        {one, "12 34", "12 34"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(windowStateOnScreens(c.saved, c.screens), juce::String(c.restored)) << c.saved;
+}
+
+TEST(MainWindow, AWindowSavedLargerThanTheScreenStartsOnIt)
+{
+    ScratchUserFolders folders;
+    folders.settingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE(folders.settingsFile().replaceWithText(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+        "  <VALUE name=\"windowSavedState\" val=\"-5000 -5000 99999 99999\"/>\n</PROPERTIES>\n"));
+    RunningApp running;
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    EXPECT_EQ(running.window().getBounds().toString(), screen.toString());
 }
 
 TEST(MainWindow, LaysOutTheInterfaceAndWritesAScreenshot)

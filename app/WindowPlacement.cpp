@@ -1,0 +1,64 @@
+#include "app/WindowPlacement.h"
+
+namespace
+{
+juce::StringArray stateTokens(const juce::String& state)
+{
+    juce::StringArray tokens;
+    tokens.addTokens(state, false);
+    tokens.removeEmptyStrings();
+    return tokens;
+}
+} // namespace
+
+juce::BorderSize<int> frameInWindowState(const juce::String& state)
+{
+    const auto tokens = stateTokens(state);
+    const int at = tokens.indexOf("frame");
+    if (at < 0 || tokens.size() != at + 5)
+        return {};
+    return {tokens[at + 1].getIntValue(), tokens[at + 2].getIntValue(), tokens[at + 3].getIntValue(),
+            tokens[at + 4].getIntValue()};
+}
+
+juce::String windowStateOnScreens(const juce::String& state, const juce::Array<juce::Rectangle<int>>& screens)
+{
+    auto tokens = stateTokens(state);
+    if (tokens.size() < 4 || screens.isEmpty())
+        return state;
+    const juce::Rectangle<int> inside(tokens[0].getIntValue(), tokens[1].getIntValue(), tokens[2].getIntValue(),
+                                      tokens[3].getIntValue());
+    // The framework ignores a state without a size.
+    if (inside.isEmpty())
+        return state;
+    const auto frame = frameInWindowState(state);
+    auto outer = frame.addedTo(inside);
+
+    juce::RectangleList<int> all;
+    for (const auto& screen : screens)
+        all.add(screen);
+    if (all.containsRectangle(outer))
+        return state;
+
+    auto target = screens.getFirst();
+    juce::int64 most = 0;
+    for (const auto& screen : screens)
+    {
+        const auto covered = screen.getIntersection(outer);
+        const auto size = (juce::int64)covered.getWidth() * covered.getHeight();
+        if (size > most)
+        {
+            most = size;
+            target = screen;
+        }
+    }
+    outer.setSize(juce::jmin(outer.getWidth(), target.getWidth()), juce::jmin(outer.getHeight(), target.getHeight()));
+    outer.setPosition(juce::jlimit(target.getX(), target.getRight() - outer.getWidth(), outer.getX()),
+                      juce::jlimit(target.getY(), target.getBottom() - outer.getHeight(), outer.getY()));
+    const auto placed = frame.subtractedFrom(outer);
+    tokens.set(0, juce::String(placed.getX()));
+    tokens.set(1, juce::String(placed.getY()));
+    tokens.set(2, juce::String(placed.getWidth()));
+    tokens.set(3, juce::String(placed.getHeight()));
+    return tokens.joinIntoString(" ");
+}
