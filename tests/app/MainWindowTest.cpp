@@ -498,6 +498,25 @@ TEST(MainWindow, AStartThatLosesTheRaceToListenHandsItsPathOverAndShowsNoWindow)
     EXPECT_EXIT(startBesideAStartThatListensFirst(), testing::ExitedWithCode(0), "");
 }
 
+TEST(MainWindow, AStartAnEndingProgramRefusedTakesTheLaterStartsOnceThatOneHasGone)
+{
+    ScratchUserFolders folders;
+    // The ending program still listens but takes no line: the start opens a window of its own.
+    auto ending = std::make_unique<platform::SingleInstanceChannel>("Tamsor");
+    ASSERT_TRUE(ending->listen([](const juce::String&) { return false; }));
+    const auto first = folders.scratch.file("first.jpg").getFullPathName();
+    RunningApp start(juce::StringArray{first});
+    ASSERT_NE(start.app->getMainWindow(), nullptr);
+    EXPECT_EQ(start.component().openedImages, juce::StringArray(first));
+
+    ending.reset();
+    const auto later = folders.scratch.file("later.jpg").getFullPathName();
+    ASSERT_TRUE(widgets_test::pumpUntil(
+        [&] { return platform::SingleInstanceChannel::sendToRunningInstance("Tamsor", later); }, 30000))
+        << "no later start was taken";
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return start.component().openedImages.contains(later); }));
+}
+
 TEST(MainWindow, CommandLinePathOpensAndAMissingOneIsTold)
 {
     ScratchUserFolders folders;
