@@ -579,6 +579,8 @@ void showCrashMessageThroughProgram()
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        // Nor any descriptor: the channel's listening socket would outlive this program in it.
+        close_range(STDERR_FILENO + 1, ~0U, 0);
         execve(crashMessageProgram, arguments, environ);
         _exit(127);
     }
