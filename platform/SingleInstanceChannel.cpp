@@ -243,7 +243,9 @@ bool SingleInstanceChannel::claimAndListen(std::function<bool(const juce::String
 
 void SingleInstanceChannel::listenOnceFree(std::function<bool(const juce::String&)> onMessage)
 {
-    if (isListening() || waiter.joinable())
+    // Without a path for the socket no try could ever succeed.
+    sockaddr_un address;
+    if (isListening() || waiter.joinable() || !unixSocketAddress(socketFile, address))
         return;
     waiter = std::thread([this, onMessage = std::move(onMessage)]() mutable { waitUntilFree(std::move(onMessage)); });
 }
