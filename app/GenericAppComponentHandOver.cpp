@@ -26,7 +26,8 @@ constexpr const char* systemRandomStateKey = "SystemRandomState";
 
 std::FILE* openForUpdate(const juce::File& file)
 {
-    return std::fopen(file.getFullPathName().toRawUTF8(), "r+b");
+    // "e": close-on-exec, so no program started meanwhile inherits the file.
+    return std::fopen(file.getFullPathName().toRawUTF8(), "r+be");
 }
 
 /** Reads the settings the editor recorded; the reason when they cannot be read. */
@@ -318,7 +319,7 @@ bool GenericAppComponent::writeBackToHost()
         result->release();
         // A marker left from an earlier run must not vouch for a result that fails half-way.
         mHandOverMarkerFile.deleteFile();
-        HandOverFile file(std::fopen(mHandOverImageFile.getFullPathName().toRawUTF8(), "w+b"));
+        HandOverFile file(std::fopen(mHandOverImageFile.getFullPathName().toRawUTF8(), "w+be"));
         written = file.isOpen();
         written = written && file.writeString(juce::JUCEApplicationBase::getInstance() != nullptr
                                                   ? juce::JUCEApplicationBase::getInstance()->getApplicationName()
@@ -330,7 +331,7 @@ bool GenericAppComponent::writeBackToHost()
     }
     if (written)
     {
-        HandOverFile marker(std::fopen(mHandOverMarkerFile.getFullPathName().toRawUTF8(), "w+b"));
+        HandOverFile marker(std::fopen(mHandOverMarkerFile.getFullPathName().toRawUTF8(), "w+be"));
         written = marker.writeInt32(platform::exchange::markerValue);
         written = marker.close() && written;
         if (!written)

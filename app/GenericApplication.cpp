@@ -116,8 +116,8 @@ void GenericApplication::initialise(const juce::String& commandLine)
     // The framework quotes an argument with a blank, so the plug-in's marker is read as given.
     const bool startedByPlugin = commandLine == pluginCommandLine || platform::rawCommandLine() == pluginCommandLine;
     const bool takesLaunches = !startedByPlugin && !isAutomationRun(arguments);
-    if (takesLaunches &&
-        !mInstanceChannel->listen([this](const juce::String& message) { return takeHandedOverLine(message); }))
+    const auto takeLine = [this](const juce::String& message) { return takeHandedOverLine(message); };
+    if (takesLaunches && !mInstanceChannel->listen(takeLine))
     {
         // A launch started at the same moment listens: this one hands its path over, as a later
         // launch does at the entry point, and ends before it shows a window. Runs on when it can't.
@@ -129,6 +129,9 @@ void GenericApplication::initialise(const juce::String& commandLine)
             quitApplication();
             return;
         }
+        // The program that listens took nothing: it is ending. Once it is gone this one takes the
+        // later starts, which would otherwise each open a program of their own.
+        mInstanceChannel->listenOnceFree(takeLine);
     }
 
     // Events a round trip read into Xlib's queue are handled, not left for the next one to come.
@@ -593,6 +596,8 @@ void showCrashMessageThroughProgram()
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        // Nor any descriptor: the channel's listening socket would outlive this program in it.
+        close_range(STDERR_FILENO + 1, ~0U, 0);
         execve(crashMessageProgram, arguments, environ);
         _exit(127);
     }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <tiffio.h>
@@ -269,8 +270,8 @@ bool saveTiffToDescriptor(const SxImageRgbaBytes& image, int descriptor, float x
 {
     if (image.data == nullptr || image.width <= 0 || image.height <= 0 || descriptor < 0)
         return false;
-    // libtiff closes the descriptor it was given.
-    const int own = ::dup(descriptor);
+    // libtiff closes the descriptor it was given; a program started meanwhile must not inherit it.
+    const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
     if (own < 0)
         return false;
     TIFF* tiff = TIFFFdOpen(own, "picture.tif", "w");

@@ -279,7 +279,8 @@ int scanJpegMarkers(std::FILE* file, int mode)
 
 int readJpegFileSections(const char* path, int mode)
 {
-    std::FILE* file = std::fopen(path, "rb");
+    // "e": close-on-exec, so no program started meanwhile inherits the file.
+    std::FILE* file = std::fopen(path, "rbe");
     if (file == nullptr)
     {
         std::fprintf(stderr, "can't open '%s'\n", path);
@@ -578,7 +579,7 @@ int replaceExifThumbnail(const char* path)
     std::vector<uint8_t> thumbnail;
     if (path != nullptr)
     {
-        std::FILE* file = std::fopen(path, "rb");
+        std::FILE* file = std::fopen(path, "rbe");
         if (file == nullptr)
             return fatalJpegError("Could not read thumbnail file");
         uint8_t buffer[16384];

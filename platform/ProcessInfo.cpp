@@ -50,8 +50,17 @@ bool startDetachedProcess(const std::vector<std::string>& arguments)
     for (auto& argument : owned)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    // The started program gets the standard streams only: descriptors the framework and libraries
+    // opened without close-on-exec (the message loop's socket pair among them) would otherwise
+    // live on in it, a listening socket of ours then outliving this program.
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0)
+        return false;
     pid_t child = 0;
-    if (::posix_spawn(&child, owned.front().c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    const bool started = ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0 &&
+                         ::posix_spawn(&child, owned.front().c_str(), &actions, nullptr, argv.data(), environ) == 0;
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (!started)
         return false;
     // Nobody waits for the started program; the reaper keeps it from lingering as a zombie.
     std::thread(

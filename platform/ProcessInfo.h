@@ -19,8 +19,8 @@ int parentProcessId();
 juce::String processImagePath(int pid);
 
 /** Starts arguments[0] with the given argument vector (each entry one argument, blanks and all) and
-    returns at once; a background reaper waits for the child so it leaves no zombie. False when the
-    vector is empty or the program could not be started. */
+    returns at once; a background reaper waits for the child so it leaves no zombie. The child gets
+    descriptors 0, 1 and 2 only. False when the vector is empty or the program could not be started. */
 bool startDetachedProcess(const std::vector<std::string>& arguments);
 
 /** From now on SIGTERM ends the process at once with `exitCode`. */

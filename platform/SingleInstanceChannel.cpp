@@ -74,7 +74,8 @@ constexpr int claimTimeoutMs = 3 * probeTimeoutMs;
 class ClaimLock
 {
 public:
-    explicit ClaimLock(const juce::File& socketFile)
+    /** Gives up waiting once `stop` is set. */
+    explicit ClaimLock(const juce::File& socketFile, const std::atomic<bool>* stop = nullptr)
     {
         const auto path = (socketFile.getFullPathName() + ".lock").toStdString();
         // As for the socket, a link or another user's file is not taken: O_NOFOLLOW and the owner
@@ -87,7 +88,8 @@ public:
         const auto deadline = Clock::now() + std::chrono::milliseconds(claimTimeoutMs);
         while (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || Clock::now() >= deadline)
+            if ((errno != EWOULDBLOCK && errno != EINTR) || Clock::now() >= deadline ||
+                (stop != nullptr && stop->load()))
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -148,6 +150,15 @@ SingleInstanceChannel::SingleInstanceChannel(const juce::String& channelName)
 
 SingleInstanceChannel::~SingleInstanceChannel()
 {
+    if (waiter.joinable())
+    {
+        {
+            const std::lock_guard<std::mutex> guard(waitLock);
+            stopWaiting = true;
+        }
+        waitWake.notify_all();
+        waiter.join();
+    }
     if (listener.joinable())
     {
         const char stop = 1;
@@ -175,13 +186,19 @@ SingleInstanceChannel::~SingleInstanceChannel()
 
 bool SingleInstanceChannel::listen(std::function<bool(const juce::String&)> onMessage)
 {
+    return claimAndListen(onMessage, probeTimeoutMs, nullptr);
+}
+
+bool SingleInstanceChannel::claimAndListen(std::function<bool(const juce::String&)>& onMessage, int probeMs,
+                                           const std::atomic<bool>* stop)
+{
     if (listenSocket >= 0)
         return true;
     sockaddr_un address;
     if (!unixSocketAddress(socketFile, address))
         return false;
     makeFolders(socketFile.getParentDirectory());
-    const ClaimLock claim(socketFile);
+    const ClaimLock claim(socketFile, stop);
     if (!claim.held())
         return false;
 
@@ -195,7 +212,7 @@ bool SingleInstanceChannel::listen(std::function<bool(const juce::String&)> onMe
         bool stale = false;
         if (errno == EADDRINUSE && isOwnSocketFile(socketFile))
         {
-            const int live = connectUnixSocket(socketFile, SOCK_STREAM, probeTimeoutMs);
+            const int live = connectUnixSocket(socketFile, SOCK_STREAM, probeMs);
             stale = live < 0 && errno == ECONNREFUSED;
             if (live >= 0)
                 close(live);
@@ -222,6 +239,46 @@ bool SingleInstanceChannel::listen(std::function<bool(const juce::String&)> onMe
     handler = std::move(onMessage);
     listener = std::thread([this] { run(); });
     return true;
+}
+
+void SingleInstanceChannel::listenOnceFree(std::function<bool(const juce::String&)> onMessage)
+{
+    // Without a path for the socket no try could ever succeed.
+    sockaddr_un address;
+    if (isListening() || waiter.joinable() || !unixSocketAddress(socketFile, address))
+        return;
+    waiter = std::thread([this, onMessage = std::move(onMessage)]() mutable { waitUntilFree(std::move(onMessage)); });
+}
+
+void SingleInstanceChannel::waitUntilFree(std::function<bool(const juce::String&)> onMessage)
+{
+    // The holder's socket file goes as it ends: a look at the path every tick is cheap, a try
+    // connects to the holder and so is made only when the file changed, or now and then.
+    constexpr auto tick = std::chrono::milliseconds(100);
+    constexpr int ticksBetweenTries = 10;
+    // A try that waits for the holder gives up sooner than a start does: the destructor joins it.
+    constexpr int probeMs = 100;
+    const auto path = socketFile.getFullPathName().toStdString();
+    bool seen = false;
+    dev_t seenDevice = 0;
+    ino_t seenInode = 0;
+    for (int ticks = 1;; ++ticks)
+    {
+        {
+            std::unique_lock<std::mutex> lock(waitLock);
+            if (waitWake.wait_for(lock, tick, [this] { return stopWaiting.load(); }))
+                return;
+        }
+        dev_t device = 0;
+        ino_t inode = 0;
+        const bool unchanged =
+            seen && fileIdentity(path.c_str(), device, inode) && device == seenDevice && inode == seenInode;
+        if (unchanged && ticks % ticksBetweenTries != 0)
+            continue;
+        if (claimAndListen(onMessage, probeMs, &stopWaiting))
+            return;
+        seen = fileIdentity(path.c_str(), seenDevice, seenInode);
+    }
 }
 
 void SingleInstanceChannel::run()

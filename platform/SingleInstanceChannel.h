@@ -8,7 +8,9 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -35,8 +37,8 @@ public:
 
     explicit SingleInstanceChannel(const juce::String& name);
 
-    /** Stops listening, joins the listener thread and removes the socket file it made (under the
-        lock, so that a start at that moment waits for the path to be free). */
+    /** Stops listening or waiting to, joins its threads and removes the socket file it made (under
+        the lock, so that a start at that moment waits for the path to be free). */
     ~SingleInstanceChannel();
 
     /** Starts listening: each message another launch of this user hands over is passed to
@@ -51,25 +53,41 @@ public:
         ours, or when the socket cannot be made. */
     bool listen(std::function<bool(const juce::String&)> onMessage);
 
-    bool isListening() const { return listenSocket >= 0; }
+    /** For a start whose listen failed while another instance holds the channel (one that is
+        ending refuses launches but listens until it is gone): tries again on a thread of its own
+        until this channel listens, as listen does, or is destroyed. A try is made as soon as the
+        socket file that another instance listened on is gone or replaced, and now and then
+        otherwise (a holder that died leaves its file). Of several that wait, one takes the channel
+        and the others wait on. Calls nothing on the message thread. */
+    void listenOnceFree(std::function<bool(const juce::String&)> onMessage);
+
+    bool isListening() const { return listenSocket.load() >= 0; }
 
     /** The text of a received message: empty when it is longer than maxMessageBytes or is not
         well-formed UTF-8 without zero bytes (no launch sends such a line). */
     static juce::String messageText(const std::string& message);
 
 private:
+    bool claimAndListen(std::function<bool(const juce::String&)>& onMessage, int probeMs,
+                        const std::atomic<bool>* stop);
+    void waitUntilFree(std::function<bool(const juce::String&)> onMessage);
     void run();
     void serve(int connection);
 
     juce::String name;
     juce::File socketFile;
     std::function<bool(const juce::String&)> handler;
-    int listenSocket = -1;
+    std::atomic<int> listenSocket{-1};
     // The socket file this channel made: only that one is removed at the end.
     dev_t boundDevice = 0;
     ino_t boundInode = 0;
     int stopPipe[2] = {-1, -1};
     std::thread listener;
+    // listenOnceFree's thread and what stops it.
+    std::thread waiter;
+    std::mutex waitLock;
+    std::condition_variable waitWake;
+    std::atomic<bool> stopWaiting{false};
 
     JUCE_DECLARE_NON_COPYABLE(SingleInstanceChannel)
 };

@@ -41,7 +41,8 @@ bool writeString(std::FILE* file, const char* text)
 
 bool writeMarkerFile(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    // "e": close-on-exec, so the image editor's other programs do not inherit the file.
+    std::FILE* file = std::fopen(path.c_str(), "wbe");
     if (file == nullptr)
         return false;
     const bool written = writeInt32(file, platform::exchange::markerValue);
@@ -169,7 +170,7 @@ HostError RecordActionString(HostFilterRecord& record)
 /** The action data file holds the text with CRLF line ends, as a text-mode stream writes it. */
 bool writeActionDataFile(const char* text)
 {
-    std::FILE* file = std::fopen(moduleState.paths.actionDataFile.c_str(), "wb");
+    std::FILE* file = std::fopen(moduleState.paths.actionDataFile.c_str(), "wbe");
     if (file == nullptr)
         return false;
     bool written = true;
@@ -181,7 +182,7 @@ bool writeActionDataFile(const char* text)
 /** Writes the request file; false (with a reason) when it cannot be written or a block is too long. */
 bool WriteExchangeRequest(PluginGlobals& globals, HostFilterRecord& record, int64_t pixelBytes, int64_t maskBytes)
 {
-    std::FILE* file = std::fopen(moduleState.paths.imageFile.c_str(), "wb");
+    std::FILE* file = std::fopen(moduleState.paths.imageFile.c_str(), "wbe");
     if (file == nullptr)
     {
         reportPluginFailure("cannot create the exchange file " + moduleState.paths.imageFile);
@@ -288,7 +289,7 @@ void HandleStartSelector(PluginGlobals& globals, HostFilterRecord& record)
     is no complete result to take. */
 bool ReadExchangeResult(HostFilterRecord& record, int64_t height)
 {
-    std::FILE* file = std::fopen(moduleState.paths.imageFile.c_str(), "rb");
+    std::FILE* file = std::fopen(moduleState.paths.imageFile.c_str(), "rbe");
     if (file == nullptr)
         return false;
     const bool ok = readExchangeResult(file, static_cast<uint8_t*>(record.outData),
@@ -303,7 +304,7 @@ void HandleContinueSelector(PluginGlobals& globals, HostFilterRecord& record)
 {
     if (globals.resultDelivered)
         return;
-    std::FILE* marker = std::fopen(moduleState.paths.resultMarkerFile.c_str(), "rb");
+    std::FILE* marker = std::fopen(moduleState.paths.resultMarkerFile.c_str(), "rbe");
     if (marker == nullptr)
     {
         globals.resultDelivered = false;

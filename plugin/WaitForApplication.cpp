@@ -61,8 +61,17 @@ bool LaunchApplication()
     const std::string& program = pluginState().paths.application;
     std::string argument = platform::exchange::pluginArgument;
     char* arguments[] = {const_cast<char*>(program.c_str()), argument.data(), nullptr};
+    // The program gets the standard streams only, none of the image editor's descriptors.
+    posix_spawn_file_actions_t actions;
     pid_t child = 0;
-    const int failed = posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ);
+    int failed = posix_spawn_file_actions_init(&actions);
+    if (failed == 0)
+    {
+        failed = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+        if (failed == 0)
+            failed = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ);
+        posix_spawn_file_actions_destroy(&actions);
+    }
     if (failed != 0)
     {
         reportPluginFailure("cannot start " + program + ": " + std::strerror(failed));

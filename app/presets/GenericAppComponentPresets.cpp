@@ -77,9 +77,8 @@ void GenericAppComponent::namingDialogFinished(const juce::String& name, SxNamin
     if (!presets::isValidPresetName(name) || mPresetPanel == nullptr)
     {
         showPresetAlert("PresetNotSaved", "Save Preset",
-                        name.containsChar(';') ? juce::String("The preset could not be saved: a preset name cannot "
-                                                              "hold \";\". Please choose another name.")
-                                               : juce::String(notSavedMessage));
+                        presets::isValidPresetName(name) ? juce::String(notSavedMessage)
+                                                         : presets::presetNameProblem(name));
         mBusyGate.markNotDone();
         return;
     }
@@ -169,6 +168,8 @@ bool GenericAppComponent::writePresetFile(const juce::String& name, int kind)
     bool written = false;
     juce::File target;
     juce::String thumbnailProblem;
+    juce::String problem =
+        presets::isValidPresetName(name) ? juce::String(notSavedMessage) : presets::presetNameProblem(name);
     if (mPresetPanel != nullptr && mLayerManager != nullptr && presets::isValidPresetName(name) &&
         presets::presetExtension(kind).isNotEmpty())
     {
@@ -193,15 +194,15 @@ bool GenericAppComponent::writePresetFile(const juce::String& name, int kind)
 
         const auto folder = mPresetPanel->getCurrentPresetFolder();
         target = folder.getChildFile(name + presets::presetExtension(kind));
-        written = presets::savePresetFile(folder, name, kind, settings, thumbnail);
+        written = presets::savePresetFile(folder, name, kind, settings, thumbnail, &problem);
     }
 
     onMessageThread(
-        [written, target, thumbnailProblem](GenericAppComponent& component)
+        [written, target, thumbnailProblem, problem](GenericAppComponent& component)
         {
             if (!written)
             {
-                component.showPresetAlert("PresetNotSaved", "Save Preset", notSavedMessage);
+                component.showPresetAlert("PresetNotSaved", "Save Preset", problem);
                 return;
             }
             if (thumbnailProblem.isNotEmpty())

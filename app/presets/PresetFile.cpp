@@ -98,6 +98,15 @@ bool isValidPresetName(const juce::String& name)
     return true;
 }
 
+juce::String presetNameProblem(const juce::String& name)
+{
+    if (isValidPresetName(name))
+        return {};
+    return juce::String("The preset could not be saved: a preset name cannot ") +
+           (name.containsChar(';') ? "hold \";\"" : "be empty or hold \"/\", \"\\\", \"..\" or a control character") +
+           ". Please choose another name.";
+}
+
 bool isLayerPresetFile(const juce::File& file)
 {
     return file.getFileExtension().equalsIgnoreCase(".prel") ||
@@ -158,20 +167,30 @@ juce::MemoryBlock encodeVersion2PresetFile(const SxPropertySet& settings)
 }
 
 bool savePresetFile(const juce::File& folder, const juce::String& name, int kind, const SxPropertySet& settings,
-                    const juce::Image& thumbnail)
+                    const juce::Image& thumbnail, juce::String* problem)
 {
-    if (!isValidPresetName(name) || presetExtension(kind).isEmpty())
+    const auto refuse = [problem](const juce::String& why)
+    {
+        if (problem != nullptr)
+            *problem = why;
         return false;
+    };
+    if (!isValidPresetName(name) || presetExtension(kind).isEmpty())
+        return refuse(isValidPresetName(name) ? juce::String("The preset could not be saved: it is of no known kind.")
+                                              : presetNameProblem(name));
     const auto target = folder.getChildFile(name + presetExtension(kind));
     // A name that still leaves the folder (it should not after the check) is refused outright.
     if (target.getParentDirectory() != folder)
-        return false;
-    if (!platform::makeFolders(folder).wasOk())
-        return false;
+        return refuse("The preset could not be saved: \"" + name + "\" names no file in its folder.");
+    const juce::String notSaved = "The preset could not be saved as \"" + target.getFullPathName() + "\": ";
+    if (const auto made = platform::makeFolders(folder); made.failed())
+        return refuse(notSaved + "its folder could not be made (" + made.getErrorMessage() + ").");
 
     const auto bytes = encodePresetFile(settings, thumbnail);
-    if (!platform::writeKeptFile(target, bytes.getData(), bytes.getSize()).succeeded())
-        return false;
+    if (const auto outcome = platform::writeKeptFile(target, bytes.getData(), bytes.getSize()); !outcome.succeeded())
+        return refuse(notSaved + outcome.stepText() +
+                      (outcome.error != 0 ? " (" + platform::systemErrorText(outcome.error) + ")" : juce::String()) +
+                      ".");
 
     // Only a complete new preset replaces the other kind of the same name and the old sidecar.
     folder.getChildFile(name + presetExtension(kind == effectPreset ? layerPreset : effectPreset)).deleteFile();

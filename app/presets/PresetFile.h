@@ -39,6 +39,8 @@ juce::String presetExtension(int kind);
 /** True when the name may become a file name: not empty, no path separator, no "..", no control
     character, and no ";" (it separates the stored favourites). Checked before any file is touched. */
 bool isValidPresetName(const juce::String& name);
+/** Why the name cannot be a preset's, for the user; empty for a name isValidPresetName takes. */
+juce::String presetNameProblem(const juce::String& name);
 
 /** A layer preset: extension ".prel" (any case) or lying in the "Layer_Presets" folder. */
 bool isLayerPresetFile(const juce::File& file);
@@ -61,9 +63,10 @@ juce::MemoryBlock encodeVersion2PresetFile(const SxPropertySet& settings);
 /** Writes "<folder>/<name><extension of kind>" through a temporary file in the folder that
     replaces the target only when it is complete; only then are the other kind's file of that name
     and the sidecar "<name>.jpg" deleted. Makes the folder when missing. False, touching nothing
-    (an old preset stays), for a refused name or kind or any failed write. */
+    (an old preset stays), for a refused name or kind or any failed write, with why in `problem`
+    (the file and the system's words) when one is given. */
 bool savePresetFile(const juce::File& folder, const juce::String& name, int kind, const SxPropertySet& settings,
-                    const juce::Image& thumbnail);
+                    const juce::Image& thumbnail, juce::String* problem = nullptr);
 
 //==================================================================================================
 // Reading

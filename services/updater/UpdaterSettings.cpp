@@ -89,7 +89,8 @@ Line entryLine(const std::string& name, const std::string& value)
 bool readLines(const std::string& path, Lines& lines)
 {
     lines.clear();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    // "e": close-on-exec, so no program started meanwhile inherits the file.
+    std::FILE* file = std::fopen(path.c_str(), "rbe");
     if (file == nullptr)
     {
         if (errno == ENOENT || errno == ENOTDIR)

@@ -217,9 +217,16 @@ public:
     {
         return std::make_unique<RecordingComponent>();
     }
-    /** Paths handed on to a program of their own, instead of starting one. */
-    void openInProgramOfItsOwn(const juce::String& path) override { handedOn.add(path); }
+    /** Paths handed on to a program of their own, noted instead of starting one unless a test
+        asks for the program. */
+    void openInProgramOfItsOwn(const juce::String& path) override
+    {
+        handedOn.add(path);
+        if (startsProgramsOfTheirOwn)
+            TamsorApp::openInProgramOfItsOwn(path);
+    }
     juce::StringArray handedOn;
+    bool startsProgramsOfTheirOwn = false;
 };
 
 /** Writes a photo of the given size as JPEG: an orange-to-blue gradient with a white disc. */

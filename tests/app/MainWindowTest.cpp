@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -486,6 +487,63 @@ TEST(MainWindow, APhotoWhoseStartWasToldItWasTakenOpensHereOrInAProgramOfItsOwn)
     EXPECT_EQ(running.app->handedOn, juce::StringArray(path("under the question.jpg")));
 }
 
+TEST(MainWindow, AnOwedPhotosProgramGetsTheNamesBytesAndNoDescriptorOfThisProgram)
+{
+    ScratchUserFolders folders;
+    // A name that is not UTF-8 was handed over as its alias; the program must get the bytes.
+    const auto nameBytes = platform::pathBytesOf(folders.scratch.folder) + "/\xff\xfe photo.jpg";
+    {
+        const int file = ::open(nameBytes.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(file, 0);
+        ::close(file);
+    }
+    const auto alias = platform::fileFromOutside(nameBytes);
+    ASSERT_NE(alias.getFullPathName().toStdString(), nameBytes);
+
+    // The program's stand-in notes each descriptor above 2 it got (its own script's aside), looked at
+    // without opening any, and then its argument.
+    const auto record = folders.scratch.file("started");
+    ASSERT_TRUE(record.createDirectory());
+    const auto into = [&](const char* name) { return record.getChildFile(name).getFullPathName().quoted('\''); };
+    const auto program = folders.scratch.file("program.sh");
+    program.replaceWithText("#!/bin/sh\n"
+                            "self=$(readlink -f \"$0\")\n"
+                            "got=''\n"
+                            "n=3\n"
+                            "while [ \"$n\" -lt 1024 ]; do\n"
+                            "  if [ -e /proc/$$/fd/$n ] && [ \"$(readlink /proc/$$/fd/$n)\" != \"$self\" ]; then\n"
+                            "    got=\"$got $n\"\n"
+                            "  fi\n"
+                            "  n=$((n + 1))\n"
+                            "done\n"
+                            "printf '%s' \"$got\" > " +
+                                into("descriptors") + "\nprintf '%s' \"$1\" > " + into("argument.part") + "\nmv " +
+                                into("argument.part") + " " + into("argument") + "\n",
+                            false, false, "\n");
+    ASSERT_EQ(::chmod(program.getFullPathName().toRawUTF8(), 0755), 0);
+
+    {
+        RunningApp running;
+        running.app->startsProgramsOfTheirOwn = true;
+        GenericApplication::setProgramForHandOvers(program);
+        // Taken under a question the program ends without answering: owed, so started at the end,
+        // while the channel's sockets, the settings' lock and the framework's own descriptors are open.
+        const auto question = running.component().holdDocumentWhileAsking();
+        ASSERT_TRUE(platform::SingleInstanceChannel::sendToRunningInstance("Tamsor", alias.getFullPathName()));
+        widgets_test::pump(200);
+        running.app->shutdown();
+        GenericApplication::setProgramForHandOvers(juce::File());
+        ASSERT_EQ(running.app->handedOn, juce::StringArray(alias.getFullPathName()));
+    }
+    const auto argument = record.getChildFile("argument");
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return argument.existsAsFile(); }, 30000)) << "the program did not run";
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(argument.loadFileAsData(bytes));
+    EXPECT_EQ(std::string((const char*)bytes.getData(), bytes.getSize()), nameBytes);
+    EXPECT_EQ(record.getChildFile("descriptors").loadFileAsString().toStdString(), "")
+        << "descriptors the program inherited";
+}
+
 namespace
 {
 /** A start that finds no program listening at the entry point while another start, begun at the same
@@ -545,6 +603,25 @@ TEST(MainWindow, AStartThatLosesTheRaceToListenHandsItsPathOverAndShowsNoWindow)
     // In a process of its own: the quit it asks for would end every later test's message loop.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(startBesideAStartThatListensFirst(), testing::ExitedWithCode(0), "");
+}
+
+TEST(MainWindow, AStartAnEndingProgramRefusedTakesTheLaterStartsOnceThatOneHasGone)
+{
+    ScratchUserFolders folders;
+    // The ending program still listens but takes no line: the start opens a window of its own.
+    auto ending = std::make_unique<platform::SingleInstanceChannel>("Tamsor");
+    ASSERT_TRUE(ending->listen([](const juce::String&) { return false; }));
+    const auto first = folders.scratch.file("first.jpg").getFullPathName();
+    RunningApp start(juce::StringArray{first});
+    ASSERT_NE(start.app->getMainWindow(), nullptr);
+    EXPECT_EQ(start.component().openedImages, juce::StringArray(first));
+
+    ending.reset();
+    const auto later = folders.scratch.file("later.jpg").getFullPathName();
+    ASSERT_TRUE(widgets_test::pumpUntil(
+        [&] { return platform::SingleInstanceChannel::sendToRunningInstance("Tamsor", later); }, 30000))
+        << "no later start was taken";
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return start.component().openedImages.contains(later); }));
 }
 
 TEST(MainWindow, CommandLinePathOpensAndAMissingOneIsTold)

@@ -12,6 +12,7 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/CanvasEffectV2.h"
 #include "layers/Layer.h"
+#include "platform/KeptFile.h"
 #include "platform/ShellFolders.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
@@ -20,6 +21,7 @@
 #include "widgets/SxDialogs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -338,7 +340,8 @@ TEST(PresetApp, NameClashAsksCancelAsksAgainAndPhotosHandedOverWaitForTheAnswers
     EXPECT_EQ(
         folder.getParentDirectory().getParentDirectory().findChildFiles(juce::File::findFilesAndDirectories, true),
         before);
-    EXPECT_EQ(alertMessage(component, "PresetNotSaved"), "The preset could not be saved");
+    EXPECT_TRUE(alertMessage(component, "PresetNotSaved").contains("a preset name cannot be empty or hold \"/\""))
+        << alertMessage(component, "PresetNotSaved");
 
     // ";" separates the stored favourites: the name is refused in words, before anything is written.
     while (auto* alert = findAlert(component, "PresetNotSaved"))
@@ -412,6 +415,12 @@ TEST(PresetApp, ANameConfirmedJustBeforeAQuitIsSavedBeforeTheProgramEnds)
         {
             EXPECT_NE(findAlert(component, "PresetNotSaved"), nullptr);
         }
+        // A place that cannot be written is told with the file and the system's reason.
+        if (juce::String(c.name) == "Blocked")
+            EXPECT_EQ(alertMessage(component, "PresetNotSaved"),
+                      "The preset could not be saved as \"" + target.getFullPathName() +
+                          "\": it could not take the place of what is there (" + platform::systemErrorText(EISDIR) +
+                          ").");
         while (auto* alert = findAlert(component, "PresetNotSaved"))
             delete alert;
     }

@@ -2,6 +2,7 @@
 // the browser lists presets by.
 #include "app/presets/PresetFile.h"
 #include "foundation/SxImageRgbaBytes.h"
+#include "platform/KeptFile.h"
 #include "tests/support/AllocationProbe.h"
 #include "tests/support/TempFolder.h"
 
@@ -11,6 +12,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <sched.h>
@@ -313,7 +315,9 @@ TEST(PresetFile, AFolderThatCannotBeWrittenKeepsTheOldPreset)
     {
         const char* name;
         UnwritableFolder unwritable;
-    } cases[] = {{"read-only folder", readOnlyFolder}, {"no room to write", noRoomToWrite}};
+        int error; ///< what the system says, which the reason names
+    } cases[] = {{"read-only folder", readOnlyFolder, geteuid() == 0 ? EROFS : EACCES},
+                 {"no room to write", noRoomToWrite, EFBIG}};
     int ran = 0;
     for (const auto& c : cases)
     {
@@ -327,16 +331,23 @@ TEST(PresetFile, AFolderThatCannotBeWrittenKeepsTheOldPreset)
         SxPropertySet other = twoLayerStack();
         other.setString("extra", "1");
         bool layerSaved = true, effectSaved = true;
+        juce::String why;
         if (!c.unwritable(folder,
                           [&]
                           {
                               layerSaved = presets::savePresetFile(folder, "Soft", presets::layerPreset, other, {});
-                              effectSaved = presets::savePresetFile(folder, "Soft", presets::effectPreset, other, {});
+                              effectSaved =
+                                  presets::savePresetFile(folder, "Soft", presets::effectPreset, other, {}, &why);
                           }))
             continue; // root without the right to mount: the other case still runs
         ++ran;
         EXPECT_FALSE(layerSaved);
         EXPECT_FALSE(effectSaved);
+        // The user is told which file and the system's reason.
+        EXPECT_TRUE(why.startsWith("The preset could not be saved as \"" +
+                                   folder.getChildFile("Soft.pre").getFullPathName() + "\": "))
+            << why;
+        EXPECT_TRUE(why.endsWith(" (" + platform::systemErrorText(c.error) + ").")) << why;
         EXPECT_EQ(folder.getChildFile("Soft.pre").loadFileAsString(), before);
         EXPECT_TRUE(folder.getChildFile("Soft.jpg").existsAsFile());
         EXPECT_FALSE(folder.getChildFile("Soft.prel").exists());

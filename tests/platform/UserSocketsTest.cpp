@@ -14,12 +14,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -75,6 +77,19 @@ struct ReceivedLines
         return arrived.wait_for(hold, std::chrono::seconds(30), [&] { return lines.size() >= count; });
     }
 };
+
+/** Whether `condition` came true within a generous deadline. */
+bool cameTrue(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 /** Two launches of "ProbeApp" in processes of their own that start together: each either listens or
     hands its line "/photo-<its index>.jpg" over. Each reports through a pipe of its own: 'L' it
@@ -414,4 +429,68 @@ TEST(UserSockets, TheLockBesideTheSocketIsOnlyEverAFileOfOurs)
     }
     if (rowLeft)
         GTEST_SKIP() << "another user's file needs root (chown)";
+}
+
+TEST(UserSockets, AStartRefusedByAnEndingInstanceTakesTheChannelOnceItHasGone)
+{
+    // An instance that is ending still listens but takes no line, so the starts meanwhile run on by
+    // themselves. Once it has gone exactly one of them takes the later starts' lines; the other
+    // waits on, and takes them once that one has gone too.
+    ProbeRuntime probe;
+    auto ending = std::make_unique<platform::SingleInstanceChannel>("ProbeApp");
+    ASSERT_TRUE(ending->listen([](const juce::String&) { return false; }));
+    std::array<ReceivedLines, 2> received;
+    std::array<std::unique_ptr<platform::SingleInstanceChannel>, 2> refused;
+    for (int i = 0; i < 2; ++i)
+    {
+        refused[i] = std::make_unique<platform::SingleInstanceChannel>("ProbeApp");
+        ASSERT_FALSE(refused[i]->listen(received[i].handler()));
+        refused[i]->listenOnceFree(received[i].handler());
+    }
+    EXPECT_FALSE(platform::SingleInstanceChannel::sendToRunningInstance("ProbeApp", "/while ending.jpg"));
+    EXPECT_FALSE(refused[0]->isListening() || refused[1]->isListening()) << "the ending instance's socket was taken";
+
+    ending.reset();
+    ASSERT_TRUE(cameTrue([&] { return refused[0]->isListening() || refused[1]->isListening(); }));
+    const int taker = refused[0]->isListening() ? 0 : 1;
+    EXPECT_FALSE(refused[1 - taker]->isListening()) << "both took the channel";
+    ASSERT_TRUE(platform::SingleInstanceChannel::sendToRunningInstance("ProbeApp", "/later.jpg"));
+    ASSERT_TRUE(received[taker].waitForCount(1));
+
+    refused[taker].reset();
+    ASSERT_TRUE(cameTrue([&] { return refused[1 - taker]->isListening(); }));
+    ASSERT_TRUE(platform::SingleInstanceChannel::sendToRunningInstance("ProbeApp", "/last.jpg"));
+    ASSERT_TRUE(received[1 - taker].waitForCount(1));
+    for (int i = 0; i < 2; ++i)
+    {
+        std::lock_guard<std::mutex> hold(received[i].lock);
+        EXPECT_EQ(received[i].lines.joinIntoString("|"), i == taker ? "/later.jpg" : "/last.jpg");
+    }
+}
+
+TEST(UserSockets, AWaitingStartTakesTheSocketOfAHolderThatDied)
+{
+    // A holder killed as it ended leaves its socket file as it was: nothing about the path changes.
+    ProbeRuntime probe;
+    sockaddr_un address;
+    ASSERT_TRUE(platform::unixSocketAddress(juce::File(probe.socketPath()), address));
+    const int holder = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(holder, 8), 0);
+    ReceivedLines received;
+    platform::SingleInstanceChannel waiting("ProbeApp");
+    ASSERT_FALSE(waiting.listen(received.handler()));
+    waiting.listenOnceFree(received.handler());
+    // It dies once the waiting start's own try found it live (the start's probe, then the try's).
+    for (int probe = 0; probe < 2; ++probe)
+    {
+        pollfd connecting{holder, POLLIN, 0};
+        ASSERT_EQ(poll(&connecting, 1, 30000), 1);
+        close(accept(holder, nullptr, nullptr));
+    }
+    close(holder);
+
+    ASSERT_TRUE(cameTrue([&] { return waiting.isListening(); }));
+    ASSERT_TRUE(platform::SingleInstanceChannel::sendToRunningInstance("ProbeApp", "/after the death.jpg"));
+    ASSERT_TRUE(received.waitForCount(1));
 }
