@@ -51,11 +51,13 @@ if [[ $# -eq 0 ]]; then
   echo "No display to open the program on: drawing the sample photo instead."
 fi
 
-mkdir -p "$(dirname "$output")"
 # The program never overwrites a picture: it draws into a folder of its own beside the output, and
 # the drawing replaces an existing output only once it is complete, so a failed run leaves it as it
 # was. Beside it, so that the move is a rename on the same file system.
-partial_dir=$(mktemp -d "$(dirname "$output")/.tamsor-drawing.XXXXXX")
+if ! mkdir -p "$(dirname "$output")" || ! partial_dir=$(mktemp -d "$(dirname "$output")/.tamsor-drawing.XXXXXX"); then
+  echo "run.sh: no drawing was written to $output (its folder cannot be written)" >&2
+  exit 1
+fi
 partial="$partial_dir/drawing.${output##*.}"
 
 # A runtime folder of its own: a later launch hands its command line to a program already running

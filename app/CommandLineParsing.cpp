@@ -3,6 +3,7 @@
 #include "app/SavedPictureNames.h"
 #include "platform/ExchangeLocations.h"
 #include "platform/OutsideBytes.h"
+#include "platform/RegularFile.h"
 #include "platform/Utf8Text.h"
 
 #include <sys/stat.h>
@@ -39,8 +40,10 @@ SxAutomationPaths automationPathsOf(const juce::StringArray& arguments, const ju
     const int comma = given.indexOfChar(',');
     paths.imagePath = comma >= 0 ? given.substring(0, comma) : given;
     paths.savePath = comma >= 0 ? given.substring(comma + 1) : juce::String();
+    int used = 1;
     if (comma >= 0 && paths.savePath.isEmpty() && rest.size() > 1)
-        paths.savePath = rest[1];
+        paths.savePath = rest[used++];
+    paths.unused = juce::StringArray(rest.strings.begin() + used, rest.size() - used);
     const auto absolute = [&workingFolder](const juce::String& path)
     {
         return path.isEmpty() || juce::File::isAbsolutePath(path) || workingFolder == juce::File()
@@ -59,6 +62,13 @@ juce::String automationRunProblem(const SxAutomationPaths& paths, const juce::St
                " -r photo.jpg,drawing.png";
     if (!juce::File::isAbsolutePath(paths.imagePath) || !juce::File::isAbsolutePath(paths.savePath))
         return "the paths given to -r are relative to a working folder that no longer exists.";
+    if (!paths.unused.isEmpty())
+        return "-r draws one photo a run, and \"" + paths.unused[0] +
+               "\" came after its pair: start the program once for each photo.";
+    // Told before the window: the photo's open would refuse it too, but only once the window is up.
+    const juce::File photo(paths.imagePath);
+    if (const auto kind = platform::notRegularFileProblem(photo); kind.isNotEmpty())
+        return "\"" + photo.getFileName() + "\" could not be read as a picture (" + kind + ").";
     return pictureNameProblem(juce::File(paths.savePath));
 }
 

@@ -10,6 +10,7 @@ struct SxAutomationPaths
 {
     juce::String imagePath;
     juce::String savePath;
+    juce::StringArray unused; ///< the arguments given after the pair, "-r" left out
 };
 
 /** Strips the quoting a launcher adds around a path: when a double quote occurs anywhere, quotes
@@ -29,14 +30,17 @@ bool isAutomationRun(const juce::StringArray& arguments);
     "IMAGE,SAVE -r"): read from the first argument that is not "-r", as it was given, less one pair
     of double quotes around all of it: the image path up to its first ",", the save path all after
     it (empty without a comma); a save path left empty after the comma is the next such argument
-    ("-r a.jpg, b.png"). Relative paths are taken under `workingFolder`. */
+    ("-r a.jpg, b.png"). Relative paths are taken under `workingFolder`. The arguments left after
+    the pair are `unused`. */
 SxAutomationPaths automationPathsOf(const juce::StringArray& arguments, const juce::File& workingFolder);
 
 /** Why an automated run with these paths (automationPathsOf) can draw nothing, for the standard
     error; empty when it can start. A photo or drawing path that is missing (no comma between them,
     "-r photo.jpg drawing.png") gives the form "-r" takes, with `programName` in its example; a
     relative one (the working folder is gone) says so; a drawing's name that ends in no type the
-    program writes gives pictureNameProblem's reason. */
+    program writes gives pictureNameProblem's reason; an argument after the pair (a second
+    "-r b.jpg,b.png") is refused, since one run draws one photo; a photo path that names no regular
+    file (a FIFO, a socket, a device, a folder) gives the reason, before anything opens it. */
 juce::String automationRunProblem(const SxAutomationPaths& paths, const juce::String& programName);
 
 /** The path a launch argument names: the argument as it is when it names an existing file or

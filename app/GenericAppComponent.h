@@ -449,7 +449,7 @@ public:
         joins and deletes the thread; when a change came meanwhile, starts the next preview
         instead of showing this one. Ignores a thread that is not the current one. */
     void finishPreviewRender(RenderThread* thread);
-    /** Logs the render time. */
+    /** Logs the render time (logStopwatchA) when TAMSOR_RENDER_TIMES is set and not empty. */
     virtual void renderComplete();
     /** Hands the image to the document view (null shows nothing). */
     virtual void showResult(SxImageRgbaBytes* image);

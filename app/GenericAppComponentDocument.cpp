@@ -38,7 +38,8 @@ struct DecodedPhoto
     SxImageRgbaBytes* image = nullptr; ///< one reference, for the caller
     juce::NamedValueSet metadata;
     juce::Point<float> resolution{72.0f, 72.0f};
-    juce::String problem; ///< why there is no image, for the message that says so
+    juce::String problem;  ///< why there is no image, for the message that says so
+    bool cutShort = false; ///< the data broke off: the rows past the break are not the photo's
 };
 
 DecodedPhoto decodePhoto(const juce::File& file)
@@ -48,7 +49,9 @@ DecodedPhoto decodePhoto(const juce::File& file)
     if (kind == SxPhotoFileKind::tiff)
     {
         takeImageRefusal();
+        takeImageCutShort();
         photo.image = loadImageFile(file);
+        photo.cutShort = takeImageCutShort();
         if (photo.image != nullptr)
             photo.resolution = getPhotoResolution(file, {});
         else
@@ -56,6 +59,7 @@ DecodedPhoto decodePhoto(const juce::File& file)
         return photo;
     }
     const juce::Image decoded = SxImageFormatList::loadFrom(file, photo.problem);
+    photo.cutShort = takeImageCutShort();
     if (!decoded.isValid())
         return photo;
     auto* image = new SxImageRgbaBytes(decoded);
@@ -121,6 +125,14 @@ bool GenericAppComponent::openImage(const juce::File& file, bool fitLater)
         SxAlertComponent::show("openFailedAlert", "Cannot Open Image", mLastOpenProblem, this);
         return false;
     }
+    // A drawing run would make a drawing of the blank rows: it makes none and says why.
+    if (photo.cutShort && mAutomation)
+    {
+        photo.image->release();
+        mLastOpenProblem = "\"" + file.getFileName() + "\" is incomplete: its data ends before the whole photo.";
+        SxAlertComponent::show("openFailedAlert", "Cannot Open Image", mLastOpenProblem, this);
+        return false;
+    }
 
     replaceSourceImage(photo.image);
 
@@ -166,6 +178,12 @@ bool GenericAppComponent::openImage(const juce::File& file, bool fitLater)
     updateProjectState(false);
     if (fitLater)
         startTimer(fitPictureTimer, 1500);
+    if (photo.cutShort)
+        SxAlertComponent::show("incompletePhotoAlert", "Incomplete Photo",
+                               "\"" + file.getFileName() +
+                                   "\" is incomplete: its data ends before the whole photo, so only the part "
+                                   "before the break is shown.",
+                               this);
     return true;
 }
 

@@ -10,11 +10,14 @@
 #include "imaging/SxRandom.h"
 #include "layers/StaticImageLayer.h"
 #include "platform/ExchangeLocations.h"
+#include "platform/RegularFile.h"
 #include "platform/ShellFolders.h"
 #include "widgets/SxAlerts.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -26,8 +29,15 @@ constexpr const char* systemRandomStateKey = "SystemRandomState";
 
 std::FILE* openForUpdate(const juce::File& file)
 {
-    // "e": close-on-exec, so no program started meanwhile inherits the file.
-    return std::fopen(file.getFullPathName().toRawUTF8(), "r+be");
+    // Only a regular file: a FIFO put in its place would hold the message thread in a read.
+    juce::String problem;
+    const int descriptor = platform::openRegularFile(file.getFullPathName().toRawUTF8(), O_RDWR, problem);
+    if (descriptor < 0)
+        return nullptr;
+    std::FILE* stream = ::fdopen(descriptor, "r+b");
+    if (stream == nullptr)
+        ::close(descriptor);
+    return stream;
 }
 
 /** Reads the settings the editor recorded; the reason when they cannot be read. */

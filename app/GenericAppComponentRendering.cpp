@@ -14,6 +14,7 @@
 #include "widgets/SxSettingsGate.h"
 #include "widgets/SxSlider.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace
@@ -236,7 +237,9 @@ void GenericAppComponent::stopPreviewRenderThread()
 
 void GenericAppComponent::renderComplete()
 {
-    logStopwatchA("Render Complete");
+    // A developer's line, not a user's: written only when asked for.
+    if (const char* wanted = std::getenv("TAMSOR_RENDER_TIMES"); wanted != nullptr && *wanted != 0)
+        logStopwatchA("Render Complete");
 }
 
 void GenericAppComponent::showResult(SxImageRgbaBytes* image)

@@ -5,6 +5,7 @@
 #include "foundation/SxXmlReader.h"
 #include "platform/KeptFile.h"
 #include "platform/OutsideBytes.h"
+#include "platform/RegularFile.h"
 
 #include <cmath>
 
@@ -109,11 +110,13 @@ ProjectReadStatus readProjectStream(juce::InputStream& input, ProjectContents& c
 
 ProjectReadStatus readProjectFile(const juce::File& file, ProjectContents& contents)
 {
-    juce::FileInputStream input(file);
+    // A FIFO named as a project is refused, never waited on.
+    platform::RegularFileInputStream input(file);
     if (!input.openedOk())
     {
         contents = ProjectContents();
-        return unreadable(contents, "the file cannot be read");
+        const auto kind = platform::notRegularFileProblem(file);
+        return unreadable(contents, kind.isNotEmpty() ? kind : juce::String("the file cannot be read"));
     }
     juce::BufferedInputStream buffered(input, 65536);
     return readProjectStream(buffered, contents);

@@ -4,6 +4,7 @@
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxPngBandWriter.h"
 #include "foundation/SxRawImageFormat.h"
+#include "platform/RegularFile.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <gif_lib.h>
+#include <jerror.h>
 #include <jpeglib.h>
 #include <png.h>
 
@@ -28,6 +30,17 @@ bool isSaneImageSize(int64_t width, int64_t height) noexcept
 namespace
 {
 thread_local juce::String imageRefusal;
+thread_local bool imageCutShort = false;
+} // namespace
+
+void noteImageCutShort()
+{
+    imageCutShort = true;
+}
+
+bool takeImageCutShort()
+{
+    return std::exchange(imageCutShort, false);
 }
 
 void noteImageRefusal(const juce::String& reason)
@@ -45,6 +58,8 @@ juce::String explainImageFailure(const juce::File& file)
     const juce::String reason = takeImageRefusal();
     if (reason.isNotEmpty())
         return reason;
+    if (const auto kind = platform::notRegularFileProblem(file); kind.isNotEmpty())
+        return kind;
     if (file.existsAsFile())
         return "it is no picture this program reads, or a damaged one";
     return file.exists() ? "the file cannot be read" : "the file does not exist";
@@ -126,13 +141,21 @@ void pngErrorJump(png_structp png, png_const_charp)
     png_longjmp(png, 1);
 }
 
+struct PngSource
+{
+    juce::InputStream* input = nullptr;
+    bool ranOut = false; ///< a read found fewer bytes than the decoder asked for
+};
+
 void pngReadFromStream(png_structp png, png_bytep data, size_t length)
 {
     // A file that breaks off gives zeros after its last byte, so that the rows inflated from what
     // is there come out before the decoder fails; a read with nothing left ends the decode.
-    auto* input = static_cast<juce::InputStream*>(png_get_io_ptr(png));
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
     const int wanted = int(juce::jmin(length, size_t(std::numeric_limits<int>::max())));
-    const int got = juce::jmax(0, input->read(data, wanted));
+    const int got = juce::jmax(0, source->input->read(data, wanted));
+    if (size_t(got) < length)
+        source->ranOut = true;
     if (got == 0 && length > 0)
         png_error(png, "end of data");
     std::memset(data + got, 0, length - size_t(got));
@@ -235,7 +258,8 @@ juce::Image decodePng(juce::InputStream& input)
         png_destroy_read_struct(&png, nullptr, nullptr);
         return {};
     }
-    png_set_read_fn(png, &input, pngReadFromStream);
+    PngSource source{&input};
+    png_set_read_fn(png, &source, pngReadFromStream);
 
     juce::Image image;
     PngHeader header;
@@ -260,6 +284,9 @@ juce::Image decodePng(juce::InputStream& input)
         {
             if (!complete && !header.interlaced)
                 clearRowsFrom(bitmap, int(target.rowsRead));
+            // Rows made of the zeros read past the end are not the photo's either.
+            if (!complete || source.ranOut)
+                noteImageCutShort();
 
             if (header.hasAlpha)
             {
@@ -300,6 +327,7 @@ struct JpegErrorJump
 {
     jpeg_error_mgr manager;
     jmp_buf jump;
+    bool endedEarly; // the data ran out: libjpeg warns and makes up the rest
 };
 
 void jpegErrorExit(j_common_ptr info)
@@ -310,8 +338,10 @@ void jpegErrorExit(j_common_ptr info)
 void jpegSilentMessage(j_common_ptr)
 {
 }
-void jpegSilentEmit(j_common_ptr, int)
+void jpegSilentEmit(j_common_ptr info, int level)
 {
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+        reinterpret_cast<JpegErrorJump*>(info->err)->endedEarly = true;
 }
 
 void installJpegErrors(JpegErrorJump& errors)
@@ -481,7 +511,11 @@ juce::Image decodeJpeg(juce::InputStream& input)
         target.stride = size_t(bitmap.lineStride);
         target.cmykRow = cmykRow.data();
 
-        if (readJpegRows(decoder.get(), &target))
+        const bool rowsRead = readJpegRows(decoder.get(), &target);
+        // Only before the end marker is looked for: a file that lacks just that has every row.
+        if (!rowsRead || decoder->errors.endedEarly)
+            noteImageCutShort();
+        if (rowsRead)
         {
             int count = 0;
             for (auto* m = decoder->info.marker_list; m != nullptr; m = m->next, ++count)
@@ -758,7 +792,10 @@ juce::Image decodeGif(const uint8_t* data, size_t size)
         {
             // A stream that breaks off keeps the rows before the break.
             if (DGifGetLine(gif.get(), line.data(), width) == GIF_ERROR)
+            {
+                noteImageCutShort();
                 return image;
+            }
             uint8_t* row = bitmap.getLinePointer(y);
             for (int x = 0; x < width; ++x)
             {
@@ -788,7 +825,8 @@ SxImageAlphaByte* sxDecodeGreyPng(const void* data, size_t size)
         return nullptr;
     }
     juce::MemoryInputStream input(data, size, false);
-    png_set_read_fn(png, &input, pngReadFromStream);
+    PngSource source{&input};
+    png_set_read_fn(png, &source, pngReadFromStream);
 
     SxImageAlphaByte* mask = nullptr;
     png_uint_32 width = 0, height = 0;
@@ -1001,9 +1039,12 @@ juce::Image SxImageFormatList::loadFrom(juce::InputStream& input)
 
 juce::Image SxImageFormatList::loadFrom(const juce::File& file)
 {
-    juce::FileInputStream stream(file);
+    platform::RegularFileInputStream stream(file);
     if (!stream.openedOk())
+    {
+        noteImageRefusal(stream.problem());
         return {};
+    }
     juce::BufferedInputStream buffered(stream, 8192);
     return loadFrom(buffered);
 }
@@ -1011,6 +1052,7 @@ juce::Image SxImageFormatList::loadFrom(const juce::File& file)
 juce::Image SxImageFormatList::loadFrom(const juce::File& file, juce::String& error)
 {
     takeImageRefusal();
+    takeImageCutShort();
     const juce::Image image = loadFrom(file);
     error = image.isValid() ? juce::String() : explainImageFailure(file);
     return image;

@@ -35,9 +35,17 @@ void noteImageRefusal(const juce::String& reason);
     for the caller that shows it. */
 juce::String takeImageRefusal();
 
+/** Keeps that a decode on this thread gave an image from data that broke off before its last row
+    (the rows past the break are blank or repeated): a photo cut short, or damaged there. */
+void noteImageCutShort();
+
+/** Whether the last decode on this thread kept an image of data that broke off, cleared by the
+    call. The decoders still give what they read; the caller says the photo is incomplete. */
+bool takeImageCutShort();
+
 /** Why the decode of file just failed on this thread, for the message that says so:
-    takeImageRefusal, else that the file does not exist, cannot be read or is no picture this program
-    reads. */
+    takeImageRefusal, else that the file does not exist, names no regular file (a FIFO, a socket, a
+    device, a folder), cannot be read or is no picture this program reads. */
 juce::String explainImageFailure(const juce::File& file);
 
 //==================================================================================================
@@ -54,7 +62,8 @@ public:
     bool usesFileExtension(const juce::File& file) override;
 
     /** A null image for data that is not a PNG or too large; a file that breaks off inside the
-        pixel data gives the rows decoded before the break (the rest transparent or black). */
+        pixel data gives the rows decoded before the break (the rest transparent or black) and
+        notes it (noteImageCutShort). */
     juce::Image decodeImage(juce::InputStream& input) override;
     bool writeImageToStream(const juce::Image& image, juce::OutputStream& output) override;
 
@@ -80,7 +89,8 @@ public:
     bool usesFileExtension(const juce::File& file) override;
 
     /** A null image for data of 16 bytes or fewer, not a JPEG or too large. A file that breaks off
-        gives what the decoder recovered. The stream is left just after the last byte used. */
+        gives what the decoder recovered and notes it (noteImageCutShort). The stream is left just
+        after the last byte used. */
     juce::Image decodeImage(juce::InputStream& input) override;
 
     /** Writes the image (alpha dropped) with the quality of this object; a negative quality
@@ -106,7 +116,7 @@ SxImageAlphaByte* sxDecodeGreyPng(const void* data, size_t size);
 /** GIF: the first image of the file, through giflib: RGB, or ARGB when a transparent colour was
     declared ("originalImageHadAlpha" tells which); interlaced files are put in row order. A size
     the file's remaining bytes cannot hold is refused before allocating; a stream that breaks off
-    gives the rows before the break. Writing is refused. */
+    gives the rows before the break and notes it (noteImageCutShort). Writing is refused. */
 class SxGIFImageFormat : public juce::ImageFileFormat
 {
 public:
@@ -140,7 +150,8 @@ struct SxImageFormatList
     /** Decodes with the format found by content; a null image when none understands it. */
     static juce::Image loadFrom(juce::InputStream& input);
 
-    /** The file through an 8192-byte buffered stream; a null image when it cannot be read. */
+    /** The file through an 8192-byte buffered stream; a null image when it cannot be read or is no
+        regular file (platform::RegularFileInputStream: a FIFO is refused, never waited on). */
     static juce::Image loadFrom(const juce::File& file);
 
     /** As loadFrom, with the reason of a failure in error: the bound a decoder refused, else that

@@ -6,10 +6,12 @@
 #include "foundation/SxJpegSections.h"
 #include "foundation/SxParallel.h"
 #include "platform/KeptFile.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <fcntl.h>
 
@@ -126,9 +128,40 @@ void copyTiffRaster(const uint32_t* raster, SxImageRgbaBytes& image)
                     });
 }
 
+/** The file opened through libtiff, or null: only a regular file is opened, and a reason is kept
+    when it is none. TIFFClose closes the descriptor. Errors reported while reading go to
+    errorsSeen as well as to libtiff's own output. */
+TIFF* openTiffForReading(const juce::File& file, bool* errorsSeen)
+{
+    juce::String problem;
+    const int descriptor = platform::openRegularFileForReading(file, problem);
+    if (descriptor < 0)
+    {
+        noteImageRefusal(problem);
+        return nullptr;
+    }
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (options != nullptr && errorsSeen != nullptr)
+        TIFFOpenOptionsSetErrorHandlerExtR(
+            options,
+            [](TIFF*, void* seen, const char*, const char*, va_list)
+            {
+                *static_cast<bool*>(seen) = true;
+                return 0; // libtiff still writes its message as before
+            },
+            errorsSeen);
+    TIFF* tiff = TIFFFdOpenExt(descriptor, file.getFullPathName().toRawUTF8(), "r", options);
+    if (options != nullptr)
+        TIFFOpenOptionsFree(options);
+    if (tiff == nullptr)
+        ::close(descriptor);
+    return tiff;
+}
+
 SxImageRgbaBytes* loadTiffFile(const juce::File& file)
 {
-    TIFF* tiff = TIFFOpen(file.getFullPathName().toRawUTF8(), "r");
+    bool errorsSeen = false;
+    TIFF* tiff = openTiffForReading(file, &errorsSeen);
     if (tiff == nullptr)
         return nullptr;
 
@@ -154,11 +187,15 @@ SxImageRgbaBytes* loadTiffFile(const juce::File& file)
     // reader would only flip them, never turn them, so the turn is ours as for a JPEG.
     const int orientation = tiffOrientation(tiff);
     SxImageRgbaBytes* image = nullptr;
+    // The reader goes on past a strip it cannot read: the photo is there but cut short.
+    errorsSeen = false;
     if (TIFFReadRGBAImageOriented(tiff, width, height, raster, orientation, 0) != 0)
     {
         image = takeIfFilled(new SxImageRgbaBytes(int(width), int(height)));
         if (image != nullptr)
             copyTiffRaster(raster, *image);
+        if (image != nullptr && errorsSeen)
+            noteImageCutShort();
     }
     _TIFFfree(raster);
     TIFFClose(tiff);
@@ -169,7 +206,7 @@ SxImageRgbaBytes* loadTiffFile(const juce::File& file)
     centimetres); 0, 0 when either is missing or has no absolute unit. */
 juce::Point<float> readTiffResolution(const juce::File& file)
 {
-    TIFF* tiff = TIFFOpen(file.getFullPathName().toRawUTF8(), "r");
+    TIFF* tiff = openTiffForReading(file, nullptr);
     if (tiff == nullptr)
         return {};
     float x = 0, y = 0;
@@ -188,7 +225,7 @@ juce::Point<float> readTiffResolution(const juce::File& file)
 SxPhotoFileKind getPhotoFileKind(const juce::File& file)
 {
     uint8_t b[4] = {};
-    juce::FileInputStream stream(file);
+    platform::RegularFileInputStream stream(file);
     if (!stream.openedOk() || stream.read(b, 4) != 4)
         return SxPhotoFileKind::other;
     if (b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF)
@@ -472,7 +509,7 @@ SxImageAlphaByte* loadAlphaImageByName(const juce::String& name)
     const juce::File file = fileForName(name);
     if (file == juce::File() || !file.existsAsFile())
         return nullptr;
-    juce::FileInputStream stream(file);
+    platform::RegularFileInputStream stream(file);
     if (!stream.openedOk())
         return nullptr;
     return decodeAlphaImage(nullptr, 0, &stream);

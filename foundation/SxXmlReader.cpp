@@ -1,5 +1,7 @@
 #include "foundation/SxXmlReader.h"
 
+#include "platform/RegularFile.h"
+
 #include <expat.h>
 
 #include <cctype>
@@ -251,11 +253,15 @@ std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file, juce::Str
         error = "the file is larger than " + juce::String(maxXmlFileBytes >> 20) + " MB";
         return nullptr;
     }
-    if (!file.loadFileAsData(bytes))
+    platform::RegularFileInputStream input(file);
+    if (!input.openedOk())
     {
-        error = "the file cannot be read";
+        error = platform::notRegularFileProblem(file);
+        if (error.isEmpty())
+            error = "the file cannot be read";
         return nullptr;
     }
+    input.readIntoMemoryBlock(bytes, (ssize_t)maxXmlFileBytes + 1);
     // The file may have grown since its size was asked.
     if ((int64_t)bytes.getSize() > maxXmlFileBytes)
     {

@@ -7,6 +7,7 @@
 #include "foundation/SxRect.h"
 #include "foundation/SxXmlReader.h"
 #include "platform/KeptFile.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -70,7 +71,7 @@ bool readWholeFile(const juce::File& file, juce::MemoryBlock& bytes)
     const auto size = file.getSize();
     if (!file.existsAsFile() || size <= 0 || size > maxPresetFileSize)
         return false;
-    juce::FileInputStream input(file);
+    platform::RegularFileInputStream input(file);
     if (!input.openedOk())
         return false;
     bytes.setSize((size_t)size);
@@ -261,7 +262,7 @@ juce::Image readPresetThumbnail(const juce::File& preset, const juce::Array<juce
         if (thumbnail.getFileNameWithoutExtension() == name)
             return SxImageFormatList::loadFrom(thumbnail);
 
-    juce::FileInputStream input(preset);
+    platform::RegularFileInputStream input(preset);
     const auto size = preset.getSize();
     if (!input.openedOk() || size < headerSize || size > maxPresetFileSize)
         return {};

@@ -11,6 +11,7 @@
 #include "layers/StaticImageLayer.h"
 #include "platform/OutsideBytes.h"
 #include "tests/support/DiskSyncs.h"
+#include "tests/support/FifoWatch.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/ImageRefs.h"
 #include "tests/support/RenderFaults.h"
@@ -212,6 +213,85 @@ TEST(Document, TiffAndPngOpenAndAnUnreadableFileLeavesTheDocumentAsItWas)
     const auto image = hugeAlert->createComponentSnapshot(hugeAlert->getLocalBounds().withTrimmedTop(25), true, 1.0f);
     EXPECT_TRUE(test_support::writeSnapshot(image, "app_open_failed_alert.png"));
     EXPECT_TRUE(test_support::matchesGolden(image, "app/open_failed_alert", test_support::golden::textRendering));
+}
+
+TEST(Document, AFifoIsRefusedAtOnceAndAPhotoCutShortOpensWithAWord)
+{
+    ScratchUserFolders folders;
+    RealOpens real;
+    RunningApp running;
+    auto& component = running.component();
+    component.workingSizeLimit = 64.0f;
+
+    // Noise, so that the pixel data fills most of each file and a cut lands inside it.
+    juce::Image noise(juce::Image::RGB, 160, 120, false);
+    juce::Random random(7);
+    for (int y = 0; y < noise.getHeight(); ++y)
+        for (int x = 0; x < noise.getWidth(); ++x)
+            noise.setPixelAt(x, y, juce::Colour(random.nextInt(256) * 0x10101u | 0xff000000u));
+    SxPNGImageFormat pngFormat;
+    SxJPEGImageFormat jpegFormat;
+    const auto pngBytes = encode(pngFormat, noise), jpegBytes = encode(jpegFormat, noise);
+    const auto whole = folders.scratch.file("whole.png");
+    ASSERT_TRUE(whole.replaceWithData(pngBytes.getData(), pngBytes.getSize()));
+    ASSERT_TRUE(component.openImage(whole, false));
+    ASSERT_TRUE(waitForPreview(component));
+    EXPECT_EQ(findAlert(component, "incompletePhotoAlert"), nullptr);
+
+    // What there is opens at the photo's size, and the user is told it is not all.
+    for (const auto& [name, bytes] : {std::pair{"cut.png", &pngBytes}, std::pair{"cut.jpg", &jpegBytes}})
+    {
+        SCOPED_TRACE(name);
+        const auto cut = folders.scratch.file(name);
+        ASSERT_TRUE(cut.replaceWithData(bytes->getData(), bytes->getSize() / 2));
+        ASSERT_TRUE(component.openImage(cut, false));
+        ASSERT_TRUE(waitForPreview(component));
+        EXPECT_EQ(component.getSourceImage()->width, 160);
+        EXPECT_EQ(component.getCurrentImageFile(), cut);
+        auto* alert = dynamic_cast<SxAlertComponent*>(findAlert(component, "incompletePhotoAlert"));
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->getMessage().mText, "\"" + juce::String(name) +
+                                                 "\" is incomplete: its data ends before the whole photo, so only the "
+                                                 "part before the break is shown.");
+        delete alert;
+        component.removeModalChild(nullptr);
+    }
+
+    // A FIFO named as a photo or a project is refused with the reason, and nothing waits on it.
+    const auto* working = component.getWorkingImage();
+    const auto fifoPhoto = folders.scratch.file("fifo.jpg"), fifoProject = folders.scratch.file("fifo.hhp");
+    ASSERT_TRUE(test_support::makeFifo(fifoPhoto));
+    ASSERT_TRUE(test_support::makeFifo(fifoProject));
+    {
+        test_support::FifoWatch photoWatch(fifoPhoto), projectWatch(fifoProject);
+        EXPECT_FALSE(component.openImage(fifoPhoto, false));
+        component.openProject(fifoProject);
+        EXPECT_EQ(photoWatch.readersLetGo(), 0) << "the photo's open waited for a writer";
+        EXPECT_EQ(projectWatch.readersLetGo(), 0) << "the project's open waited for a writer";
+    }
+    EXPECT_EQ(component.getWorkingImage(), working);
+    auto* photoAlert = dynamic_cast<SxAlertComponent*>(findAlert(component, "openFailedAlert"));
+    ASSERT_NE(photoAlert, nullptr);
+    EXPECT_EQ(photoAlert->getMessage().mText,
+              "\"fifo.jpg\" could not be read as a picture (it is a named pipe (FIFO), not a file).");
+    delete photoAlert;
+    auto* projectAlert = dynamic_cast<SxAlertComponent*>(findAlert(component, "projectOpenFailedAlert"));
+    ASSERT_NE(projectAlert, nullptr);
+    EXPECT_TRUE(projectAlert->getMessage().mText.endsWith("(it is a named pipe (FIFO), not a file)."))
+        << projectAlert->getMessage().mText;
+    delete projectAlert;
+    component.removeModalChild(nullptr);
+
+    // A drawing run makes no drawing of a photo cut short, and says which.
+    component.setAutomation(folders.scratch.file("cut.png").getFullPathName(),
+                            folders.scratch.file("drawing.png").getFullPathName());
+    EXPECT_FALSE(component.openImage(folders.scratch.file("cut.png"), false));
+    EXPECT_EQ(component.getWorkingImage(), working);
+    auto* runAlert = dynamic_cast<SxAlertComponent*>(findAlert(component, "openFailedAlert"));
+    ASSERT_NE(runAlert, nullptr);
+    EXPECT_EQ(runAlert->getMessage().mText, "\"cut.png\" is incomplete: its data ends before the whole photo.");
+    delete runAlert;
+    component.removeModalChild(nullptr);
 }
 
 TEST(Document, EachRegisteredEffectAddsItsLayerAndPreviews)

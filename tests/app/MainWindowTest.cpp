@@ -10,6 +10,7 @@
 #include "platform/OutsideBytes.h"
 #include "platform/SingleInstanceChannel.h"
 #include "tests/support/ExchangeRequests.h"
+#include "tests/support/FifoWatch.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/PictureComparison.h"
 #include "tests/support/SnapshotFiles.h"
@@ -119,10 +120,29 @@ TEST(MainWindow, AutomationAndPathCommandLines)
         {{"-r", "/photos/in.jpg,/out/Drawing.JPEG"}, juce::File("/launch"), ""},
         {{"-r", "photo.jpg,out/drawing.tif"}, juce::File("/launch"), ""},
         {{"/pics/in.jpg,/out/drawing.png", "-r"}, juce::File("/launch"), ""},
+        // One run draws one photo: a second pair is not dropped without a word.
+        {{"-r", "/pics/a.jpg,/out/x4.png", "-r", "/pics/b.jpg,/out/x5.png"},
+         juce::File("/launch"),
+         "-r draws one photo a run, and \"/pics/b.jpg,/out/x5.png\" came after its pair: start the program once "
+         "for each photo."},
+        {{"-r", "/pics/a.jpg,", "/out/x4.png", "b.jpg,x5.png"},
+         juce::File("/launch"),
+         "-r draws one photo a run, and \"b.jpg,x5.png\" came after its pair: start the program once for each "
+         "photo."},
     };
     for (const auto& run : runs)
         EXPECT_EQ(automationRunProblem(automationPathsOf(run.arguments, run.workingFolder), "Tamsor"), run.problem)
             << run.arguments.joinIntoString("|");
+
+    // A photo that names no regular file is refused before any window opens it.
+    {
+        test_support::TempFolder named;
+        ASSERT_TRUE(test_support::makeFifo(named.file("fifo.jpg")));
+        EXPECT_EQ(automationRunProblem(automationPathsOf({"-r", "fifo.jpg,out.png"}, named.folder), "Tamsor"),
+                  "\"fifo.jpg\" could not be read as a picture (it is a named pipe (FIFO), not a file).");
+        EXPECT_EQ(automationRunProblem(automationPathsOf({"-r", "/dev/zero,out.png"}, named.folder), "Tamsor"),
+                  "\"zero\" could not be read as a picture (it is a device, not a file).");
+    }
 
     EXPECT_EQ(unquoteCommandLinePath("\"/home/me/my photos/cat.jpg\""), "/home/me/my photos/cat.jpg");
     EXPECT_EQ(unquoteCommandLinePath("/plain/path.png"), "/plain/path.png");

@@ -12,6 +12,7 @@
 #include "layers/CanvasEffectV2.h"
 #include "platform/OutsideBytes.h"
 #include "tests/support/ImageRefs.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/SpawnedProcess.h"
 #include "widgets/SxChooserSliders.h"
 #include "widgets/SxTabControllers.h"
@@ -462,6 +463,29 @@ TEST(AutomatedRun, TheProgramDrawsThePhotoSavesItAndExits)
         EXPECT_TRUE(end.output.contains(c.told)) << end.output.getLastCharacters(2000);
         EXPECT_FALSE(c.drawing.exists());
     }
+}
+
+TEST(AutomatedRun, TheRenderTimeIsWrittenOnlyWhenADeveloperAsksForIt)
+{
+    struct CapturingLogger : juce::Logger
+    {
+        CapturingLogger() { juce::Logger::setCurrentLogger(this); }
+        ~CapturingLogger() override { juce::Logger::setCurrentLogger(nullptr); }
+        void logMessage(const juce::String& message) override { lines.add(message); }
+        juce::StringArray lines;
+    } log;
+    app_test::RecordingComponent component;
+    for (const char* asked : {static_cast<const char*>(nullptr), ""})
+    {
+        const test_support::ScopedEnvironment environment("TAMSOR_RENDER_TIMES", asked);
+        component.renderComplete();
+    }
+    EXPECT_TRUE(log.lines.isEmpty()) << log.lines.joinIntoString("\n");
+
+    const test_support::ScopedEnvironment environment("TAMSOR_RENDER_TIMES", "1");
+    component.renderComplete();
+    ASSERT_EQ(log.lines.size(), 1);
+    EXPECT_TRUE(log.lines[0].startsWith("Render CompleteTotal : ")) << log.lines[0];
 }
 
 TEST(AutomatedRun, APhotoWhoseNameIsNotUtf8DrawsAndSavesBesideItself)

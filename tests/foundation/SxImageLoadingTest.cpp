@@ -7,8 +7,10 @@
 #include "foundation/SxImageLoading.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxJpegSections.h"
+#include "foundation/SxXmlReader.h"
 
 #include "tests/support/AllocationProbe.h"
+#include "tests/support/FifoWatch.h"
 #include "tests/support/FuzzSeeds.h"
 #include "tests/support/ImageRefs.h"
 
@@ -435,6 +437,116 @@ TEST(LoadImageFile, CompressedTiffDeclaringMoreThanItsFileCanHoldIsRefused)
             EXPECT_LT(probe.largest(), size_t(1) << 20);
         }
         testing::internal::GetCapturedStderr();
+    }
+}
+
+TEST(LoadImageFile, AFifoNamedAsAPhotoIsRefusedWithItsReasonAndNeverWaitedOn)
+{
+    fixtures::TempFolder temp;
+    const juce::String reason = "it is a named pipe (FIFO), not a file";
+    for (const char* name : {"fifo.jpg", "fifo.tif", "fifo.png"})
+    {
+        SCOPED_TRACE(name);
+        const auto fifo = temp.file(name);
+        ASSERT_TRUE(test_support::makeFifo(fifo));
+        test_support::FifoWatch watch(fifo);
+
+        EXPECT_EQ(getPhotoFileKind(fifo), SxPhotoFileKind::other);
+        takeImageRefusal();
+        EXPECT_EQ(loadImageFile(fifo), nullptr);
+        EXPECT_EQ(explainImageFailure(fifo), reason);
+        juce::String error;
+        EXPECT_FALSE(SxImageFormatList::loadFrom(fifo, error).isValid());
+        EXPECT_EQ(error, reason);
+        EXPECT_EQ(loadAlphaImageByName(fifo.getFullPathName()), nullptr);
+        {
+            const std::lock_guard<std::recursive_mutex> lock(jpegSectionsLock());
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(readJpegFileSections(fifo.getFullPathName().toRawUTF8(), jpegReadMetadata | jpegReadAnyFile), 0);
+            testing::internal::GetCapturedStderr();
+        }
+        EXPECT_EQ(parseXmlFile(fifo, error), nullptr);
+        EXPECT_EQ(error, reason);
+        EXPECT_EQ(watch.readersLetGo(), 0) << "a reader waited on the FIFO for a writer";
+    }
+}
+
+TEST(LoadImageFile, APhotoCutShortGivesWhatIsThereAndSaysSo)
+{
+    fixtures::TempFolder temp;
+    const int w = 256, h = 192;
+    auto pixel = [](int x, int y) { return fixtures::quadrantColour(x, y, w, h); };
+    auto cut = [](const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + long(std::min(n, b.size()))); };
+
+    const Bytes png = fixtures::writePng({w, h}, pixel);
+    fixtures::PngWriteOptions interlacedSpec{w, h};
+    interlacedSpec.interlaced = true;
+    const Bytes interlaced = fixtures::writePng(interlacedSpec, pixel);
+    const Bytes jpeg = fixtures::writeJpeg(w, h, pixel);
+    const Bytes progressive = fixtures::writeJpeg(w, h, pixel, 90, true);
+    const Bytes gif = fixtures::writeGif(32, 32, std::vector<int>(32 * 32, 1));
+
+    // A TIFF whose directory comes before its strips (as scanners write them) keeps its directory
+    // when cut: its later strips then lie past the file's end.
+    fixtures::TiffWriteOptions lzw;
+    lzw.compression = COMPRESSION_LZW;
+    lzw.rowsPerStrip = 16;
+    ASSERT_TRUE(fixtures::writeTiff(temp.file("whole.tif"), w, h, pixel, lzw));
+    const Bytes tiff = fixtures::readFile(temp.file("whole.tif"));
+    Bytes cutTiff = tiff;
+    {
+        const auto le32 = [&](size_t at)
+        {
+            return uint32_t(cutTiff[at]) | uint32_t(cutTiff[at + 1]) << 8 | uint32_t(cutTiff[at + 2]) << 16 |
+                   uint32_t(cutTiff[at + 3]) << 24;
+        };
+        const uint32_t ifd = le32(4);
+        const int entries = cutTiff[ifd] | (cutTiff[ifd + 1] << 8);
+        for (int i = 0; i < entries; ++i)
+        {
+            const size_t entry = ifd + 2 + 12 * size_t(i);
+            if ((cutTiff[entry] | (cutTiff[entry + 1] << 8)) != TIFFTAG_STRIPOFFSETS)
+                continue;
+            const uint32_t count = le32(entry + 4), offsets = le32(entry + 8);
+            ASSERT_GT(count, 2u);
+            for (uint32_t strip = count / 2; strip < count; ++strip)
+                for (int b = 0; b < 4; ++b)
+                    cutTiff[offsets + 4 * strip + size_t(b)] = uint8_t((cutTiff.size() + 64) >> (8 * b));
+        }
+    }
+
+    const struct
+    {
+        const char* what;
+        Bytes bytes;
+        bool cutShort;
+    } cases[] = {
+        {"whole PNG", png, false},
+        {"PNG cut in half", cut(png, png.size() / 2), true},
+        {"PNG without its end chunk: every row is there", cut(png, png.size() - 12), false},
+        {"whole interlaced PNG", interlaced, false},
+        {"interlaced PNG cut in half", cut(interlaced, interlaced.size() / 2), true},
+        {"whole JPEG", jpeg, false},
+        {"JPEG cut in half", cut(jpeg, jpeg.size() / 2), true},
+        {"whole progressive JPEG", progressive, false},
+        {"progressive JPEG cut after three quarters", cut(progressive, progressive.size() * 3 / 4), true},
+        {"whole GIF", gif, false},
+        {"GIF cut in its pixels", cut(gif, gif.size() * 2 / 3), true},
+        {"whole TIFF", tiff, false},
+        {"TIFF whose later strips lie past its end", cutTiff, true},
+    };
+    const auto file = temp.file("photo");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(fixtures::writeFile(file, c.bytes));
+        takeImageCutShort();
+        testing::internal::CaptureStderr(); // libtiff's own words on the strips it cannot read
+        ImageRef image(loadImageFile(file));
+        testing::internal::GetCapturedStderr();
+        ASSERT_NE(image.get(), nullptr) << "what is there still opens";
+        EXPECT_EQ(takeImageCutShort(), c.cutShort);
+        EXPECT_FALSE(takeImageCutShort()) << "the call clears it";
     }
 }
 

@@ -74,6 +74,19 @@ done
 leftovers=$(find out -mindepth 1 -not -name drawing.png -not -name kept.png)
 [[ -z "$leftovers" ]] || fail "left beside the drawings: $leftovers"
 
+# A folder that cannot take the drawing (a file in its place; /proc/1 refuses even root) is told as
+# any other failure, and the program is not started.
+echo file >"$scratch/user/not-a-folder"
+for output in not-a-folder/drawing.png /proc/1/drawing.png; do
+  : >"$calls"
+  status=0
+  "$repo/run.sh" pictures/photo.jpg "$output" >"$scratch/output" 2>&1 || status=$?
+  [[ $status -eq 1 ]] || fail "an output in $output ended with $status, not 1"
+  grep -qF "no drawing was written to $(realpath -m -- "$output")" "$scratch/output" ||
+    fail "an output in $output did not say so: $(cat "$scratch/output")"
+  ! grep -q '^program' "$calls" || fail "an output in $output started the program"
+done
+
 # Wrong calls answer at once: the right status and message, and no install or build step.
 check_refused() {
   local status=$1 message=$2

@@ -1,0 +1,162 @@
+#include "platform/RegularFile.h"
+
+#include "platform/KeptFile.h"
+#include "platform/OutsideBytes.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform
+{
+namespace
+{
+juce::String kindProblem(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return {};
+    if (S_ISFIFO(mode))
+        return "it is a named pipe (FIFO), not a file";
+    if (S_ISSOCK(mode))
+        return "it is a socket, not a file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "it is a device, not a file";
+    if (S_ISDIR(mode))
+        return "it is a folder, not a file";
+    return "it is not a file";
+}
+
+juce::String openProblem(int error)
+{
+    if (error == ENOENT || error == ENOTDIR)
+        return "the file does not exist";
+    return "the file cannot be read (" + systemErrorText(error) + ")";
+}
+} // namespace
+
+juce::String notRegularFileProblem(const char* path)
+{
+    struct stat status
+    {
+    };
+    if (path == nullptr || ::stat(path, &status) != 0)
+        return {};
+    return kindProblem(status.st_mode);
+}
+
+juce::String notRegularFileProblem(const juce::File& file)
+{
+    return notRegularFileProblem(pathBytesOf(file).c_str());
+}
+
+int openRegularFileForReading(const char* path, juce::String& problem)
+{
+    return openRegularFile(path, O_RDONLY, problem);
+}
+
+int openRegularFile(const char* path, int accessMode, juce::String& problem)
+{
+    problem = {};
+    struct stat status
+    {
+    };
+    if (path == nullptr || *path == 0)
+    {
+        problem = openProblem(ENOENT);
+        return -1;
+    }
+    // A device is not even opened: opening some of them has effects of its own.
+    if (::stat(path, &status) == 0 && !S_ISREG(status.st_mode))
+    {
+        problem = kindProblem(status.st_mode);
+        return -1;
+    }
+    const int descriptor = ::open(path, accessMode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0)
+    {
+        const int error = errno;
+        // A socket swapped in after the look refuses the open itself.
+        problem = error == ENXIO ? kindProblem(S_IFSOCK) : openProblem(error);
+        return -1;
+    }
+    if (::fstat(descriptor, &status) != 0)
+        problem = openProblem(errno);
+    else
+        problem = kindProblem(status.st_mode);
+    if (problem.isNotEmpty())
+    {
+        ::close(descriptor);
+        return -1;
+    }
+    // Reads of a regular file ignore the flag; it is taken off so that nothing later sees it.
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    return descriptor;
+}
+
+int openRegularFileForReading(const juce::File& file, juce::String& problem)
+{
+    return openRegularFileForReading(pathBytesOf(file).c_str(), problem);
+}
+
+RegularFileInputStream::RegularFileInputStream(const juce::File& file)
+{
+    mDescriptor = openRegularFileForReading(file, mProblem);
+}
+
+RegularFileInputStream::~RegularFileInputStream()
+{
+    if (mDescriptor >= 0)
+        ::close(mDescriptor);
+}
+
+juce::int64 RegularFileInputStream::getTotalLength()
+{
+    struct stat status
+    {
+    };
+    return mDescriptor >= 0 && ::fstat(mDescriptor, &status) == 0 ? juce::int64(status.st_size) : -1;
+}
+
+bool RegularFileInputStream::isExhausted()
+{
+    return mDescriptor < 0 || mPosition >= getTotalLength();
+}
+
+int RegularFileInputStream::read(void* destination, int maxBytes)
+{
+    if (mDescriptor < 0 || maxBytes <= 0)
+        return 0;
+    auto* bytes = static_cast<char*>(destination);
+    int total = 0;
+    while (total < maxBytes)
+    {
+        const ssize_t got = ::read(mDescriptor, bytes + total, size_t(maxBytes - total));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        total += int(got);
+    }
+    mPosition += total;
+    return total;
+}
+
+juce::int64 RegularFileInputStream::getPosition()
+{
+    return mPosition;
+}
+
+bool RegularFileInputStream::setPosition(juce::int64 position)
+{
+    if (mDescriptor < 0)
+        return false;
+    const off_t at = ::lseek(mDescriptor, off_t(juce::jmax(juce::int64(0), position)), SEEK_SET);
+    if (at < 0)
+        return false;
+    mPosition = juce::int64(at);
+    return true;
+}
+} // namespace platform

@@ -1,0 +1,50 @@
+#pragma once
+// Opening a file the user named, for reading. The name may stand for a FIFO, a socket, a device or
+// a folder: opening a FIFO waits until something writes to it, and a device may never end, so every
+// such file is opened here, without waiting, and only a regular file is kept open.
+#include <juce_core/juce_core.h>
+
+namespace platform
+{
+/** Why the entry at path (links followed) is no regular file, as a phrase: "it is a named pipe
+    (FIFO), not a file". Empty for a regular file and for a path that names nothing. */
+juce::String notRegularFileProblem(const char* path);
+juce::String notRegularFileProblem(const juce::File& file);
+
+/** A descriptor open for reading on the regular file at path (close-on-exec, reads that wait for
+    the disk as usual), or -1 with the reason in problem ("the file does not exist", "it is a socket,
+    not a file", "the file cannot be read (Permission denied)"). Nothing that is not a regular file
+    is opened, and what is opened is checked again on the descriptor: a name swapped for a FIFO
+    between the two is refused too. Never waits for another process. */
+int openRegularFileForReading(const char* path, juce::String& problem);
+int openRegularFileForReading(const juce::File& file, juce::String& problem);
+
+/** As openRegularFileForReading, opened with accessMode (O_RDONLY or O_RDWR). */
+int openRegularFile(const char* path, int accessMode, juce::String& problem);
+
+/** The framework's FileInputStream over openRegularFileForReading: a FIFO, socket, device or
+    folder does not open (openedOk false, problem says why). */
+class RegularFileInputStream : public juce::InputStream
+{
+public:
+    explicit RegularFileInputStream(const juce::File& file);
+    ~RegularFileInputStream() override;
+
+    bool openedOk() const noexcept { return mDescriptor >= 0; }
+    /** Why it did not open; empty when it did. */
+    const juce::String& problem() const noexcept { return mProblem; }
+
+    juce::int64 getTotalLength() override;
+    bool isExhausted() override;
+    int read(void* destination, int maxBytes) override;
+    juce::int64 getPosition() override;
+    bool setPosition(juce::int64 position) override;
+
+private:
+    int mDescriptor = -1;
+    juce::int64 mPosition = 0;
+    juce::String mProblem;
+
+    JUCE_DECLARE_NON_COPYABLE(RegularFileInputStream)
+};
+} // namespace platform
