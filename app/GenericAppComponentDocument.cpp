@@ -96,7 +96,7 @@ juce::File GenericAppComponent::getRawCopyFile() const
 {
     mRawCopyWriter.finish();
     const auto folder = getSxProcessFolder();
-    return folder == juce::File() ? juce::File() : folder.getChildFile("origBeforeEdit.tmp");
+    return folder == juce::File() ? juce::File() : folder.getChildFile(sxPhotoCopyFileName);
 }
 
 void GenericAppComponent::releaseDocumentImages()

@@ -60,7 +60,22 @@ juce::File getSxProcessFolder()
     if (held->folder == nullptr || held->folder->parent() != parent || !held->folder->stillHeld())
     {
         held->folder.reset();
-        held->folder = platform::ProcessFolder::claim(parent);
+        held->folder = platform::ProcessFolder::claim(parent, isSxProcessFolderFileName);
     }
     return held->folder != nullptr ? held->folder->folder() : juce::File();
+}
+
+bool isSxProcessFolderFileName(const std::string& name)
+{
+    const std::string copy = sxPhotoCopyFileName;
+    if (name == copy || name == copy + ".part")
+        return true;
+    // Swap files: the image's id, a count.
+    const auto dot = name.find('.');
+    if (dot == 0 || dot == std::string::npos || name.compare(dot, std::string::npos, ".tmp") != 0)
+        return false;
+    for (size_t i = 0; i < dot; ++i)
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+    return true;
 }

@@ -2,6 +2,8 @@
 // What the foundation needs of the application: the names under which it keeps its files.
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 /** Implemented by the application (its component registers itself at start-up) and by tests.
 
     The foundation asks only for names; it keeps no other use of the application. Register before
@@ -45,3 +47,11 @@ juce::File getSxAppDataFolder();
     meanwhile: then a new one is claimed. An invalid File when no delegate is registered or no
     folder can be made. Any thread. */
 juce::File getSxProcessFolder();
+
+/** The photo's raw copy as opened, in the process folder (for the crop panel). */
+inline constexpr const char* sxPhotoCopyFileName = "origBeforeEdit.tmp";
+
+/** Whether a file of this name in a process folder is one the program writes there: swap files
+    "<id>.tmp", the photo's copy and its ".part" while it is written. A sweep of an ended process's
+    folder deletes these and nothing else. */
+bool isSxProcessFolderFileName(const std::string& name);

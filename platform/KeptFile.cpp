@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -63,17 +64,30 @@ std::pair<std::string, std::string> splitPath(const std::string& path)
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-/** A hidden name beside `name` that no other writer of this process or another picks at once. */
-std::string temporaryNameFor(const std::string& name)
+constexpr size_t temporaryNameKept = 200; // short enough for the longest name the system takes
+constexpr const char* temporaryMark = "_temp";
+} // namespace
+
+std::string keptTemporaryName(const std::string& name)
 {
     static std::atomic<unsigned> counter{std::random_device{}()};
     const unsigned number = counter.fetch_add(0x9e3779b9u) ^ (unsigned)::getpid();
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", number);
-    // Short enough for the longest name the system takes.
-    return "." + name.substr(0, 200) + "_temp" + suffix;
+    return "." + name.substr(0, temporaryNameKept) + temporaryMark + suffix;
 }
-} // namespace
+
+std::optional<std::string> keptTemporaryTarget(const std::string& name)
+{
+    const size_t markLength = std::strlen(temporaryMark);
+    const size_t tail = markLength + 8;
+    if (name.size() < 2 + tail || name[0] != '.' || name.compare(name.size() - tail, markLength, temporaryMark) != 0)
+        return std::nullopt;
+    for (size_t i = name.size() - 8; i < name.size(); ++i)
+        if (!std::isxdigit((unsigned char)name[i]) || std::isupper((unsigned char)name[i]))
+            return std::nullopt;
+    return name.substr(1, name.size() - 1 - tail);
+}
 
 KeptFileWriter::KeptFileWriter(std::string targetBytes, unsigned permissions, ExistingTarget existing)
     : mExisting(existing)
@@ -95,7 +109,7 @@ KeptFileWriter::KeptFileWriter(std::string targetBytes, unsigned permissions, Ex
     }
     for (int attempt = 0; attempt < 100 && mDescriptor < 0; ++attempt)
     {
-        mTemporaryName = temporaryNameFor(name);
+        mTemporaryName = keptTemporaryName(name);
         mDescriptor =
             ::openat(mFolder, mTemporaryName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, (mode_t)permissions);
         if (mDescriptor < 0 && errno != EEXIST)

@@ -9,6 +9,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <string>
 
 namespace platform
@@ -99,6 +100,14 @@ private:
     int mDescriptor = -1;
     std::string mTemporaryName;
 };
+
+/** The hidden name of a kept write's temporary file beside the file named `name` (a new one each
+    call, so that no other writer of this process or another picks it at once). */
+std::string keptTemporaryName(const std::string& name);
+
+/** The name of the file whose kept write the temporary file named `name` belongs to, as far as the
+    name keeps it; nothing when `name` is no such temporary name. */
+std::optional<std::string> keptTemporaryTarget(const std::string& name);
 
 /** Makes `folder` and each folder above it that is missing. A folder that another process makes
     meanwhile (two first starts make the same folders at once) is no failure, though the system's

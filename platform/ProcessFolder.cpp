@@ -1,13 +1,15 @@
 #include "platform/ProcessFolder.h"
 
-#include "platform/FileLock.h"
+#include "platform/DurableReplace.h"
 #include "platform/KeptFile.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,6 +21,58 @@ namespace platform
 namespace
 {
 constexpr const char* ownerLockName = "owner.lock";
+constexpr const char* sweepLockName = "sweep.lock";
+constexpr const char* makingPrefix = ".new-";
+constexpr const char* endedRecord = "ended\n";
+
+ProcessFolder::TestHooks& hooks()
+{
+    static ProcessFolder::TestHooks installed;
+    return installed;
+}
+
+int lockCall(int descriptor, int operation)
+{
+    const auto& stand = hooks().flock;
+    return stand ? stand(descriptor, operation) : ::flock(descriptor, operation);
+}
+
+/** The file system offers no locks here at all (rather than: another holds it). */
+bool locksRefused(int error)
+{
+    return error == ENOLCK || error == EOPNOTSUPP;
+}
+
+/** "<pid>-<8 hex digits>", as freshName makes them. */
+bool isClaimName(const std::string& name)
+{
+    const auto dash = name.find('-');
+    if (dash == std::string::npos || dash == 0 || dash > 10 || name[0] == '0' || name.size() != dash + 9)
+        return false;
+    for (size_t i = 0; i < name.size(); ++i)
+    {
+        const char c = name[i];
+        const bool fits =
+            i < dash ? (c >= '0' && c <= '9') : i == dash || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        if (!fits)
+            return false;
+    }
+    return true;
+}
+
+bool isMakingName(const std::string& name)
+{
+    const std::string prefix = makingPrefix;
+    return name.compare(0, prefix.size(), prefix) == 0 && isClaimName(name.substr(prefix.size()));
+}
+
+std::string freshName()
+{
+    std::random_device device;
+    char suffix[20];
+    std::snprintf(suffix, sizeof suffix, "%08x", (unsigned)device());
+    return std::to_string((long)::getpid()) + "-" + suffix;
+}
 
 /** The names in an open folder, "." and ".." left out; the descriptor stays open. */
 std::vector<std::string> namesIn(int folderDescriptor)
@@ -44,115 +98,329 @@ std::vector<std::string> namesIn(int folderDescriptor)
     return names;
 }
 
+std::string readSmallFile(const char* path)
+{
+    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return {};
+    char text[512];
+    const ssize_t got = ::read(descriptor, text, sizeof text - 1);
+    ::close(descriptor);
+    return got > 0 ? std::string(text, (size_t)got) : std::string();
+}
+
+/** The boot and the pid namespace: where a pid and a start time name one process. Empty when
+    unknown. */
+std::string thisSystem()
+{
+    std::string boot = readSmallFile("/proc/sys/kernel/random/boot_id");
+    while (!boot.empty() && (boot.back() == '\n' || boot.back() == ' '))
+        boot.pop_back();
+    char space[128] = {};
+    const ssize_t got = ::readlink("/proc/self/ns/pid", space, sizeof space - 1);
+    if (boot.empty() || boot.find(' ') != std::string::npos || got <= 0)
+        return {};
+    std::string where = boot + "/" + std::string(space, (size_t)got);
+    return where.find(' ') == std::string::npos ? where : std::string();
+}
+
+/** The process's start time in clock ticks since the boot, or -1 when there is no such process. */
+long long startTimeOf(long pid)
+{
+    const std::string stat = readSmallFile(("/proc/" + std::to_string(pid) + "/stat").c_str());
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    // The start time is the 22nd field; the name, the 2nd, ends at the last ')'.
+    for (int index = 3; index <= 22; ++index)
+        if (!(fields >> field))
+            return -1;
+    try
+    {
+        return std::stoll(field);
+    }
+    catch (...)
+    {
+        return -1;
+    }
+}
+
+/** What a lock file tells of its holder. */
+struct Record
+{
+    bool valid = false;
+    bool ended = false;  ///< its holder let it go
+    bool locked = false; ///< its holder holds the flock
+    long pid = 0;
+    long long start = -1;
+    std::string system;
+};
+
+std::string recordOfThisProcess(bool locked)
+{
+    const long pid = (long)::getpid();
+    const auto system = thisSystem();
+    return std::to_string(pid) + " " + std::to_string(startTimeOf(pid)) + " " + (system.empty() ? "-" : system) +
+           (locked ? " flock\n" : " open\n");
+}
+
+bool writeRecord(int lock, const std::string& text)
+{
+    return ::ftruncate(lock, 0) == 0 && ::pwrite(lock, text.data(), text.size(), 0) == (ssize_t)text.size();
+}
+
+Record readRecord(int lock)
+{
+    Record record;
+    char text[512];
+    const ssize_t got = ::pread(lock, text, sizeof text - 1, 0);
+    if (got <= 0)
+        return record;
+    const std::string line(text, (size_t)got);
+    if (line == endedRecord)
+    {
+        record.valid = record.ended = true;
+        return record;
+    }
+    std::istringstream fields(line);
+    std::string how;
+    if (fields >> record.pid >> record.start >> record.system >> how && (how == "flock" || how == "open"))
+    {
+        record.valid = record.pid > 0;
+        record.locked = how == "flock";
+    }
+    return record;
+}
+
+/** Sure that the holder has ended: a process of this system whose pid is gone or now another's. */
+bool holderGone(const Record& record)
+{
+    const auto system = thisSystem();
+    return record.valid && !system.empty() && record.system == system && startTimeOf(record.pid) != record.start;
+}
+
+bool ownedHere(int descriptor, bool wantFolder)
+{
+    struct stat status
+    {
+    };
+    return ::fstat(descriptor, &status) == 0 && (wantFolder ? S_ISDIR(status.st_mode) : S_ISREG(status.st_mode)) &&
+           status.st_uid == ::geteuid();
+}
+
 int openFolderIn(int parentDescriptor, const std::string& name)
 {
-    return ::openat(parentDescriptor, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-/** True unless the folder's lock can be taken: a folder that cannot be looked into counts as held. A
-    folder without a lock file is nobody's (a claim makes it with its lock, under the sweep lock). */
-bool isHeld(int parentDescriptor, const std::string& name)
-{
-    const int folder = openFolderIn(parentDescriptor, name);
-    if (folder < 0)
-        return true;
-    const int lock = ::openat(folder, ownerLockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    const int openError = errno;
-    ::close(folder);
-    if (lock < 0)
-        return openError != ENOENT;
-    const bool held = ::flock(lock, LOCK_EX | LOCK_NB) != 0;
-    ::close(lock); // lets the lock go again
-    return held;
-}
-
-/** Removes a folder of files (a folder inside it, which a claim never makes, keeps it). */
-void removeFolder(int parentDescriptor, const std::string& name)
-{
-    const int folder = openFolderIn(parentDescriptor, name);
-    if (folder >= 0)
+    const int folder = ::openat(parentDescriptor, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder >= 0 && !ownedHere(folder, true))
     {
-        for (const auto& entry : namesIn(folder))
-            ::unlinkat(folder, entry.c_str(), 0);
         ::close(folder);
+        errno = EPERM;
+        return -1;
     }
-    ::unlinkat(parentDescriptor, name.c_str(), AT_REMOVEDIR);
+    return folder;
 }
 
-void sweepEndedHolders(int parentDescriptor)
+/** A plain file of this user, opened for writing (an exclusive flock on a network share needs a
+    writable descriptor); never through a link, and never a FIFO or a device, which an open could
+    wait on. -1 otherwise (errno ENOENT when there is nothing of the name). */
+int openLockFile(int folderDescriptor, const char* name, int create)
 {
-    for (const auto& name : namesIn(parentDescriptor))
+    const int lock = ::openat(folderDescriptor, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | create, 0600);
+    if (lock >= 0 && !ownedHere(lock, false))
     {
+        ::close(lock);
+        errno = EPERM;
+        return -1;
+    }
+    return lock;
+}
+
+/** Whether the folder's holder has ended, its lock file open as `lock`. When it has, the lock stays
+    taken by this descriptor (where the system offers locks) while the folder is deleted, so a
+    second sweep leaves it alone. A lock file nothing can be told from counts as held. */
+bool holderEnded(int lock)
+{
+    const Record record = readRecord(lock);
+    if (lockCall(lock, LOCK_EX | LOCK_NB) == 0)
+        // Nobody holds the flock: let go, or never taken by a holder whose flock was refused.
+        return !(record.valid && !record.ended && !record.locked) || holderGone(record);
+    if (locksRefused(errno))
+        return record.ended || holderGone(record);
+    return false;
+}
+
+bool isOwnFile(const std::string& name, const ProcessFolder::FileNames& ownFiles)
+{
+    if (ownFiles && ownFiles(name))
+        return true;
+    const auto target = keptTemporaryTarget(name);
+    return target.has_value() && ownFiles && ownFiles(*target);
+}
+
+/** Deletes the program's files in a folder whose holder has ended and, when nothing else is in it,
+    the folder. What else is there keeps it, with its lock file, so it stays known as the
+    program's. */
+void removeEndedFolder(int parentDescriptor, const std::string& name, int folder,
+                       const ProcessFolder::FileNames& ownFiles)
+{
+    bool othersLeft = false;
+    for (const auto& entry : namesIn(folder))
+    {
+        if (entry == ownerLockName)
+            continue;
         struct stat status
         {
         };
-        if (::fstatat(parentDescriptor, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode))
+        const bool own = isOwnFile(entry, ownFiles) &&
+                         ::fstatat(folder, entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
+        if (!own || ::unlinkat(folder, entry.c_str(), 0) != 0)
+            othersLeft = true;
+    }
+    if (othersLeft)
+        return;
+    ::unlinkat(folder, ownerLockName, 0);
+    // Removes nothing but an empty folder, whatever took the name meanwhile.
+    ::unlinkat(parentDescriptor, name.c_str(), AT_REMOVEDIR);
+}
+
+void sweepEndedHolders(int parentDescriptor, const ProcessFolder::FileNames& ownFiles)
+{
+    for (const auto& name : namesIn(parentDescriptor))
+    {
+        const bool making = isMakingName(name);
+        if (!making && !isClaimName(name))
             continue;
-        if (!isHeld(parentDescriptor, name))
-            removeFolder(parentDescriptor, name);
+        const int folder = openFolderIn(parentDescriptor, name);
+        if (folder < 0)
+            continue;
+        const int lock = openLockFile(folder, ownerLockName, 0);
+        if (lock < 0)
+        {
+            // A claim that ended between making its folder and its lock file left it empty (a
+            // claim still at it finds it gone and makes another).
+            if (making && errno == ENOENT)
+                ::unlinkat(parentDescriptor, name.c_str(), AT_REMOVEDIR);
+        }
+        else
+        {
+            if (holderEnded(lock))
+                removeEndedFolder(parentDescriptor, name, folder, ownFiles);
+            ::close(lock); // lets the lock go
+        }
+        ::close(folder);
     }
 }
 
-std::string freshName()
+/** Sweeps unless another process sweeps now: that one's sweep does the work, and waiting for it
+    would hold up a window. Locks refused: sweeps all the same (a folder's own lock or record
+    keeps it safe; the sweep lock only spares two sweeps the same work). */
+void sweepUnlessAnotherDoes(int parentDescriptor, const ProcessFolder::FileNames& ownFiles)
 {
-    std::random_device device;
-    char suffix[20];
-    std::snprintf(suffix, sizeof suffix, "%08x", (unsigned)device());
-    return std::to_string((long)::getpid()) + "-" + suffix;
+    const int turn = openLockFile(parentDescriptor, sweepLockName, O_CREAT);
+    if (turn >= 0 && lockCall(turn, LOCK_EX | LOCK_NB) != 0 && !locksRefused(errno))
+    {
+        ::close(turn);
+        return;
+    }
+    sweepEndedHolders(parentDescriptor, ownFiles);
+    if (turn >= 0)
+        ::close(turn);
+}
+
+/** True when the lock file named in the folder is the one open as `lock`. */
+bool isSameFile(int lock, int folderDescriptor, const std::string& path)
+{
+    struct stat own
+    {
+    };
+    struct stat there
+    {
+    };
+    return ::fstat(lock, &own) == 0 && ::fstatat(folderDescriptor, path.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+           own.st_dev == there.st_dev && own.st_ino == there.st_ino;
 }
 } // namespace
 
-std::unique_ptr<ProcessFolder> ProcessFolder::claim(const juce::File& parent, int waitMilliseconds)
+void ProcessFolder::setTestHooks(TestHooks installed)
+{
+    hooks() = std::move(installed);
+}
+
+std::unique_ptr<ProcessFolder> ProcessFolder::claim(const juce::File& parent, const FileNames& ownFiles)
 {
     if (parent == juce::File() || !makeFolders(parent).wasOk())
         return nullptr;
     const std::string parentBytes = parent.getFullPathName().toStdString();
-    const ScopedFileLock turn(parentBytes + "/sweep", waitMilliseconds);
-    if (!turn.locked())
-        return nullptr;
+    // Follows a parent that is a link: the user put the folder there. Nothing below it is followed.
     const int parentDescriptor = ::open(parentBytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parentDescriptor < 0)
         return nullptr;
 
-    sweepEndedHolders(parentDescriptor);
+    sweepUnlessAnotherDoes(parentDescriptor, ownFiles);
 
     std::unique_ptr<ProcessFolder> claimed;
     for (int attempt = 0; attempt < 8 && claimed == nullptr; ++attempt)
     {
+        // Built under a name sweeps take as half made, renamed once its lock is taken.
         const std::string name = freshName();
-        if (::mkdirat(parentDescriptor, name.c_str(), 0700) != 0)
+        const std::string making = makingPrefix + name;
+        if (::mkdirat(parentDescriptor, making.c_str(), 0700) != 0)
         {
             if (errno == EEXIST)
                 continue;
             break;
         }
-        const int folder = openFolderIn(parentDescriptor, name);
-        const int lock =
-            folder < 0 ? -1 : ::openat(folder, ownerLockName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int folder = openFolderIn(parentDescriptor, making);
+        const int lock = folder < 0 ? -1 : openLockFile(folder, ownerLockName, O_CREAT | O_EXCL);
+        if (hooks().beforeLocking)
+            hooks().beforeLocking();
+        bool locked = false;
+        bool refused = false;
+        if (lock >= 0)
+        {
+            locked = lockCall(lock, LOCK_EX | LOCK_NB) == 0;
+            refused = !locked && locksRefused(errno);
+        }
+        // Otherwise a sweep took the lock before this claim: that sweep deletes the folder.
+        const bool own = locked || refused;
+        const bool ok = own && writeRecord(lock, recordOfThisProcess(locked)) &&
+                        renameWithoutReplacing(parentDescriptor, making, parentBytes + "/" + name) == 0 &&
+                        isSameFile(lock, parentDescriptor, name + "/" + ownerLockName);
+        if (ok)
+            claimed.reset(new ProcessFolder(parent, parent.getChildFile(juce::String(name)), lock, locked));
+        else
+        {
+            if (lock < 0 || (own && isSameFile(lock, parentDescriptor, making + "/" + ownerLockName)))
+            {
+                if (lock >= 0)
+                    ::unlinkat(folder, ownerLockName, 0);
+                ::unlinkat(parentDescriptor, making.c_str(), AT_REMOVEDIR);
+            }
+            if (lock >= 0)
+                ::close(lock);
+        }
         if (folder >= 0)
             ::close(folder);
-        if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0)
-        {
-            claimed.reset(new ProcessFolder(parent, parent.getChildFile(juce::String(name)), lock));
-            break;
-        }
-        if (lock >= 0)
-            ::close(lock);
-        removeFolder(parentDescriptor, name);
-        break;
     }
     ::close(parentDescriptor);
     return claimed;
 }
 
-ProcessFolder::ProcessFolder(juce::File parent, juce::File folder, int lockDescriptor)
-    : mParent(std::move(parent)), mFolder(std::move(folder)), mLockDescriptor(lockDescriptor),
+ProcessFolder::ProcessFolder(juce::File parent, juce::File folder, int lockDescriptor, bool locked)
+    : mParent(std::move(parent)), mFolder(std::move(folder)), mLockDescriptor(lockDescriptor), mLocked(locked),
       mClaimingProcess((long)::getpid())
 {
 }
 
 ProcessFolder::~ProcessFolder()
 {
+    // Without a flock only the record says the folder is let go (never from a forked child: the
+    // folder is still its parent's).
+    if (!mLocked && stillHeld())
+        writeRecord(mLockDescriptor, endedRecord);
     ::close(mLockDescriptor); // closing lets the lock go
 }
 

@@ -4,22 +4,38 @@
 // processes on one settings folder never read, replace or delete each other's.
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace platform
 {
-/** One process's folder "<parent>/<pid>-<random>", held from the moment it is made by an flock on
-    its "owner.lock". A holder loses the lock with its descriptor however it ends (killed too), and
-    the next claim in the parent deletes the folders nobody holds, never one that is held. Claims
-    and their sweeps take turns under an flock on "<parent>/sweep.lock", so a sweep never meets a
-    folder whose lock is not yet taken. */
+/** One process's folder "<parent>/<pid>-<8 hex digits>", held from the moment it has that name by
+    an flock on its "owner.lock": a claim builds it under a hidden name (".new-<pid>-<hex>"), locks
+    its lock file there and only then renames it, so a sweep never meets a folder of that name whose
+    lock is not taken. A holder loses the lock with its descriptor however it ends (killed too), and
+    the next claim in the parent deletes the folders nobody holds, never one that is held.
+
+    The sweep deletes only what a claim made: folders of those two names, of this user, holding a
+    lock file that is a plain file of this user, and in them only the files the program writes
+    there. Nothing is followed through a link, whatever it names; a parent that is itself a link
+    (the user's scratch folder elsewhere) is used where it leads, by the same rule.
+
+    Where the file system refuses flock (ENOLCK: a network home without a lock service), the lock
+    file names its holder instead: pid, start time and system, checked in /proc. Nothing waits for
+    another process: "<parent>/sweep.lock" is only tried, and a sweep is left to the next claim
+    while another process sweeps. */
 class ProcessFolder
 {
 public:
-    /** Makes `parent` when missing, deletes the folders in it whose holders have ended, then makes
-        and holds a new folder (mode 0700). Null when the parent or a folder cannot be made or the
-        sweep lock not be had in `waitMilliseconds`. Any thread. */
-    static std::unique_ptr<ProcessFolder> claim(const juce::File& parent, int waitMilliseconds = 10000);
+    /** Whether a name in a process folder is a file the program writes there. "owner.lock" and the
+        hidden temporaries of kept writes to such names (KeptFile.h) are known without it. */
+    using FileNames = std::function<bool(const std::string& name)>;
+
+    /** Makes `parent` when missing, deletes the folders in it whose holders have ended (their
+        files named by `ownFiles`), then makes and holds a new folder (mode 0700). Null when the
+        parent or a folder cannot be made. Never waits for another process. Any thread. */
+    static std::unique_ptr<ProcessFolder> claim(const juce::File& parent, const FileNames& ownFiles);
 
     /** Lets the folder go: it stays on disk until a later claim in the parent deletes it. */
     ~ProcessFolder();
@@ -34,12 +50,22 @@ public:
         alone. */
     bool stillHeld() const;
 
+    /** For tests: stands in for the system's flock (to refuse locks as some file systems do), and
+        runs between a claim's making of its lock file and its locking of it. Empty: neither. */
+    struct TestHooks
+    {
+        std::function<int(int descriptor, int operation)> flock;
+        std::function<void()> beforeLocking;
+    };
+    static void setTestHooks(TestHooks hooks);
+
 private:
-    ProcessFolder(juce::File parent, juce::File folder, int lockDescriptor);
+    ProcessFolder(juce::File parent, juce::File folder, int lockDescriptor, bool locked);
 
     juce::File mParent;
     juce::File mFolder;
     int mLockDescriptor = -1;
+    bool mLocked = false; ///< else the lock file's record alone tells that the folder is held
     long mClaimingProcess = 0;
 };
 } // namespace platform

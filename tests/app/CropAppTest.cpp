@@ -275,7 +275,7 @@ TEST(CropApp, AnotherProcesssCopiesOfItsPhotoNeverReachThisWindowsCrop)
         return file.replaceWithData(bytes.getData(), bytes.getDataSize());
     };
     const auto data = getSxAppDataFolder();
-    auto other = platform::ProcessFolder::claim(data.getChildFile("Processes"));
+    auto other = platform::ProcessFolder::claim(data.getChildFile("Processes"), isSxProcessFolderFileName);
     ASSERT_NE(other, nullptr);
     const juce::File otherCopies[] = {data.getChildFile("origBeforeEdit.tmp"),
                                       other->folder().getChildFile("origBeforeEdit.tmp")};

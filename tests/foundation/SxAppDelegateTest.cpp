@@ -1,5 +1,8 @@
 // The application names the foundation places its files by.
 #include "foundation/SxAppDelegate.h"
+#include "foundation/SxBackgroundRawFile.h"
+#include "foundation/SxImageRgbaBytes.h"
+#include "platform/KeptFile.h"
 #include "platform/ShellFolders.h"
 #include "tests/foundation/TestAppDelegate.h"
 
@@ -56,12 +59,22 @@ TEST(SxAppDelegate, ProcessFolderStaysForTheProcessAndIsClaimedAgainWhenLost)
     EXPECT_EQ(getSxProcessFolder(), folder);
 
     // A forked child (as a test with two processes makes) gets its own and leaves this one alone.
+    // It ends as a killed run does, with every kind of file the program writes there left behind:
+    // a swap file, the photo's copy, the copy's part and a write cut short.
     const auto fromChild = data.getChildFile("child.txt");
     const pid_t child = ::fork();
     if (child == 0)
     {
         const auto own = getSxProcessFolder();
-        ::_exit(own.isDirectory() && own != folder && fromChild.replaceWithText(own.getFullPathName()) ? 0 : 1);
+        auto* image = new SxImageRgbaBytes(4, 4);
+        SxBackgroundRawFileWriter copy;
+        copy.start(*image, sxPhotoCopyFileName);
+        const bool left =
+            image->swapOut(true, false) && copy.finish() &&
+            image->saveRawFile(juce::String(sxPhotoCopyFileName) + ".part") &&
+            own.getChildFile(platform::keptTemporaryName(image->id.toStdString() + ".tmp")).replaceWithText("cut") &&
+            own.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size() == 5;
+        ::_exit(left && own != folder && fromChild.replaceWithText(own.getFullPathName()) ? 0 : 1);
     }
     int status = -1;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
