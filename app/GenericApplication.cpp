@@ -443,6 +443,10 @@ void HalvMainWindow::fitOnScreensOnceFramed()
     if (!mFitOnceFramed || !isFramed())
         return;
     mFitOnceFramed = false;
+    // A window the manager maximised lies on the screen; its place to return to is the one fitted
+    // at the start.
+    if (platform::isMaximisedByManager(getPeer()->getNativeHandle()))
+        return;
     const auto state = getWindowStateAsString();
     if (const auto onScreens = windowStateOnScreens(state, screenUserAreas()); onScreens != state)
         restoreWindowStateFromString(onScreens);

@@ -24,10 +24,12 @@ juce::BorderSize<int> frameInWindowState(const juce::String& state)
 juce::String windowStateOnScreens(const juce::String& state, const juce::Array<juce::Rectangle<int>>& screens)
 {
     auto tokens = stateTokens(state);
-    if (tokens.size() < 4 || screens.isEmpty())
+    // The framework's own full-screen mark leads its state.
+    const int first = tokens[0].startsWithIgnoreCase("fs") ? 1 : 0;
+    if (tokens.size() < first + 4 || screens.isEmpty())
         return state;
-    const juce::Rectangle<int> inside(tokens[0].getIntValue(), tokens[1].getIntValue(), tokens[2].getIntValue(),
-                                      tokens[3].getIntValue());
+    const juce::Rectangle<int> inside(tokens[first].getIntValue(), tokens[first + 1].getIntValue(),
+                                      tokens[first + 2].getIntValue(), tokens[first + 3].getIntValue());
     // The framework ignores a state without a size.
     if (inside.isEmpty())
         return state;
@@ -56,9 +58,9 @@ juce::String windowStateOnScreens(const juce::String& state, const juce::Array<j
     outer.setPosition(juce::jlimit(target.getX(), target.getRight() - outer.getWidth(), outer.getX()),
                       juce::jlimit(target.getY(), target.getBottom() - outer.getHeight(), outer.getY()));
     const auto placed = frame.subtractedFrom(outer);
-    tokens.set(0, juce::String(placed.getX()));
-    tokens.set(1, juce::String(placed.getY()));
-    tokens.set(2, juce::String(placed.getWidth()));
-    tokens.set(3, juce::String(placed.getHeight()));
+    tokens.set(first, juce::String(placed.getX()));
+    tokens.set(first + 1, juce::String(placed.getY()));
+    tokens.set(first + 2, juce::String(placed.getWidth()));
+    tokens.set(first + 3, juce::String(placed.getHeight()));
     return tokens.joinIntoString(" ");
 }

@@ -262,6 +262,7 @@ TEST(MainWindow, SavedPlacesAreBroughtOntoTheScreens)
         {one, "0 0 7680 4320 frame 20 1 5 1", "1 20 1918 1055 frame 20 1 5 1"},
         {one, "-5000 -5000 99999 99999", "0 0 1920 1080"},
         {one, "  -5000   -5000 99999 99999 ", "0 0 1920 1080"},
+        {one, "fs 0 0 7680 4320", "fs 0 0 1920 1080"},
         // Off the screen, or partly: moved onto it at its size.
         {one, "-5000 -5000 1100 700", "0 0 1100 700"},
         {one, "1500 900 1100 700 frame 20 1 5 1", "819 375 1100 700 frame 20 1 5 1"},
