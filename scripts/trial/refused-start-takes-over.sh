@@ -10,7 +10,7 @@ refused_start_photos=("$TRIAL_ROOT/samples/portrait-astronaut.png" "$TRIAL_ROOT/
 
 refused_start_ended() { ! kill -0 "$1" 2>/dev/null; }
 refused_start_window() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n 1; }
-refused_start_titled() { xdotool search --onlyvisible --pid "$1" --name "^$2\$" >/dev/null 2>&1; }
+refused_start_titled() { xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" >/dev/null 2>&1; }
 # Every visible window of a program of the trial's home but those of process $1.
 refused_start_other_windows() {
   local pid

@@ -13,7 +13,7 @@ two_starts_second() {
 
 two_starts_ended() { ! kill -0 "$1" 2>/dev/null; }
 two_starts_one_ended() { two_starts_ended "${two_starts_pids[0]}" || two_starts_ended "${two_starts_pids[1]:-0}"; }
-two_starts_titled() { xdotool search --onlyvisible --pid "$1" --name "^$2\$" >/dev/null 2>&1; }
+two_starts_titled() { xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" >/dev/null 2>&1; }
 
 # Ends what a try left running: the start that stayed, or both when neither handed over.
 two_starts_stop() {
