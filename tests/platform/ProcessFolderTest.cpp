@@ -186,7 +186,7 @@ TEST(ProcessFolder, TheSweepDeletesNothingItDidNotMake)
 
         EXPECT_FALSE(killed.folder.exists()) << "a killed process's folder is still swept";
         for (const char* name : kept)
-            EXPECT_EQ(users.getChildFile(name).loadFileAsString(), name);
+            EXPECT_EQ(users.getChildFile(name).loadFileAsString().toStdString(), name);
         EXPECT_TRUE(elsewhere.getChildFile("owner.lock").existsAsFile());
         EXPECT_EQ(elsewhere.getChildFile("origBeforeEdit.tmp").loadFileAsString(), "photo");
         EXPECT_TRUE(users.getChildFile("126-0badcafe").isSymbolicLink());
@@ -222,7 +222,8 @@ TEST(ProcessFolder, ALockFileThatCannotBeOpenedKeepsItsFolder)
 
     ASSERT_NE(claimIn(parent), nullptr);
     for (const auto& each : cases)
-        EXPECT_EQ(parent.getChildFile(each.folder).getChildFile("origBeforeEdit.tmp").loadFileAsString(), each.folder);
+        EXPECT_EQ(parent.getChildFile(each.folder).getChildFile("origBeforeEdit.tmp").loadFileAsString().toStdString(),
+                  each.folder);
 }
 
 TEST(ProcessFolder, ClaimsNeverWaitAndNeverLoseTheirFolderToASweep)
