@@ -16,8 +16,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
@@ -30,14 +28,7 @@ constexpr const char* systemRandomStateKey = "SystemRandomState";
 std::FILE* openForUpdate(const juce::File& file)
 {
     // Only a regular file: a FIFO put in its place would hold the message thread in a read.
-    juce::String problem;
-    const int descriptor = platform::openRegularFile(file.getFullPathName().toRawUTF8(), O_RDWR, problem);
-    if (descriptor < 0)
-        return nullptr;
-    std::FILE* stream = ::fdopen(descriptor, "r+b");
-    if (stream == nullptr)
-        ::close(descriptor);
-    return stream;
+    return platform::openRegularFileStream(file.getFullPathName().toRawUTF8(), true);
 }
 
 /** Reads the settings the editor recorded; the reason when they cannot be read. */

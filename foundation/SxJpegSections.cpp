@@ -7,25 +7,10 @@
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
 {
-/** The file for reading in byte mode, or null when it cannot be read or is no regular file (a
-    FIFO would hold the reader until something wrote to it). */
-std::FILE* openRegularFileStream(const char* path)
-{
-    juce::String problem;
-    const int descriptor = platform::openRegularFileForReading(path, problem);
-    if (descriptor < 0)
-        return nullptr;
-    std::FILE* file = ::fdopen(descriptor, "rb");
-    if (file == nullptr)
-        ::close(descriptor);
-    return file;
-}
-
 std::vector<JpegSection> sections;
 bool haveAll = false; // the compressed image data was kept too
 const char* lastFatal = "";
@@ -295,7 +280,7 @@ int scanJpegMarkers(std::FILE* file, int mode)
 
 int readJpegFileSections(const char* path, int mode)
 {
-    std::FILE* file = openRegularFileStream(path);
+    std::FILE* file = platform::openRegularFileStream(path);
     if (file == nullptr)
     {
         std::fprintf(stderr, "can't open '%s'\n", path);
@@ -594,7 +579,7 @@ int replaceExifThumbnail(const char* path)
     std::vector<uint8_t> thumbnail;
     if (path != nullptr)
     {
-        std::FILE* file = openRegularFileStream(path);
+        std::FILE* file = platform::openRegularFileStream(path);
         if (file == nullptr)
             return fatalJpegError("Could not read thumbnail file");
         uint8_t buffer[16384];

@@ -101,6 +101,18 @@ int openRegularFileForReading(const juce::File& file, juce::String& problem)
     return openRegularFileForReading(pathBytesOf(file).c_str(), problem);
 }
 
+std::FILE* openRegularFileStream(const char* path, bool forUpdate)
+{
+    juce::String problem;
+    const int descriptor = openRegularFile(path, forUpdate ? O_RDWR : O_RDONLY, problem);
+    if (descriptor < 0)
+        return nullptr;
+    std::FILE* stream = ::fdopen(descriptor, forUpdate ? "r+b" : "rb");
+    if (stream == nullptr)
+        ::close(descriptor);
+    return stream;
+}
+
 RegularFileInputStream::RegularFileInputStream(const juce::File& file)
 {
     mDescriptor = openRegularFileForReading(file, mProblem);

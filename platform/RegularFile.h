@@ -4,6 +4,8 @@
 // such file is opened here, without waiting, and only a regular file is kept open.
 #include <juce_core/juce_core.h>
 
+#include <cstdio>
+
 namespace platform
 {
 /** Why the entry at path (links followed) is no regular file, as a phrase: "it is a named pipe
@@ -21,6 +23,10 @@ int openRegularFileForReading(const juce::File& file, juce::String& problem);
 
 /** As openRegularFileForReading, opened with accessMode (O_RDONLY or O_RDWR). */
 int openRegularFile(const char* path, int accessMode, juce::String& problem);
+
+/** A C stream in byte mode over openRegularFile: read-only, or for update when forUpdate; null
+    when the file cannot be opened or is no regular file. The caller closes it. */
+std::FILE* openRegularFileStream(const char* path, bool forUpdate = false);
 
 /** The framework's FileInputStream over openRegularFileForReading: a FIFO, socket, device or
     folder does not open (openedOk false, problem says why). */
