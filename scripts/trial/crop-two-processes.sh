@@ -73,8 +73,36 @@ crop_two_stop_second() {
   wait "$1" 2>/dev/null || true
 }
 
+# Apply in the crop panel open in the window at X Y; the view must then show the citrus photo's
+# drawing. $1 X, $2 Y, $3 what the logs call the try, $4 the start of its screenshots' names.
+crop_two_apply_and_judge() {
+  local x=$1 y=$2 what=$3 shots=$4 question shown
+  trial_click $((x + crop_two_apply[0])) $((y + crop_two_apply[1]))
+  if ! trial_wait_for 30 eval '[[ -n "$(trial_window "Crop Image[?]")" ]]'; then
+    trial_log "$what: Apply asked nothing"
+    trial_shot "$shots-apply.png"
+    return 1
+  fi
+  question=$(trial_window "Crop Image[?]")
+  xdotool windowactivate --sync "$question" >/dev/null 2>&1 || true
+  trial_key Return
+  trial_move $((x + 1000)) $((y + 45))
+  if ! trial_wait_for 30 eval '[[ -z "$(trial_window "Crop Image[?]")" ]]' || ! trial_wait_for 180 trial_program_idle; then
+    trial_log "$what: the crop was not made"
+    trial_shot "$shots-apply.png"
+    return 1
+  fi
+  shown=$(trial_judge picture "$TRIAL_WINDOW" "${crop_two_view[@]}" "$shots-view.png" || true)
+  if ! crop_two_is_citrus "$shown" "${crop_two_view[2]}" "${crop_two_view[3]}"; then
+    trial_log "$what: after Apply the view does not show the citrus photo's drawing (${shown:-nothing settled})"
+    trial_shot "$shots-applied.png"
+    return 1
+  fi
+  trial_log "$what: after Apply the view shows $shown"
+}
+
 crop_two_try() {
-  local try=$1 first_window second second_window x y w h shown question
+  local try=$1 first_window second second_window x y w h shown
   trial_program_stop
   trial_program_start "$TRIAL_ROOT/samples/citrus.jpg" || return 1
   first_window=$TRIAL_WINDOW
@@ -133,28 +161,7 @@ crop_two_try() {
   fi
   trial_log "crop-two-processes try $try: the panel shows $shown"
 
-  trial_click $((x + crop_two_apply[0])) $((y + crop_two_apply[1]))
-  if ! trial_wait_for 30 eval '[[ -n "$(trial_window "Crop Image[?]")" ]]'; then
-    trial_log "crop-two-processes try $try: Apply asked nothing"
-    trial_shot "$TRIAL_OUT/crop-two-processes-$try-apply.png"
-    return 1
-  fi
-  question=$(trial_window "Crop Image[?]")
-  xdotool windowactivate --sync "$question" >/dev/null 2>&1 || true
-  trial_key Return
-  trial_move $((x + 1000)) $((y + 45))
-  if ! trial_wait_for 30 eval '[[ -z "$(trial_window "Crop Image[?]")" ]]' || ! trial_wait_for 180 trial_program_idle; then
-    trial_log "crop-two-processes try $try: the crop was not made"
-    trial_shot "$TRIAL_OUT/crop-two-processes-$try-apply.png"
-    return 1
-  fi
-  shown=$(trial_judge picture "$TRIAL_WINDOW" "${crop_two_view[@]}" "$TRIAL_OUT/crop-two-processes-$try-view.png" || true)
-  if ! crop_two_is_citrus "$shown" "${crop_two_view[2]}" "${crop_two_view[3]}"; then
-    trial_log "crop-two-processes try $try: after Apply the view does not show the citrus photo's drawing (${shown:-nothing settled})"
-    trial_shot "$TRIAL_OUT/crop-two-processes-$try-applied.png"
-    return 1
-  fi
-  trial_log "crop-two-processes try $try: after Apply the view shows $shown"
+  crop_two_apply_and_judge "$x" "$y" "crop-two-processes try $try" "$TRIAL_OUT/crop-two-processes-$try" || return 1
   rm -f "$TRIAL_OUT/crop-two-processes-$try-"*.png
 }
 

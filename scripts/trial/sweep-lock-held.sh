@@ -63,7 +63,7 @@ sweep_lock_wait_window() {
 
 # Crop in the window shows the photo, and Apply leaves its drawing in the view. $1 the try, $2 the case.
 sweep_lock_crop() {
-  local try=$1 what=$2 x y w h question
+  local try=$1 what=$2 x y w h
   if ! trial_wait_for 180 trial_program_idle || ! trial_place_window 1200 800 10 60 ||
     ! trial_wait_for 180 trial_program_idle; then
     trial_log "sweep-lock-held try $try ($what): the window never took input at its place"
@@ -83,27 +83,7 @@ sweep_lock_crop() {
     trial_shot "$TRIAL_OUT/sweep-lock-held-$try-$what-crop.png"
     return 1
   fi
-  trial_click $((x + crop_two_apply[0])) $((y + crop_two_apply[1]))
-  if ! trial_wait_for 30 eval '[[ -n "$(trial_window "Crop Image[?]")" ]]'; then
-    trial_log "sweep-lock-held try $try ($what): Apply asked nothing"
-    trial_shot "$TRIAL_OUT/sweep-lock-held-$try-$what-apply.png"
-    return 1
-  fi
-  question=$(trial_window "Crop Image[?]")
-  xdotool windowactivate --sync "$question" >/dev/null 2>&1 || true
-  trial_key Return
-  trial_move $((x + 1000)) $((y + 45))
-  if ! trial_wait_for 30 eval '[[ -z "$(trial_window "Crop Image[?]")" ]]' || ! trial_wait_for 180 trial_program_idle; then
-    trial_log "sweep-lock-held try $try ($what): the crop was not made"
-    trial_shot "$TRIAL_OUT/sweep-lock-held-$try-$what-apply.png"
-    return 1
-  fi
-  crop_two_shown=$(trial_judge picture "$TRIAL_WINDOW" "${crop_two_view[@]}" "$TRIAL_OUT/sweep-lock-held-$try-$what-view.png" || true)
-  if ! crop_two_is_citrus "$crop_two_shown" "${crop_two_view[2]}" "${crop_two_view[3]}"; then
-    trial_log "sweep-lock-held try $try ($what): after Apply the view does not show the photo's drawing (${crop_two_shown:-nothing settled})"
-    trial_shot "$TRIAL_OUT/sweep-lock-held-$try-$what-applied.png"
-    return 1
-  fi
+  crop_two_apply_and_judge "$x" "$y" "sweep-lock-held try $try ($what)" "$TRIAL_OUT/sweep-lock-held-$try-$what" || return 1
   rm -f "$TRIAL_OUT/sweep-lock-held-$try-$what-"*.png
 }
 
