@@ -23,18 +23,6 @@ cut_short_alert_down() {
   ! trial_judge as-before $((x + w / 2 - 280)) $((y + 40)) 560 40 "$1"
 }
 
-cut_short_titled() {
-  xdotool search --all --onlyvisible --pid "$trial_program_pid" --name "^$1\$" >/dev/null 2>&1
-}
-
-cut_short_hand_over() {
-  trial_program_exec "$1" &
-  local start=$! status=0
-  wait "$start" || status=$?
-  ((status == 0)) || trial_log "$TRIAL_POINT: the second start with $1 ended with status $status"
-  return "$status"
-}
-
 cut_short_try() {
   local try=$1 folder name before
   folder=$(cut_short_folder)
@@ -50,8 +38,8 @@ cut_short_try() {
   before="$TRIAL_OUT/$TRIAL_POINT-$try-before.png"
   trial_shot "$before"
 
-  trial_action cut_short_hand_over "$folder/$name" || return 1
-  if ! trial_wait_for 60 cut_short_titled "$name"; then
+  trial_action trial_hand_over "$folder/$name" || return 1
+  if ! trial_wait_for 60 trial_program_titled "$name"; then
     trial_log "$TRIAL_POINT try $try: $name did not open"
     trial_shot "$TRIAL_OUT/$TRIAL_POINT-$try-not-opened.png"
     return 1

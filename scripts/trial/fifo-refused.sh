@@ -30,10 +30,6 @@ except OSError:
     sys.exit(1)' "$1"
 }
 
-fifo_refused_titled() {
-  xdotool search --all --onlyvisible --pid "$trial_program_pid" --name "^$1\$" >/dev/null 2>&1
-}
-
 # The program with the arguments, its status and the time it ended written to $1 ("STATUS NS"), its
 # process id to $1.pid.
 fifo_refused_timed_run() {
@@ -43,15 +39,6 @@ fifo_refused_timed_run() {
   echo $! >"$record.pid"
   wait $! || status=$?
   echo "$status $(date +%s%N)" >"$record"
-}
-
-# A second start with the path, as a file manager's double-click; false unless it ends with 0.
-fifo_refused_hand_over() {
-  trial_program_exec "$1" &
-  local start=$! status=0
-  wait "$start" || status=$?
-  ((status == 0)) || trial_log "$TRIAL_POINT: the second start with $1 ended with status $status"
-  return "$status"
 }
 
 fifo_refused_try() {
@@ -73,7 +60,7 @@ fifo_refused_try() {
   before="$TRIAL_OUT/$TRIAL_POINT-$try-before.png"
   trial_shot "$before"
 
-  trial_action fifo_refused_hand_over "$folder/$name" || return 1
+  trial_action trial_hand_over "$folder/$name" || return 1
   since=$(date +%s%N)
   until fifo_refused_alert_down "$before"; do
     if (($(fifo_refused_ms "$since") > 1000)); then
@@ -90,8 +77,8 @@ fifo_refused_try() {
     return 1
   fi
   # The window answers: the next hand-over opens.
-  fifo_refused_hand_over "$folder/bee.jpg" || return 1
-  if ! trial_wait_for 60 fifo_refused_titled bee.jpg; then
+  trial_hand_over "$folder/bee.jpg" || return 1
+  if ! trial_wait_for 60 trial_program_titled bee.jpg; then
     trial_log "$TRIAL_POINT try $try: a photo handed over after $name did not open"
     trial_shot "$TRIAL_OUT/$TRIAL_POINT-$try-after.png"
     return 1

@@ -20,6 +20,8 @@
 #   trial_program_exec [ARGS...]   becomes the program with the current home: run it as a job of its
 #                                  own (trial_program_exec ARGS &), and $! is the program
 #   trial_program_stop             ends it (and any dialog of it)
+#   trial_hand_over PATH           a second start with PATH, which hands it over and ends (status 0)
+#   trial_program_titled TITLE     whether the running program shows a window titled exactly TITLE
 #   trial_program_ended TRY WHY SECONDS  waits for its end with status 0, logging what went wrong
 #   trial_window NAME              the id of a visible window titled exactly NAME, or nothing
 #   trial_window_geometry ID       prints "X Y WIDTH HEIGHT" of the window's inside
@@ -130,6 +132,21 @@ trial_program_exec() {
   HOME="$TRIAL_HOME" XDG_CONFIG_HOME="$TRIAL_HOME/config" XDG_DATA_HOME="$TRIAL_HOME/data" \
     XDG_CACHE_HOME="$TRIAL_HOME/cache" XDG_RUNTIME_DIR="$TRIAL_HOME/runtime" NO_AT_BRIDGE=1 \
     TAMSOR_WEB_SERVER=127.0.0.1:9 exec "$TRIAL_PROGRAM" "$@" >>"$TRIAL_HOME/program.txt" 2>&1
+}
+
+# A second start with the path, as a file manager's double-click: it hands the path to the running
+# program and ends; false unless it ends with status 0.
+trial_hand_over() {
+  trial_program_exec "$1" &
+  local start=$! status=0
+  wait "$start" || status=$?
+  ((status == 0)) || trial_log "$TRIAL_POINT: the second start with $1 ended with status $status"
+  return "$status"
+}
+
+# Whether the running program shows a window titled exactly $1 (a title, not a pattern to widen).
+trial_program_titled() {
+  xdotool search --all --onlyvisible --pid "$trial_program_pid" --name "^$1\$" >/dev/null 2>&1
 }
 
 # Starts the program again with the last one's home, which holds what it saved.
