@@ -10,6 +10,7 @@
 #include "imaging/SxRandom.h"
 #include "layers/StaticImageLayer.h"
 #include "platform/ExchangeLocations.h"
+#include "platform/OutsideBytes.h"
 #include "platform/RegularFile.h"
 #include "platform/ShellFolders.h"
 #include "widgets/SxAlerts.h"
@@ -28,7 +29,7 @@ constexpr const char* systemRandomStateKey = "SystemRandomState";
 std::FILE* openForUpdate(const juce::File& file)
 {
     // Only a regular file: a FIFO put in its place would hold the message thread in a read.
-    return platform::openRegularFileStream(file.getFullPathName().toRawUTF8(), true);
+    return platform::openRegularFileStream(platform::pathBytesOf(file).c_str(), true);
 }
 
 /** Reads the settings the editor recorded; the reason when they cannot be read. */

@@ -1,4 +1,5 @@
 #include "platform/ProcessFolder.h"
+#include "platform/OutsideBytes.h"
 
 #include "platform/DurableReplace.h"
 #include "platform/KeptFile.h"
@@ -353,7 +354,7 @@ std::unique_ptr<ProcessFolder> ProcessFolder::claim(const juce::File& parent, co
 {
     if (parent == juce::File() || !makeFolders(parent).wasOk())
         return nullptr;
-    const std::string parentBytes = parent.getFullPathName().toStdString();
+    const std::string parentBytes = pathBytesOf(parent);
     // Follows a parent that is a link: the user put the folder there. Nothing below it is followed.
     const int parentDescriptor = ::open(parentBytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parentDescriptor < 0)
@@ -434,7 +435,7 @@ bool ProcessFolder::stillHeld() const
     };
     if ((long)::getpid() != mClaimingProcess)
         return false;
-    const auto lockPath = mFolder.getChildFile(ownerLockName).getFullPathName().toStdString();
+    const auto lockPath = pathBytesOf(mFolder.getChildFile(ownerLockName));
     return ::fstat(mLockDescriptor, &own) == 0 && ::lstat(lockPath.c_str(), &there) == 0 &&
            own.st_dev == there.st_dev && own.st_ino == there.st_ino;
 }

@@ -1,4 +1,5 @@
 #include "platform/SingleInstanceChannel.h"
+#include "platform/OutsideBytes.h"
 
 #include "platform/KeptFile.h"
 #include "platform/Utf8Text.h"
@@ -77,7 +78,7 @@ public:
     /** Gives up waiting once `stop` is set. */
     explicit ClaimLock(const juce::File& socketFile, const std::atomic<bool>* stop = nullptr)
     {
-        const auto path = (socketFile.getFullPathName() + ".lock").toStdString();
+        const auto path = pathBytesOf(socketFile) + ".lock";
         // As for the socket, a link or another user's file is not taken: O_NOFOLLOW and the owner
         // check. O_NONBLOCK, so that a FIFO planted there cannot hold the open.
         fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
@@ -174,7 +175,7 @@ SingleInstanceChannel::~SingleInstanceChannel()
         const ClaimLock claim(socketFile);
         dev_t device = 0;
         ino_t inode = 0;
-        const auto path = socketFile.getFullPathName().toStdString();
+        const auto path = pathBytesOf(socketFile);
         if (fileIdentity(path.c_str(), device, inode) && device == boundDevice && inode == boundInode)
             unlink(path.c_str());
         close(listenSocket);
@@ -258,7 +259,7 @@ void SingleInstanceChannel::waitUntilFree(std::function<bool(const juce::String&
     constexpr int ticksBetweenTries = 10;
     // A try that waits for the holder gives up sooner than a start does: the destructor joins it.
     constexpr int probeMs = 100;
-    const auto path = socketFile.getFullPathName().toStdString();
+    const auto path = pathBytesOf(socketFile);
     bool seen = false;
     dev_t seenDevice = 0;
     ino_t seenInode = 0;
