@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and tests need; only what is missing, so a second run is instant.
+# Installs the Debian packages the build and tests need, and those named as arguments (the user
+# trial's picture tools); only what is missing, so a second run is instant.
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,7 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35
   xvfb xauth x11-utils xdotool openbox python3
   libgtest-dev libgmock-dev libbenchmark-dev
+  "$@"
 )
 
 # One query for all of them: a query per package costs seconds on a busy machine.

@@ -18,7 +18,10 @@ if [[ "${1:-}" == --without-actions ]]; then
   shift
 fi
 
-./scripts/install-deps.sh >&2
+# The points measure and crop screenshots and photos with ImageMagick.
+./scripts/install-deps.sh imagemagick >&2
+# Debian's own tools before any stand-in of the same name in /usr/local/bin.
+export PATH=/usr/bin:$PATH
 # The program and the screen judges, which the trial uses whatever program it tries.
 build_dir=build/release
 if [[ ! -f "$build_dir/build.ninja" ]]; then

@@ -109,6 +109,17 @@ struct ProgramUnderManager
         return display.xdotool({"mousemove", number(onScreen.x), number(onScreen.y), "click", "1"});
     }
 
+    /** Whether the window has the input focus, as it must before a key meant for it (Alt+F4): at
+        load the manager sometimes leaves the focus on its own window after a maximise, and a user
+        then clicks the window before pressing the key; the manager's activation stands in for that. */
+    bool focused(unsigned long window) const
+    {
+        if (test_support::pumpUntil([&] { return display.hasInputFocus(window); }, 5000))
+            return true;
+        display.xdotool({"windowactivate", number((int)window)});
+        return test_support::pumpUntil([&] { return display.hasInputFocus(window); }, 30000);
+    }
+
     /** A double click on the middle of the title bar, which the manager answers by maximising the
         window, or by restoring a maximised one. */
     bool doubleClickTitleBar(unsigned long window) const
@@ -326,6 +337,7 @@ TEST(LayoutUnderWindowManager, AMaximisedWindowComesBackMaximisedAtTheNextStart)
             maximised = program.size(window);
 
         // Closed as a user closes it (the manager's Alt+F4), then started again.
+        ASSERT_TRUE(program.focused(window));
         ASSERT_TRUE(display.xdotool({"key", "alt+F4"}));
         if (!program.program->waitForEnd(60000).finished)
         {
@@ -370,6 +382,7 @@ TEST(LayoutUnderWindowManager, TheWindowComesBackWithItsSizeAndPlaceAtEveryStart
         for (int restart = 1; restart <= restarts; ++restart)
         {
             const auto log = "program-" + juce::String(program.starts) + ".txt";
+            ASSERT_TRUE(program.focused(window));
             ASSERT_TRUE(display.xdotool({"key", "alt+F4"}));
             ASSERT_TRUE(program.program->waitForEnd(60000).finished)
                 << program.folders.scratch.file(log).loadFileAsString();
