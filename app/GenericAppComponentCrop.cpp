@@ -21,8 +21,11 @@ void GenericAppComponent::openCropPanel(juce::Component& button)
     {
         mCropImage->release();
         mCropImage = nullptr;
+        // Without a folder of its own there is no copy: say why none could be made.
+        const auto why = getSxProcessFolderProblem();
         SxAlertComponent::show("cropFailedAlert", "Cannot Crop",
-                               "The copy of the photo as opened could not be read back, so it cannot be cropped.",
+                               "The copy of the photo as opened could not be read back, so it cannot be cropped" +
+                                   (why.isEmpty() ? juce::String(".") : ": " + why + "."),
                                this);
         return;
     }

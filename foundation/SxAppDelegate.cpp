@@ -10,7 +10,21 @@
 namespace
 {
 std::atomic<SxAppDelegate*> registeredDelegate{nullptr};
+
+struct HeldFolder
+{
+    std::mutex lock;
+    std::unique_ptr<platform::ProcessFolder> folder;
+    juce::String problem; ///< why the last claim made no folder
+};
+
+HeldFolder& heldFolder()
+{
+    // Never destroyed: images released during the process's end still ask for their swap files.
+    static auto* held = new HeldFolder();
+    return *held;
 }
+} // namespace
 
 void SxAppDelegate::setInstance(SxAppDelegate* delegate) noexcept
 {
@@ -48,21 +62,22 @@ juce::File getSxProcessFolder()
     const auto dataFolder = getSxAppDataFolder();
     if (dataFolder == juce::File())
         return {};
-    // Never destroyed: images released during the process's end still ask for their swap files.
-    struct Held
-    {
-        std::mutex lock;
-        std::unique_ptr<platform::ProcessFolder> folder;
-    };
-    static auto* held = new Held();
+    auto* held = &heldFolder();
     const std::lock_guard<std::mutex> guard(held->lock);
     const auto parent = dataFolder.getChildFile("Processes");
     if (held->folder == nullptr || held->folder->parent() != parent || !held->folder->stillHeld())
     {
         held->folder.reset();
-        held->folder = platform::ProcessFolder::claim(parent, isSxProcessFolderFileName);
+        held->problem = {};
+        held->folder = platform::ProcessFolder::claim(parent, isSxProcessFolderFileName, &held->problem);
     }
     return held->folder != nullptr ? held->folder->folder() : juce::File();
+}
+
+juce::String getSxProcessFolderProblem()
+{
+    const std::lock_guard<std::mutex> guard(heldFolder().lock);
+    return heldFolder().problem;
 }
 
 bool isSxProcessFolderFileName(const std::string& name)

@@ -48,6 +48,10 @@ juce::File getSxAppDataFolder();
     folder can be made. Any thread. */
 juce::File getSxProcessFolder();
 
+/** Why getSxProcessFolder's last claim made no folder (the folder and the system's words); empty
+    when it made one or made no claim. */
+juce::String getSxProcessFolderProblem();
+
 /** The photo's raw copy as opened, in the process folder (for the crop panel). */
 inline constexpr const char* sxPhotoCopyFileName = "origBeforeEdit.tmp";
 

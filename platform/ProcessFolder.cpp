@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -75,28 +76,34 @@ std::string freshName()
     return std::to_string((long)::getpid()) + "-" + suffix;
 }
 
-/** The names in an open folder, "." and ".." left out; the descriptor stays open. */
-std::vector<std::string> namesIn(int folderDescriptor)
+/** The names in an open folder, "." and ".." left out; the descriptor stays open. None when the
+    folder cannot be read (short of descriptors, say): nothing can then be told of what is in it. */
+std::optional<std::vector<std::string>> namesIn(int folderDescriptor)
 {
-    std::vector<std::string> names;
     const int listing = ::fcntl(folderDescriptor, F_DUPFD_CLOEXEC, 0);
     if (listing < 0)
-        return names;
+        return std::nullopt;
     DIR* dir = ::fdopendir(listing);
     if (dir == nullptr)
     {
         ::close(listing);
-        return names;
+        return std::nullopt;
     }
     ::rewinddir(dir);
-    while (const dirent* entry = ::readdir(dir))
+    std::vector<std::string> names;
+    for (;;)
     {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr)
+            break;
         const std::string name = entry->d_name;
         if (name != "." && name != "..")
             names.push_back(name);
     }
+    const bool whole = errno == 0;
     ::closedir(dir);
-    return names;
+    return whole ? std::optional<std::vector<std::string>>(std::move(names)) : std::nullopt;
 }
 
 std::string readSmallFile(const char* path)
@@ -239,8 +246,9 @@ int openLockFile(int folderDescriptor, const char* name, int create)
 }
 
 /** Whether the folder's holder has ended, its lock file open as `lock`. When it has, the lock stays
-    taken by this descriptor (where the system offers locks) while the folder is deleted, so a
-    second sweep leaves it alone. A lock file nothing can be told from counts as held. */
+    taken by this descriptor (where the system offers locks) while the folder's files are deleted,
+    so a second sweep leaves them alone. Where flock is refused, a lock file nothing can be told
+    from counts as held. */
 bool holderEnded(int lock)
 {
     const Record record = readRecord(lock);
@@ -260,14 +268,14 @@ bool isOwnFile(const std::string& name, const ProcessFolder::FileNames& ownFiles
     return target.has_value() && ownFiles && ownFiles(*target);
 }
 
-/** Deletes the program's files in a folder whose holder has ended and, when nothing else is in it,
-    the folder. What else is there keeps it, with its lock file, so it stays known as the
-    program's. */
-void removeEndedFolder(int parentDescriptor, const std::string& name, int folder,
-                       const ProcessFolder::FileNames& ownFiles)
+/** Deletes the program's files in a folder, its lock file left. True when nothing else is left. */
+bool removeOwnFiles(int folder, const ProcessFolder::FileNames& ownFiles)
 {
+    const auto names = namesIn(folder);
+    if (!names)
+        return false;
     bool othersLeft = false;
-    for (const auto& entry : namesIn(folder))
+    for (const auto& entry : *names)
     {
         if (entry == ownerLockName)
             continue;
@@ -277,40 +285,73 @@ void removeEndedFolder(int parentDescriptor, const std::string& name, int folder
         const bool own = isOwnFile(entry, ownFiles) &&
                          ::fstatat(folder, entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
                          S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
-        if (!own || ::unlinkat(folder, entry.c_str(), 0) != 0)
+        if (!own || (::unlinkat(folder, entry.c_str(), 0) != 0 && errno != ENOENT))
             othersLeft = true;
     }
-    if (othersLeft)
+    return !othersLeft;
+}
+
+/** Whether the folder open as `folder` can go now: it holds only its lock file, is still the one of
+    that name, and its parent lets us delete it. */
+bool canGo(int parentDescriptor, const std::string& name, int folder)
+{
+    const auto names = namesIn(folder);
+    if (!names || names->size() != 1 || names->front() != ownerLockName)
+        return false;
+    struct stat here
+    {
+    };
+    struct stat there
+    {
+    };
+    return ::fstat(folder, &here) == 0 && ::fstatat(parentDescriptor, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+           here.st_dev == there.st_dev && here.st_ino == there.st_ino &&
+           ::faccessat(parentDescriptor, ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+/** Deletes the program's files in a folder whose holder has ended and then the folder, its lock
+    file last, once nothing else is left and the folder can go. Whatever fails keeps the lock file,
+    so the folder stays known as the program's and a later sweep tries again. Closes `lock`. */
+void removeEndedFolder(int parentDescriptor, const std::string& name, int folder, int lock,
+                       const ProcessFolder::FileNames& ownFiles)
+{
+    const bool emptied = removeOwnFiles(folder, ownFiles) && canGo(parentDescriptor, name, folder);
+    // Let go before the delete: some file systems (FUSE) only rename an open file that is deleted,
+    // which would keep the folder. No claim takes a folder that has its name already.
+    ::close(lock);
+    if (!emptied)
         return;
     ::unlinkat(folder, ownerLockName, 0);
-    // Removes nothing but an empty folder, whatever took the name meanwhile.
+    // Removes nothing but an empty folder, whatever took the name meanwhile. Should it fail, the
+    // folder is left with the program's name, no lock file and nothing else: a later sweep deletes it.
     ::unlinkat(parentDescriptor, name.c_str(), AT_REMOVEDIR);
 }
 
 void sweepEndedHolders(int parentDescriptor, const ProcessFolder::FileNames& ownFiles)
 {
-    for (const auto& name : namesIn(parentDescriptor))
+    const auto names = namesIn(parentDescriptor);
+    if (!names)
+        return;
+    for (const auto& name : *names)
     {
-        const bool making = isMakingName(name);
-        if (!making && !isClaimName(name))
+        if (!isMakingName(name) && !isClaimName(name))
             continue;
         const int folder = openFolderIn(parentDescriptor, name);
         if (folder < 0)
             continue;
         const int lock = openLockFile(folder, ownerLockName, 0);
-        if (lock < 0)
-        {
-            // A claim that ended between making its folder and its lock file left it empty (a
-            // claim still at it finds it gone and makes another).
-            if (making && errno == ENOENT)
-                ::unlinkat(parentDescriptor, name.c_str(), AT_REMOVEDIR);
-        }
-        else
+        if (lock >= 0)
         {
             if (holderEnded(lock))
-                removeEndedFolder(parentDescriptor, name, folder, ownFiles);
-            ::close(lock); // lets the lock go
+                removeEndedFolder(parentDescriptor, name, folder, lock, ownFiles);
+            else
+                ::close(lock);
         }
+        else if (errno == ENOENT && removeOwnFiles(folder, ownFiles))
+            // A claim's folder has its lock file from the moment it has that name, a half-made one
+            // from just after it was made (a claim still at it finds it gone and makes another).
+            // Without one it is a claim that ended before that, or a sweep cut short.
+            ::unlinkat(parentDescriptor, name.c_str(), AT_REMOVEDIR);
         ::close(folder);
     }
 }
@@ -350,19 +391,29 @@ void ProcessFolder::setTestHooks(TestHooks installed)
     hooks() = std::move(installed);
 }
 
-std::unique_ptr<ProcessFolder> ProcessFolder::claim(const juce::File& parent, const FileNames& ownFiles)
+std::unique_ptr<ProcessFolder> ProcessFolder::claim(const juce::File& parent, const FileNames& ownFiles,
+                                                    juce::String* whyNot)
 {
-    if (parent == juce::File() || !makeFolders(parent).wasOk())
+    const auto fail = [&](const juce::String& words)
+    {
+        if (whyNot != nullptr)
+            *whyNot = "no folder of its own could be made in \"" + parent.getFullPathName() + "\" (" + words + ")";
         return nullptr;
+    };
+    if (parent == juce::File())
+        return fail("no data folder");
+    if (const auto made = makeFolders(parent); made.failed())
+        return fail(made.getErrorMessage());
     const std::string parentBytes = pathBytesOf(parent);
     // Follows a parent that is a link: the user put the folder there. Nothing below it is followed.
     const int parentDescriptor = ::open(parentBytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parentDescriptor < 0)
-        return nullptr;
+        return fail(systemErrorText(errno));
 
     sweepUnlessAnotherDoes(parentDescriptor, ownFiles);
 
     std::unique_ptr<ProcessFolder> claimed;
+    int error = 0;
     for (int attempt = 0; attempt < 8 && claimed == nullptr; ++attempt)
     {
         // Built under a name sweeps take as half made, renamed once its lock is taken.
@@ -370,12 +421,14 @@ std::unique_ptr<ProcessFolder> ProcessFolder::claim(const juce::File& parent, co
         const std::string making = makingPrefix + name;
         if (::mkdirat(parentDescriptor, making.c_str(), 0700) != 0)
         {
-            if (errno == EEXIST)
+            error = errno;
+            if (error == EEXIST)
                 continue;
             break;
         }
         const int folder = openFolderIn(parentDescriptor, making);
         const int lock = folder < 0 ? -1 : openLockFile(folder, ownerLockName, O_CREAT | O_EXCL);
+        error = lock < 0 ? errno : 0;
         if (hooks().beforeLocking)
             hooks().beforeLocking();
         bool locked = false;
@@ -384,17 +437,28 @@ std::unique_ptr<ProcessFolder> ProcessFolder::claim(const juce::File& parent, co
         {
             locked = lockCall(lock, LOCK_EX | LOCK_NB) == 0;
             refused = !locked && locksRefused(errno);
+            error = locked || refused ? 0 : errno;
         }
         // Otherwise a sweep took the lock before this claim: that sweep deletes the folder.
         const bool own = locked || refused;
-        const bool ok = own && writeRecord(lock, recordOfThisProcess(locked)) &&
-                        renameWithoutReplacing(parentDescriptor, making, parentBytes + "/" + name) == 0 &&
-                        isSameFile(lock, parentDescriptor, name + "/" + ownerLockName);
+        const bool written = own && writeRecord(lock, recordOfThisProcess(locked));
+        if (own && !written)
+            error = errno;
+        const bool renamed = written && renameWithoutReplacing(parentDescriptor, making, parentBytes + "/" + name) == 0;
+        if (written && !renamed)
+            error = errno;
+        // A sweep may have deleted the lock file before it was locked: the folder is then no one's.
+        const bool ok = renamed && isSameFile(lock, parentDescriptor, name + "/" + ownerLockName);
         if (ok)
             claimed.reset(new ProcessFolder(parent, parent.getChildFile(juce::String(name)), lock, locked));
         else
         {
-            if (lock < 0 || (own && isSameFile(lock, parentDescriptor, making + "/" + ownerLockName)))
+            if (renamed)
+            {
+                error = ENOENT;
+                ::unlinkat(parentDescriptor, name.c_str(), AT_REMOVEDIR);
+            }
+            else if (lock < 0 || (own && isSameFile(lock, parentDescriptor, making + "/" + ownerLockName)))
             {
                 if (lock >= 0)
                     ::unlinkat(folder, ownerLockName, 0);
@@ -407,6 +471,8 @@ std::unique_ptr<ProcessFolder> ProcessFolder::claim(const juce::File& parent, co
             ::close(folder);
     }
     ::close(parentDescriptor);
+    if (claimed == nullptr)
+        return fail(systemErrorText(error != 0 ? error : EAGAIN));
     return claimed;
 }
 

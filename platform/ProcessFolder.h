@@ -18,11 +18,16 @@ namespace platform
 
     The sweep deletes only what a claim made: folders of those two names, of this user, holding a
     lock file that is a plain file of this user, and in them only the files the program writes
-    there. Nothing is followed through a link, whatever it names; a parent that is itself a link
-    (the user's scratch folder elsewhere) is used where it leads, by the same rule.
+    there; the lock file goes last, once nothing else is left and the folder can go, so a sweep cut
+    short leaves a folder the next one knows. A folder of those names without a lock file holds no
+    live claim: it goes when only the program's files are in it. Nothing is followed through a
+    link, whatever it names; a parent that is itself a link (the user's scratch folder elsewhere)
+    is used where it leads, by the same rule.
 
     Where the file system refuses flock (ENOLCK: a network home without a lock service), the lock
-    file names its holder instead: pid, start time and system, checked in /proc. Nothing waits for
+    file names its holder instead: pid, start time and system (boot and pid namespace), checked in
+    /proc. A holder of another boot or pid namespace (another machine, a container) cannot be
+    checked, so its folder is kept. Nothing waits for
     another process: "<parent>/sweep.lock" is only tried, and a sweep is left to the next claim
     while another process sweeps. */
 class ProcessFolder
@@ -34,8 +39,10 @@ public:
 
     /** Makes `parent` when missing, deletes the folders in it whose holders have ended (their
         files named by `ownFiles`), then makes and holds a new folder (mode 0700). Null when the
-        parent or a folder cannot be made. Never waits for another process. Any thread. */
-    static std::unique_ptr<ProcessFolder> claim(const juce::File& parent, const FileNames& ownFiles);
+        parent or a folder cannot be made, with why (the parent and the system's words) in `whyNot`
+        when given. Never waits for another process. Any thread. */
+    static std::unique_ptr<ProcessFolder> claim(const juce::File& parent, const FileNames& ownFiles,
+                                                juce::String* whyNot = nullptr);
 
     /** Lets the folder go: it stays on disk until a later claim in the parent deletes it. */
     ~ProcessFolder();

@@ -5,6 +5,7 @@
 #include "canvas/CropController.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/StaticImageLayer.h"
+#include "platform/KeptFile.h"
 #include "platform/ProcessFolder.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/SnapshotFiles.h"
@@ -258,6 +259,24 @@ TEST(CropApp, AMissingCopyOfThePhotoSaysSoInsteadOfOpeningThePanel)
     EXPECT_EQ(component.getCropPanel(), nullptr);
     EXPECT_NE(shell_test::findAlert(component, "cropFailedAlert"), nullptr);
     EXPECT_NE(component.getSourceImage(), nullptr) << "the document stays as it was";
+}
+
+TEST(CropApp, WithoutAFolderOfItsOwnCropSaysWhyNoneCouldBeMade)
+{
+    CropScene scene;
+    auto& component = scene.component();
+    // The process folder deleted, and a file where the folder of all of them belongs.
+    const auto processes = getSxAppDataFolder().getChildFile("Processes");
+    ASSERT_TRUE(processes.deleteRecursively());
+    ASSERT_TRUE(processes.replaceWithText("not a folder"));
+    scene.mouse.click(scene.named("cropButton"));
+    EXPECT_EQ(component.getCropPanel(), nullptr);
+    auto* alert = dynamic_cast<SxAlertComponent*>(shell_test::findAlert(component, "cropFailedAlert"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->getMessage().mText,
+              "The copy of the photo as opened could not be read back, so it cannot be cropped: no folder of its own "
+              "could be made in \"" +
+                  processes.getFullPathName() + "\" (" + platform::systemErrorText(EEXIST) + ").");
 }
 
 TEST(CropApp, AnotherProcesssCopiesOfItsPhotoNeverReachThisWindowsCrop)

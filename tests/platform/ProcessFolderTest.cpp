@@ -8,8 +8,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,10 +99,59 @@ bool lockedByOther(const juce::File& folder)
     return locked;
 }
 
-void write(const juce::File& file, const char* text)
+void write(const juce::File& file, const juce::String& text)
 {
     ASSERT_TRUE(file.getParentDirectory().createDirectory().wasOk()) << file.getFullPathName();
-    ASSERT_TRUE(file.replaceWithText(text)) << file.getFullPathName();
+    ASSERT_TRUE(file.replaceWithText(text, false, false, "\n")) << file.getFullPathName();
+}
+
+/** A folder as a claim leaves it: a lock file with `record` (nobody holds its flock) and the copy. */
+void makeFolder(const juce::File& folder, const juce::String& record)
+{
+    write(folder.getChildFile("owner.lock"), record);
+    write(folder.getChildFile("origBeforeEdit.tmp"), "copy");
+}
+
+ProcessFolder::TestHooks refusedLocks()
+{
+    return {[](int, int)
+            {
+                errno = ENOLCK;
+                return -1;
+            },
+            {}};
+}
+
+/** The pid of a process that has ended (and been reaped). */
+pid_t endedPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+/** Runs `what` in a child that may open no more than `budget` descriptors beyond those it has. */
+void withDescriptorsLeft(int budget, const std::function<void()>& what)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        int limit = 0;
+        for (int free = 0; free < budget; ++limit)
+            if (::fcntl(limit, F_GETFD) < 0)
+                ++free;
+        const rlimit few{(rlim_t)limit, (rlim_t)limit};
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0)
+            ::_exit(2);
+        what();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 } // namespace
 
@@ -159,9 +211,9 @@ TEST(ProcessFolder, TheSweepDeletesNothingItDidNotMake)
         ASSERT_TRUE(!linked || users.createSymbolicLink(parent, false));
 
         const char* kept[] = {
-            "2025 Holiday/IMG_0001.jpg",       "Nested/a.txt", "Nested/inner/b.txt", "top.txt",
-            "123-0badcafe/origBeforeEdit.tmp", // a claim's name, but no lock file
-            "124-0badcafe/notes.txt",          // the program's folder, with a file of the user's
+            "2025 Holiday/IMG_0001.jpg",   "Nested/a.txt", "Nested/inner/b.txt", "top.txt",
+            "123-0badcafe/notes.txt", // a claim's name, no lock file and a file of the user's
+            "124-0badcafe/notes.txt", // the program's folder, with a file of the user's
             ".new-125-0badcafe/notes.txt",
         };
         for (const char* name : kept)
@@ -208,7 +260,6 @@ TEST(ProcessFolder, ALockFileThatCannotBeOpenedKeepsItsFolder)
         const char* folder;
         std::function<bool(const juce::File&)> make;
     } cases[] = {
-        {"101-00000001", [](const juce::File&) { return true; }},
         {"102-00000002", [&](const juce::File& lock) { return freeLock.createSymbolicLink(lock, false); }},
         {"103-00000003",
          [](const juce::File& lock) { return ::mkfifo(lock.getFullPathName().toRawUTF8(), 0600) == 0; }},
@@ -332,4 +383,224 @@ TEST(ProcessFolder, AFolderDeletedUnderItsHolderIsNoLongerHeld)
     EXPECT_EQ(claimIn(juce::File()), nullptr);
     ASSERT_TRUE(scratch.file("file").replaceWithText("not a folder"));
     EXPECT_EQ(claimIn(scratch.file("file")), nullptr);
+}
+
+TEST(ProcessFolder, ASweepCutShortLeavesAFolderALaterSweepDeletes)
+{
+    // A start short of descriptors: whatever step it runs out at, the killed run's folder stays one
+    // the next start sweeps.
+    for (int budget = 0; budget <= 8; ++budget)
+    {
+        SCOPED_TRACE("descriptors left: " + std::to_string(budget));
+        test_support::TempFolder scratch;
+        const auto parent = scratch.file("Processes");
+        HoldingChild killed(parent);
+        ASSERT_TRUE(killed.folder.isDirectory());
+        killed.kill();
+        withDescriptorsLeft(budget, [&] { claimIn(parent); });
+        EXPECT_NE(claimIn(parent), nullptr);
+        EXPECT_FALSE(killed.folder.exists());
+    }
+
+    // The folder swapped for a link while the sweep is at it: the link and where it leads are left,
+    // the folder moved aside stays sweepable.
+    test_support::TempFolder scratch;
+    const auto parent = scratch.file("Processes");
+    const auto elsewhere = scratch.file("elsewhere");
+    write(elsewhere.getChildFile("origBeforeEdit.tmp"), "user's");
+    HoldingChild killed(parent);
+    ASSERT_TRUE(killed.folder.isDirectory());
+    killed.kill();
+    const auto movedAside = parent.getChildFile("200-00000200");
+    struct stat lockFile
+    {
+    };
+    ASSERT_EQ(::stat(killed.folder.getChildFile("owner.lock").getFullPathName().toRawUTF8(), &lockFile), 0);
+    bool swapped = false;
+    {
+        InstalledHooks hooks({[&](int descriptor, int operation)
+                              {
+                                  struct stat locking
+                                  {
+                                  };
+                                  if (!swapped && ::fstat(descriptor, &locking) == 0 &&
+                                      locking.st_ino == lockFile.st_ino)
+                                  {
+                                      swapped = killed.folder.moveFileTo(movedAside) &&
+                                                elsewhere.createSymbolicLink(killed.folder, false);
+                                  }
+                                  return ::flock(descriptor, operation);
+                              },
+                              {}});
+        EXPECT_NE(claimIn(parent), nullptr);
+    }
+    ASSERT_TRUE(swapped);
+    EXPECT_TRUE(killed.folder.isSymbolicLink());
+    EXPECT_EQ(elsewhere.getChildFile("origBeforeEdit.tmp").loadFileAsString(), "user's");
+    EXPECT_NE(claimIn(parent), nullptr);
+    EXPECT_FALSE(movedAside.exists()) << "the folder moved aside is swept at the next claim";
+    EXPECT_EQ(elsewhere.getChildFile("origBeforeEdit.tmp").loadFileAsString(), "user's");
+}
+
+TEST(ProcessFolder, AFolderOfAClaimsNameWithoutALockFileGoesWhenOnlyTheProgramsFilesAreInIt)
+{
+    // As a sweep that could not delete the folder once its lock file was gone leaves it (an open
+    // file deleted on FUSE is renamed ".fuse_hidden...", and is gone once closed), or a half-made
+    // claim's that ended early.
+    test_support::TempFolder scratch;
+    const auto parent = scratch.file("Processes");
+    const struct
+    {
+        const char* folder;
+        std::vector<const char*> files;
+        bool swept;
+    } cases[] = {
+        {"301-00000301", {}, true},
+        {"302-00000302", {"origBeforeEdit.tmp", "7.tmp"}, true},
+        {".new-303-00000303", {"origBeforeEdit.tmp"}, true},
+        {"304-00000304", {"origBeforeEdit.tmp", ".fuse_hidden0000000300000001"}, false},
+        {"305-00000305", {"notes.txt"}, false},
+    };
+    for (const auto& each : cases)
+    {
+        ASSERT_TRUE(parent.getChildFile(each.folder).createDirectory().wasOk());
+        for (const char* name : each.files)
+            write(parent.getChildFile(each.folder).getChildFile(name), name);
+    }
+    ASSERT_NE(claimIn(parent), nullptr);
+    for (const auto& each : cases)
+    {
+        EXPECT_EQ(parent.getChildFile(each.folder).exists(), !each.swept) << each.folder;
+        for (const char* name : each.files)
+            if (!each.swept && !ownFile(name))
+                EXPECT_EQ(parent.getChildFile(each.folder).getChildFile(name).loadFileAsString(), name);
+    }
+}
+
+TEST(ProcessFolder, OnlyFoldersNamedAsAClaimNamesThemAreSwept)
+{
+    test_support::TempFolder scratch;
+    const auto parent = scratch.file("Processes");
+    const char* names[] = {"0123-0badcafe",   "123-0BADCAFE",         "123-0badcafe0",  "123-0badcaf",
+                           "-0badcafe",       "12345678901-0badcafe", "12a-0badcafe",   "123_0badcafe",
+                           "123-0badcafg",    ".new-0badcafe",        ".new--0badcafe", ".old-123-0badcafe",
+                           "new-123-0badcafe"};
+    for (const char* name : names)
+        makeFolder(parent.getChildFile(name), "ended\n");
+    makeFolder(parent.getChildFile("123-0badcafe"), "ended\n");
+    ASSERT_NE(claimIn(parent), nullptr);
+    EXPECT_FALSE(parent.getChildFile("123-0badcafe").exists()) << "a claim's name is swept";
+    for (const char* name : names)
+        EXPECT_TRUE(parent.getChildFile(name).getChildFile("origBeforeEdit.tmp").existsAsFile()) << name;
+}
+
+TEST(ProcessFolder, TheRecordOfAHolderWithoutFlockTellsALiveOneFromAnEndedOne)
+{
+    test_support::TempFolder scratch;
+    const auto parent = scratch.file("Processes");
+    // This process's own record, as a claim without flock writes it: "<pid> <start> <system> open".
+    juce::StringArray own;
+    {
+        InstalledHooks refused(refusedLocks());
+        auto held = claimIn(parent);
+        ASSERT_NE(held, nullptr);
+        own.addTokens(held->folder().getChildFile("owner.lock").loadFileAsString().trim(), " ", "");
+    }
+    ASSERT_EQ(own.size(), 4) << own.joinIntoString(" ");
+    ASSERT_EQ(own[0], juce::String((int)::getpid()));
+    ASSERT_EQ(own[3], "open");
+    const auto record = [&](const juce::String& pid, const juce::String& start, const juce::String& system,
+                            const char* how) { return pid + " " + start + " " + system + " " + how + "\n"; };
+    const auto pid = own[0], start = own[1], system = own[2];
+    const auto later = juce::String(start.getLargeIntValue() + 1);
+    const auto ended = juce::String((int)endedPid());
+    const juce::String otherSystem = "0f0f0f0f-0000-4000-8000-000000000000/pid:[4026531836]";
+    // Judged where flock is refused, then again where it is offered and nobody holds it.
+    const struct
+    {
+        const char* what;
+        juce::String record;
+        bool keptRefused, keptFree;
+    } cases[] = {
+        {"alive", record(pid, start, system, "open"), true, true},
+        {"its pid now another process's", record(pid, later, system, "open"), false, false},
+        {"its pid gone", record(ended, start, system, "open"), false, false},
+        {"its pid gone, on another boot or pid namespace", record(ended, start, otherSystem, "open"), true, true},
+        {"another's pid, on another boot or pid namespace", record(pid, later, otherSystem, "open"), true, true},
+        {"let go", "ended\n", false, false},
+        {"a holder of the flock, alive", record(pid, start, system, "flock"), true, false},
+        {"nothing to be told", "12 x\n", true, false},
+    };
+    const auto folderOf = [&](size_t i) { return parent.getChildFile(juce::String(400 + i) + "-00000400"); };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        makeFolder(folderOf(i), cases[i].record);
+    for (const bool refused : {true, false})
+    {
+        SCOPED_TRACE(refused ? "flock refused" : "flock free");
+        {
+            std::optional<InstalledHooks> hooks;
+            if (refused)
+                hooks.emplace(refusedLocks());
+            ASSERT_NE(claimIn(parent), nullptr);
+        }
+        for (size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_EQ(folderOf(i).exists(), refused ? cases[i].keptRefused : cases[i].keptFree) << cases[i].what;
+    }
+}
+
+TEST(ProcessFolder, AClaimWhoseLockFileWasDeletedBeforeItLockedItMakesAnother)
+{
+    test_support::TempFolder scratch;
+    const auto parent = scratch.file("Processes");
+    // As a sweep that took the half-made folder's lock and deleted its lock file, but not the folder.
+    bool deleted = false;
+    InstalledHooks hooks({{},
+                          [&]
+                          {
+                              for (const auto& making :
+                                   parent.findChildFiles(juce::File::findDirectories, false, ".new-*"))
+                                  if (!std::exchange(deleted, true))
+                                      EXPECT_TRUE(making.getChildFile("owner.lock").deleteFile());
+                          }});
+    auto held = claimIn(parent);
+    ASSERT_TRUE(deleted);
+    ASSERT_NE(held, nullptr);
+    EXPECT_TRUE(held->stillHeld());
+    EXPECT_TRUE(lockedByOther(held->folder()));
+    const auto folders = parent.findChildFiles(juce::File::findDirectories, false);
+    EXPECT_EQ(folders.size(), 1) << "the folder without a lock file is left to nobody";
+}
+
+TEST(ProcessFolder, AnotherUsersFolderLockFileOrFilesAreNeverSwept)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making files of another user needs root";
+    test_support::TempFolder scratch;
+    const auto parent = scratch.file("Processes");
+    constexpr uid_t nobody = 65534;
+    const struct
+    {
+        const char* folder;
+        const char* record; ///< nullptr: no lock file
+        std::vector<const char*> othersOwn;
+    } cases[] = {
+        {"501-00000501", "ended\n", {"."}},
+        {"502-00000502", "ended\n", {"owner.lock"}},
+        {"503-00000503", "ended\n", {"origBeforeEdit.tmp"}},
+        {"504-00000504", nullptr, {"."}},
+        {"505-00000505", nullptr, {"origBeforeEdit.tmp"}},
+    };
+    for (const auto& each : cases)
+    {
+        const auto folder = parent.getChildFile(each.folder);
+        if (each.record != nullptr)
+            makeFolder(folder, each.record);
+        else
+            write(folder.getChildFile("origBeforeEdit.tmp"), "copy");
+        for (const char* name : each.othersOwn)
+            ASSERT_EQ(::chown(folder.getChildFile(name).getFullPathName().toRawUTF8(), nobody, nobody), 0);
+    }
+    ASSERT_NE(claimIn(parent), nullptr);
+    for (const auto& each : cases)
+        EXPECT_TRUE(parent.getChildFile(each.folder).getChildFile("origBeforeEdit.tmp").existsAsFile()) << each.folder;
 }
