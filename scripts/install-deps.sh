@@ -14,8 +14,6 @@ packages=(
   # which a new signature must not draw.
   fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35
   xvfb xauth x11-utils xdotool openbox python3
-  # The user trial's settings folder on FUSE (scripts/trial/sweep-own-files.sh).
-  bindfs e2fsprogs
   libgtest-dev libgmock-dev libbenchmark-dev
   "$@"
 )

@@ -18,8 +18,9 @@ if [[ "${1:-}" == --without-actions ]]; then
   shift
 fi
 
-# The points measure and crop screenshots and photos with ImageMagick.
-./scripts/install-deps.sh imagemagick >&2
+# The points measure and crop screenshots and photos with ImageMagick; sweep-own-files puts the
+# settings on FUSE (bindfs) and makes a folder immutable (chattr).
+./scripts/install-deps.sh imagemagick bindfs e2fsprogs >&2
 # Debian's own tools before any stand-in of the same name in /usr/local/bin.
 export PATH=/usr/bin:$PATH
 # The program and the screen judges, which the trial uses whatever program it tries.
