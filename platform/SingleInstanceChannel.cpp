@@ -373,7 +373,8 @@ void SingleInstanceChannel::serve(int connection)
         message.pop_back();
     else if (message.size() > (size_t)maxMessageBytes)
         return;
-    // An empty connection is another launch probing whether this instance is alive.
+    // Nothing to take: a start without a photo, or (an empty connection) another launch probing
+    // whether this instance is alive.
     Outcome outcome;
     if (handler && !message.empty())
         if (const auto text = messageText(message); text.isNotEmpty())
