@@ -182,18 +182,27 @@ void GenericApplication::anotherInstanceStarted(const juce::String& commandLine)
         mMainWindow->openFromAnotherInstance(commandLine);
 }
 
-bool GenericApplication::takeHandedOverLine(const juce::String& line)
+std::function<void(bool)> GenericApplication::takeHandedOverLine(const juce::String& line)
 {
     const auto number = mLaunchHandOvers.take(line);
     if (number == 0)
-        return false;
-    juce::MessageManager::callAsync(
-        [line, number]
+        return {};
+    // Owed from the receipt on: a start that confirmed it has ended. One that had stopped waiting
+    // opens the photo itself.
+    return [this, line, number](bool handedOver)
+    {
+        if (!handedOver)
         {
-            if (auto* app = GenericApplication::getInstance())
-                app->openHandedOverLine(line, number);
-        });
-    return true;
+            mLaunchHandOvers.settle(number);
+            return;
+        }
+        juce::MessageManager::callAsync(
+            [line, number]
+            {
+                if (auto* app = GenericApplication::getInstance())
+                    app->openHandedOverLine(line, number);
+            });
+    };
 }
 
 void GenericApplication::openHandedOverLine(const juce::String& line, std::uint64_t number)

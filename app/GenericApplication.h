@@ -9,6 +9,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class ForegroundFocusKeeper;
@@ -84,7 +85,7 @@ protected:
 
 private:
     /** Takes a line the channel received, on the channel's thread; false when refused. */
-    bool takeHandedOverLine(const juce::String& line);
+    std::function<void(bool)> takeHandedOverLine(const juce::String& line);
     void openHandedOverLine(const juce::String& line, std::uint64_t number);
 
     juce::String mCommandLine;

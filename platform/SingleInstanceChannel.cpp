@@ -54,6 +54,39 @@ bool writeAll(int fd, const char* data, size_t size, int timeoutMs)
 // A busy instance answers a probe or a hand-over within this; one that takes longer counts as live.
 constexpr int probeTimeoutMs = 1000;
 
+// A launch ends its line with a zero byte, which no launch line holds, and keeps the connection open
+// to confirm the receipt. A line that ends with the connection (as earlier versions sent it) cannot
+// be confirmed: it is acted on at its receipt, which is the one those versions wait for.
+constexpr char lineEnd = '\0';
+constexpr char receiptToConfirm = '2';
+constexpr char receiptOfUnconfirmedLine = '1';
+constexpr char confirmation = '1';
+// A sender confirms as soon as the receipt comes; one that takes longer has stopped or died.
+constexpr int confirmationTimeoutMs = 2000;
+
+/** Whether the sender confirmed its receipt. When this is false no confirmation can be written any
+    more: reading is shut first, which a later write fails on, so the sender, which counts its line
+    as handed over once its confirmation is written, decides as this end does. */
+bool receiptConfirmed(int connection)
+{
+    char byte = 0;
+    const auto readByte = [&]
+    {
+        for (;;)
+        {
+            const auto received = recv(connection, &byte, 1, MSG_DONTWAIT);
+            if (received < 0 && errno == EINTR)
+                continue;
+            return received == 1;
+        }
+    };
+    if (waitFor(connection, POLLIN, confirmationTimeoutMs) && readByte())
+        return byte == confirmation;
+    shutdown(connection, SHUT_RD);
+    // One written just before the shut is in: its sender was told it was written.
+    return readByte() && byte == confirmation;
+}
+
 /** The socket file's identity, to tell ours from one made later at the same path. */
 bool fileIdentity(const char* path, dev_t& device, ino_t& inode)
 {
@@ -131,17 +164,17 @@ bool SingleInstanceChannel::sendToRunningInstance(const juce::String& name, cons
     const int fd = connectUnixSocket(socketFileFor(name), SOCK_STREAM, timeoutMs);
     if (fd < 0)
         return false;
-    const auto bytes = message.toStdString();
-    const auto size = std::min(bytes.size(), (size_t)maxMessageBytes);
-    bool delivered = writeAll(fd, bytes.data(), size, timeoutMs);
-    if (delivered)
-    {
-        shutdown(fd, SHUT_WR);
-        char receipt = 0;
-        delivered = waitFor(fd, POLLIN, timeoutMs) && recv(fd, &receipt, 1, 0) == 1 && receipt == '1';
-    }
+    auto bytes = message.toStdString();
+    bytes.resize(std::min(bytes.size(), (size_t)maxMessageBytes));
+    bytes.push_back(lineEnd);
+    char receipt = 0;
+    const bool receipted = writeAll(fd, bytes.data(), bytes.size(), timeoutMs) && waitFor(fd, POLLIN, timeoutMs) &&
+                           recv(fd, &receipt, 1, 0) == 1 && receipt == receiptToConfirm;
+    // Decided here: once the confirmation is written the receiver acts on the line, and a receiver
+    // that stopped waiting for it has shut its reading, so the write fails and this launch runs on.
+    const bool handedOver = receipted && writeAll(fd, &confirmation, 1, timeoutMs);
     close(fd);
-    return delivered;
+    return handedOver;
 }
 
 SingleInstanceChannel::SingleInstanceChannel(const juce::String& channelName)
@@ -185,13 +218,12 @@ SingleInstanceChannel::~SingleInstanceChannel()
             close(fd);
 }
 
-bool SingleInstanceChannel::listen(std::function<bool(const juce::String&)> onMessage)
+bool SingleInstanceChannel::listen(Handler onMessage)
 {
     return claimAndListen(onMessage, probeTimeoutMs, nullptr);
 }
 
-bool SingleInstanceChannel::claimAndListen(std::function<bool(const juce::String&)>& onMessage, int probeMs,
-                                           const std::atomic<bool>* stop)
+bool SingleInstanceChannel::claimAndListen(Handler& onMessage, int probeMs, const std::atomic<bool>* stop)
 {
     if (listenSocket >= 0)
         return true;
@@ -242,7 +274,7 @@ bool SingleInstanceChannel::claimAndListen(std::function<bool(const juce::String
     return true;
 }
 
-void SingleInstanceChannel::listenOnceFree(std::function<bool(const juce::String&)> onMessage)
+void SingleInstanceChannel::listenOnceFree(Handler onMessage)
 {
     // Without a path for the socket no try could ever succeed.
     sockaddr_un address;
@@ -251,7 +283,7 @@ void SingleInstanceChannel::listenOnceFree(std::function<bool(const juce::String
     waiter = std::thread([this, onMessage = std::move(onMessage)]() mutable { waitUntilFree(std::move(onMessage)); });
 }
 
-void SingleInstanceChannel::waitUntilFree(std::function<bool(const juce::String&)> onMessage)
+void SingleInstanceChannel::waitUntilFree(Handler onMessage)
 {
     // The holder's socket file goes as it ends: a look at the path every tick is cheap, a try
     // connects to the holder and so is made only when the file changed, or now and then.
@@ -322,8 +354,9 @@ void SingleInstanceChannel::serve(int connection)
 {
     std::string message;
     char buffer[4096];
+    bool confirms = false;
     // A sender that stalls is dropped after a short wait, so it cannot block later launches.
-    while (waitFor(connection, POLLIN, 2000))
+    while (!confirms && waitFor(connection, POLLIN, 2000))
     {
         const auto received = recv(connection, buffer, sizeof(buffer), 0);
         if (received < 0 && errno == EINTR)
@@ -331,14 +364,27 @@ void SingleInstanceChannel::serve(int connection)
         if (received <= 0)
             break;
         message.append(buffer, (size_t)received);
-        if (message.size() > (size_t)maxMessageBytes)
+        if (message.size() > (size_t)maxMessageBytes + 1)
             return;
+        // The sender sends nothing after its line's end until the receipt.
+        confirms = message.back() == lineEnd;
     }
-    // An empty connection is another launch probing whether this instance is alive.
+    if (confirms)
+        message.pop_back();
+    else if (message.size() > (size_t)maxMessageBytes)
+        return;
+    // Nothing to take: a start without a photo, or (an empty connection) another launch probing
+    // whether this instance is alive.
+    Outcome outcome;
     if (handler && !message.empty())
-        if (const auto text = messageText(message); text.isNotEmpty() && !handler(text))
-            return; // no receipt: the sender opens its own window
-    const char receipt = '1';
-    writeAll(connection, &receipt, 1, 1000);
+        if (const auto text = messageText(message); text.isNotEmpty())
+            if (outcome = handler(text); !outcome)
+                return; // no receipt: the sender opens its own window
+    const char receipt = confirms ? receiptToConfirm : receiptOfUnconfirmedLine;
+    bool handedOver = writeAll(connection, &receipt, 1, 1000);
+    if (confirms)
+        handedOver = handedOver && receiptConfirmed(connection);
+    if (outcome)
+        outcome(handedOver);
 }
 } // namespace platform

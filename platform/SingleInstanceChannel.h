@@ -1,8 +1,10 @@
 #pragma once
 // Hands a second launch's command line to the instance that is already running. The running
 // instance listens on a Unix-domain socket in the user's runtime folder; a later launch connects,
-// writes its command line and waits for the one-byte receipt before it exits. Both ends talk only to
-// a process of the same user.
+// writes its command line, waits for the one-byte receipt and confirms that it saw it before it
+// exits. The running instance acts on the line only once it reads that confirmation, so a line
+// whose sender stopped waiting (and opened a window of its own) is not opened a second time. Both
+// ends talk only to a process of the same user.
 #include "platform/UnixSocket.h"
 
 #include <juce_core/juce_core.h>
@@ -30,10 +32,19 @@ public:
     static juce::File socketFileFor(const juce::String& name);
 
     /** Hands `message` to the running instance of `name`. True only when an instance of this user
-        took it and confirmed it within `timeoutMs`; false when none is running (also after a stale
-        socket), when the socket or its listener is another user's, or when the listener takes no
-        connection within `timeoutMs`. */
+        took it, its receipt came within `timeoutMs` and this launch's confirmation of it was written:
+        the instance acts on the line then, and only then. False when none is running (also after a
+        stale socket), when the socket or its listener is another user's, or when the listener takes
+        no connection, or sends no receipt, within `timeoutMs`. */
     static bool sendToRunningInstance(const juce::String& name, const juce::String& message, int timeoutMs = 3000);
+
+    /** What a listener does with a line it took, told once on the channel's thread whether the
+        sender confirmed the receipt: true, the line is the listener's to act on; false, the sender
+        had stopped waiting (it opens the line itself), so the line is let go. */
+    using Outcome = std::function<void(bool handedOver)>;
+    /** Takes a handed-over line: what to do once the sender's answer is known, or an empty Outcome
+        to refuse the line. */
+    using Handler = std::function<Outcome(const juce::String&)>;
 
     explicit SingleInstanceChannel(const juce::String& name);
 
@@ -42,16 +53,18 @@ public:
     ~SingleInstanceChannel();
 
     /** Starts listening: each message another launch of this user hands over is passed to
-        `onMessage` on the channel's own thread (the receiver posts it on), and confirmed to the
-        sender only when `onMessage` returns true: a receiver that will not open it (one that is
-        ending) returns false, and the sender then runs on by itself. Probes are always answered,
+        `onMessage` on the channel's own thread, and a receipt goes back only when it returns an
+        Outcome: a receiver that will not open it (one that is ending) returns none, and the sender
+        then runs on by itself. The Outcome says whether the sender confirmed the receipt (the
+        receiver posts the line on then); the confirmation is waited for a short time at most, so a
+        sender that stopped or died cannot hold the channel. Probes are always answered,
         and a message that is no launch line is confirmed untold. Removes a stale socket
         of ours left by an instance that died. Of instances that start at the same moment exactly
         one listens: each checks and claims the path under a lock on "<socket>.lock" beside it.
         False when another live instance already listens (also one too busy to answer), when the
         path holds anything but a socket of ours, when the lock file is a link or not a file of
         ours, or when the socket cannot be made. */
-    bool listen(std::function<bool(const juce::String&)> onMessage);
+    bool listen(Handler onMessage);
 
     /** For a start whose listen failed while another instance holds the channel (one that is
         ending refuses launches but listens until it is gone): tries again on a thread of its own
@@ -59,7 +72,7 @@ public:
         socket file that another instance listened on is gone or replaced, and now and then
         otherwise (a holder that died leaves its file). Of several that wait, one takes the channel
         and the others wait on. Calls nothing on the message thread. */
-    void listenOnceFree(std::function<bool(const juce::String&)> onMessage);
+    void listenOnceFree(Handler onMessage);
 
     bool isListening() const { return listenSocket.load() >= 0; }
 
@@ -68,15 +81,14 @@ public:
     static juce::String messageText(const std::string& message);
 
 private:
-    bool claimAndListen(std::function<bool(const juce::String&)>& onMessage, int probeMs,
-                        const std::atomic<bool>* stop);
-    void waitUntilFree(std::function<bool(const juce::String&)> onMessage);
+    bool claimAndListen(Handler& onMessage, int probeMs, const std::atomic<bool>* stop);
+    void waitUntilFree(Handler onMessage);
     void run();
     void serve(int connection);
 
     juce::String name;
     juce::File socketFile;
-    std::function<bool(const juce::String&)> handler;
+    Handler handler;
     std::atomic<int> listenSocket{-1};
     // The socket file this channel made: only that one is removed at the end.
     dev_t boundDevice = 0;

@@ -578,11 +578,14 @@ namespace
     juce::StringArray received;
     platform::SingleInstanceChannel other("Tamsor");
     if (!other.listen(
-            [&](const juce::String& message)
+            [&](const juce::String& message) -> platform::SingleInstanceChannel::Outcome
             {
-                const std::lock_guard<std::mutex> guard(lock);
-                received.add(message);
-                return true;
+                return [&, message](bool handedOver)
+                {
+                    const std::lock_guard<std::mutex> guard(lock);
+                    if (handedOver)
+                        received.add(message);
+                };
             }))
     {
         std::fputs("the other start does not listen\n", stderr);
@@ -631,7 +634,7 @@ TEST(MainWindow, AStartAnEndingProgramRefusedTakesTheLaterStartsOnceThatOneHasGo
     ScratchUserFolders folders;
     // The ending program still listens but takes no line: the start opens a window of its own.
     auto ending = std::make_unique<platform::SingleInstanceChannel>("Tamsor");
-    ASSERT_TRUE(ending->listen([](const juce::String&) { return false; }));
+    ASSERT_TRUE(ending->listen([](const juce::String&) { return platform::SingleInstanceChannel::Outcome(); }));
     const auto first = folders.scratch.file("first.jpg").getFullPathName();
     RunningApp start(juce::StringArray{first});
     ASSERT_NE(start.app->getMainWindow(), nullptr);

@@ -69,15 +69,19 @@ TEST(StartUpStandIns, SecondLaunchHandsItsLineToTheListeningInstance)
     {
         platform::SingleInstanceChannel first("ProbeApp");
         ASSERT_TRUE(first.listen(
-            [&](const juce::String& message)
+            [&](const juce::String& message) -> platform::SingleInstanceChannel::Outcome
             {
-                std::lock_guard<std::mutex> guard(lock);
-                messages.add(message);
-                arrived.notify_all();
-                return true;
+                return [&, message](bool handedOver)
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    if (handedOver)
+                        messages.add(message);
+                    arrived.notify_all();
+                };
             }));
         platform::SingleInstanceChannel rival("ProbeApp");
-        EXPECT_FALSE(rival.listen([](const juce::String&) { return true; })); // the live instance keeps its socket
+        // The live instance keeps its socket.
+        EXPECT_FALSE(rival.listen([](const juce::String&) { return platform::SingleInstanceChannel::Outcome(); }));
 
         EXPECT_TRUE(platform::SingleInstanceChannel::sendToRunningInstance("ProbeApp", "\"/my photos/a.jpg\""));
         EXPECT_TRUE(platform::SingleInstanceChannel::sendToRunningInstance("ProbeApp",

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <poll.h>
@@ -54,29 +55,52 @@ void giveToNobody(const juce::File& file)
         (void)!chown(file.getFullPathName().toRawUTF8(), uid, gid);
 }
 
-/** The lines an instance was handed, in the order they came. */
+/** The lines an instance was handed, in the order they came: those it acted on, once their sender
+    confirmed the receipt, and those it let go, whose sender had stopped waiting. */
 struct ReceivedLines
 {
     std::mutex lock;
     std::condition_variable arrived;
     juce::StringArray lines;
+    juce::StringArray letGo;
 
-    std::function<bool(const juce::String&)> handler()
+    platform::SingleInstanceChannel::Handler handler()
     {
-        return [this](const juce::String& line)
+        return [this](const juce::String& line) -> platform::SingleInstanceChannel::Outcome
         {
-            std::lock_guard<std::mutex> hold(lock);
-            lines.add(line);
-            arrived.notify_all();
-            return true;
+            return [this, line](bool handedOver)
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                (handedOver ? lines : letGo).add(line);
+                arrived.notify_all();
+            };
         };
     }
-    bool waitForCount(int count)
+    bool waitForCount(int count, int letGoCount = 0)
     {
         std::unique_lock<std::mutex> hold(lock);
-        return arrived.wait_for(hold, std::chrono::seconds(30), [&] { return lines.size() >= count; });
+        return arrived.wait_for(hold, std::chrono::seconds(30),
+                                [&] { return lines.size() >= count && letGo.size() >= letGoCount; });
+    }
+    /** Waits until `count` lines were either acted on or let go. */
+    bool waitForOutcomes(int count)
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        return arrived.wait_for(hold, std::chrono::seconds(30), [&] { return lines.size() + letGo.size() >= count; });
     }
 };
+
+/** A listener that takes every line and does nothing with it. */
+platform::SingleInstanceChannel::Outcome takeAny(const juce::String&)
+{
+    return [](bool) {};
+}
+
+/** A listener that is ending: it takes no line. */
+platform::SingleInstanceChannel::Outcome takeNone(const juce::String&)
+{
+    return {};
+}
 
 /** Whether `condition` came true within a generous deadline. */
 bool cameTrue(const std::function<bool()>& condition)
@@ -184,10 +208,13 @@ private:
         {
             platform::SingleInstanceChannel channel("ProbeApp");
             if (channel.listen(
-                    [&](const juce::String& line)
+                    [&](const juce::String& line) -> platform::SingleInstanceChannel::Outcome
                     {
-                        report(line == other ? 'M' : 'W');
-                        return true;
+                        return [&report, line, other](bool handedOver)
+                        {
+                            if (handedOver)
+                                report(line == other ? 'M' : 'W');
+                        };
                     }))
             {
                 report('L');
@@ -228,8 +255,7 @@ TEST(UserSockets, AListenerWithAFullQueueIsNotWaitedForWithoutEnd)
     // A new instance takes the busy listener for a live one: it neither waits for it nor takes its path.
     bool listening = true;
     platform::SingleInstanceChannel second("ProbeApp");
-    EXPECT_TRUE(test_support::returnsUnreleased(
-        [&] { listening = second.listen([](const juce::String&) { return true; }); }, [&] { busy.close(); }))
+    EXPECT_TRUE(test_support::returnsUnreleased([&] { listening = second.listen(takeAny); }, [&] { busy.close(); }))
         << "the new instance waited for the full queue";
     EXPECT_FALSE(listening);
     EXPECT_TRUE(platform::isOwnSocketFile(juce::File(probe.socketPath())));
@@ -266,7 +292,7 @@ TEST(UserSockets, ASocketOrAListenerOfAnotherUserIsNeverUsed)
         ASSERT_EQ(chown(address.sun_path, uid, gid), 0);
     }
     platform::SingleInstanceChannel instance("ProbeApp");
-    EXPECT_FALSE(instance.listen([](const juce::String&) { return true; }));
+    EXPECT_FALSE(instance.listen(takeAny));
     EXPECT_TRUE(ownedByNobody(probe.socketPath())) << "another user's socket was removed";
 }
 
@@ -423,7 +449,7 @@ TEST(UserSockets, TheLockBesideTheSocketIsOnlyEverAFileOfOurs)
         const juce::File socket(probe.socketPath());
         c.plant(socket.getSiblingFile(socket.getFileName() + ".lock"));
         platform::SingleInstanceChannel instance("ProbeApp");
-        EXPECT_EQ(instance.listen([](const juce::String&) { return true; }), c.listens);
+        EXPECT_EQ(instance.listen(takeAny), c.listens);
         EXPECT_EQ(socket.exists(), c.listens);
         EXPECT_FALSE(socket.getSiblingFile("elsewhere").exists()) << "a file was made through the link";
     }
@@ -438,7 +464,7 @@ TEST(UserSockets, AStartRefusedByAnEndingInstanceTakesTheChannelOnceItHasGone)
     // waits on, and takes them once that one has gone too.
     ProbeRuntime probe;
     auto ending = std::make_unique<platform::SingleInstanceChannel>("ProbeApp");
-    ASSERT_TRUE(ending->listen([](const juce::String&) { return false; }));
+    ASSERT_TRUE(ending->listen(takeNone));
     std::array<ReceivedLines, 2> received;
     std::array<std::unique_ptr<platform::SingleInstanceChannel>, 2> refused;
     for (int i = 0; i < 2; ++i)
@@ -493,4 +519,70 @@ TEST(UserSockets, AWaitingStartTakesTheSocketOfAHolderThatDied)
     ASSERT_TRUE(cameTrue([&] { return waiting.isListening(); }));
     ASSERT_TRUE(platform::SingleInstanceChannel::sendToRunningInstance("ProbeApp", "/after the death.jpg"));
     ASSERT_TRUE(received.waitForCount(1));
+}
+
+TEST(UserSockets, ALineIsActedOnOnlyWhenItsSenderSawTheReceipt)
+{
+    // A program that was stopped longer than a start waits took that start's line when it went on,
+    // while the start, given up on the receipt, had opened the photo in a window of its own.
+    struct Case
+    {
+        const char* what;
+        bool takenAfterTheSenderGaveUp;
+    };
+    for (const auto& c : {Case{"taken in time", false}, Case{"taken after the sender gave up", true}})
+    {
+        SCOPED_TRACE(c.what);
+        ProbeRuntime probe;
+        ReceivedLines received;
+        std::promise<void> senderReturned;
+        const auto returned = senderReturned.get_future().share();
+        platform::SingleInstanceChannel instance("ProbeApp");
+        ASSERT_TRUE(instance.listen(
+            [&, returned, take = received.handler()](const juce::String& line)
+            {
+                if (c.takenAfterTheSenderGaveUp)
+                    returned.wait_for(std::chrono::seconds(30));
+                return take(line);
+            }));
+        const bool handedOver = platform::SingleInstanceChannel::sendToRunningInstance(
+            "ProbeApp", "/photo.jpg", c.takenAfterTheSenderGaveUp ? 200 : 30000);
+        senderReturned.set_value();
+        EXPECT_EQ(handedOver, !c.takenAfterTheSenderGaveUp);
+        ASSERT_TRUE(received.waitForOutcomes(1));
+        std::lock_guard<std::mutex> hold(received.lock);
+        EXPECT_EQ(received.lines.joinIntoString("|"), handedOver ? "/photo.jpg" : "")
+            << "acted on other than exactly once where the sender counts it handed over";
+        EXPECT_EQ(received.letGo.joinIntoString("|"), handedOver ? "" : "/photo.jpg");
+    }
+}
+
+TEST(UserSockets, ASenderThatConfirmsAfterTheListenerStoppedWaitingIsToldSo)
+{
+    // A start stopped between the receipt and its confirmation: the listener lets the line go and
+    // serves the next start, and the late confirmation fails, so that start opens the photo itself.
+    ProbeRuntime probe;
+    ReceivedLines received;
+    platform::SingleInstanceChannel instance("ProbeApp");
+    ASSERT_TRUE(instance.listen(received.handler()));
+    const int late = platform::connectUnixSocket(juce::File(probe.socketPath()), SOCK_STREAM, 30000);
+    ASSERT_GE(late, 0);
+    // The line and its end, a zero byte; the receipt asks for a confirmation.
+    const std::string line("/stopped.jpg", sizeof("/stopped.jpg"));
+    ASSERT_EQ(send(late, line.data(), line.size(), MSG_NOSIGNAL), (ssize_t)line.size());
+    pollfd receipt{late, POLLIN, 0};
+    ASSERT_EQ(poll(&receipt, 1, 30000), 1);
+    char answer = 0;
+    ASSERT_EQ(recv(late, &answer, 1, 0), 1);
+    EXPECT_EQ(answer, '2');
+
+    ASSERT_TRUE(received.waitForCount(0, 1));
+    ASSERT_TRUE(platform::SingleInstanceChannel::sendToRunningInstance("ProbeApp", "/next.jpg"));
+    ASSERT_TRUE(received.waitForCount(1, 1));
+    EXPECT_EQ(send(late, "1", 1, MSG_NOSIGNAL), -1) << "a confirmation nobody reads was taken";
+    EXPECT_EQ(errno, EPIPE);
+    close(late);
+    std::lock_guard<std::mutex> hold(received.lock);
+    EXPECT_EQ(received.lines.joinIntoString("|"), "/next.jpg");
+    EXPECT_EQ(received.letGo.joinIntoString("|"), "/stopped.jpg");
 }
