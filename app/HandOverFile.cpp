@@ -1,6 +1,7 @@
 #include "app/HandOverFile.h"
 
 #include "foundation/SxCheckedInput.h"
+#include "platform/ExchangeLocations.h"
 
 #include <limits>
 
@@ -31,19 +32,7 @@ juce::String HostImageHeader::findProblem(int64_t pixelLength, int64_t maskLengt
 
 int hostBytesPerPixelOf(int imageMode, int planes)
 {
-    switch (imageMode)
-    {
-    case 1:
-        return planes == 1 || planes == 2 ? planes : 0;
-    case 3:
-        return planes == 3 || planes == 4 ? planes : 0;
-    case 10:
-        return 2;
-    case 11:
-        return planes == 3 || planes == 4 ? planes * 2 : 0;
-    default:
-        return 0;
-    }
+    return platform::exchange::bytesPerPixelOf(imageMode, planes);
 }
 
 HandOverFile::HandOverFile(std::FILE* file) : mFile(file)

@@ -30,8 +30,8 @@ struct HostImageHeader
     juce::String findProblem(int64_t pixelLength, int64_t maskLength) const;
 };
 
-/** Bytes per pixel of a listed layout (mode 1 with 1 or 2 planes, 3 with 3 or 4, 10 with any, 11
-    with 3 or 4); 0 for a layout the conversions do not know. */
+/** Bytes per pixel of a listed layout (mode 1 or 10 with 1 or 2 planes, 3 or 11 with 3 or 4); 0
+    for a layout the conversions do not know. */
 int hostBytesPerPixelOf(int imageMode, int planes);
 
 /** The largest host picture the application takes, in pixels. */

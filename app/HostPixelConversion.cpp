@@ -53,14 +53,18 @@ inline uint8_t greyOf(int r, int g, int b)
     return uint8_t((r + g + b) / 3);
 }
 
-/** The case of a host layout: 16-bit grey (mode 10) whatever its plane count, the other modes with
-    1 to 4 planes only, so no plane count turns one mode's key into another's (mode 10 with 11
-    planes once read as 48-bit colour, three times its bytes). */
+/** The case of a listed host layout, -1 for any other. Listed plane counts stay below 8, so no
+    plane count turns one mode's key into another's (mode 10 with 11 planes once read as 48-bit
+    colour, three times its bytes). */
 int layoutKey(int mode, int planes)
 {
-    if (mode == 10)
-        return 10 * 8 + 1;
-    return planes >= 1 && planes <= 4 ? mode * 8 + planes : -1;
+    return hostBytesPerPixelOf(mode, planes) != 0 ? mode * 8 + planes : -1;
+}
+
+/** 16-bit grey in 8 bits: the host's white 32768 and anything above give 255. */
+inline uint8_t wideGreyTo8(uint32_t v)
+{
+    return uint8_t(std::min<uint32_t>(v / 128, 255));
 }
 
 void convertRow(int mode, int planes, const uint8_t* in, uint8_t* out, int width)
@@ -95,8 +99,16 @@ void convertRow(int mode, int planes, const uint8_t* in, uint8_t* out, int width
     case 10 * 8 + 1:
         for (int x = 0; x < width; ++x, in += 2, out += 4)
         {
-            const uint8_t grey = uint8_t(std::min<uint32_t>(load16(in) / 128, 255));
+            const uint8_t grey = wideGreyTo8(load16(in));
             storePixel(out, 255, grey, grey, grey);
+        }
+        return;
+    case 10 * 8 + 2:
+        // Grey as without the alpha plane; alpha on the host's scale, so that opaque stays opaque.
+        for (int x = 0; x < width; ++x, in += 4, out += 4)
+        {
+            const uint8_t grey = wideGreyTo8(load16(in));
+            storePixel(out, wideTo8(load16(in + 2)), grey, grey, grey);
         }
         return;
     default:
@@ -163,6 +175,13 @@ void convertRowBack(int mode, int planes, const uint8_t* in, uint8_t* out, int w
         {
             const SxPixel f = overBlack(in);
             store16(out, uint32_t(greyOf(f.r, f.g, f.b)) * 128);
+        }
+        return;
+    case 10 * 8 + 2:
+        for (int x = 0; x < width; ++x, in += 4, out += 4)
+        {
+            store16(out, uint32_t(greyOf(in[1], in[2], in[3])) * 128);
+            store16(out + 2, eightToWide(in[0]));
         }
         return;
     default:

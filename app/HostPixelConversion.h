@@ -10,9 +10,9 @@ class SxImageRgbaBytes;
 class SxImageAlphaByte;
 
 /** Fills `image` (width x height of the record, zero-filled) from the pixel block, rows at
-    inRowBytes. Grey becomes R = G = B; 16-bit samples are scaled to 8 bits, values above the host's
-    white 32768 give 255. Unlisted layouts leave the image transparent black. The block holds at
-    least inRowBytes x height bytes (HostImageHeader::findProblem). */
+    inRowBytes. Grey becomes R = G = B; 16-bit samples are scaled to 8 bits (16-bit grey as
+    value / 128), values above the host's white 32768 give 255. Unlisted layouts leave the image transparent black. The
+   block holds at least inRowBytes x height bytes (HostImageHeader::findProblem). */
 void convertHostPixels(const HostImageHeader& record, const uint8_t* pixels, SxImageRgbaBytes& image);
 
 /** The host selection mask (width x height of the record): the mask block placed at maskRect's
@@ -33,5 +33,5 @@ struct HostPixelBlock
 
 /** The picture in the host's layout: exactly inRowBytes x height bytes (none when they cannot be
     allocated). Opaque layouts take the pixel over black; 16-bit samples use the host's scale (255
-    gives 32768). Row padding, pixels beyond the result's size and unlisted layouts are 0. */
+    gives 32768; 16-bit grey is grey x 128). Row padding, pixels beyond the result's size and unlisted layouts are 0. */
 HostPixelBlock convertToHostLayout(const HostImageHeader& record, const SxImageRgbaBytes& result);

@@ -37,5 +37,25 @@ inline constexpr int exitCodeMissingExchangeFile = 174;
 inline constexpr int exitCodeCancelledByPlugin = 175;
 /** The argument the plug-in starts the application with (trailing blank included). */
 inline constexpr const char* pluginArgument = "photoshop ";
+
+/** Bytes per pixel of a host layout both sides convert: grey (mode 1) and 16-bit grey (mode 10)
+    with 1 or 2 planes, RGB (mode 3) and 48-bit RGB (mode 11) with 3 or 4; the second or fourth
+    plane is alpha. 0 for any other layout, which the plug-in refuses. */
+constexpr int bytesPerPixelOf(int imageMode, int planes)
+{
+    switch (imageMode)
+    {
+    case 1:
+        return planes == 1 || planes == 2 ? planes : 0;
+    case 3:
+        return planes == 3 || planes == 4 ? planes : 0;
+    case 10:
+        return planes == 1 || planes == 2 ? planes * 2 : 0;
+    case 11:
+        return planes == 3 || planes == 4 ? planes * 2 : 0;
+    default:
+        return 0;
+    }
+}
 } // namespace exchange
 } // namespace platform

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #define TAMSOR_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -261,6 +262,14 @@ void HandleStartSelector(PluginGlobals& globals, HostFilterRecord& record)
         maskBytes > maxBlock)
     {
         reportPluginFailure("the host's picture does not fit an exchange request");
+        ClearRequestRects(hostUserCancelled);
+        return;
+    }
+    // A layout the program cannot convert would come back as transparent black.
+    if (platform::exchange::bytesPerPixelOf(record.imageMode, record.planes) == 0)
+    {
+        reportPluginFailure("the host's picture has a layout Tamsor does not take (image mode " +
+                            std::to_string(record.imageMode) + ", " + std::to_string(record.planes) + " planes)");
         ClearRequestRects(hostUserCancelled);
         return;
     }

@@ -135,9 +135,11 @@ TEST(HostPixelConversion, HostSamplesBecomeImagePixels)
         {"16-bit below white", 10, 1, wide(32767), 255, 255, 255, 255},
         {"16-bit 128", 10, 1, wide(128), 255, 1, 1, 1},
         {"16-bit above white", 10, 1, wide(65535), 255, 255, 255, 255},
+        {"16-bit grey with alpha", 10, 2, join({wide(16384), wide(32768)}), 255, 128, 128, 128},
+        {"16-bit grey half transparent", 10, 2, join({wide(32768), wide(16384)}), 127, 255, 255, 255},
         // Found by fuzzing: these plane counts made the keys of 48- and 64-bit colour.
-        {"16-bit with 11 planes", 10, 11, wide(32768), 255, 255, 255, 255},
-        {"16-bit with 12 planes", 10, 12, wide(128), 255, 1, 1, 1},
+        {"16-bit with 11 planes", 10, 11, join({wide(32768), wide(32768), wide(32768)}), 0, 0, 0, 0},
+        {"16-bit with 12 planes", 10, 12, join({wide(128), wide(128), wide(128), wide(128)}), 0, 0, 0, 0},
         {"48-bit", 11, 3, join({wide(32768), wide(16384), wide(0)}), 255, 255, 127, 0},
         {"48-bit above white caps", 11, 3, join({wide(65535), wide(40000), wide(32769)}), 255, 255, 255, 255},
         {"64-bit with alpha", 11, 4, join({wide(0), wide(32768), wide(128), wide(16384)}), 127, 0, 255, 0},
@@ -182,9 +184,10 @@ TEST(HostPixelConversion, ImagePixelsBecomeHostSamples)
         {"grey keeps alpha", 1, 2, 2, half, {116, 128}},
         {"rgb flattened", 3, 3, 3, half, {100, 50, 25}},
         {"rgba as it is", 3, 4, 4, half, {200, 100, 50, 128}},
-        {"16-bit grey", 10, 1, 2, white, {0x80, 0x7F}}, // 255 x 128 = 32640
-        {"16-bit grey with 11 planes", 10, 11, 2, white, {0x80, 0x7F}},
-        {"16-bit grey with 12 planes", 10, 12, 2, white, {0x80, 0x7F}},
+        {"16-bit grey", 10, 1, 2, white, {0x80, 0x7F}},                        // 255 x 128 = 32640
+        {"16-bit grey keeps alpha", 10, 2, 4, half, {0x00, 0x3A, 0x40, 0x40}}, // 116 x 128, 128 / 255 x 32768
+        {"16-bit grey with 11 planes stays 0", 10, 11, 6, white, {0, 0, 0, 0, 0, 0}},
+        {"16-bit grey with 12 planes stays 0", 10, 12, 8, white, {0, 0, 0, 0, 0, 0, 0, 0}},
         {"48-bit white", 11, 3, 6, white, {0x00, 0x80, 0x00, 0x80, 0x00, 0x80}},
         {"64-bit", 11, 4, 8, SxPixel{255, 255, 0, 0}, {0x00, 0x80, 0, 0, 0, 0, 0x00, 0x80}},
         {"unlisted stays 0", 4, 4, 4, white, {0, 0, 0, 0}},
@@ -206,6 +209,73 @@ TEST(HostPixelConversion, ImagePixelsBecomeHostSamples)
                 EXPECT_EQ(std::vector<uint8_t>(at, at + c.perPixel), c.expected) << c.name;
             }
         EXPECT_EQ(block[size_t(record.inRowBytes) - 1], 0) << c.name << ": padding stays 0";
+    }
+}
+
+TEST(HostPixelConversion, EveryLayoutTheEditorSendsComesBackAsSent)
+{
+    struct Layout
+    {
+        int mode, planes, perPixel;
+        int alphaPlane; // -1: none
+    };
+    const Layout layouts[] = {{1, 1, 1, -1},  {1, 2, 2, 1},  {3, 3, 3, -1},  {3, 4, 4, 3},
+                              {10, 1, 2, -1}, {10, 2, 4, 1}, {11, 3, 6, -1}, {11, 4, 8, 3}};
+    constexpr int width = 6, height = 3, padding = 5;
+    // Every pixel differs from its neighbours; alpha runs through opaque, clear and in between.
+    const auto eightBit = [](int x, int y, int plane) { return (x * 41 + y * 67 + plane * 90) % 256; };
+    const int alphas[width] = {255, 0, 128, 255, 37, 1};
+    for (const auto& layout : layouts)
+    {
+        const bool wide = layout.mode >= 10;
+        const int sampleBytes = wide ? 2 : 1;
+        EXPECT_EQ(hostBytesPerPixelOf(layout.mode, layout.planes), layout.perPixel)
+            << layout.mode << "/" << layout.planes;
+        auto record = recordOf(layout.mode, layout.planes, width, height, layout.perPixel);
+        record.inRowBytes += padding;
+        std::vector<uint8_t> sent(size_t(record.inRowBytes) * height, 0);
+        const auto sampleAt = [&](const std::vector<uint8_t>& block, int x, int y, int plane)
+        {
+            const uint8_t* at = block.data() + y * record.inRowBytes + x * layout.perPixel + plane * sampleBytes;
+            return wide ? int(at[0] | (at[1] << 8)) : int(at[0]);
+        };
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int plane = 0; plane < layout.planes; ++plane)
+                {
+                    // The editor's grey planes hold one value; 16-bit samples on its scale, 255 as 32768.
+                    const bool grey = layout.mode == 1 || layout.mode == 10;
+                    const int value = plane == layout.alphaPlane ? alphas[x] : eightBit(x, y, grey ? 0 : plane);
+                    uint8_t* at = sent.data() + y * record.inRowBytes + x * layout.perPixel + plane * sampleBytes;
+                    const int stored = wide ? value * 32768 / 255 : value;
+                    at[0] = uint8_t(stored);
+                    if (wide)
+                        at[1] = uint8_t(stored >> 8);
+                }
+
+        SxImageRgbaBytes image(width, height);
+        convertHostPixels(record, sent.data(), image);
+        const auto back = convertToHostLayout(record, image);
+        ASSERT_EQ(back.size, sent.size()) << layout.mode << "/" << layout.planes;
+        const std::vector<uint8_t> returned(back.data(), back.data() + back.size);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int plane = 0; plane < layout.planes; ++plane)
+                {
+                    const int was = sampleAt(sent, x, y, plane), is = sampleAt(returned, x, y, plane);
+                    const bool alpha = plane == layout.alphaPlane;
+                    // 16-bit samples pass through 8 bits: at most one 8-bit step (32768 / 255) away, and
+                    // clear and opaque alpha exactly as sent.
+                    if (!wide || (alpha && (was == 0 || was == 32768)))
+                        ASSERT_EQ(is, was)
+                            << layout.mode << "/" << layout.planes << " at " << x << ", " << y << " plane " << plane;
+                    else
+                        ASSERT_NEAR(is, was, 129)
+                            << layout.mode << "/" << layout.planes << " at " << x << ", " << y << " plane " << plane;
+                }
+        for (int y = 0; y < height; ++y)
+            for (int i = layout.perPixel * width; i < record.inRowBytes; ++i)
+                ASSERT_EQ(returned[size_t(y * record.inRowBytes + i)], 0) << layout.mode << "/" << layout.planes;
     }
 }
 

@@ -227,3 +227,35 @@ TEST(PluginRun, TheRequestHoldsTheHostsHeaderPixelsAndSelection)
     EXPECT_EQ(request->pixels[0], 0);
     EXPECT_EQ(request->pixels[1], 128);
 }
+
+TEST(PluginRun, ALayoutTheProgramCannotConvertIsRefusedBeforeItStarts)
+{
+    const std::vector<std::vector<std::string>> layouts = {
+        {"--mode", "1", "--planes", "3"},
+        {"--mode", "10", "--planes", "3"},
+        {"--mode", "3", "--planes", "2"},
+        {"--mode", "11", "--planes", "5"},
+        {"--mode", "4", "--planes", "4"},
+        // The retry of a refused request asks for three planes, which grey has not.
+        {"--mode", "10", "--planes", "2", "--refuse-once"},
+    };
+    for (const auto& options : layouts)
+    {
+        const std::string name = options[1] + "/" + options[3];
+        PluginUser user(TAMSOR_FAKE_PROGRAM);
+        const auto run = user.runHost(options);
+        EXPECT_EQ(run.line("result start"), "-128") << name << run.end.output;
+        EXPECT_TRUE(run.end.output.contains("Tamsor Plugin: the host's picture has a layout Tamsor does not take"))
+            << name << run.end.output;
+        EXPECT_FALSE(user.data().getChildFile("fake-started").exists()) << name;
+        EXPECT_FALSE(user.exchangeFile(".HalvImg.dat").exists()) << name;
+    }
+    // The grey layouts with transparency are taken.
+    for (const char* mode : {"1", "10"})
+    {
+        PluginUser user(TAMSOR_FAKE_PROGRAM);
+        const auto run = user.runHost({"--mode", mode, "--planes", "2"});
+        EXPECT_EQ(run.result, 0) << mode << run.end.output;
+        EXPECT_TRUE(user.data().getChildFile("fake-started").exists()) << mode;
+    }
+}
