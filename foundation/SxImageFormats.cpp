@@ -347,8 +347,8 @@ void jpegSilentEmit(j_common_ptr info, int level)
     const int code = info->err->msg_code;
     if (code == JWRN_JPEG_EOF)
         errors->endedEarly = true;
-    // The stand-in end marker in the middle of a scan's data, or where its next restart should be.
-    else if (errors->endedEarly && (code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC))
+    // The stand-in end marker where a scan still needed bits (after a restart marker too).
+    else if (errors->endedEarly && code == JWRN_HIT_MARKER)
         errors->dataMissing = true;
 }
 

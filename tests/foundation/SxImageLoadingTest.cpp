@@ -494,6 +494,14 @@ TEST(LoadImageFile, APhotoCutShortGivesWhatIsThereAndSaysSo)
     ASSERT_GT(lastScan, 0u);
     const size_t lastScanData = lastScan + 2 + size_t(progressive[lastScan + 2] << 8 | progressive[lastScan + 3]);
     ASSERT_LT(lastScanData + 2, progressive.size() - 2);
+    // One with restart markers, and where its middle one begins: cut there, the data before it is
+    // complete and the rest is missing.
+    const Bytes restarts = fixtures::writeJpeg(w, h, gradient, 90, false, 1, 72, 72, 2);
+    size_t middleRestart = 0;
+    for (size_t i = restarts.size() / 2; i + 1 < restarts.size() && middleRestart == 0; ++i)
+        if (restarts[i] == 0xFF && restarts[i + 1] >= 0xD0 && restarts[i + 1] <= 0xD7)
+            middleRestart = i;
+    ASSERT_GT(middleRestart, 0u);
     const Bytes gif = fixtures::writeGif(32, 32, std::vector<int>(32 * 32, 1));
 
     // A TIFF whose directory comes before its strips (as scanners write them) keeps its directory
@@ -546,6 +554,8 @@ TEST(LoadImageFile, APhotoCutShortGivesWhatIsThereAndSaysSo)
         {"JPEG cut in half", cut(jpeg, jpeg.size() / 2), true},
         {"JPEG without its end marker: every row is there", cut(jpeg, jpeg.size() - 2), false, &jpeg},
         {"JPEG missing the last bytes of its data", cut(jpeg, jpeg.size() - 10), true},
+        {"JPEG with restart markers without its end marker", cut(restarts, restarts.size() - 2), false, &restarts},
+        {"JPEG with restart markers cut at one of them", cut(restarts, middleRestart), true},
         {"whole progressive JPEG", progressive, false},
         {"progressive JPEG cut after three quarters", cut(progressive, progressive.size() * 3 / 4), true},
         {"progressive JPEG without its end marker", cut(progressive, progressive.size() - 2), false, &progressive},
