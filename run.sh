@@ -20,8 +20,25 @@ if [[ $# -eq 0 ]]; then
   output="$root/drawing.png"
 fi
 
-if [[ ! -f "$photo" ]]; then
+if [[ ! -e "$photo" ]]; then
   echo "run.sh: no photo at $photo" >&2
+  exit 1
+fi
+# Something is there but no file: said as the program says it.
+problem=
+if [[ -p "$photo" ]]; then
+  problem="it is a named pipe (FIFO), not a file"
+elif [[ -S "$photo" ]]; then
+  problem="it is a socket, not a file"
+elif [[ -b "$photo" || -c "$photo" ]]; then
+  problem="it is a device, not a file"
+elif [[ -d "$photo" ]]; then
+  problem="it is a folder, not a file"
+elif [[ ! -f "$photo" ]]; then
+  problem="it is not a file"
+fi
+if [[ -n $problem ]]; then
+  echo "run.sh: cannot draw $photo: $problem" >&2
   exit 1
 fi
 case "${output,,}" in

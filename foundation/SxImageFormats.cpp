@@ -327,7 +327,8 @@ struct JpegErrorJump
 {
     jpeg_error_mgr manager;
     jmp_buf jump;
-    bool endedEarly; // the data ran out: libjpeg warns and makes up the rest
+    bool endedEarly;  // the reader went past the last byte (it does so for an end marker too)
+    bool dataMissing; // ... and the decoder then lacked bits of a scan: libjpeg makes up the rest
 };
 
 void jpegErrorExit(j_common_ptr info)
@@ -340,8 +341,15 @@ void jpegSilentMessage(j_common_ptr)
 }
 void jpegSilentEmit(j_common_ptr info, int level)
 {
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
-        reinterpret_cast<JpegErrorJump*>(info->err)->endedEarly = true;
+    if (level >= 0)
+        return;
+    auto* errors = reinterpret_cast<JpegErrorJump*>(info->err);
+    const int code = info->err->msg_code;
+    if (code == JWRN_JPEG_EOF)
+        errors->endedEarly = true;
+    // The stand-in end marker where a scan still needed bits (after a restart marker too).
+    else if (errors->endedEarly && code == JWRN_HIT_MARKER)
+        errors->dataMissing = true;
 }
 
 void installJpegErrors(JpegErrorJump& errors)
@@ -454,6 +462,35 @@ bool readJpegRows(JpegDecoder* d, JpegRowTarget* t)
     return true;
 }
 
+/** Whether the scans read gave every coefficient of every component: each component was in a scan,
+    and in a progressive file each coefficient was refined to its last bit. A file that ends between
+    two scans lacks the later ones though every row comes out. */
+bool jpegScansAreComplete(const jpeg_decompress_struct& info)
+{
+    for (int c = 0; c < info.num_components; ++c)
+        if (info.comp_info[c].quant_table == nullptr) // kept from a component's first scan
+            return false;
+    if (info.progressive_mode && info.coef_bits != nullptr)
+        for (int c = 0; c < info.num_components; ++c)
+            for (int k = 0; k < DCTSIZE2; ++k)
+                if (info.coef_bits[c][k] != 0)
+                    return false;
+    return true;
+}
+
+/** Whether the rows read lack data of the file: the reader stopped, or the data ran out before the
+    scans were complete. Reading past the last byte alone is no loss: a file without its end marker
+    is whole. The arithmetic decoder reads on into a marker by design, so there an early end is
+    taken as a loss. Asked before finishJpegDecode. */
+bool jpegRowsLackData(const JpegDecoder& d, bool rowsRead)
+{
+    if (!rowsRead)
+        return true;
+    if (!d.errors.endedEarly)
+        return false;
+    return d.errors.dataMissing || d.info.arith_code || !jpegScansAreComplete(d.info);
+}
+
 /** Ends a decode whose rows were all read; the kept segments are gone afterwards. */
 void finishJpegDecode(JpegDecoder* d)
 {
@@ -512,8 +549,7 @@ juce::Image decodeJpeg(juce::InputStream& input)
         target.cmykRow = cmykRow.data();
 
         const bool rowsRead = readJpegRows(decoder.get(), &target);
-        // Only before the end marker is looked for: a file that lacks just that has every row.
-        if (!rowsRead || decoder->errors.endedEarly)
+        if (jpegRowsLackData(*decoder, rowsRead))
             noteImageCutShort();
         if (rowsRead)
         {
@@ -691,14 +727,24 @@ struct GifSource
     const uint8_t* data;
     size_t size;
     size_t position;
+    bool terminatorGiven;
 };
 
+/** The file's bytes, then once a block terminator: giflib reads the one after the last pixel's
+    block before it hands over the last row, and a file that lacks only that and its trailer still
+    gives that row. Where pixels are missing, the terminator ends their data early all the same. */
 int gifRead(GifFileType* gif, GifByteType* buffer, int length)
 {
     auto* source = static_cast<GifSource*>(gif->UserData);
     const size_t count = std::min(size_t(std::max(length, 0)), source->size - source->position);
     std::memcpy(buffer, source->data + source->position, count);
     source->position += count;
+    if (count == 0 && length > 0 && !source->terminatorGiven)
+    {
+        source->terminatorGiven = true;
+        buffer[0] = 0;
+        return 1;
+    }
     return int(count);
 }
 
@@ -721,7 +767,7 @@ constexpr int64_t maxGifPixelsPerByte = 4096;
     place. Rows the data does not reach stay clear. */
 juce::Image decodeGif(const uint8_t* data, size_t size)
 {
-    GifSource source{data, size, 0};
+    GifSource source{data, size, 0, false};
     int error = 0;
     const std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, gifRead, &error));
     if (gif == nullptr)

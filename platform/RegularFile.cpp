@@ -3,9 +3,13 @@
 #include "platform/KeptFile.h"
 #include "platform/OutsideBytes.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform
@@ -32,6 +36,38 @@ juce::String openProblem(int error)
     if (error == ENOENT || error == ENOTDIR)
         return "the file does not exist";
     return "the file cannot be read (" + systemErrorText(error) + ")";
+}
+
+/** How long the kernel gives a lease's holder to let go before it takes the lease away. */
+std::chrono::seconds leaseBreakTime()
+{
+    long seconds = 45; // the kernel's default
+    std::ifstream setting("/proc/sys/fs/lease-break-time");
+    if (!(setting >> seconds) || seconds < 0)
+        seconds = 45;
+    return std::chrono::seconds(std::min(seconds, 120L));
+}
+
+/** open() without waiting on anything but a lease. Another process's lease (a file server's
+    oplock, a file-sync program) makes the open fail with EWOULDBLOCK, having asked the holder to
+    let go; it is tried again until the holder does, and at most for the time the kernel gives
+    before it breaks the lease itself (capped, so a strange setting cannot hold the program for
+    ever). Each try is non-blocking: a FIFO swapped in meanwhile is still not waited on. */
+int openOnceLeaseLetGo(const char* path, int flags)
+{
+    int descriptor = ::open(path, flags | O_NONBLOCK);
+    if (descriptor >= 0 || errno != EWOULDBLOCK)
+        return descriptor;
+    const auto deadline = std::chrono::steady_clock::now() + leaseBreakTime() + std::chrono::seconds(1);
+    auto pause = std::chrono::milliseconds(1);
+    for (;;)
+    {
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        descriptor = ::open(path, flags | O_NONBLOCK);
+        if (descriptor >= 0 || errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)
+            return descriptor;
+    }
 }
 } // namespace
 
@@ -72,7 +108,7 @@ int openRegularFile(const char* path, int accessMode, juce::String& problem)
         problem = kindProblem(status.st_mode);
         return -1;
     }
-    const int descriptor = ::open(path, accessMode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int descriptor = openOnceLeaseLetGo(path, accessMode | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
     {
         const int error = errno;

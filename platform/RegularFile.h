@@ -17,7 +17,8 @@ juce::String notRegularFileProblem(const juce::File& file);
     the disk as usual), or -1 with the reason in problem ("the file does not exist", "it is a socket,
     not a file", "the file cannot be read (Permission denied)"). Nothing that is not a regular file
     is opened, and what is opened is checked again on the descriptor: a name swapped for a FIFO
-    between the two is refused too. Never waits for another process. */
+    between the two is refused too. Waits for no other process but one holding a lease on the
+    file, until it lets go (as long as the kernel lets a lease's holder take: 45 s by default). */
 int openRegularFileForReading(const char* path, juce::String& problem);
 int openRegularFileForReading(const juce::File& file, juce::String& problem);
 

@@ -256,6 +256,13 @@ TEST(Document, AFifoIsRefusedAtOnceAndAPhotoCutShortOpensWithAWord)
         delete alert;
         component.removeModalChild(nullptr);
     }
+    // A JPEG that lacks only its end marker holds every row: it opens without a word.
+    const auto noEnd = folders.scratch.file("no-end.jpg");
+    ASSERT_TRUE(noEnd.replaceWithData(jpegBytes.getData(), jpegBytes.getSize() - 2));
+    ASSERT_TRUE(component.openImage(noEnd, false));
+    ASSERT_TRUE(waitForPreview(component));
+    EXPECT_EQ(component.getCurrentImageFile(), noEnd);
+    EXPECT_EQ(findAlert(component, "incompletePhotoAlert"), nullptr);
 
     // A FIFO named as a photo or a project is refused with the reason, and nothing waits on it.
     const auto* working = component.getWorkingImage();

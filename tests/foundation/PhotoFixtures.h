@@ -72,9 +72,11 @@ Bytes segment(int marker, const Bytes& payload);
 Bytes textBytes(const std::string& text, bool withNul = false);
 
 /** A baseline (or progressive) JPEG written by libjpeg from an RGB pixel function; the JFIF header
-    carries the given density (unit 1 dpi, 0 aspect ratio, 2 per cm). */
+    carries the given density (unit 1 dpi, 0 aspect ratio, 2 per cm). restartRows > 0 puts a restart
+    marker after every that many rows of blocks. */
 Bytes writeJpeg(int width, int height, const std::function<juce::Colour(int, int)>& pixel, int quality = 90,
-                bool progressive = false, int densityUnit = 1, int xDensity = 72, int yDensity = 72);
+                bool progressive = false, int densityUnit = 1, int xDensity = 72, int yDensity = 72,
+                int restartRows = 0);
 
 /** A 16 x 8 baseline JPEG of the four quadrant colours with the given quality and JFIF density. */
 Bytes quadrantJpeg(int quality = 90, int densityUnit = 1, int density = 300);

@@ -482,18 +482,38 @@ TEST(LoadImageFile, APhotoCutShortGivesWhatIsThereAndSaysSo)
     fixtures::PngWriteOptions interlacedSpec{w, h};
     interlacedSpec.interlaced = true;
     const Bytes interlaced = fixtures::writePng(interlacedSpec, pixel);
-    const Bytes jpeg = fixtures::writeJpeg(w, h, pixel);
-    const Bytes progressive = fixtures::writeJpeg(w, h, pixel, 90, true);
+    // JPEGs of a gradient, so that every block has data of its own up to the last.
+    auto gradient = [](int x, int y) { return juce::Colour(uint8_t(x), uint8_t(y * 255 / h), uint8_t((x + y) / 2)); };
+    const Bytes jpeg = fixtures::writeJpeg(w, h, gradient);
+    const Bytes progressive = fixtures::writeJpeg(w, h, gradient, 90, true);
+    // The last scan of the progressive file: where its header begins and where its data does.
+    size_t lastScan = 0;
+    for (size_t i = 2; i + 1 < progressive.size(); ++i)
+        if (progressive[i] == 0xFF && progressive[i + 1] == 0xDA)
+            lastScan = i;
+    ASSERT_GT(lastScan, 0u);
+    const size_t lastScanData = lastScan + 2 + size_t(progressive[lastScan + 2] << 8 | progressive[lastScan + 3]);
+    ASSERT_LT(lastScanData + 2, progressive.size() - 2);
+    // One with restart markers, and where its middle one begins: cut there, the data before it is
+    // complete and the rest is missing.
+    const Bytes restarts = fixtures::writeJpeg(w, h, gradient, 90, false, 1, 72, 72, 2);
+    size_t middleRestart = 0;
+    for (size_t i = restarts.size() / 2; i + 1 < restarts.size() && middleRestart == 0; ++i)
+        if (restarts[i] == 0xFF && restarts[i + 1] >= 0xD0 && restarts[i + 1] <= 0xD7)
+            middleRestart = i;
+    ASSERT_GT(middleRestart, 0u);
     const Bytes gif = fixtures::writeGif(32, 32, std::vector<int>(32 * 32, 1));
 
     // A TIFF whose directory comes before its strips (as scanners write them) keeps its directory
-    // when cut: its later strips then lie past the file's end.
+    // when cut: its later strips then lie past the file's end. One whose orientation is out of
+    // range has libtiff report an error while it opens, though every strip reads.
     fixtures::TiffWriteOptions lzw;
     lzw.compression = COMPRESSION_LZW;
     lzw.rowsPerStrip = 16;
+    lzw.orientation = 1;
     ASSERT_TRUE(fixtures::writeTiff(temp.file("whole.tif"), w, h, pixel, lzw));
     const Bytes tiff = fixtures::readFile(temp.file("whole.tif"));
-    Bytes cutTiff = tiff;
+    Bytes cutTiff = tiff, badOrientationTiff = tiff;
     {
         const auto le32 = [&](size_t at)
         {
@@ -505,7 +525,10 @@ TEST(LoadImageFile, APhotoCutShortGivesWhatIsThereAndSaysSo)
         for (int i = 0; i < entries; ++i)
         {
             const size_t entry = ifd + 2 + 12 * size_t(i);
-            if ((cutTiff[entry] | (cutTiff[entry + 1] << 8)) != TIFFTAG_STRIPOFFSETS)
+            const int tag = cutTiff[entry] | (cutTiff[entry + 1] << 8);
+            if (tag == TIFFTAG_ORIENTATION)
+                badOrientationTiff[entry + 8] = 9;
+            if (tag != TIFFTAG_STRIPOFFSETS)
                 continue;
             const uint32_t count = le32(entry + 4), offsets = le32(entry + 8);
             ASSERT_GT(count, 2u);
@@ -520,20 +543,31 @@ TEST(LoadImageFile, APhotoCutShortGivesWhatIsThereAndSaysSo)
         const char* what;
         Bytes bytes;
         bool cutShort;
+        const Bytes* whole = nullptr; // the file it must give the same pixels as
     } cases[] = {
         {"whole PNG", png, false},
         {"PNG cut in half", cut(png, png.size() / 2), true},
-        {"PNG without its end chunk: every row is there", cut(png, png.size() - 12), false},
+        {"PNG without its end chunk: every row is there", cut(png, png.size() - 12), false, &png},
         {"whole interlaced PNG", interlaced, false},
         {"interlaced PNG cut in half", cut(interlaced, interlaced.size() / 2), true},
         {"whole JPEG", jpeg, false},
         {"JPEG cut in half", cut(jpeg, jpeg.size() / 2), true},
+        {"JPEG without its end marker: every row is there", cut(jpeg, jpeg.size() - 2), false, &jpeg},
+        {"JPEG missing the last bytes of its data", cut(jpeg, jpeg.size() - 10), true},
+        {"JPEG with restart markers without its end marker", cut(restarts, restarts.size() - 2), false, &restarts},
+        {"JPEG with restart markers cut at one of them", cut(restarts, middleRestart), true},
         {"whole progressive JPEG", progressive, false},
         {"progressive JPEG cut after three quarters", cut(progressive, progressive.size() * 3 / 4), true},
+        {"progressive JPEG without its end marker", cut(progressive, progressive.size() - 2), false, &progressive},
+        {"progressive JPEG cut inside its last scan", cut(progressive, (lastScanData + progressive.size() - 2) / 2),
+         true},
+        {"progressive JPEG ending before its last scan", cut(progressive, lastScan), true},
         {"whole GIF", gif, false},
         {"GIF cut in its pixels", cut(gif, gif.size() * 2 / 3), true},
+        {"GIF without its last block terminator and trailer", cut(gif, gif.size() - 2), false, &gif},
         {"whole TIFF", tiff, false},
         {"TIFF whose later strips lie past its end", cutTiff, true},
+        {"TIFF with an error only while it opens", badOrientationTiff, false, &tiff},
     };
     const auto file = temp.file("photo");
     for (const auto& c : cases)
@@ -547,6 +581,17 @@ TEST(LoadImageFile, APhotoCutShortGivesWhatIsThereAndSaysSo)
         ASSERT_NE(image.get(), nullptr) << "what is there still opens";
         EXPECT_EQ(takeImageCutShort(), c.cutShort);
         EXPECT_FALSE(takeImageCutShort()) << "the call clears it";
+        if (c.whole != nullptr)
+        {
+            ASSERT_TRUE(fixtures::writeFile(file, *c.whole));
+            ImageRef whole(loadImageFile(file));
+            ASSERT_NE(whole.get(), nullptr);
+            ASSERT_EQ(image->width, whole->width);
+            ASSERT_EQ(image->height, whole->height);
+            for (int y = 0; y < image->height; ++y)
+                ASSERT_EQ(std::memcmp(image->getLinePointer(y), whole->getLinePointer(y), size_t(image->width) * 4), 0)
+                    << "row " << y;
+        }
     }
 }
 

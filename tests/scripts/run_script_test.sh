@@ -102,6 +102,12 @@ check_refused 2 "usage: ./run.sh [PHOTO OUTPUT]" pictures/photo.jpg
 check_refused 2 "usage: ./run.sh [PHOTO OUTPUT]" a b c
 check_refused 2 "usage: ./run.sh [PHOTO OUTPUT]" "" drawing.png
 check_refused 1 "no photo at $scratch/user/missing.jpg" missing.jpg drawing.png
+# Something that is there but no file is named for what it is, in the program's words.
+mkfifo "$scratch/user/fifo.jpg"
+mkdir "$scratch/user/folder.jpg"
+check_refused 1 "cannot draw $scratch/user/fifo.jpg: it is a named pipe (FIFO), not a file" fifo.jpg drawing.png
+check_refused 1 "cannot draw $scratch/user/folder.jpg: it is a folder, not a file" folder.jpg drawing.png
+check_refused 1 "cannot draw /dev/null: it is a device, not a file" /dev/null drawing.png
 check_refused 1 "the output must end in" pictures/photo.jpg drawing.gif
 echo photo >"$scratch/user/a,b.jpg"
 check_refused 1 "paths may not contain" "a,b.jpg" drawing.png
