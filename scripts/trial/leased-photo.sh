@@ -1,7 +1,7 @@
 # A photo another process holds a write lease on, as a file server's oplocks or a file-sync program
 # hold one: the holder lets go a second after it is asked to (SIGIO), as they do. Given to -r, the run
 # must wait for it and draw the photo (status 0, the drawing written), as cat reads the file.
-trial_register 48 leased-photo "a photo another process holds a lease on draws in -r once the holder lets go"
+trial_register 49 leased-photo "a photo another process holds a lease on draws in -r once the holder lets go"
 
 # Holds a write lease on $1 and makes $2 once it does; asked to let go, lets go a second later and
 # makes $2.let-go. Ends by itself after ten minutes.
