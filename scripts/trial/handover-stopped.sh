@@ -13,26 +13,11 @@ handover_stopped_ended() { ! kill -0 "$1" 2>/dev/null; }
 handover_stopped_titled() { xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" >/dev/null 2>&1; }
 handover_stopped_pause() { kill -STOP "$trial_program_pid"; }
 
-# Every program of the trial's home, the stopped one let go on first so that it can end.
-handover_stopped_stop_all() {
-  local pid
-  [[ -z "$trial_program_pid" ]] || kill -CONT "$trial_program_pid" 2>/dev/null || true
-  trial_program_stop
-  for pid in $(grep -l -s -z "^HOME=$TRIAL_HOME\$" /proc/[0-9]*/environ | cut -d/ -f3); do
-    kill -CONT "$pid" 2>/dev/null || true
-    kill "$pid" 2>/dev/null || true
-  done
-  sleep 0.5
-  for pid in $(grep -l -s -z "^HOME=$TRIAL_HOME\$" /proc/[0-9]*/environ | cut -d/ -f3); do
-    kill -9 "$pid" 2>/dev/null || true
-  done
-}
-
 handover_stopped_try() {
   local try=$1 first second empty status=0 citrus bee
   citrus=$(basename "${handover_stopped_photos[0]}")
   bee=$(basename "${handover_stopped_photos[1]}")
-  handover_stopped_stop_all
+  trial_stop_home_programs
   trial_program_start "${handover_stopped_photos[0]}" || return 1
   first=$trial_program_pid
   if ! trial_wait_for 120 eval 'handover_stopped_titled "$first" "$citrus" && trial_program_idle'; then
@@ -88,5 +73,5 @@ handover_stopped_try() {
 
 trial_point_handover-stopped() {
   trial_repeat "$1" handover_stopped_try
-  handover_stopped_stop_all
+  trial_stop_home_programs
 }

@@ -20,6 +20,7 @@
 #   trial_program_exec [ARGS...]   becomes the program with the current home: run it as a job of its
 #                                  own (trial_program_exec ARGS &), and $! is the program
 #   trial_program_stop             ends it (and any dialog of it)
+#   trial_stop_home_programs       ends every program of the current home, stopped ones too
 #   trial_hand_over PATH           a second start with PATH, which hands it over and ends (status 0)
 #   trial_program_titled TITLE     whether the running program shows a window titled exactly TITLE
 #   trial_program_ended TRY WHY SECONDS  waits for its end with status 0, logging what went wrong
@@ -211,6 +212,22 @@ trial_program_stop() {
   kill -9 "$trial_program_pid" 2>/dev/null || true
   wait "$trial_program_pid" 2>/dev/null || true
   trial_program_pid="" TRIAL_WINDOW=""
+}
+
+# Every program of the trial's home (later starts, copies a program started for a photo), stopped
+# ones let go on first so that they can end.
+trial_stop_home_programs() {
+  local pid
+  [[ -z "$trial_program_pid" ]] || kill -CONT "$trial_program_pid" 2>/dev/null || true
+  trial_program_stop
+  for pid in $(grep -l -s -z "^HOME=$TRIAL_HOME\$" /proc/[0-9]*/environ | cut -d/ -f3); do
+    kill -CONT "$pid" 2>/dev/null || true
+    kill "$pid" 2>/dev/null || true
+  done
+  sleep 0.5
+  for pid in $(grep -l -s -z "^HOME=$TRIAL_HOME\$" /proc/[0-9]*/environ | cut -d/ -f3); do
+    kill -9 "$pid" 2>/dev/null || true
+  done
 }
 
 # --- windows, input, screen -------------------------------------------------------------------

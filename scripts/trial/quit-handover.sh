@@ -21,19 +21,6 @@ trial_register 34 question-close-handover "a photo handed over while a question 
 
 quit_handover_bee_title() { basename "$(preset_handover_other)"; }
 
-# Every program of the trial's home (the later starts, the copies a program started for a photo).
-quit_handover_stop_all() {
-  local pid
-  trial_program_stop
-  for pid in $(grep -l -s -z "^HOME=$TRIAL_HOME\$" /proc/[0-9]*/environ | cut -d/ -f3); do
-    kill "$pid" 2>/dev/null || true
-  done
-  sleep 0.5
-  for pid in $(grep -l -s -z "^HOME=$TRIAL_HOME\$" /proc/[0-9]*/environ | cut -d/ -f3); do
-    kill -9 "$pid" 2>/dev/null || true
-  done
-}
-
 # A visible window of any program titled with the bee photo's name.
 quit_handover_bee_shown() { [[ -n "$(trial_window "$(quit_handover_bee_title)")" ]]; }
 
@@ -61,7 +48,7 @@ quit_handover_give() {
 
 quit_handover_start() {
   local try=$1
-  quit_handover_stop_all
+  trial_stop_home_programs
   trial_program_start "$(preset_handover_photo)" || return 1
   rm -f "$TRIAL_HOME/later-start.txt"
   trial_move 5 5
@@ -147,7 +134,7 @@ quit_save_handover_try() {
   folder=$(quit_save_folder)
   target="$folder/handover-$try.png"
   rm -f "$target"
-  quit_handover_stop_all
+  trial_stop_home_programs
   trial_program_start "$quit_save_photo" || return 1
   rm -f "$TRIAL_HOME/later-start.txt"
   trial_move 5 5
@@ -220,23 +207,23 @@ question_close_handover_try() {
 trial_point_preset-quit() {
   preset_handover_prepare || { trial_result 0 "$1"; return; }
   trial_repeat "$1" preset_quit_try
-  quit_handover_stop_all
+  trial_stop_home_programs
 }
 
 trial_point_preset-cancel-handover() {
   preset_handover_prepare || { trial_result 0 "$1"; return; }
   trial_repeat "$1" preset_cancel_handover_try
-  quit_handover_stop_all
+  trial_stop_home_programs
 }
 
 trial_point_quit-save-handover() {
   preset_handover_prepare && quit_save_prepare || { trial_result 0 "$1"; return; }
   trial_repeat "$1" quit_save_handover_try
-  quit_handover_stop_all
+  trial_stop_home_programs
 }
 
 trial_point_question-close-handover() {
   preset_handover_prepare || { trial_result 0 "$1"; return; }
   trial_repeat "$1" question_close_handover_try
-  quit_handover_stop_all
+  trial_stop_home_programs
 }
