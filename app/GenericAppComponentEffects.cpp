@@ -353,12 +353,11 @@ void GenericAppComponent::stepUndo(bool forward)
         holdShownDrawing();
         prepareStackChange(true);
     }
+    // The restored layers were stored on this very picture: telling them of a new one would reset
+    // what they just loaded (the signature's and the paper edge's placements, the brush strokes).
     mLayerManager->loadLayerStack(snapshot, this, options, false);
     // The panel's rows showed the layers just replaced: they are made again before anything else.
     refreshLayerPanel();
-    if (!inPlace)
-        for (int i = 1; i < mLayerManager->getNumLayers(); ++i)
-            mLayerManager->getLayer(i)->sourceImageChanged(mWorkingImage, 0);
     if (auto* selected = mLayerManager->getSelectedLayer();
         selected != nullptr && selected != mLayerManager->getLayer(0))
         layerSelected(selected);
