@@ -222,10 +222,18 @@ void GenericAppComponent::addLayerChosen(int index)
     auto* category = mEffectList.categories.getFirst();
     if (category == nullptr || mLayerManager == nullptr || !juce::isPositiveAndBelow(index, category->effects.size()))
         return;
+    // The add button is off at the limit; a request that comes all the same adds nothing.
+    if (mLayerManager->getNumLayers() - 1 >= getMaxLayerCount())
+    {
+        if (mLayerPanel != nullptr)
+            mLayerPanel->updateAddButton();
+        return;
+    }
     Layer* layer = createLayer(category->effects[index]);
     if (mLayerPanel != nullptr)
     {
-        mLayerPanel->addLayer(layer, -1);
+        if (mLayerPanel->addLayer(layer, -1) == nullptr)
+            return;
     }
     else
     {
