@@ -315,6 +315,7 @@ TEST(Undo, EveryStepBringsBackTheSignatureWhereAndAsItWasShown)
     added->placementChanged(added->placementTool, &added->placement, applied, true);
     ASSERT_TRUE(shell_test::waitForPreview(component));
     const SxPlacement moved = added->placement;
+    const float seed = added->seed, jitter = added->sizeJitter;
 
     panel->selectLayer(other, false);
     panel->controlChanged(panel->getRemoveLayerButton()); // the bin
@@ -351,6 +352,8 @@ TEST(Undo, EveryStepBringsBackTheSignatureWhereAndAsItWasShown)
         EXPECT_FLOAT_EQ(shown->placement.width, step.placement.width) << what;
         EXPECT_FLOAT_EQ(shown->placement.height, step.placement.height) << what;
         EXPECT_EQ(shown->text, "Newcomer") << what;
+        EXPECT_EQ(shown->seed, seed) << what << ": the strokes that were shown";
+        EXPECT_EQ(shown->sizeJitter, jitter) << what;
         if (shown->textEditor != nullptr)
             EXPECT_EQ(shown->textEditor->getText(), "Newcomer") << what;
     }
