@@ -22,12 +22,43 @@ signature_undo_find_picture() {
   signature_undo_picture=($((10 + px)) $((100 + py)) "$pw" "$ph")
 }
 
-# The picture settled, then kept as $1.
+# The picture kept as $1 once the program is idle and the picture the same over two grabs apart: a
+# drawing may start a moment after the change that asks for it.
 signature_undo_keep() {
   local -a p=("${signature_undo_picture[@]}")
-  trial_wait_for 300 trial_program_idle || return 1
-  trial_judge settled "$TRIAL_WINDOW" "${p[@]}" || return 1
-  trial_judge grab-screen $((signature_undo_x + p[0])) $((signature_undo_y + p[1])) "${p[2]}" "${p[3]}" "$1" >/dev/null
+  local attempt
+  sleep 0.5
+  for attempt in $(seq 20); do
+    trial_wait_for 300 trial_program_idle || return 1
+    trial_judge settled "$TRIAL_WINDOW" "${p[@]}" >/dev/null || return 1
+    trial_judge grab-screen $((signature_undo_x + p[0])) $((signature_undo_y + p[1])) "${p[2]}" "${p[3]}" "$1" >/dev/null
+    sleep 1
+    trial_program_idle || continue
+    trial_judge grab-screen $((signature_undo_x + p[0])) $((signature_undo_y + p[1])) "${p[2]}" "${p[3]}" \
+      "$1.again.png" >/dev/null
+    if (($(signature_undo_differing "$1" "$1.again.png" 0 0 "${p[2]}" "${p[3]}") == 0)); then
+      rm -f "$1.again.png"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# The layer rows' bottom lines as they show now.
+signature_undo_rows() {
+  local top
+  top=$(trial_judge title-top "$TRIAL_WINDOW")
+  ((top > 0)) || return 1
+  trial_judge rows-now "$TRIAL_WINDOW" $((top - 9))
+}
+
+# Whether the layer row centred at window height $1 shows chosen (its teal ground above the name).
+signature_undo_row_chosen() {
+  local file="$TRIAL_OUT/$TRIAL_POINT-row.png" r g b
+  trial_judge grab-screen $((signature_undo_x + signature_undo_w - 170)) $((signature_undo_y + $1 - 10)) 10 4 \
+    "$file" >/dev/null || return 1
+  read -r r g b < <(convert "$file" -format '%[fx:round(255*mean.r)] %[fx:round(255*mean.g)] %[fx:round(255*mean.b)]' info:)
+  ((b > r + 25))
 }
 
 # The share of the box's pixels (picture coordinates) that differ between pictures $1 and $2, in
@@ -102,17 +133,30 @@ signature_undo_try() {
   local -a dragged=($((middle[0] + signature_undo_dx)) $((middle[1] + signature_undo_dy)) "$fw" "$fh")
   trial_action signature_undo_drag
   signature_undo_keep "$out-framed.png" || return 1
-  # The Pastel row chosen: the signature's frame leaves the picture (a click the busy program missed
-  # is made again). That picture is kept, and the row deleted.
+  # The Pastel row chosen (a click the busy program missed is made again): the signature's frame
+  # leaves the picture. That picture is kept, and the row deleted.
   local attempt
-  for attempt in 1 2 3; do
+  for attempt in 1 2 3 4 5; do
     signature_undo_click $((signature_undo_w - 125)) 150
     signature_undo_rest
-    signature_undo_keep "$out-moved.png" || return 1
-    (($(signature_undo_differing "$out-moved.png" "$out-framed.png" 0 0 "${p[2]}" "${p[3]}") > 0)) && break
+    trial_wait_for 5 signature_undo_row_chosen 150 && break
   done
-  signature_undo_click $((signature_undo_w - 63)) 71
-  signature_undo_rest
+  if ! signature_undo_row_chosen 150 || signature_undo_row_chosen 118; then
+    trial_log "$TRIAL_POINT try $try: the Pastel row was not chosen"
+    trial_shot "$out-row.png"
+    return 1
+  fi
+  signature_undo_keep "$out-moved.png" || return 1
+  for attempt in 1 2 3; do
+    signature_undo_click $((signature_undo_w - 63)) 71
+    signature_undo_rest
+    trial_wait_for 10 eval '(( $(signature_undo_rows | wc -w) == 2 ))' && break
+  done
+  if (($(signature_undo_rows | wc -w) != 2)); then
+    trial_log "$TRIAL_POINT try $try: the bin did not delete the Pastel row"
+    trial_shot "$out-bin.png"
+    return 1
+  fi
   signature_undo_keep "$out-deleted.png" || return 1
   trial_key ctrl+z
   signature_undo_keep "$out-undone.png" || return 1
