@@ -363,8 +363,10 @@ public:
         the stack emptied down to a new image layer showing it, fitted into the view. */
     void rebuildStackOnSourceImage();
     /** The layers the set describes put above the image layer, given the working image, the
-        selected one's controls shown, all rendered; returns what of the set could not be taken. */
-    StoredStackProblems loadStackOntoWorkingImage(SxPropertySet& set, bool notify);
+        selected one's controls shown, all rendered; returns what of the set could not be taken.
+        storedOnThisPhoto (a project's own stack): the layers keep the placements and brush strokes
+        stored with them; otherwise they are told of the new photo, which resets those. */
+    StoredStackProblems loadStackOntoWorkingImage(SxPropertySet& set, bool notify, bool storedOnThisPhoto = false);
     /** Replaces the document with a project read completely beforehand: its photo (taken over),
         resolution, layers and colours; the undo store starts again from it. Returns the layers
         left out or not read as stored, for the words that tell the user. */

@@ -307,7 +307,8 @@ void GenericAppComponent::rebuildStackOnSourceImage()
         mDocumentView->zoomToFit(false);
 }
 
-StoredStackProblems GenericAppComponent::loadStackOntoWorkingImage(SxPropertySet& set, bool notify)
+StoredStackProblems GenericAppComponent::loadStackOntoWorkingImage(SxPropertySet& set, bool notify,
+                                                                   bool storedOnThisPhoto)
 {
     StoredStackProblems problems;
     if (mLayerManager == nullptr)
@@ -317,9 +318,10 @@ StoredStackProblems GenericAppComponent::loadStackOntoWorkingImage(SxPropertySet
         // while they change. The one asked for at the end renders the finished stack.
         const juce::ScopedValueSetter<bool> settingUp(mRendersSuppressed, true);
         problems = mLayerManager->loadLayerStack(set, this, LayerPersistOptions{}, notify);
-        for (auto* layer : mLayerManager->getLayers())
-            if (layer != mLayerManager->getLayer(0))
-                layer->sourceImageChanged(mWorkingImage, 0);
+        if (!storedOnThisPhoto)
+            for (auto* layer : mLayerManager->getLayers())
+                if (layer != mLayerManager->getLayer(0))
+                    layer->sourceImageChanged(mWorkingImage, 0);
         if (auto* selected = mLayerManager->getSelectedLayer();
             selected != nullptr && selected != mLayerManager->getLayer(0))
             layerSelected(selected);

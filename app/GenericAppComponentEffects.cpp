@@ -222,10 +222,18 @@ void GenericAppComponent::addLayerChosen(int index)
     auto* category = mEffectList.categories.getFirst();
     if (category == nullptr || mLayerManager == nullptr || !juce::isPositiveAndBelow(index, category->effects.size()))
         return;
+    // The add button is off at the limit; a request that comes all the same adds nothing.
+    if (mLayerManager->getNumLayers() - 1 >= getMaxLayerCount())
+    {
+        if (mLayerPanel != nullptr)
+            mLayerPanel->updateAddButton();
+        return;
+    }
     Layer* layer = createLayer(category->effects[index]);
     if (mLayerPanel != nullptr)
     {
-        mLayerPanel->addLayer(layer, -1);
+        if (mLayerPanel->addLayer(layer, -1) == nullptr)
+            return;
     }
     else
     {
@@ -353,12 +361,11 @@ void GenericAppComponent::stepUndo(bool forward)
         holdShownDrawing();
         prepareStackChange(true);
     }
+    // The restored layers were stored on this very picture: telling them of a new one would reset
+    // what they just loaded (the signature's and the paper edge's placements, the brush strokes).
     mLayerManager->loadLayerStack(snapshot, this, options, false);
     // The panel's rows showed the layers just replaced: they are made again before anything else.
     refreshLayerPanel();
-    if (!inPlace)
-        for (int i = 1; i < mLayerManager->getNumLayers(); ++i)
-            mLayerManager->getLayer(i)->sourceImageChanged(mWorkingImage, 0);
     if (auto* selected = mLayerManager->getSelectedLayer();
         selected != nullptr && selected != mLayerManager->getLayer(0))
         layerSelected(selected);

@@ -61,7 +61,7 @@ StoredStackProblems GenericAppComponent::adoptProject(ProjectContents& contents)
     }
     if (contents.set.getAllProperties().size() > 0)
     {
-        problems = loadStackOntoWorkingImage(contents.set, true);
+        problems = loadStackOntoWorkingImage(contents.set, true, true);
         refreshLayerPanel();
     }
     loadFromDocument(contents.set);

@@ -5,6 +5,7 @@
 
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
+#include "foundation/SxNumberText.h"
 #include "foundation/SxPropertySet.h"
 #include "imaging/SystemRandom.h"
 #include "widgets/SxComboBox.h"
@@ -239,14 +240,16 @@ void SignatureLayer::randomizeDefaults()
 {
     renderPending = false;
     sigStyle = 0;
+    // Each drawn value settles on what a save writes, so that a layer restored from one (an undo
+    // step) draws exactly what this one draws.
     textureSize = int(systemRandomFloat() * 2.0f);
-    brushSize = systemRandomFloat() * 0.25f + 0.125f;
-    brushThickness = systemRandomFloat() * 0.5f + 0.25f;
-    overlayStrength = systemRandomFloat() * 0.75f + 0.25f;
+    brushSize = roundToSavedDigits(systemRandomFloat() * 0.25f + 0.125f);
+    brushThickness = roundToSavedDigits(systemRandomFloat() * 0.5f + 0.25f);
+    overlayStrength = roundToSavedDigits(systemRandomFloat() * 0.75f + 0.25f);
     overlayTextureFileName = "Artistic_01";
-    seed = systemRandomFloat() * 100.0f;
-    sizeJitter = systemRandomFloat() * 0.35f + 0.25f;
-    sigColorStrength = systemRandomFloat() * 0.25f + 0.75f;
+    seed = roundToSavedDigits(systemRandomFloat() * 100.0f);
+    sizeJitter = roundToSavedDigits(systemRandomFloat() * 0.35f + 0.25f);
+    sigColorStrength = roundToSavedDigits(systemRandomFloat() * 0.25f + 0.75f);
     updateControls();
     if (manager != nullptr)
         manager->markAllDirty();
@@ -286,6 +289,13 @@ void SignatureLayer::saveToPropertySet(SxPropertySet& set, const LayerPersistOpt
     set.setInt("numOfDrawLists", int(strokes.size()));
     for (size_t i = 0; i < strokes.size(); ++i)
         strokes[i].saveToPropertySet(set, strokeKey(int(i)));
+    // Files leave the strokes' jitter to the layer that loads them; an undo step brings back the
+    // very strokes that were shown.
+    if (options.nestedSets)
+    {
+        set.setFloat("seed", seed);
+        set.setFloat("sizeJitter", sizeJitter);
+    }
 }
 
 void SignatureLayer::loadFromPropertySet(SxPropertySet& set, const LayerPersistOptions& options)
@@ -323,6 +333,12 @@ void SignatureLayer::loadFromPropertySet(SxPropertySet& set, const LayerPersistO
         PointList stroke(1.0f, 1.0f);
         stroke.loadFromPropertySet(set, strokeKey(i));
         strokes.push_back(std::move(stroke));
+    }
+
+    if (options.nestedSets && set.containsKey("seed") && set.containsKey("sizeJitter"))
+    {
+        seed = set.getFloatValue("seed", seed);
+        sizeJitter = set.getFloatValue("sizeJitter", sizeJitter);
     }
 
     Layer::loadFromPropertySet(set, options);

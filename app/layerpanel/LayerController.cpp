@@ -265,6 +265,8 @@ void LayerController::rebuildItems()
             onlyPaperSelected = false;
     if (mRemoveLayerButton != nullptr)
         mRemoveLayerButton->setEnabled(!onlyPaperSelected || mManager->getSelectedLayers().isEmpty());
+    // Undo, redo and loads replace the stack behind the panel's back: the rows tell its size.
+    updateAddButton();
 
     if (mManager->getNumLayers() >= 2)
         scrollToSelection();
@@ -453,6 +455,13 @@ LayerItem* LayerController::addLayer(Layer* layer, int index)
 {
     if (layer == nullptr || mManager == nullptr || mListContainer == nullptr)
         return nullptr;
+    if (atLayerLimit())
+    {
+        // Handed over to the stack, which has no room for it.
+        delete layer;
+        updateAddButton();
+        return nullptr;
+    }
     auto owned = makeRow(*layer, "Layer" + juce::String((int)mRows.size() - 1), 1);
     LayerItem* row = owned.get();
     row->setAlpha(0.0f);
@@ -705,7 +714,10 @@ void LayerController::controlChanged(juce::Component* control)
     if (!rowsMatchStack())
         rebuildItems();
     if (name == "addLayerButton")
-        openAddLayerList();
+    {
+        if (!atLayerLimit())
+            openAddLayerList();
+    }
     else if (name == "removeLayerButton")
         removeSelectedRows();
     else if (name == "duplicateLayerButton")

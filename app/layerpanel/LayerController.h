@@ -61,7 +61,7 @@ public:
     virtual LayerItem* getSelectedItem() const;
     /** Adds the layer with its row: with index -1 directly above the selection (on top when none),
         otherwise on top. Selects it, fades it in and records an undo snapshot. The stack owns the
-        layer. */
+        layer; at the layer limit it is deleted and null returned. */
     virtual LayerItem* addLayer(Layer* layer, int index);
     virtual void selectAll();
     /** Selects the row of `layer` (null: nothing). */

@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 
 #include "app/GenericAppComponent.h"
+#include "app/layerpanel/LayerController.h"
 #include "app/presets/PresetFile.h"
 #include "app/presets/PresetImageListButton.h"
 #include "app/presets/PresetManager.h"
@@ -526,6 +527,68 @@ TEST(PresetApp, LayerPresetsAddUpToTheLimit)
     choose(component, app.folder().getChildFile("Two.prel"));
     EXPECT_EQ(manager.getNumLayers() - 1, 10) << "8 + 2 are added";
     EXPECT_EQ(manager.getSelectedLayer(), manager.getLayer(10));
+}
+
+TEST(PresetApp, TheAddButtonFollowsTheStackThroughLoadsUndoAndRedo)
+{
+    QuietApp app;
+    auto& component = app.component();
+    auto& manager = app.manager();
+    LayerController* panel = component.getLayerPanel();
+    ASSERT_NE(panel, nullptr);
+    juce::Button& add = *panel->getAddLayerButton();
+    const int limit = component.getMaxLayerCount();
+    const int chalk = component.getAddLayerNames().indexOf("Chalk");
+    const int opened = manager.getNumLayers() - 1;
+    ASSERT_LT(opened, limit);
+    while (manager.getNumLayers() - 1 < limit)
+        component.addLayerChosen(chalk);
+    ASSERT_TRUE(component.writePresetFile("Ten", presets::effectPreset));
+    const auto project = app.folders.scratch.file("ten.hhp");
+    component.writeProjectFile(project);
+    ASSERT_TRUE(component.lastProjectWriteSucceeded());
+
+    // Back to the photo's own stack, then the ten layers by the preset.
+    ASSERT_TRUE(component.openImage(app_test::writeTestPhoto(app.folders.scratch.file("other.jpg"), 96, 64), false));
+    ASSERT_EQ(manager.getNumLayers() - 1, opened);
+    EXPECT_TRUE(add.isEnabled());
+    choose(component, app.folder().getChildFile("Ten.pre"));
+    ASSERT_EQ(manager.getNumLayers() - 1, limit);
+    EXPECT_FALSE(add.isEnabled()) << "preset load";
+
+    const auto expectFollows = [&](const char* what, int layers)
+    {
+        EXPECT_EQ(manager.getNumLayers() - 1, layers) << what;
+        EXPECT_EQ(add.isEnabled(), layers < limit) << what;
+    };
+    component.undo();
+    expectFollows("undo of the preset load", opened);
+    component.redo();
+    expectFollows("redo of the preset load", limit);
+    // One layer fewer by the bin: undo brings the tenth back.
+    manager.selectLayer(manager.getLayer(limit), true);
+    component.layerSelected(manager.getLayer(limit));
+    panel->controlChanged(panel->getRemoveLayerButton());
+    expectFollows("delete", limit - 1);
+    component.undo();
+    expectFollows("undo of the delete", limit);
+
+    // Asked to add all the same, the stack stays at the limit.
+    component.addLayerChosen(chalk);
+    EXPECT_EQ(manager.getNumLayers() - 1, limit) << "the component's add";
+    EXPECT_EQ(panel->addLayer(manager.getLayer(1)->createInstance(), -1), nullptr);
+    EXPECT_EQ(manager.getNumLayers() - 1, limit) << "the panel's add";
+    EXPECT_EQ(panel->getNumRows(), limit);
+    ASSERT_TRUE(component.writePresetFile("Still ten", presets::effectPreset));
+    SxPropertySet stored;
+    ASSERT_TRUE(presets::readPresetSettings(app.folder().getChildFile("Still ten.pre"), false, stored));
+    EXPECT_EQ(stored.getIntValue("LayerCount"), limit);
+
+    // A project of ten layers opened over nine.
+    panel->controlChanged(panel->getRemoveLayerButton());
+    expectFollows("delete before the project", limit - 1);
+    component.openProject(project);
+    expectFollows("project load", limit);
 }
 
 TEST(PresetApp, DeleteModeFavouritesHoverAndSliding)

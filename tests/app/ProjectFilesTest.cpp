@@ -4,6 +4,7 @@
 #include "app/ProjectFiles.h"
 #include "layers/Layer.h"
 #include "layers/LayerRegistry.h"
+#include "layers/SignatureLayer.h"
 #include "tests/support/AllocationProbe.h"
 #include "tests/support/FuzzSeeds.h"
 
@@ -89,7 +90,14 @@ TEST(ProjectFiles, RoundTripKeepsLayersSelectionColoursPhotoAndResolution)
     const int layersBefore = layers->getNumLayers();
     component.selectEffect(0, false);
     component.selectEffect(1, false);
-    ASSERT_EQ(layers->getNumLayers(), layersBefore + 2);
+    // A signature moved away from the middle, where a new photo would put it.
+    component.addLayerChosen(component.getAddLayerNames().indexOf("Signature"));
+    auto* signature = dynamic_cast<SignatureLayer*>(layers->getSelectedLayer());
+    ASSERT_NE(signature, nullptr);
+    signature->placement.centreX = 20.0f;
+    signature->placement.centreY = 55.0f;
+    signature->placement.updateCorners();
+    ASSERT_EQ(layers->getNumLayers(), layersBefore + 3);
     layers->selectLayer(layers->getLayer(1), true);
     component.setColors({SxPixel{255, 10, 20, 30}, SxPixel{128, 1, 2, 3}});
     ASSERT_TRUE(shell_test::waitForPreview(component));

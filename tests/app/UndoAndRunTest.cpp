@@ -7,9 +7,11 @@
 #include "app/FactoryPresets.h"
 #include "app/FileDialogTypes.h"
 #include "app/SxUndo.h"
+#include "app/layerpanel/LayerController.h"
 #include "foundation/SxImageFormats.h"
 #include "foundation/SxImageLoading.h"
 #include "layers/CanvasEffectV2.h"
+#include "layers/SignatureLayer.h"
 #include "platform/OutsideBytes.h"
 #include "tests/support/ImageRefs.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -279,6 +281,81 @@ TEST(Undo, ADragInThePaperColourFieldIsOneStep)
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->canvasColor, forward ? after : before) << (forward ? "redo" : "undo");
         EXPECT_EQ(component.getUndoStore().getCurrent(), forward ? stepBefore + 1 : stepBefore);
+    }
+}
+
+TEST(Undo, EveryStepBringsBackTheSignatureWhereAndAsItWasShown)
+{
+    shell_test::ProgramWithPhoto program;
+    ASSERT_TRUE(program.start());
+    auto& component = program.running.component();
+    auto& manager = *component.getLayerManager();
+    LayerController* panel = component.getLayerPanel();
+    ASSERT_NE(panel, nullptr);
+    Layer* other = manager.getSelectedLayer();
+    ASSERT_NE(other, nullptr);
+    ASSERT_FALSE(other->isPaperLayer()) << "the medium the photo opened with";
+    const int opened = manager.getNumLayers();
+
+    component.addLayerChosen(component.getAddLayerNames().indexOf("Signature"));
+    auto* added = dynamic_cast<SignatureLayer*>(manager.getSelectedLayer());
+    ASSERT_NE(added, nullptr);
+    ASSERT_NE(added->textEditor, nullptr);
+    ASSERT_NE(added->placementTool, nullptr);
+    added->textEditor->setText("Newcomer", true);
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return added->text == "Newcomer"; }, 60000));
+    added->controlChanged(added->applyTextButton.getComponent()); // Apply Text
+    ASSERT_TRUE(shell_test::waitForPreview(component));
+    const SxPlacement applied = added->placement;
+
+    // The end of a drag: the tool has moved the placement and tells the layer.
+    added->placement.centreX -= 17.0f;
+    added->placement.centreY += 9.0f;
+    added->placement.updateCorners();
+    added->placementChanged(added->placementTool, &added->placement, applied, true);
+    ASSERT_TRUE(shell_test::waitForPreview(component));
+    const SxPlacement moved = added->placement;
+    const float seed = added->seed, jitter = added->sizeJitter;
+
+    panel->selectLayer(other, false);
+    panel->controlChanged(panel->getRemoveLayerButton()); // the bin
+    ASSERT_TRUE(shell_test::waitForPreview(component));
+    ASSERT_EQ(manager.getNumLayers(), opened);
+
+    const auto signature = [&]() -> SignatureLayer*
+    {
+        for (auto* layer : manager.getLayers())
+            if (auto* found = dynamic_cast<SignatureLayer*>(layer))
+                return found;
+        return nullptr;
+    };
+    const struct
+    {
+        bool forward;
+        int layers;
+        const SxPlacement& placement;
+    } steps[] = {
+        {false, opened + 1, moved}, {true, opened, moved}, {false, opened + 1, moved}, {false, opened + 1, applied}};
+    for (const auto& step : steps)
+    {
+        const char* what = step.forward ? "redo" : "undo";
+        if (step.forward)
+            component.redo();
+        else
+            component.undo();
+        ASSERT_TRUE(shell_test::waitForPreview(component));
+        EXPECT_EQ(manager.getNumLayers(), step.layers) << what;
+        auto* shown = signature();
+        ASSERT_NE(shown, nullptr) << what;
+        EXPECT_FLOAT_EQ(shown->placement.centreX, step.placement.centreX) << what;
+        EXPECT_FLOAT_EQ(shown->placement.centreY, step.placement.centreY) << what;
+        EXPECT_FLOAT_EQ(shown->placement.width, step.placement.width) << what;
+        EXPECT_FLOAT_EQ(shown->placement.height, step.placement.height) << what;
+        EXPECT_EQ(shown->text, "Newcomer") << what;
+        EXPECT_EQ(shown->seed, seed) << what << ": the strokes that were shown";
+        EXPECT_EQ(shown->sizeJitter, jitter) << what;
+        if (shown->textEditor != nullptr)
+            EXPECT_EQ(shown->textEditor->getText(), "Newcomer") << what;
     }
 }
 

@@ -593,6 +593,44 @@ TEST(SignatureLayer, StrokesAppearOnlyOverTheSignatureAndRepeatForASeed)
     }
 }
 
+TEST(SignatureLayer, AnUndoSnapshotBringsBackTheVeryStrokesShown)
+{
+    ImageRef input = makePicture(400, 300);
+    FakeOwner owner;
+    owner.source = input.get();
+    // The settings a new layer draws at random, as the user adds it.
+    SignatureLayer shown;
+    shown.layerCallback = &owner;
+    shown.text = "Newcomer";
+    shown.placement = SxPlacement(150.0f, 160.0f, 200.0f, 80.0f);
+    shown.sigColor = sxPackColour(255, 40, 30, 25);
+    LayerPersistOptions undo;
+    undo.nestedSets = true;
+    SxPropertySet snapshot;
+    shown.saveToPropertySet(snapshot, undo);
+
+    SignatureLayer restored;
+    restored.layerCallback = &owner;
+    restored.loadFromPropertySet(snapshot, undo);
+    EXPECT_EQ(restored.seed, shown.seed);
+    EXPECT_EQ(restored.sizeJitter, shown.sizeJitter);
+    for (auto [value, expected] : {std::pair{restored.brushSize, shown.brushSize},
+                                   {restored.brushThickness, shown.brushThickness},
+                                   {restored.overlayStrength, shown.overlayStrength},
+                                   {restored.sigColorStrength, shown.sigColorStrength}})
+        EXPECT_EQ(value, expected) << "a drawn value reads back as it was";
+    RenderContext context = media_test::contextAtScale(*input);
+    ImageRef before(shown.renderIfNeeded(&context)->clone());
+    ImageRef after(restored.renderIfNeeded(&context)->clone());
+    EXPECT_GT(countDifferences(*before, *input), 500);
+    EXPECT_EQ(countDifferences(*before, *after), 0) << "the same strokes where they were";
+
+    SxPropertySet file;
+    shown.saveToPropertySet(file, {});
+    EXPECT_FALSE(file.containsKey("seed")) << "files leave the jitter to the layer that loads them";
+    EXPECT_FALSE(file.containsKey("sizeJitter"));
+}
+
 TEST(SignatureLayer, NothingIsDrawnWithoutStrengthOrSignature)
 {
     ImageRef input = makePicture(200, 150);
