@@ -4,7 +4,7 @@
 # before the delete (the signature where the drag left it), and the picture after the redo what it
 # showed after the delete. Without the drag the signature stays in the middle, where the undo's
 # picture then lacks the ink it must show at the dragged place, and the try fails.
-trial_register 48 signature-undo "undo and redo keep a moved signature where it was shown"
+trial_register 50 signature-undo "undo and redo keep a moved signature where it was shown"
 
 # The window's inside: 1400 x 1000 at (100, 50), so that the signature's panel shows Apply Text.
 signature_undo_x=100 signature_undo_y=50 signature_undo_w=1400 signature_undo_h=1000
