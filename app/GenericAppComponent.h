@@ -597,6 +597,8 @@ public:
     juce::String getHostProductName() const { return mHostProductName; }
     const HostPixelBlock& getHostResultBlock() const { return mHostResultBlock; }
     const SxImageAlphaByte* getHostMask() const { return mHostMask; }
+    /** The host's mask at the working image's size, which the preview is masked with. */
+    const SxImageAlphaByte* getScaledHostMask() const { return mScaledHostMask; }
     /** Keeps the unprocessed picture outside the host's selection: composites it over the result
         through the mask, then multiplies the result's alpha by its alpha. */
     virtual void maskResultForHost(SxImageRgbaBytes& result, const SxImageRgbaBytes& unprocessed,
