@@ -792,6 +792,9 @@ protected:
     juce::Array<juce::Component*> topBarControls() const;
     /** The bar along the top of the window; null before the interface is built. */
     juce::Component* getTopBar() const noexcept;
+    /** Saves nothing, for `reason`: the alert `alertName` titled `title` says it, or in an automated
+        run, which nobody sees, the standard error. */
+    void refuseSave(const juce::String& alertName, const juce::String& title, const juce::String& reason);
 
 private:
     /** False, with the alert that says why, while the settings could not be saved for a quit. */

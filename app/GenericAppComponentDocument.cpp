@@ -531,6 +531,15 @@ juce::File GenericAppComponent::writePicture(const SxImageRgbaBytes& result, con
         [&](const juce::File& other) { return stream.finishAs(other); }));
 }
 
+void GenericAppComponent::refuseSave(const juce::String& alertName, const juce::String& title,
+                                     const juce::String& reason)
+{
+    mLastSaveProblem = reason;
+    // A drawing run tells it on the standard error (runAutomation).
+    if (!mAutomation)
+        SxAlertComponent::show(alertName, title, reason, this);
+}
+
 void GenericAppComponent::saveImage()
 {
     // From the render to the write: a photo handed over meanwhile opens once this one is saved.
