@@ -599,6 +599,8 @@ public:
     juce::String getHostProductName() const { return mHostProductName; }
     const HostPixelBlock& getHostResultBlock() const { return mHostResultBlock; }
     const SxImageAlphaByte* getHostMask() const { return mHostMask; }
+    /** The host's mask at the working image's size, which the preview is masked with. */
+    const SxImageAlphaByte* getScaledHostMask() const { return mScaledHostMask; }
     /** Keeps the unprocessed picture outside the host's selection: composites it over the result
         through the mask, then multiplies the result's alpha by its alpha. */
     virtual void maskResultForHost(SxImageRgbaBytes& result, const SxImageRgbaBytes& unprocessed,
@@ -792,6 +794,9 @@ protected:
     juce::Array<juce::Component*> topBarControls() const;
     /** The bar along the top of the window; null before the interface is built. */
     juce::Component* getTopBar() const noexcept;
+    /** Saves nothing, for `reason`: the alert `alertName` titled `title` says it, or in an automated
+        run, which nobody sees, the standard error. */
+    void refuseSave(const juce::String& alertName, const juce::String& title, const juce::String& reason);
 
 private:
     /** False, with the alert that says why, while the settings could not be saved for a quit. */

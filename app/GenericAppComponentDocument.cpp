@@ -32,6 +32,12 @@
 
 namespace
 {
+/** The whole of a picture as the scaled drawing takes it: inclusive pixel coordinates. */
+template <typename Image> SxRect wholeOf(const Image& image)
+{
+    return SxRect(0.0f, 0.0f, float(image.width - 1), float(image.height - 1));
+}
+
 /** The framework image and its properties with the photo's pixels, or nothing. */
 struct DecodedPhoto
 {
@@ -160,9 +166,8 @@ bool GenericAppComponent::openImage(const juce::File& file, bool fitLater)
             fitted.fitAspectInside(0.0f, 0.0f, limit, limit);
             auto* resized = new SxImageRgbaBytes((int)(fitted.right - fitted.left + 1.0f),
                                                  (int)(fitted.bottom - fitted.top + 1.0f));
-            resized->drawScaled(
-                *mSourceImage, SxRect(0.0f, 0.0f, (float)mSourceImage->width, (float)mSourceImage->height),
-                SxRect(0.0f, 0.0f, (float)resized->width, (float)resized->height), SxInterpolationMethod::automatic);
+            resized->drawScaled(*mSourceImage, wholeOf(*mSourceImage), wholeOf(*resized),
+                                SxInterpolationMethod::automatic);
             mSourceImage->release();
             mSourceImage = resized;
         }
@@ -226,10 +231,9 @@ void GenericAppComponent::rebuildWorkingImage()
     fitted.fitAspectInside(limit.left, limit.top, limit.right, limit.bottom);
     mWorkingImage =
         new SxImageRgbaBytes((int)(fitted.right - fitted.left + 1.0f), (int)(fitted.bottom - fitted.top + 1.0f));
-    mWorkingImage->drawScaled(
-        *mSourceImage, SxRect(0.0f, 0.0f, (float)mSourceImage->width, (float)mSourceImage->height),
-        SxRect(0.0f, 0.0f, (float)mWorkingImage->width, (float)mWorkingImage->height),
-        smoothsWorkingImage() ? SxInterpolationMethod::areaAverage : SxInterpolationMethod::bilinear);
+    mWorkingImage->drawScaled(*mSourceImage, wholeOf(*mSourceImage), wholeOf(*mWorkingImage),
+                              smoothsWorkingImage() ? SxInterpolationMethod::areaAverage
+                                                    : SxInterpolationMethod::bilinear);
 }
 
 StaticImageLayer* GenericAppComponent::appendWorkingImageLayer()
@@ -295,8 +299,7 @@ void GenericAppComponent::rebuildStackOnSourceImage()
         if (mScaledHostMask != nullptr)
             mScaledHostMask->release();
         mScaledHostMask = new SxImageAlphaByte(mWorkingImage->width, mWorkingImage->height);
-        mScaledHostMask->drawScaled(*mHostMask, SxRect(0.0f, 0.0f, (float)mHostMask->width, (float)mHostMask->height),
-                                    SxRect(0.0f, 0.0f, (float)mWorkingImage->width, (float)mWorkingImage->height),
+        mScaledHostMask->drawScaled(*mHostMask, wholeOf(*mHostMask), wholeOf(*mWorkingImage),
                                     SxInterpolationMethod::bilinear);
     }
 
@@ -528,6 +531,15 @@ juce::File GenericAppComponent::writePicture(const SxImageRgbaBytes& result, con
     return finished(commitAtAFreeName(
         written, existing, [&] { return stream.finish(); },
         [&](const juce::File& other) { return stream.finishAs(other); }));
+}
+
+void GenericAppComponent::refuseSave(const juce::String& alertName, const juce::String& title,
+                                     const juce::String& reason)
+{
+    mLastSaveProblem = reason;
+    // A drawing run tells it on the standard error (runAutomation).
+    if (!mAutomation)
+        SxAlertComponent::show(alertName, title, reason, this);
 }
 
 void GenericAppComponent::saveImage()

@@ -352,10 +352,7 @@ HalvMainWindow::HalvMainWindow()
         {
             // Kept on a larger screen (an 8K one) or off every screen, the window would come back with
             // its title bar and controls out of reach.
-            const auto onScreens = windowStateOnScreens(savedState, screenUserAreas());
-            // Without the frame it will have, the window fits once the manager has framed it.
-            mFitOnceFramed = onScreens != savedState && frameInWindowState(savedState).isEmpty();
-            savedState = onScreens;
+            savedState = mSavedPlace.atStart(savedState, screenUserAreas());
             // Until the manager frames the window the framework knows no frame and holds the least
             // size for the inside alone, also in the hints the manager reads: a window kept at its
             // least size grew by its frame at the next start. The frame it had is left out until
@@ -449,15 +446,11 @@ void HalvMainWindow::limitSizeWithFrameOnceFramed()
 
 void HalvMainWindow::fitOnScreensOnceFramed()
 {
-    if (!mFitOnceFramed || !isFramed())
+    if (!mSavedPlace.isFitOwed() || !isFramed())
         return;
-    mFitOnceFramed = false;
-    // A window the manager maximised lies on the screen; its place to return to is the one fitted
-    // at the start.
-    if (platform::isMaximisedByManager(getPeer()->getNativeHandle()))
-        return;
-    const auto state = getWindowStateAsString();
-    if (const auto onScreens = windowStateOnScreens(state, screenUserAreas()); onScreens != state)
+    const bool maximised = platform::isMaximisedByManager(getPeer()->getNativeHandle());
+    if (const auto onScreens = mSavedPlace.onceFramed(getWindowStateAsString(), maximised, screenUserAreas());
+        onScreens.isNotEmpty())
         restoreWindowStateFromString(onScreens);
 }
 

@@ -4,6 +4,7 @@
 // line, takes command lines from later launches, and routes every quit request through the
 // component. Message thread only, except where said.
 #include "app/LaunchHandOvers.h"
+#include "app/WindowPlacement.h"
 #include "services/crash/CrashDumpHandler.h"
 #include "widgets/SxComponent.h"
 
@@ -171,8 +172,8 @@ private:
     bool mWindowStateRestored = false;
     /** False while the size limits leave out the frame the window had at its last start. */
     bool mLimitsHoldFrame = true;
-    /** Set while the window waits for its frame to be brought onto the screens with it. */
-    bool mFitOnceFramed = false;
+    /** The saved place, brought onto the screens at the start and, when it named no frame, once framed. */
+    SavedWindowPlace mSavedPlace;
     /** The framework's state text for the window's last unmaximised place. */
     juce::String mUnmaximisedState;
 };

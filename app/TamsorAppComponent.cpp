@@ -93,8 +93,7 @@ void TamsorAppComponent::saveImage()
 {
     if (getLayerManager() == nullptr || !hasVisibleEffectLayer(getLayerManager()->getLayers()))
     {
-        SxAlertComponent::show("NoLayerAlert", "No Effect Layer", "You must have an effect layer in order to save.",
-                               this);
+        refuseSave("NoLayerAlert", "No Effect Layer", "You must have an effect layer in order to save.");
         return;
     }
     GenericAppComponentLayers::saveImage();

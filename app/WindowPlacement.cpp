@@ -1,5 +1,10 @@
 #include "app/WindowPlacement.h"
 
+#include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace
 {
 juce::StringArray stateTokens(const juce::String& state)
@@ -8,6 +13,59 @@ juce::StringArray stateTokens(const juce::String& state)
     tokens.addTokens(state, false);
     tokens.removeEmptyStrings();
     return tokens;
+}
+
+/** `outer` moved the least way (its sides brought to the screens' sides) that puts it on `all`, or
+    nothing when no such move does. */
+std::optional<juce::Rectangle<int>> movedOnto(const juce::Rectangle<int>& outer,
+                                              const juce::Array<juce::Rectangle<int>>& screens,
+                                              const juce::RectangleList<int>& all)
+{
+    std::vector<int> across{0}, down{0};
+    for (const auto& screen : screens)
+    {
+        across.push_back(screen.getX() - outer.getX());
+        across.push_back(screen.getRight() - outer.getRight());
+        down.push_back(screen.getY() - outer.getY());
+        down.push_back(screen.getBottom() - outer.getBottom());
+    }
+    std::optional<juce::Rectangle<int>> best;
+    juce::int64 least = 0;
+    for (const int dx : across)
+        for (const int dy : down)
+        {
+            const juce::int64 distance = std::abs((juce::int64)dx) + std::abs((juce::int64)dy);
+            if (best && distance >= least)
+                continue;
+            if (const auto moved = outer.translated(dx, dy); all.containsRectangle(moved))
+            {
+                best = moved;
+                least = distance;
+            }
+        }
+    return best;
+}
+
+/** `outer` no larger than the screen it covers most (the first when it covers none), on it. */
+juce::Rectangle<int> fittedIntoScreenCoveredMost(juce::Rectangle<int> outer,
+                                                 const juce::Array<juce::Rectangle<int>>& screens)
+{
+    auto target = screens.getFirst();
+    juce::int64 most = 0;
+    for (const auto& screen : screens)
+    {
+        const auto covered = screen.getIntersection(outer);
+        const auto size = (juce::int64)covered.getWidth() * covered.getHeight();
+        if (size > most)
+        {
+            most = size;
+            target = screen;
+        }
+    }
+    outer.setSize(juce::jmin(outer.getWidth(), target.getWidth()), juce::jmin(outer.getHeight(), target.getHeight()));
+    outer.setPosition(juce::jlimit(target.getX(), target.getRight() - outer.getWidth(), outer.getX()),
+                      juce::jlimit(target.getY(), target.getBottom() - outer.getHeight(), outer.getY()));
+    return outer;
 }
 } // namespace
 
@@ -42,25 +100,30 @@ juce::String windowStateOnScreens(const juce::String& state, const juce::Array<j
     if (all.containsRectangle(outer))
         return state;
 
-    auto target = screens.getFirst();
-    juce::int64 most = 0;
-    for (const auto& screen : screens)
-    {
-        const auto covered = screen.getIntersection(outer);
-        const auto size = (juce::int64)covered.getWidth() * covered.getHeight();
-        if (size > most)
-        {
-            most = size;
-            target = screen;
-        }
-    }
-    outer.setSize(juce::jmin(outer.getWidth(), target.getWidth()), juce::jmin(outer.getHeight(), target.getHeight()));
-    outer.setPosition(juce::jlimit(target.getX(), target.getRight() - outer.getWidth(), outer.getX()),
-                      juce::jlimit(target.getY(), target.getBottom() - outer.getHeight(), outer.getY()));
+    if (const auto moved = movedOnto(outer, screens, all))
+        outer = *moved;
+    else
+        outer = fittedIntoScreenCoveredMost(outer, screens);
     const auto placed = frame.subtractedFrom(outer);
     tokens.set(first, juce::String(placed.getX()));
     tokens.set(first + 1, juce::String(placed.getY()));
     tokens.set(first + 2, juce::String(placed.getWidth()));
     tokens.set(first + 3, juce::String(placed.getHeight()));
     return tokens.joinIntoString(" ");
+}
+
+juce::String SavedWindowPlace::atStart(const juce::String& saved, const juce::Array<juce::Rectangle<int>>& screens)
+{
+    const auto onScreens = windowStateOnScreens(saved, screens);
+    fitOwed = onScreens != saved && frameInWindowState(saved).isEmpty();
+    return onScreens;
+}
+
+juce::String SavedWindowPlace::onceFramed(const juce::String& current, bool maximised,
+                                          const juce::Array<juce::Rectangle<int>>& screens)
+{
+    if (!std::exchange(fitOwed, false) || maximised)
+        return {};
+    const auto onScreens = windowStateOnScreens(current, screens);
+    return onScreens != current ? onScreens : juce::String();
 }

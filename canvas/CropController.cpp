@@ -131,7 +131,8 @@ void CropInsideComponent::fitPicture()
     const int displayW = std::max(1, (int)((float)widthOf(mPictureRect) * 1.5f));
     const int displayH = std::max(1, (int)((float)heightOf(mPictureRect) * 1.5f));
     auto* display = new SxImageRgbaBytes(displayW, displayH);
-    display->drawScaled(*picture, SxRect(0.0f, 0.0f, pw, ph), SxRect(0.0f, 0.0f, (float)displayW, (float)displayH),
+    display->drawScaled(*picture, SxRect(0.0f, 0.0f, pw - 1.0f, ph - 1.0f),
+                        SxRect(0.0f, 0.0f, (float)(displayW - 1), (float)(displayH - 1)),
                         SxInterpolationMethod::areaAverage);
     mDisplayImage = display->createJuceImage();
     display->release();

@@ -117,7 +117,8 @@ bool readLines(const std::string& path, Lines& lines)
     std::string bytes;
     while (std::getline(stream, bytes))
     {
-        Line line{bytes};
+        Line line;
+        line.bytes = bytes;
         std::string content = bytes;
         if (!content.empty() && content.back() == '\r')
             content.pop_back();

@@ -512,7 +512,9 @@ TEST(AppSettingsFile, AFileAnEarlierStartLeftAsideIsPutBackOrUsedAndNeverLeftHid
             writeSettingsFile(options, juce::String(c.settingsFile) == "same" ? edited : laterBytes);
         const auto earlier = file.getSiblingFile(appName + " (earlier).plist");
         if (c.earlierTaken)
+        {
             ASSERT_TRUE(earlier.replaceWithData(earlierBytes.data(), earlierBytes.size()));
+        }
         std::string told;
         {
             std::unique_ptr<test_support::ScopedRenameFailure> failing;
@@ -564,7 +566,9 @@ TEST(AppSettingsFile, AFileAnEarlierStartLeftAsideIsPutBackOrUsedAndNeverLeftHid
             EXPECT_FALSE(keptAs.exists());
         }
         if (c.earlierTaken)
+        {
             EXPECT_EQ(bytesOf(earlier), earlierBytes);
+        }
     }
 }
 
@@ -770,7 +774,9 @@ TEST(AppSettingsFile, ARenameOfTheUsersFileNeverReplacesAFileThatAppearedAtItsNe
         else
             ASSERT_TRUE(asideFile.replaceWithData(aside.data(), aside.size()));
         if (c.settingsThere)
+        {
             ASSERT_TRUE(file.replaceWithData(theirs.data(), theirs.size()));
+        }
         const auto appeared = file.getSiblingFile(appName + c.appears);
         test_support::ScopedBeforeRename meanwhile(
             (c.settingsRefused ? file : asideFile).getFullPathName().toStdString(),

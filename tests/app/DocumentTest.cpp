@@ -215,6 +215,52 @@ TEST(Document, TiffAndPngOpenAndAnUnreadableFileLeavesTheDocumentAsItWas)
     EXPECT_TRUE(test_support::matchesGolden(image, "app/open_failed_alert", test_support::golden::textRendering));
 }
 
+TEST(Document, ASmallPhotoFillsItsWorkingImageToTheLastColumnAndRow)
+{
+    ScratchUserFolders folders;
+    RealOpens real;
+    RunningApp running;
+    auto& component = running.component();
+    component.workingSizeLimit = 64.0f;
+    // Every pixel its own colour: the last column and the last row are the ones a scale drops.
+    const juce::Colour colours[2][3] = {{juce::Colours::red, juce::Colours::lime, juce::Colours::blue},
+                                        {juce::Colours::yellow, juce::Colours::magenta, juce::Colours::cyan}};
+    juce::Image picture(juce::Image::RGB, 3, 2, false);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            picture.setPixelAt(x, y, colours[y][x]);
+    SxPNGImageFormat format;
+    const auto photo = folders.scratch.file("tiny.png");
+    const auto bytes = encode(format, picture);
+    ASSERT_TRUE(photo.replaceWithData(bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE(component.openImage(photo, false));
+    ASSERT_TRUE(waitForPreview(component));
+
+    const auto* working = component.getWorkingImage();
+    ASSERT_NE(working, nullptr);
+    ASSERT_EQ(working->width, 65);
+    ASSERT_EQ(working->height, 33);
+    const int right = working->width - 1, bottom = working->height - 1;
+    // Opaque to the edges, where the photo's edge shows, not the paper.
+    int seeThrough = 0;
+    for (int y = 0; y <= bottom; ++y)
+        seeThrough += pixelOf(*working, right, y).getAlpha() != 255 ? 1 : 0;
+    for (int x = 0; x < right; ++x)
+        seeThrough += pixelOf(*working, x, bottom).getAlpha() != 255 ? 1 : 0;
+    EXPECT_EQ(seeThrough, 0) << "of the " << working->width + working->height - 1
+                             << " pixels of the last column and row";
+    const struct
+    {
+        int x, y;
+        juce::Colour expected;
+    } corners[] = {{0, 0, juce::Colours::red},           {right, 0, juce::Colours::blue},
+                   {0, bottom, juce::Colours::yellow},   {right / 2, bottom, juce::Colours::magenta},
+                   {right, bottom, juce::Colours::cyan}, {right, 2, juce::Colours::blue}};
+    for (const auto& corner : corners)
+        EXPECT_TRUE(near(pixelOf(*working, corner.x, corner.y), corner.expected, 2))
+            << corner.x << ", " << corner.y << ": " << pixelOf(*working, corner.x, corner.y).toDisplayString(true);
+}
+
 TEST(Document, AFifoIsRefusedAtOnceAndAPhotoCutShortOpensWithAWord)
 {
     ScratchUserFolders folders;

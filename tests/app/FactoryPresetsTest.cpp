@@ -399,7 +399,9 @@ TEST(FactoryPresets, AFirstCopyCutShortByTheFileSizeLimitIsMadeWholeByTheNextSta
             if (!file.existsAsFile())
                 ++missing;
             else if (file.loadFileAsData(onDisk))
+            {
                 EXPECT_EQ(onDisk, compiledIn) << file.getFullPathName() << " was cut short";
+            }
         });
     ASSERT_GT(missing, 0);
     ASSERT_EQ(first.problems.size(), missing);

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -445,6 +447,21 @@ TEST(HandOverProgram, TheHostsPictureArrivesWithItsSelectionAndAFailedWriteBackS
 
     ASSERT_TRUE(running.waitForStartUp());
     widgets_test::pumpUntil([] { return false; }, 1500);
+    // The preview's mask lies over the picture as the host's does: the selection, central in the
+    // picture, is central in the working image too.
+    const auto* scaled = component.getScaledHostMask();
+    ASSERT_NE(scaled, nullptr);
+    ASSERT_EQ(scaled->width, component.getWorkingImage()->width);
+    ASSERT_EQ(scaled->height, component.getWorkingImage()->height);
+    int worst = 0;
+    for (int y = 0; y < scaled->height; ++y)
+        for (int x = 0; x < scaled->width; ++x)
+        {
+            const int at = scaled->data[y * scaled->width + x];
+            worst = std::max({worst, std::abs(at - scaled->data[y * scaled->width + scaled->width - 1 - x]),
+                              std::abs(at - scaled->data[(scaled->height - 1 - y) * scaled->width + x])});
+        }
+    EXPECT_LE(worst, 2) << "the scaled selection is off the picture's centre";
     auto* crop = findChild(component, "cropButton");
     ASSERT_NE(crop, nullptr);
     EXPECT_FALSE(crop->isEnabled()) << "a crop would change the size the editor waits for";

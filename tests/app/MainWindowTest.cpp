@@ -246,6 +246,8 @@ TEST(MainWindow, SavedPlacesAreBroughtOntoTheScreens)
     const juce::Array<Screen> one{Screen(0, 0, 1920, 1080)};
     // A second screen right of the first, taller, its top lower.
     const juce::Array<Screen> two{Screen(0, 0, 1920, 1080), Screen(1920, 100, 2560, 1440)};
+    // Two screens side by side under a panel 27 pixels high.
+    const juce::Array<Screen> paneled{Screen(0, 27, 1920, 1053), Screen(1920, 27, 1920, 1053)};
     const struct
     {
         const juce::Array<Screen>& screens;
@@ -269,12 +271,48 @@ TEST(MainWindow, SavedPlacesAreBroughtOntoTheScreens)
         // Onto the screen it covers most, else the first.
         {two, "3000 0 6000 3000", "1920 100 2560 1440"},
         {two, "100 1200 800 600", "100 480 800 600"},
+        // Across the screens but for a panel's band or a screen's lower top: moved the least way.
+        {paneled, "100 40 3000 800 frame 20 1 5 1", "100 47 3000 800 frame 20 1 5 1"},
+        {paneled, "1000 500 3000 600 frame 20 1 5 1", "839 475 3000 600 frame 20 1 5 1"},
+        {two, "1500 50 1000 700", "1500 100 1000 700"},
         // Nothing the framework would restore: left to it.
         {one, "0 0 0 0", "0 0 0 0"},
         {one, "12 34", "12 34"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(windowStateOnScreens(c.saved, c.screens), juce::String(c.restored)) << c.saved;
+}
+
+TEST(MainWindow, APlaceSavedWithoutItsFrameIsBroughtOntoTheScreensAgainOnceFramed)
+{
+    using Screen = juce::Rectangle<int>;
+    const juce::Array<Screen> one{Screen(0, 0, 1920, 1080)};
+    const struct
+    {
+        const char* saved;
+        const char* atStart;
+        bool maximised;
+        const char* framed;   ///< the framework's state once the manager framed the window
+        const char* restored; ///< what the window is given then, "" for nothing
+    } cases[] = {
+        // Off the screen without its frame: the manager's title bar would lie above the screen.
+        {"-5000 -5000 1100 700", "0 0 1100 700", false, "0 0 1100 700 frame 20 1 5 1", "1 20 1100 700 frame 20 1 5 1"},
+        {"0 0 7680 4320", "0 0 1920 1080", false, "0 0 1920 1080 frame 20 1 5 1", "1 20 1918 1055 frame 20 1 5 1"},
+        // Maximised by then, it lies on the screen.
+        {"0 0 7680 4320", "0 0 1920 1080", true, "0 0 1920 1080 frame 20 1 5 1", ""},
+        // Brought on with its frame, or on the screen: nothing to do once framed.
+        {"-5000 -5000 1100 700 frame 20 1 5 1", "1 20 1100 700 frame 20 1 5 1", false,
+         "-50 -50 1100 700 frame 20 1 5 1", ""},
+        {"40 30 1100 700", "40 30 1100 700", false, "-50 -50 1100 700 frame 20 1 5 1", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SavedWindowPlace place;
+        EXPECT_EQ(place.atStart(c.saved, one), juce::String(c.atStart)) << c.saved;
+        EXPECT_EQ(place.onceFramed(c.framed, c.maximised, one), juce::String(c.restored)) << c.saved;
+        EXPECT_FALSE(place.isFitOwed()) << c.saved;
+        EXPECT_EQ(place.onceFramed(c.framed, c.maximised, one), "") << c.saved << ": answered once";
+    }
 }
 
 TEST(MainWindow, AWindowSavedLargerThanTheScreenStartsOnIt)

@@ -389,7 +389,9 @@ TEST(PresetApp, ANameConfirmedJustBeforeAQuitIsSavedBeforeTheProgramEnds)
         const bool asksAgain = c.answer != nullptr && juce::String(c.answer) == "Cancel";
         const juce::Time before(2001, 0, 1, 0, 0);
         if (target.existsAsFile())
+        {
             ASSERT_TRUE(target.setLastModificationTime(before));
+        }
         component.showSavePresetDialog();
         juce::Component::SafePointer<SxNamingDialog> dialog(component.getCurrentPresetDialog());
         confirmName(*dialog, c.name);
@@ -418,10 +420,12 @@ TEST(PresetApp, ANameConfirmedJustBeforeAQuitIsSavedBeforeTheProgramEnds)
         }
         // A place that cannot be written is told with the file and the system's reason.
         if (juce::String(c.name) == "Blocked")
+        {
             EXPECT_EQ(alertMessage(component, "PresetNotSaved"),
                       "The preset could not be saved as \"" + target.getFullPathName() +
                           "\": it could not take the place of what is there (" + platform::systemErrorText(EISDIR) +
                           ").");
+        }
         while (auto* alert = findAlert(component, "PresetNotSaved"))
             delete alert;
     }

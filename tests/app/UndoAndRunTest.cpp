@@ -4,8 +4,10 @@
 #include "AppTestSupport.h"
 #include "ShellTestSupport.h"
 
+#include "app/AppSettingsFile.h"
 #include "app/FactoryPresets.h"
 #include "app/FileDialogTypes.h"
+#include "app/StartupLayerSettings.h"
 #include "app/SxUndo.h"
 #include "app/layerpanel/LayerController.h"
 #include "foundation/SxImageFormats.h"
@@ -496,7 +498,12 @@ TEST(AutomatedRun, TheProgramDrawsThePhotoSavesItAndExits)
         std::vector<std::string> arguments;
         juce::File drawing; ///< not written
         juce::String told;
+        juce::String startupLayers = {}; ///< the default stack the settings give the run
     };
+    SxPropertySet paperOnly;
+    paperOnly.setInt("LayerCount", 1);
+    paperOnly.setInt("SelectedLayer", 1);
+    paperOnly.setString("ClassName1", "CanvasEffectV2");
     const Case cases[] = {
         {"unreadable photo",
          {"-r", pair(broken, none)},
@@ -523,10 +530,22 @@ TEST(AutomatedRun, TheProgramDrawsThePhotoSavesItAndExits)
          "Tamsor: The picture could not be saved as \"" + folders.scratch.file("none.bmp").getFullPathName() +
              "\": .bmp is not a type it can be saved as. Pictures are saved as JPEG (.jpg, .jpeg), PNG (.png) or "
              "TIFF (.tif, .tiff).\n"},
+        // Last: the settings keep it.
+        {"a default stack without an effect layer",
+         {"-r", pair(photo, none)},
+         none,
+         "Tamsor: You must have an effect layer in order to save.\n",
+         startupLayerSettingsText(paperOnly)},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
+        if (c.startupLayers.isNotEmpty())
+        {
+            const auto settings = openAppSettings(appSettingsOptions("Tamsor"));
+            settings->getUserSettings()->setValue("startupLayerSettings", c.startupLayers);
+            ASSERT_TRUE(settings->saveIfNeeded());
+        }
         // A run that waits (a window nobody sees) is ended at the deadline and fails.
         auto arguments = c.arguments;
         arguments.insert(arguments.begin(), TAMSOR_EXE);

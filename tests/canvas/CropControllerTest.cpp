@@ -112,6 +112,21 @@ TEST(CropPanel, AFreshPanelShowsTheWholePictureInItsLayout)
     EXPECT_TRUE(scene.panel.hasKeyboardFocus(false));
 }
 
+TEST(CropPanel, ASmallPictureIsShownToItsLastColumnAndRow)
+{
+    PanelScene scene(3, 2);
+    const juce::Image& shown = scene.inside().getDisplayImage();
+    ASSERT_TRUE(shown.isValid());
+    int seeThrough = 0;
+    for (int y = 0; y < shown.getHeight(); ++y)
+        seeThrough += shown.getPixelAt(shown.getWidth() - 1, y).getAlpha() != 255 ? 1 : 0;
+    for (int x = 0; x < shown.getWidth(); ++x)
+        seeThrough += shown.getPixelAt(x, shown.getHeight() - 1).getAlpha() != 255 ? 1 : 0;
+    EXPECT_EQ(seeThrough, 0) << shown.getWidth() << " x " << shown.getHeight();
+    // The picture's right column (red 255) ends the shown one.
+    EXPECT_EQ(shown.getPixelAt(shown.getWidth() - 1, 0).getRed(), 255);
+}
+
 TEST(CropPanel, FractionsRoundTripThroughThePanel)
 {
     PanelScene scene;

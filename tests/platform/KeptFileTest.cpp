@@ -267,7 +267,9 @@ TEST(KeptFile, AReplacedFileKeepsItsPermissionsAndANewOneHasTheUsualOnes)
                 ASSERT_EQ(::mkfifo(pipePath.toRawUTF8(), (mode_t)c.bits), 0) << std::strerror(errno);
                 ASSERT_EQ(::chmod(pipePath.toRawUTF8(), (mode_t)c.bits), 0);
                 if (c.before == Before::linkToPipe)
+                {
                     ASSERT_EQ(::symlink(pipePath.toRawUTF8(), targetPath.c_str()), 0);
+                }
                 break;
             case Before::linkToDevice:
                 ASSERT_EQ(::symlink("/dev/null", targetPath.c_str()), 0);

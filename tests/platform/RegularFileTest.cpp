@@ -181,7 +181,9 @@ TEST(RegularFile, OnlyARegularFileOpensAndNothingWaitsOnAFifo)
         EXPECT_EQ(stream.openedOk(), c.problem.isEmpty());
         EXPECT_EQ(stream.problem(), c.problem);
         if (stream.openedOk())
+        {
             EXPECT_EQ(stream.readEntireStreamAsString(), "0123456789");
+        }
         EXPECT_EQ(watch.readersLetGo(), 0) << "an open waited for a writer";
     }
 }

@@ -66,7 +66,7 @@ extern "C" int open(const char* path, int flags, ...)
         mode = (mode_t)va_arg(arguments, int);
         va_end(arguments);
     }
-    if (openWatcherArmed.load() && path != nullptr && (flags & O_ACCMODE) == O_RDONLY)
+    if (openWatcherArmed.load() && (flags & O_ACCMODE) == O_RDONLY)
     {
         std::function<void(int)> watcher;
         int number = 0;
@@ -83,7 +83,7 @@ extern "C" int open(const char* path, int flags, ...)
             watcher(number);
     }
     bool failReads = false;
-    if (readFaultArmed.load() && path != nullptr && (flags & O_ACCMODE) == O_RDONLY)
+    if (readFaultArmed.load() && (flags & O_ACCMODE) == O_RDONLY)
     {
         std::lock_guard<std::mutex> hold(readFaultLock);
         if (failingReadError != 0 && failingReadPath == path)
@@ -219,7 +219,7 @@ extern "C" int mkdir(const char* path, mode_t mode)
     std::function<void()> action;
     {
         std::lock_guard<std::mutex> hold(pathFaultLock);
-        if (beforeMakeFolderAction && path != nullptr && beforeMakeFolderPath == path)
+        if (beforeMakeFolderAction && beforeMakeFolderPath == path)
         {
             action = std::move(beforeMakeFolderAction);
             beforeMakeFolderAction = nullptr;

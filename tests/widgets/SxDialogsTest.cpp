@@ -209,6 +209,8 @@ TEST(SxDialogs, EachDialogHoldsTheDocumentUntilItHasGoneAndAConfirmedNameHoldsIt
         ASSERT_TRUE(pumpUntil([&] { return dialog == nullptr; }));
         EXPECT_EQ(scene.host.questionHolds + scene.host.workHolds, 0) << "let go once it has gone";
         if (c.naming && c.ok)
+        {
             EXPECT_EQ(workWhenTold, 1) << "the confirmed name is work until the owner has it";
+        }
     }
 }
