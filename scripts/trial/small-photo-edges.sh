@@ -2,7 +2,7 @@
 # the running window with the sample photo open. Once its drawing has settled in the view, the
 # picture's right edge must show the blue column and its bottom edge the green row, not the bare
 # paper (a working image one column and one row short left a paper-white band there).
-trial_register 48 small-photo-edges "a small photo's drawing reaches its last column and row"
+trial_register 51 small-photo-edges "a small photo's drawing reaches its last column and row"
 
 small_photo_file() { echo "$TRIAL_OUT/small-photo-edges/small.png"; }
 
