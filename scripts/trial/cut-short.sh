@@ -98,13 +98,7 @@ cut_short_try() {
   folder=$(cut_short_folder)
   name=${cut_short_names[$(((try - 1) % ${#cut_short_names[@]}))]}
 
-  trial_program_stop
-  trial_program_start "$TRIAL_ROOT/samples/citrus.jpg" || return 1
-  trial_move 5 5
-  if ! trial_wait_for 300 trial_program_idle; then
-    trial_log "$TRIAL_POINT try $try: the program never took input"
-    return 1
-  fi
+  trial_start_idle "$try" "$TRIAL_ROOT/samples/citrus.jpg" || return 1
   before="$TRIAL_OUT/$TRIAL_POINT-$try-before.png"
   trial_shot "$before"
 

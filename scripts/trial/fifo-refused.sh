@@ -50,13 +50,7 @@ fifo_refused_try() {
   mkfifo "$folder/fifo.jpg" "$folder/fifo.hhp"
   cp "$TRIAL_ROOT/samples/animal-bee-2mp.jpg" "$folder/bee.jpg"
 
-  trial_program_stop
-  trial_program_start "$TRIAL_ROOT/samples/citrus.jpg" || return 1
-  trial_move 5 5
-  if ! trial_wait_for 300 trial_program_idle; then
-    trial_log "$TRIAL_POINT try $try: the program never took input"
-    return 1
-  fi
+  trial_start_idle "$try" "$TRIAL_ROOT/samples/citrus.jpg" || return 1
   before="$TRIAL_OUT/$TRIAL_POINT-$try-before.png"
   trial_shot "$before"
 

@@ -21,6 +21,7 @@
 #                                  own (trial_program_exec ARGS &), and $! is the program
 #   trial_program_stop             ends it (and any dialog of it)
 #   trial_stop_home_programs       ends every program of the current home, stopped ones too
+#   trial_start_idle TRY [ARGS...] a fresh program with ARGS, pointer away, once it takes input
 #   trial_hand_over PATH           a second start with PATH, which hands it over and ends (status 0)
 #   trial_program_titled TITLE     whether the running program shows a window titled exactly TITLE
 #   trial_program_ended TRY WHY SECONDS  waits for its end with status 0, logging what went wrong
@@ -212,6 +213,20 @@ trial_program_stop() {
   kill -9 "$trial_program_pid" 2>/dev/null || true
   wait "$trial_program_pid" 2>/dev/null || true
   trial_program_pid="" TRIAL_WINDOW=""
+}
+
+# A fresh program with ARGS, the pointer out of its way, once it takes input; TRY names the try in
+# the log when it never does.
+trial_start_idle() {
+  local try=$1
+  shift
+  trial_program_stop
+  trial_program_start "$@" || return 1
+  trial_move 5 5
+  if ! trial_wait_for 300 trial_program_idle; then
+    trial_log "$TRIAL_POINT try $try: the program never took input"
+    return 1
+  fi
 }
 
 # Every program of the trial's home (later starts, copies a program started for a photo), stopped

@@ -20,13 +20,7 @@ small_photo_mean() {
 
 small_photo_try() {
   local try=$1 x y w h shown px py pw ph share ground view band right bottom r g b
-  trial_program_stop
-  trial_program_start "$TRIAL_ROOT/samples/citrus.jpg" || return 1
-  trial_move 5 5
-  if ! trial_wait_for 300 trial_program_idle; then
-    trial_log "$TRIAL_POINT try $try: the program never took input"
-    return 1
-  fi
+  trial_start_idle "$try" "$TRIAL_ROOT/samples/citrus.jpg" || return 1
   trial_action trial_hand_over "$(small_photo_file)" || return 1
   if ! trial_wait_for 60 trial_program_titled small.png; then
     trial_log "$TRIAL_POINT try $try: small.png did not open"
