@@ -28,7 +28,7 @@ refused_start_try() {
   local try=$1 first second status=0 dialog target
   target="$(quit_save_folder)/refused-start-$try.png"
   rm -f "$target"
-  quit_handover_stop_all
+  trial_stop_home_programs
   trial_program_start "$quit_save_photo" || return 1
   first=$trial_program_pid
   trial_move 5 5
@@ -114,5 +114,5 @@ refused_start_try() {
 trial_point_refused-start-takes-over() {
   quit_save_prepare || { trial_result 0 "$1"; return; }
   trial_repeat "$1" refused_start_try
-  quit_handover_stop_all
+  trial_stop_home_programs
 }
