@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -107,6 +108,29 @@ TEST(SxPixelBlend, MixTowardsTruncatesAndClampsEveryChannel)
     p = pixel({0, 100, 200, 50});
     p.mixTowards(packed({255, 0, 255, 250}), 1.5f); // overshoots: 382, -50, 282.5, 350
     EXPECT_TRUE(samePixel(p, {255, 0, 255, 255}));
+}
+
+TEST(SxPixelBlend, MixingStaysBetweenTheTwoValues)
+{
+    // s * t + d * (1 - t) in float can land just below both ends, and truncation then takes a
+    // whole step off: an opaque pixel mixed toward an opaque colour lost its opacity.
+    const struct
+    {
+        int from, to;
+    } ends[] = {{255, 255}, {200, 200}, {254, 255}, {255, 254}, {1, 2}, {0, 255}};
+    for (const float t :
+         {1.0f / 3.0f, 0.292516798f, 0.18753311f, 0.1254749f, 0.394382924f, 3.13529745e-06f, 0.0f, 1.0f})
+        for (const auto& e : ends)
+        {
+            SxPixel p = pixel({e.from, e.from, e.from, e.from});
+            p.mixTowards(packed({e.to, e.to, e.to, e.to}), t);
+            EXPECT_GE(int(p.a), std::min(e.from, e.to)) << e.from << " to " << e.to << " by " << t;
+            EXPECT_LE(int(p.a), std::max(e.from, e.to)) << e.from << " to " << e.to << " by " << t;
+            if (e.from == e.to)
+            {
+                EXPECT_TRUE(samePixel(p, {e.from, e.from, e.from, e.from})) << e.from << " by " << t;
+            }
+        }
 }
 
 //==================================================================================================
