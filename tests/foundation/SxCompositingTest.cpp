@@ -120,6 +120,7 @@ TEST(SxPixelBlend, MixingStaysBetweenTheTwoValues)
     } ends[] = {{255, 255}, {200, 200}, {254, 255}, {255, 254}, {1, 2}, {0, 255}};
     for (const float t :
          {1.0f / 3.0f, 0.292516798f, 0.18753311f, 0.1254749f, 0.394382924f, 3.13529745e-06f, 0.0f, 1.0f})
+    {
         for (const auto& e : ends)
         {
             SxPixel p = pixel({e.from, e.from, e.from, e.from});
@@ -131,6 +132,12 @@ TEST(SxPixelBlend, MixingStaysBetweenTheTwoValues)
                 EXPECT_TRUE(samePixel(p, {e.from, e.from, e.from, e.from})) << e.from << " by " << t;
             }
         }
+        // Raised toward opaque, an opaque picture stays opaque.
+        SxImageRgbaBytes opaque(2, 1);
+        opaque.fill(packed({255, 10, 20, 30}));
+        opaque.raiseAlpha(t);
+        EXPECT_TRUE(samePixel(opaque.getPixel(1, 0), {255, 10, 20, 30})) << t;
+    }
 }
 
 //==================================================================================================
@@ -332,7 +339,7 @@ TEST(SxCompositing, AlphaOperationsTruncate)
     EXPECT_EQ(image.getPixel(0, 0).a, 200);
 
     image.fill(packed({100, 1, 2, 3}));
-    image.raiseAlpha(0.5f); // 50 + 127.5
+    image.raiseAlpha(0.5f); // 100 + 155 * 0.5
     EXPECT_TRUE(samePixel(image.getPixel(0, 1), {177, 1, 2, 3}));
 }
 
