@@ -355,14 +355,12 @@ void SxImageRgbaBytes::fadeAlpha(float amount, const SxRect* rect) noexcept
 
 void SxImageRgbaBytes::raiseAlpha(float t) noexcept
 {
-    const float keep = 1.0f - t;
-    const float added = t * 255.0f;
     forEachRow(givenArea(nullptr, width, height),
                [&](int y, int x0, int x1)
                {
                    uint8_t* d = pixelAt(*this, x0, y);
                    for (int x = x0; x <= x1; ++x, d += 4)
-                       d[0] = uint8_t(truncToInt(float(d[0]) * keep + added));
+                       d[0] = uint8_t(truncToInt(float(d[0]) + float(255 - d[0]) * t));
                });
 }
 

@@ -271,16 +271,16 @@ public:
     /** alpha = trunc(alpha * (1 - amount)). */
     void fadeAlpha(float amount, const SxRect* rect = nullptr) noexcept;
 
-    /** Whole image: alpha = trunc(alpha * (1 - t) + t * 255). */
+    /** Whole image: alpha = trunc(alpha + (255 - alpha) * t). */
     void raiseAlpha(float t) noexcept;
 
-    /** Whole image: every channel trunc(o * t + d * (1 - t)) clamped to 0..255. */
+    /** Whole image: every channel trunc(d + (o - d) * t) clamped to 0..255. */
     void mixWith(const SxImageRgbaBytes& other, float t) noexcept;
 
     /** Whole image: as mixWith with t scaled by m / 255 per pixel. */
     void mixWithThroughMask(const SxImageRgbaBytes& other, const SxImageAlphaByte& mask, float t) noexcept;
 
-    /** Whole image: every channel trunc(c * t + d * (1 - t)) clamped to 0..255. */
+    /** Whole image: every channel trunc(d + (c - d) * t) clamped to 0..255. */
     void mixTowardsColour(uint32_t packedColour, float t) noexcept;
 
     /** A one-pixel line of the colour between the truncated end points (no blending), clipped. */

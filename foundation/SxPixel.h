@@ -40,7 +40,7 @@ struct SxPixel
         (rounded); 0 leaves the pixel, 255 copies the source pixel. */
     void blendPixelOver(const SxPixel& source, int opacity) noexcept;
 
-    /** Every channel, alpha included, becomes trunc(colour * t + this * (1 - t)) clamped to 0..255. */
+    /** Every channel, alpha included, becomes trunc(this + (colour - this) * t) clamped to 0..255. */
     void mixTowards(uint32_t packedColour, float t) noexcept;
 };
 

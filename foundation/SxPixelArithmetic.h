@@ -66,10 +66,12 @@ inline void maskedOver(uint8_t* d, const uint8_t* s, int g) noexcept
     d[0] = uint8_t(int(h));
 }
 
-/** trunc(s * t + d * (1 - t)) in float, clamped to 0..255. */
-inline uint8_t mixChannel(int d, int s, float t, float oneMinusT) noexcept
+/** trunc(d + (s - d) * t) in float, clamped to 0..255. Taken from d, so that for t in 0..1 the
+    value never falls below both ends: s * t + d * (1 - t) summed two roundings and came out just
+    under them (255 and 255 by float(1 / 3) gave 254.99998, truncated to 254). */
+inline uint8_t mixChannel(int d, int s, float t) noexcept
 {
-    const float v = float(s) * t + float(d) * oneMinusT;
+    const float v = float(d) + float(s - d) * t;
     if (!(v > 0.0f))
         return 0;
     if (v >= 255.0f)
@@ -80,10 +82,9 @@ inline uint8_t mixChannel(int d, int s, float t, float oneMinusT) noexcept
 /** All four channels of d moved toward s by t. */
 inline void mixPixel(uint8_t* out, const uint8_t* d, const uint8_t* s, float t) noexcept
 {
-    const float u = 1.0f - t;
-    out[0] = mixChannel(d[0], s[0], t, u);
-    out[1] = mixChannel(d[1], s[1], t, u);
-    out[2] = mixChannel(d[2], s[2], t, u);
-    out[3] = mixChannel(d[3], s[3], t, u);
+    out[0] = mixChannel(d[0], s[0], t);
+    out[1] = mixChannel(d[1], s[1], t);
+    out[2] = mixChannel(d[2], s[2], t);
+    out[3] = mixChannel(d[3], s[3], t);
 }
 } // namespace SxPixelArithmetic

@@ -95,7 +95,6 @@ struct LinearTap
     int i0 = 0;
     int i1 = 0;
     float t = 0.0f;
-    float u = 1.0f;
 };
 
 /** The colour sampler's bilinear tap: the position clamped into the image first. */
@@ -106,16 +105,15 @@ LinearTap colourTap(float v, int size) noexcept
     tap.i0 = int(v);
     tap.i1 = tap.i0 == size - 1 ? tap.i0 : tap.i0 + 1;
     tap.t = v - float(tap.i0);
-    tap.u = 1.0f - tap.t;
     return tap;
 }
 
 inline void mixWithTap(uint8_t* out, const uint8_t* d, const uint8_t* s, const LinearTap& tap) noexcept
 {
-    out[0] = mixChannel(d[0], s[0], tap.t, tap.u);
-    out[1] = mixChannel(d[1], s[1], tap.t, tap.u);
-    out[2] = mixChannel(d[2], s[2], tap.t, tap.u);
-    out[3] = mixChannel(d[3], s[3], tap.t, tap.u);
+    out[0] = mixChannel(d[0], s[0], tap.t);
+    out[1] = mixChannel(d[1], s[1], tap.t);
+    out[2] = mixChannel(d[2], s[2], tap.t);
+    out[3] = mixChannel(d[3], s[3], tap.t);
 }
 
 inline const uint8_t* colourAt(const SxImageRgbaBytes& image, int x, int y) noexcept

@@ -96,7 +96,6 @@ void mixRgbaTowards(SxImageRgbaBytes& image, const SxImageRgbaBytes& other, floa
 {
     const int w = std::min(image.width, other.width);
     const int h = std::min(image.height, other.height);
-    const float keep = 1.0f - f;
     runInBands(h, 64,
                [&](int y0, int y1)
                {
@@ -106,7 +105,7 @@ void mixRgbaTowards(SxImageRgbaBytes& image, const SxImageRgbaBytes& other, floa
                        const uint8_t* o = other.getLinePointer(y);
                        for (int i = 0; i < w * 4; ++i)
                        {
-                           const float v = static_cast<float>(o[i]) * f + static_cast<float>(d[i]) * keep;
+                           const float v = static_cast<float>(d[i]) + static_cast<float>(o[i] - d[i]) * f;
                            d[i] = static_cast<uint8_t>(std::clamp(static_cast<int>(v), 0, 255));
                        }
                    }

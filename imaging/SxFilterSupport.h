@@ -54,18 +54,17 @@ struct SxPixelSpan
     the whole image. Parts outside the image are dropped, so a rectangle wholly outside is empty. */
 SxPixelSpan intersectWithImage(const SxRect* rect, int width, int height) noexcept;
 
-/** Every channel of this image's overlap with other: v = int(o * f + v * (1 - f)), clamped to
+/** Every channel of this image's overlap with other: v = int(v + (o - v) * f), clamped to
     0..255 (float arithmetic). */
 void mixRgbaTowards(SxImageRgbaBytes& image, const SxImageRgbaBytes& other, float f);
 
-/** A pixel moved toward a colour: every channel, alpha included, trunc(c * t + own * (1 - t)),
-    clamped to 0..255 (float arithmetic). */
+/** A pixel moved toward a colour: every channel, alpha included, trunc(own + (c - own) * t),
+    clamped to 0..255 (float arithmetic), as SxPixel::mixTowards. */
 inline SxPixel mixPixelTowards(SxPixel own, SxPixel colour, float t) noexcept
 {
-    const float keep = 1.0f - t;
     auto mix = [&](uint8_t o, uint8_t c)
     {
-        const int v = static_cast<int>(static_cast<float>(c) * t + static_cast<float>(o) * keep);
+        const int v = static_cast<int>(static_cast<float>(o) + static_cast<float>(c - o) * t);
         return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
     };
     return SxPixel{mix(own.a, colour.a), mix(own.r, colour.r), mix(own.g, colour.g), mix(own.b, colour.b)};

@@ -4,7 +4,7 @@
 // Luminance here is the plain average of R, G and B: (R + G + B) / 765 as a float, or "integer
 // luminance" ((R + G + B) / 3 in integers) / 255. Colours are packed (alpha in bits 0-7, then red,
 // green, blue). "Mixed toward a colour by t" means every channel, alpha included, becomes
-// trunc(colour * t + own * (1 - t)) clamped to 0..255 (SxPixel::mixTowards).
+// trunc(own + (colour - own) * t) clamped to 0..255 (SxPixel::mixTowards).
 //
 // Whole-image operations work in place unless they name a destination, are split over the cores
 // with the same result as one thread, and report nothing. Call them from one thread per image.

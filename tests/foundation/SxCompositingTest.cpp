@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -107,6 +108,36 @@ TEST(SxPixelBlend, MixTowardsTruncatesAndClampsEveryChannel)
     p = pixel({0, 100, 200, 50});
     p.mixTowards(packed({255, 0, 255, 250}), 1.5f); // overshoots: 382, -50, 282.5, 350
     EXPECT_TRUE(samePixel(p, {255, 0, 255, 255}));
+}
+
+TEST(SxPixelBlend, MixingStaysBetweenTheTwoValues)
+{
+    // s * t + d * (1 - t) in float can land just below both ends, and truncation then takes a
+    // whole step off: an opaque pixel mixed toward an opaque colour lost its opacity.
+    const struct
+    {
+        int from, to;
+    } ends[] = {{255, 255}, {200, 200}, {254, 255}, {255, 254}, {1, 2}, {0, 255}};
+    for (const float t :
+         {1.0f / 3.0f, 0.292516798f, 0.18753311f, 0.1254749f, 0.394382924f, 3.13529745e-06f, 0.0f, 1.0f})
+    {
+        for (const auto& e : ends)
+        {
+            SxPixel p = pixel({e.from, e.from, e.from, e.from});
+            p.mixTowards(packed({e.to, e.to, e.to, e.to}), t);
+            EXPECT_GE(int(p.a), std::min(e.from, e.to)) << e.from << " to " << e.to << " by " << t;
+            EXPECT_LE(int(p.a), std::max(e.from, e.to)) << e.from << " to " << e.to << " by " << t;
+            if (e.from == e.to)
+            {
+                EXPECT_TRUE(samePixel(p, {e.from, e.from, e.from, e.from})) << e.from << " by " << t;
+            }
+        }
+        // Raised toward opaque, an opaque picture stays opaque.
+        SxImageRgbaBytes opaque(2, 1);
+        opaque.fill(packed({255, 10, 20, 30}));
+        opaque.raiseAlpha(t);
+        EXPECT_TRUE(samePixel(opaque.getPixel(1, 0), {255, 10, 20, 30})) << t;
+    }
 }
 
 //==================================================================================================
@@ -308,7 +339,7 @@ TEST(SxCompositing, AlphaOperationsTruncate)
     EXPECT_EQ(image.getPixel(0, 0).a, 200);
 
     image.fill(packed({100, 1, 2, 3}));
-    image.raiseAlpha(0.5f); // 50 + 127.5
+    image.raiseAlpha(0.5f); // 100 + 155 * 0.5
     EXPECT_TRUE(samePixel(image.getPixel(0, 1), {177, 1, 2, 3}));
 }
 

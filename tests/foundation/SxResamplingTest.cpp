@@ -177,6 +177,32 @@ TEST(SxScaledDrawing, AutomaticAveragesWhenShrinkingAndInterpolatesWhenGrowing)
     EXPECT_EQ(doubled1.getPixel(1, 0).toPacked(), grey(1)) << "position 0.5 between 1 and 2 truncates";
 }
 
+TEST(SxScaledDrawing, GrowingAUniformPictureKeepsItsColourInEveryColumn)
+{
+    // A third of a pixel per column puts weights like float(1 / 3) and 1 - float(1 / 3) on two
+    // equal neighbours, whose sum fell below the neighbours' value: an opaque paper grown to
+    // 6000 pixels had alpha 254 in its second column.
+    const struct
+    {
+        int from, to;
+    } widths[] = {{2, 6}, {3, 7}, {2000, 6000}, {1500, 4000}, {700, 1999}};
+    for (const auto& w : widths)
+    {
+        for (const uint32_t colour : {sxPackColour(255, 255, 255, 255), sxPackColour(255, 240, 226, 200)})
+        {
+            SxImageRgbaBytes src(w.from, 2);
+            src.fill(colour);
+            SxImageRgbaBytes dst(w.to, 3);
+            dst.drawScaled(src, SxRect(0, 0, float(w.from - 1), 1), SxRect(0, 0, float(w.to - 1), 2), 1);
+            for (int y = 0; y < dst.height; ++y)
+                for (int x = 0; x < dst.width; ++x)
+                    ASSERT_EQ(dst.getPixel(x, y).toPacked(), colour)
+                        << w.from << " to " << w.to << " at " << x << "," << y;
+            EXPECT_EQ(src.sample(1.0f / 3.0f, 0.5f, 1), colour) << w.from;
+        }
+    }
+}
+
 TEST(SxScaledDrawing, AreaAverageMultipliesByAFloatReciprocal)
 {
     // 41 pixels of 32: 1312 * float(1 / 41) falls just below 32.

@@ -3,6 +3,7 @@
 #include "imaging/SxTint.h"
 #include "ImagingTestImages.h"
 #include "imaging/SxBlendTables.h"
+#include "imaging/SxFilterSupport.h"
 #include "imaging/SxHslPixel.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +271,28 @@ TEST(Tint, TableDrivenTints)
     tintByDarkness(image, sxPackColour(255, 100, 0, 50), 1.0f);
     EXPECT_TRUE(samePixel(image.getPixel(0, 0), SxPixel{9, 100, 0, 50}));
     EXPECT_TRUE(samePixel(image.getPixel(1, 0), SxPixel{8, 255, 255, 255}));
+}
+
+TEST(Tint, MixesOfEqualValuesKeepThem)
+{
+    // Mixing took s * t + d * (1 - t), which lands just below d when both are d for some t
+    // (float(1 / 3) among them): an opaque picture tinted, or two equal pictures mixed, lost a
+    // step of opacity and colour.
+    for (const float t : {1.0f / 3.0f, 0.292516798f, 0.18753311f, 0.1254749f})
+    {
+        SxImageRgbaBytes image(3, 2);
+        image.fill(sxPackColour(255, 255, 255, 255));
+        tintByDarkness(image, sxPackColour(255, 255, 255, 255), t);
+        EXPECT_TRUE(samePixel(image.getPixel(2, 1), SxPixel{255, 255, 255, 255})) << t;
+
+        const uint32_t paper = sxPackColour(255, 240, 226, 200);
+        SxImageRgbaBytes mixed(3, 2), other(3, 2);
+        mixed.fill(paper);
+        other.fill(paper);
+        mixRgbaTowards(mixed, other, t);
+        EXPECT_EQ(mixed.getPixel(2, 1).toPacked(), paper) << t;
+        EXPECT_EQ(mixPixelTowards(SxPixel::fromPacked(paper), SxPixel::fromPacked(paper), t).toPacked(), paper) << t;
+    }
 }
 
 TEST(Tint, ColourAdjustments)

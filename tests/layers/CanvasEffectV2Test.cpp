@@ -19,6 +19,7 @@
 #include "widgets/SxLabelSegmentController.h"
 #include "widgets/SxSlider.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -403,6 +404,40 @@ TEST(CanvasEffectV2, PaperPictureAndColourGrounds)
             // A real paper picture has its own texture.
             EXPECT_GT(luminanceSpread(*paper->paperImage), 0.5) << c.name;
         }
+    }
+}
+
+TEST(CanvasEffectV2, APaperPictureGrownToFullWidthLeavesTheDrawingOpaque)
+{
+    // The 2000-pixel paper grown to 6000 columns mixed two equal neighbours by a third in its
+    // second column and gave alpha 254 there, which saved the PNG with an alpha channel. A few
+    // rows of that width show it.
+    const int width = 6000, height = 4;
+    ImageRef drawing(new SxImageRgbaBytes(width, height));
+    for (int x = 0; x < width; ++x)
+    {
+        drawing->setPixel(sxPackColour(128, 20, 40, 220), x, 0);
+        drawing->setPixel(sxPackColour(255, 200, 30, 30), x, 1);
+    }
+    for (const bool lowMemory : {false, true})
+    {
+        auto paper = makePaper(0, 0.3f);
+        paper->imageStyleMode = 1;
+        paper->canvasImageName = "Tamsor_01";
+        RenderContext context = media_test::contextAtScale(*drawing);
+        context.lowMemory = lowMemory;
+        ASSERT_NE(paper->renderIfNeeded(&context), nullptr);
+        SxImageRgbaBytes* result = paper->renderFinishingPass(&context);
+        ASSERT_NE(result, nullptr);
+        int notOpaque = 0, firstColumn = -1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (result->getPixel(x, y).a != 255)
+                {
+                    ++notOpaque;
+                    firstColumn = firstColumn < 0 ? x : std::min(firstColumn, x);
+                }
+        EXPECT_EQ(notOpaque, 0) << "low memory " << lowMemory << ", first in column " << firstColumn;
     }
 }
 
