@@ -108,16 +108,7 @@ save_handover_finish() {
   ((try == 1)) || rm -f "$TRIAL_OUT/$TRIAL_POINT-$try-after.png"
 }
 
-save_handover_start() {
-  local try=$1
-  trial_program_stop
-  trial_program_start "$save_handover_photo" || return 1
-  trial_move 5 5
-  if ! trial_wait_for 300 trial_program_idle; then
-    trial_log "$TRIAL_POINT try $try: the program never took input"
-    return 1
-  fi
-}
+save_handover_start() { trial_start_idle "$1" "$save_handover_photo"; }
 
 save_handover_save_try() {
   local mode=$1 try=$2 target
