@@ -893,6 +893,7 @@ TEST(Document, TheOpenAndSaveDialogsTakeATypedNameAtOnce)
         // they only keep a broken dialog from hanging the test.
         const auto start = juce::Time::getMillisecondCounter();
         juce::uint32 returnedAt = 0;
+        auto askedAt = start;
         bool typedIn = false;
         juce::String focusedAtStart;
         DialogUser user(
@@ -908,11 +909,22 @@ TEST(Document, TheOpenAndSaveDialogsTakeATypedNameAtOnce)
                         box->exitModalState(0);
                     return false;
                 }
-                // The window takes the system's focus a moment after it shows.
+                // The window takes the system's focus a moment after it shows. The tests share a
+                // display without a window manager, and a window of a test beside this one may
+                // take the focus meanwhile: then the dialog is brought forward again about once a
+                // second, as the user clicks a window that lost it.
                 auto* focused = juce::Component::getCurrentlyFocusedComponent();
-                if ((focused == nullptr || !box->isParentOf(focused)) &&
-                    juce::Time::getMillisecondCounter() - start < 30000)
+                const auto now = juce::Time::getMillisecondCounter();
+                if ((focused == nullptr || !box->isParentOf(focused)) && now - start < 30000)
+                {
+                    if (now - askedAt > 1000)
+                    {
+                        askedAt = now;
+                        if (focused == nullptr || (focused != box && !box->isParentOf(focused)))
+                            box->toFront(true);
+                    }
                     return false;
+                }
                 focusedAtStart = focused != nullptr ? juce::String(typeid(*focused).name()) : "nothing";
                 // Typed as the user types, then Return: keys to the dialog's window, whichever
                 // control has the focus.
