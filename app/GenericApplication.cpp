@@ -14,6 +14,7 @@
 #include "platform/ProcessInfo.h"
 #include "platform/RawCommandLine.h"
 #include "platform/SingleInstanceChannel.h"
+#include "platform/ManagerSizeLimits.h"
 #include "platform/WindowMaximised.h"
 #include "platform/XEventQueueWake.h"
 #include "services/crash/CrashReport.h"
@@ -372,8 +373,7 @@ HalvMainWindow::HalvMainWindow()
     setVisible(true);
     // Once the manager has framed it: the request is then answered, not dropped, and the framework
     // reads the frame of the window unmaximised.
-    if (maximised)
-        maximiseOnceFramed(juce::Time::getMillisecondCounter());
+    settleOnceFramed(juce::Time::getMillisecondCounter(), maximised);
     mFocusKeeper = std::make_unique<ForegroundFocusKeeper>();
 }
 
@@ -427,6 +427,15 @@ void HalvMainWindow::limitSize(juce::BorderSize<int> leftOut)
                     mostSide - leftOut.getLeftAndRight(), mostSide - leftOut.getTopAndBottom());
 }
 
+void HalvMainWindow::holdSizeLimitsForManager()
+{
+    // The framework's own move or resize replaced the limits in the manager's hints by the new
+    // bounds alone; the manager's own moves leave them, and writing them again changes nothing.
+    // Until the manager has framed the window, the hints carry the place it is to be shown at.
+    if (isFramed())
+        platform::holdSizeLimitsForManager(getPeer()->getNativeHandle());
+}
+
 bool HalvMainWindow::isFramed() const
 {
     auto* peer = getPeer();
@@ -454,7 +463,7 @@ void HalvMainWindow::fitOnScreensOnceFramed()
         restoreWindowStateFromString(onScreens);
 }
 
-void HalvMainWindow::maximiseOnceFramed(juce::uint32 shownAt)
+void HalvMainWindow::settleOnceFramed(juce::uint32 shownAt, bool maximise)
 {
     auto* peer = getPeer();
     if (peer == nullptr)
@@ -462,14 +471,19 @@ void HalvMainWindow::maximiseOnceFramed(juce::uint32 shownAt)
     if (!isFramed() && juce::Time::getMillisecondCounter() - shownAt < framingWait)
     {
         juce::Timer::callAfterDelay(20,
-                                    [window = juce::Component::SafePointer<HalvMainWindow>(this), shownAt]
+                                    [window = juce::Component::SafePointer<HalvMainWindow>(this), shownAt, maximise]
                                     {
                                         if (window != nullptr)
-                                            window->maximiseOnceFramed(shownAt);
+                                            window->settleOnceFramed(shownAt, maximise);
                                     });
         return;
     }
-    platform::askManagerToMaximise(peer->getNativeHandle());
+    // The manager may tell the frame without moving the window: the framework then took the frame
+    // off limits that already left it out.
+    limitSizeWithFrameOnceFramed();
+    holdSizeLimitsForManager();
+    if (maximise)
+        platform::askManagerToMaximise(peer->getNativeHandle());
 }
 
 void HalvMainWindow::keepWindowStateForNextStart()
@@ -482,6 +496,7 @@ void HalvMainWindow::resized()
 {
     limitSizeWithFrameOnceFramed();
     fitOnScreensOnceFramed();
+    holdSizeLimitsForManager();
     if (mAppComponent != nullptr && mWindowStateRestored)
         saveWindowState();
     juce::DocumentWindow::resized();
@@ -491,6 +506,7 @@ void HalvMainWindow::moved()
 {
     limitSizeWithFrameOnceFramed();
     fitOnScreensOnceFramed();
+    holdSizeLimitsForManager();
     if (mAppComponent != nullptr && mWindowStateRestored && mAppComponent->getSettings() != nullptr)
         saveWindowState();
     juce::DocumentWindow::moved();

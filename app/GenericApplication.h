@@ -152,19 +152,22 @@ private:
     void limitSize(juce::BorderSize<int> leftOut);
     /** Limits the size with the frame once the manager has framed the window. */
     void limitSizeWithFrameOnceFramed();
+    /** Gives the manager the size limits again after the window moved or changed size. */
+    void holdSizeLimitsForManager();
     /** Brings the window onto the screens with its frame once the manager has framed it, when its
         saved place was brought onto them without knowing the frame it would get. */
     void fitOnScreensOnceFramed();
     /** Whether the framework knows the frame the manager put around the window. It reads the frame
         once, and keeps the first it reads. */
     bool isFramed() const;
-    /** Asks the manager to maximise the window once it has framed it, or framingWait after
+    /** Once the manager has framed the window, limits its size with the frame in the manager's
+        hints too, and when `maximise`, asks the manager to maximise it; or framingWait after
         `shownAt` (when it was shown, by juce::Time::getMillisecondCounter()) for a manager that
         frames no window. Maximised before it was framed, the window gave the framework the frame of
         a maximised window (openbox draws no sides around one), which it then named in every saved
         state and took off every place it asked for: each maximised start moved the window by the
         difference, one pixel right and one down. */
-    void maximiseOnceFramed(juce::uint32 shownAt);
+    void settleOnceFramed(juce::uint32 shownAt, bool maximise);
 
     GenericAppComponent* mAppComponent = nullptr;
     std::unique_ptr<SxMainWindowLookAndFeel> mLookAndFeel;

@@ -357,7 +357,9 @@ TEST(Undo, EveryStepBringsBackTheSignatureWhereAndAsItWasShown)
         EXPECT_EQ(shown->seed, seed) << what << ": the strokes that were shown";
         EXPECT_EQ(shown->sizeJitter, jitter) << what;
         if (shown->textEditor != nullptr)
+        {
             EXPECT_EQ(shown->textEditor->getText(), "Newcomer") << what;
+        }
     }
 }
 

@@ -473,7 +473,9 @@ TEST(ProcessFolder, AFolderOfAClaimsNameWithoutALockFileGoesWhenOnlyTheProgramsF
         EXPECT_EQ(parent.getChildFile(each.folder).exists(), !each.swept) << each.folder;
         for (const char* name : each.files)
             if (!each.swept && !ownFile(name))
+            {
                 EXPECT_EQ(parent.getChildFile(each.folder).getChildFile(name).loadFileAsString(), name);
+            }
     }
 }
 
@@ -560,7 +562,9 @@ TEST(ProcessFolder, AClaimWhoseLockFileWasDeletedBeforeItLockedItMakesAnother)
                               for (const auto& making :
                                    parent.findChildFiles(juce::File::findDirectories, false, ".new-*"))
                                   if (!std::exchange(deleted, true))
+                                  {
                                       EXPECT_TRUE(making.getChildFile("owner.lock").deleteFile());
+                                  }
                           }});
     auto held = claimIn(parent);
     ASSERT_TRUE(deleted);

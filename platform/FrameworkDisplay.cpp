@@ -1,5 +1,6 @@
 // The framework's display is reached through its X headers, which this file alone includes.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "platform/ManagerSizeLimits.h"
 #include "platform/XEventQueueWake.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -82,5 +83,13 @@ XEventQueueWake::~XEventQueueWake() = default;
 bool XEventQueueWake::wakeIfEventsWait()
 {
     return mWatch != nullptr && mWatch->wake();
+}
+void holdSizeLimitsForManager(void* window)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* windowing = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (window == nullptr || frameworkDisplay() == nullptr)
+        return;
+    windowing->updateConstraints((::Window)window);
 }
 } // namespace platform
