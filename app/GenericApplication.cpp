@@ -10,11 +10,11 @@
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxProcessSettings.h"
 #include "platform/KeptFile.h"
+#include "platform/ManagerSizeLimits.h"
 #include "platform/OutsideBytes.h"
 #include "platform/ProcessInfo.h"
 #include "platform/RawCommandLine.h"
 #include "platform/SingleInstanceChannel.h"
-#include "platform/ManagerSizeLimits.h"
 #include "platform/WindowMaximised.h"
 #include "platform/XEventQueueWake.h"
 #include "services/crash/CrashReport.h"
@@ -27,6 +27,7 @@
 #include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -373,7 +374,9 @@ HalvMainWindow::HalvMainWindow()
     setVisible(true);
     // Once the manager has framed it: the request is then answered, not dropped, and the framework
     // reads the frame of the window unmaximised.
-    settleOnceFramed(juce::Time::getMillisecondCounter(), maximised);
+    mShownAt = juce::Time::getMillisecondCounter();
+    mMaximiseOnceFramed = maximised;
+    settleOnceFramed();
     mFocusKeeper = std::make_unique<ForegroundFocusKeeper>();
 }
 
@@ -463,27 +466,29 @@ void HalvMainWindow::fitOnScreensOnceFramed()
         restoreWindowStateFromString(onScreens);
 }
 
-void HalvMainWindow::settleOnceFramed(juce::uint32 shownAt, bool maximise)
+void HalvMainWindow::settleOnceFramed()
 {
     auto* peer = getPeer();
     if (peer == nullptr)
         return;
-    if (!isFramed() && juce::Time::getMillisecondCounter() - shownAt < framingWait)
+    if (!isFramed() && juce::Time::getMillisecondCounter() - mShownAt < framingWait)
     {
-        juce::Timer::callAfterDelay(20,
-                                    [window = juce::Component::SafePointer<HalvMainWindow>(this), shownAt, maximise]
-                                    {
-                                        if (window != nullptr)
-                                            window->settleOnceFramed(shownAt, maximise);
-                                    });
+        if (!isTimerRunning())
+            startTimer(20);
         return;
     }
+    stopTimer();
     // The manager may tell the frame without moving the window: the framework then took the frame
     // off limits that already left it out.
     limitSizeWithFrameOnceFramed();
     holdSizeLimitsForManager();
-    if (maximise)
+    if (std::exchange(mMaximiseOnceFramed, false))
         platform::askManagerToMaximise(peer->getNativeHandle());
+}
+
+void HalvMainWindow::timerCallback()
+{
+    settleOnceFramed();
 }
 
 void HalvMainWindow::keepWindowStateForNextStart()

@@ -109,7 +109,7 @@ public:
 };
 
 /** The one top-level window. It owns the application component and its own look. */
-class HalvMainWindow : public juce::DocumentWindow
+class HalvMainWindow : public juce::DocumentWindow, private juce::Timer
 {
 public:
     /** Creates the component and runs its start-up, sizes it from the desktop, restores the saved
@@ -161,13 +161,14 @@ private:
         once, and keeps the first it reads. */
     bool isFramed() const;
     /** Once the manager has framed the window, limits its size with the frame in the manager's
-        hints too, and when `maximise`, asks the manager to maximise it; or framingWait after
-        `shownAt` (when it was shown, by juce::Time::getMillisecondCounter()) for a manager that
-        frames no window. Maximised before it was framed, the window gave the framework the frame of
-        a maximised window (openbox draws no sides around one), which it then named in every saved
-        state and took off every place it asked for: each maximised start moved the window by the
-        difference, one pixel right and one down. */
-    void settleOnceFramed(juce::uint32 shownAt, bool maximise);
+        hints too, and when it is to start maximised, asks the manager to maximise it; or
+        framingWait after it was shown, for a manager that frames no window. Maximised before it
+        was framed, the window gave the framework the frame of a maximised window (openbox draws no
+        sides around one), which it then named in every saved state and took off every place it
+        asked for: each maximised start moved the window by the difference, one pixel right and one
+        down. */
+    void settleOnceFramed();
+    void timerCallback() override;
 
     GenericAppComponent* mAppComponent = nullptr;
     std::unique_ptr<SxMainWindowLookAndFeel> mLookAndFeel;
@@ -175,6 +176,9 @@ private:
     bool mWindowStateRestored = false;
     /** False while the size limits leave out the frame the window had at its last start. */
     bool mLimitsHoldFrame = true;
+    /** When the window was shown, by juce::Time::getMillisecondCounter(). */
+    juce::uint32 mShownAt = 0;
+    bool mMaximiseOnceFramed = false;
     /** The saved place, brought onto the screens at the start and, when it named no frame, once framed. */
     SavedWindowPlace mSavedPlace;
     /** The framework's state text for the window's last unmaximised place. */
