@@ -84,12 +84,11 @@ bool XEventQueueWake::wakeIfEventsWait()
 {
     return mWatch != nullptr && mWatch->wake();
 }
+
 void holdSizeLimitsForManager(void* window)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    auto* windowing = juce::XWindowSystem::getInstanceWithoutCreating();
-    if (window == nullptr || frameworkDisplay() == nullptr)
-        return;
-    windowing->updateConstraints((::Window)window);
+    if (window != nullptr && frameworkDisplay() != nullptr)
+        juce::XWindowSystem::getInstance()->updateConstraints((::Window)window);
 }
 } // namespace platform
