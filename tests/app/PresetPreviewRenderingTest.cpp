@@ -7,7 +7,9 @@
 #include "app/presets/PresetFile.h"
 #include "app/presets/RenderPresetImagePreviewsThread.h"
 #include "foundation/SxImageRgbaBytes.h"
+#include "layers/CanvasEffectV2.h"
 #include "layers/Layer.h"
+#include "layers/PastelEffect.h"
 #include "tests/support/RenderFaults.h"
 #include "tests/support/SnapshotFiles.h"
 
@@ -32,8 +34,7 @@ bool waitForPreview(GenericAppComponent& component)
                      400000);
 }
 
-/** Writes the component's stack as an effect preset, with the paper's depth changed so each
-    preset draws its own picture. */
+/** Writes the component's stack as an effect preset. */
 juce::File writeStackPreset(GenericAppComponent& component, const juce::File& folder, const juce::String& name,
                             const juce::String& extension = ".pre")
 {
@@ -57,6 +58,27 @@ RenderPresetImagePreviewsThread::Job passOverStackPresets(GenericAppComponent& c
         job.files.add(writeStackPreset(component, folder, "P" + juce::String(i)));
     job.effectClassName = component.getLayerManager()->firstEffectLayer()->getClassName();
     return job;
+}
+
+/** Gives the start's paper and pastel fixed values in place of their random ones: some random
+    papers and strokes draw the fixture's smooth gradient close to the photo itself. */
+void pinStackSettings(GenericAppComponent& component)
+{
+    auto* stack = component.getLayerManager();
+    auto* paper = dynamic_cast<CanvasEffectV2*>(stack->getLayer(1));
+    auto* pastel = dynamic_cast<PastelEffect*>(stack->getLayer(2));
+    ASSERT_NE(paper, nullptr);
+    ASSERT_NE(pastel, nullptr);
+    paper->canvasStyle = 0;
+    paper->canvasDepth = 0.4f;
+    paper->canvasBlendStrength = 0.8f;
+    paper->strokeSizeStrength = 0.7f;
+    pastel->saturation = 0.35f;
+    pastel->overlayStrength = 0.0f;
+    pastel->brushSize = 0.5f;
+    pastel->brushThickness = 0.7f;
+    pastel->variation = 0.6f;
+    pastel->seed = 20.0f;
 }
 
 double meanDifference(const juce::Image& a, const SxImageRgbaBytes& b)
@@ -103,6 +125,9 @@ TEST(PresetPreviews, APassDrawsEachEffectPresetOverThePhotoOnce)
     ASSERT_TRUE(component.openImage(app_test::writeTestPhoto(folders.scratch.file("photo.jpg"), 240, 160), false));
     ASSERT_TRUE(waitForPreview(component));
     component.stopTimer(GenericAppComponent::presetPreviewTimer);
+    pinStackSettings(component);
+    if (HasFatalFailure())
+        return;
 
     auto* browser = component.getPresetManager();
     ASSERT_NE(browser, nullptr);
@@ -132,7 +157,9 @@ TEST(PresetPreviews, APassDrawsEachEffectPresetOverThePhotoOnce)
     // A drawing, not the photo: the square crop of the photo differs from it.
     SxImageRgbaBytes photoSquare(*component.getWorkingImage());
     photoSquare.crop(0, 0, 299, 299, 1);
-    EXPECT_GT(meanDifference(rendered[0]->image, photoSquare), 2.0);
+    // These settings draw 8.6 levels away from the photo on average; the photo itself would be 0.
+    const double leastDifferenceOfADrawing = 2.0;
+    EXPECT_GT(meanDifference(rendered[0]->image, photoSquare), leastDifferenceOfADrawing);
     EXPECT_EQ(component.getLayerManager()->getNumLayers(), 3) << "the application's stack is untouched";
     EXPECT_TRUE(test_support::writeSnapshot(rendered[0]->image, "preset_preview.png"));
 
