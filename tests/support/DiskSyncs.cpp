@@ -13,27 +13,43 @@
 
 namespace
 {
+/** The strings and functions of the faults, made on first use and never destroyed: the calls
+    below run from the first static constructor to the end of the process, also on threads still
+    working while exit destroys the statics. */
+struct KeptValues
+{
+    std::function<void(int)> currentWatcher;
+    std::function<void(const std::string&, const std::string&)> renameWatcher;
+    std::string failingRenameFrom;
+    std::function<void()> failingRenameMeanwhile;
+    std::string failingReplaceTarget;
+    std::string beforeRenameFrom;
+    std::function<void()> beforeRenameAction;
+    std::string beforeMakeFolderPath;
+    std::function<void()> beforeMakeFolderAction;
+    std::string failingReadPath;
+    std::string watchedOpenPath;
+    std::function<void(int)> openWatcher;
+    std::function<void(int)> lockRefusalWatcher;
+};
+
+KeptValues& kept()
+{
+    static auto* values = new KeptValues();
+    return *values;
+}
+
 std::mutex watcherLock;
-std::function<void(int)> currentWatcher;
 std::atomic<int> folderSyncError{0};
 std::atomic<int> folderSyncFailures{0};
 
 std::mutex pathFaultLock;
-std::function<void(const std::string&, const std::string&)> renameWatcher;
-std::string failingRenameFrom;
 int failingRenameError = 0;
-std::function<void()> failingRenameMeanwhile;
-std::string failingReplaceTarget;
 int failingReplaceError = 0;
-std::string beforeRenameFrom;
-std::function<void()> beforeRenameAction;
 int noReplaceError = 0;
 int linkError = 0;
-std::string beforeMakeFolderPath;
-std::function<void()> beforeMakeFolderAction;
 
 std::mutex readFaultLock;
-std::string failingReadPath;
 int failingReadError = 0;
 int firstFailingRead = 0, lastFailingRead = 0;
 int readsOfPath = 0;
@@ -42,8 +58,6 @@ std::atomic<int> failingDescriptor{-1};
 std::atomic<int> readFailures{0};
 
 std::mutex openWatcherLock;
-std::string watchedOpenPath;
-std::function<void(int)> openWatcher;
 int opensOfWatchedPath = 0;
 std::atomic<bool> openWatcherArmed{false};
 
@@ -72,9 +86,9 @@ extern "C" int open(const char* path, int flags, ...)
         int number = 0;
         {
             std::lock_guard<std::mutex> hold(openWatcherLock);
-            if (openWatcher && watchedOpenPath == path)
+            if (kept().openWatcher && kept().watchedOpenPath == path)
             {
-                watcher = openWatcher;
+                watcher = kept().openWatcher;
                 number = ++opensOfWatchedPath;
             }
         }
@@ -86,7 +100,7 @@ extern "C" int open(const char* path, int flags, ...)
     if (readFaultArmed.load() && (flags & O_ACCMODE) == O_RDONLY)
     {
         std::lock_guard<std::mutex> hold(readFaultLock);
-        if (failingReadError != 0 && failingReadPath == path)
+        if (failingReadError != 0 && kept().failingReadPath == path)
         {
             const int number = ++readsOfPath;
             if (number >= firstFailingRead && number <= lastFailingRead)
@@ -143,28 +157,28 @@ int faultedRename(const char* from, const char* to, unsigned flags, const std::f
     std::function<void(const std::string&, const std::string&)> watcher;
     {
         std::unique_lock<std::mutex> hold(pathFaultLock);
-        if (failingRenameError != 0 && failingRenameFrom == from)
+        if (failingRenameError != 0 && kept().failingRenameFrom == from)
         {
             const int error = failingRenameError;
-            if (auto meanwhile = std::move(failingRenameMeanwhile))
+            if (auto meanwhile = std::move(kept().failingRenameMeanwhile))
             {
                 failingRenameError = 0;
-                failingRenameMeanwhile = nullptr;
+                kept().failingRenameMeanwhile = nullptr;
                 hold.unlock();
                 meanwhile();
             }
             errno = error;
             return -1;
         }
-        if (failingReplaceError != 0 && failingReplaceTarget == to)
+        if (failingReplaceError != 0 && kept().failingReplaceTarget == to)
         {
             errno = failingReplaceError;
             return -1;
         }
-        if (beforeRenameAction && beforeRenameFrom == from)
+        if (kept().beforeRenameAction && kept().beforeRenameFrom == from)
         {
-            auto action = std::move(beforeRenameAction);
-            beforeRenameAction = nullptr;
+            auto action = std::move(kept().beforeRenameAction);
+            kept().beforeRenameAction = nullptr;
             hold.unlock();
             action();
             hold.lock();
@@ -174,7 +188,7 @@ int faultedRename(const char* from, const char* to, unsigned flags, const std::f
             errno = noReplaceError;
             return -1;
         }
-        watcher = renameWatcher;
+        watcher = kept().renameWatcher;
     }
     const int result = perform();
     const int error = errno;
@@ -219,10 +233,10 @@ extern "C" int mkdir(const char* path, mode_t mode)
     std::function<void()> action;
     {
         std::lock_guard<std::mutex> hold(pathFaultLock);
-        if (beforeMakeFolderAction && beforeMakeFolderPath == path)
+        if (kept().beforeMakeFolderAction && kept().beforeMakeFolderPath == path)
         {
-            action = std::move(beforeMakeFolderAction);
-            beforeMakeFolderAction = nullptr;
+            action = std::move(kept().beforeMakeFolderAction);
+            kept().beforeMakeFolderAction = nullptr;
         }
     }
     if (action)
@@ -234,8 +248,8 @@ extern "C" int fsync(int descriptor)
 {
     {
         std::lock_guard<std::mutex> hold(watcherLock);
-        if (currentWatcher)
-            currentWatcher(descriptor);
+        if (kept().currentWatcher)
+            kept().currentWatcher(descriptor);
     }
     struct stat status
     {
@@ -253,7 +267,6 @@ extern "C" int fsync(int descriptor)
 namespace
 {
 std::mutex lockRefusalLock;
-std::function<void(int)> lockRefusalWatcher;
 } // namespace
 
 extern "C" int flock(int descriptor, int operation)
@@ -262,8 +275,8 @@ extern "C" int flock(int descriptor, int operation)
     if (result != 0 && errno == EWOULDBLOCK)
     {
         std::lock_guard<std::mutex> hold(lockRefusalLock);
-        if (lockRefusalWatcher)
-            lockRefusalWatcher(descriptor);
+        if (kept().lockRefusalWatcher)
+            kept().lockRefusalWatcher(descriptor);
         errno = EWOULDBLOCK;
     }
     return result;
@@ -274,25 +287,25 @@ namespace test_support
 ScopedLockRefusalWatcher::ScopedLockRefusalWatcher(std::function<void(int)> watcher)
 {
     std::lock_guard<std::mutex> hold(lockRefusalLock);
-    lockRefusalWatcher = std::move(watcher);
+    kept().lockRefusalWatcher = std::move(watcher);
 }
 
 ScopedLockRefusalWatcher::~ScopedLockRefusalWatcher()
 {
     std::lock_guard<std::mutex> hold(lockRefusalLock);
-    lockRefusalWatcher = nullptr;
+    kept().lockRefusalWatcher = nullptr;
 }
 
 ScopedDiskSyncWatcher::ScopedDiskSyncWatcher(std::function<void(int)> watcher)
 {
     std::lock_guard<std::mutex> hold(watcherLock);
-    currentWatcher = std::move(watcher);
+    kept().currentWatcher = std::move(watcher);
 }
 
 ScopedDiskSyncWatcher::~ScopedDiskSyncWatcher()
 {
     std::lock_guard<std::mutex> hold(watcherLock);
-    currentWatcher = nullptr;
+    kept().currentWatcher = nullptr;
 }
 
 ScopedFolderSyncFailure::ScopedFolderSyncFailure(int error)
@@ -314,35 +327,35 @@ int ScopedFolderSyncFailure::failures() const
 ScopedRenameWatcher::ScopedRenameWatcher(std::function<void(const std::string&, const std::string&)> watcher)
 {
     std::lock_guard<std::mutex> hold(pathFaultLock);
-    renameWatcher = std::move(watcher);
+    kept().renameWatcher = std::move(watcher);
 }
 
 ScopedRenameWatcher::~ScopedRenameWatcher()
 {
     std::lock_guard<std::mutex> hold(pathFaultLock);
-    renameWatcher = nullptr;
+    kept().renameWatcher = nullptr;
 }
 
 ScopedRenameFailure::ScopedRenameFailure(std::string from, int error, std::function<void()> meanwhile)
 {
     std::lock_guard<std::mutex> hold(pathFaultLock);
-    failingRenameFrom = std::move(from);
+    kept().failingRenameFrom = std::move(from);
     failingRenameError = error;
-    failingRenameMeanwhile = std::move(meanwhile);
+    kept().failingRenameMeanwhile = std::move(meanwhile);
 }
 
 ScopedRenameFailure::~ScopedRenameFailure()
 {
     std::lock_guard<std::mutex> hold(pathFaultLock);
     failingRenameError = 0;
-    failingRenameFrom.clear();
-    failingRenameMeanwhile = nullptr;
+    kept().failingRenameFrom.clear();
+    kept().failingRenameMeanwhile = nullptr;
 }
 
 ScopedReplaceFailure::ScopedReplaceFailure(std::string target, int error)
 {
     std::lock_guard<std::mutex> hold(pathFaultLock);
-    failingReplaceTarget = std::move(target);
+    kept().failingReplaceTarget = std::move(target);
     failingReplaceError = error;
 }
 
@@ -350,21 +363,21 @@ ScopedReplaceFailure::~ScopedReplaceFailure()
 {
     std::lock_guard<std::mutex> hold(pathFaultLock);
     failingReplaceError = 0;
-    failingReplaceTarget.clear();
+    kept().failingReplaceTarget.clear();
 }
 
 ScopedBeforeRename::ScopedBeforeRename(std::string from, std::function<void()> action)
 {
     std::lock_guard<std::mutex> hold(pathFaultLock);
-    beforeRenameFrom = std::move(from);
-    beforeRenameAction = std::move(action);
+    kept().beforeRenameFrom = std::move(from);
+    kept().beforeRenameAction = std::move(action);
 }
 
 ScopedBeforeRename::~ScopedBeforeRename()
 {
     std::lock_guard<std::mutex> hold(pathFaultLock);
-    beforeRenameAction = nullptr;
-    beforeRenameFrom.clear();
+    kept().beforeRenameAction = nullptr;
+    kept().beforeRenameFrom.clear();
 }
 
 ScopedNoReplaceRefused::ScopedNoReplaceRefused(int renameError, int linkRefusal)
@@ -384,22 +397,22 @@ ScopedNoReplaceRefused::~ScopedNoReplaceRefused()
 ScopedBeforeMakeFolder::ScopedBeforeMakeFolder(std::string path, std::function<void()> action)
 {
     std::lock_guard<std::mutex> hold(pathFaultLock);
-    beforeMakeFolderPath = std::move(path);
-    beforeMakeFolderAction = std::move(action);
+    kept().beforeMakeFolderPath = std::move(path);
+    kept().beforeMakeFolderAction = std::move(action);
 }
 
 ScopedBeforeMakeFolder::~ScopedBeforeMakeFolder()
 {
     std::lock_guard<std::mutex> hold(pathFaultLock);
-    beforeMakeFolderAction = nullptr;
-    beforeMakeFolderPath.clear();
+    kept().beforeMakeFolderAction = nullptr;
+    kept().beforeMakeFolderPath.clear();
 }
 
 ScopedOpenWatcher::ScopedOpenWatcher(std::string path, std::function<void(int)> watcher)
 {
     std::lock_guard<std::mutex> hold(openWatcherLock);
-    watchedOpenPath = std::move(path);
-    openWatcher = std::move(watcher);
+    kept().watchedOpenPath = std::move(path);
+    kept().openWatcher = std::move(watcher);
     opensOfWatchedPath = 0;
     openWatcherArmed = true;
 }
@@ -408,14 +421,14 @@ ScopedOpenWatcher::~ScopedOpenWatcher()
 {
     std::lock_guard<std::mutex> hold(openWatcherLock);
     openWatcherArmed = false;
-    openWatcher = nullptr;
-    watchedOpenPath.clear();
+    kept().openWatcher = nullptr;
+    kept().watchedOpenPath.clear();
 }
 
 ScopedReadFailure::ScopedReadFailure(std::string path, int error, int first, int last)
 {
     std::lock_guard<std::mutex> hold(readFaultLock);
-    failingReadPath = std::move(path);
+    kept().failingReadPath = std::move(path);
     failingReadError = error;
     firstFailingRead = first;
     lastFailingRead = last;
@@ -429,7 +442,7 @@ ScopedReadFailure::~ScopedReadFailure()
     std::lock_guard<std::mutex> hold(readFaultLock);
     readFaultArmed = false;
     failingReadError = 0;
-    failingReadPath.clear();
+    kept().failingReadPath.clear();
     failingDescriptor = -1;
 }
 
