@@ -110,6 +110,9 @@ struct QuietApp
         runningApp = std::make_unique<RunningApp>();
         EXPECT_TRUE(runningApp->waitForStartUp());
         component().suppressRenders();
+        // The photo's own size: presets render the stack for their pictures, which no test here
+        // looks at closer.
+        component().workingSizeLimit = 96.0f;
         EXPECT_TRUE(component().openImage(app_test::writeTestPhoto(folders.scratch.file("photo.jpg"), 96, 64), false));
         pump(100);
         if (userPresets)
