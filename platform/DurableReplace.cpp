@@ -46,12 +46,10 @@ int renameWithoutReplacing(int fromFolder, const std::string& fromName, const st
         return errno;
     if (::linkat(fromFolder, fromName.c_str(), AT_FDCWD, toPath.c_str(), 0) == 0)
     {
-        if (::unlinkat(fromFolder, fromName.c_str(), 0) == 0)
-            return 0;
-        // Both names would lead to the file: the new one goes again, and the file keeps its place.
-        const int error = errno;
-        ::unlink(toPath.c_str());
-        return error;
+        // Should the old name stay, the file has two: it is in its place all the same. Taking the
+        // new name away again could take another process's file that replaced it meanwhile.
+        ::unlinkat(fromFolder, fromName.c_str(), 0);
+        return 0;
     }
     if (!notOffered(errno))
         return errno;

@@ -37,9 +37,9 @@ ReplaceOutcome replaceFileDurably(int temporaryDescriptor, int temporaryFolder, 
 /** Renames `fromPath` to `toPath` (the system's bytes) only when nothing is at `toPath`: 0, or the
     system's error number (EEXIST when something is there, even if it appeared a moment ago). A file
     system that refuses the no-replace flag gets a hard link made and the old name removed, which no
-    file at `toPath` survives either. One that has no hard links either (FAT, some network shares)
-    gets a plain rename once the name is seen free just before it: there only a file that appears in
-    that moment is replaced. Where a plain rename would replace another's file (one a user or
+    file at `toPath` survives either (should the old name not go, both names lead to the file). One that has no hard
+   links either (FAT, some network shares) gets a plain rename once the name is seen free just before it: there only a
+   file that appears in that moment is replaced. Where a plain rename would replace another's file (one a user or
     another start just put there), this keeps it. */
 int renameWithoutReplacing(const std::string& fromPath, const std::string& toPath);
 

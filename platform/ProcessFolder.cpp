@@ -33,6 +33,12 @@ ProcessFolder::TestHooks& hooks()
     return installed;
 }
 
+void reached(ProcessFolder::Step step, const std::string& folderName)
+{
+    if (const auto& at = hooks().at)
+        at(step, folderName);
+}
+
 int lockCall(int descriptor, int operation)
 {
     const auto& stand = hooks().flock;
@@ -158,6 +164,7 @@ long long startTimeOf(long pid)
 /** What a lock file tells of its holder. */
 struct Record
 {
+    bool empty = false; ///< never recorded: its claim was killed first, or an earlier version's quit
     bool valid = false;
     bool ended = false;  ///< its holder let it go
     bool locked = false; ///< its holder holds the flock
@@ -174,9 +181,14 @@ std::string recordOfThisProcess(bool locked)
            (locked ? " flock\n" : " open\n");
 }
 
-bool writeRecord(int lock, const std::string& text)
+/** Written over the old record, then cut to its length: a kill between the two leaves the new
+    record's line first, and never an empty file that no sweep could tell anything from. */
+bool writeRecord(int lock, const std::string& text, const std::string& folderName)
 {
-    return ::ftruncate(lock, 0) == 0 && ::pwrite(lock, text.data(), text.size(), 0) == (ssize_t)text.size();
+    if (::pwrite(lock, text.data(), text.size(), 0) != (ssize_t)text.size())
+        return false;
+    reached(ProcessFolder::Step::recordWritten, folderName);
+    return ::ftruncate(lock, (off_t)text.size()) == 0;
 }
 
 Record readRecord(int lock)
@@ -184,9 +196,15 @@ Record readRecord(int lock)
     Record record;
     char text[512];
     const ssize_t got = ::pread(lock, text, sizeof text - 1, 0);
+    record.empty = got == 0;
     if (got <= 0)
         return record;
-    const std::string line(text, (size_t)got);
+    // The first line is the record: what follows is an older, longer one's end, not yet cut off.
+    const std::string whole(text, (size_t)got);
+    const auto end = whole.find('\n');
+    if (end == std::string::npos)
+        return record;
+    const std::string line = whole.substr(0, end + 1);
     if (line == endedRecord)
     {
         record.valid = record.ended = true;
@@ -248,7 +266,7 @@ int openLockFile(int folderDescriptor, const char* name, int create)
 /** Whether the folder's holder has ended, its lock file open as `lock`. When it has, the lock stays
     taken by this descriptor (where the system offers locks) while the folder's files are deleted,
     so a second sweep leaves them alone. Where flock is refused, a lock file nothing can be told
-    from counts as held. */
+    from counts as held, but for an empty one: no holder ever recorded itself there. */
 bool holderEnded(int lock)
 {
     const Record record = readRecord(lock);
@@ -256,7 +274,7 @@ bool holderEnded(int lock)
         // Nobody holds the flock: let go, or never taken by a holder whose flock was refused.
         return !(record.valid && !record.ended && !record.locked) || holderGone(record);
     if (locksRefused(errno))
-        return record.ended || holderGone(record);
+        return record.empty || record.ended || holderGone(record);
     return false;
 }
 
@@ -291,12 +309,12 @@ bool removeOwnFiles(int folder, const ProcessFolder::FileNames& ownFiles)
     return !othersLeft;
 }
 
-/** Whether the folder open as `folder` can go now: it holds only its lock file, is still the one of
-    that name, and its parent lets us delete it. */
-bool canGo(int parentDescriptor, const std::string& name, int folder)
+/** Whether the folder open as `folder` can go now: it holds only its lock file (nothing, without
+    one), is still the one of that name, and its parent lets us delete it. */
+bool canGo(int parentDescriptor, const std::string& name, int folder, bool withLockFile)
 {
     const auto names = namesIn(folder);
-    if (!names || names->size() != 1 || names->front() != ownerLockName)
+    if (!names || names->size() != (withLockFile ? 1u : 0u) || (withLockFile && names->front() != ownerLockName))
         return false;
     struct stat here
     {
@@ -311,47 +329,89 @@ bool canGo(int parentDescriptor, const std::string& name, int folder)
 
 /** Deletes the program's files in a folder whose holder has ended and then the folder, its lock
     file last, once nothing else is left and the folder can go. Whatever fails keeps the lock file,
-    so the folder stays known as the program's and a later sweep tries again. Closes `lock`. */
+    so the folder stays known as the program's and a later sweep tries again. Closes `lock` (-1: the
+    folder has no lock file). */
 void removeEndedFolder(int parentDescriptor, const std::string& name, int folder, int lock,
                        const ProcessFolder::FileNames& ownFiles)
 {
-    const bool emptied = removeOwnFiles(folder, ownFiles) && canGo(parentDescriptor, name, folder);
+    const bool emptied = removeOwnFiles(folder, ownFiles) && canGo(parentDescriptor, name, folder, lock >= 0);
+    reached(ProcessFolder::Step::sweepRemovedFiles, name);
     // Let go before the delete: some file systems (FUSE) only rename an open file that is deleted,
-    // which would keep the folder. No claim takes a folder that has its name already.
-    ::close(lock);
+    // which would keep the folder. No claim can take the folder now: a claim's name is never made
+    // twice, and a half-made folder was taken out of its maker's reach first.
+    if (lock >= 0)
+    {
+        ::close(lock);
+        reached(ProcessFolder::Step::sweepLetGo, name);
+    }
     if (!emptied)
         return;
-    ::unlinkat(folder, ownerLockName, 0);
+    if (lock >= 0)
+    {
+        ::unlinkat(folder, ownerLockName, 0);
+        reached(ProcessFolder::Step::sweepRemovedLockFile, name);
+    }
     // Removes nothing but an empty folder, whatever took the name meanwhile. Should it fail, the
     // folder is left with the program's name, no lock file and nothing else: a later sweep deletes it.
     ::unlinkat(parentDescriptor, name.c_str(), AT_REMOVEDIR);
 }
 
-void sweepEndedHolders(int parentDescriptor, const ProcessFolder::FileNames& ownFiles)
+/** Renames the half-made folder open as `folder` to a half-made name of this sweep's own, which
+    its maker, should it still be at it, cannot rename into place: it finds its name gone and makes
+    another. The new name in `aside`; false when the folder no longer has `name` (its maker renamed
+    it into place first), cannot be renamed, or holds a file not the program's: that one is the
+    user's and stays where it is. */
+bool takeAside(int parentDescriptor, const std::string& parentBytes, const std::string& name, int folder,
+               const ProcessFolder::FileNames& ownFiles, std::string& aside)
+{
+    const auto inside = namesIn(folder);
+    if (!inside)
+        return false;
+    for (const auto& entry : *inside)
+        if (entry != ownerLockName && !isOwnFile(entry, ownFiles))
+            return false;
+    aside = makingPrefix + freshName();
+    if (renameWithoutReplacing(parentDescriptor, name, parentBytes + "/" + aside) != 0)
+        return false;
+    struct stat here
+    {
+    };
+    struct stat there
+    {
+    };
+    const bool same = ::fstat(folder, &here) == 0 &&
+                      ::fstatat(parentDescriptor, aside.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      here.st_dev == there.st_dev && here.st_ino == there.st_ino;
+    reached(ProcessFolder::Step::sweepTookAside, aside);
+    return same;
+}
+
+void sweepEndedHolders(int parentDescriptor, const std::string& parentBytes, const ProcessFolder::FileNames& ownFiles)
 {
     const auto names = namesIn(parentDescriptor);
     if (!names)
         return;
     for (const auto& name : *names)
     {
-        if (!isMakingName(name) && !isClaimName(name))
+        const bool halfMade = isMakingName(name);
+        if (!halfMade && !isClaimName(name))
             continue;
         const int folder = openFolderIn(parentDescriptor, name);
         if (folder < 0)
             continue;
         const int lock = openLockFile(folder, ownerLockName, 0);
-        if (lock >= 0)
-        {
-            if (holderEnded(lock))
-                removeEndedFolder(parentDescriptor, name, folder, lock, ownFiles);
-            else
-                ::close(lock);
-        }
-        else if (errno == ENOENT && removeOwnFiles(folder, ownFiles))
-            // A claim's folder has its lock file from the moment it has that name, a half-made one
-            // from just after it was made (a claim still at it finds it gone and makes another).
-            // Without one it is a claim that ended before that, or a sweep cut short.
-            ::unlinkat(parentDescriptor, name.c_str(), AT_REMOVEDIR);
+        // A claim's folder has its lock file from the moment it has that name. Without one it is a
+        // claim that ended before making it, one at it now (half-made), or a sweep cut short.
+        const bool lockless = lock < 0 && errno == ENOENT;
+        reached(ProcessFolder::Step::sweepOpened, name);
+        const bool ended = lock >= 0 ? holderEnded(lock) : lockless;
+        if (ended)
+            reached(ProcessFolder::Step::sweepJudged, name);
+        std::string current = name;
+        if (ended && (!halfMade || takeAside(parentDescriptor, parentBytes, name, folder, ownFiles, current)))
+            removeEndedFolder(parentDescriptor, current, folder, lock, ownFiles);
+        else if (lock >= 0)
+            ::close(lock);
         ::close(folder);
     }
 }
@@ -359,7 +419,8 @@ void sweepEndedHolders(int parentDescriptor, const ProcessFolder::FileNames& own
 /** Sweeps unless another process sweeps now: that one's sweep does the work, and waiting for it
     would hold up a window. Locks refused: sweeps all the same (a folder's own lock or record
     keeps it safe; the sweep lock only spares two sweeps the same work). */
-void sweepUnlessAnotherDoes(int parentDescriptor, const ProcessFolder::FileNames& ownFiles)
+void sweepUnlessAnotherDoes(int parentDescriptor, const std::string& parentBytes,
+                            const ProcessFolder::FileNames& ownFiles)
 {
     const int turn = openLockFile(parentDescriptor, sweepLockName, O_CREAT);
     if (turn >= 0 && lockCall(turn, LOCK_EX | LOCK_NB) != 0 && !locksRefused(errno))
@@ -367,7 +428,7 @@ void sweepUnlessAnotherDoes(int parentDescriptor, const ProcessFolder::FileNames
         ::close(turn);
         return;
     }
-    sweepEndedHolders(parentDescriptor, ownFiles);
+    sweepEndedHolders(parentDescriptor, parentBytes, ownFiles);
     if (turn >= 0)
         ::close(turn);
 }
@@ -410,7 +471,7 @@ std::unique_ptr<ProcessFolder> ProcessFolder::claim(const juce::File& parent, co
     if (parentDescriptor < 0)
         return fail(systemErrorText(errno));
 
-    sweepUnlessAnotherDoes(parentDescriptor, ownFiles);
+    sweepUnlessAnotherDoes(parentDescriptor, parentBytes, ownFiles);
 
     std::unique_ptr<ProcessFolder> claimed;
     int error = 0;
@@ -426,11 +487,11 @@ std::unique_ptr<ProcessFolder> ProcessFolder::claim(const juce::File& parent, co
                 continue;
             break;
         }
+        reached(Step::claimMadeFolder, making);
         const int folder = openFolderIn(parentDescriptor, making);
         const int lock = folder < 0 ? -1 : openLockFile(folder, ownerLockName, O_CREAT | O_EXCL);
         error = lock < 0 ? errno : 0;
-        if (hooks().beforeLocking)
-            hooks().beforeLocking();
+        reached(Step::claimMadeLockFile, making);
         bool locked = false;
         bool refused = false;
         if (lock >= 0)
@@ -438,15 +499,18 @@ std::unique_ptr<ProcessFolder> ProcessFolder::claim(const juce::File& parent, co
             locked = lockCall(lock, LOCK_EX | LOCK_NB) == 0;
             refused = !locked && locksRefused(errno);
             error = locked || refused ? 0 : errno;
+            reached(Step::claimLocked, making);
         }
         // Otherwise a sweep took the lock before this claim: that sweep deletes the folder.
         const bool own = locked || refused;
-        const bool written = own && writeRecord(lock, recordOfThisProcess(locked));
+        const bool written = own && writeRecord(lock, recordOfThisProcess(locked), making);
         if (own && !written)
             error = errno;
         const bool renamed = written && renameWithoutReplacing(parentDescriptor, making, parentBytes + "/" + name) == 0;
         if (written && !renamed)
             error = errno;
+        if (renamed)
+            reached(Step::claimNamed, name);
         // A sweep may have deleted the lock file before it was locked: the folder is then no one's.
         const bool ok = renamed && isSameFile(lock, parentDescriptor, name + "/" + ownerLockName);
         if (ok)
@@ -458,9 +522,12 @@ std::unique_ptr<ProcessFolder> ProcessFolder::claim(const juce::File& parent, co
                 error = ENOENT;
                 ::unlinkat(parentDescriptor, name.c_str(), AT_REMOVEDIR);
             }
-            else if (lock < 0 || (own && isSameFile(lock, parentDescriptor, making + "/" + ownerLockName)))
+            else
             {
-                if (lock >= 0)
+                // Its own lock file goes, found through the folder even where a sweep took it aside
+                // (the folder is then left empty for a later sweep): a sweep holding the lock (not
+                // own) deletes it itself. The name goes only while it names an empty folder.
+                if (own && isSameFile(lock, folder, ownerLockName))
                     ::unlinkat(folder, ownerLockName, 0);
                 ::unlinkat(parentDescriptor, making.c_str(), AT_REMOVEDIR);
             }
@@ -487,7 +554,7 @@ ProcessFolder::~ProcessFolder()
     // Without a flock only the record says the folder is let go (never from a forked child: the
     // folder is still its parent's).
     if (!mLocked && stillHeld())
-        writeRecord(mLockDescriptor, endedRecord);
+        writeRecord(mLockDescriptor, endedRecord, mFolder.getFileName().toStdString());
     ::close(mLockDescriptor); // closing lets the lock go
 }
 

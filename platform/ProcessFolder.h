@@ -19,15 +19,20 @@ namespace platform
     The sweep deletes only what a claim made: folders of those two names, of this user, holding a
     lock file that is a plain file of this user, and in them only the files the program writes
     there; the lock file goes last, once nothing else is left and the folder can go, so a sweep cut
-    short leaves a folder the next one knows. A folder of those names without a lock file holds no
-    live claim: it goes when only the program's files are in it. Nothing is followed through a
+    short leaves a folder the next one knows. A half-made folder is first renamed to a half-made
+    name of the sweep's own, which its maker (should one still be at it) cannot rename into place:
+    so a sweep can let a lock go before deleting its file, as FUSE needs, and no claim ever gets a
+    folder a sweep is emptying. A folder of those names without a lock file holds no live claim: it
+    goes when only the program's files are in it. Nothing is followed through a
     link, whatever it names; a parent that is itself a link (the user's scratch folder elsewhere)
     is used where it leads, by the same rule.
 
     Where the file system refuses flock (ENOLCK: a network home without a lock service), the lock
     file names its holder instead: pid, start time and system (boot and pid namespace), checked in
     /proc. A holder of another boot or pid namespace (another machine, a container) cannot be
-    checked, so its folder is kept. Nothing waits for
+    checked, so its folder is kept. A record is written over the old one and then cut to its length,
+    so a kill leaves it whole or leaves its first line whole; an empty lock file is one a claim was
+    killed before recording (or an earlier version's quit), and holds nothing. Nothing waits for
     another process: "<parent>/sweep.lock" is only tried, and a sweep is left to the next claim
     while another process sweeps. */
 class ProcessFolder
@@ -57,12 +62,29 @@ public:
         alone. */
     bool stillHeld() const;
 
+    /** The points between the steps of a claim, of a sweep and of a holder's record, where a test
+        acts as another process would (or ends this one as a kill would). */
+    enum class Step
+    {
+        claimMadeFolder,      ///< the half-made folder exists, without a lock file
+        claimMadeLockFile,    ///< its lock file exists, not yet locked
+        claimLocked,          ///< locked, or locks found refused; no record yet
+        claimNamed,           ///< renamed to its claim's name, not yet checked
+        recordWritten,        ///< a record written over the old one, not yet cut to its length
+        sweepOpened,          ///< a folder and its lock file (if any) opened, nothing judged yet
+        sweepJudged,          ///< its holder found ended (the lock taken, where locks are offered)
+        sweepTookAside,       ///< a half-made folder renamed to a name of the sweep's own
+        sweepRemovedFiles,    ///< the program's files deleted, the lock still taken
+        sweepLetGo,           ///< the lock let go, the lock file still there
+        sweepRemovedLockFile, ///< the lock file deleted, the folder still there
+    };
+
     /** For tests: stands in for the system's flock (to refuse locks as some file systems do), and
-        runs between a claim's making of its lock file and its locking of it. Empty: neither. */
+        is called at each step with the folder's name. Empty: neither. */
     struct TestHooks
     {
         std::function<int(int descriptor, int operation)> flock;
-        std::function<void()> beforeLocking;
+        std::function<void(Step step, const std::string& folderName)> at;
     };
     static void setTestHooks(TestHooks hooks);
 

@@ -216,6 +216,28 @@ TEST(KeptFile, ARenameWithoutReplacingThroughAnOpenFolderKeepsAFileThere)
     }
 }
 
+TEST(KeptFile, ALinkedFileWhoseOldNameStaysKeepsAFileThatTookTheNewNameMeanwhile)
+{
+    // No no-replace flag: a link, then the old name's removal, which fails while another save puts
+    // its file at the new name.
+    test_support::TempFolder temp;
+    const auto from = temp.file(".written"), to = temp.file("drawing.png"), theirs = temp.file(".theirs");
+    ASSERT_TRUE(from.replaceWithText("mine"));
+    ASSERT_TRUE(theirs.replaceWithText("theirs"));
+    const int folder = ::open(temp.folder.getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    {
+        test_support::ScopedNoReplaceRefused noFlag(EINVAL, 0);
+        test_support::ScopedUnlinkFailure stays(
+            ".written", EBUSY,
+            [&] { EXPECT_EQ(::rename(theirs.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()), 0); });
+        EXPECT_EQ(platform::renameWithoutReplacing(folder, ".written", to.getFullPathName().toStdString()), 0);
+    }
+    ::close(folder);
+    EXPECT_EQ(to.loadFileAsString(), "theirs") << "another save's file is never taken away";
+    EXPECT_EQ(from.loadFileAsString(), "mine");
+}
+
 TEST(KeptFile, AReplacedFileKeepsItsPermissionsAndANewOneHasTheUsualOnes)
 {
     const mode_t umask = ::umask(0);

@@ -7,14 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -286,9 +291,9 @@ TEST(ProcessFolder, ClaimsNeverWaitAndNeverLoseTheirFolderToASweep)
     std::unique_ptr<ProcessFolder> between;
     bool ran = false;
     InstalledHooks hooks({{},
-                          [&]
+                          [&](ProcessFolder::Step step, const std::string&)
                           {
-                              if (!std::exchange(ran, true))
+                              if (step == ProcessFolder::Step::claimMadeLockFile && !std::exchange(ran, true))
                                   between = claimIn(parent);
                           }});
     auto first = claimIn(parent);
@@ -557,8 +562,10 @@ TEST(ProcessFolder, AClaimWhoseLockFileWasDeletedBeforeItLockedItMakesAnother)
     // As a sweep that took the half-made folder's lock and deleted its lock file, but not the folder.
     bool deleted = false;
     InstalledHooks hooks({{},
-                          [&]
+                          [&](ProcessFolder::Step step, const std::string&)
                           {
+                              if (step != ProcessFolder::Step::claimMadeLockFile)
+                                  return;
                               for (const auto& making :
                                    parent.findChildFiles(juce::File::findDirectories, false, ".new-*"))
                                   if (!std::exchange(deleted, true))
@@ -607,4 +614,228 @@ TEST(ProcessFolder, AnotherUsersFolderLockFileOrFilesAreNeverSwept)
     ASSERT_NE(claimIn(parent), nullptr);
     for (const auto& each : cases)
         EXPECT_TRUE(parent.getChildFile(each.folder).getChildFile("origBeforeEdit.tmp").existsAsFile()) << each.folder;
+}
+
+namespace
+{
+/** One claim (with the sweep before it) on a thread of its own, as one process's start, stopped at
+    its `stopAt`th step until let go. */
+struct Start
+{
+    int stopAt = -1;
+    int steps = 0;
+    bool stopped = false, letGo = false, done = false;
+    std::unique_ptr<ProcessFolder> held;
+    std::thread thread;
+};
+
+std::mutex startsLock;
+std::condition_variable startsChanged;
+thread_local Start* currentStart = nullptr;
+
+void stopIfDue()
+{
+    Start* start = currentStart;
+    if (start == nullptr)
+        return;
+    std::unique_lock<std::mutex> hold(startsLock);
+    if (start->steps++ != start->stopAt)
+        return;
+    start->stopped = true;
+    startsChanged.notify_all();
+    startsChanged.wait(hold, [&] { return start->letGo; });
+}
+
+/** Waits until the start is stopped or done; false after a minute (something waited). */
+bool settles(Start& start)
+{
+    std::unique_lock<std::mutex> hold(startsLock);
+    return startsChanged.wait_for(hold, std::chrono::minutes(1), [&] { return start.stopped || start.done; });
+}
+
+void run(Start& start, const juce::File& parent)
+{
+    start.thread = std::thread(
+        [&start, parent]
+        {
+            currentStart = &start;
+            auto held = claimIn(parent);
+            currentStart = nullptr;
+            std::lock_guard<std::mutex> hold(startsLock);
+            start.held = std::move(held);
+            start.done = true;
+            startsChanged.notify_all();
+        });
+}
+
+bool finishes(Start& start)
+{
+    {
+        std::lock_guard<std::mutex> hold(startsLock);
+        start.letGo = true;
+        startsChanged.notify_all();
+    }
+    std::unique_lock<std::mutex> hold(startsLock);
+    const bool done = startsChanged.wait_for(hold, std::chrono::minutes(1), [&] { return start.done; });
+    hold.unlock();
+    if (done)
+        start.thread.join();
+    else
+        start.thread.detach();
+    return done;
+}
+
+/** The process folders in `parent`, hidden half-made ones too. */
+std::set<std::string> foldersIn(const juce::File& parent)
+{
+    std::set<std::string> names;
+    for (const auto& folder : parent.findChildFiles(juce::File::findDirectories, false, "*"))
+        names.insert(folder.getFileName().toStdString());
+    return names;
+}
+
+/** What a killed run leaves: a claim's folder with the photo's copy, and a half-made one. */
+void leaveKilledRuns(const juce::File& parent, bool refused)
+{
+    makeFolder(parent.getChildFile("900-00000900"), refused ? "ended\n" : "");
+    write(parent.getChildFile(".new-901-00000901/owner.lock"), "");
+}
+
+ProcessFolder::TestHooks stepsWith(bool refused, std::function<void(ProcessFolder::Step, const std::string&)> at)
+{
+    auto hooks = refused ? refusedLocks() : ProcessFolder::TestHooks{};
+    hooks.at = std::move(at);
+    return hooks;
+}
+} // namespace
+
+TEST(ProcessFolder, NoInterleavingOfTwoStartsLosesALiveFolderOrKeepsAnEndedOne)
+{
+    // Two starts on one Processes, each stopped at every one of its steps in turn while the other
+    // runs to every one of its own, then let go in either order: claims, sweeps of killed runs'
+    // folders and sweeps of the other's half-made folder meet at every point.
+    for (const bool refused : {false, true})
+    {
+        SCOPED_TRACE(refused ? "flock refused" : "flock offered");
+        InstalledHooks hooks(stepsWith(refused, [](ProcessFolder::Step, const std::string&) { stopIfDue(); }));
+        for (int first = 0;; ++first)
+        {
+            bool firstRanOut = false;
+            for (int second = 0;; ++second)
+            {
+                bool secondRanOut = false;
+                for (const bool firstGoesOnFirst : {true, false})
+                {
+                    const auto schedule = "first stopped at step " + std::to_string(first) + ", second at " +
+                                          std::to_string(second) +
+                                          (firstGoesOnFirst ? ", first let go first" : ", second let go first");
+                    SCOPED_TRACE(schedule);
+                    test_support::TempFolder scratch;
+                    const auto parent = scratch.file("Processes");
+                    leaveKilledRuns(parent, refused);
+                    Start a, b;
+                    a.stopAt = first;
+                    b.stopAt = second;
+                    run(a, parent);
+                    ASSERT_TRUE(settles(a));
+                    run(b, parent);
+                    ASSERT_TRUE(settles(b));
+                    {
+                        std::lock_guard<std::mutex> hold(startsLock);
+                        firstRanOut = a.done;
+                        secondRanOut = b.done;
+                    }
+                    ASSERT_TRUE(finishes(firstGoesOnFirst ? a : b)) << "a start waited for the other";
+                    ASSERT_TRUE(finishes(firstGoesOnFirst ? b : a)) << "a start waited for the other";
+                    ASSERT_NE(a.held, nullptr);
+                    ASSERT_NE(b.held, nullptr);
+                    ASSERT_NE(a.held->folder(), b.held->folder());
+
+                    for (auto* held : {a.held.get(), b.held.get()})
+                    {
+                        EXPECT_TRUE(held->stillHeld()) << held->folder().getFileName();
+                        EXPECT_TRUE(refused || lockedByOther(held->folder())) << held->folder().getFileName();
+                        write(held->folder().getChildFile("7.tmp"), held->folder().getFileName());
+                    }
+                    // Two ordinary starts later the killed runs' folders are gone and the live ones
+                    // keep their files.
+                    auto third = claimIn(parent);
+                    auto fourth = claimIn(parent);
+                    ASSERT_NE(fourth, nullptr);
+                    std::set<std::string> live;
+                    for (auto* held : {a.held.get(), b.held.get(), third.get(), fourth.get()})
+                        live.insert(held->folder().getFileName().toStdString());
+                    EXPECT_EQ(foldersIn(parent), live);
+                    for (auto* held : {a.held.get(), b.held.get()})
+                    {
+                        EXPECT_TRUE(held->stillHeld()) << held->folder().getFileName();
+                        EXPECT_EQ(held->folder().getChildFile("7.tmp").loadFileAsString(),
+                                  held->folder().getFileName());
+                    }
+                    a.held.reset();
+                    b.held.reset();
+                    third.reset();
+                    auto last = claimIn(parent);
+                    ASSERT_NE(last, nullptr);
+                    EXPECT_EQ(foldersIn(parent), (std::set<std::string>{fourth->folder().getFileName().toStdString(),
+                                                                        last->folder().getFileName().toStdString()}));
+                    if (testing::Test::HasFailure())
+                        return;
+                }
+                if (secondRanOut)
+                    break;
+            }
+            if (firstRanOut)
+                break;
+        }
+    }
+}
+
+TEST(ProcessFolder, AStartKilledAtAnyStepLeavesNothingTwoLaterStartsKeep)
+{
+    // A start that sweeps killed runs' folders, claims, writes its files and quits, killed at each
+    // of its steps in turn: where flock is refused its record alone tells, so it must never be
+    // left empty or cut.
+    for (const bool refused : {false, true})
+    {
+        SCOPED_TRACE(refused ? "flock refused" : "flock offered");
+        for (int killedAt = 0;; ++killedAt)
+        {
+            SCOPED_TRACE("killed at step " + std::to_string(killedAt));
+            test_support::TempFolder scratch;
+            const auto parent = scratch.file("Processes");
+            leaveKilledRuns(parent, refused);
+            const pid_t child = ::fork();
+            if (child == 0)
+            {
+                int steps = 0;
+                ProcessFolder::setTestHooks(stepsWith(refused,
+                                                      [&](ProcessFolder::Step, const std::string&)
+                                                      {
+                                                          if (steps++ == killedAt)
+                                                              ::_exit(9);
+                                                      }));
+                {
+                    auto held = claimIn(parent);
+                    if (held == nullptr || !held->folder().getChildFile("7.tmp").replaceWithText("child"))
+                        ::_exit(1);
+                }
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 9 || WEXITSTATUS(status) == 0)) << status;
+
+            std::optional<InstalledHooks> hooks;
+            if (refused)
+                hooks.emplace(refusedLocks());
+            auto first = claimIn(parent);
+            auto second = claimIn(parent);
+            ASSERT_NE(second, nullptr);
+            EXPECT_EQ(foldersIn(parent), (std::set<std::string>{first->folder().getFileName().toStdString(),
+                                                                second->folder().getFileName().toStdString()}));
+            if (WEXITSTATUS(status) == 0 || testing::Test::HasFailure())
+                break;
+        }
+    }
 }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -31,6 +32,8 @@ struct KeptValues
     std::string watchedOpenPath;
     std::function<void(int)> openWatcher;
     std::function<void(int)> lockRefusalWatcher;
+    std::string failingUnlinkName;
+    std::function<void()> failingUnlinkMeanwhile;
 };
 
 KeptValues& kept()
@@ -48,6 +51,7 @@ int failingRenameError = 0;
 int failingReplaceError = 0;
 int noReplaceError = 0;
 int linkError = 0;
+int failingUnlinkError = 0;
 
 std::mutex readFaultLock;
 int failingReadError = 0;
@@ -228,6 +232,29 @@ extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char
     return (int)::syscall(SYS_linkat, fromFolder, from, toFolder, to, flags);
 }
 
+extern "C" int unlinkat(int folder, const char* name, int flags)
+{
+    std::function<void()> meanwhile;
+    int error = 0;
+    {
+        std::lock_guard<std::mutex> hold(pathFaultLock);
+        if (failingUnlinkError != 0 && kept().failingUnlinkName == name)
+        {
+            error = std::exchange(failingUnlinkError, 0);
+            meanwhile = std::move(kept().failingUnlinkMeanwhile);
+            kept().failingUnlinkMeanwhile = nullptr;
+        }
+    }
+    if (error != 0)
+    {
+        if (meanwhile)
+            meanwhile();
+        errno = error;
+        return -1;
+    }
+    return (int)::syscall(SYS_unlinkat, folder, name, flags);
+}
+
 extern "C" int mkdir(const char* path, mode_t mode)
 {
     std::function<void()> action;
@@ -392,6 +419,22 @@ ScopedNoReplaceRefused::~ScopedNoReplaceRefused()
     std::lock_guard<std::mutex> hold(pathFaultLock);
     noReplaceError = 0;
     linkError = 0;
+}
+
+ScopedUnlinkFailure::ScopedUnlinkFailure(std::string name, int error, std::function<void()> meanwhile)
+{
+    std::lock_guard<std::mutex> hold(pathFaultLock);
+    kept().failingUnlinkName = std::move(name);
+    kept().failingUnlinkMeanwhile = std::move(meanwhile);
+    failingUnlinkError = error;
+}
+
+ScopedUnlinkFailure::~ScopedUnlinkFailure()
+{
+    std::lock_guard<std::mutex> hold(pathFaultLock);
+    failingUnlinkError = 0;
+    kept().failingUnlinkMeanwhile = nullptr;
+    kept().failingUnlinkName.clear();
 }
 
 ScopedBeforeMakeFolder::ScopedBeforeMakeFolder(std::string path, std::function<void()> action)

@@ -1,8 +1,8 @@
 #pragma once
-// The test programs' own fsync, rename (renameat, renameat2), linkat, mkdir, open, read, close and flock, which stand
-// in for the C library's (a program's own definition comes first): a test can watch what a save asks of the disk and
-// when, have the disk fail to write a folder's entries out, to rename a file, to link one or to read one, or act
-// between a check and a make. Without a watcher or a fault they do what the system does.
+// The test programs' own fsync, rename (renameat, renameat2), linkat, unlinkat, mkdir, open, read, close and flock,
+// which stand in for the C library's (a program's own definition comes first): a test can watch what a save asks of the
+// disk and when, have the disk fail to write a folder's entries out, to rename a file, to link one or to read one, or
+// act between a check and a make. Without a watcher or a fault they do what the system does.
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -97,6 +97,17 @@ public:
     ~ScopedNoReplaceRefused();
     ScopedNoReplaceRefused(const ScopedNoReplaceRefused&) = delete;
     ScopedNoReplaceRefused& operator=(const ScopedNoReplaceRefused&) = delete;
+};
+
+/** While it lives, the first unlinkat of the name `name` (as the call gives it) fails with `error`
+    and deletes nothing, once `meanwhile` has run in its place (another process's step then). */
+class ScopedUnlinkFailure
+{
+public:
+    ScopedUnlinkFailure(std::string name, int error, std::function<void()> meanwhile = nullptr);
+    ~ScopedUnlinkFailure();
+    ScopedUnlinkFailure(const ScopedUnlinkFailure&) = delete;
+    ScopedUnlinkFailure& operator=(const ScopedUnlinkFailure&) = delete;
 };
 
 /** While it lives, `watcher` is called with the number of the open (counting each open of the file at `path` for
