@@ -309,6 +309,8 @@ void GenericAppComponent::shutDown()
     mRendererWarmUp.reset();
     stopPresetPreviewRendering();
     stopPreviewRenderThread();
+    // A quit wins over a file still waited for.
+    mLeaseWait.cancel();
 }
 
 void GenericAppComponent::stopPresetPreviewRendering()

@@ -9,6 +9,7 @@
 #include "app/HandOverFile.h"
 #include "app/HostDetection.h"
 #include "app/HostPixelConversion.h"
+#include "app/LeaseWait.h"
 #include "app/SxShellLookAndFeels.h"
 #include "app/SxUndo.h"
 #include "app/layerpanel/LayerControllerDelegate.h"
@@ -308,6 +309,8 @@ public:
        before anything is released, so a file that cannot be read leaves the document as it was and tells the user.
        `fitLater` fits the view to it 1500 ms later. False when it could not be opened. */
     virtual bool openImage(const juce::File& file, bool fitLater);
+    /** The wait for a photo, project or preset another program holds a lease on (readWaitsForLease). */
+    const LeaseWait& getLeaseWait() const { return mLeaseWait; }
     /** Reads a project file; nothing without project support (the layered component reads them). */
     virtual void openProject(const juce::File& file) {}
     // ---- presets (app/presets/GenericAppComponentPresets.cpp) ------------------------------------
@@ -794,6 +797,13 @@ protected:
     juce::Array<juce::Component*> topBarControls() const;
     /** The bar along the top of the window; null before the interface is built. */
     juce::Component* getTopBar() const noexcept;
+    /** Runs `read`, the document's read of `file`, with opens that do not wait for a lease another
+        program holds (but in an automated run, which nobody watches). True when one was met: the
+        window then says it waits, and `retry` runs once the file can be opened, unless a newer
+        choice (another photo, a project, a quit) comes first. */
+    bool readWaitsForLease(const juce::File& file, const std::function<void()>& read, std::function<void()> retry);
+    /** A newer choice: the file waited for is not opened. */
+    void dropLeaseWait() { mLeaseWait.cancel(); }
     /** Saves nothing, for `reason`: the alert `alertName` titled `title` says it, or in an automated
         run, which nobody sees, the standard error. */
     void refuseSave(const juce::String& alertName, const juce::String& title, const juce::String& reason);
@@ -928,6 +938,9 @@ private:
 
     /** What the preset browser asks of this component; it outlives the browser. */
     std::unique_ptr<PresetHost> mPresetHost;
+    /** The file the window waits for; its notice lies over the document view. */
+    LeaseWait mLeaseWait{*this, [this]
+                         { return mDocumentView != nullptr ? mDocumentView->getBoundsInParent() : getLocalBounds(); }};
     /** The document view and the interface built around it; the members below point into it. */
     SxOwnedParts mInterfaceParts;
     // The interface (children of this component or of its panels).

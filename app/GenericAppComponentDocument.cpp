@@ -18,6 +18,7 @@
 #include "layers/StaticImageLayer.h"
 #include "platform/KeptFile.h"
 #include "platform/OutsideBytes.h"
+#include "platform/RegularFile.h"
 #include "platform/ShellFolders.h"
 #include "widgets/SxAlerts.h"
 
@@ -118,13 +119,39 @@ void GenericAppComponent::releaseDocumentImages()
     mScaledHostMask = nullptr;
 }
 
+bool GenericAppComponent::readWaitsForLease(const juce::File& file, const std::function<void()>& read,
+                                            std::function<void()> retry)
+{
+    {
+        // A drawing run has nobody to show a window to: it waits as long as the kernel lets it.
+        const platform::LeaseWaiting waiting(mAutomation);
+        platform::takeLeaseRefusal();
+        read();
+    }
+    if (!platform::takeLeaseRefusal())
+        return false;
+    mLeaseWait.waitFor(file, std::move(retry));
+    return true;
+}
+
 bool GenericAppComponent::openImage(const juce::File& file, bool fitLater)
 {
+    // A newer choice wins over a file still waited for.
+    mLeaseWait.cancel();
     stopPreviewRenderThread();
 
     // Decode first: a file that cannot be read must leave the document, its layers and the images
     // they point to exactly as they were.
-    DecodedPhoto photo = decodePhoto(file);
+    DecodedPhoto photo;
+    // Any of the reads meeting a lease would leave the photo wrong (its orientation, its metadata):
+    // it is read again, whole, once the holder lets go.
+    if (readWaitsForLease(
+            file, [&] { photo = decodePhoto(file); }, [this, file, fitLater] { openImage(file, fitLater); }))
+    {
+        if (photo.image != nullptr)
+            photo.image->release();
+        return false;
+    }
     if (photo.image == nullptr)
     {
         mLastOpenProblem = "\"" + file.getFileName() + "\" could not be read as a picture (" + photo.problem + ").";

@@ -8,6 +8,7 @@
 #include "app/ThreadedActivityWindow.h"
 #include "canvas/GenericAppDocument.h"
 #include "layers/Layer.h"
+#include "platform/RegularFile.h"
 #include "widgets/SxAlerts.h"
 
 namespace
@@ -74,6 +75,13 @@ StoredStackProblems GenericAppComponent::adoptProject(ProjectContents& contents)
 
 void GenericAppComponentLayers::openProject(const juce::File& file)
 {
+    // A newer choice wins over a file still waited for.
+    dropLeaseWait();
+    const auto openOnceLetGo = [this, file] { openProject(file); };
+    // Asked about unsaved changes only once the project can be read.
+    if (readWaitsForLease(
+            file, [&] { const platform::RegularFileInputStream tried(file); }, openOnceLetGo))
+        return;
     // The question below and the write it may ask for run loops of their own.
     const BusyGate::Scope busy(getBusyGate());
     auto* settings = getSettings();
@@ -101,7 +109,10 @@ void GenericAppComponentLayers::openProject(const juce::File& file)
 
     // Everything is read before the document changes: a bad file leaves it as it was.
     ProjectContents contents;
-    const auto status = readProjectFile(file, contents);
+    auto status = ProjectReadStatus::unreadable;
+    if (readWaitsForLease(
+            file, [&] { status = readProjectFile(file, contents); }, openOnceLetGo))
+        return;
     if (status != ProjectReadStatus::opened)
     {
         const juce::String message =

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace platform
 {
@@ -31,10 +32,16 @@ juce::String kindProblem(mode_t mode)
     return "it is not a file";
 }
 
+// Per thread: a window's thread does not wait while a worker beside it may.
+thread_local bool opensWaitForLeases = true;
+thread_local bool leaseRefused = false;
+
 juce::String openProblem(int error)
 {
     if (error == ENOENT || error == ENOTDIR)
         return "the file does not exist";
+    if (error == EWOULDBLOCK)
+        return "another program holds the file and has not let go of it";
     return "the file cannot be read (" + systemErrorText(error) + ")";
 }
 
@@ -58,6 +65,11 @@ int openOnceLeaseLetGo(const char* path, int flags)
     int descriptor = ::open(path, flags | O_NONBLOCK);
     if (descriptor >= 0 || errno != EWOULDBLOCK)
         return descriptor;
+    if (!opensWaitForLeases)
+    {
+        leaseRefused = true;
+        return descriptor;
+    }
     const auto deadline = std::chrono::steady_clock::now() + leaseBreakTime() + std::chrono::seconds(1);
     auto pause = std::chrono::milliseconds(1);
     for (;;)
@@ -67,9 +79,47 @@ int openOnceLeaseLetGo(const char* path, int flags)
         descriptor = ::open(path, flags | O_NONBLOCK);
         if (descriptor >= 0 || errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)
             return descriptor;
+        // A thread asked to end gives the wait up: whoever asked may be the window, waiting for it.
+        if (juce::Thread::currentThreadShouldExit())
+        {
+            leaseRefused = true;
+            return descriptor;
+        }
     }
 }
 } // namespace
+
+LeaseWaiting::LeaseWaiting(bool waits) : mBefore(std::exchange(opensWaitForLeases, waits))
+{
+}
+
+LeaseWaiting::~LeaseWaiting()
+{
+    opensWaitForLeases = mBefore;
+}
+
+bool takeLeaseRefusal()
+{
+    return std::exchange(leaseRefused, false);
+}
+
+bool isLeaseHeldElsewhere(const juce::File& file, bool forUpdate)
+{
+    const std::string path = pathBytesOf(file);
+    struct stat status
+    {
+    };
+    // Nothing but a regular file is opened, as for the open it stands for.
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    const int descriptor = ::open(path.c_str(), (forUpdate ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor >= 0)
+    {
+        ::close(descriptor);
+        return false;
+    }
+    return errno == EWOULDBLOCK;
+}
 
 juce::String notRegularFileProblem(const char* path)
 {

@@ -18,9 +18,35 @@ juce::String notRegularFileProblem(const juce::File& file);
     not a file", "the file cannot be read (Permission denied)"). Nothing that is not a regular file
     is opened, and what is opened is checked again on the descriptor: a name swapped for a FIFO
     between the two is refused too. Waits for no other process but one holding a lease on the
-    file, until it lets go (as long as the kernel lets a lease's holder take: 45 s by default). */
+    file, until it lets go (as long as the kernel lets a lease's holder take: 45 s by default), and
+    not for that either on a thread whose opens do not wait (LeaseWaiting) or on a framework thread
+    asked to end (whoever stops it may be the window). */
 int openRegularFileForReading(const char* path, juce::String& problem);
 int openRegularFileForReading(const juce::File& file, juce::String& problem);
+
+/** For its life, whether the opens of this header on the calling thread wait for a lease another
+    process holds (`waits`, as every thread does unless told otherwise). An open that does not wait
+    fails at once, having asked the holder to let go, and takeLeaseRefusal says so: a window's
+    thread must go on painting and answering while the holder takes its time. */
+class LeaseWaiting
+{
+public:
+    explicit LeaseWaiting(bool waits);
+    ~LeaseWaiting();
+    LeaseWaiting(const LeaseWaiting&) = delete;
+    LeaseWaiting& operator=(const LeaseWaiting&) = delete;
+
+private:
+    bool mBefore;
+};
+
+/** Whether an open on this thread failed, since the last call, because another process holds a
+    lease on the file and opens did not wait for it; clears the note. */
+bool takeLeaseRefusal();
+
+/** Whether another process holds a lease on the regular file at `file` that an open for reading
+    (or for update) would wait for. Never waits; as an open does, it asks the holder to let go. */
+bool isLeaseHeldElsewhere(const juce::File& file, bool forUpdate = false);
 
 /** As openRegularFileForReading, opened with accessMode (O_RDONLY or O_RDWR). */
 int openRegularFile(const char* path, int accessMode, juce::String& problem);

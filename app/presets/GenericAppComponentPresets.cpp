@@ -248,6 +248,8 @@ void GenericAppComponent::presetChosen(const juce::File& presetFile)
 void GenericAppComponent::loadChosenPreset()
 {
     stopTimer(loadPresetTimer);
+    // A newer choice wins over a file still waited for.
+    dropLeaseWait();
     stopTimer(switchEffectTimer);
     if (mPreviewThread != nullptr || mRenderInProgress || mLayerManager == nullptr || mWorkingImage == nullptr)
         return;
@@ -255,8 +257,21 @@ void GenericAppComponent::loadChosenPreset()
     const bool layerPreset = presets::isLayerPresetFile(mChosenPresetFile);
     SxPropertySet settings;
     // Everything is read and checked before anything changes.
-    const bool readable = presets::readPresetSettings(mChosenPresetFile, !layerPreset, settings) &&
-                          (isLayerBased() ? holdsKnownLayer(settings) : true);
+    bool readable = false;
+    const auto chosen = mChosenPresetFile;
+    if (readWaitsForLease(
+            chosen, [&] { readable = presets::readPresetSettings(chosen, !layerPreset, settings); },
+            [this, chosen]
+            {
+                // Another preset chosen meanwhile is applied instead.
+                if (mChosenPresetFile == chosen)
+                    loadChosenPreset();
+            }))
+    {
+        hideActivityIndicator();
+        return;
+    }
+    readable = readable && (isLayerBased() ? holdsKnownLayer(settings) : true);
     if (!readable)
     {
         hideActivityIndicator();

@@ -6,6 +6,7 @@
 #include "foundation/FileProblems.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxRect.h"
+#include "platform/RegularFile.h"
 #include "platform/ShellFolders.h"
 #include "widgets/SxBorderComponents.h"
 #include "widgets/SxImageComponents.h"
@@ -150,6 +151,7 @@ void PresetImageList::rebuild()
         mStars.clear();
         mBadges.clear();
         mButtons.clear();
+        mLeasedThumbnails.clear();
         removeChildComponent(mScroller);
         delete mScroller;
         mScroller = nullptr;
@@ -249,6 +251,40 @@ juce::Image PresetImageList::renderedPreviewFor(const juce::File& file) const
     return {};
 }
 
+juce::Image PresetImageList::readThumbnailWithoutWaiting(const juce::File& file)
+{
+    // The row is built on the window's thread, which never waits for another program.
+    juce::Image picture;
+    {
+        const platform::LeaseWaiting waiting(false);
+        platform::takeLeaseRefusal();
+        picture = presets::readPresetThumbnail(file, mThumbnailFiles);
+    }
+    if (platform::takeLeaseRefusal())
+    {
+        mLeasedThumbnails.addIfNotAlreadyThere(file);
+        startTimer(leasedThumbnailsTimer, 250);
+    }
+    return picture;
+}
+
+void PresetImageList::showLetGoThumbnails()
+{
+    for (int i = mLeasedThumbnails.size(); --i >= 0;)
+    {
+        const auto file = mLeasedThumbnails.getReference(i);
+        if (platform::isLeaseHeldElsewhere(file))
+            continue;
+        mLeasedThumbnails.remove(i);
+        const auto picture = readThumbnailWithoutWaiting(file);
+        for (auto* button : mButtons)
+            if (button->mPresetFile == file)
+                button->setImages(false, true, true, picture, 0.9f, {}, picture, 1.0f, {}, picture, 1.0f, {});
+    }
+    if (!mLeasedThumbnails.isEmpty())
+        startTimer(leasedThumbnailsTimer, 250);
+}
+
 void PresetImageList::createPresetButton(int index, int x, int y)
 {
     const juce::File& file = mPresetFiles.getReference(index);
@@ -265,7 +301,7 @@ void PresetImageList::createPresetButton(int index, int x, int y)
     button->mPresetFile = file;
     juce::Image picture = renderedPreviewFor(file);
     if (!picture.isValid())
-        picture = presets::readPresetThumbnail(file, mThumbnailFiles);
+        picture = readThumbnailWithoutWaiting(file);
     button->setImages(false, true, true, picture, 0.9f, {}, picture, 1.0f, {}, picture, 1.0f, {});
     button->mOwner = this;
     button->setBounds(x, y, cell, cell);
@@ -577,6 +613,10 @@ void PresetImageList::timerCallback(int timerId)
     else if (timerId == rebuildAfterEditTimer && mFavouritesChanged)
     {
         rebuild();
+    }
+    else if (timerId == leasedThumbnailsTimer)
+    {
+        showLetGoThumbnails();
     }
 }
 

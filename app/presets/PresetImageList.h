@@ -39,7 +39,8 @@ public:
     enum TimerIds
     {
         longPressTimer = 100,
-        rebuildAfterEditTimer = 200
+        rebuildAfterEditTimer = 200,
+        leasedThumbnailsTimer = 300
     };
     static constexpr int longPressMilliseconds = 1000;
     static constexpr int dragThreshold = 8;
@@ -135,6 +136,10 @@ private:
     void toggleFavourite(int index, juce::ImageButton& star);
     void centreRow();
     juce::Image renderedPreviewFor(const juce::File& file) const;
+    /** The preset's stored thumbnail, read without waiting for another program that holds the
+        file: such a preset's button gets its picture once the holder lets go. */
+    juce::Image readThumbnailWithoutWaiting(const juce::File& file);
+    void showLetGoThumbnails();
 
     bool mVertical;
     /** Delete mode, as the icons' fades head (their alpha lags behind while they fade). */
@@ -148,6 +153,7 @@ private:
     juce::Component::SafePointer<WhiteTurquoiseThickBorderComponent> mSelectionFrame;
     juce::ComponentAnimator mAnimator;
     juce::Array<PresetImageListButton*> mButtons;
+    juce::Array<juce::File> mLeasedThumbnails; ///< presets whose thumbnails wait for their holders
     std::vector<std::unique_ptr<PresetRenderedCacheImage>> mRenderedPreviews;
     juce::Array<juce::Component*> mDeleteIcons, mStars, mBadges;
     juce::StringArray mFavourites;

@@ -10,10 +10,12 @@
 #include "foundation/SxImageLoading.h"
 #include "layers/StaticImageLayer.h"
 #include "platform/OutsideBytes.h"
+#include "platform/RegularFile.h"
 #include "tests/support/DiskSyncs.h"
 #include "tests/support/FifoWatch.h"
 #include "tests/support/GoldenImages.h"
 #include "tests/support/ImageRefs.h"
+#include "tests/support/LeaseHolder.h"
 #include "tests/support/RenderFaults.h"
 #include "tests/support/SnapshotFiles.h"
 #include "widgets/SxAlerts.h"
@@ -345,6 +347,100 @@ TEST(Document, AFifoIsRefusedAtOnceAndAPhotoCutShortOpensWithAWord)
     EXPECT_EQ(runAlert->getMessage().mText, "\"cut.png\" is incomplete: its data ends before the whole photo.");
     delete runAlert;
     component.removeModalChild(nullptr);
+}
+
+TEST(Document, ALeasedPhotoOrProjectWaitsInTheWindowAndOpensOnceLetGoUnlessANewerChoiceCame)
+{
+    ScratchUserFolders folders;
+    RealOpens real;
+    RunningApp running;
+    auto& component = running.component();
+    component.workingSizeLimit = 64.0f;
+    const auto first = app_test::writeTestPhoto(folders.scratch.file("first.jpg"), 96, 64);
+    const auto leased = app_test::writeTestPhoto(folders.scratch.file("leased.jpg"), 80, 60);
+    const auto later = app_test::writeTestPhoto(folders.scratch.file("later.jpg"), 72, 48);
+    ASSERT_TRUE(component.openImage(first, false));
+    ASSERT_TRUE(waitForPreview(component));
+    const auto& wait = component.getLeaseWait();
+
+    // A holder that does not let go: the open returns at once (the lease is still held, so it did
+    // not wait for the kernel to break it) and the window says what it waits for.
+    {
+        test_support::LeaseHolder holder(leased, F_WRLCK, test_support::LeaseHolder::untilTold);
+        if (!holder.held)
+            GTEST_SKIP() << "this file system or process cannot take leases";
+        EXPECT_FALSE(component.openImage(leased, false));
+        EXPECT_TRUE(platform::isLeaseHeldElsewhere(leased)) << "the open waited for the holder";
+        EXPECT_EQ(component.getCurrentImageFile(), first);
+        ASSERT_TRUE(wait.isWaiting());
+        EXPECT_EQ(wait.getFile(), leased);
+        auto* notice = wait.getNotice();
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->isShowing());
+        EXPECT_EQ(notice->getParentComponent(), &component);
+        EXPECT_TRUE(component.getLocalBounds().contains(notice->getBoundsInParent()));
+        EXPECT_EQ(LeaseWait::describe(leased), "Waiting for another program to let go of \"leased.jpg\"");
+        EXPECT_EQ(findAlert(component, "openFailedAlert"), nullptr) << "a wait is no failure";
+        widgets_test::pump(300);
+        EXPECT_EQ(component.getCurrentImageFile(), first) << "opened while still leased";
+        EXPECT_TRUE(wait.isWaiting());
+
+        holder.letGo();
+        ASSERT_TRUE(widgets_test::pumpUntil([&] { return component.getCurrentImageFile() == leased; }, 60000));
+        EXPECT_FALSE(wait.isWaiting());
+        EXPECT_EQ(wait.getNotice(), nullptr);
+        EXPECT_EQ(holder.end(), 0);
+        ASSERT_TRUE(waitForPreview(component));
+        EXPECT_EQ(component.getSourceImage()->width, 80);
+    }
+
+    // A photo chosen while another is waited for wins: the first is not opened once let go.
+    {
+        test_support::LeaseHolder holder(first, F_WRLCK, test_support::LeaseHolder::untilTold);
+        ASSERT_TRUE(holder.held);
+        EXPECT_FALSE(component.openImage(first, false));
+        ASSERT_TRUE(wait.isWaiting());
+        ASSERT_TRUE(component.openImage(later, false));
+        EXPECT_FALSE(wait.isWaiting());
+        EXPECT_EQ(wait.getNotice(), nullptr);
+        holder.letGo();
+        EXPECT_EQ(holder.end(), 0);
+        widgets_test::pump(500);
+        EXPECT_EQ(component.getCurrentImageFile(), later);
+    }
+
+    // A project waits alike, and asks nothing until it can be read.
+    const auto project = folders.scratch.file("leased.hhp");
+    component.writeProjectFile(project);
+    ASSERT_TRUE(project.existsAsFile());
+    ASSERT_TRUE(component.openImage(first, false));
+    {
+        test_support::LeaseHolder holder(project, F_WRLCK, test_support::LeaseHolder::untilTold);
+        ASSERT_TRUE(holder.held);
+        component.openProject(project);
+        EXPECT_TRUE(platform::isLeaseHeldElsewhere(project)) << "the open waited for the holder";
+        ASSERT_TRUE(wait.isWaiting());
+        EXPECT_EQ(wait.getFile(), project);
+        EXPECT_EQ(widgets_test::currentAlert(), nullptr);
+        const auto openedProject = [&]
+        { return component.getSettings()->getValue("ImagePath") == project.getFullPathName(); };
+        EXPECT_FALSE(openedProject());
+        holder.letGo();
+        ASSERT_TRUE(widgets_test::pumpUntil(openedProject, 60000));
+        EXPECT_FALSE(wait.isWaiting());
+        EXPECT_EQ(holder.end(), 0);
+    }
+
+    // A drawing run, which nobody watches, waits for the holder in the open itself.
+    component.setAutomation(leased.getFullPathName(), folders.scratch.file("drawing.png").getFullPathName());
+    {
+        test_support::LeaseHolder holder(leased, F_WRLCK);
+        ASSERT_TRUE(holder.held);
+        EXPECT_TRUE(component.openImage(leased, false));
+        EXPECT_FALSE(wait.isWaiting());
+        EXPECT_EQ(component.getCurrentImageFile(), leased);
+        EXPECT_EQ(holder.end(), 0) << "the holder was never asked to let go";
+    }
 }
 
 TEST(Document, EachRegisteredEffectAddsItsLayerAndPreviews)

@@ -14,8 +14,10 @@
 #include "layers/CanvasEffectV2.h"
 #include "layers/Layer.h"
 #include "platform/KeptFile.h"
+#include "platform/RegularFile.h"
 #include "platform/ShellFolders.h"
 #include "tests/support/GoldenImages.h"
+#include "tests/support/LeaseHolder.h"
 #include "tests/support/SnapshotFiles.h"
 #include "widgets/SxAlerts.h"
 #include "widgets/SxCallOutBox.h"
@@ -495,6 +497,75 @@ TEST(PresetApp, EveryFormLoadsAndDamagedOnesChangeNothing)
         }
     }
     EXPECT_EQ(manager.getSelectedLayer(), manager.getLayer(3)) << "the selection stays too";
+}
+
+TEST(PresetApp, ALeasedPresetAppliesOnceLetGoAndANewerChoiceWins)
+{
+    QuietApp app;
+    auto& component = app.component();
+    auto& manager = app.manager();
+    const auto folder = app.folder();
+    ASSERT_TRUE(component.writePresetFile("plain", presets::effectPreset));
+    const int chalk = component.getAddLayerNames().indexOf("Chalk");
+    component.addLayerChosen(chalk);
+    ASSERT_TRUE(component.writePresetFile("with chalk", presets::effectPreset));
+    const auto plain = folder.getChildFile("plain.pre"), withChalk = folder.getChildFile("with chalk.pre");
+    const auto& wait = component.getLeaseWait();
+
+    // Chosen while another program holds it: nothing changes and the window says why, until the
+    // holder lets go.
+    {
+        test_support::LeaseHolder holder(plain, F_WRLCK, test_support::LeaseHolder::untilTold);
+        if (!holder.held)
+            GTEST_SKIP() << "this file system or process cannot take leases";
+        // The row of presets is built meanwhile without waiting either: the held one's picture
+        // comes once let go.
+        auto* row = component.getPresetManager()->getImageList();
+        const auto pictureOf = [&](const juce::File& preset)
+        {
+            for (auto* button : row->getButtons())
+                if (button->mPresetFile == preset)
+                    return button->getNormalImage();
+            return juce::Image();
+        };
+        row->rebuild();
+        EXPECT_TRUE(platform::isLeaseHeldElsewhere(plain)) << "the row waited for the holder";
+        EXPECT_FALSE(pictureOf(plain).isValid());
+        EXPECT_TRUE(pictureOf(withChalk).isValid());
+
+        choose(component, plain);
+        EXPECT_TRUE(platform::isLeaseHeldElsewhere(plain)) << "the load waited for the holder";
+        ASSERT_TRUE(wait.isWaiting());
+        EXPECT_EQ(wait.getFile(), plain);
+        EXPECT_NE(wait.getNotice(), nullptr);
+        EXPECT_EQ(classNames(manager), juce::StringArray({"Paper", "Pastel", "Chalk"}));
+        EXPECT_EQ(findAlert(component, "PresetNotRead"), nullptr) << "a wait is no failure";
+        EXPECT_EQ(component.getActivityIndicator(), nullptr);
+        holder.letGo();
+        ASSERT_TRUE(pumpUntil([&] { return !wait.isWaiting(); }, 60000));
+        EXPECT_EQ(classNames(manager), juce::StringArray({"Paper", "Pastel"}));
+        EXPECT_TRUE(pumpUntil([&] { return pictureOf(plain).isValid(); }, 60000));
+        EXPECT_EQ(holder.end(), 0);
+    }
+
+    // Another preset chosen meanwhile is the one applied, and the notice goes with the wait. (A
+    // choice while the preview renders is not taken.)
+    ASSERT_TRUE(pumpUntil(
+        [&] { return component.getPreviewRenderThread() == nullptr && !component.isRenderInProgress(); }, 400000));
+    {
+        test_support::LeaseHolder holder(plain, F_WRLCK, test_support::LeaseHolder::untilTold);
+        ASSERT_TRUE(holder.held);
+        choose(component, plain);
+        ASSERT_TRUE(wait.isWaiting());
+        choose(component, withChalk);
+        EXPECT_FALSE(wait.isWaiting());
+        EXPECT_EQ(wait.getNotice(), nullptr);
+        EXPECT_EQ(classNames(manager), juce::StringArray({"Paper", "Pastel", "Chalk"}));
+        holder.letGo();
+        EXPECT_EQ(holder.end(), 0);
+        pump(500);
+        EXPECT_EQ(classNames(manager), juce::StringArray({"Paper", "Pastel", "Chalk"}));
+    }
 }
 
 TEST(PresetApp, LayerPresetsAddUpToTheLimit)

@@ -1,8 +1,12 @@
 #include "platform/RegularFile.h"
 #include "tests/support/FifoWatch.h"
+#include "tests/support/LeaseHolder.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include <csignal>
 #include <cstring>
@@ -12,6 +16,8 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using test_support::LeaseHolder;
 
 namespace
 {
@@ -33,61 +39,6 @@ struct BoundSocket
     }
     int descriptor;
     bool bound = false;
-};
-/** A child process holding a lease of the given type on file, as a file-sync program or a file
-    server's oplock does: asked to let go (SIGIO), it lets go a moment later and ends with 0; it
-    ends with 1 when nobody asks within a minute. */
-struct LeaseHolder
-{
-    LeaseHolder(const juce::File& file, int leaseType)
-    {
-        int ready[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0)
-            return;
-        const std::string path = file.getFullPathName().toStdString();
-        pid = ::fork();
-        if (pid == 0)
-        {
-            ::close(ready[0]);
-            sigset_t leaseBreak;
-            sigemptyset(&leaseBreak);
-            sigaddset(&leaseBreak, SIGIO);
-            ::sigprocmask(SIG_BLOCK, &leaseBreak, nullptr);
-            const int descriptor = ::open(path.c_str(), (leaseType == F_WRLCK ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-            const char held = descriptor >= 0 && ::fcntl(descriptor, F_SETLEASE, leaseType) == 0 ? 'y' : 'n';
-            if (::write(ready[1], &held, 1) != 1 || held != 'y')
-                ::_exit(2);
-            const timespec patience{60, 0}, aMoment{0, 100 * 1000 * 1000};
-            if (::sigtimedwait(&leaseBreak, nullptr, &patience) != SIGIO)
-                ::_exit(1);
-            ::nanosleep(&aMoment, nullptr);
-            ::fcntl(descriptor, F_SETLEASE, F_UNLCK);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        char answer = 0;
-        held = pid > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
-        ::close(ready[0]);
-    }
-    /** How the holder ended: 0 when it was asked to let go and did. */
-    int end()
-    {
-        int status = 0;
-        if (pid <= 0 || ::waitpid(pid, &status, 0) != pid)
-            return -1;
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    ~LeaseHolder()
-    {
-        if (pid > 0)
-        {
-            ::kill(pid, SIGKILL);
-            end();
-        }
-    }
-    pid_t pid = -1;
-    bool held = false;
 };
 } // namespace
 
@@ -129,6 +80,104 @@ TEST(RegularFile, AFileLeasedByAnotherProcessOpensOnceTheHolderLetsGo)
         }
         EXPECT_EQ(holder.end(), 0) << "the holder was asked to let go and did";
     }
+}
+
+TEST(RegularFile, AThreadWhoseOpensDoNotWaitIsRefusedAtOnceWhileAnotherThreadWaitsForTheHolder)
+{
+    test_support::TempFolder temp;
+    const auto photo = temp.file("photo.jpg");
+    ASSERT_TRUE(photo.replaceWithText("0123456789"));
+    const auto fifo = temp.file("fifo.jpg");
+    ASSERT_TRUE(test_support::makeFifo(fifo));
+    LeaseHolder holder(photo, F_WRLCK, LeaseHolder::untilTold);
+    if (!holder.held)
+        GTEST_SKIP() << "this file system or process cannot take leases";
+    const juce::String leased = "another program holds the file and has not let go of it";
+
+    std::atomic<bool> workerOpened{false};
+    std::thread worker;
+    {
+        const platform::LeaseWaiting noWait(false);
+        EXPECT_FALSE(platform::takeLeaseRefusal());
+        EXPECT_TRUE(platform::isLeaseHeldElsewhere(photo));
+
+        // A holder that never lets go: each way of opening returns, with the lease told.
+        juce::String problem;
+        EXPECT_EQ(platform::openRegularFileForReading(photo, problem), -1);
+        EXPECT_EQ(problem, leased);
+        EXPECT_TRUE(platform::takeLeaseRefusal());
+        EXPECT_FALSE(platform::takeLeaseRefusal()) << "the note is taken once";
+        EXPECT_EQ(platform::openRegularFileStream(photo.getFullPathName().toRawUTF8(), true), nullptr);
+        EXPECT_TRUE(platform::takeLeaseRefusal());
+        {
+            platform::RegularFileInputStream stream(photo);
+            EXPECT_FALSE(stream.openedOk());
+            EXPECT_EQ(stream.problem(), leased);
+            EXPECT_TRUE(platform::takeLeaseRefusal());
+        }
+        // A FIFO is still refused for what it is, and is no lease.
+        {
+            test_support::FifoWatch watch(fifo);
+            platform::RegularFileInputStream stream(fifo);
+            EXPECT_EQ(stream.problem(), "it is a named pipe (FIFO), not a file");
+            EXPECT_FALSE(platform::takeLeaseRefusal());
+            EXPECT_FALSE(platform::isLeaseHeldElsewhere(fifo));
+            EXPECT_EQ(watch.readersLetGo(), 0) << "an open waited for a writer";
+        }
+        // A scope inside ends with the choice of the one around it.
+        {
+            const platform::LeaseWaiting waits(true);
+        }
+        EXPECT_EQ(platform::openRegularFileForReading(photo, problem), -1);
+        EXPECT_TRUE(platform::takeLeaseRefusal());
+
+        // Another thread still waits as every thread does, until the holder lets go.
+        worker = std::thread(
+            [&]
+            {
+                platform::RegularFileInputStream stream(photo);
+                EXPECT_EQ(stream.problem(), "");
+                EXPECT_EQ(stream.readEntireStreamAsString(), "0123456789");
+                EXPECT_FALSE(platform::takeLeaseRefusal());
+                workerOpened = true;
+            });
+    }
+    EXPECT_FALSE(workerOpened) << "the worker opened a file still leased";
+
+    // A framework thread waiting so gives the wait up once asked to end, as the window asks it
+    // to while the holder keeps the file.
+    struct Reader : juce::Thread
+    {
+        explicit Reader(const juce::File& file) : juce::Thread("lease reader"), file(file) {}
+        void run() override
+        {
+            platform::RegularFileInputStream stream(file);
+            problem = stream.problem();
+            refused = platform::takeLeaseRefusal();
+            ended = true;
+        }
+        juce::File file;
+        juce::String problem;
+        bool refused = false;
+        std::atomic<bool> ended{false};
+    } reader(photo);
+    ASSERT_TRUE(reader.startThread());
+    EXPECT_FALSE(reader.waitForThreadToExit(300)) << "the reader did not wait for the holder";
+    EXPECT_TRUE(reader.stopThread(-1));
+    EXPECT_TRUE(reader.ended);
+    EXPECT_EQ(reader.problem, leased);
+    EXPECT_TRUE(reader.refused);
+    EXPECT_TRUE(platform::isLeaseHeldElsewhere(photo)) << "the reader ended only once the lease went";
+
+    holder.letGo();
+    worker.join();
+    EXPECT_TRUE(workerOpened);
+    EXPECT_EQ(holder.end(), 0);
+    EXPECT_FALSE(platform::isLeaseHeldElsewhere(photo));
+    juce::String problem;
+    const int descriptor = platform::openRegularFileForReading(photo, problem);
+    EXPECT_GE(descriptor, 0) << problem;
+    ::close(descriptor);
 }
 
 TEST(RegularFile, OnlyARegularFileOpensAndNothingWaitsOnAFifo)

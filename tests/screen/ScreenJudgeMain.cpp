@@ -37,6 +37,8 @@ const char* const usage = R"(usage: screen-judge COMMAND ARGUMENTS
                                     once the area settled (3 minutes at most): "X Y WIDTH HEIGHT
                                     COLOUR_SHARE GROUND" (in the area; GROUND as RRGGBB); keeps the
                                     area in FILE
+  notice WINDOW                     the notice of a wait in the document view now: "X Y W H"
+                                    (window coordinates), or no when none shows
   zoom-factor WINDOW BEFORE.png [FILE]
                                     how many times larger the picture shows in the settled view than
                                     in BEFORE (a view's PNG); keeps the view in FILE
@@ -196,6 +198,17 @@ int run(const juce::StringArray& a)
         std::cout << picture.bounds.getX() << " " << picture.bounds.getY() << " " << picture.bounds.getWidth() << " "
                   << picture.bounds.getHeight() << " " << picture.colourShare << " "
                   << area.getPixelAt(0, 0).toDisplayString(false) << "\n";
+        return 0;
+    }
+    if (command == "notice" && needs(1))
+    {
+        const auto area = viewArea(screen.windowSize(window));
+        const auto notice = waitNotice(screen.grab(window, area));
+        if (notice.isEmpty())
+            return 1;
+        const auto placed = notice.translated(area.getX(), area.getY());
+        std::cout << placed.getX() << " " << placed.getY() << " " << placed.getWidth() << " " << placed.getHeight()
+                  << "\n";
         return 0;
     }
     if (command == "view" || command == "zoom-factor")

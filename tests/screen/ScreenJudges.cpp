@@ -414,6 +414,43 @@ PictureOnGround pictureOnGround(const juce::Image& area)
     return result;
 }
 
+juce::Rectangle<int> waitNotice(const juce::Image& view)
+{
+    const auto noticeGround = [](juce::Colour c) {
+        return std::abs(c.getRed() - 0x1e) <= 1 && std::abs(c.getGreen() - 0x1e) <= 1 &&
+               std::abs(c.getBlue() - 0x1e) <= 1;
+    };
+    // Rows crossed by a long run of the ground: the box's, above and below its text.
+    constexpr int leastRun = 120;
+    int left = view.getWidth(), right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < std::min(100, view.getHeight()); ++y)
+    {
+        int run = 0;
+        for (int x = 0; x < view.getWidth(); ++x)
+        {
+            run = noticeGround(view.getPixelAt(x, y)) ? run + 1 : 0;
+            if (run == leastRun)
+            {
+                int end = x;
+                while (end + 1 < view.getWidth() && noticeGround(view.getPixelAt(end + 1, y)))
+                    ++end;
+                left = std::min(left, x - leastRun + 1), right = std::max(right, end);
+                top = top < 0 ? y : top, bottom = y;
+                x = end;
+                run = 0;
+            }
+        }
+    }
+    if (top < 0 || bottom - top < 20)
+        return {};
+    const juce::Rectangle<int> box(left, top, right - left + 1, bottom - top + 1);
+    long light = 0;
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+            light += view.getPixelAt(x, y).getBrightness() > 0.7f ? 1 : 0;
+    return light >= 40 ? box : juce::Rectangle<int>();
+}
+
 juce::Rectangle<int> viewArea(juce::Point<int> windowSize)
 {
     return {0, 87, windowSize.x - 256, windowSize.y - 140 - 87};

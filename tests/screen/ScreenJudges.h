@@ -171,6 +171,12 @@ struct PictureOnGround
     a channel differs from the ground's by more than 24. */
 PictureOnGround pictureOnGround(const juce::Image& area);
 
+// --- the notice of a wait -------------------------------------------------------------------------
+/** The notice that says what the window waits for (a file another program holds), in a picture of
+    the document view: the box of its dark ground (0x1e1e1e) with light text on it, within the
+    view's top 100 rows; empty when none shows there. */
+juce::Rectangle<int> waitNotice(const juce::Image& view);
+
 // --- a tooltip ----------------------------------------------------------------------------------
 /** Whether the screen in `area` (screen coordinates) shows exactly what `before`, a picture of the
     whole screen taken before the tip came, shows there: a tip whose window went but whose picture
