@@ -9,14 +9,13 @@
 #include "foundation/FileProblems.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxProcessSettings.h"
+#include "platform/FrameworkDisplay.h"
 #include "platform/KeptFile.h"
-#include "platform/ManagerSizeLimits.h"
 #include "platform/OutsideBytes.h"
 #include "platform/ProcessInfo.h"
 #include "platform/RawCommandLine.h"
 #include "platform/SingleInstanceChannel.h"
 #include "platform/WindowMaximised.h"
-#include "platform/XEventQueueWake.h"
 #include "services/crash/CrashReport.h"
 
 #include <algorithm>

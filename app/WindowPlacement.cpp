@@ -15,6 +15,28 @@ juce::StringArray stateTokens(const juce::String& state)
     return tokens;
 }
 
+/** Farther than any screen's pixel from the origin, yet far from overflowing when a few are added. */
+constexpr int farthestSensible = 1000000;
+
+/** Whether a state's number is a plain whole number no farther than any screen reaches: the
+    settings file is the user's to edit, and a larger one would overflow what is worked out from it. */
+bool isSensibleNumber(const juce::String& token)
+{
+    const auto digits = token.startsWithChar('-') ? token.substring(1) : token;
+    return digits.isNotEmpty() && digits.length() <= 7 && digits.containsOnly("0123456789") &&
+           digits.getIntValue() <= farthestSensible;
+}
+
+/** Whether each number of a state (all its tokens but the full-screen mark and the frame's name)
+    is sensible. */
+bool holdsSensibleNumbers(const juce::StringArray& tokens)
+{
+    for (int i = 0; i < tokens.size(); ++i)
+        if (!(i == 0 && tokens[i].startsWithIgnoreCase("fs")) && tokens[i] != "frame" && !isSensibleNumber(tokens[i]))
+            return false;
+    return true;
+}
+
 /** `outer` moved the least way (its sides brought to the screens' sides) that puts it on `all`, or
     nothing when no such move does. */
 std::optional<juce::Rectangle<int>> movedOnto(const juce::Rectangle<int>& outer,
@@ -73,7 +95,7 @@ juce::BorderSize<int> frameInWindowState(const juce::String& state)
 {
     const auto tokens = stateTokens(state);
     const int at = tokens.indexOf("frame");
-    if (at < 0 || tokens.size() != at + 5)
+    if (at < 0 || tokens.size() != at + 5 || !holdsSensibleNumbers(tokens))
         return {};
     return {tokens[at + 1].getIntValue(), tokens[at + 2].getIntValue(), tokens[at + 3].getIntValue(),
             tokens[at + 4].getIntValue()};
@@ -82,6 +104,8 @@ juce::BorderSize<int> frameInWindowState(const juce::String& state)
 juce::String windowStateOnScreens(const juce::String& state, const juce::Array<juce::Rectangle<int>>& screens)
 {
     auto tokens = stateTokens(state);
+    if (!holdsSensibleNumbers(tokens))
+        return {};
     // The framework's own full-screen mark leads its state.
     const int first = tokens[0].startsWithIgnoreCase("fs") ? 1 : 0;
     if (tokens.size() < first + 4 || screens.isEmpty())

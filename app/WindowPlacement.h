@@ -12,7 +12,8 @@ juce::BorderSize<int> frameInWindowState(const juce::String& state);
     them still, say, but for a panel's band) is moved so. Otherwise it is fitted into the screen it
     covers most (the main one when it covers none): no larger than that screen, then moved onto it.
     A window saved on a larger screen (an 8K one), or one moved off every screen, would otherwise
-    come back with its title bar and controls out of reach. */
+    come back with its title bar and controls out of reach. A state holding anything but whole
+    numbers no farther than a million pixels is dropped: an empty text, for the default place. */
 juce::String windowStateOnScreens(const juce::String& state, const juce::Array<juce::Rectangle<int>>& screens);
 
 /** The saved place of the main window brought onto the screens as it starts, and once more when the

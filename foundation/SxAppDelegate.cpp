@@ -4,6 +4,7 @@
 #include "platform/ShellFolders.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -18,10 +19,27 @@ struct HeldFolder
     juce::String problem; ///< why the last claim made no folder
 };
 
+HeldFolder& heldFolder();
+
+void recordHeldFolderEnded()
+{
+    auto& held = heldFolder();
+    const std::lock_guard<std::mutex> guard(held.lock);
+    if (held.folder != nullptr)
+        held.folder->recordEnded();
+}
+
 HeldFolder& heldFolder()
 {
     // Never destroyed: images released during the process's end still ask for their swap files.
-    static auto* held = new HeldFolder();
+    // So a clean end records the folder let go on its own, where locks are refused and only the
+    // record tells.
+    static auto* held = []
+    {
+        auto* made = new HeldFolder();
+        std::atexit(recordHeldFolderEnded);
+        return made;
+    }();
     return *held;
 }
 } // namespace

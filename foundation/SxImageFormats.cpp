@@ -327,8 +327,9 @@ struct JpegErrorJump
 {
     jpeg_error_mgr manager;
     jmp_buf jump;
-    bool endedEarly;  // the reader went past the last byte (it does so for an end marker too)
-    bool dataMissing; // ... and the decoder then lacked bits of a scan: libjpeg makes up the rest
+    bool endedEarly;              // the reader went past the last byte (it does so for an end marker too)
+    bool dataMissing;             // ... and the decoder then lacked bits of a scan: libjpeg makes up the rest
+    bool endedBeforeLastBlockRow; // the reader went past the last byte before a scan's last row of blocks
 };
 
 void jpegErrorExit(j_common_ptr info)
@@ -346,7 +347,12 @@ void jpegSilentEmit(j_common_ptr info, int level)
     auto* errors = reinterpret_cast<JpegErrorJump*>(info->err);
     const int code = info->err->msg_code;
     if (code == JWRN_JPEG_EOF)
+    {
         errors->endedEarly = true;
+        const auto* decoding = reinterpret_cast<j_decompress_ptr>(info);
+        if (info->is_decompressor && decoding->input_iMCU_row + 1 < decoding->total_iMCU_rows)
+            errors->endedBeforeLastBlockRow = true;
+    }
     // The stand-in end marker where a scan still needed bits (after a restart marker too).
     else if (errors->endedEarly && code == JWRN_HIT_MARKER)
         errors->dataMissing = true;
@@ -480,15 +486,19 @@ bool jpegScansAreComplete(const jpeg_decompress_struct& info)
 
 /** Whether the rows read lack data of the file: the reader stopped, or the data ran out before the
     scans were complete. Reading past the last byte alone is no loss: a file without its end marker
-    is whole. The arithmetic decoder reads on into a marker by design, so there an early end is
-    taken as a loss. Asked before finishJpegDecode. */
+    is whole. The arithmetic decoder reads on into a marker by design, and its writer may leave off
+    the trailing zero bytes of a scan, so its data is whole when it runs out only in a scan's last
+    row of blocks (a cut inside that row cannot be told from such an end). Asked before
+    finishJpegDecode. */
 bool jpegRowsLackData(const JpegDecoder& d, bool rowsRead)
 {
     if (!rowsRead)
         return true;
     if (!d.errors.endedEarly)
         return false;
-    return d.errors.dataMissing || d.info.arith_code || !jpegScansAreComplete(d.info);
+    if (!jpegScansAreComplete(d.info))
+        return true;
+    return d.info.arith_code ? d.errors.endedBeforeLastBlockRow : d.errors.dataMissing;
 }
 
 /** Ends a decode whose rows were all read; the kept segments are gone afterwards. */

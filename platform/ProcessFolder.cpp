@@ -551,11 +551,18 @@ ProcessFolder::ProcessFolder(juce::File parent, juce::File folder, int lockDescr
 
 ProcessFolder::~ProcessFolder()
 {
+    recordEnded();
+    ::close(mLockDescriptor); // closing lets the lock go
+}
+
+void ProcessFolder::recordEnded()
+{
     // Without a flock only the record says the folder is let go (never from a forked child: the
     // folder is still its parent's).
-    if (!mLocked && stillHeld())
-        writeRecord(mLockDescriptor, endedRecord, mFolder.getFileName().toStdString());
-    ::close(mLockDescriptor); // closing lets the lock go
+    if (mLocked || mEndRecorded || !stillHeld())
+        return;
+    writeRecord(mLockDescriptor, endedRecord, mFolder.getFileName().toStdString());
+    mEndRecorded = true;
 }
 
 bool ProcessFolder::stillHeld() const

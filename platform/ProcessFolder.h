@@ -62,6 +62,11 @@ public:
         alone. */
     bool stillHeld() const;
 
+    /** Where locks are refused, records that the holder has ended, as letting go does, while the
+        folder stays this process's: for a process's clean end, when files are still deleted in it
+        after. Nothing where the flock is held (the process's end lets it go). */
+    void recordEnded();
+
     /** The points between the steps of a claim, of a sweep and of a holder's record, where a test
         acts as another process would (or ends this one as a kill would). */
     enum class Step
@@ -96,5 +101,6 @@ private:
     int mLockDescriptor = -1;
     bool mLocked = false; ///< else the lock file's record alone tells that the folder is held
     long mClaimingProcess = 0;
+    bool mEndRecorded = false;
 };
 } // namespace platform

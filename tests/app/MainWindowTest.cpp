@@ -248,6 +248,7 @@ TEST(MainWindow, SavedPlacesAreBroughtOntoTheScreens)
     const juce::Array<Screen> two{Screen(0, 0, 1920, 1080), Screen(1920, 100, 2560, 1440)};
     // Two screens side by side under a panel 27 pixels high.
     const juce::Array<Screen> paneled{Screen(0, 27, 1920, 1053), Screen(1920, 27, 1920, 1053)};
+    const juce::Array<Screen> none;
     const struct
     {
         const juce::Array<Screen>& screens;
@@ -278,9 +279,20 @@ TEST(MainWindow, SavedPlacesAreBroughtOntoTheScreens)
         // Nothing the framework would restore: left to it.
         {one, "0 0 0 0", "0 0 0 0"},
         {one, "12 34", "12 34"},
+        // Absurd (edited by hand, or damaged): dropped for the default place, whatever the screens.
+        {one, "2147483000 0 1100 700", ""},
+        {one, "-2147483648 -2147483648 1100 700", ""},
+        {one, "0 0 2147483647 2147483647", ""},
+        {one, "99999999999 0 1100 700", ""},
+        {one, "0 0 1100 700 frame 2147483647 1 5 1", ""},
+        {one, "fs 0 0 1100 1e9", ""},
+        {one, "0 0 1100 700x", ""},
+        {none, "0 0 1100 2000000", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(windowStateOnScreens(c.saved, c.screens), juce::String(c.restored)) << c.saved;
+    EXPECT_TRUE(frameInWindowState("0 0 1100 700 frame 2147483647 1 5 1").isEmpty());
+    EXPECT_EQ(frameInWindowState("0 0 1100 700 frame 20 1 5 1"), juce::BorderSize<int>(20, 1, 5, 1));
 }
 
 TEST(MainWindow, APlaceSavedWithoutItsFrameIsBroughtOntoTheScreensAgainOnceFramed)

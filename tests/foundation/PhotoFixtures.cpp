@@ -189,7 +189,8 @@ void jpegFail(j_common_ptr info)
 
 Bytes compressJpeg(int width, int height, int components, J_COLOR_SPACE space, const std::vector<uint8_t>& pixels,
                    int quality, bool progressive, int densityUnit, int xDensity, int yDensity,
-                   J_COLOR_SPACE storedSpace = JCS_UNKNOWN, bool adobeMarker = true, int restartRows = 0)
+                   J_COLOR_SPACE storedSpace = JCS_UNKNOWN, bool adobeMarker = true, int restartRows = 0,
+                   bool arithmetic = false)
 {
     jpeg_compress_struct info;
     JpegFailure failure;
@@ -220,6 +221,7 @@ Bytes compressJpeg(int width, int height, int components, J_COLOR_SPACE space, c
     if (progressive)
         jpeg_simple_progression(&info);
     info.restart_in_rows = restartRows;
+    info.arith_code = arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height)
     {
@@ -234,8 +236,9 @@ Bytes compressJpeg(int width, int height, int components, J_COLOR_SPACE space, c
 }
 } // namespace
 
-Bytes writeJpeg(int width, int height, const std::function<juce::Colour(int, int)>& pixel, int quality,
-                bool progressive, int densityUnit, int xDensity, int yDensity, int restartRows)
+namespace
+{
+std::vector<uint8_t> rgbBytes(int width, int height, const std::function<juce::Colour(int, int)>& pixel)
 {
     std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
     for (int y = 0; y < height; ++y)
@@ -245,8 +248,22 @@ Bytes writeJpeg(int width, int height, const std::function<juce::Colour(int, int
             uint8_t* p = rgb.data() + (size_t(y) * size_t(width) + size_t(x)) * 3;
             p[0] = c.getRed(), p[1] = c.getGreen(), p[2] = c.getBlue();
         }
+    return rgb;
+}
+} // namespace
+
+Bytes writeJpeg(int width, int height, const std::function<juce::Colour(int, int)>& pixel, int quality,
+                bool progressive, int densityUnit, int xDensity, int yDensity, int restartRows)
+{
+    const auto rgb = rgbBytes(width, height, pixel);
     return compressJpeg(width, height, 3, JCS_RGB, rgb, quality, progressive, densityUnit, xDensity, yDensity,
                         JCS_UNKNOWN, true, restartRows);
+}
+
+Bytes writeArithmeticJpeg(int width, int height, const std::function<juce::Colour(int, int)>& pixel, bool progressive)
+{
+    const auto rgb = rgbBytes(width, height, pixel);
+    return compressJpeg(width, height, 3, JCS_RGB, rgb, 90, progressive, 1, 72, 72, JCS_UNKNOWN, true, 0, true);
 }
 
 Bytes writeCmykJpeg(int width, int height, uint8_t c, uint8_t m, uint8_t y, uint8_t k, CmykStorage storage)

@@ -78,6 +78,10 @@ Bytes writeJpeg(int width, int height, const std::function<juce::Colour(int, int
                 bool progressive = false, int densityUnit = 1, int xDensity = 72, int yDensity = 72,
                 int restartRows = 0);
 
+/** A JPEG at quality 90 whose data is arithmetic coded, sequential or progressive. */
+Bytes writeArithmeticJpeg(int width, int height, const std::function<juce::Colour(int, int)>& pixel,
+                          bool progressive = false);
+
 /** A 16 x 8 baseline JPEG of the four quadrant colours with the given quality and JFIF density. */
 Bytes quadrantJpeg(int quality = 90, int densityUnit = 1, int density = 300);
 

@@ -3,10 +3,16 @@
 #include "foundation/SxBackgroundRawFile.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "platform/KeptFile.h"
+#include "platform/ProcessFolder.h"
 #include "platform/ShellFolders.h"
 #include "tests/foundation/TestAppDelegate.h"
+#include "tests/support/SpawnedProcess.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,4 +96,50 @@ TEST(SxAppDelegate, ProcessFolderStaysForTheProcessAndIsClaimedAgainWhenLost)
     EXPECT_NE(again, folder);
     EXPECT_FALSE(childFolder.exists());
     data.deleteRecursively();
+}
+
+TEST(SxAppDelegate, AFolderClaimedWhereLocksAreRefusedIsRecordedOpen)
+{
+    // Also run on its own, as a process that then ends cleanly (the test below): the application's
+    // name and where to name the folder come from it.
+    const auto* given = std::getenv("TAMSOR_TEST_APP_NAME");
+    const juce::String name = given != nullptr ? juce::String(given) : "Tamsor-test-" + juce::Uuid().toString();
+    platform::ProcessFolder::setTestHooks({[](int, int)
+                                           {
+                                               errno = ENOLCK;
+                                               return -1;
+                                           },
+                                           {}});
+    TestAppDelegate app(name);
+    const auto own = getSxProcessFolder();
+    platform::ProcessFolder::setTestHooks({});
+    ASSERT_TRUE(own.isDirectory());
+    EXPECT_TRUE(own.getChildFile("owner.lock").loadFileAsString().endsWith(" open\n"));
+    if (const auto* namedIn = std::getenv("TAMSOR_TEST_FOLDER_NAMED_IN"))
+        ASSERT_TRUE(juce::File(namedIn).replaceWithText(own.getFullPathName()));
+    else
+        getSxAppDataFolder().deleteRecursively();
+}
+
+TEST(SxAppDelegate, ACleanEndRecordsTheProcessFolderLetGoWhereLocksAreRefused)
+{
+    // The folder outlives the process's own objects, so only its end can say it is let go: else a
+    // holder nothing can check (another machine on the share) keeps it for good.
+    test_support::TempFolder scratch;
+    const auto name = "Tamsor-test-" + juce::Uuid().toString();
+    const auto namedIn = scratch.file("folder.txt");
+    test_support::SpawnedProcess child(
+        {juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString(),
+         "--gtest_filter=SxAppDelegate.AFolderClaimedWhereLocksAreRefusedIsRecordedOpen"},
+        {"TAMSOR_TEST_APP_NAME=" + name.toStdString(),
+         "TAMSOR_TEST_FOLDER_NAMED_IN=" + namedIn.getFullPathName().toStdString()},
+        scratch.file("child.txt"), true);
+    ASSERT_TRUE(child.started());
+    const auto end = child.waitForEnd(120000);
+    ASSERT_TRUE(end.finished);
+    EXPECT_EQ(end.exitCode, 0) << end.output;
+    const juce::File folder(namedIn.loadFileAsString());
+    ASSERT_TRUE(folder.isDirectory()) << end.output;
+    EXPECT_EQ(folder.getChildFile("owner.lock").loadFileAsString(), "ended\n");
+    folder.getParentDirectory().getParentDirectory().deleteRecursively();
 }

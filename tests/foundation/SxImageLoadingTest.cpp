@@ -502,6 +502,8 @@ TEST(LoadImageFile, APhotoCutShortGivesWhatIsThereAndSaysSo)
         if (restarts[i] == 0xFF && restarts[i + 1] >= 0xD0 && restarts[i + 1] <= 0xD7)
             middleRestart = i;
     ASSERT_GT(middleRestart, 0u);
+    const Bytes arithmetic = fixtures::writeArithmeticJpeg(w, h, gradient);
+    const Bytes arithmeticProgressive = fixtures::writeArithmeticJpeg(w, h, gradient, true);
     const Bytes gif = fixtures::writeGif(32, 32, std::vector<int>(32 * 32, 1));
 
     // A TIFF whose directory comes before its strips (as scanners write them) keeps its directory
@@ -562,6 +564,14 @@ TEST(LoadImageFile, APhotoCutShortGivesWhatIsThereAndSaysSo)
         {"progressive JPEG cut inside its last scan", cut(progressive, (lastScanData + progressive.size() - 2) / 2),
          true},
         {"progressive JPEG ending before its last scan", cut(progressive, lastScan), true},
+        {"whole arithmetic-coded JPEG", arithmetic, false},
+        {"arithmetic-coded JPEG without its end marker", cut(arithmetic, arithmetic.size() - 2), false, &arithmetic},
+        {"arithmetic-coded JPEG cut in half", cut(arithmetic, arithmetic.size() / 2), true},
+        {"arithmetic-coded JPEG cut before its last row of blocks", cut(arithmetic, arithmetic.size() * 7 / 8), true},
+        {"progressive arithmetic-coded JPEG without its end marker",
+         cut(arithmeticProgressive, arithmeticProgressive.size() - 2), false, &arithmeticProgressive},
+        {"progressive arithmetic-coded JPEG cut after three quarters",
+         cut(arithmeticProgressive, arithmeticProgressive.size() * 3 / 4), true},
         {"whole GIF", gif, false},
         {"GIF cut in its pixels", cut(gif, gif.size() * 2 / 3), true},
         {"GIF without its last block terminator and trailer", cut(gif, gif.size() - 2), false, &gif},

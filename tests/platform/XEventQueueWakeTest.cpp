@@ -1,6 +1,6 @@
 // The framework's display is reached through its X headers, which this file alone includes.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include "platform/XEventQueueWake.h"
+#include "platform/FrameworkDisplay.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
