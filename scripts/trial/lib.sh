@@ -19,6 +19,8 @@
 #   trial_new_home                 a fresh home for the next program (TRIAL_HOME), as the above make
 #   trial_program_exec [ARGS...]   becomes the program with the current home: run it as a job of its
 #                                  own (trial_program_exec ARGS &), and $! is the program
+#   trial_program_exec_apart NAME [ARGS...]  the same with a runtime folder of its own: another
+#                                  session on the home, which hands nothing over to its programs
 #   trial_program_stop             ends it (and any dialog of it)
 #   trial_stop_home_programs       ends every program of the current home, stopped ones too
 #   trial_start_idle TRY [ARGS...] a fresh program with ARGS, pointer away, once it takes input
@@ -36,6 +38,9 @@
 #   trial_program_idle             whether the program takes input (the judge "idle": the tool
 #                                  strip's first button shows enabled, not while a drawing is made)
 #   trial_shot FILE                the whole screen as a PNG picture, to look at
+#   trial_step_shim                makes (once) TRIAL_STEP_SHIM, a library to preload that stops or
+#                                  kills a program at a chosen system call on its process folders,
+#                                  or refuses flock (see its section)
 #   trial_action CMD...            runs a point's action, the input whose effect the point judges;
 #                                  left out with --without-actions, when every point must fail
 #   trial_repeat TRIES FUNCTION    runs FUNCTION (given the try's number) TRIES times and prints
@@ -134,6 +139,19 @@ trial_program_exec() {
   HOME="$TRIAL_HOME" XDG_CONFIG_HOME="$TRIAL_HOME/config" XDG_DATA_HOME="$TRIAL_HOME/data" \
     XDG_CACHE_HOME="$TRIAL_HOME/cache" XDG_RUNTIME_DIR="$TRIAL_HOME/runtime" NO_AT_BRIDGE=1 \
     TAMSOR_WEB_SERVER=127.0.0.1:9 exec "$TRIAL_PROGRAM" "$@" >>"$TRIAL_HOME/program.txt" 2>&1
+}
+
+# As trial_program_exec, with a runtime folder of its own ("runtime-NAME" in the home, $1), so
+# that it hands nothing over to the home's other programs nor takes their starts, and its output
+# in "program-NAME.txt": another session on the same settings folder.
+trial_program_exec_apart() {
+  local name=$1
+  shift
+  mkdir -p "$TRIAL_HOME/runtime-$name"
+  chmod 700 "$TRIAL_HOME/runtime-$name"
+  HOME="$TRIAL_HOME" XDG_CONFIG_HOME="$TRIAL_HOME/config" XDG_DATA_HOME="$TRIAL_HOME/data" \
+    XDG_CACHE_HOME="$TRIAL_HOME/cache" XDG_RUNTIME_DIR="$TRIAL_HOME/runtime-$name" NO_AT_BRIDGE=1 \
+    TAMSOR_WEB_SERVER=127.0.0.1:9 exec "$TRIAL_PROGRAM" "$@" >>"$TRIAL_HOME/program-$name.txt" 2>&1
 }
 
 # A second start with the path, as a file manager's double-click: it hands the path to the running
@@ -243,6 +261,496 @@ trial_stop_home_programs() {
   for pid in $(grep -l -s -z "^HOME=$TRIAL_HOME\$" /proc/[0-9]*/environ | cut -d/ -f3); do
     kill -9 "$pid" 2>/dev/null || true
   done
+}
+
+# --- the process folders' system calls ----------------------------------------------------------
+# A small preloaded library made here (trial tooling, not part of the program), in TRIAL_STEP_SHIM
+# once trial_step_shim made it. With TRIAL_PROCESSES the program's Processes folder, it names each
+# call the process makes on the folders there "PHASE:ACTION": PHASE is start, then sweep from the
+# open of sweep.lock to its close, then claim, then run once a half-made folder was renamed into
+# place; ACTION is one of open-sweep-lock flock-sweep-lock close-sweep-lock mkdir open-folder
+# make-lock open-lock flock write-record cut-record rename aside rename-file open-file unlink
+# unlink-lock close-lock rmdir (a link fallback adds "-link" to the three renames). Each is logged
+# to TRIAL_STEP_LOG ("PID NAME PATH RESULT", PATH below Processes). The TRIAL_STOP_NTH'th (1) call
+# named TRIAL_STOP_AT stops the process (SIGSTOP; TRIAL_STOP_HOW=kill: SIGKILL) after it
+# (TRIAL_STOP_WHEN=before: before it); TRIAL_STOP_NOTE gets "NAME PATH" as that call begins.
+# TRIAL_NO_FLOCK refuses every flock of the process with ENOLCK, as a network home without a lock
+# service does.
+TRIAL_STEP_SHIM=""
+trial_step_shim() {
+  [[ -n "$TRIAL_STEP_SHIM" ]] && return 0
+  cat >"$TRIAL_OUT/steps.c" <<'C'
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+enum Kind { NONE, PARENT, FOLDER, LOCK, SWEEP_LOCK, OTHER };
+enum { MAX_FDS = 4096, PATH_BYTES = 200 };
+
+static pthread_mutex_t guard = PTHREAD_MUTEX_INITIALIZER;
+static char root[4096];
+static size_t rootLength;
+static int noFlock, stopNth = 1, stopAfter = 1, stopKill, stopSeen, logFile = -1;
+static const char *stopAt, *stopNote, *phase = "start";
+/* What each descriptor opened below the folders is, and its path there. */
+static unsigned char kinds[MAX_FDS];
+static char paths[MAX_FDS][PATH_BYTES];
+
+static int (*realOpen)(const char*, int, ...);
+static int (*realOpen64)(const char*, int, ...);
+static int (*realOpenat)(int, const char*, int, ...);
+static int (*realClose)(int);
+static int (*realFlock)(int, int);
+static ssize_t (*realPwrite)(int, const void*, size_t, off_t);
+static ssize_t (*realPwrite64)(int, const void*, size_t, off_t);
+static int (*realFtruncate)(int, off_t);
+static int (*realMkdir)(const char*, mode_t);
+static int (*realMkdirat)(int, const char*, mode_t);
+static int (*realRename)(const char*, const char*);
+static int (*realRenameat)(int, const char*, int, const char*);
+static int (*realRenameat2)(int, const char*, int, const char*, unsigned);
+static int (*realLinkat)(int, const char*, int, const char*, int);
+static int (*realUnlink)(const char*);
+static int (*realUnlinkat)(int, const char*, int);
+static int (*realRmdir)(const char*);
+static int (*realRemove)(const char*);
+
+__attribute__((constructor)) static void setUp(void)
+{
+    realOpen = dlsym(RTLD_NEXT, "open");
+    realOpen64 = dlsym(RTLD_NEXT, "open64");
+    realOpenat = dlsym(RTLD_NEXT, "openat");
+    realClose = dlsym(RTLD_NEXT, "close");
+    realFlock = dlsym(RTLD_NEXT, "flock");
+    realPwrite = dlsym(RTLD_NEXT, "pwrite");
+    realPwrite64 = dlsym(RTLD_NEXT, "pwrite64");
+    realFtruncate = dlsym(RTLD_NEXT, "ftruncate");
+    realMkdir = dlsym(RTLD_NEXT, "mkdir");
+    realMkdirat = dlsym(RTLD_NEXT, "mkdirat");
+    realRename = dlsym(RTLD_NEXT, "rename");
+    realRenameat = dlsym(RTLD_NEXT, "renameat");
+    realRenameat2 = dlsym(RTLD_NEXT, "renameat2");
+    realLinkat = dlsym(RTLD_NEXT, "linkat");
+    realUnlink = dlsym(RTLD_NEXT, "unlink");
+    realUnlinkat = dlsym(RTLD_NEXT, "unlinkat");
+    realRmdir = dlsym(RTLD_NEXT, "rmdir");
+    realRemove = dlsym(RTLD_NEXT, "remove");
+    noFlock = getenv("TRIAL_NO_FLOCK") != NULL;
+    const char* processes = getenv("TRIAL_PROCESSES");
+    if (processes == NULL || processes[0] != '/' || strlen(processes) >= sizeof root)
+        return;
+    strcpy(root, processes);
+    rootLength = strlen(root);
+    while (rootLength > 1 && root[rootLength - 1] == '/')
+        root[--rootLength] = '\0';
+    stopAt = getenv("TRIAL_STOP_AT");
+    stopNote = getenv("TRIAL_STOP_NOTE");
+    if (getenv("TRIAL_STOP_NTH") != NULL)
+        stopNth = atoi(getenv("TRIAL_STOP_NTH"));
+    stopAfter = getenv("TRIAL_STOP_WHEN") == NULL || strcmp(getenv("TRIAL_STOP_WHEN"), "before") != 0;
+    stopKill = getenv("TRIAL_STOP_HOW") != NULL && strcmp(getenv("TRIAL_STOP_HOW"), "kill") == 0;
+    if (getenv("TRIAL_STEP_LOG") != NULL)
+        logFile = realOpen(getenv("TRIAL_STEP_LOG"), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+}
+
+/* PATH at FOLDER as a path below the folders in OUT ("" for Processes itself); 0 when it lies
+   elsewhere. Under the guard. */
+static int below(int folder, const char* path, char* out)
+{
+    if (rootLength == 0 || path == NULL)
+        return 0;
+    if (path[0] == '/')
+    {
+        if (strncmp(path, root, rootLength) != 0 || (path[rootLength] != '/' && path[rootLength] != '\0'))
+            return 0;
+        const char* rest = path + rootLength;
+        while (*rest == '/')
+            ++rest;
+        snprintf(out, PATH_BYTES, "%s", rest);
+        return 1;
+    }
+    if (folder < 0 || folder >= MAX_FDS || (kinds[folder] != PARENT && kinds[folder] != FOLDER))
+        return 0;
+    snprintf(out, PATH_BYTES, "%s%s%s", paths[folder], paths[folder][0] != '\0' ? "/" : "", path);
+    return 1;
+}
+
+static int ours(int folder, const char* path, char* out)
+{
+    if (rootLength == 0)
+        return 0;
+    pthread_mutex_lock(&guard);
+    const int found = below(folder, path, out);
+    pthread_mutex_unlock(&guard);
+    return found;
+}
+
+static const char* baseOf(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    return slash != NULL ? slash + 1 : path;
+}
+
+static int halfMade(const char* path) { return strncmp(baseOf(path), ".new-", 5) == 0; }
+
+struct Call
+{
+    char name[64];
+    char path[2 * PATH_BYTES];
+    int chosen;
+};
+
+/* A call named ACTION in the phase now, on PATH: counted, and when it is the chosen one, noted
+   before it is made (so that a call seen made without a note was not chosen), and the process
+   stops or ends here when its moment is before it. */
+static void begin(struct Call* call, const char* action, const char* path)
+{
+    pthread_mutex_lock(&guard);
+    snprintf(call->name, sizeof call->name, "%s:%s", phase, action);
+    snprintf(call->path, sizeof call->path, "%s", path[0] != '\0' ? path : ".");
+    call->chosen = stopAt != NULL && strcmp(stopAt, call->name) == 0 && ++stopSeen == stopNth;
+    pthread_mutex_unlock(&guard);
+    if (call->chosen && stopNote != NULL)
+    {
+        const int file = realOpen(stopNote, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (file >= 0)
+        {
+            dprintf(file, "%s %s\n", call->name, call->path);
+            realClose(file);
+        }
+    }
+    if (call->chosen && !stopAfter)
+        raise(stopKill ? SIGKILL : SIGSTOP);
+}
+
+static void end(const struct Call* call, long result)
+{
+    const int error = errno;
+    if (logFile >= 0)
+        dprintf(logFile, "%ld %s %s %ld%s%s\n", (long)getpid(), call->name, call->path, result, result < 0 ? " " : "",
+                result < 0 ? strerror(error) : "");
+    if (call->chosen && stopAfter)
+        raise(stopKill ? SIGKILL : SIGSTOP);
+    errno = error;
+}
+
+static int opened(int folder, const char* path, int flags, mode_t mode, int (*real)(const char*, int, ...))
+{
+    char at[PATH_BYTES];
+    if (!ours(folder, path, at))
+        return real != NULL ? real(path, flags, mode) : realOpenat(folder, path, flags, mode);
+    int kind = OTHER;
+    const char* action = NULL;
+    if (at[0] == '\0')
+        kind = PARENT;
+    else if (strcmp(at, "sweep.lock") == 0)
+    {
+        kind = SWEEP_LOCK;
+        action = "open-sweep-lock";
+        pthread_mutex_lock(&guard);
+        phase = "sweep";
+        pthread_mutex_unlock(&guard);
+    }
+    else if (strcmp(baseOf(at), "owner.lock") == 0)
+    {
+        kind = LOCK;
+        action = (flags & O_CREAT) ? "make-lock" : "open-lock";
+    }
+    else if (strchr(at, '/') == NULL && (flags & O_DIRECTORY))
+    {
+        kind = FOLDER;
+        action = "open-folder";
+    }
+    else if (flags & (O_WRONLY | O_RDWR | O_CREAT))
+        action = "open-file";
+    struct Call call;
+    if (action != NULL)
+        begin(&call, action, at);
+    const int descriptor = real != NULL ? real(path, flags, mode) : realOpenat(folder, path, flags, mode);
+    if (descriptor >= 0 && descriptor < MAX_FDS)
+    {
+        pthread_mutex_lock(&guard);
+        kinds[descriptor] = (unsigned char)kind;
+        snprintf(paths[descriptor], PATH_BYTES, "%s", at);
+        pthread_mutex_unlock(&guard);
+    }
+    if (action != NULL)
+        end(&call, descriptor);
+    return descriptor;
+}
+
+#define MODE(flags) \
+    mode_t mode = 0; \
+    if ((flags) & (O_CREAT | __O_TMPFILE)) \
+    { \
+        va_list list; \
+        va_start(list, flags); \
+        mode = (mode_t)va_arg(list, int); \
+        va_end(list); \
+    }
+
+int open(const char* path, int flags, ...)
+{
+    MODE(flags)
+    return opened(AT_FDCWD, path, flags, mode, realOpen);
+}
+
+int open64(const char* path, int flags, ...)
+{
+    MODE(flags)
+    return opened(AT_FDCWD, path, flags, mode, realOpen64);
+}
+
+int openat(int folder, const char* path, int flags, ...)
+{
+    MODE(flags)
+    return opened(folder, path, flags, mode, NULL);
+}
+
+/* The kind of a descriptor, its path in PATH. */
+static int kindOf(int descriptor, char* path)
+{
+    if (rootLength == 0 || descriptor < 0 || descriptor >= MAX_FDS)
+        return NONE;
+    pthread_mutex_lock(&guard);
+    const int kind = kinds[descriptor];
+    snprintf(path, PATH_BYTES, "%s", paths[descriptor]);
+    pthread_mutex_unlock(&guard);
+    return kind;
+}
+
+int close(int descriptor)
+{
+    char path[PATH_BYTES];
+    const int kind = kindOf(descriptor, path);
+    if (kind == NONE)
+        return realClose(descriptor);
+    struct Call call;
+    const int counted = kind == LOCK || kind == SWEEP_LOCK;
+    if (counted)
+        begin(&call, kind == LOCK ? "close-lock" : "close-sweep-lock", path);
+    pthread_mutex_lock(&guard);
+    kinds[descriptor] = NONE;
+    if (kind == SWEEP_LOCK)
+        phase = "claim";
+    pthread_mutex_unlock(&guard);
+    const int result = realClose(descriptor);
+    if (counted)
+        end(&call, result);
+    return result;
+}
+
+int flock(int descriptor, int operation)
+{
+    char path[PATH_BYTES];
+    const int kind = kindOf(descriptor, path);
+    const int counted = kind == LOCK || kind == SWEEP_LOCK;
+    struct Call call;
+    if (counted)
+        begin(&call, kind == LOCK ? "flock" : "flock-sweep-lock", path);
+    int result = -1;
+    if (noFlock)
+        errno = ENOLCK;
+    else
+        result = realFlock(descriptor, operation);
+    if (counted)
+        end(&call, result);
+    return result;
+}
+
+static ssize_t written(int descriptor, const void* bytes, size_t size, off_t offset,
+                       ssize_t (*real)(int, const void*, size_t, off_t))
+{
+    char path[PATH_BYTES];
+    if (kindOf(descriptor, path) != LOCK)
+        return real(descriptor, bytes, size, offset);
+    struct Call call;
+    begin(&call, "write-record", path);
+    const ssize_t result = real(descriptor, bytes, size, offset);
+    end(&call, result);
+    return result;
+}
+
+ssize_t pwrite(int descriptor, const void* bytes, size_t size, off_t offset)
+{
+    return written(descriptor, bytes, size, offset, realPwrite);
+}
+
+ssize_t pwrite64(int descriptor, const void* bytes, size_t size, off_t offset)
+{
+    return written(descriptor, bytes, size, offset, realPwrite64);
+}
+
+int ftruncate(int descriptor, off_t length)
+{
+    char path[PATH_BYTES];
+    if (kindOf(descriptor, path) != LOCK)
+        return realFtruncate(descriptor, length);
+    struct Call call;
+    begin(&call, "cut-record", path);
+    const int result = realFtruncate(descriptor, length);
+    end(&call, result);
+    return result;
+}
+
+/* A call on one path below the folders (Processes itself left out): begun when it is one. */
+static int onPath(int folder, const char* path, const char* action, struct Call* call)
+{
+    char at[PATH_BYTES];
+    if (!ours(folder, path, at) || at[0] == '\0')
+        return 0;
+    begin(call, action, at);
+    return 1;
+}
+
+/* What deleting PATH at FOLDER is: a folder's, the lock file's or another file's. */
+static const char* removal(int folder, const char* path, int asFolder)
+{
+    struct stat status;
+    if (asFolder || (fstatat(folder, path, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode)))
+        return "rmdir";
+    return strcmp(baseOf(path), "owner.lock") == 0 ? "unlink-lock" : "unlink";
+}
+
+#define ON_PATH(folder, path, action, call) \
+    struct Call call; \
+    const int counted = onPath(folder, path, action, &call)
+
+int mkdir(const char* path, mode_t mode)
+{
+    ON_PATH(AT_FDCWD, path, "mkdir", call);
+    const int result = realMkdir(path, mode);
+    if (counted)
+        end(&call, result);
+    return result;
+}
+
+int mkdirat(int folder, const char* path, mode_t mode)
+{
+    ON_PATH(folder, path, "mkdir", call);
+    const int result = realMkdirat(folder, path, mode);
+    if (counted)
+        end(&call, result);
+    return result;
+}
+
+int unlinkat(int folder, const char* path, int flags)
+{
+    ON_PATH(folder, path, removal(folder, path, flags & AT_REMOVEDIR), call);
+    const int result = realUnlinkat(folder, path, flags);
+    if (counted)
+        end(&call, result);
+    return result;
+}
+
+int unlink(const char* path)
+{
+    ON_PATH(AT_FDCWD, path, removal(AT_FDCWD, path, 0), call);
+    const int result = realUnlink(path);
+    if (counted)
+        end(&call, result);
+    return result;
+}
+
+int rmdir(const char* path)
+{
+    ON_PATH(AT_FDCWD, path, "rmdir", call);
+    const int result = realRmdir(path);
+    if (counted)
+        end(&call, result);
+    return result;
+}
+
+int remove(const char* path)
+{
+    ON_PATH(AT_FDCWD, path, removal(AT_FDCWD, path, 0), call);
+    const int result = realRemove(path);
+    if (counted)
+        end(&call, result);
+    return result;
+}
+
+struct Move
+{
+    int fromFolder, toFolder, flags, how;
+    const char *from, *to;
+};
+
+static int move(const struct Move* m)
+{
+    switch (m->how)
+    {
+    case 0: return realRename(m->from, m->to);
+    case 1: return realRenameat(m->fromFolder, m->from, m->toFolder, m->to);
+    case 2: return realRenameat2(m->fromFolder, m->from, m->toFolder, m->to, (unsigned)m->flags);
+    default: return realLinkat(m->fromFolder, m->from, m->toFolder, m->to, m->flags);
+    }
+}
+
+/* "aside" onto a half-made name (a sweep's), "rename" of a half-made folder into place (a claim's,
+   which ends its phase), else "rename-file". */
+static int moved(const struct Move* m)
+{
+    char from[PATH_BYTES], to[PATH_BYTES];
+    const int fromOurs = ours(m->fromFolder, m->from, from);
+    const int toOurs = ours(m->toFolder, m->to, to);
+    if (!fromOurs && !toOurs)
+        return move(m);
+    const int claiming = fromOurs && toOurs && halfMade(from) && !halfMade(to);
+    char action[32], both[2 * PATH_BYTES];
+    snprintf(action, sizeof action, "%s%s", toOurs && halfMade(to) ? "aside" : claiming ? "rename" : "rename-file",
+             m->how == 3 ? "-link" : "");
+    snprintf(both, sizeof both, "%s>%s", fromOurs ? from : m->from, toOurs ? to : m->to);
+    struct Call call;
+    begin(&call, action, both);
+    const int result = move(m);
+    if (result == 0 && claiming)
+    {
+        pthread_mutex_lock(&guard);
+        if (strcmp(phase, "claim") == 0)
+            phase = "run";
+        pthread_mutex_unlock(&guard);
+    }
+    end(&call, result);
+    return result;
+}
+
+int rename(const char* from, const char* to)
+{
+    const struct Move m = {AT_FDCWD, AT_FDCWD, 0, 0, from, to};
+    return moved(&m);
+}
+
+int renameat(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    const struct Move m = {fromFolder, toFolder, 0, 1, from, to};
+    return moved(&m);
+}
+
+int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags)
+{
+    const struct Move m = {fromFolder, toFolder, (int)flags, 2, from, to};
+    return moved(&m);
+}
+
+int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
+{
+    const struct Move m = {fromFolder, toFolder, flags, 3, from, to};
+    return moved(&m);
+}
+C
+  cc -shared -fPIC -O2 -Wall -o "$TRIAL_OUT/steps.so" "$TRIAL_OUT/steps.c" -ldl -lpthread || return 1
+  TRIAL_STEP_SHIM="$TRIAL_OUT/steps.so"
 }
 
 # --- windows, input, screen -------------------------------------------------------------------

@@ -3,38 +3,25 @@
 # network home without a lock service). Each window must come, with the photo drawn and taking
 # input, within a second of the slower of the starts with nothing held just before and after it
 # (the machine's load moves them all), and Crop must show and apply the photo, judged from the
-# screen as crop-two-processes does. The refused locks are a small preloaded library made here
-# (trial tooling, not part of the program).
+# screen as crop-two-processes does. The refused locks are the trial's preloaded library
+# (trial_step_shim, trial tooling, not part of the program) with TRIAL_NO_FLOCK.
 trial_register 43 sweep-lock-held "with the sweep lock held by another process, or locks refused, the window comes as fast and Crop works"
 
 sweep_lock_photo="$TRIAL_ROOT/samples/citrus.jpg"
 sweep_lock_shim=""
 
 sweep_lock_make_shim() {
-  [[ -n "$sweep_lock_shim" ]] && return 0
-  cat >"$TRIAL_OUT/no-flock.c" <<'C'
-#include <errno.h>
-#include <sys/file.h>
-
-int flock(int descriptor, int operation)
-{
-    (void)descriptor;
-    (void)operation;
-    errno = ENOLCK;
-    return -1;
-}
-C
-  cc -shared -fPIC -O2 -o "$TRIAL_OUT/no-flock.so" "$TRIAL_OUT/no-flock.c" || return 1
-  sweep_lock_shim="$TRIAL_OUT/no-flock.so"
+  trial_step_shim && sweep_lock_shim=$TRIAL_STEP_SHIM
 }
 
-# Starts the program with the photo in the current home ($1: a library to preload, or nothing);
-# sweep_lock_seconds holds how long its window took to come with the photo drawn, taking input.
+# Starts the program with the photo in the current home ($1: the library that refuses flock, to
+# preload, or nothing); sweep_lock_seconds holds how long its window took to come with the photo
+# drawn, taking input.
 sweep_lock_launch() {
   local started ended
   started=$(date +%s%N)
   if [[ -n "${1:-}" ]]; then
-    LD_PRELOAD="$1" trial_program_exec "$sweep_lock_photo" &
+    TRIAL_NO_FLOCK=1 LD_PRELOAD="$1" trial_program_exec "$sweep_lock_photo" &
   else
     trial_program_exec "$sweep_lock_photo" &
   fi
