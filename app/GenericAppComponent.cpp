@@ -731,7 +731,8 @@ void GenericAppComponent::timerCallback(int timerId)
         tellDefaultSettingsSaved();
         break;
     case fitPictureTimer:
-        if (mDocumentView != nullptr)
+        // A zoom the user chose meanwhile stays.
+        if (mDocumentView != nullptr && mDocumentView->getNavigationCount() == mNavigationsBeforeFit)
             mDocumentView->zoomToFit(false);
         break;
     default:

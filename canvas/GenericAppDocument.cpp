@@ -386,12 +386,14 @@ void GenericAppDocument::afterZoomChange()
 
 void GenericAppDocument::zoomOut()
 {
+    ++navigations;
     keepCentreAt(zoomOutStep(zoom));
     afterZoomChange();
 }
 
 void GenericAppDocument::zoomIn()
 {
+    ++navigations;
     keepCentreAt(zoomInStep(zoom));
     afterZoomChange();
 }
@@ -412,6 +414,7 @@ void GenericAppDocument::clampOffsets()
 
 void GenericAppDocument::setZoom(float newZoom, bool animated)
 {
+    ++navigations;
     const float target = zoomInStep(newZoom);
     if (animated)
     {
@@ -427,6 +430,7 @@ void GenericAppDocument::setZoom(float newZoom, bool animated)
 
 void GenericAppDocument::setZoomExact(float newZoom)
 {
+    ++navigations;
     keepCentreAt(juce::jlimit(0.01f, 64.0f, newZoom));
     clampOffsets();
     afterZoomChange();
@@ -440,6 +444,7 @@ std::pair<float, float> GenericAppDocument::getOffsetForZoom(float newZoom) cons
 
 void GenericAppDocument::animateZoomTo(float newZoom, float x, float y, bool animated)
 {
+    ++navigations;
     if (!animated)
     {
         setZoom(newZoom, false);
@@ -472,6 +477,7 @@ void GenericAppDocument::zoomToFit(bool animated)
 
 void GenericAppDocument::zoomToActualSize()
 {
+    ++navigations;
     const auto [imageW, imageH] = getImageSize();
     zoom = 1.0f;
     offsetX = ((float)getWidth() - imageW) * 0.5f;
@@ -481,6 +487,7 @@ void GenericAppDocument::zoomToActualSize()
 
 void GenericAppDocument::panBy(float dx, float dy)
 {
+    ++navigations;
     const auto [imageW, imageH] = getImageSize();
     const float viewW = (float)getWidth(), viewH = (float)getHeight();
     if (offsetX + dx >= viewW - keepVisible)

@@ -80,6 +80,9 @@ public:
     virtual void zoomToActualSize();
     /** Moves the picture, always leaving at least 45 pixels of it inside the view on each axis. */
     virtual void panBy(float dx, float dy);
+    /** How many zooms and moves of the picture the calls above made, all but zoomToFit: a fit put
+        off by the owner leaves a picture the user has zoomed or moved since as it is. */
+    int getNavigationCount() const { return navigations; }
 
     /** Zooms to exactly `zoom` (clamped to 0.01 .. 64), keeping the view's centre and at least 45
         pixels of the picture in view: the continuous zoom of two-finger pinches. */
@@ -131,6 +134,7 @@ public:
     std::function<juce::uint32()> animationClock = [] { return juce::Time::getMillisecondCounter(); };
 
 private:
+    int navigations = 0;
     /** The active tool when it should get events: set, active and a picture shown. */
     SxTool* eventTool();
     void startZoomAnimation(float targetZoom, float targetOffsetX, float targetOffsetY);

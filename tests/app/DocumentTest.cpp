@@ -349,6 +349,48 @@ TEST(Document, AFifoIsRefusedAtOnceAndAPhotoCutShortOpensWithAWord)
     component.removeModalChild(nullptr);
 }
 
+TEST(Document, AFitPutOffAtTheStartLeavesAZoomTheUserChoseMeanwhile)
+{
+    ScratchUserFolders folders;
+    RealOpens real;
+    RunningApp running;
+    auto& component = running.component();
+    component.workingSizeLimit = 64.0f;
+    const auto photo = app_test::writeTestPhoto(folders.scratch.file("photo.jpg"), 96, 64);
+    for (const bool zoomedMeanwhile : {false, true})
+    {
+        SCOPED_TRACE(zoomedMeanwhile ? "zoomed meanwhile" : "left alone");
+        ASSERT_TRUE(component.openImage(photo, true));
+        ASSERT_TRUE(waitForPreview(component));
+        auto* view = component.getDocumentView();
+        ASSERT_NE(view, nullptr);
+        // As a view whose size changed after the open shows it: no longer fitted.
+        view->zoom = 1.0f;
+        if (zoomedMeanwhile)
+            view->zoomIn();
+        const float chosen = view->zoom;
+        ASSERT_TRUE(component.isTimerRunning(GenericAppComponent::fitPictureTimer));
+        ASSERT_TRUE(widgets_test::pumpUntil(
+            [&] { return !component.isTimerRunning(GenericAppComponent::fitPictureTimer); }, 60000));
+        widgets_test::pump(50);
+        if (zoomedMeanwhile)
+        {
+            EXPECT_EQ(view->zoom, chosen);
+        }
+        else
+        {
+            EXPECT_NE(view->zoom, chosen);
+            const auto shown = view->getImageBoundsOnScreen();
+            EXPECT_TRUE(shown.left >= 0.0f && shown.top >= 0.0f && shown.right <= (float)view->getWidth() &&
+                        shown.bottom <= (float)view->getHeight())
+                << "fitted into the view";
+            const float across = juce::jmax((shown.right - shown.left) / (float)view->getWidth(),
+                                            (shown.bottom - shown.top) / (float)view->getHeight());
+            EXPECT_NEAR(across, 0.95f, 0.02f) << "as large as the view lets it be";
+        }
+    }
+}
+
 TEST(Document, ALeasedPhotoOrProjectWaitsInTheWindowAndOpensOnceLetGoUnlessANewerChoiceCame)
 {
     ScratchUserFolders folders;
