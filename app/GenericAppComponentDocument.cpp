@@ -122,13 +122,8 @@ void GenericAppComponent::releaseDocumentImages()
 bool GenericAppComponent::readWaitsForLease(const juce::File& file, const std::function<void()>& read,
                                             std::function<void()> retry)
 {
-    {
-        // A drawing run has nobody to show a window to: it waits as long as the kernel lets it.
-        const platform::LeaseWaiting waiting(mAutomation);
-        platform::takeLeaseRefusal();
-        read();
-    }
-    if (!platform::takeLeaseRefusal())
+    // A drawing run has nobody to show a window to: it waits as long as the kernel lets it.
+    if (!platform::leaseRefusedDuring(mAutomation, read))
         return false;
     mLeaseWait.waitFor(file, std::move(retry));
     return true;

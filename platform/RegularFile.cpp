@@ -103,6 +103,16 @@ bool takeLeaseRefusal()
     return std::exchange(leaseRefused, false);
 }
 
+bool leaseRefusedDuring(bool waits, const std::function<void()>& read)
+{
+    {
+        const LeaseWaiting waiting(waits);
+        takeLeaseRefusal();
+        read();
+    }
+    return takeLeaseRefusal();
+}
+
 bool isLeaseHeldElsewhere(const juce::File& file, bool forUpdate)
 {
     const std::string path = pathBytesOf(file);

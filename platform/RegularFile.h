@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace platform
 {
@@ -43,6 +44,10 @@ private:
 /** Whether an open on this thread failed, since the last call, because another process holds a
     lease on the file and opens did not wait for it; clears the note. */
 bool takeLeaseRefusal();
+
+/** Runs `read` with this thread's opens waiting for leases or not (`waits`), as LeaseWaiting does;
+    whether an open in it was refused because another process holds a lease on its file. */
+bool leaseRefusedDuring(bool waits, const std::function<void()>& read);
 
 /** Whether another process holds a lease on the regular file at `file` that an open for reading
     (or for update) would wait for. Never waits; as an open does, it asks the holder to let go. */

@@ -251,16 +251,16 @@ juce::Image PresetImageList::renderedPreviewFor(const juce::File& file) const
     return {};
 }
 
+void PresetImageList::showThumbnail(PresetImageListButton& button, const juce::Image& picture)
+{
+    button.setImages(false, true, true, picture, 0.9f, {}, picture, 1.0f, {}, picture, 1.0f, {});
+}
+
 juce::Image PresetImageList::readThumbnailWithoutWaiting(const juce::File& file)
 {
     // The row is built on the window's thread, which never waits for another program.
     juce::Image picture;
-    {
-        const platform::LeaseWaiting waiting(false);
-        platform::takeLeaseRefusal();
-        picture = presets::readPresetThumbnail(file, mThumbnailFiles);
-    }
-    if (platform::takeLeaseRefusal())
+    if (platform::leaseRefusedDuring(false, [&] { picture = presets::readPresetThumbnail(file, mThumbnailFiles); }))
     {
         mLeasedThumbnails.addIfNotAlreadyThere(file);
         startTimer(leasedThumbnailsTimer, 250);
@@ -279,7 +279,7 @@ void PresetImageList::showLetGoThumbnails()
         const auto picture = readThumbnailWithoutWaiting(file);
         for (auto* button : mButtons)
             if (button->mPresetFile == file)
-                button->setImages(false, true, true, picture, 0.9f, {}, picture, 1.0f, {}, picture, 1.0f, {});
+                showThumbnail(*button, picture);
     }
     if (!mLeasedThumbnails.isEmpty())
         startTimer(leasedThumbnailsTimer, 250);
@@ -302,7 +302,7 @@ void PresetImageList::createPresetButton(int index, int x, int y)
     juce::Image picture = renderedPreviewFor(file);
     if (!picture.isValid())
         picture = readThumbnailWithoutWaiting(file);
-    button->setImages(false, true, true, picture, 0.9f, {}, picture, 1.0f, {}, picture, 1.0f, {});
+    showThumbnail(*button, picture);
     button->mOwner = this;
     button->setBounds(x, y, cell, cell);
     button->addListener(this);

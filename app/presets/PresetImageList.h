@@ -140,6 +140,7 @@ private:
         file: such a preset's button gets its picture once the holder lets go. */
     juce::Image readThumbnailWithoutWaiting(const juce::File& file);
     void showLetGoThumbnails();
+    static void showThumbnail(PresetImageListButton& button, const juce::Image& picture);
 
     bool mVertical;
     /** Delete mode, as the icons' fades head (their alpha lags behind while they fade). */
