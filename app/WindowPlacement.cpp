@@ -91,14 +91,31 @@ juce::Rectangle<int> fittedIntoScreenCoveredMost(juce::Rectangle<int> outer,
 }
 } // namespace
 
+namespace
+{
+/** The frame a state names, or nothing when it names one no manager draws: a side is never
+    negative, and a negative one would make the inside larger than the place the frame is fitted to. */
+std::optional<juce::BorderSize<int>> namedFrame(const juce::StringArray& tokens)
+{
+    const int at = tokens.indexOf("frame");
+    if (at < 0)
+        return juce::BorderSize<int>();
+    if (tokens.size() != at + 5)
+        return {};
+    const juce::BorderSize<int> frame(tokens[at + 1].getIntValue(), tokens[at + 2].getIntValue(),
+                                      tokens[at + 3].getIntValue(), tokens[at + 4].getIntValue());
+    if (frame.getTop() < 0 || frame.getLeft() < 0 || frame.getBottom() < 0 || frame.getRight() < 0)
+        return {};
+    return frame;
+}
+} // namespace
+
 juce::BorderSize<int> frameInWindowState(const juce::String& state)
 {
     const auto tokens = stateTokens(state);
-    const int at = tokens.indexOf("frame");
-    if (at < 0 || tokens.size() != at + 5 || !holdsSensibleNumbers(tokens))
+    if (!holdsSensibleNumbers(tokens))
         return {};
-    return {tokens[at + 1].getIntValue(), tokens[at + 2].getIntValue(), tokens[at + 3].getIntValue(),
-            tokens[at + 4].getIntValue()};
+    return namedFrame(tokens).value_or(juce::BorderSize<int>());
 }
 
 juce::String windowStateOnScreens(const juce::String& state, const juce::Array<juce::Rectangle<int>>& screens)
@@ -115,7 +132,10 @@ juce::String windowStateOnScreens(const juce::String& state, const juce::Array<j
     // The framework ignores a state without a size.
     if (inside.isEmpty())
         return state;
-    const auto frame = frameInWindowState(state);
+    const auto namedFrameOrNot = namedFrame(tokens);
+    if (!namedFrameOrNot)
+        return {};
+    const auto frame = *namedFrameOrNot;
     auto outer = frame.addedTo(inside);
 
     juce::RectangleList<int> all;
@@ -129,6 +149,9 @@ juce::String windowStateOnScreens(const juce::String& state, const juce::Array<j
     else
         outer = fittedIntoScreenCoveredMost(outer, screens);
     const auto placed = frame.subtractedFrom(outer);
+    // A frame wider than the screen leaves no inside: nothing the screens can show.
+    if (placed.isEmpty() || !all.containsRectangle(frame.addedTo(placed)))
+        return {};
     tokens.set(first, juce::String(placed.getX()));
     tokens.set(first + 1, juce::String(placed.getY()));
     tokens.set(first + 2, juce::String(placed.getWidth()));

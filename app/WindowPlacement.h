@@ -4,7 +4,7 @@
 // RIGHT", the manager's frame.
 #include <juce_graphics/juce_graphics.h>
 
-/** The frame named in a window state text, none when it names none. */
+/** The frame named in a window state text, none when it names none or one with a negative side. */
 juce::BorderSize<int> frameInWindowState(const juce::String& state);
 
 /** `state` brought onto the screens, whose user areas `screens` lists with the main screen first.
@@ -13,7 +13,8 @@ juce::BorderSize<int> frameInWindowState(const juce::String& state);
     covers most (the main one when it covers none): no larger than that screen, then moved onto it.
     A window saved on a larger screen (an 8K one), or one moved off every screen, would otherwise
     come back with its title bar and controls out of reach. A state holding anything but whole
-    numbers no farther than a million pixels is dropped: an empty text, for the default place. */
+    numbers no farther than a million pixels, a frame with a negative side, or one that leaves the
+    window no inside on the screens is dropped: an empty text, for the default place. */
 juce::String windowStateOnScreens(const juce::String& state, const juce::Array<juce::Rectangle<int>>& screens);
 
 /** The saved place of the main window brought onto the screens as it starts, and once more when the

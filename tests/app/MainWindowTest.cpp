@@ -288,10 +288,19 @@ TEST(MainWindow, SavedPlacesAreBroughtOntoTheScreens)
         {one, "fs 0 0 1100 1e9", ""},
         {one, "0 0 1100 700x", ""},
         {none, "0 0 1100 2000000", ""},
+        // A frame side is never negative; one would make the inside larger than any screen.
+        {one, "100 100 800 600 frame -1000000 -1000000 -1000000 -1000000", ""},
+        {one, "100 100 800 600 frame -5000 -5000 -5000 -5000", ""},
+        {two, "100 100 800 600 frame 20 1 -5 1", ""},
+        {one, "0 0 1100 700 frame 20 1 5", ""},
+        // A frame taller than the screen leaves no inside on it.
+        {one, "0 0 1100 700 frame 20 1 500000 1", ""},
+        {one, "0 0 1100 700 frame 1080 0 0 0", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(windowStateOnScreens(c.saved, c.screens), juce::String(c.restored)) << c.saved;
     EXPECT_TRUE(frameInWindowState("0 0 1100 700 frame 2147483647 1 5 1").isEmpty());
+    EXPECT_TRUE(frameInWindowState("0 0 1100 700 frame -20 1 5 1").isEmpty());
     EXPECT_EQ(frameInWindowState("0 0 1100 700 frame 20 1 5 1"), juce::BorderSize<int>(20, 1, 5, 1));
 }
 
@@ -329,14 +338,22 @@ TEST(MainWindow, APlaceSavedWithoutItsFrameIsBroughtOntoTheScreensAgainOnceFrame
 
 TEST(MainWindow, AWindowSavedLargerThanTheScreenStartsOnIt)
 {
-    ScratchUserFolders folders;
-    folders.settingsFile().getParentDirectory().createDirectory();
-    ASSERT_TRUE(folders.settingsFile().replaceWithText(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-        "  <VALUE name=\"windowSavedState\" val=\"-5000 -5000 99999 99999\"/>\n</PROPERTIES>\n"));
-    RunningApp running;
+    const auto startWith = [](const char* state)
+    {
+        ScratchUserFolders folders;
+        folders.settingsFile().getParentDirectory().createDirectory();
+        EXPECT_TRUE(folders.settingsFile().replaceWithText(
+            juce::String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n") +
+            "  <VALUE name=\"windowSavedState\" val=\"" + state + "\"/>\n</PROPERTIES>\n"));
+        RunningApp running;
+        return running.window().getBounds();
+    };
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
-    EXPECT_EQ(running.window().getBounds().toString(), screen.toString());
+    EXPECT_EQ(startWith("-5000 -5000 99999 99999").toString(), screen.toString());
+    // A negative frame once made the window tens of thousands of pixels wide, and its first paint
+    // crashed: the default place instead.
+    const auto unframed = startWith("100 100 800 600 frame -1000000 -1000000 -1000000 -1000000");
+    EXPECT_TRUE(screen.contains(unframed)) << unframed.toString();
 }
 
 TEST(MainWindow, LaysOutTheInterfaceAndWritesAScreenshot)
