@@ -378,6 +378,10 @@ public:
     /** The open-file dialog, then openImage of an existing choice. A cancel leaves "ImagePath"
         at the photo that stays open. */
     virtual void getPhoto();
+    /** Keeps a press of Get Photo's key that comes while only a preview render holds the window
+        (its busy box makes the command inactive): the dialog opens once the render has ended, and
+        whatever holds the document then (a save, a question). True when the press was kept. */
+    bool keepGetPhotoKeyDuringRender(const juce::KeyPress& key);
     /** The open dialog's choice: an empty file when cancelled. Tests replace it. */
     virtual juce::File chooseImageToOpen();
 
@@ -844,6 +848,10 @@ private:
     bool mRendersSuppressed = false;
     BusyGate mBusyGate;
     std::unique_ptr<RenderThread> mPreviewThread;
+    /** Get Photo's key came during a preview render (keepGetPhotoKeyDuringRender). */
+    bool mGetPhotoKeptForRender = false;
+    /** After a preview render's end: the kept Get Photo, in a message of its own. */
+    void openKeptGetPhotoLater();
     std::unique_ptr<RendererWarmUpThread> mRendererWarmUp;
     std::unique_ptr<FileProblemAlerts> mFileProblemAlerts;
     juce::String mDefaultSettingsProblem;

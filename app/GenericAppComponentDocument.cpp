@@ -383,6 +383,8 @@ juce::File GenericAppComponent::chooseImageToOpen()
 
 void GenericAppComponent::getPhoto()
 {
+    // The dialog answers a press kept during a render as well.
+    mGetPhotoKeptForRender = false;
     // An open stores the photo's path for the save dialog; a cancelled or failed choice keeps the
     // path of the photo still open.
     const juce::File chosen = chooseImageToOpen();

@@ -1,5 +1,6 @@
 // The preview render on its worker thread, the region render while the user paints, and the modal
 // full-resolution render.
+#include "app/AppCommands.h"
 #include "app/GenericAppComponent.h"
 
 #include "app/RenderThreads.h"
@@ -216,6 +217,7 @@ void GenericAppComponent::finishPreviewRender(RenderThread* thread)
     if (failed)
         showRenderFailedAlert();
     renderComplete();
+    openKeptGetPhotoLater();
 }
 
 void GenericAppComponent::stopPreviewRenderThread()
@@ -233,6 +235,46 @@ void GenericAppComponent::stopPreviewRenderThread()
         removeModalChild(mActivityIndicator.get());
     hideActivityIndicator();
     mRenderInProgress = false;
+    openKeptGetPhotoLater();
+}
+
+bool GenericAppComponent::keepGetPhotoKeyDuringRender(const juce::KeyPress& key)
+{
+    // The press a user makes as a photo's first drawing renders would be dropped: the busy box
+    // switches the interface, and with it the command, off.
+    auto* manager = getCommandManager();
+    if (manager == nullptr || manager->getKeyMappings()->findCommandForKeyPress(key) != AppCommands::getPhoto)
+        return false;
+    const bool onlyTheRenderHolds = mPreviewThread != nullptr && mActivityIndicator != nullptr &&
+                                    mModalChildren.size() == 1 && mModalChildren.contains(mActivityIndicator.get()) &&
+                                    !mInterfaceLocked && !isBusy() && !isHostType(hostAnyEditor);
+    if (!onlyTheRenderHolds || isCommandActive(AppCommands::getPhoto))
+        return false;
+    mGetPhotoKeptForRender = true;
+    return true;
+}
+
+void GenericAppComponent::openKeptGetPhotoLater()
+{
+    if (!mGetPhotoKeptForRender)
+        return;
+    // Posted: a render ends inside an open too, and the dialog runs a loop of its own.
+    juce::MessageManager::callAsync(
+        [safe = juce::Component::SafePointer<GenericAppComponent>(this)]
+        {
+            // A render started meanwhile takes the press at its own end.
+            if (safe == nullptr || safe->mPreviewThread != nullptr)
+                return;
+            safe->mBusyGate.runWhenFree(
+                [component = safe.getComponent()]
+                {
+                    if (!component->mGetPhotoKeptForRender || component->mPreviewThread != nullptr)
+                        return;
+                    component->mGetPhotoKeptForRender = false;
+                    if (component->isCommandActive(AppCommands::getPhoto))
+                        component->getPhoto();
+                });
+        });
 }
 
 void GenericAppComponent::renderComplete()

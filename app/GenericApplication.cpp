@@ -400,6 +400,8 @@ bool HalvMainWindow::keyPressed(const juce::KeyPress& key)
     if (auto* manager = GenericAppComponent::getCommandManager())
         if (manager->getKeyMappings()->keyPressed(key, this))
             return true;
+    if (mAppComponent != nullptr && mAppComponent->keepGetPhotoKeyDuringRender(key))
+        return true;
     return juce::DocumentWindow::keyPressed(key);
 }
 

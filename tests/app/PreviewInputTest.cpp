@@ -1,9 +1,10 @@
 // The window while a preview renders: the effect sliders still take the mouse, a release during a
 // render waits for it to end (the render reads the settings it started with), and the preview that
 // follows renders the changed layer and those above it and shows it. A random drawing asked for
-// meanwhile waits the same way.
+// meanwhile waits the same way, and so does Get Photo's key.
 #include "ShellTestSupport.h"
 
+#include "app/AppCommands.h"
 #include "layers/Layer.h"
 #include "layers/LayerManager.h"
 #include "layers/PastelEffect.h"
@@ -265,4 +266,37 @@ TEST(PreviewInput, ARandomDrawingAskedForDuringARenderChangesTheStackOnlyAfterIt
     EXPECT_FALSE(component.isRenderInProgress());
     ASSERT_NE(component.getLastComposite(), nullptr);
     EXPECT_EQ(component.getDocumentView()->getDocumentImage(), component.getLastComposite());
+}
+
+TEST(PreviewInput, GetPhotosKeyDuringARenderOpensTheDialogOnceItHasEnded)
+{
+    PastelSliderProgram program;
+    ASSERT_TRUE(program.start()) << "the photo's preview, the pastel and its slider";
+    auto& component = program.program.running.component();
+    auto* peer = program.program.running.window().getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto pressCtrlO = [&] { peer->handleKeyPress(juce::KeyPress('O', juce::ModifierKeys::commandModifier, 0)); };
+
+    // With nothing rendering the key opens the dialog at once (it is answered with no choice).
+    pressCtrlO();
+    ASSERT_EQ(component.openDialogs, 1);
+
+    // A render held at the gate shows its busy box, which switches the command off.
+    auto* gate = program.makeGate();
+    program.manager->appendLayer(gate);
+    gate->setOpen(false);
+    component.invalidatePreview();
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return gate->renders().size() == 1; }, shell_test::previewMaxMs));
+    ASSERT_FALSE(shell_test::isActive(component, AppCommands::getPhoto));
+    pressCtrlO();
+    pressCtrlO();
+    EXPECT_EQ(component.openDialogs, 1) << "no dialog over the render";
+
+    // Its end opens the dialog, once for both presses.
+    gate->setOpen(true);
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return component.openDialogs == 2; }, shell_test::previewMaxMs))
+        << "the presses during the render were dropped";
+    component.invalidatePreview();
+    ASSERT_TRUE(shell_test::waitForPreview(component));
+    EXPECT_EQ(component.openDialogs, 2);
 }
