@@ -800,11 +800,10 @@ protected:
     juce::Component* getTopBar() const noexcept;
     /** Runs `read`, the document's read of `file`, with opens that do not wait for a lease another
         program holds (but in an automated run, which nobody watches). True when one was met: the
-        window then says it waits, and `retry` runs once the file can be opened, unless a newer
-        choice (another photo, a project, a quit) comes first. */
+        window then says it waits, and `retry` runs once the file can be opened and the document is
+        free (BusyGate), unless a newer choice comes first: each read here is one, and ends the wait
+        for an earlier file (as a quit does). */
     bool readWaitsForLease(const juce::File& file, const std::function<void()>& read, std::function<void()> retry);
-    /** A newer choice: the file waited for is not opened. */
-    void dropLeaseWait() { mLeaseWait.cancel(); }
     /** Saves nothing, for `reason`: the alert `alertName` titled `title` says it, or in an automated
         run, which nobody sees, the standard error. */
     void refuseSave(const juce::String& alertName, const juce::String& title, const juce::String& reason);
@@ -942,8 +941,9 @@ private:
     /** The document view's navigations when a fit was put off (openImage's `fitLater`). */
     int mNavigationsBeforeFit = 0;
     /** The file the window waits for; its notice lies over the document view. */
-    LeaseWait mLeaseWait{*this, [this]
-                         { return mDocumentView != nullptr ? mDocumentView->getBoundsInParent() : getLocalBounds(); }};
+    LeaseWait mLeaseWait{
+        *this, [this] { return mDocumentView != nullptr ? mDocumentView->getBoundsInParent() : getLocalBounds(); },
+        &mBusyGate};
     /** The document view and the interface built around it; the members below point into it. */
     SxOwnedParts mInterfaceParts;
     // The interface (children of this component or of its panels).

@@ -248,8 +248,6 @@ void GenericAppComponent::presetChosen(const juce::File& presetFile)
 void GenericAppComponent::loadChosenPreset()
 {
     stopTimer(loadPresetTimer);
-    // A newer choice wins over a file still waited for.
-    dropLeaseWait();
     stopTimer(switchEffectTimer);
     if (mPreviewThread != nullptr || mRenderInProgress || mLayerManager == nullptr || mWorkingImage == nullptr)
         return;
