@@ -332,6 +332,10 @@ public:
         that cannot be read, or whose layers are all unknown, changes nothing and says so; a layer
         preset that would pass the layer limit adds nothing and says so. */
     void loadChosenPreset();
+    /** During a preview render: the render is asked to stop, and its end loads the chosen preset.
+        True when the load was put off (during a save's render, where it cannot come, it is not
+        taken). */
+    bool putsPresetLoadOff();
     /** The preset file presetChosen remembered last. */
     juce::File getChosenPresetFile() const { return mChosenPresetFile; }
     /** The preset browser; null before the interface is built. */
@@ -472,7 +476,7 @@ public:
     RenderThread* getPreviewRenderThread() const { return mPreviewThread.get(); }
     bool isRenderInProgress() const { return mRenderInProgress; }
     /** Set by the automated run: no preview render starts for the rest of the process. */
-    void suppressRenders() { mRendersSuppressed = true; }
+    void suppressRenders(bool suppressed = true) { mRendersSuppressed = suppressed; }
     bool areRendersSuppressed() const { return mRendersSuppressed; }
     /** The last preview composite (owned by the stack's layers), or null. */
     SxImageRgbaBytes* getLastComposite() const { return mLastComposite; }
@@ -958,6 +962,8 @@ private:
     std::unique_ptr<RenderPresetImagePreviewsThread> mPresetPreviewThread;
     std::mutex mPresetPreviewThreadLock;
     juce::File mChosenPresetFile;
+    /** A preset was chosen while a preview rendered: it loads once that render has stopped. */
+    bool mPresetLoadPending = false;
     juce::Component::SafePointer<SxNamingDialog> mCurrentPresetDialog;
     /** Between "Replace Preset?" answered Cancel and the name box back: one naming holds the
         document from its first box to its last answer. */
