@@ -2,19 +2,12 @@
 # in turn, 30 ms apart on odd tries and 0.1 s apart on even ones, from the first thumbnail's drawing.
 # Once the program takes input again, the drawing must be the fifth thumbnail's (against its
 # drawing made by a click alone, closer to it than to any other of the five) and the row's frame
-# must lie on the fifth thumbnail. Judged from the screen.
+# must lie on the fifth thumbnail. Judged from the screen (with preset-apply's look at the drawing).
 trial_register 64 preset-clicks "the last of rapid preset clicks is the one framed and drawn"
 
 # The thumbnails' middles across the row (window coordinates; the row's middle is 70 above the
 # window's bottom, as screen-judge's apply-preset has it).
 preset_clicks_x=(44 125 206 287 368)
-
-preset_clicks_drawing() {
-  local x y w h
-  read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
-  trial_move $((x + 700)) $((y + 45))
-  trial_judge drawing "$TRIAL_WINDOW" "$1"
-}
 
 # The mean difference of two band pictures (0 to 1).
 preset_clicks_difference() {
@@ -62,7 +55,7 @@ preset_clicks_click() {
 
 # The settled drawing into $1, true when it differs from the picture $2 (or, with $3, is like it).
 preset_clicks_settled() {
-  preset_clicks_drawing "$1" || return 1
+  preset_apply_drawing "$1" || return 1
   awk -v d="$(preset_clicks_difference "$1" "$2")" -v like="${3:-}" 'BEGIN { exit !(like ? d < 0.01 : d > 0.01) }'
 }
 
@@ -76,7 +69,7 @@ preset_clicks_try() {
     # The program may look idle between a click and the load it starts: a drawing counts once it
     # is another than the one before, settled.
     local previous="$TRIAL_OUT/preset-clicks-photo.png"
-    preset_clicks_drawing "$previous" || true
+    preset_apply_drawing "$previous" || true
     preset_clicks_reference=()
     for n in 2 3 4 5 1; do
       preset_clicks_click 0 "$n"
