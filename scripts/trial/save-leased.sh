@@ -56,7 +56,8 @@ save_leased_try() {
       fi
     fi
   fi
-  if [[ -n "$ok" ]] && ! trial_wait_for 600 save_handover_dialog_shown; then
+  if [[ -n "$ok" ]] && ! { trial_wait_for 600 eval 'save_handover_dialog_shown || trial_program_gone' &&
+    save_handover_dialog_shown; }; then
     trial_log "$TRIAL_POINT try $try: the save dialog did not open (running: $(trial_program_gone && echo no || echo yes))"
     trial_shot "$TRIAL_OUT/$TRIAL_POINT-$try-dialog.png"
     ok=""
@@ -86,8 +87,10 @@ save_leased_try() {
     ok=""
   fi
   # Whole at the first photo's size, written before the handed-over photo opened.
-  if [[ -n "$ok" ]] &&
-    ! trial_wait_for 300 eval '[[ "$(identify -format "%w %h" "$target" 2>/dev/null)" == "$save_handover_size" ]]'; then
+  if [[ -n "$ok" ]] && {
+    ! trial_wait_for 300 eval '[[ "$(identify -format "%w %h" "$target" 2>/dev/null)" == "$save_handover_size" ]] ||
+      trial_program_gone' || trial_program_gone
+  }; then
     trial_log "$TRIAL_POINT try $try: no drawing at $save_handover_size was written ('$(identify -format "%w %h" "$target" 2>/dev/null)'," \
       "running: $(trial_program_gone && echo no || echo yes))"
     trial_shot "$TRIAL_OUT/$TRIAL_POINT-$try-save.png"
