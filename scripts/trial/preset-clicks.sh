@@ -71,10 +71,17 @@ preset_clicks_try() {
     local previous="$TRIAL_OUT/preset-clicks-photo.png"
     preset_apply_drawing "$previous" || true
     preset_clicks_reference=()
+    local again
     for n in 2 3 4 5 1; do
-      preset_clicks_click 0 "$n"
       preset_clicks_reference[n]="$TRIAL_OUT/preset-clicks-alone-$n.png"
-      if ! trial_wait_for 180 preset_clicks_settled "${preset_clicks_reference[n]}" "$previous"; then
+      # Clicked again when it drew nothing new: a program that drops a click is judged by the
+      # rapid clicks, not here.
+      for again in 1 2 3; do
+        preset_clicks_click 0 "$n"
+        trial_wait_for 60 preset_clicks_settled "${preset_clicks_reference[n]}" "$previous" && break
+        trial_log "preset-clicks try $try: thumbnail $n alone drew nothing new (click $again)"
+      done
+      if ! preset_clicks_settled "${preset_clicks_reference[n]}" "$previous"; then
         trial_log "preset-clicks try $try: thumbnail $n alone drew nothing new"
         trial_program_stop
         return 1
@@ -82,8 +89,12 @@ preset_clicks_try() {
       previous=${preset_clicks_reference[n]}
     done
   else
-    preset_clicks_click 0 1
-    if ! trial_wait_for 180 preset_clicks_settled "$TRIAL_OUT/preset-clicks-start.png" "${preset_clicks_reference[1]}" like; then
+    local again
+    for again in 1 2 3; do
+      preset_clicks_click 0 1
+      trial_wait_for 60 preset_clicks_settled "$TRIAL_OUT/preset-clicks-start.png" "${preset_clicks_reference[1]}" like && break
+    done
+    if ! preset_clicks_settled "$TRIAL_OUT/preset-clicks-start.png" "${preset_clicks_reference[1]}" like; then
       trial_log "preset-clicks try $try: the first thumbnail alone did not draw as before"
       return 1
     fi
