@@ -16,6 +16,12 @@ save_leased_opened() { trial_program_titled "$(basename "$1")"; }
 # must not open meanwhile, and the program must still run.
 save_leased_let_go() {
   local try=$1 file=$2 moment=$3
+  # The kernel takes a lease away by itself once its holder was asked to let go for its break time
+  # (45 s): a try that came later than that lets nothing go at the moment.
+  if ! leased_window_lease_listed "$file"; then
+    trial_log "$TRIAL_POINT try $try: the lease had gone before $moment (the kernel broke it)"
+    return 1
+  fi
   trial_action touch "$file.held.let-go-now"
   trial_wait_for 10 test -e "$file.held.let-go" || true
   sleep 2
@@ -103,6 +109,11 @@ save_leased_try() {
   if [[ -n "$ok" ]] && ! trial_wait_for 120 save_leased_opened "$second"; then
     trial_log "$TRIAL_POINT try $try: the handed-over photo did not open after the save (title: $(xdotool getwindowname "$TRIAL_WINDOW" 2>/dev/null))"
     trial_shot "$TRIAL_OUT/$TRIAL_POINT-$try-after.png"
+    ok=""
+  fi
+  # Opened because the holder let go when told, not because the kernel broke the lease.
+  if [[ -n "$ok" && ! -e "$second.held.let-go" ]]; then
+    trial_log "$TRIAL_POINT try $try: the photo opened though its holder never let go (the kernel broke the lease)"
     ok=""
   fi
   if [[ -n "$ok" ]]; then
