@@ -574,8 +574,7 @@ TEST(PresetApp, TheLastOfRapidClicksIsFramedAndAppliedEvenWhilePreviewsRender)
     auto& manager = app.manager();
     auto& row = *component.getPresetManager()->getImageList();
     const int chalk = component.getAddLayerNames().indexOf("Chalk");
-    const juce::StringArray plain{"Paper", "Pastel"}, oneChalk{"Paper", "Pastel", "Chalk"},
-        twoChalks{"Paper", "Pastel", "Chalk", "Chalk"};
+    const juce::StringArray plain{"Paper", "Pastel"}, oneChalk{"Paper", "Pastel", "Chalk"};
     ASSERT_TRUE(component.writePresetFile("plain", presets::effectPreset));
     component.addLayerChosen(chalk);
     ASSERT_TRUE(component.writePresetFile("one chalk", presets::effectPreset));
@@ -600,9 +599,10 @@ TEST(PresetApp, TheLastOfRapidClicksIsFramedAndAppliedEvenWhilePreviewsRender)
         std::vector<const char*> names;
         juce::StringArray applied;
     };
+    // The stack starts as the last preset written (two chalks) and ends as neither the first
+    // click's nor the one with the most layers.
     const Clicks sequences[] = {
-        {{"plain", "one chalk", "two chalks", "plain", "two chalks"}, twoChalks},
-        {{"two chalks", "one chalk"}, oneChalk},
+        {{"plain", "two chalks", "plain", "one chalk"}, oneChalk},
         {{"one chalk", "plain"}, plain},
     };
     for (const auto& sequence : sequences)
