@@ -271,12 +271,8 @@ void GenericAppComponent::loadChosenPreset()
     const auto chosen = mChosenPresetFile;
     if (readWaitsForLease(
             chosen, [&] { readable = presets::readPresetSettings(chosen, !layerPreset, settings); },
-            [this, chosen]
-            {
-                // Another preset chosen meanwhile is applied instead.
-                if (mChosenPresetFile == chosen)
-                    loadChosenPreset();
-            }))
+            // The preset chosen last then: another chosen meanwhile is applied instead.
+            [this] { loadChosenPreset(); }))
     {
         hideActivityIndicator();
         return;
