@@ -332,6 +332,10 @@ public:
         that cannot be read, or whose layers are all unknown, changes nothing and says so; a layer
         preset that would pass the layer limit adds nothing and says so. */
     void loadChosenPreset();
+    /** During a preview render: the render is asked to stop, and its end loads the chosen preset.
+        True when the load was put off (during a save's render, where it cannot come, it is not
+        taken). */
+    bool putsPresetLoadOff();
     /** The preset file presetChosen remembered last. */
     juce::File getChosenPresetFile() const { return mChosenPresetFile; }
     /** The preset browser; null before the interface is built. */
@@ -476,7 +480,7 @@ public:
     RenderThread* getPreviewRenderThread() const { return mPreviewThread.get(); }
     bool isRenderInProgress() const { return mRenderInProgress; }
     /** Set by the automated run: no preview render starts for the rest of the process. */
-    void suppressRenders() { mRendersSuppressed = true; }
+    void suppressRenders(bool suppressed = true) { mRendersSuppressed = suppressed; }
     bool areRendersSuppressed() const { return mRendersSuppressed; }
     /** The last preview composite (owned by the stack's layers), or null. */
     SxImageRgbaBytes* getLastComposite() const { return mLastComposite; }
@@ -804,11 +808,10 @@ protected:
     juce::Component* getTopBar() const noexcept;
     /** Runs `read`, the document's read of `file`, with opens that do not wait for a lease another
         program holds (but in an automated run, which nobody watches). True when one was met: the
-        window then says it waits, and `retry` runs once the file can be opened, unless a newer
-        choice (another photo, a project, a quit) comes first. */
+        window then says it waits, and `retry` runs once the file can be opened and the document is
+        free (BusyGate), unless a newer choice comes first: each read here is one, and ends the wait
+        for an earlier file (as a quit does). */
     bool readWaitsForLease(const juce::File& file, const std::function<void()>& read, std::function<void()> retry);
-    /** A newer choice: the file waited for is not opened. */
-    void dropLeaseWait() { mLeaseWait.cancel(); }
     /** Saves nothing, for `reason`: the alert `alertName` titled `title` says it, or in an automated
         run, which nobody sees, the standard error. */
     void refuseSave(const juce::String& alertName, const juce::String& title, const juce::String& reason);
@@ -950,8 +953,9 @@ private:
     /** The document view's navigations when a fit was put off (openImage's `fitLater`). */
     int mNavigationsBeforeFit = 0;
     /** The file the window waits for; its notice lies over the document view. */
-    LeaseWait mLeaseWait{*this, [this]
-                         { return mDocumentView != nullptr ? mDocumentView->getBoundsInParent() : getLocalBounds(); }};
+    LeaseWait mLeaseWait{
+        *this, [this] { return mDocumentView != nullptr ? mDocumentView->getBoundsInParent() : getLocalBounds(); },
+        &mBusyGate};
     /** The document view and the interface built around it; the members below point into it. */
     SxOwnedParts mInterfaceParts;
     // The interface (children of this component or of its panels).
@@ -966,6 +970,8 @@ private:
     std::unique_ptr<RenderPresetImagePreviewsThread> mPresetPreviewThread;
     std::mutex mPresetPreviewThreadLock;
     juce::File mChosenPresetFile;
+    /** A preset was chosen while a preview rendered: it loads once that render has stopped. */
+    bool mPresetLoadPending = false;
     juce::Component::SafePointer<SxNamingDialog> mCurrentPresetDialog;
     /** Between "Replace Preset?" answered Cancel and the name box back: one naming holds the
         document from its first box to its last answer. */

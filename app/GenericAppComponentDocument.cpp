@@ -122,6 +122,8 @@ void GenericAppComponent::releaseDocumentImages()
 bool GenericAppComponent::readWaitsForLease(const juce::File& file, const std::function<void()>& read,
                                             std::function<void()> retry)
 {
+    // A newer choice wins over a file still waited for.
+    mLeaseWait.cancel();
     // A drawing run has nobody to show a window to: it waits as long as the kernel lets it.
     if (!platform::leaseRefusedDuring(mAutomation, read))
         return false;
@@ -131,8 +133,6 @@ bool GenericAppComponent::readWaitsForLease(const juce::File& file, const std::f
 
 bool GenericAppComponent::openImage(const juce::File& file, bool fitLater)
 {
-    // A newer choice wins over a file still waited for.
-    mLeaseWait.cancel();
     stopPreviewRenderThread();
 
     // Decode first: a file that cannot be read must leave the document, its layers and the images

@@ -75,8 +75,6 @@ StoredStackProblems GenericAppComponent::adoptProject(ProjectContents& contents)
 
 void GenericAppComponentLayers::openProject(const juce::File& file)
 {
-    // A newer choice wins over a file still waited for.
-    dropLeaseWait();
     const auto openOnceLetGo = [this, file] { openProject(file); };
     // Asked about unsaved changes only once the project can be read.
     if (readWaitsForLease(

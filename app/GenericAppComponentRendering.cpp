@@ -4,6 +4,9 @@
 #include "app/GenericAppComponent.h"
 
 #include "app/RenderThreads.h"
+#include "app/presets/PresetImageList.h"
+#include "app/presets/PresetImageListButton.h"
+#include "app/presets/PresetManager.h"
 #include "canvas/GenericAppDocument.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageRgbaBytes.h"
@@ -65,7 +68,6 @@ void GenericAppComponent::requestPreviewRender(bool showIndicator, const SxRect*
 {
     startStopwatchA();
     stopTimer(switchEffectTimer);
-    stopTimer(loadPresetTimer);
     // Without a picture there is nothing to render, and no size to clip the region to.
     if (mWorkingImage == nullptr || mLayerManager == nullptr)
         return;
@@ -137,9 +139,15 @@ void GenericAppComponent::applyHeldSettingChanges()
 
 bool GenericAppComponent::takesInputDuringPreview(const juce::Component& target) const
 {
+    if (mPreviewThread == nullptr)
+        return false;
+    // A preset's thumbnail: the click is taken, the load waits for the render's end.
+    if (auto* row = mPresetPanel != nullptr ? mPresetPanel->getImageList() : nullptr;
+        row != nullptr && dynamic_cast<const PresetImageListButton*>(&target) != nullptr && row->isParentOf(&target))
+        return true;
     // Anything else may change the stack's shape, which the worker must not see change under it.
-    return mPreviewThread != nullptr && mEffectControlColumn != nullptr &&
-           dynamic_cast<const SxSliderBase*>(&target) != nullptr && mEffectControlColumn->isParentOf(&target);
+    return mEffectControlColumn != nullptr && dynamic_cast<const SxSliderBase*>(&target) != nullptr &&
+           mEffectControlColumn->isParentOf(&target);
 }
 
 void GenericAppComponent::invalidatePreview()
@@ -195,6 +203,14 @@ void GenericAppComponent::finishPreviewRender(RenderThread* thread)
     mLastRenderProblem = mPreviewThread->getFailure();
     if (mLastRenderProblem.isNotEmpty() && mLayerManager != nullptr)
         mLayerManager->markAllDirty(); // the failed layer and those above it render again next time
+    if (std::exchange(mPresetLoadPending, false))
+    {
+        // A preset chosen meanwhile: the stopped render's picture is not shown, the preset's own
+        // follows. The drawing on the screen stays until then.
+        stopPreviewRenderThread();
+        presetChosen(mChosenPresetFile);
+        return;
+    }
     applyHeldSettingChanges();
     if (mPreviewPending && mLayerManager != nullptr && mWorkingImage != nullptr)
     {
@@ -236,6 +252,9 @@ void GenericAppComponent::stopPreviewRenderThread()
     hideActivityIndicator();
     mRenderInProgress = false;
     openKeptGetPhotoLater();
+    // A preset chosen during the render stopped here (by a save, say) still loads, in its turn.
+    if (std::exchange(mPresetLoadPending, false))
+        startTimer(loadPresetTimer, 100);
 }
 
 bool GenericAppComponent::keepGetPhotoKeyDuringRender(const juce::KeyPress& key)

@@ -1,5 +1,7 @@
 #include "app/LeaseWait.h"
 
+#include "app/BusyGate.h"
+
 #include "platform/RegularFile.h"
 #include "widgets/SxKitColours.h"
 
@@ -33,14 +35,56 @@ private:
 };
 } // namespace
 
-LeaseWait::LeaseWait(juce::Component& window, std::function<juce::Rectangle<int>()> area)
-    : mWindow(window), mArea(std::move(area))
-{
-}
-
-LeaseWait::~LeaseWait()
+LeaseWatch::~LeaseWatch()
 {
     stopTimer();
+}
+
+void LeaseWatch::watch(const juce::File& file, std::function<void()> letGo)
+{
+    for (auto& watched : mWatched)
+        if (watched.file == file)
+        {
+            watched.letGo = std::move(letGo);
+            return;
+        }
+    mWatched.push_back({file, std::move(letGo)});
+    if (!isTimerRunning())
+        startTimer(retryMilliseconds);
+}
+
+void LeaseWatch::forget()
+{
+    stopTimer();
+    mWatched.clear();
+}
+
+void LeaseWatch::timerCallback()
+{
+    aboutToTry();
+    if (!mayRunNow())
+        return;
+    // Taken out before any runs: what runs may watch again, or forget.
+    std::vector<std::function<void()>> letGo;
+    for (auto it = mWatched.begin(); it != mWatched.end();)
+    {
+        if (platform::isLeaseHeldElsewhere(it->file))
+        {
+            ++it;
+            continue;
+        }
+        letGo.push_back(std::move(it->letGo));
+        it = mWatched.erase(it);
+    }
+    if (mWatched.empty())
+        stopTimer();
+    for (auto& step : letGo)
+        step();
+}
+
+LeaseWait::LeaseWait(juce::Component& window, std::function<juce::Rectangle<int>()> area, BusyGate* gate)
+    : mWindow(window), mArea(std::move(area)), mGate(gate)
+{
 }
 
 juce::String LeaseWait::describe(const juce::File& file)
@@ -50,19 +94,33 @@ juce::String LeaseWait::describe(const juce::File& file)
 
 void LeaseWait::waitFor(const juce::File& file, std::function<void()> open)
 {
+    forget();
     mFile = file;
-    mOpen = std::move(open);
     mNotice = std::make_unique<LeaseNotice>(describe(file));
     mWindow.addAndMakeVisible(mNotice.get());
     placeNotice();
-    startTimer(retryMilliseconds);
+    // Ended before the open, which may wait again.
+    watch(file,
+          [this, open = std::move(open)]
+          {
+              mNotice.reset();
+              open();
+          });
 }
 
 void LeaseWait::cancel()
 {
-    stopTimer();
-    mOpen = nullptr;
+    forget();
     mNotice.reset();
+}
+
+bool LeaseWait::mayRunNow() const
+{
+    if (mGate != nullptr && (mGate->isBusy() || mGate->waitingCount() > 0))
+        return false;
+    // A question box or a file dialog is a window of its own, in a loop of its own.
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    return modal == nullptr || !modal->isOnDesktop() || modal == mWindow.getTopLevelComponent();
 }
 
 void LeaseWait::placeNotice()
@@ -71,16 +129,4 @@ void LeaseWait::placeNotice()
         return;
     const auto area = mArea != nullptr ? mArea() : mWindow.getLocalBounds();
     mNotice->setTopLeftPosition(area.getCentreX() - mNotice->getWidth() / 2, area.getY() + 20);
-}
-
-void LeaseWait::timerCallback()
-{
-    // Follows the window's size.
-    placeNotice();
-    if (platform::isLeaseHeldElsewhere(mFile))
-        return;
-    // Ended before the open, which may wait again.
-    auto open = std::move(mOpen);
-    cancel();
-    open();
 }

@@ -35,6 +35,8 @@ juce::String kindProblem(mode_t mode)
 // Per thread: a window's thread does not wait while a worker beside it may.
 thread_local bool opensWaitForLeases = true;
 thread_local bool leaseRefused = false;
+/** How many leaseRefusedDuring calls run on this thread, one inside another. */
+thread_local int readsTold = 0;
 
 juce::String openProblem(int error)
 {
@@ -105,12 +107,21 @@ bool takeLeaseRefusal()
 
 bool leaseRefusedDuring(bool waits, const std::function<void()>& read)
 {
+    // A read inside another one: a refusal the outer read met stays noted for it, and one met here
+    // is the outer read's too.
+    const bool before = takeLeaseRefusal();
     {
         const LeaseWaiting waiting(waits);
-        takeLeaseRefusal();
+        struct Told
+        {
+            Told() { ++readsTold; }
+            ~Told() { --readsTold; }
+        } told;
         read();
     }
-    return takeLeaseRefusal();
+    const bool refused = takeLeaseRefusal();
+    leaseRefused = before || (refused && readsTold > 0);
+    return refused;
 }
 
 bool isLeaseHeldElsewhere(const juce::File& file, bool forUpdate)

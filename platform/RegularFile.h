@@ -46,7 +46,9 @@ private:
 bool takeLeaseRefusal();
 
 /** Runs `read` with this thread's opens waiting for leases or not (`waits`), as LeaseWaiting does;
-    whether an open in it was refused because another process holds a lease on its file. */
+    whether an open in it was refused because another process holds a lease on its file. The note
+    takeLeaseRefusal reads is kept across it, with this refusal added: a call inside another read
+    leaves that read's answer whole. */
 bool leaseRefusedDuring(bool waits, const std::function<void()>& read);
 
 /** Whether another process holds a lease on the regular file at `file` that an open for reading

@@ -228,10 +228,9 @@ void GenericAppComponent::presetChosen(const juce::File& presetFile)
 {
     stopTimer(switchEffectTimer);
     stopTimer(loadPresetTimer);
-    if (mPreviewThread != nullptr || mRenderInProgress)
-        return;
+    // The last click wins, however fast they come: one during a render is loaded once it stopped.
     mChosenPresetFile = presetFile;
-    if (mWorkingImage == nullptr)
+    if (mWorkingImage == nullptr || putsPresetLoadOff())
         return;
     const auto kilobytes = presetFile.getSize() / 1024;
     if (isLayerBased() || kilobytes >= 5000)
@@ -245,13 +244,24 @@ void GenericAppComponent::presetChosen(const juce::File& presetFile)
     }
 }
 
+bool GenericAppComponent::putsPresetLoadOff()
+{
+    // A save's render is not stopped for it: the save's loop takes no click meanwhile.
+    if (mPreviewThread == nullptr)
+        return mRenderInProgress;
+    // The preview under way is of a stack the preset replaces: it stops at its next step, and its
+    // end loads the preset (finishPreviewRender).
+    mPresetLoadPending = true;
+    if (mLayerManager != nullptr)
+        mLayerManager->cancelRender();
+    return true;
+}
+
 void GenericAppComponent::loadChosenPreset()
 {
     stopTimer(loadPresetTimer);
-    // A newer choice wins over a file still waited for.
-    dropLeaseWait();
     stopTimer(switchEffectTimer);
-    if (mPreviewThread != nullptr || mRenderInProgress || mLayerManager == nullptr || mWorkingImage == nullptr)
+    if (putsPresetLoadOff() || mLayerManager == nullptr || mWorkingImage == nullptr)
         return;
 
     const bool layerPreset = presets::isLayerPresetFile(mChosenPresetFile);
@@ -261,12 +271,8 @@ void GenericAppComponent::loadChosenPreset()
     const auto chosen = mChosenPresetFile;
     if (readWaitsForLease(
             chosen, [&] { readable = presets::readPresetSettings(chosen, !layerPreset, settings); },
-            [this, chosen]
-            {
-                // Another preset chosen meanwhile is applied instead.
-                if (mChosenPresetFile == chosen)
-                    loadChosenPreset();
-            }))
+            // The preset chosen last then: another chosen meanwhile is applied instead.
+            [this] { loadChosenPreset(); }))
     {
         hideActivityIndicator();
         return;

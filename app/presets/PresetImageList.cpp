@@ -151,7 +151,7 @@ void PresetImageList::rebuild()
         mStars.clear();
         mBadges.clear();
         mButtons.clear();
-        mLeasedThumbnails.clear();
+        mLeasedThumbnails.forget();
         removeChildComponent(mScroller);
         delete mScroller;
         mScroller = nullptr;
@@ -261,28 +261,15 @@ juce::Image PresetImageList::readThumbnailWithoutWaiting(const juce::File& file)
     // The row is built on the window's thread, which never waits for another program.
     juce::Image picture;
     if (platform::leaseRefusedDuring(false, [&] { picture = presets::readPresetThumbnail(file, mThumbnailFiles); }))
-    {
-        mLeasedThumbnails.addIfNotAlreadyThere(file);
-        startTimer(leasedThumbnailsTimer, 250);
-    }
+        mLeasedThumbnails.watch(file,
+                                [this, file]
+                                {
+                                    const auto letGo = readThumbnailWithoutWaiting(file);
+                                    for (auto* button : mButtons)
+                                        if (button->mPresetFile == file)
+                                            showThumbnail(*button, letGo);
+                                });
     return picture;
-}
-
-void PresetImageList::showLetGoThumbnails()
-{
-    for (int i = mLeasedThumbnails.size(); --i >= 0;)
-    {
-        const auto file = mLeasedThumbnails.getReference(i);
-        if (platform::isLeaseHeldElsewhere(file))
-            continue;
-        mLeasedThumbnails.remove(i);
-        const auto picture = readThumbnailWithoutWaiting(file);
-        for (auto* button : mButtons)
-            if (button->mPresetFile == file)
-                showThumbnail(*button, picture);
-    }
-    if (!mLeasedThumbnails.isEmpty())
-        startTimer(leasedThumbnailsTimer, 250);
 }
 
 void PresetImageList::createPresetButton(int index, int x, int y)
@@ -613,10 +600,6 @@ void PresetImageList::timerCallback(int timerId)
     else if (timerId == rebuildAfterEditTimer && mFavouritesChanged)
     {
         rebuild();
-    }
-    else if (timerId == leasedThumbnailsTimer)
-    {
-        showLetGoThumbnails();
     }
 }
 

@@ -4,6 +4,7 @@
 // press (or the browser's delete button) enters delete mode, where blue icons delete presets and
 // stars mark favourites. Reports go to the owner through PresetImageListCallback. Message thread
 // only, except getPresetFiles, which reads only the folder name and the disk.
+#include "app/LeaseWait.h"
 #include "widgets/SxComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -39,8 +40,7 @@ public:
     enum TimerIds
     {
         longPressTimer = 100,
-        rebuildAfterEditTimer = 200,
-        leasedThumbnailsTimer = 300
+        rebuildAfterEditTimer = 200
     };
     static constexpr int longPressMilliseconds = 1000;
     static constexpr int dragThreshold = 8;
@@ -139,7 +139,6 @@ private:
     /** The preset's stored thumbnail, read without waiting for another program that holds the
         file: such a preset's button gets its picture once the holder lets go. */
     juce::Image readThumbnailWithoutWaiting(const juce::File& file);
-    void showLetGoThumbnails();
     static void showThumbnail(PresetImageListButton& button, const juce::Image& picture);
 
     bool mVertical;
@@ -154,7 +153,7 @@ private:
     juce::Component::SafePointer<WhiteTurquoiseThickBorderComponent> mSelectionFrame;
     juce::ComponentAnimator mAnimator;
     juce::Array<PresetImageListButton*> mButtons;
-    juce::Array<juce::File> mLeasedThumbnails; ///< presets whose thumbnails wait for their holders
+    LeaseWatch mLeasedThumbnails; ///< presets whose thumbnails wait for their holders
     std::vector<std::unique_ptr<PresetRenderedCacheImage>> mRenderedPreviews;
     juce::Array<juce::Component*> mDeleteIcons, mStars, mBadges;
     juce::StringArray mFavourites;

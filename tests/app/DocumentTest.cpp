@@ -102,6 +102,33 @@ bool near(juce::Colour a, juce::Colour b, int tolerance = 24)
 }
 
 /** Waits for the preview thread to hand its result back. */
+/** While it lives, answers each question box that comes (in its own loop, where the test does not
+    run) with the button `caption`, telling `asked` first. */
+class QuestionAnswerer : private juce::Timer
+{
+public:
+    QuestionAnswerer(const juce::String& caption, std::function<void(juce::AlertWindow&)> asked)
+        : mCaption(caption), mAsked(std::move(asked))
+    {
+        startTimer(20);
+    }
+    ~QuestionAnswerer() override { stopTimer(); }
+
+private:
+    void timerCallback() override
+    {
+        auto* question = widgets_test::currentAlert();
+        if (question == nullptr || question == mAnswered.getComponent())
+            return;
+        mAnswered = question;
+        mAsked(*question);
+        widgets_test::answerAlert(*question, mCaption);
+    }
+    juce::String mCaption;
+    std::function<void(juce::AlertWindow&)> mAsked;
+    juce::Component::SafePointer<juce::AlertWindow> mAnswered;
+};
+
 bool waitForPreview(GenericAppComponent& component, int maxMs = 400000)
 {
     return widgets_test::pumpUntil([&] { return component.getPreviewRenderThread() == nullptr; }, maxMs);
@@ -451,14 +478,20 @@ TEST(Document, ALeasedPhotoOrProjectWaitsInTheWindowAndOpensOnceLetGoUnlessANewe
         EXPECT_EQ(component.getCurrentImageFile(), later);
     }
 
-    // A project waits alike, and asks nothing until it can be read.
+    // A project waits alike, and with unsaved changes asks nothing until it can be read: the
+    // question (answered No) comes once, after the holder let go.
     const auto project = folders.scratch.file("leased.hhp");
     component.writeProjectFile(project);
     ASSERT_TRUE(project.existsAsFile());
     ASSERT_TRUE(component.openImage(first, false));
+    component.getSettings()->setValue("freshProject", false);
     {
         test_support::LeaseHolder holder(project, F_WRLCK, test_support::LeaseHolder::untilTold);
         ASSERT_TRUE(holder.held);
+        bool letGo = false;
+        juce::StringArray asked;
+        QuestionAnswerer answerer("No", [&](juce::AlertWindow& question)
+                                  { asked.add(question.getName() + (letGo ? " once let go" : " while leased")); });
         component.openProject(project);
         EXPECT_TRUE(platform::isLeaseHeldElsewhere(project)) << "the open waited for the holder";
         ASSERT_TRUE(wait.isWaiting());
@@ -467,8 +500,10 @@ TEST(Document, ALeasedPhotoOrProjectWaitsInTheWindowAndOpensOnceLetGoUnlessANewe
         const auto openedProject = [&]
         { return component.getSettings()->getValue("ImagePath") == project.getFullPathName(); };
         EXPECT_FALSE(openedProject());
+        letGo = true;
         holder.letGo();
         ASSERT_TRUE(widgets_test::pumpUntil(openedProject, 60000));
+        EXPECT_EQ(asked, juce::StringArray("Save Image? once let go"));
         EXPECT_FALSE(wait.isWaiting());
         EXPECT_EQ(holder.end(), 0);
     }
@@ -482,6 +517,74 @@ TEST(Document, ALeasedPhotoOrProjectWaitsInTheWindowAndOpensOnceLetGoUnlessANewe
         EXPECT_FALSE(wait.isWaiting());
         EXPECT_EQ(component.getCurrentImageFile(), leased);
         EXPECT_EQ(holder.end(), 0) << "the holder was never asked to let go";
+    }
+}
+
+TEST(Document, APhotoLetGoDuringASaveAQuestionOrADialogOpensOnceTheyEndUnlessANewerChoiceCame)
+{
+    ScratchUserFolders folders;
+    RealOpens real;
+    RunningApp running;
+    auto& component = running.component();
+    component.suppressRenders();
+    component.workingSizeLimit = 64.0f;
+    const auto first = app_test::writeTestPhoto(folders.scratch.file("first.jpg"), 96, 64);
+    const auto leased = app_test::writeTestPhoto(folders.scratch.file("leased.jpg"), 80, 60);
+    const auto later = app_test::writeTestPhoto(folders.scratch.file("later.jpg"), 72, 48);
+    const auto& wait = component.getLeaseWait();
+    auto& gate = component.getBusyGate();
+
+    struct Case
+    {
+        const char* during;
+        bool newerChoice;
+    };
+    const Case cases[] = {{"a save", false}, {"a question", false}, {"a file dialog", false}, {"a save", true}};
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(juce::String(each.during) + (each.newerChoice ? ", a newer choice meanwhile" : ""));
+        ASSERT_TRUE(component.openImage(first, false));
+        test_support::LeaseHolder holder(leased, F_WRLCK, test_support::LeaseHolder::untilTold);
+        if (!holder.held)
+            GTEST_SKIP() << "this file system or process cannot take leases";
+        EXPECT_FALSE(component.openImage(leased, false));
+        ASSERT_TRUE(wait.isWaiting());
+        {
+            std::optional<BusyGate::Scope> held;
+            juce::Component dialog;
+            if (juce::String(each.during) == "a save")
+                held.emplace(gate, BusyGate::Hold::work);
+            else if (juce::String(each.during) == "a question")
+                held.emplace(gate, BusyGate::Hold::question);
+            else
+            {
+                dialog.setBounds(100, 100, 200, 100);
+                dialog.addToDesktop(0);
+                dialog.setVisible(true);
+                dialog.enterModalState(false);
+            }
+            if (each.newerChoice)
+            {
+                // Handed over meanwhile: it waits for the end as any hand-over does.
+                gate.runWhenFree([&] { component.openImage(later, false); });
+            }
+            holder.letGo();
+            EXPECT_EQ(holder.end(), 0);
+            // Tries of the let-go file come and go: none opens it meanwhile.
+            widgets_test::pump(4 * LeaseWait::retryMilliseconds);
+            EXPECT_NE(component.getCurrentImageFile(), leased) << "opened during " << each.during;
+            if (dialog.isCurrentlyModal())
+                dialog.exitModalState(0);
+        }
+        const auto expected = each.newerChoice ? later : leased;
+        ASSERT_TRUE(widgets_test::pumpUntil([&] { return component.getCurrentImageFile() == expected; }, 60000));
+        EXPECT_FALSE(wait.isWaiting());
+        EXPECT_EQ(wait.getNotice(), nullptr);
+        if (each.newerChoice)
+        {
+            widgets_test::pump(4 * LeaseWait::retryMilliseconds);
+            EXPECT_EQ(component.getCurrentImageFile(), later) << "the older choice opened after the newer";
+        }
     }
 }
 

@@ -548,8 +548,7 @@ TEST(PresetApp, ALeasedPresetAppliesOnceLetGoAndANewerChoiceWins)
         EXPECT_EQ(holder.end(), 0);
     }
 
-    // Another preset chosen meanwhile is the one applied, and the notice goes with the wait. (A
-    // choice while the preview renders is not taken.)
+    // Another preset chosen meanwhile is the one applied, and the notice goes with the wait.
     ASSERT_TRUE(pumpUntil(
         [&] { return component.getPreviewRenderThread() == nullptr && !component.isRenderInProgress(); }, 400000));
     {
@@ -565,6 +564,74 @@ TEST(PresetApp, ALeasedPresetAppliesOnceLetGoAndANewerChoiceWins)
         EXPECT_EQ(holder.end(), 0);
         pump(500);
         EXPECT_EQ(classNames(manager), juce::StringArray({"Paper", "Pastel", "Chalk"}));
+    }
+}
+
+TEST(PresetApp, TheLastOfRapidClicksIsFramedAndAppliedEvenWhilePreviewsRender)
+{
+    QuietApp app;
+    auto& component = app.component();
+    auto& manager = app.manager();
+    auto& row = *component.getPresetManager()->getImageList();
+    const int chalk = component.getAddLayerNames().indexOf("Chalk");
+    const juce::StringArray plain{"Paper", "Pastel"}, oneChalk{"Paper", "Pastel", "Chalk"};
+    ASSERT_TRUE(component.writePresetFile("plain", presets::effectPreset));
+    component.addLayerChosen(chalk);
+    ASSERT_TRUE(component.writePresetFile("one chalk", presets::effectPreset));
+    component.addLayerChosen(chalk);
+    ASSERT_TRUE(component.writePresetFile("two chalks", presets::effectPreset));
+    ASSERT_TRUE(pumpUntil([&] { return row.getButtons().size() == 3; }, 10000));
+    pumpUntil([&] { return !component.isTimerRunning(GenericAppComponent::rebuildPresetsTimer); }, 10000);
+    const auto buttonFor = [&](const juce::String& name) -> PresetImageListButton*
+    {
+        for (auto* button : row.getButtons())
+            if (button->mPresetFile.getFileNameWithoutExtension() == name)
+                return button;
+        return nullptr;
+    };
+    component.suppressRenders(false);
+    WindowMouse mouse(app.runningApp->window());
+
+    // Each click comes while a preview renders (each load starts one): the row takes it, frames
+    // it, and the last one is what the stack ends as.
+    struct Clicks
+    {
+        std::vector<const char*> names;
+        juce::StringArray applied;
+    };
+    // The stack starts as the last preset written (two chalks) and ends as neither the first
+    // click's nor the one with the most layers.
+    const Clicks sequences[] = {
+        {{"plain", "two chalks", "plain", "one chalk"}, oneChalk},
+        {{"one chalk", "plain"}, plain},
+    };
+    for (const auto& sequence : sequences)
+    {
+        for (const char* name : sequence.names)
+        {
+            SCOPED_TRACE(name);
+            if (component.getPreviewRenderThread() == nullptr)
+                component.invalidatePreview();
+            ASSERT_NE(component.getPreviewRenderThread(), nullptr);
+            auto* button = buttonFor(name);
+            ASSERT_NE(button, nullptr);
+            const auto centre = button->getLocalBounds().getCentre();
+            mouse.press(*button, centre);
+            mouse.release(*button, centre);
+            EXPECT_EQ(component.getChosenPresetFile(), button->mPresetFile);
+            ASSERT_NE(row.getSelectionFrame(), nullptr);
+            EXPECT_EQ(row.getSelectionFrame()->getPosition(), button->getPosition());
+            pump(20);
+        }
+        ASSERT_TRUE(pumpUntil(
+            [&]
+            {
+                return component.getPreviewRenderThread() == nullptr && !component.isRenderInProgress() &&
+                       !component.isTimerRunning(GenericAppComponent::loadPresetTimer);
+            },
+            400000));
+        EXPECT_EQ(classNames(manager), sequence.applied);
+        EXPECT_EQ(row.getSelectionFrame()->getPosition(), buttonFor(sequence.names.back())->getPosition());
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <csignal>
@@ -130,6 +131,32 @@ TEST(RegularFile, AThreadWhoseOpensDoNotWaitIsRefusedAtOnceWhileAnotherThreadWai
         }
         EXPECT_EQ(platform::openRegularFileForReading(photo, problem), -1);
         EXPECT_TRUE(platform::takeLeaseRefusal());
+
+        // A read inside another keeps the outer read's refusal, and tells it its own.
+        const auto refusedOpen = [&] { platform::openRegularFileForReading(photo, problem); };
+        const auto nothing = [] {};
+        struct Nested
+        {
+            bool outerMeetsFirst;
+            std::function<void()> inner;
+            bool innerRefused;
+        };
+        for (const auto& nested :
+             {Nested{true, nothing, false}, Nested{false, refusedOpen, true}, Nested{true, refusedOpen, true}})
+        {
+            bool innerRefused = false;
+            const bool outerRefused =
+                platform::leaseRefusedDuring(false,
+                                             [&]
+                                             {
+                                                 if (nested.outerMeetsFirst)
+                                                     refusedOpen();
+                                                 innerRefused = platform::leaseRefusedDuring(false, nested.inner);
+                                             });
+            EXPECT_EQ(innerRefused, nested.innerRefused);
+            EXPECT_TRUE(outerRefused);
+        }
+        EXPECT_FALSE(platform::takeLeaseRefusal());
 
         // Another thread still waits as every thread does, until the holder lets go.
         worker = std::thread(
