@@ -23,7 +23,7 @@ interrupt_make_photo() {
 interrupt_start() {
   local output=$1
   HOME="$TRIAL_HOME" XDG_CONFIG_HOME="$TRIAL_HOME/config" XDG_DATA_HOME="$TRIAL_HOME/data" \
-    XDG_CACHE_HOME="$TRIAL_HOME/cache" TAMSOR_WEB_SERVER=127.0.0.1:9 DISPLAY= \
+    XDG_CACHE_HOME="$TRIAL_HOME/cache" TAMSOR_WEB_SERVER=127.0.0.1:9 \
     setsid env -u DISPLAY --default-signal=INT,TERM "$TRIAL_ROOT/run.sh" "$interrupt_photo" "$output" \
     >>"$TRIAL_HOME/program.txt" 2>&1 &
   interrupt_pid=$!
@@ -59,8 +59,15 @@ interrupt_measure() {
 
 interrupt_send() { kill -s "$1" -- "$2"; }
 
+# Whether the run (a child not yet waited for) is still at work, not ended.
+interrupt_running() {
+  local state
+  state=$(sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null)
+  [[ -n "$state" && "$state" != Z ]]
+}
+
 interrupt_try() {
-  local try=$1 folder earlier signal target wanted status=0 moment_ms servers_before listing dumps
+  local try=$1 folder earlier signal target wanted status=0 moment_ms servers_before listing dumps attempt
   trial_new_home
   folder="$TRIAL_OUT/interrupt-$try"
   rm -rf "$folder"
@@ -74,18 +81,28 @@ interrupt_try() {
     3) signal=INT target=script wanted=130 ;;
     0) signal=TERM target=group wanted=143 ;;
   esac
-  # From the start to near the end of a whole run, in even steps over the tries.
-  moment_ms=$((interrupt_run_ms * 95 * (try - 1) / (100 * TRIAL_TRIES_OF_POINT)))
   servers_before=$(interrupt_orphaned_servers)
-
-  interrupt_start "$folder/drawing.png"
-  sleep "$(printf '%d.%03d' $((moment_ms / 1000)) $((moment_ms % 1000)))"
+  # From the start to near the end of a whole run, in even steps over the tries. A run that ended
+  # before its moment came (the machine's load fell) was not interrupted: the whole run is taken
+  # as shorter and the try made again.
+  for attempt in 1 2 3 4; do
+    moment_ms=$((interrupt_run_ms * 95 * (try - 1) / (100 * TRIAL_TRIES_OF_POINT)))
+    interrupt_start "$folder/drawing.png"
+    sleep "$(printf '%d.%03d' $((moment_ms / 1000)) $((moment_ms % 1000)))"
+    interrupt_running "$interrupt_pid" || ((attempt == 4)) && break
+    wait "$interrupt_pid" || true
+    interrupt_run_ms=$((interrupt_run_ms * 85 / 100))
+    trial_log "interrupt-drawing try $try: the run ended before ${moment_ms} ms; a whole run now taken as ${interrupt_run_ms} ms"
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    cp "$earlier" "$folder/drawing.png"
+  done
   if [[ $target == group ]]; then
     trial_action interrupt_send "$signal" "-$interrupt_pid"
   else
     trial_action interrupt_send "$signal" "$interrupt_pid"
   fi
-  if ! trial_wait_for 60 eval '! kill -0 $interrupt_pid 2>/dev/null'; then
+  if ! trial_wait_for 60 eval '! interrupt_running "$interrupt_pid"'; then
     trial_log "interrupt-drawing try $try: SIG$signal to the $target at ${moment_ms} ms: still running after a minute"
     kill -9 -- "-$interrupt_pid" 2>/dev/null || true
   fi
