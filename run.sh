@@ -53,12 +53,55 @@ if [[ "$photo" == *,* || "$output" == *,* ]]; then
   exit 1
 fi
 
-./scripts/install-deps.sh >&2
+# Made below; an end at any step removes what was made so far.
+partial_dir=""
+runtime_dir=""
+xvfb_pid=""
+program_pid=""
+cleanup() {
+  if [[ -n "$program_pid" ]]; then
+    kill "$program_pid" 2>/dev/null || true
+    wait "$program_pid" 2>/dev/null || true
+  fi
+  if [[ -n "$xvfb_pid" ]]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  [[ -z "$runtime_dir" ]] || rm -rf "$runtime_dir"
+  [[ -z "$partial_dir" ]] || rm -rf "$partial_dir"
+}
+trap cleanup EXIT
+
+# An interrupt (Ctrl+C) or SIGTERM ends the drawing at once: it goes on to the program, which ends
+# by it without writing anything, and this script ends by the same signal once it cleaned up, so
+# that its caller learns it was interrupted. The output stays as it was.
+interrupted=""
+interrupts=0
+interrupt() {
+  interrupted=$1
+  interrupts=$((interrupts + 1))
+  if [[ -n "$program_pid" ]]; then
+    kill -s "$1" "$program_pid" 2>/dev/null || true
+  fi
+}
+end_if_interrupted() {
+  [[ -n "$interrupted" ]] || return 0
+  cleanup
+  trap - EXIT INT TERM
+  kill -s "$interrupted" $$
+}
+trap 'interrupt INT' INT
+trap 'interrupt TERM' TERM
+
+status=0
+./scripts/install-deps.sh >&2 || status=$?
 build_dir=build/release
-if [[ ! -f "$build_dir/build.ninja" ]]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMSOR_BUILD_TESTS=OFF >/dev/null
+if [[ $status -eq 0 && ! -f "$build_dir/build.ninja" ]]; then
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMSOR_BUILD_TESTS=OFF >/dev/null || status=$?
 fi
-cmake --build "$build_dir" --target Tamsor -j "${TAMSOR_JOBS:-$(nproc)}" >&2
+[[ $status -ne 0 ]] || cmake --build "$build_dir" --target Tamsor -j "${TAMSOR_JOBS:-$(nproc)}" >&2 || status=$?
+end_if_interrupted
+[[ $status -eq 0 ]] || exit "$status"
 program="$root/$build_dir/app/Tamsor"
 
 if [[ $# -eq 0 && -n "${DISPLAY:-}" ]]; then
@@ -81,23 +124,21 @@ partial="$partial_dir/drawing.${output##*.}"
 # in the same runtime folder and ends, so a drawing run beside an open window would draw nothing.
 runtime_dir=$(mktemp -d /tmp/tamsor-run.XXXXXX)
 chmod 700 "$runtime_dir"
-xvfb_pid=""
-cleanup() {
-  if [[ -n "$xvfb_pid" ]]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  rm -rf "$runtime_dir" "$partial_dir"
-}
-trap cleanup EXIT
+end_if_interrupted
 
 # The program needs an X display for its window: a private Xvfb when there is none. The server
 # picks a free display number itself (-displayfd), so runs started side by side never share one.
+# It runs in a session of its own: a Ctrl+C to this script's process group must not take the
+# display away from a drawing still at work (the program ends by the interrupt first).
 if [[ -z "${DISPLAY:-}" ]]; then
   display_file="$runtime_dir/display"
-  Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  setsid Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 100); do [[ -s "$display_file" ]] && break; sleep 0.05; done
+  for _ in $(seq 100); do
+    [[ -s "$display_file" || -n "$interrupted" ]] && break
+    sleep 0.05
+  done
+  end_if_interrupted
   if [[ ! -s "$display_file" ]]; then
     echo "run.sh: could not start an X server (Xvfb)" >&2
     exit 1
@@ -108,7 +149,24 @@ fi
 echo "Drawing $photo ..."
 start=$(date +%s%N)
 status=0
-XDG_RUNTIME_DIR="$runtime_dir" "$program" -r "\"$photo,$partial\"" >/dev/null 2>"$runtime_dir/errors" || status=$?
+# Not ignoring interrupts, as a command started in the background otherwise would.
+(
+  trap - INT TERM
+  XDG_RUNTIME_DIR="$runtime_dir" exec "$program" -r "\"$photo,$partial\""
+) >/dev/null 2>"$runtime_dir/errors" &
+program_pid=$!
+if [[ -n "$interrupted" ]]; then
+  kill -s "$interrupted" "$program_pid" 2>/dev/null || true
+fi
+# An interrupt wakes the wait: it waits again for the program's own end.
+while :; do
+  woken=$interrupts
+  status=0
+  wait "$program_pid" || status=$?
+  [[ $woken -ne $interrupts ]] || break
+done
+program_pid=""
+end_if_interrupted
 elapsed_ms=$((($(date +%s%N) - start) / 1000000))
 if [[ $status -ne 0 || ! -f "$partial" ]] || ! mv -fT -- "$partial" "$output"; then
   # The program's own account of what went wrong, without the framework's chatter.

@@ -9,8 +9,12 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <iterator>
+#include <pthread.h>
 #include <random>
+#include <sched.h>
 
 namespace platform
 {
@@ -66,7 +70,81 @@ std::pair<std::string, std::string> splitPath(const std::string& path)
 
 constexpr size_t temporaryNameKept = 200; // short enough for the longest name the system takes
 constexpr const char* temporaryMark = "_temp";
+
+// The temporary files of the kept writes in progress, where a signal handler can read them: a
+// listing is free, being filled, listed, or taken by the handler, which never gives it back (the
+// process ends), so the folder's descriptor stays open while the handler uses it.
+constexpr int listingFree = 0, listingFilling = 1, listingListed = 2, listingTaken = 3;
+struct TemporaryListing
+{
+    std::atomic<int> state{listingFree};
+    int folder = -1;
+    char name[temporaryNameKept + 32] = {};
+};
+TemporaryListing temporaryListings[16];
+
+/** A listing held for a temporary file about to be made; -1 when every one is in use (the file is
+    then left behind by an interrupt, as by a kill). */
+int reserveListing()
+{
+    for (int i = 0; i < (int)std::size(temporaryListings); ++i)
+    {
+        int expected = listingFree;
+        if (temporaryListings[i].state.compare_exchange_strong(expected, listingFilling))
+            return i;
+    }
+    return -1;
+}
+
+void unlistTemporary(int& index)
+{
+    if (index < 0)
+        return;
+    int expected = listingListed;
+    // Taken by an interrupt's handler, which ends the process: the file is no longer this writer's.
+    while (!temporaryListings[index].state.compare_exchange_strong(expected, listingFree))
+    {
+        expected = listingListed;
+        ::pause();
+    }
+    index = -1;
+}
+
+/** Holds off an interrupt on this thread while a temporary file is made and listed: its handler
+    waits for the listing, and must not wait for a thread it stopped. */
+class InterruptsHeld
+{
+public:
+    InterruptsHeld()
+    {
+        sigset_t interrupts;
+        sigemptyset(&interrupts);
+        sigaddset(&interrupts, SIGINT);
+        sigaddset(&interrupts, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &interrupts, &mPrevious);
+    }
+    ~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, &mPrevious, nullptr); }
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+private:
+    sigset_t mPrevious;
+};
 } // namespace
+
+void removeTemporariesOfKeptWritesNow()
+{
+    for (auto& listing : temporaryListings)
+        for (;;)
+        {
+            int expected = listingListed;
+            if (listing.state.compare_exchange_strong(expected, listingTaken))
+                ::unlinkat(listing.folder, listing.name, 0);
+            if (expected != listingFilling)
+                break;
+            sched_yield(); // another thread is making its file
+        }
+}
 
 std::string keptTemporaryName(const std::string& name)
 {
@@ -107,6 +185,8 @@ KeptFileWriter::KeptFileWriter(std::string targetBytes, unsigned permissions, Ex
         mOutcome.error = errno;
         return;
     }
+    const InterruptsHeld held;
+    mListing = reserveListing();
     for (int attempt = 0; attempt < 100 && mDescriptor < 0; ++attempt)
     {
         mTemporaryName = keptTemporaryName(name);
@@ -120,7 +200,22 @@ KeptFileWriter::KeptFileWriter(std::string targetBytes, unsigned permissions, Ex
         mOutcome.failedStep = KeptFileOutcome::Step::creating;
         mOutcome.error = errno;
         mTemporaryName.clear();
+        if (mListing >= 0)
+            temporaryListings[mListing].state = listingFree;
+        mListing = -1;
+        return;
     }
+    if (mListing < 0 || mTemporaryName.size() >= sizeof temporaryListings[mListing].name)
+    {
+        if (mListing >= 0)
+            temporaryListings[mListing].state = listingFree;
+        mListing = -1;
+        return;
+    }
+    auto& listing = temporaryListings[mListing];
+    listing.folder = mFolder;
+    std::memcpy(listing.name, mTemporaryName.c_str(), mTemporaryName.size() + 1);
+    listing.state = listingListed;
 }
 
 KeptFileWriter::KeptFileWriter(const juce::File& target, ExistingTarget existing)
@@ -176,7 +271,7 @@ KeptFileOutcome KeptFileWriter::commit()
         switch (replaced.failedStep)
         {
         case Step::none:
-            mTemporaryName.clear();
+            forgetTemporary();
             break;
         case Step::syncingFile:
             mOutcome.failedStep = KeptFileOutcome::Step::syncingFile;
@@ -189,7 +284,7 @@ KeptFileOutcome KeptFileWriter::commit()
             break;
         case Step::syncingFolder:
             mOutcome.failedStep = KeptFileOutcome::Step::syncingFolder;
-            mTemporaryName.clear();
+            forgetTemporary();
             break;
         }
     }
@@ -221,8 +316,15 @@ void KeptFileWriter::takePermissionsOfTarget()
         fail(errno);
 }
 
+void KeptFileWriter::forgetTemporary()
+{
+    unlistTemporary(mListing);
+    mTemporaryName.clear();
+}
+
 void KeptFileWriter::removeTemporary()
 {
+    unlistTemporary(mListing);
     if (mDescriptor >= 0)
     {
         ::close(mDescriptor);

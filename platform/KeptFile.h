@@ -93,13 +93,20 @@ public:
 private:
     void takePermissionsOfTarget();
     void removeTemporary();
+    void forgetTemporary();
 
     KeptFileOutcome mOutcome;
     ExistingTarget mExisting;
     int mFolder = -1;
     int mDescriptor = -1;
     std::string mTemporaryName;
+    int mListing = -1; ///< where removeTemporariesOfKeptWritesNow finds it
 };
+
+/** Removes the temporary file of every kept write still in progress, for a process about to end at
+    once (an interrupt): it leaves no half-written file behind. Async-signal-safe. A writer that
+    finishes meanwhile waits for that end. */
+void removeTemporariesOfKeptWritesNow();
 
 /** The hidden name of a kept write's temporary file beside the file named `name` (a new one each
     call, so that no other writer of this process or another picks it at once). */

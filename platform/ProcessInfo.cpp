@@ -1,9 +1,11 @@
 #include "platform/ProcessInfo.h"
 
+#include "platform/KeptFile.h"
 #include "platform/OutsideBytes.h"
 
 #include <climits>
 #include <csignal>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -88,6 +90,36 @@ void exitOnTerminationSignal(int exitCode)
     struct sigaction action = {};
     action.sa_handler = exitOnTermination;
     sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+namespace
+{
+extern "C" void endByInterrupt(int signalNumber)
+{
+    removeTemporariesOfKeptWritesNow();
+    struct sigaction defaultAction = {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
+    sigaction(signalNumber, &defaultAction, nullptr);
+    sigset_t signal;
+    sigemptyset(&signal);
+    sigaddset(&signal, signalNumber);
+    pthread_sigmask(SIG_UNBLOCK, &signal, nullptr);
+    raise(signalNumber);
+    _exit(128 + signalNumber); // not reached: the default action ends the process
+}
+} // namespace
+
+void endAtOnceOnInterrupt()
+{
+    struct sigaction action = {};
+    action.sa_handler = endByInterrupt;
+    sigemptyset(&action.sa_mask);
+    // A second interrupt waits for the first one's handler, which ends the process.
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
 } // namespace platform

@@ -25,4 +25,10 @@ bool startDetachedProcess(const std::vector<std::string>& arguments);
 
 /** From now on SIGTERM ends the process at once with `exitCode`. */
 void exitOnTerminationSignal(int exitCode);
+
+/** From now on SIGINT and SIGTERM end the process at once by that signal, as with no handler, once
+    the kept writes in progress have removed their temporary files: whoever interrupts it (a
+    terminal's Ctrl+C, a caller's SIGTERM) learns so from its status, with nothing half-written left
+    behind. Nothing of the process runs after it: no quit, no tear-down beside working threads. */
+void endAtOnceOnInterrupt();
 } // namespace platform

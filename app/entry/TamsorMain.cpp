@@ -4,6 +4,7 @@
 #include "app/GenericApplication.h"
 #include "platform/ExchangeLocations.h"
 #include "platform/OutsideBytes.h"
+#include "platform/ProcessInfo.h"
 #include "platform/RawCommandLine.h"
 #include "platform/SingleInstanceChannel.h"
 
@@ -74,5 +75,14 @@ int main(int argc, char* argv[])
     }
 
     juce::JUCEApplicationBase::createInstance = &createApplication;
+    if (automated)
+    {
+        // An interrupt or SIGTERM ends a drawing run at once, by that signal, and leaves no
+        // half-written file. The framework's own SIGINT handler, installed with its message
+        // manager, only asks the message loop to quit, which a drawing never heeds: the manager is
+        // made here first, so that this handler replaces that one.
+        juce::MessageManager::getInstance();
+        platform::endAtOnceOnInterrupt();
+    }
     return juce::JUCEApplicationBase::main(count, pointers.data());
 }

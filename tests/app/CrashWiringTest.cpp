@@ -102,3 +102,53 @@ TEST(CrashWiring, AnAutomatedRunThatCrashesEndsWithoutWaitingForAMessage)
     EXPECT_TRUE(end.output.contains("The Application has encountered an error and will now close."));
     EXPECT_FALSE(drawing.exists());
 }
+
+TEST(CrashWiring, AnInterruptedDrawingRunEndsByTheSignalWithoutAReportOrADrawing)
+{
+    // A terminal's Ctrl+C in the middle of the render: the run ends at once by that signal, with no
+    // crash report, and the drawing an earlier run left at the output name stays as it was.
+    app_test::ScratchUserFolders folders;
+    const auto photo = app_test::writeTestPhoto(folders.scratch.file("photo.jpg"), 1200, 800);
+    const auto drawing = folders.scratch.file("drawing.png");
+    ASSERT_TRUE(drawing.replaceWithText("an earlier drawing"));
+    test_support::SpawnedProcess program(
+        {TAMSOR_EXE, "-r", (photo.getFullPathName() + "," + drawing.getFullPathName()).toStdString()}, {},
+        folders.scratch.file("program-output.txt"), true);
+    ASSERT_TRUE(program.started());
+    const auto rendering = [&program]
+    {
+        const auto tasks = juce::File("/proc/" + juce::String(program.processId()) + "/task")
+                               .findChildFiles(juce::File::findDirectories, false);
+        for (const auto& task : tasks)
+            if (task.getChildFile("comm").loadFileAsString().trim() == "Activity Window") // the save's render
+                return true;
+        return false;
+    };
+    const auto ended = [&program]
+    {
+        const auto stat = juce::File("/proc/" + juce::String(program.processId()) + "/stat").loadFileAsString();
+        return stat.isEmpty() || stat.fromLastOccurrenceOf(")", false, false).trimStart().startsWithChar('Z');
+    };
+    const auto deadline = juce::Time::getMillisecondCounter() + 120000;
+    bool seen = false;
+    while (!seen && !ended() && juce::Time::getMillisecondCounter() < deadline)
+    {
+        seen = rendering();
+        if (!seen)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(seen) << "the run never came to its render";
+    ASSERT_EQ(kill(program.processId(), SIGINT), 0);
+
+    const auto end = program.waitForEnd(60000);
+    ASSERT_TRUE(end.finished);
+    EXPECT_EQ(end.signal, SIGINT) << "ended with status " << end.exitCode << ": " << end.output;
+    EXPECT_FALSE(end.output.contains("Dump generation")) << end.output;
+    EXPECT_TRUE(folders.config.getChildFile("HalvaneCommon")
+                    .getChildFile("CrashDumps")
+                    .findChildFiles(juce::File::findFiles, true, "*.dmp")
+                    .isEmpty());
+    EXPECT_EQ(drawing.loadFileAsString(), "an earlier drawing");
+    const auto left = folders.scratch.folder.findChildFiles(juce::File::findFiles, false, "*");
+    EXPECT_EQ(left.size(), 3) << "the photo, the earlier drawing and the program's output; a temporary file was left";
+}

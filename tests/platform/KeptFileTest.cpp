@@ -1,5 +1,6 @@
 #include "platform/KeptFile.h"
 #include "platform/FileLock.h"
+#include "platform/ProcessInfo.h"
 #include "tests/support/DiskSyncs.h"
 #include "tests/support/ScopedFileSizeLimit.h"
 #include "tests/support/TempFolder.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -15,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -401,6 +404,37 @@ TEST(KeptFile, AMissingFolderIsNamedAndAnUnfinishedStreamChangesNothing)
     }
     EXPECT_EQ(target.loadFileAsString(), "old");
     EXPECT_EQ(filesIn(temp.folder).size(), 1);
+}
+
+TEST(KeptFile, AnInterruptEndsTheProcessByItsSignalAndTakesTheWritesInProgressAway)
+{
+    for (const int signalNumber : {SIGINT, SIGTERM})
+    {
+        SCOPED_TRACE(signalNumber);
+        test_support::TempFolder temp;
+        const auto replaced = temp.file("drawing.png");
+        ASSERT_TRUE(replaced.replaceWithText("earlier drawing"));
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            platform::endAtOnceOnInterrupt();
+            // Two writes under way, one over an earlier file and one of a new file.
+            platform::KeptFileWriter over(replaced);
+            platform::KeptFileOutputStream fresh(temp.file("settings.xml"), 16);
+            const auto bytes = patternBytes(100000, 5);
+            if (!over.write(bytes.getData(), bytes.getSize()) || !fresh.write(bytes.getData(), bytes.getSize()) ||
+                filesIn(temp.folder).size() != 3)
+                ::_exit(2);
+            ::raise(signalNumber);
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "ended with status " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), signalNumber);
+        EXPECT_EQ(filesIn(temp.folder).size(), 1) << "a temporary file was left";
+        EXPECT_EQ(replaced.loadFileAsString(), "earlier drawing");
+    }
 }
 
 TEST(FileLock, AHolderThatKeepsTheLockIsWaitedForAWhileAndALinkIsNeverFollowed)
