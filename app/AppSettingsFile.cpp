@@ -1134,6 +1134,7 @@ public:
         saveSettingsIfNeeded(this);
     }
     bool waitsForAnotherProcess() const { return mKeeper.waitsToRead() || mKeeper.waitsForLock(); }
+    bool waitsToRead() const { return mKeeper.waitsToRead(); }
 
 private:
     SettingsFileKeeper mKeeper;
@@ -1228,4 +1229,10 @@ bool propertiesFileWaitsForAnotherProcess(const juce::PropertiesFile& store)
 {
     const auto* kept = dynamic_cast<const KeptPropertiesFile*>(&store);
     return kept != nullptr && kept->waitsForAnotherProcess();
+}
+
+bool propertiesFileWaitsToRead(const juce::PropertiesFile& store)
+{
+    const auto* kept = dynamic_cast<const KeptPropertiesFile*>(&store);
+    return kept != nullptr && kept->waitsToRead();
 }

@@ -123,3 +123,6 @@ std::unique_ptr<juce::PropertiesFile> openCheckedPropertiesFile(const juce::Prop
 /** True while a store openCheckedPropertiesFile opened waits for another process: to read its
     file, or to save its changes. Closed then, it would wait for that process. */
 bool propertiesFileWaitsForAnotherProcess(const juce::PropertiesFile& store);
+/** True while such a store waits to read its file: another process held a lease on it as it
+    opened, and it holds the defaults and what was set since. It reads it by itself once let go. */
+bool propertiesFileWaitsToRead(const juce::PropertiesFile& store);
