@@ -837,12 +837,13 @@ public:
         unless that waits for another process. The file's values come into the store, but for those
         this process set or removed meanwhile, which stay to be saved onto the file. True once the
         file was read, or there was nothing to read. */
-    bool readOnceLetGo()
+    bool readOnceLetGo(bool waits = false)
     {
         if (!mUnread)
             return true;
-        const platform::LeaseWaiting leases(mClosing);
-        platform::ScopedFileLock otherProcesses(platform::pathBytesOf(mFile), mClosing ? lockWait() : 0);
+        waits = waits || mClosing;
+        const platform::LeaseWaiting leases(waits);
+        platform::ScopedFileLock otherProcesses(platform::pathBytesOf(mFile), waits ? boundWait.load() : 0);
         if (!otherProcesses.locked() && otherProcesses.error() == EWOULDBLOCK)
             return false;
         juce::MemoryBlock bytes;
@@ -1166,9 +1167,9 @@ bool AppSettings::waitsToReadTheFile() const
     return mKeeper != nullptr && mKeeper->waitsToRead();
 }
 
-bool AppSettings::readTheFileOnceLetGo()
+bool AppSettings::readTheFileOnceLetGo(bool waits)
 {
-    return mKeeper == nullptr || mKeeper->readOnceLetGo();
+    return mKeeper == nullptr || mKeeper->readOnceLetGo(waits);
 }
 
 juce::File AppSettings::getFile() const

@@ -93,10 +93,11 @@ public:
     /** True while the store waits to read its file: another process held a lease on it as it
         opened, and the settings are the defaults, and what was changed since, until it lets go. */
     bool waitsToReadTheFile() const;
-    /** Reads the file the store waits for now, unless that waits for another process: the file's
-        values come in but for those changed since the store opened. True once read (or nothing
-        waits). The store also tries by itself, every SettingsLockWaits::retry ms. */
-    bool readTheFileOnceLetGo();
+    /** Reads the file the store waits for now, unless that waits for another process (`waits`:
+        for its lease as long as the kernel lets it keep it, and for its lock until the bound): the
+        file's values come in but for those changed since the store opened. True once read (or
+        nothing waits). The store also tries by itself, every SettingsLockWaits::retry ms. */
+    bool readTheFileOnceLetGo(bool waits = false);
     /** The settings file. */
     juce::File getFile() const;
     /** Saves the unsaved changes as the store's last save would, before the program ends: waits for
