@@ -895,13 +895,15 @@ public:
         FileProblemCapture capture;
         saveSettingsIfNeeded(&mStore);
         mWaitsUntilBound = waits;
-        // A lease another process holds is waited for as the store closes, once the window has
-        // gone: the kernel takes it from a holder that keeps it too long, so nothing is lost.
-        if (!mStore.needsToBeSaved() || mLeaseMet)
+        if (!mStore.needsToBeSaved())
         {
             capture.handOn();
             return true;
         }
+        // A lease another process holds is waited for as the store closes, once the window has
+        // gone: the kernel takes it from a holder that keeps it too long, so nothing is lost.
+        if (mLeaseMet)
+            return true;
         problem = "the settings could not be saved to " + quoted(mFile) +
                   (mProblem.isNotEmpty() ? " (" + mProblem + ")" : juce::String());
         return false;
@@ -910,6 +912,8 @@ public:
     /** True while the store's changes wait for another process to let go of the file's lock or
         lease. */
     bool waitsForLock() const { return mWaitingSince.has_value() && mStore.needsToBeSaved(); }
+
+    juce::File savedFile() const override { return mFile; }
 
     Outcome saveChanges(juce::String& reason) override
     {
