@@ -1472,6 +1472,26 @@ TEST(AppSettingsFile, AFileAnotherProcessHoldsALeaseOnHoldsNeitherTheStartNorASa
         EXPECT_NE(saved.find("name=\"kept\" val=\"the user's\""), std::string::npos) << saved;
         EXPECT_NE(saved.find("name=\"changed\" val=\"this process's\""), std::string::npos) << saved;
         EXPECT_NE(saved.find("name=\"presetFavString\" val=\"Chalk 01;Chalk 05;\""), std::string::npos) << saved;
+        if (settings != nullptr)
+        {
+            // The quit's save, with the window there, does not wait for a holder either; the
+            // store's own last save, the window gone, does, and writes the change once let go.
+            test_support::LeaseHolder holder(file, F_WRLCK, test_support::LeaseHolder::untilTold);
+            ASSERT_TRUE(holder.held);
+            store->setValue("changed", "as the program ends");
+            juce::String problem;
+            EXPECT_TRUE(settings->saveBeforeTheEnd(problem)) << problem;
+            EXPECT_TRUE(platform::isLeaseHeldElsewhere(file)) << "the quit's save waited for the holder";
+            test_support::ScopedOpenWatcher letGo(file.getFullPathName().toStdString(),
+                                                  [&](int number)
+                                                  {
+                                                      if (number == 1)
+                                                          holder.letGo();
+                                                  });
+            settings.reset();
+            EXPECT_NE(bytesOf(file).find("name=\"changed\" val=\"as the program ends\""), std::string::npos)
+                << bytesOf(file);
+        }
         EXPECT_TRUE(told.isEmpty()) << told.joinIntoString("\n");
         setFileProblemNotices({});
         settings.reset();
