@@ -7,6 +7,7 @@
 #include "platform/FileLock.h"
 #include "platform/KeptFile.h"
 #include "platform/OutsideBytes.h"
+#include "platform/RegularFile.h"
 #include "platform/SettingsFile.h"
 
 #include <algorithm>
@@ -62,8 +63,12 @@ enum class FileRead
     missing,
     failed,   ///< open or read failed: the error says why
     tooLarge, ///< larger than maxXmlFileBytes, not loaded
+    /** Another process holds a lease on it and opens did not wait (platform::LeaseWaiting). */
+    leased,
     read,
 };
+
+const char* const heldText = "another program holds the file and has not let go of it";
 
 /** The whole content of `file` in one read, so that the bytes checked are the bytes used; its
     permission bits into `permissions` when asked and known. */
@@ -71,10 +76,12 @@ FileRead readWholeFile(const juce::File& file, juce::MemoryBlock& bytes, int& er
 {
     bytes.reset();
     error = 0;
-    const int descriptor = ::open(platform::pathBytesOf(file).c_str(), O_RDONLY | O_CLOEXEC);
+    const int descriptor = platform::openWaitingOnlyForLease(platform::pathBytesOf(file).c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
     {
         error = errno;
+        if (error == EWOULDBLOCK)
+            return FileRead::leased;
         return error == ENOENT || error == ENOTDIR ? FileRead::missing : FileRead::failed;
     }
     FileRead outcome = FileRead::read;
@@ -160,6 +167,8 @@ juce::String checkSettingsFile(const juce::File& file)
         return {};
     case FileRead::failed:
         return "the file cannot be read (" + platform::systemErrorText(error) + ")";
+    case FileRead::leased:
+        return juce::String("the file cannot be read now (") + heldText + ")";
     case FileRead::tooLarge:
         return tooLargeText();
     case FileRead::read:
@@ -339,6 +348,9 @@ struct PreparedSettings
     std::unique_ptr<platform::ScopedFileLock> lock;
     /** The permission bits of a refused file the start set aside, for the file saved in its place. */
     std::optional<unsigned> setAsidePermissions;
+    /** Another process holds a lease on the file: the store starts from the defaults without it,
+        and its keeper reads it once the holder lets go. */
+    bool held = false;
 };
 
 PreparedSettings unsaved(std::unique_ptr<juce::XmlElement> values, const juce::File& readFrom)
@@ -361,6 +373,9 @@ std::unique_ptr<juce::XmlElement> checkedValuesOf(const juce::File& file, juce::
         return nullptr;
     case FileRead::failed:
         problem = platform::systemErrorText(error);
+        return nullptr;
+    case FileRead::leased:
+        problem = heldText;
         return nullptr;
     case FileRead::tooLarge:
         problem = tooLargeText();
@@ -468,6 +483,8 @@ std::optional<PreparedSettings> prepareOnce(const juce::File& file)
     {
     case FileRead::missing:
         return PreparedSettings{nullptr, true, file, nullptr, std::nullopt};
+    case FileRead::leased:
+        return PreparedSettings{nullptr, true, file, nullptr, std::nullopt, true};
     case FileRead::failed:
         // Perhaps for a moment only (a disk error, a file another user made): the defaults must
         // not be saved over it.
@@ -551,6 +568,8 @@ PreparedSettings prepareSettingsFile(const juce::PropertiesFile::Options& option
     std::unique_ptr<platform::ScopedFileLock> otherProcesses;
     if (nameTaken(file) || nameTaken(setAsideFile(file)))
         otherProcesses = std::make_unique<platform::ScopedFileLock>(platform::pathBytesOf(file));
+    // A start never waits for another process's lease on the file: it goes on without it.
+    const platform::LeaseWaiting leases(false);
     auto prepared = prepareFile(file);
     prepared.lock = std::move(otherProcesses);
     return prepared;
@@ -580,6 +599,19 @@ juce::PropertiesFile::Options unsavedStoreOptions(juce::PropertiesFile::Options 
     return options;
 }
 
+/** The values the framework's loader reads from the rebuilt file `values`. */
+juce::StringPairArray loadedValues(const juce::XmlElement& values)
+{
+    juce::StringPairArray loaded(false);
+    for (auto* value : values.getChildWithTagNameIterator("VALUE"))
+        loaded.set(
+            value->getStringAttribute("name"),
+            value->getFirstChildElement() != nullptr
+                ? value->getFirstChildElement()->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                : value->getStringAttribute("val"));
+    return loaded;
+}
+
 /** Gives a store opened without its file the values the framework's loader would have read from
     the rebuilt file, and marks it as one that saves nothing. */
 void putCheckedValues(juce::PropertiesFile* store, const juce::XmlElement* values)
@@ -587,14 +619,8 @@ void putCheckedValues(juce::PropertiesFile* store, const juce::XmlElement* value
     if (store == nullptr)
         return;
     markUnsavedStore(*store);
-    if (values == nullptr)
-        return;
-    for (auto* value : values->getChildWithTagNameIterator("VALUE"))
-        store->getAllProperties().set(
-            value->getStringAttribute("name"),
-            value->getFirstChildElement() != nullptr
-                ? value->getFirstChildElement()->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                : value->getStringAttribute("val"));
+    if (values != nullptr)
+        store->getAllProperties().addArray(loadedValues(*values));
 }
 
 /** A value as the framework's writer stores it, into `value`: as its element, or as text. */
@@ -684,11 +710,12 @@ void applyChanges(juce::XmlElement& values, const juce::StringPairArray& before,
 /** The settings file's values as a save finds them, in the framework's form, into `values`: none,
     and `missing` set, for a missing file. A file the checked reader refuses is kept under a free
     "(unreadable)" name first, and `refused` set, with its permission bits in `permissions`. False
-    with why in `reason` when the file cannot be read, or kept. */
+    with why in `reason` when the file cannot be read, or kept; `held` set too when another
+    process's lease kept it from being read. */
 bool readForSave(const juce::File& file, std::unique_ptr<juce::XmlElement>& values, bool& missing, bool& refused,
-                 unsigned& permissions, juce::String& reason)
+                 bool& held, unsigned& permissions, juce::String& reason)
 {
-    missing = refused = false;
+    missing = refused = held = false;
     permissions = 0600;
     values = std::make_unique<juce::XmlElement>("PROPERTIES");
     juce::MemoryBlock stored;
@@ -702,6 +729,10 @@ bool readForSave(const juce::File& file, std::unique_ptr<juce::XmlElement>& valu
         return true;
     case FileRead::failed:
         reason = "the file cannot be read (" + platform::systemErrorText(error) + ")";
+        return false;
+    case FileRead::leased:
+        reason = heldText;
+        held = true;
         return false;
     case FileRead::tooLarge:
         refusal = tooLargeText();
@@ -776,11 +807,13 @@ public:
         std::optional<std::uint64_t> generation;
         /** The permission bits of a refused file the start set aside, for a file made in its place. */
         std::optional<unsigned> setAsidePermissions;
+        /** Another process held a lease on it: the store opened without it, to read it once let go. */
+        bool held = false;
     };
 
-    SettingsFileKeeper(juce::PropertiesFile& store, int saveDelayMilliseconds, FileAsRead read)
-        : mStore(store), mFile(store.getFile()), mDelay(saveDelayMilliseconds), mSaved(store.getAllProperties()),
-          mRead(read)
+    SettingsFileKeeper(juce::PropertiesFile& store, const juce::File& file, int saveDelayMilliseconds, FileAsRead read)
+        : mStore(store), mFile(file), mDelay(saveDelayMilliseconds), mSaved(store.getAllProperties()), mRead(read),
+          mUnread(read.held)
     {
         setSettingsSaver(mStore, this);
         restartTimer();
@@ -792,8 +825,66 @@ public:
         setSettingsSaver(mStore, nullptr);
     }
 
-    /** The store closes: its last save waits for another process's lock until the bound. */
-    void closing() { mWaitsUntilBound = true; }
+    /** The store closes: its last save waits for another process's lock until the bound, and for
+        a lease as long as the kernel lets its holder keep it (the window has gone, or does not
+        wait for this store). */
+    void closing() { mWaitsUntilBound = mClosing = true; }
+
+    /** True while the store waits to read its file: another process held a lease on it. */
+    bool waitsToRead() const { return mUnread; }
+
+    /** For a store that opened without its file (another process held a lease on it): reads it now
+        unless that waits for another process. The file's values come into the store, but for those
+        this process set or removed meanwhile, which stay to be saved onto the file. True once the
+        file was read, or there was nothing to read. */
+    bool readOnceLetGo(bool waits = false)
+    {
+        if (!mUnread)
+            return true;
+        waits = waits || mClosing;
+        const platform::LeaseWaiting leases(waits);
+        platform::ScopedFileLock otherProcesses(platform::pathBytesOf(mFile), waits ? boundWait.load() : 0);
+        if (!otherProcesses.locked() && otherProcesses.error() == EWOULDBLOCK)
+            return false;
+        juce::MemoryBlock bytes;
+        int error = 0;
+        const auto read = readWholeFile(mFile, bytes, error);
+        if (read == FileRead::leased)
+            return false;
+        mUnread = false;
+        std::unique_ptr<juce::XmlElement> root;
+        // Missing, unreadable or refused: the next save finds it so and does what a save does.
+        if (read != FileRead::read || checkSettingsBytes(bytes, root).isNotEmpty())
+            return true;
+        juce::StringArray unreadable;
+        const auto values = rebuildSettings(*root, unreadable);
+        const auto fromFile = loadedValues(*values);
+        const juce::ScopedLock storeLock(mStore.getLock());
+        const auto now = mStore.getAllProperties();
+        for (const auto& key : fromFile.getAllKeys())
+        {
+            const bool setHere = now.containsKey(key) != mSaved.containsKey(key) || now[key] != mSaved[key];
+            if (!setHere)
+            {
+                mStore.setValue(key, fromFile[key]);
+                continue;
+            }
+            // A list gets the items this process added or removed onto the file's.
+            const auto separator = settingItemSeparator(mStore, key);
+            if (separator.isEmpty() || !now.containsKey(key))
+                continue;
+            const juce::XmlElement* stored = nullptr;
+            for (auto* value : values->getChildWithTagNameIterator("VALUE"))
+                if (value->getStringAttribute("name") == key)
+                    stored = value;
+            if (const auto merged = mergedList(stored, mSaved[key], now[key], separator, false))
+                mStore.setValue(key, *merged);
+        }
+        mSaved = fromFile;
+        mRead = {true, otherProcesses.generation(), std::nullopt, false};
+        mStore.setNeedsToBeSaved(!(mStore.getAllProperties() == mSaved));
+        return true;
+    }
 
     /** Saves the store's changes as its last save would, waiting for another process's lock until
         the bound: true once they are written, else false with why in `problem`. What the save
@@ -809,35 +900,54 @@ public:
             capture.handOn();
             return true;
         }
+        // A lease another process holds is waited for as the store closes, once the window has
+        // gone: the kernel takes it from a holder that keeps it too long, so nothing is lost.
+        if (mLeaseMet)
+            return true;
         problem = "the settings could not be saved to " + quoted(mFile) +
                   (mProblem.isNotEmpty() ? " (" + mProblem + ")" : juce::String());
         return false;
     }
 
-    /** True while the store's changes wait for another process to let go of the file's lock. */
+    /** True while the store's changes wait for another process to let go of the file's lock or
+        lease. */
     bool waitsForLock() const { return mWaitingSince.has_value() && mStore.needsToBeSaved(); }
+
+    juce::File savedFile() const override { return mFile; }
 
     Outcome saveChanges(juce::String& reason) override
     {
         std::lock_guard<std::mutex> hold(mSaving);
+        // The window's saves never wait for another process's lease: the changes wait instead.
+        const platform::LeaseWaiting leases(mClosing);
+        mLeaseMet = false;
+        auto outcome = Outcome::waiting;
         // The store's keys are case-sensitive: "Key" and "key" are two values.
         juce::StringPairArray now(false);
+        if (!readOnceLetGo())
         {
-            const juce::ScopedLock storeLock(mStore.getLock());
-            if (!mStore.needsToBeSaved())
-                return Outcome::saved;
-            now = mStore.getAllProperties();
-            // A change made while this save runs marks the store again.
-            mStore.setNeedsToBeSaved(false);
+            reason = juce::String("it could not be read: ") + heldText;
+            mLeaseMet = true;
         }
-        const auto outcome = writeChanges(now, reason);
-        if (outcome == Outcome::saved)
+        else
         {
-            mSaved = now;
-            mFailed = false;
-            mWaitingSince.reset();
-            restartTimer();
-            return outcome;
+            {
+                const juce::ScopedLock storeLock(mStore.getLock());
+                if (!mStore.needsToBeSaved())
+                    return Outcome::saved;
+                now = mStore.getAllProperties();
+                // A change made while this save runs marks the store again.
+                mStore.setNeedsToBeSaved(false);
+            }
+            outcome = writeChanges(now, reason);
+            if (outcome == Outcome::saved)
+            {
+                mSaved = now;
+                mFailed = false;
+                mWaitingSince.reset();
+                restartTimer();
+                return outcome;
+            }
         }
         mStore.setNeedsToBeSaved(true);
         if (outcome == Outcome::waiting)
@@ -871,6 +981,15 @@ public:
 private:
     void timerCallback() override
     {
+        if (mUnread)
+        {
+            if (!readOnceLetGo())
+            {
+                startTimer(std::max(1, retryWait.load()));
+                return;
+            }
+            restartTimer();
+        }
         // A save that failed is tried again after the next change, not at every tick.
         if (!mStore.needsToBeSaved() || (mFailed && mStore.getAllProperties() == mFailedValues))
         {
@@ -887,7 +1006,10 @@ private:
     void restartTimer()
     {
         mRetrying = false;
-        if (mDelay > 0)
+        // A file not read yet is tried often: the user's settings come in once it is let go.
+        if (mUnread)
+            startTimer(std::max(1, retryWait.load()));
+        else if (mDelay > 0)
             startTimer(mDelay);
         else
             stopTimer();
@@ -924,10 +1046,16 @@ private:
             return Outcome::waiting;
         }
         std::unique_ptr<juce::XmlElement> values;
-        bool missing = false, refused = false;
+        bool missing = false, refused = false, held = false;
         unsigned setAsidePermissions = 0;
-        if (!readForSave(mFile, values, missing, refused, setAsidePermissions, reason))
-            return Outcome::failed;
+        if (!readForSave(mFile, values, missing, refused, held, setAsidePermissions, reason))
+        {
+            // Saved once the holder of the lease lets go, as for a lock.
+            mLeaseMet = held;
+            if (held)
+                reason = "it could not be read: " + reason;
+            return held ? Outcome::waiting : Outcome::failed;
+        }
         const auto generation = otherProcesses.generation();
         const bool readGone =
             mRead.read && (missing || (generation && mRead.generation && *generation != *mRead.generation));
@@ -950,7 +1078,7 @@ private:
                               : platform::writeKeptFile(mFile, bytes.getData(), bytes.getDataSize());
         if (kept.replaced())
         {
-            mRead = {true, written, std::nullopt};
+            mRead = {true, written, std::nullopt, false};
             return Outcome::saved;
         }
         reason = kept.stepText() + " (" + platform::systemErrorText(kept.error) + ")";
@@ -970,6 +1098,9 @@ private:
     bool mRetrying = false;        ///< the timer ticks often, for a save that waits
     bool mTicking = false;         ///< the timer's save runs
     bool mWaitsUntilBound = false; ///< the store closes, or the program is about to end
+    bool mClosing = false;         ///< the store closes: its save waits for a lease too
+    bool mUnread = false;          ///< it opened without its file, held by another process's lease
+    bool mLeaseMet = false;        ///< the last save waits for another process's lease
     juce::String mProblem;         ///< why the last save that failed did
 };
 
@@ -978,14 +1109,18 @@ namespace
 SettingsFileKeeper::FileAsRead asRead(const PreparedSettings& prepared)
 {
     return {prepared.values != nullptr, prepared.lock != nullptr ? prepared.lock->generation() : std::nullopt,
-            prepared.setAsidePermissions};
+            prepared.setAsidePermissions, prepared.held};
 }
 
-/** The options of a store whose file the keeper writes: the framework never saves it. */
-juce::PropertiesFile::Options keptStoreOptions(juce::PropertiesFile::Options options)
+/** The options of a store whose file the keeper writes: the framework never saves it. A store of
+    a file another process holds a lease on does not read it either (the framework's read would
+    wait for the holder): it looks for its file inside that file, where none can be. */
+juce::PropertiesFile::Options keptStoreOptions(juce::PropertiesFile::Options options, bool held = false)
 {
     options.doNotSave = true;
     options.millisecondsBeforeSaving = -1;
+    if (held)
+        options.folderName = options.getDefaultFile().getChildFile("held").getFullPathName();
     return options;
 }
 
@@ -994,7 +1129,8 @@ class KeptPropertiesFile : public juce::PropertiesFile
 {
 public:
     KeptPropertiesFile(const juce::PropertiesFile::Options& options, SettingsFileKeeper::FileAsRead read)
-        : juce::PropertiesFile(keptStoreOptions(options)), mKeeper(*this, options.millisecondsBeforeSaving, read)
+        : juce::PropertiesFile(keptStoreOptions(options, read.held)),
+          mKeeper(*this, options.getDefaultFile(), options.millisecondsBeforeSaving, read)
     {
     }
     ~KeptPropertiesFile() override
@@ -1002,6 +1138,8 @@ public:
         mKeeper.closing();
         saveSettingsIfNeeded(this);
     }
+    bool waitsForAnotherProcess() const { return mKeeper.waitsToRead() || mKeeper.waitsForLock(); }
+    bool waitsToRead() const { return mKeeper.waitsToRead(); }
 
 private:
     SettingsFileKeeper mKeeper;
@@ -1028,6 +1166,21 @@ bool AppSettings::waitsForAnotherProcess() const
     return mKeeper != nullptr && mKeeper->waitsForLock();
 }
 
+bool AppSettings::waitsToReadTheFile() const
+{
+    return mKeeper != nullptr && mKeeper->waitsToRead();
+}
+
+bool AppSettings::readTheFileOnceLetGo(bool waits)
+{
+    return mKeeper == nullptr || mKeeper->readOnceLetGo(waits);
+}
+
+juce::File AppSettings::getFile() const
+{
+    return mFile;
+}
+
 bool AppSettings::saveBeforeTheEnd(juce::String& problem)
 {
     // A store that saves nothing this session: its start told the user so.
@@ -1040,11 +1193,13 @@ std::unique_ptr<AppSettings> openAppSettings(const juce::PropertiesFile::Options
     if (prepared.storeReadsFile)
     {
         auto settings = std::make_unique<AppSettings>();
-        settings->mProperties.setStorageParameters(keptStoreOptions(options));
+        settings->mFile = options.getDefaultFile();
+        settings->mProperties.setStorageParameters(keptStoreOptions(options, prepared.held));
         if (settings->getUserSettings()->isValidFile() && settings->getCommonSettings(false)->isValidFile())
         {
-            settings->mKeeper = std::make_unique<SettingsFileKeeper>(
-                *settings->getUserSettings(), options.millisecondsBeforeSaving, asRead(prepared));
+            settings->mKeeper =
+                std::make_unique<SettingsFileKeeper>(*settings->getUserSettings(), options.getDefaultFile(),
+                                                     options.millisecondsBeforeSaving, asRead(prepared));
             return settings;
         }
         // Closed unchanged, so it saves nothing.
@@ -1052,6 +1207,7 @@ std::unique_ptr<AppSettings> openAppSettings(const juce::PropertiesFile::Options
         tellStoreNotLoaded(prepared);
     }
     auto settings = std::make_unique<AppSettings>();
+    settings->mFile = options.getDefaultFile();
     settings->mProperties.setStorageParameters(unsavedStoreOptions(options, prepared.readFrom));
     putCheckedValues(settings->getUserSettings(), prepared.values.get());
     putCheckedValues(settings->getCommonSettings(false), prepared.values.get());
@@ -1072,4 +1228,16 @@ std::unique_ptr<juce::PropertiesFile> openCheckedPropertiesFile(const juce::Prop
     auto store = std::make_unique<juce::PropertiesFile>(unsavedStoreOptions(options, prepared.readFrom));
     putCheckedValues(store.get(), prepared.values.get());
     return store;
+}
+
+bool propertiesFileWaitsForAnotherProcess(const juce::PropertiesFile& store)
+{
+    const auto* kept = dynamic_cast<const KeptPropertiesFile*>(&store);
+    return kept != nullptr && kept->waitsForAnotherProcess();
+}
+
+bool propertiesFileWaitsToRead(const juce::PropertiesFile& store)
+{
+    const auto* kept = dynamic_cast<const KeptPropertiesFile*>(&store);
+    return kept != nullptr && kept->waitsToRead();
 }

@@ -87,8 +87,19 @@ public:
     }
     /** saveSettingsIfNeeded of the user settings. */
     bool saveIfNeeded();
-    /** True while the unsaved changes wait for another process to let go of the file's lock. */
+    /** True while the unsaved changes wait for another process to let go of the file's lock or
+        lease. */
     bool waitsForAnotherProcess() const;
+    /** True while the store waits to read its file: another process held a lease on it as it
+        opened, and the settings are the defaults, and what was changed since, until it lets go. */
+    bool waitsToReadTheFile() const;
+    /** Reads the file the store waits for now, unless that waits for another process (`waits`:
+        for its lease as long as the kernel lets it keep it, and for its lock until the bound): the
+        file's values come in but for those changed since the store opened. True once read (or
+        nothing waits). The store also tries by itself, every SettingsLockWaits::retry ms. */
+    bool readTheFileOnceLetGo(bool waits = false);
+    /** The settings file. */
+    juce::File getFile() const;
     /** Saves the unsaved changes as the store's last save would, before the program ends: waits for
         another process's lock until the bound since the save first waited for it. False, with why
         in `problem`, when they could not be written; what the save tells goes into `problem`
@@ -100,9 +111,19 @@ private:
     friend std::unique_ptr<AppSettings> openAppSettings(const juce::PropertiesFile::Options&);
 
     juce::ApplicationProperties mProperties;
+    juce::File mFile;
     std::unique_ptr<SettingsFileKeeper> mKeeper; ///< null for a store that saves nothing
 };
 
 /** Any other framework properties file of the application (the colour history), opened and saved
-    the same way as the settings file (AppSettings). */
+    the same way as the settings file (AppSettings). A file another process holds a lease on gives
+    a store of the defaults that reads the file once the holder lets go (as the settings do); its
+    store waits for the holder as it closes. */
 std::unique_ptr<juce::PropertiesFile> openCheckedPropertiesFile(const juce::PropertiesFile::Options& options);
+
+/** True while a store openCheckedPropertiesFile opened waits for another process: to read its
+    file, or to save its changes. Closed then, it would wait for that process. */
+bool propertiesFileWaitsForAnotherProcess(const juce::PropertiesFile& store);
+/** True while such a store waits to read its file: another process held a lease on it as it
+    opened, and it holds the defaults and what was set since. It reads it by itself once let go. */
+bool propertiesFileWaitsToRead(const juce::PropertiesFile& store);

@@ -48,9 +48,18 @@ juce::File ColorHistoryAddon::getColorHistoryFile()
 
 std::unique_ptr<juce::PropertiesFile> ColorHistoryAddon::openHistoryFile()
 {
+    if (mWaitingFile != nullptr)
+        return std::move(mWaitingFile);
     if (historyFolderName().isEmpty())
         return nullptr;
     return openCheckedPropertiesFile(historyFileOptions());
+}
+
+void ColorHistoryAddon::keepWhileWaiting(std::unique_ptr<juce::PropertiesFile> file)
+{
+    // The window's thread never waits for another process: the store saves once it lets go.
+    if (file != nullptr && propertiesFileWaitsForAnotherProcess(*file))
+        mWaitingFile = std::move(file);
 }
 
 void ColorHistoryAddon::loadColorHistory()
@@ -68,10 +77,38 @@ void ColorHistoryAddon::loadColorHistory()
         }
         mColors.push_back(color);
     }
+    mUnread = file != nullptr && propertiesFileWaitsToRead(*file);
+    mReplacedMeanwhile = false;
+    keepWhileWaiting(std::move(file));
+    if (mUnread)
+        mReadPoll.startTimer(100);
+}
+
+void ColorHistoryAddon::takeFileRead()
+{
+    if (mWaitingFile != nullptr && propertiesFileWaitsToRead(*mWaitingFile))
+        return;
+    mReadPoll.stopTimer();
+    const auto meanwhile = mColors;
+    const bool replaced = mReplacedMeanwhile;
+    loadColorHistory();
+    if (replaced)
+        mColors = meanwhile;
+    else
+        for (auto color = meanwhile.rbegin(); color != meanwhile.rend(); ++color)
+            if (color->toPacked() != 0 && !containsColor(*color))
+                mColors.insert(mColors.begin(), *color);
+    if ((int)mColors.size() > mLimit)
+        mColors.resize((size_t)mLimit);
+    saveColorHistory();
+    tellListener(false);
 }
 
 void ColorHistoryAddon::saveColorHistory()
 {
+    // Saved once the file is read: what this process changed meanwhile goes onto the file's.
+    if (mUnread)
+        return;
     auto file = openHistoryFile();
     if (file == nullptr)
         return;
@@ -84,6 +121,7 @@ void ColorHistoryAddon::saveColorHistory()
         file->setValue("alpha" + index, (int)mColors[i].a);
     }
     saveSettingsIfNeeded(file.get());
+    keepWhileWaiting(std::move(file));
 }
 
 void ColorHistoryAddon::saveToDocument(SxPropertySet& set) const
@@ -112,6 +150,7 @@ void ColorHistoryAddon::loadFromDocument(const SxPropertySet& set)
                            channel(set.getIntValue("ColorBlue" + index))});
     }
     tellListener(false);
+    mReplacedMeanwhile = mUnread;
     saveColorHistory();
 }
 
@@ -152,12 +191,14 @@ void ColorHistoryAddon::removeColor(SxPixel color)
 void ColorHistoryAddon::setColors(const std::vector<SxPixel>& colors)
 {
     mColors = colors;
+    mReplacedMeanwhile = mUnread;
     saveColorHistory();
 }
 
 void ColorHistoryAddon::resetColors()
 {
     mColors.assign((size_t)mLimit, SxPixel());
+    mReplacedMeanwhile = mUnread;
     tellListener(true);
     saveColorHistory();
 }

@@ -5,6 +5,9 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class SxPropertySet;
@@ -31,7 +34,9 @@ public:
     ColorHistoryAddon(const ColorHistoryAddon&) = delete;
     ColorHistoryAddon& operator=(const ColorHistoryAddon&) = delete;
 
-    /** Reads `limit` colours from the history file; absent ones are transparent black. */
+    /** Reads `limit` colours from the history file; absent ones are transparent black. A file
+        another process holds a lease on gives them so until it lets go, and then the file's, after
+        the colours added meanwhile, told to the listener and saved. */
     void loadColorHistory();
     /** Writes every colour ("red0", "green0", "blue0", "alpha0", ...) and saves the file at once. */
     void saveColorHistory();
@@ -59,11 +64,33 @@ public:
     static juce::File getColorHistoryFile();
 
 private:
-    /** Opens the history file (null when the application-data folder cannot be found). */
-    static std::unique_ptr<juce::PropertiesFile> openHistoryFile();
+    /** Opens the history file (null when the application-data folder cannot be found), or gives
+        the store that waits for another process. */
+    std::unique_ptr<juce::PropertiesFile> openHistoryFile();
+    /** Keeps `file` open while it waits for another process: closed, it would wait for it. */
+    void keepWhileWaiting(std::unique_ptr<juce::PropertiesFile> file);
+    void readColors(juce::PropertiesFile* file);
     void tellListener(bool single);
+
+    /** Once the waiting store read its file: the file's colours, after those added meanwhile. */
+    void takeFileRead();
+
+    struct Poll : juce::Timer
+    {
+        explicit Poll(std::function<void()> onTick) : tick(std::move(onTick)) {}
+        std::function<void()> tick;
+        void timerCallback() override { tick(); }
+    };
 
     int mLimit = defaultLimit;
     ColorHistoryListener* mListener = nullptr;
     std::vector<SxPixel> mColors;
+    /** The colours are not the file's yet: another process held it as they were loaded. */
+    bool mUnread = false;
+    /** While unread, the list was replaced (a project's palette, a reset), not added to. */
+    bool mReplacedMeanwhile = false;
+    Poll mReadPoll{[this] { takeFileRead(); }};
+    /** The history file's store while it waits for another process (to read the file, or to save
+        onto it); later loads and saves go through it. */
+    std::unique_ptr<juce::PropertiesFile> mWaitingFile;
 };

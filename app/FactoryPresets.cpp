@@ -3,6 +3,7 @@
 #include "catalogues/SxFactoryPresetFolders.h"
 #include "catalogues/SxFactoryPresets.h"
 #include "platform/KeptFile.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -73,7 +74,19 @@ Found findFactoryFile(const juce::File& target, const void* data, size_t size)
     if (!target.existsAsFile() || length > (juce::int64)size)
         return Found::usersOwn;
     juce::MemoryBlock onDisk;
-    if (!target.loadFileAsData(onDisk) || (juce::int64)onDisk.getSize() != length ||
+    bool read = false;
+    // Held by another program (a file-sync program): not waited for, and left as it is; a later
+    // start looks again.
+    if (platform::leaseRefusedDuring(false,
+                                     [&]
+                                     {
+                                         platform::RegularFileInputStream input(target);
+                                         read = input.openedOk();
+                                         if (read)
+                                             input.readIntoMemoryBlock(onDisk);
+                                     }))
+        return Found::usersOwn;
+    if (!read || (juce::int64)onDisk.getSize() != length ||
         (length > 0 && std::memcmp(onDisk.getData(), data, onDisk.getSize()) != 0))
         return Found::usersOwn;
     return onDisk.getSize() == size ? Found::whole : Found::cutShort;

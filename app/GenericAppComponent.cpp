@@ -207,6 +207,17 @@ void GenericAppComponent::openSettings()
     presets::saveFavouritesAsList(*mSettings->getUserSettings());
 }
 
+void GenericAppComponent::waitForSettingsFile()
+{
+    // The user's settings are not what the window uses until then.
+    mSettingsLeaseWait.waitFor(mSettings->getFile(),
+                               [this]
+                               {
+                                   if (!mSettings->readTheFileOnceLetGo())
+                                       waitForSettingsFile();
+                               });
+}
+
 juce::PropertiesFile* GenericAppComponent::getSettings()
 {
     return mSettings != nullptr ? mSettings->getUserSettings() : nullptr;
@@ -220,6 +231,10 @@ bool GenericAppComponent::isHostType(int type) const
 void GenericAppComponent::setAutomation(const juce::String& imagePath, const juce::String& savePath)
 {
     mAutomation = true;
+    // A drawing run draws with the user's settings: it waits for a holder of their file.
+    mSettingsLeaseWait.cancel();
+    if (mSettings != nullptr)
+        mSettings->readTheFileOnceLetGo(true);
     mAutomationImagePath = imagePath;
     mAutomationSavePath = savePath;
 }
@@ -236,6 +251,9 @@ void GenericAppComponent::initializeComplete()
     if (auto* top = getTopLevelComponent())
         top->toFront(true);
 
+    // Over the interface, now built.
+    if (!mAutomation && mSettings != nullptr && mSettings->waitsToReadTheFile())
+        waitForSettingsFile();
     auto* settings = getSettings();
     const bool presetPanelOpened = preferences::presetPanelOpened.read(settings);
     const bool controlColumnOpened = preferences::effectPanelOpened.read(settings);
@@ -759,7 +777,7 @@ void GenericAppComponent::tellDefaultSettingsSaved()
         // Its save failed otherwise once the lock was had: the window's notices told why.
         if (getSettings() != nullptr && getSettings()->needsToBeSaved())
             mDefaultSettingsProblem = FileProblemAlerts::describe(
-                {"the settings file \"" + getSettings()->getFile().getFullPathName() + "\" could not be saved"});
+                {"the settings file \"" + mSettings->getFile().getFullPathName() + "\" could not be saved"});
     }
     if (mDefaultSettingsProblem.isEmpty())
         juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::NoIcon, title,

@@ -312,6 +312,8 @@ public:
     virtual bool openImage(const juce::File& file, bool fitLater);
     /** The wait for a photo, project or preset another program holds a lease on (readWaitsForLease). */
     const LeaseWait& getLeaseWait() const { return mLeaseWait; }
+    /** The wait for the settings file, which another program held a lease on at start. */
+    const LeaseWait& getSettingsLeaseWait() const { return mSettingsLeaseWait; }
     /** Reads a project file; nothing without project support (the layered component reads them). */
     virtual void openProject(const juce::File& file) {}
     // ---- presets (app/presets/GenericAppComponentPresets.cpp) ------------------------------------
@@ -802,6 +804,9 @@ protected:
     void detectPluginHost();
     /** Opens the settings file "<appdata>/<app name>/<app name>.plist". */
     void openSettings();
+    /** Says over the window that the settings wait for another program to let go of their file,
+        until the file is read. */
+    void waitForSettingsFile();
     /** The controls the top bar enables and disables together. */
     juce::Array<juce::Component*> topBarControls() const;
     /** The bar along the top of the window; null before the interface is built. */
@@ -956,6 +961,12 @@ private:
     LeaseWait mLeaseWait{
         *this, [this] { return mDocumentView != nullptr ? mDocumentView->getBoundsInParent() : getLocalBounds(); },
         &mBusyGate};
+    /** The settings file's, below the other's notice. */
+    LeaseWait mSettingsLeaseWait{*this, [this] {
+                                     return (mDocumentView != nullptr ? mDocumentView->getBoundsInParent()
+                                                                      : getLocalBounds())
+                                         .withTrimmedTop(44);
+                                 }};
     /** The document view and the interface built around it; the members below point into it. */
     SxOwnedParts mInterfaceParts;
     // The interface (children of this component or of its panels).

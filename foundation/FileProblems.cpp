@@ -156,11 +156,15 @@ bool saveSettingsIfNeeded(juce::PropertiesFile* settings)
         return true;
     auto outcome = SettingsSaver::Outcome::failed;
     juce::String reason;
+    auto savedPath = path;
     {
         std::lock_guard<std::recursive_mutex> hold(saversLock);
         const auto saver = savers.find(settings);
         if (saver != savers.end())
+        {
             outcome = saver->second->saveChanges(reason);
+            savedPath = saver->second->savedFile().getFullPathName();
+        }
         else if (settings->saveIfNeeded())
             outcome = SettingsSaver::Outcome::saved;
     }
@@ -172,7 +176,7 @@ bool saveSettingsIfNeeded(juce::PropertiesFile* settings)
     if (saved)
         toldFiles.erase(path);
     else if (toldFiles.insert(path).second)
-        reportFileProblem("the settings could not be saved to \"" + path + "\"" +
+        reportFileProblem("the settings could not be saved to \"" + savedPath + "\"" +
                           (reason.isNotEmpty() ? " (" + reason + ")" : juce::String()));
     return saved;
 }

@@ -64,6 +64,8 @@ public:
     virtual ~SettingsSaver() = default;
     /** Saves the store's unsaved changes to its file. */
     virtual Outcome saveChanges(juce::String& reason) = 0;
+    /** The file it saves: the store's own may be a stand-in while the file cannot be read. */
+    virtual juce::File savedFile() const = 0;
 };
 
 /** Has saveSettingsIfNeeded save `store` through `saver` from now on; null: no longer. The saver

@@ -91,6 +91,11 @@ int openOnceLeaseLetGo(const char* path, int flags)
 }
 } // namespace
 
+int openWaitingOnlyForLease(const char* path, int flags)
+{
+    return openOnceLeaseLetGo(path, flags);
+}
+
 LeaseWaiting::LeaseWaiting(bool waits) : mBefore(std::exchange(opensWaitForLeases, waits))
 {
 }

@@ -55,6 +55,12 @@ bool leaseRefusedDuring(bool waits, const std::function<void()>& read);
     (or for update) would wait for. Never waits; as an open does, it asks the holder to let go. */
 bool isLeaseHeldElsewhere(const juce::File& file, bool forUpdate = false);
 
+/** ::open(path, flags | O_NONBLOCK) of a file of the program's own that waits for no other process
+    but one holding a lease on it, as openRegularFileForReading does (and not for that either where
+    opens do not wait: LeaseWaiting), errno set as ::open sets it: EWOULDBLOCK for a lease that was
+    not waited for. What is opened is not checked to be a regular file. */
+int openWaitingOnlyForLease(const char* path, int flags);
+
 /** As openRegularFileForReading, opened with accessMode (O_RDONLY or O_RDWR). */
 int openRegularFile(const char* path, int accessMode, juce::String& problem);
 

@@ -2,6 +2,7 @@
 
 #include "foundation/SxCatalogues.h"
 #include "platform/KeptFile.h"
+#include "platform/RegularFile.h"
 #include "platform/ShellFolders.h"
 #include "platform/Utf8Text.h"
 #include "services/updater/UpdaterThread.h"
@@ -85,17 +86,40 @@ Line entryLine(const std::string& name, const std::string& value)
     return Line{name + "=" + value, true, name, value};
 }
 
+bool stopRequestedHere();
+
+/** The file open for reading (close-on-exec, so no program started meanwhile inherits it), or -1
+    with errno set. A lease another process holds on it is waited for until the holder lets go (the
+    kernel takes it from one that keeps it too long), and only while nobody asks the thread to stop:
+    the window that closes joins it. */
+int openForReading(const std::string& path)
+{
+    const platform::LeaseWaiting eachTryOnly(false);
+    for (;;)
+    {
+        const int descriptor = platform::openWaitingOnlyForLease(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor >= 0 || errno != EWOULDBLOCK)
+            return descriptor;
+        if (stopRequestedHere())
+            throw Thread::TerminateThreadException{};
+        ::usleep(10 * 1000);
+    }
+}
+
 /** False when the file does not exist; throws when it exists but cannot be read. */
 bool readLines(const std::string& path, Lines& lines)
 {
     lines.clear();
-    // "e": close-on-exec, so no program started meanwhile inherits the file.
-    std::FILE* file = std::fopen(path.c_str(), "rbe");
+    const int descriptor = openForReading(path);
+    std::FILE* file = descriptor >= 0 ? ::fdopen(descriptor, "rb") : nullptr;
     if (file == nullptr)
     {
-        if (errno == ENOENT || errno == ENOTDIR)
+        const int error = errno;
+        if (descriptor >= 0)
+            ::close(descriptor);
+        if (error == ENOENT || error == ENOTDIR)
             return false;
-        throw SystemError("Cannot read settings from registry");
+        throw SystemError("Cannot read settings from registry", error);
     }
     std::string text;
     char buffer[4096];

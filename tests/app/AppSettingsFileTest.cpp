@@ -9,8 +9,10 @@
 #include "foundation/FileProblems.h"
 #include "foundation/SxXmlReader.h"
 #include "platform/DurableReplace.h"
+#include "platform/RegularFile.h"
 #include "tests/support/DiskSyncs.h"
 #include "tests/support/FuzzSeeds.h"
+#include "tests/support/LeaseHolder.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/ScopedFileSizeLimit.h"
 #include "widgets/SxAlerts.h"
@@ -1406,6 +1408,94 @@ TEST(AppSettingsFile, ASaveWhileAnotherProcessHoldsTheLockWaitsUntoldAndIsSavedO
         EXPECT_NE(bytesOf(file).find("name=\"lastVersionNumber\" val=\"4\""), std::string::npos) << bytesOf(file);
         EXPECT_EQ(told.size(), 1) << told.joinIntoString("\n");
         setFileProblemNotices({});
+    }
+}
+
+TEST(AppSettingsFile, AFileAnotherProcessHoldsALeaseOnHoldsNeitherTheStartNorASaveAndNothingIsLost)
+{
+    for (const auto& opener : openers)
+    {
+        SCOPED_TRACE(opener.what);
+        ScratchUserFolders folders;
+        auto options = appSettingsOptions(appName);
+        options.millisecondsBeforeSaving = 50;
+        const auto file = writeSettingsFile(
+            options, "<PROPERTIES><VALUE name=\"kept\" val=\"the user's\"/><VALUE name=\"changed\" val=\"before\"/>"
+                     "<VALUE name=\"presetFavString\" val=\"Chalk 01;\"/></PROPERTIES>");
+        const auto inodeOf = [](const juce::File& of)
+        {
+            struct stat status
+            {
+            };
+            return ::stat(of.getFullPathName().toRawUTF8(), &status) == 0 ? status.st_ino : ino_t(0);
+        };
+        const auto held = inodeOf(file);
+        ScopedLockWaits waits({10, 20, 60000});
+        setFileProblemNotices({});
+        juce::StringArray told;
+        setFileProblemNotices([&](const juce::String& text) { told.add(text); });
+        std::unique_ptr<AppSettings> settings;
+        std::unique_ptr<juce::PropertiesFile> history;
+        juce::PropertiesFile* store = nullptr;
+        {
+            test_support::LeaseHolder holder(file, F_WRLCK, test_support::LeaseHolder::untilTold);
+            if (!holder.held)
+                GTEST_SKIP() << "this file system or process cannot take leases";
+            // The lease still held: neither waited for the kernel to take it from its holder.
+            store = opener.open(options, settings, history);
+            EXPECT_TRUE(platform::isLeaseHeldElsewhere(file)) << "the start waited for the holder";
+            EXPECT_TRUE(store->isValidFile());
+            if (settings != nullptr)
+                EXPECT_TRUE(settings->waitsToReadTheFile());
+            else
+                EXPECT_TRUE(propertiesFileWaitsForAnotherProcess(*store));
+            EXPECT_EQ(store->getValue("kept"), "") << "read while held";
+
+            saveSettingAsItemList(*store, "presetFavString", ";");
+            store->setValue("changed", "this process's");
+            store->setValue("presetFavString", "Chalk 05;");
+            EXPECT_TRUE(saveSettingsIfNeeded(store));
+            pumpTicks(5, 20);
+            EXPECT_TRUE(platform::isLeaseHeldElsewhere(file)) << "a save waited for the holder";
+            EXPECT_TRUE(store->needsToBeSaved());
+            // Saves replace the file: it is still the one held (a read would wait for the holder).
+            EXPECT_EQ(inodeOf(file), held) << "the defaults were saved over the user's file";
+            holder.letGo();
+            EXPECT_EQ(holder.end(), 0);
+        }
+        // Once let go the file is read, and the changes made meanwhile are saved onto it.
+        EXPECT_TRUE(test_support::pumpUntil([&] { return !store->needsToBeSaved(); }));
+        EXPECT_EQ(store->getValue("kept"), "the user's");
+        EXPECT_EQ(store->getValue("changed"), "this process's");
+        EXPECT_EQ(store->getValue("presetFavString"), "Chalk 01;Chalk 05;");
+        const auto saved = bytesOf(file);
+        EXPECT_NE(saved.find("name=\"kept\" val=\"the user's\""), std::string::npos) << saved;
+        EXPECT_NE(saved.find("name=\"changed\" val=\"this process's\""), std::string::npos) << saved;
+        EXPECT_NE(saved.find("name=\"presetFavString\" val=\"Chalk 01;Chalk 05;\""), std::string::npos) << saved;
+        if (settings != nullptr)
+        {
+            // The quit's save, with the window there, does not wait for a holder either; the
+            // store's own last save, the window gone, does, and writes the change once let go.
+            test_support::LeaseHolder holder(file, F_WRLCK, test_support::LeaseHolder::untilTold);
+            ASSERT_TRUE(holder.held);
+            store->setValue("changed", "as the program ends");
+            juce::String problem;
+            EXPECT_TRUE(settings->saveBeforeTheEnd(problem)) << problem;
+            EXPECT_TRUE(platform::isLeaseHeldElsewhere(file)) << "the quit's save waited for the holder";
+            test_support::ScopedOpenWatcher letGo(file.getFullPathName().toStdString(),
+                                                  [&](int number)
+                                                  {
+                                                      if (number == 1)
+                                                          holder.letGo();
+                                                  });
+            settings.reset();
+            EXPECT_NE(bytesOf(file).find("name=\"changed\" val=\"as the program ends\""), std::string::npos)
+                << bytesOf(file);
+        }
+        EXPECT_TRUE(told.isEmpty()) << told.joinIntoString("\n");
+        setFileProblemNotices({});
+        settings.reset();
+        history.reset();
     }
 }
 

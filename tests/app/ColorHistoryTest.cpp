@@ -2,6 +2,9 @@
 
 #include "app/ColorHistoryAddon.h"
 #include "foundation/SxPropertySet.h"
+#include "platform/RegularFile.h"
+#include "tests/support/LeaseHolder.h"
+#include "tests/support/MessagePump.h"
 
 using app_test::ScratchUserFolders;
 using app_test::TamsorNames;
@@ -186,4 +189,45 @@ TEST(ColorHistory, AFileTheFrameworkCouldNotReadGivesTheDefaults)
                                      "<VALUE name=\"alpha0\" val=\"255\"/></PROPERTIES>"));
     history.loadColorHistory();
     EXPECT_EQ(texts(history.getColors())[0], "200,0,0,255");
+}
+
+TEST(ColorHistory, AHistoryAnotherProgramHoldsALeaseOnNeverHoldsTheWindowAndKeepsBothListsOnceLetGo)
+{
+    ScratchUserFolders folders;
+    TamsorNames names;
+    const auto file = ColorHistoryAddon::getColorHistoryFile();
+    {
+        ColorHistoryAddon before;
+        before.loadColorHistory();
+        before.addColor(rgb(10, 20, 30));
+    }
+    Listener listener;
+    ColorHistoryAddon history;
+    history.setListener(&listener);
+    {
+        test_support::LeaseHolder holder(file, F_WRLCK, test_support::LeaseHolder::untilTold);
+        if (!holder.held)
+            GTEST_SKIP() << "this file system or process cannot take leases";
+        // The lease still held: neither the load nor the save waited for the kernel to take it.
+        history.loadColorHistory();
+        history.addColor(rgb(1, 2, 3));
+        EXPECT_TRUE(platform::isLeaseHeldElsewhere(file)) << "the history waited for the holder";
+        EXPECT_EQ(texts(history.getColors())[1], "0") << "read while held";
+        holder.letGo();
+        EXPECT_EQ(holder.end(), 0);
+    }
+    // Once let go: the file's colours after the one added meanwhile, shown and saved.
+    const auto both = "1,2,3,255 10,20,30,255 " + juce::String::repeatedString("0 ", 25).trimEnd();
+    EXPECT_TRUE(test_support::pumpUntil([&] { return texts(history.getColors()).joinIntoString(" ") == both; }))
+        << texts(history.getColors()).joinIntoString(" ");
+    ASSERT_FALSE(listener.calls.empty());
+    EXPECT_FALSE(listener.calls.back().second);
+    ColorHistoryAddon after;
+    EXPECT_TRUE(test_support::pumpUntil(
+        [&]
+        {
+            after.loadColorHistory();
+            return texts(after.getColors()).joinIntoString(" ") == both;
+        }))
+        << texts(after.getColors()).joinIntoString(" ");
 }

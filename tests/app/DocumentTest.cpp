@@ -418,6 +418,36 @@ TEST(Document, AFitPutOffAtTheStartLeavesAZoomTheUserChoseMeanwhile)
     }
 }
 
+TEST(Document, ASettingsFileLeasedAtStartIsToldOverTheWindowAndReadOnceLetGo)
+{
+    ScratchUserFolders folders;
+    const auto file = folders.config.getChildFile("Tamsor").getChildFile("Tamsor.plist");
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
+    ASSERT_TRUE(file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                                     "  <VALUE name=\"userMark\" val=\"the user's\"/>\n</PROPERTIES>\n"));
+    test_support::LeaseHolder holder(file, F_WRLCK, test_support::LeaseHolder::untilTold);
+    if (!holder.held)
+        GTEST_SKIP() << "this file system or process cannot take leases";
+    RunningApp running;
+    auto& component = running.component();
+    const auto& wait = component.getSettingsLeaseWait();
+    // Once the start's last step ran.
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return wait.isWaiting(); }));
+    EXPECT_TRUE(platform::isLeaseHeldElsewhere(file)) << "the start waited for the holder";
+    EXPECT_EQ(component.getSettings()->getValue("userMark"), "");
+    EXPECT_EQ(wait.getFile(), file);
+    auto* notice = wait.getNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isShowing());
+    EXPECT_TRUE(component.getLocalBounds().contains(notice->getBoundsInParent()));
+
+    holder.letGo();
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return !wait.isWaiting(); }));
+    EXPECT_EQ(wait.getNotice(), nullptr);
+    EXPECT_EQ(component.getSettings()->getValue("userMark"), "the user's");
+    EXPECT_EQ(holder.end(), 0);
+}
+
 TEST(Document, ALeasedPhotoOrProjectWaitsInTheWindowAndOpensOnceLetGoUnlessANewerChoiceCame)
 {
     ScratchUserFolders folders;

@@ -11,10 +11,12 @@
 #include "layers/LayerRegistry.h"
 #include "layers/LayerTypes.h"
 #include "layers/StaticImageLayer.h"
+#include "platform/RegularFile.h"
 #include "tests/gpu/SyntheticPhoto.h"
 #include "tests/imaging/ContactSheet.h"
 #include "tests/layers/LayerTestSupport.h"
 #include "tests/support/DiskSyncs.h"
+#include "tests/support/LeaseHolder.h"
 #include "tests/support/ScopedFileSizeLimit.h"
 #include "tests/support/TempFolder.h"
 
@@ -458,6 +460,29 @@ TEST(FactoryPresets, AFileLeftCutShortIsMadeAgainAndTheUsersOwnAreKept)
     EXPECT_EQ(cut.loadFileAsString(), "VER3 settings");
     EXPECT_EQ(root.getChildFile("Chalk").getChildFile("Chalk 01.jpg").loadFileAsString(), "thumbnail");
     EXPECT_EQ(mine.loadFileAsString(), "my own");
+}
+
+TEST(FactoryPresets, AFileAnotherProgramHoldsALeaseOnIsLeftAsItIsWithoutWaitingAndMadeWholeLater)
+{
+    const OneChalkPreset preset;
+    const auto& categories = preset.categories;
+    test_support::TempFolder temp;
+    const auto root = temp.file("EffectPresets");
+    ASSERT_EQ(writeFactoryPresets(root, categories, false).files, 2);
+    const auto cut = root.getChildFile("Chalk").getChildFile("Chalk 01.pre");
+    ASSERT_TRUE(cut.replaceWithText("VER3"));
+    {
+        test_support::LeaseHolder holder(cut, F_WRLCK, test_support::LeaseHolder::untilTold);
+        if (!holder.held)
+            GTEST_SKIP() << "this file system or process cannot take leases";
+        EXPECT_EQ(writeFactoryPresets(root, categories, false).files, 0);
+        EXPECT_TRUE(platform::isLeaseHeldElsewhere(cut)) << "the start waited for the holder";
+        holder.letGo();
+        EXPECT_EQ(holder.end(), 0);
+    }
+    EXPECT_EQ(cut.loadFileAsString(), "VER3");
+    EXPECT_EQ(writeFactoryPresets(root, categories, false).files, 1);
+    EXPECT_EQ(cut.loadFileAsString(), "VER3 settings");
 }
 
 TEST(FactoryPresets, AFileMadeWholeWhoseFolderCouldNotBeSyncedIsToldAsWrittenNotAsMissing)

@@ -3,6 +3,7 @@
 #include "services/updater/Updater.h"
 #include "services/updater/UpdaterThread.h"
 #include "tests/services/UpdaterTestSupport.h"
+#include "tests/support/LeaseHolder.h"
 #include "tests/support/SocketListeners.h"
 #include "tests/support/SpawnedProcess.h"
 
@@ -262,7 +263,7 @@ public:
 };
 } // namespace
 
-TEST(UpdaterSettings, AWaitForAnotherProcesssLockEndsWhenTheThreadIsAskedToStop)
+TEST(UpdaterSettings, AWaitForAnotherProcesssLockOrLeaseEndsWhenTheThreadIsAskedToStop)
 {
     struct Case
     {
@@ -285,22 +286,46 @@ TEST(UpdaterSettings, AWaitForAnotherProcesssLockEndsWhenTheThreadIsAskedToStop)
              startUp.stopThread(-1);
          }},
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        updater_test::ScopedUpdaterHome home;
-        updater_test::LogCapture log;
-        // Another process's writer holds the lock (an open file of its own, which flock tells apart).
-        home.userFile().getParentDirectory().createDirectory();
-        const auto lockPath = home.userFile().getFullPathName().toStdString() + ".lock";
-        const int held = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_EQ(::flock(held, LOCK_EX), 0);
-        EXPECT_TRUE(test_support::returnsUnreleased(c.startAndStop, [&] { ::flock(held, LOCK_UN); }));
-        // Stopped while it waited: a stop is no failure to log, and nothing was written.
-        EXPECT_EQ(log.lines(), std::vector<std::string>{});
-        EXPECT_FALSE(UpdaterSettings::ReadValue("DidRunOnce"));
-        ::close(held);
-    }
+    for (const bool lease : {false, true})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + (lease ? ", a lease held on the file" : ", the lock held"));
+            updater_test::ScopedUpdaterHome home;
+            updater_test::LogCapture log;
+            home.userFile().getParentDirectory().createDirectory();
+            int held = -1;
+            std::unique_ptr<test_support::LeaseHolder> holder;
+            std::function<void()> letGo;
+            if (lease)
+            {
+                // A file-sync program that does not let go of the file when asked.
+                ASSERT_TRUE(home.userFile().replaceWithText("UpdateInterval=5\n"));
+                holder = std::make_unique<test_support::LeaseHolder>(home.userFile(), F_WRLCK,
+                                                                     test_support::LeaseHolder::untilTold);
+                if (!holder->held)
+                    GTEST_SKIP() << "this file system or process cannot take leases";
+                letGo = [&] { holder->letGo(); };
+            }
+            else
+            {
+                // Another process's writer holds the lock (an open file of its own, which flock tells apart).
+                const auto lockPath = home.userFile().getFullPathName().toStdString() + ".lock";
+                held = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                ASSERT_EQ(::flock(held, LOCK_EX), 0);
+                letGo = [&] { ::flock(held, LOCK_UN); };
+            }
+            EXPECT_TRUE(test_support::returnsUnreleased(c.startAndStop, letGo));
+            if (holder != nullptr)
+            {
+                holder->letGo();
+                EXPECT_EQ(holder->end(), 0);
+            }
+            // Stopped while it waited: a stop is no failure to log, and nothing was written.
+            EXPECT_EQ(log.lines(), std::vector<std::string>{});
+            EXPECT_FALSE(UpdaterSettings::ReadValue("DidRunOnce"));
+            if (held >= 0)
+                ::close(held);
+        }
 }
 
 TEST(UpdaterSettings, AnOddLockFileIsToldOnceAndStopsNoWrite)
