@@ -7,7 +7,7 @@
 # With the program running, a save meeting a lease (the window's place, saved as it is resized)
 # must leave the window painting (the category strip along the new bottom) and answering; once let
 # go, the new place is in the file, and Alt+F4 ends the program.
-trial_register 55 leased-settings-window "a start or a save beside a leased settings file or colour history never holds the window, and nothing is lost once let go"
+trial_register 56 leased-settings-window "a start or a save beside a leased settings file or colour history never holds the window, and nothing is lost once let go"
 
 leased_settings_mark='<VALUE name="trialUserMark" val="the user'"'"'s own"/>'
 

@@ -2,7 +2,7 @@
 # on the command line (whose first drawing then renders behind its busy box), even tries without;
 # once the window shows its title and has the focus, after 0, 0.5, 1 or 2 s (by turns), one press of
 # Ctrl+O. The open dialog must come up (once the drawing is done, at the latest) and close at Escape.
-trial_register 55 open-at-start "Ctrl+O right after the window comes up opens the open dialog"
+trial_register 57 open-at-start "Ctrl+O right after the window comes up opens the open dialog"
 
 open_at_start_shown() { [[ -n "$(trial_window "Image Selection")" ]]; }
 
