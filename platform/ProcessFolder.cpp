@@ -29,8 +29,10 @@ constexpr const char* endedRecord = "ended\n";
 
 ProcessFolder::TestHooks& hooks()
 {
-    static ProcessFolder::TestHooks installed;
-    return installed;
+    // Never destroyed: a clean end's record (an atexit call registered before these were first
+    // asked for) still reaches the hooks after the statics are gone.
+    static auto* installed = new ProcessFolder::TestHooks();
+    return *installed;
 }
 
 void reached(ProcessFolder::Step step, const std::string& folderName)
