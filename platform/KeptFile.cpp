@@ -235,6 +235,18 @@ void KeptFileWriter::removeTemporary()
     }
 }
 
+bool isSameFile(int descriptor, int folder, const std::string& path)
+{
+    struct stat open
+    {
+    };
+    struct stat there
+    {
+    };
+    return ::fstat(descriptor, &open) == 0 && ::fstatat(folder, path.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+           open.st_dev == there.st_dev && open.st_ino == there.st_ino;
+}
+
 juce::Result makeFolders(const juce::File& folder)
 {
     if (folder.isDirectory())

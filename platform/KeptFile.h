@@ -109,6 +109,10 @@ std::string keptTemporaryName(const std::string& name);
     name keeps it; nothing when `name` is no such temporary name. */
 std::optional<std::string> keptTemporaryTarget(const std::string& name);
 
+/** Whether the entry at `path` in the folder open as `folder` (AT_FDCWD: the working folder) is the
+    file or folder open as `descriptor`. A link there is never followed: it is only ever itself. */
+bool isSameFile(int descriptor, int folder, const std::string& path);
+
 /** Makes `folder` and each folder above it that is missing. A folder that another process makes
     meanwhile (two first starts make the same folders at once) is no failure, though the system's
     make then fails with EEXIST; a file in its place is. The system's words when it fails. */

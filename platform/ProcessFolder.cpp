@@ -318,14 +318,7 @@ bool canGo(int parentDescriptor, const std::string& name, int folder, bool withL
     const auto names = namesIn(folder);
     if (!names || names->size() != (withLockFile ? 1u : 0u) || (withLockFile && names->front() != ownerLockName))
         return false;
-    struct stat here
-    {
-    };
-    struct stat there
-    {
-    };
-    return ::fstat(folder, &here) == 0 && ::fstatat(parentDescriptor, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-           here.st_dev == there.st_dev && here.st_ino == there.st_ino &&
+    return isSameFile(folder, parentDescriptor, name) &&
            ::faccessat(parentDescriptor, ".", W_OK | X_OK, AT_EACCESS) == 0;
 }
 
@@ -375,15 +368,7 @@ bool takeAside(int parentDescriptor, const std::string& parentBytes, const std::
     aside = makingPrefix + freshName();
     if (renameWithoutReplacing(parentDescriptor, name, parentBytes + "/" + aside) != 0)
         return false;
-    struct stat here
-    {
-    };
-    struct stat there
-    {
-    };
-    const bool same = ::fstat(folder, &here) == 0 &&
-                      ::fstatat(parentDescriptor, aside.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      here.st_dev == there.st_dev && here.st_ino == there.st_ino;
+    const bool same = isSameFile(folder, parentDescriptor, aside);
     reached(ProcessFolder::Step::sweepTookAside, aside);
     return same;
 }
@@ -435,18 +420,6 @@ void sweepUnlessAnotherDoes(int parentDescriptor, const std::string& parentBytes
         ::close(turn);
 }
 
-/** True when the lock file named in the folder is the one open as `lock`. */
-bool isSameFile(int lock, int folderDescriptor, const std::string& path)
-{
-    struct stat own
-    {
-    };
-    struct stat there
-    {
-    };
-    return ::fstat(lock, &own) == 0 && ::fstatat(folderDescriptor, path.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-           own.st_dev == there.st_dev && own.st_ino == there.st_ino;
-}
 } // namespace
 
 void ProcessFolder::setTestHooks(TestHooks installed)
@@ -569,16 +542,7 @@ void ProcessFolder::recordEnded()
 
 bool ProcessFolder::stillHeld() const
 {
-    struct stat own
-    {
-    };
-    struct stat there
-    {
-    };
-    if ((long)::getpid() != mClaimingProcess)
-        return false;
-    const auto lockPath = pathBytesOf(mFolder.getChildFile(ownerLockName));
-    return ::fstat(mLockDescriptor, &own) == 0 && ::lstat(lockPath.c_str(), &there) == 0 &&
-           own.st_dev == there.st_dev && own.st_ino == there.st_ino;
+    return (long)::getpid() == mClaimingProcess &&
+           isSameFile(mLockDescriptor, AT_FDCWD, pathBytesOf(mFolder.getChildFile(ownerLockName)));
 }
 } // namespace platform
