@@ -4,6 +4,7 @@
 #include "platform/DurableReplace.h"
 #include "platform/KeptFile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -288,6 +289,40 @@ bool isOwnFile(const std::string& name, const ProcessFolder::FileNames& ownFiles
     return target.has_value() && ownFiles && ownFiles(*target);
 }
 
+/** ".fuse_hidden" and 16 hex digits: what FUSE renames a file to that is deleted while a descriptor
+    still has it open, until that one is closed. */
+bool isFuseHiddenName(const std::string& name)
+{
+    const std::string prefix = ".fuse_hidden";
+    if (name.size() != prefix.size() + 16 || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < name.size(); ++i)
+        if (!std::isxdigit((unsigned char)name[i]))
+            return false;
+    return true;
+}
+
+/** A lock file that FUSE renamed as it was deleted (another sweep, or a closing descriptor, still
+    had it open) and kept, as it sometimes does once all are closed: known as the program's by that
+    name and a record in it (or none), and left only when its holder has ended, as its folder's
+    lock file would be. A short plain file of this user, never reached through a link. */
+bool isLeftLockFile(int folder, const std::string& name)
+{
+    if (!isFuseHiddenName(name))
+        return false;
+    const int lock = openLockFile(folder, name.c_str(), 0);
+    if (lock < 0)
+        return false;
+    struct stat status
+    {
+    };
+    const Record record = readRecord(lock);
+    const bool left = ::fstat(lock, &status) == 0 && status.st_nlink == 1 && status.st_size < 512 &&
+                      (record.empty || record.valid) && holderEnded(lock);
+    ::close(lock);
+    return left;
+}
+
 /** Deletes the program's files in a folder, its lock file left. True when nothing else is left. */
 bool removeOwnFiles(int folder, const ProcessFolder::FileNames& ownFiles)
 {
@@ -302,9 +337,10 @@ bool removeOwnFiles(int folder, const ProcessFolder::FileNames& ownFiles)
         struct stat status
         {
         };
-        const bool own = isOwnFile(entry, ownFiles) &&
-                         ::fstatat(folder, entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-                         S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
+        const bool own =
+            (isOwnFile(entry, ownFiles) && ::fstatat(folder, entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+             S_ISREG(status.st_mode) && status.st_uid == ::geteuid()) ||
+            isLeftLockFile(folder, entry);
         if (!own || (::unlinkat(folder, entry.c_str(), 0) != 0 && errno != ENOENT))
             othersLeft = true;
     }
@@ -363,7 +399,7 @@ bool takeAside(int parentDescriptor, const std::string& parentBytes, const std::
     if (!inside)
         return false;
     for (const auto& entry : *inside)
-        if (entry != ownerLockName && !isOwnFile(entry, ownFiles))
+        if (entry != ownerLockName && !isOwnFile(entry, ownFiles) && !isLeftLockFile(folder, entry))
             return false;
     aside = makingPrefix + freshName();
     if (renameWithoutReplacing(parentDescriptor, name, parentBytes + "/" + aside) != 0)

@@ -484,6 +484,81 @@ TEST(ProcessFolder, AFolderOfAClaimsNameWithoutALockFileGoesWhenOnlyTheProgramsF
     }
 }
 
+TEST(ProcessFolder, ALockFileFuseKeptUnderAHiddenNameGoesWithItsFolderOnceItsHolderEnded)
+{
+    // FUSE renames a file deleted while a descriptor still has it open to ".fuse_hidden...", and
+    // sometimes keeps it once all are closed: a folder then holds nothing but that lock file.
+    test_support::TempFolder scratch;
+    const auto parent = scratch.file("Processes");
+    juce::String live;
+    {
+        InstalledHooks refused(refusedLocks());
+        auto held = claimIn(parent);
+        ASSERT_NE(held, nullptr);
+        live = held->folder().getChildFile("owner.lock").loadFileAsString();
+    }
+    juce::StringArray fields;
+    fields.addTokens(live.trim(), " ", "");
+    ASSERT_EQ(fields.size(), 4) << live;
+    fields.set(0, juce::String((int)endedPid()));
+    const auto gone = fields.joinIntoString(" ") + "\n";
+    const auto elsewhere = scratch.file("record.txt");
+    write(elsewhere, "ended\n");
+    const struct
+    {
+        const char* folder;
+        juce::String record;
+        const char* beside;
+        bool swept;
+    } cases[] = {
+        {"501-00000501", "ended\n", nullptr, true},
+        {"502-00000502", gone, nullptr, true},
+        {"503-00000503", "", nullptr, true},
+        {".new-504-00000504", "ended\n", "origBeforeEdit.tmp", true},
+        {"505-00000505", live, nullptr, false},
+        {"506-00000506", "notes\n", nullptr, false},
+        {"507-00000507", "ended\n", "notes.txt", false},
+        {"508-00000508", {}, nullptr, false}, // the hidden name a link to a record elsewhere
+    };
+    const juce::String hidden = ".fuse_hidden0000001a00000002";
+    for (const bool refused : {true, false})
+    {
+        SCOPED_TRACE(refused ? "flock refused" : "flock free");
+        for (const auto& each : cases)
+        {
+            const auto folder = parent.getChildFile(each.folder);
+            ASSERT_TRUE(folder.createDirectory().wasOk());
+            if (std::string(each.folder) == "508-00000508")
+                ASSERT_TRUE(elsewhere.createSymbolicLink(folder.getChildFile(hidden), true));
+            else
+                write(folder.getChildFile(hidden), each.record);
+            if (each.beside != nullptr)
+                write(folder.getChildFile(each.beside), each.beside);
+        }
+        {
+            std::optional<InstalledHooks> hooks;
+            if (refused)
+                hooks.emplace(refusedLocks());
+            ASSERT_NE(claimIn(parent), nullptr);
+        }
+        for (const auto& each : cases)
+        {
+            const auto folder = parent.getChildFile(each.folder);
+            EXPECT_EQ(folder.exists(), !each.swept) << each.folder;
+            if (!each.swept && each.record.isNotEmpty() && each.beside == nullptr)
+            {
+                EXPECT_EQ(folder.getChildFile(hidden).loadFileAsString(), each.record) << each.folder;
+            }
+            if (!each.swept && each.beside != nullptr)
+            {
+                EXPECT_TRUE(folder.getChildFile(each.beside).existsAsFile()) << each.folder;
+            }
+            folder.deleteRecursively();
+        }
+        EXPECT_EQ(elsewhere.loadFileAsString(), "ended\n");
+    }
+}
+
 TEST(ProcessFolder, OnlyFoldersNamedAsAClaimNamesThemAreSwept)
 {
     test_support::TempFolder scratch;
