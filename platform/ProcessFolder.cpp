@@ -17,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace platform
@@ -500,7 +501,7 @@ std::unique_ptr<ProcessFolder> ProcessFolder::claim(const juce::File& parent, co
         }
         reached(Step::claimMadeFolder, making);
         const int folder = openFolderIn(parentDescriptor, making);
-        const int lock = folder < 0 ? -1 : openLockFile(folder, ownerLockName, O_CREAT | O_EXCL);
+        int lock = folder < 0 ? -1 : openLockFile(folder, ownerLockName, O_CREAT | O_EXCL);
         error = lock < 0 ? errno : 0;
         reached(Step::claimMadeLockFile, making);
         bool locked = false;
@@ -537,8 +538,12 @@ std::unique_ptr<ProcessFolder> ProcessFolder::claim(const juce::File& parent, co
             {
                 // Its own lock file goes, found through the folder even where a sweep took it aside
                 // (the folder is then left empty for a later sweep): a sweep holding the lock (not
-                // own) deletes it itself. The name goes only while it names an empty folder.
-                if (own && isSameFile(lock, folder, ownerLockName))
+                // own) deletes it itself. It is let go first: FUSE only renames an open file that
+                // is deleted. The name goes only while it names an empty folder.
+                const bool ownLockFile = own && isSameFile(lock, folder, ownerLockName);
+                if (lock >= 0)
+                    ::close(std::exchange(lock, -1));
+                if (ownLockFile)
                     ::unlinkat(folder, ownerLockName, 0);
                 ::unlinkat(parentDescriptor, making.c_str(), AT_REMOVEDIR);
             }

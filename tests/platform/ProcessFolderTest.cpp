@@ -2,6 +2,7 @@
 // and nothing swept that the program did not make.
 #include "platform/ProcessFolder.h"
 #include "platform/KeptFile.h"
+#include "tests/support/DiskSyncs.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -557,6 +558,54 @@ TEST(ProcessFolder, ALockFileFuseKeptUnderAHiddenNameGoesWithItsFolderOnceItsHol
         }
         EXPECT_EQ(elsewhere.loadFileAsString(), "ended\n");
     }
+}
+
+TEST(ProcessFolder, AClaimThatCannotNameItsFolderLetsItsLockFileGoBeforeDeletingIt)
+{
+    // On FUSE a file deleted while a descriptor still has it open is only renamed ".fuse_hidden...",
+    // which can stay for good: the claim's own descriptor must be closed by then.
+    test_support::TempFolder scratch;
+    const auto parent = scratch.file("Processes");
+    std::optional<test_support::ScopedRenameFailure> named;
+    std::string making;
+    std::optional<bool> openAsDeleted;
+    test_support::ScopedUnlinkFailure deleted(
+        "owner.lock", EBUSY,
+        [&]
+        {
+            // In the unlink's place: is the lock file open here? Then deleted as the unlink would.
+            const auto lockFile = parent.getChildFile(juce::String(making)).getChildFile("owner.lock");
+            struct stat there
+            {
+            };
+            ASSERT_EQ(::lstat(lockFile.getFullPathName().toRawUTF8(), &there), 0);
+            openAsDeleted = false;
+            for (const auto& entry : juce::File("/proc/self/fd").findChildFiles(juce::File::findFiles, false, "*"))
+            {
+                struct stat open
+                {
+                };
+                if (::stat(entry.getFullPathName().toRawUTF8(), &open) == 0 && open.st_dev == there.st_dev &&
+                    open.st_ino == there.st_ino)
+                    openAsDeleted = true;
+            }
+            ASSERT_TRUE(lockFile.deleteFile());
+        });
+    InstalledHooks hooks({{},
+                          [&](ProcessFolder::Step step, const std::string& name)
+                          {
+                              // The first claim's rename into place fails.
+                              if (step == ProcessFolder::Step::claimLocked && !named)
+                              {
+                                  making = name;
+                                  named.emplace(name, EACCES);
+                              }
+                          }});
+    const auto held = claimIn(parent);
+    ASSERT_NE(held, nullptr) << "a second try names its folder";
+    ASSERT_TRUE(openAsDeleted.has_value()) << "the first try's lock file was never deleted";
+    EXPECT_FALSE(*openAsDeleted);
+    EXPECT_FALSE(parent.getChildFile(juce::String(making)).exists());
 }
 
 TEST(ProcessFolder, OnlyFoldersNamedAsAClaimNamesThemAreSwept)
