@@ -128,6 +128,18 @@ ProcessFolder::TestHooks refusedLocks()
             {}};
 }
 
+/** The fields of this process's record, as a claim in `parent` without flock writes it ("<pid> <start>
+    <system> open"); none when no folder could be claimed. */
+juce::StringArray ownRecordIn(const juce::File& parent)
+{
+    InstalledHooks refused(refusedLocks());
+    const auto held = claimIn(parent);
+    juce::StringArray fields;
+    if (held != nullptr)
+        fields.addTokens(held->folder().getChildFile("owner.lock").loadFileAsString().trim(), " ", "");
+    return fields;
+}
+
 /** The pid of a process that has ended (and been reaped). */
 pid_t endedPid()
 {
@@ -491,16 +503,9 @@ TEST(ProcessFolder, ALockFileFuseKeptUnderAHiddenNameGoesWithItsFolderOnceItsHol
     // sometimes keeps it once all are closed: a folder then holds nothing but that lock file.
     test_support::TempFolder scratch;
     const auto parent = scratch.file("Processes");
-    juce::String live;
-    {
-        InstalledHooks refused(refusedLocks());
-        auto held = claimIn(parent);
-        ASSERT_NE(held, nullptr);
-        live = held->folder().getChildFile("owner.lock").loadFileAsString();
-    }
-    juce::StringArray fields;
-    fields.addTokens(live.trim(), " ", "");
-    ASSERT_EQ(fields.size(), 4) << live;
+    auto fields = ownRecordIn(parent);
+    ASSERT_EQ(fields.size(), 4) << fields.joinIntoString(" ");
+    const auto live = fields.joinIntoString(" ") + "\n";
     fields.set(0, juce::String((int)endedPid()));
     const auto gone = fields.joinIntoString(" ") + "\n";
     const auto elsewhere = scratch.file("record.txt");
@@ -630,13 +635,7 @@ TEST(ProcessFolder, TheRecordOfAHolderWithoutFlockTellsALiveOneFromAnEndedOne)
     test_support::TempFolder scratch;
     const auto parent = scratch.file("Processes");
     // This process's own record, as a claim without flock writes it: "<pid> <start> <system> open".
-    juce::StringArray own;
-    {
-        InstalledHooks refused(refusedLocks());
-        auto held = claimIn(parent);
-        ASSERT_NE(held, nullptr);
-        own.addTokens(held->folder().getChildFile("owner.lock").loadFileAsString().trim(), " ", "");
-    }
+    const auto own = ownRecordIn(parent);
     ASSERT_EQ(own.size(), 4) << own.joinIntoString(" ");
     ASSERT_EQ(own[0], juce::String((int)::getpid()));
     ASSERT_EQ(own[3], "open");
