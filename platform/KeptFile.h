@@ -84,7 +84,8 @@ public:
 
     /** Puts the new file in the target's place when every byte was written, with both on the disk;
         otherwise removes it. The target is left as it was unless the outcome says replaced(). A
-        file the new one replaces gives it its permission bits. */
+        file the new one replaces gives it its permission bits. A temporary name (this write's or an
+        earlier one's) still left on the target's file, its removal after a link failed, goes. */
     KeptFileOutcome commit();
     /** After a commit that found the target taken (ExistingTarget::keep), tries the new file under
         `otherTarget` in the same folder, as commit does; any other outcome is returned as it was. */
