@@ -2,6 +2,7 @@
 
 #include "platform/OutsideBytes.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,6 +168,43 @@ std::optional<std::string> keptTemporaryTarget(const std::string& name)
     return name.substr(1, name.size() - 1 - tail);
 }
 
+namespace
+{
+/** Deletes the names of earlier kept writes' temporaries that are still a second name of the file
+    named `name` in the folder: a link whose old name could not be removed (or a save killed
+    between the two). Only names of temporaries of that file that lead to its very file, never
+    through a link; another writer's temporary is a file of its own and stays. */
+void removeTemporariesLeftOn(int folder, const std::string& name)
+{
+    const int target = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (target < 0)
+        return;
+    struct stat status
+    {
+    };
+    // A file of one name has no temporary left on it: nothing to look for.
+    if (::fstat(target, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink > 1)
+    {
+        const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* entries = listing < 0 ? nullptr : ::fdopendir(listing);
+        if (entries == nullptr && listing >= 0)
+            ::close(listing);
+        while (entries != nullptr)
+        {
+            const dirent* entry = ::readdir(entries);
+            if (entry == nullptr)
+                break;
+            const std::string entryName = entry->d_name;
+            if (keptTemporaryTarget(entryName) == name && isSameFile(target, folder, entryName))
+                ::unlinkat(folder, entryName.c_str(), 0);
+        }
+        if (entries != nullptr)
+            ::closedir(entries);
+    }
+    ::close(target);
+}
+} // namespace
+
 KeptFileWriter::KeptFileWriter(std::string targetBytes, unsigned permissions, ExistingTarget existing)
     : mExisting(existing)
 {
@@ -266,8 +304,14 @@ KeptFileOutcome KeptFileWriter::commit()
     if (!failed() && mDescriptor >= 0)
     {
         using Step = ReplaceOutcome::Step;
+        const auto targetName = splitPath(mOutcome.target).second;
+        // An earlier save's, while it still leads to the file the target names: once replaced, the
+        // old file would have no other name.
+        removeTemporariesLeftOn(mFolder, targetName);
         const auto replaced = replaceFileDurably(mDescriptor, mFolder, mTemporaryName, mOutcome.target, replaces);
         mOutcome.error = replaced.error;
+        if (replaced.failedStep == Step::none || replaced.failedStep == Step::syncingFolder)
+            removeTemporariesLeftOn(mFolder, targetName);
         switch (replaced.failedStep)
         {
         case Step::none:
@@ -335,6 +379,18 @@ void KeptFileWriter::removeTemporary()
         ::unlinkat(mFolder, mTemporaryName.c_str(), 0);
         mTemporaryName.clear();
     }
+}
+
+bool isSameFile(int descriptor, int folder, const std::string& path)
+{
+    struct stat open
+    {
+    };
+    struct stat there
+    {
+    };
+    return ::fstat(descriptor, &open) == 0 && ::fstatat(folder, path.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+           open.st_dev == there.st_dev && open.st_ino == there.st_ino;
 }
 
 juce::Result makeFolders(const juce::File& folder)

@@ -84,7 +84,8 @@ public:
 
     /** Puts the new file in the target's place when every byte was written, with both on the disk;
         otherwise removes it. The target is left as it was unless the outcome says replaced(). A
-        file the new one replaces gives it its permission bits. */
+        file the new one replaces gives it its permission bits. A temporary name (this write's or an
+        earlier one's) still left on the target's file, its removal after a link failed, goes. */
     KeptFileOutcome commit();
     /** After a commit that found the target taken (ExistingTarget::keep), tries the new file under
         `otherTarget` in the same folder, as commit does; any other outcome is returned as it was. */
@@ -115,6 +116,10 @@ std::string keptTemporaryName(const std::string& name);
 /** The name of the file whose kept write the temporary file named `name` belongs to, as far as the
     name keeps it; nothing when `name` is no such temporary name. */
 std::optional<std::string> keptTemporaryTarget(const std::string& name);
+
+/** Whether the entry at `path` in the folder open as `folder` (AT_FDCWD: the working folder) is the
+    file or folder open as `descriptor`. A link there is never followed: it is only ever itself. */
+bool isSameFile(int descriptor, int folder, const std::string& path);
 
 /** Makes `folder` and each folder above it that is missing. A folder that another process makes
     meanwhile (two first starts make the same folders at once) is no failure, though the system's

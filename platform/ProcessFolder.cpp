@@ -4,6 +4,7 @@
 #include "platform/DurableReplace.h"
 #include "platform/KeptFile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace platform
@@ -29,8 +31,10 @@ constexpr const char* endedRecord = "ended\n";
 
 ProcessFolder::TestHooks& hooks()
 {
-    static ProcessFolder::TestHooks installed;
-    return installed;
+    // Never destroyed: a clean end's record (an atexit call registered before these were first
+    // asked for) still reaches the hooks after the statics are gone.
+    static auto* installed = new ProcessFolder::TestHooks();
+    return *installed;
 }
 
 void reached(ProcessFolder::Step step, const std::string& folderName)
@@ -286,6 +290,40 @@ bool isOwnFile(const std::string& name, const ProcessFolder::FileNames& ownFiles
     return target.has_value() && ownFiles && ownFiles(*target);
 }
 
+/** ".fuse_hidden" and 16 hex digits: what FUSE renames a file to that is deleted while a descriptor
+    still has it open, until that one is closed. */
+bool isFuseHiddenName(const std::string& name)
+{
+    const std::string prefix = ".fuse_hidden";
+    if (name.size() != prefix.size() + 16 || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < name.size(); ++i)
+        if (!std::isxdigit((unsigned char)name[i]))
+            return false;
+    return true;
+}
+
+/** A lock file that FUSE renamed as it was deleted (another sweep, or a closing descriptor, still
+    had it open) and kept, as it sometimes does once all are closed: known as the program's by that
+    name and a record in it (or none), and left only when its holder has ended, as its folder's
+    lock file would be. A short plain file of this user, never reached through a link. */
+bool isLeftLockFile(int folder, const std::string& name)
+{
+    if (!isFuseHiddenName(name))
+        return false;
+    const int lock = openLockFile(folder, name.c_str(), 0);
+    if (lock < 0)
+        return false;
+    struct stat status
+    {
+    };
+    const Record record = readRecord(lock);
+    const bool left = ::fstat(lock, &status) == 0 && status.st_nlink == 1 && status.st_size < 512 &&
+                      (record.empty || record.valid) && holderEnded(lock);
+    ::close(lock);
+    return left;
+}
+
 /** Deletes the program's files in a folder, its lock file left. True when nothing else is left. */
 bool removeOwnFiles(int folder, const ProcessFolder::FileNames& ownFiles)
 {
@@ -300,9 +338,10 @@ bool removeOwnFiles(int folder, const ProcessFolder::FileNames& ownFiles)
         struct stat status
         {
         };
-        const bool own = isOwnFile(entry, ownFiles) &&
-                         ::fstatat(folder, entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-                         S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
+        const bool own =
+            (isOwnFile(entry, ownFiles) && ::fstatat(folder, entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+             S_ISREG(status.st_mode) && status.st_uid == ::geteuid()) ||
+            isLeftLockFile(folder, entry);
         if (!own || (::unlinkat(folder, entry.c_str(), 0) != 0 && errno != ENOENT))
             othersLeft = true;
     }
@@ -316,14 +355,7 @@ bool canGo(int parentDescriptor, const std::string& name, int folder, bool withL
     const auto names = namesIn(folder);
     if (!names || names->size() != (withLockFile ? 1u : 0u) || (withLockFile && names->front() != ownerLockName))
         return false;
-    struct stat here
-    {
-    };
-    struct stat there
-    {
-    };
-    return ::fstat(folder, &here) == 0 && ::fstatat(parentDescriptor, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-           here.st_dev == there.st_dev && here.st_ino == there.st_ino &&
+    return isSameFile(folder, parentDescriptor, name) &&
            ::faccessat(parentDescriptor, ".", W_OK | X_OK, AT_EACCESS) == 0;
 }
 
@@ -368,20 +400,12 @@ bool takeAside(int parentDescriptor, const std::string& parentBytes, const std::
     if (!inside)
         return false;
     for (const auto& entry : *inside)
-        if (entry != ownerLockName && !isOwnFile(entry, ownFiles))
+        if (entry != ownerLockName && !isOwnFile(entry, ownFiles) && !isLeftLockFile(folder, entry))
             return false;
     aside = makingPrefix + freshName();
     if (renameWithoutReplacing(parentDescriptor, name, parentBytes + "/" + aside) != 0)
         return false;
-    struct stat here
-    {
-    };
-    struct stat there
-    {
-    };
-    const bool same = ::fstat(folder, &here) == 0 &&
-                      ::fstatat(parentDescriptor, aside.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      here.st_dev == there.st_dev && here.st_ino == there.st_ino;
+    const bool same = isSameFile(folder, parentDescriptor, aside);
     reached(ProcessFolder::Step::sweepTookAside, aside);
     return same;
 }
@@ -433,18 +457,6 @@ void sweepUnlessAnotherDoes(int parentDescriptor, const std::string& parentBytes
         ::close(turn);
 }
 
-/** True when the lock file named in the folder is the one open as `lock`. */
-bool isSameFile(int lock, int folderDescriptor, const std::string& path)
-{
-    struct stat own
-    {
-    };
-    struct stat there
-    {
-    };
-    return ::fstat(lock, &own) == 0 && ::fstatat(folderDescriptor, path.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-           own.st_dev == there.st_dev && own.st_ino == there.st_ino;
-}
 } // namespace
 
 void ProcessFolder::setTestHooks(TestHooks installed)
@@ -489,7 +501,7 @@ std::unique_ptr<ProcessFolder> ProcessFolder::claim(const juce::File& parent, co
         }
         reached(Step::claimMadeFolder, making);
         const int folder = openFolderIn(parentDescriptor, making);
-        const int lock = folder < 0 ? -1 : openLockFile(folder, ownerLockName, O_CREAT | O_EXCL);
+        int lock = folder < 0 ? -1 : openLockFile(folder, ownerLockName, O_CREAT | O_EXCL);
         error = lock < 0 ? errno : 0;
         reached(Step::claimMadeLockFile, making);
         bool locked = false;
@@ -526,8 +538,12 @@ std::unique_ptr<ProcessFolder> ProcessFolder::claim(const juce::File& parent, co
             {
                 // Its own lock file goes, found through the folder even where a sweep took it aside
                 // (the folder is then left empty for a later sweep): a sweep holding the lock (not
-                // own) deletes it itself. The name goes only while it names an empty folder.
-                if (own && isSameFile(lock, folder, ownerLockName))
+                // own) deletes it itself. It is let go first: FUSE only renames an open file that
+                // is deleted. The name goes only while it names an empty folder.
+                const bool ownLockFile = own && isSameFile(lock, folder, ownerLockName);
+                if (lock >= 0)
+                    ::close(std::exchange(lock, -1));
+                if (ownLockFile)
                     ::unlinkat(folder, ownerLockName, 0);
                 ::unlinkat(parentDescriptor, making.c_str(), AT_REMOVEDIR);
             }
@@ -567,16 +583,7 @@ void ProcessFolder::recordEnded()
 
 bool ProcessFolder::stillHeld() const
 {
-    struct stat own
-    {
-    };
-    struct stat there
-    {
-    };
-    if ((long)::getpid() != mClaimingProcess)
-        return false;
-    const auto lockPath = pathBytesOf(mFolder.getChildFile(ownerLockName));
-    return ::fstat(mLockDescriptor, &own) == 0 && ::lstat(lockPath.c_str(), &there) == 0 &&
-           own.st_dev == there.st_dev && own.st_ino == there.st_ino;
+    return (long)::getpid() == mClaimingProcess &&
+           isSameFile(mLockDescriptor, AT_FDCWD, pathBytesOf(mFolder.getChildFile(ownerLockName)));
 }
 } // namespace platform

@@ -23,7 +23,9 @@ namespace platform
     name of the sweep's own, which its maker (should one still be at it) cannot rename into place:
     so a sweep can let a lock go before deleting its file, as FUSE needs, and no claim ever gets a
     folder a sweep is emptying. A folder of those names without a lock file holds no live claim: it
-    goes when only the program's files are in it. Nothing is followed through a
+    goes when only the program's files are in it. A lock file that FUSE kept renamed
+    ".fuse_hidden..." (deleted while a descriptor still had it open) is known by its record and goes
+    as the folder's lock file would. Nothing is followed through a
     link, whatever it names; a parent that is itself a link (the user's scratch folder elsewhere)
     is used where it leads, by the same rule.
 

@@ -13,6 +13,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,15 +106,24 @@ TEST(SxAppDelegate, AFolderClaimedWhereLocksAreRefusedIsRecordedOpen)
     // name and where to name the folder come from it.
     const auto* given = std::getenv("TAMSOR_TEST_APP_NAME");
     const juce::String name = given != nullptr ? juce::String(given) : "Tamsor-test-" + juce::Uuid().toString();
+    // Asked for before any hook is set, the held folder's end record is registered first, and the
+    // hooks, set after, stay in place to the end: they must still be there when the record is written.
+    const bool hooksAfter = std::getenv("TAMSOR_TEST_HOOKS_AFTER_FOLDER") != nullptr;
+    if (hooksAfter)
+        EXPECT_EQ(getSxProcessFolderProblem(), "");
+    const auto steps = std::make_shared<std::vector<platform::ProcessFolder::Step>>();
     platform::ProcessFolder::setTestHooks({[](int, int)
                                            {
                                                errno = ENOLCK;
                                                return -1;
                                            },
-                                           {}});
+                                           [steps](platform::ProcessFolder::Step step, const std::string&)
+                                           { steps->push_back(step); }});
     TestAppDelegate app(name);
     const auto own = getSxProcessFolder();
-    platform::ProcessFolder::setTestHooks({});
+    if (!hooksAfter)
+        platform::ProcessFolder::setTestHooks({});
+    EXPECT_FALSE(steps->empty());
     ASSERT_TRUE(own.isDirectory());
     EXPECT_TRUE(own.getChildFile("owner.lock").loadFileAsString().endsWith(" open\n"));
     if (const auto* namedIn = std::getenv("TAMSOR_TEST_FOLDER_NAMED_IN"))
@@ -125,21 +136,29 @@ TEST(SxAppDelegate, ACleanEndRecordsTheProcessFolderLetGoWhereLocksAreRefused)
 {
     // The folder outlives the process's own objects, so only its end can say it is let go: else a
     // holder nothing can check (another machine on the share) keeps it for good.
-    test_support::TempFolder scratch;
-    const auto name = "Tamsor-test-" + juce::Uuid().toString();
-    const auto namedIn = scratch.file("folder.txt");
-    test_support::SpawnedProcess child(
-        {juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString(),
-         "--gtest_filter=SxAppDelegate.AFolderClaimedWhereLocksAreRefusedIsRecordedOpen"},
-        {"TAMSOR_TEST_APP_NAME=" + name.toStdString(),
-         "TAMSOR_TEST_FOLDER_NAMED_IN=" + namedIn.getFullPathName().toStdString()},
-        scratch.file("child.txt"), true);
-    ASSERT_TRUE(child.started());
-    const auto end = child.waitForEnd(120000);
-    ASSERT_TRUE(end.finished);
-    EXPECT_EQ(end.exitCode, 0) << end.output;
-    const juce::File folder(namedIn.loadFileAsString());
-    ASSERT_TRUE(folder.isDirectory()) << end.output;
-    EXPECT_EQ(folder.getChildFile("owner.lock").loadFileAsString(), "ended\n");
-    folder.getParentDirectory().getParentDirectory().deleteRecursively();
+    // The record comes last, whether the test hooks were first used before the folder was asked
+    // for or after it (their statics built after the record was registered are destroyed first).
+    for (const bool hooksAfter : {false, true})
+    {
+        SCOPED_TRACE(hooksAfter ? "hooks set after the folder was asked for" : "hooks set first");
+        test_support::TempFolder scratch;
+        const auto name = "Tamsor-test-" + juce::Uuid().toString();
+        const auto namedIn = scratch.file("folder.txt");
+        std::vector<std::string> environment{"TAMSOR_TEST_APP_NAME=" + name.toStdString(),
+                                             "TAMSOR_TEST_FOLDER_NAMED_IN=" + namedIn.getFullPathName().toStdString()};
+        if (hooksAfter)
+            environment.push_back("TAMSOR_TEST_HOOKS_AFTER_FOLDER=1");
+        test_support::SpawnedProcess child(
+            {juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString(),
+             "--gtest_filter=SxAppDelegate.AFolderClaimedWhereLocksAreRefusedIsRecordedOpen"},
+            environment, scratch.file("child.txt"), true);
+        ASSERT_TRUE(child.started());
+        const auto end = child.waitForEnd(120000);
+        ASSERT_TRUE(end.finished);
+        EXPECT_EQ(end.exitCode, 0) << end.output;
+        const juce::File folder(namedIn.loadFileAsString());
+        ASSERT_TRUE(folder.isDirectory()) << end.output;
+        EXPECT_EQ(folder.getChildFile("owner.lock").loadFileAsString(), "ended\n");
+        folder.getParentDirectory().getParentDirectory().deleteRecursively();
+    }
 }

@@ -241,6 +241,49 @@ TEST(KeptFile, ALinkedFileWhoseOldNameStaysKeepsAFileThatTookTheNewNameMeanwhile
     EXPECT_EQ(from.loadFileAsString(), "mine");
 }
 
+TEST(KeptFile, ATemporaryNameLeftOnTheSavedFileGoesAtTheEndOfTheSaveOrAtTheNextSave)
+{
+    // No no-replace flag: the new file is linked to the target and its temporary name removed.
+    // Where that removal fails, the hidden name is a second one of the saved file.
+    for (const int failures : {1, 2})
+    {
+        SCOPED_TRACE(juce::String(failures) + " failed removals");
+        test_support::TempFolder temp;
+        const auto target = temp.file("drawing.png");
+        {
+            test_support::ScopedNoReplaceRefused noFlag(EINVAL, 0);
+            platform::KeptFileWriter writer(target, platform::ExistingTarget::keep);
+            const auto made = filesIn(temp.folder);
+            ASSERT_EQ(made.size(), 1);
+            test_support::ScopedUnlinkFailure stays(made[0].getFileName().toStdString(), EBUSY, nullptr, failures);
+            writer.write("saved", 5);
+            EXPECT_TRUE(writer.commit().succeeded());
+        }
+        if (failures > 1)
+        {
+            ASSERT_EQ(filesIn(temp.folder).size(), 2) << "removed neither time: left to the next save of the file";
+            // Beside it, what is not such a name: another writer's temporary still at work, a link
+            // to the target under a temporary's name, a second name of it for another file.
+            ASSERT_TRUE(temp.file(".drawing.png_tempdeadbeef").replaceWithText("another save"));
+            ASSERT_TRUE(target.createSymbolicLink(temp.file(".drawing.png_tempcafebabe"), false));
+            ASSERT_EQ(::link(target.getFullPathName().toRawUTF8(),
+                             temp.file(".other.png_temp01234567").getFullPathName().toRawUTF8()),
+                      0);
+            EXPECT_TRUE(platform::writeKeptFile(target, "again", 5).succeeded());
+            EXPECT_EQ(temp.file(".drawing.png_tempdeadbeef").loadFileAsString(), "another save");
+            EXPECT_TRUE(temp.file(".drawing.png_tempcafebabe").isSymbolicLink());
+            EXPECT_EQ(temp.file(".other.png_temp01234567").loadFileAsString(), "saved");
+            ASSERT_TRUE(temp.file(".drawing.png_tempdeadbeef").deleteFile());
+            ASSERT_TRUE(temp.file(".drawing.png_tempcafebabe").deleteFile());
+            ASSERT_TRUE(temp.file(".other.png_temp01234567").deleteFile());
+        }
+        const auto left = filesIn(temp.folder);
+        EXPECT_EQ(left.size(), 1);
+        EXPECT_TRUE(left.contains(target));
+        EXPECT_EQ(target.loadFileAsString(), failures > 1 ? "again" : "saved");
+    }
+}
+
 TEST(KeptFile, AReplacedFileKeepsItsPermissionsAndANewOneHasTheUsualOnes)
 {
     const mode_t umask = ::umask(0);

@@ -2,6 +2,7 @@
 // and nothing swept that the program did not make.
 #include "platform/ProcessFolder.h"
 #include "platform/KeptFile.h"
+#include "tests/support/DiskSyncs.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,18 @@ ProcessFolder::TestHooks refusedLocks()
                 return -1;
             },
             {}};
+}
+
+/** The fields of this process's record, as a claim in `parent` without flock writes it ("<pid> <start>
+    <system> open"); none when no folder could be claimed. */
+juce::StringArray ownRecordIn(const juce::File& parent)
+{
+    InstalledHooks refused(refusedLocks());
+    const auto held = claimIn(parent);
+    juce::StringArray fields;
+    if (held != nullptr)
+        fields.addTokens(held->folder().getChildFile("owner.lock").loadFileAsString().trim(), " ", "");
+    return fields;
 }
 
 /** The pid of a process that has ended (and been reaped). */
@@ -484,6 +497,122 @@ TEST(ProcessFolder, AFolderOfAClaimsNameWithoutALockFileGoesWhenOnlyTheProgramsF
     }
 }
 
+TEST(ProcessFolder, ALockFileFuseKeptUnderAHiddenNameGoesWithItsFolderOnceItsHolderEnded)
+{
+    // FUSE renames a file deleted while a descriptor still has it open to ".fuse_hidden...", and
+    // sometimes keeps it once all are closed: a folder then holds nothing but that lock file.
+    test_support::TempFolder scratch;
+    const auto parent = scratch.file("Processes");
+    auto fields = ownRecordIn(parent);
+    ASSERT_EQ(fields.size(), 4) << fields.joinIntoString(" ");
+    const auto live = fields.joinIntoString(" ") + "\n";
+    fields.set(0, juce::String((int)endedPid()));
+    const auto gone = fields.joinIntoString(" ") + "\n";
+    const auto elsewhere = scratch.file("record.txt");
+    write(elsewhere, "ended\n");
+    const struct
+    {
+        const char* folder;
+        juce::String record;
+        const char* beside;
+        bool swept;
+    } cases[] = {
+        {"501-00000501", "ended\n", nullptr, true},
+        {"502-00000502", gone, nullptr, true},
+        {"503-00000503", "", nullptr, true},
+        {".new-504-00000504", "ended\n", "origBeforeEdit.tmp", true},
+        {"505-00000505", live, nullptr, false},
+        {"506-00000506", "notes\n", nullptr, false},
+        {"507-00000507", "ended\n", "notes.txt", false},
+        {"508-00000508", {}, nullptr, false}, // the hidden name a link to a record elsewhere
+    };
+    const juce::String hidden = ".fuse_hidden0000001a00000002";
+    for (const bool refused : {true, false})
+    {
+        SCOPED_TRACE(refused ? "flock refused" : "flock free");
+        for (const auto& each : cases)
+        {
+            const auto folder = parent.getChildFile(each.folder);
+            ASSERT_TRUE(folder.createDirectory().wasOk());
+            if (std::string(each.folder) == "508-00000508")
+                ASSERT_TRUE(elsewhere.createSymbolicLink(folder.getChildFile(hidden), true));
+            else
+                write(folder.getChildFile(hidden), each.record);
+            if (each.beside != nullptr)
+                write(folder.getChildFile(each.beside), each.beside);
+        }
+        {
+            std::optional<InstalledHooks> hooks;
+            if (refused)
+                hooks.emplace(refusedLocks());
+            ASSERT_NE(claimIn(parent), nullptr);
+        }
+        for (const auto& each : cases)
+        {
+            const auto folder = parent.getChildFile(each.folder);
+            EXPECT_EQ(folder.exists(), !each.swept) << each.folder;
+            if (!each.swept && each.record.isNotEmpty() && each.beside == nullptr)
+            {
+                EXPECT_EQ(folder.getChildFile(hidden).loadFileAsString(), each.record) << each.folder;
+            }
+            if (!each.swept && each.beside != nullptr)
+            {
+                EXPECT_TRUE(folder.getChildFile(each.beside).existsAsFile()) << each.folder;
+            }
+            folder.deleteRecursively();
+        }
+        EXPECT_EQ(elsewhere.loadFileAsString(), "ended\n");
+    }
+}
+
+TEST(ProcessFolder, AClaimThatCannotNameItsFolderLetsItsLockFileGoBeforeDeletingIt)
+{
+    // On FUSE a file deleted while a descriptor still has it open is only renamed ".fuse_hidden...",
+    // which can stay for good: the claim's own descriptor must be closed by then.
+    test_support::TempFolder scratch;
+    const auto parent = scratch.file("Processes");
+    std::optional<test_support::ScopedRenameFailure> named;
+    std::string making;
+    std::optional<bool> openAsDeleted;
+    test_support::ScopedUnlinkFailure deleted(
+        "owner.lock", EBUSY,
+        [&]
+        {
+            // In the unlink's place: is the lock file open here? Then deleted as the unlink would.
+            const auto lockFile = parent.getChildFile(juce::String(making)).getChildFile("owner.lock");
+            struct stat there
+            {
+            };
+            ASSERT_EQ(::lstat(lockFile.getFullPathName().toRawUTF8(), &there), 0);
+            openAsDeleted = false;
+            for (const auto& entry : juce::File("/proc/self/fd").findChildFiles(juce::File::findFiles, false, "*"))
+            {
+                struct stat open
+                {
+                };
+                if (::stat(entry.getFullPathName().toRawUTF8(), &open) == 0 && open.st_dev == there.st_dev &&
+                    open.st_ino == there.st_ino)
+                    openAsDeleted = true;
+            }
+            ASSERT_TRUE(lockFile.deleteFile());
+        });
+    InstalledHooks hooks({{},
+                          [&](ProcessFolder::Step step, const std::string& name)
+                          {
+                              // The first claim's rename into place fails.
+                              if (step == ProcessFolder::Step::claimLocked && !named)
+                              {
+                                  making = name;
+                                  named.emplace(name, EACCES);
+                              }
+                          }});
+    const auto held = claimIn(parent);
+    ASSERT_NE(held, nullptr) << "a second try names its folder";
+    ASSERT_TRUE(openAsDeleted.has_value()) << "the first try's lock file was never deleted";
+    EXPECT_FALSE(*openAsDeleted);
+    EXPECT_FALSE(parent.getChildFile(juce::String(making)).exists());
+}
+
 TEST(ProcessFolder, OnlyFoldersNamedAsAClaimNamesThemAreSwept)
 {
     test_support::TempFolder scratch;
@@ -506,13 +635,7 @@ TEST(ProcessFolder, TheRecordOfAHolderWithoutFlockTellsALiveOneFromAnEndedOne)
     test_support::TempFolder scratch;
     const auto parent = scratch.file("Processes");
     // This process's own record, as a claim without flock writes it: "<pid> <start> <system> open".
-    juce::StringArray own;
-    {
-        InstalledHooks refused(refusedLocks());
-        auto held = claimIn(parent);
-        ASSERT_NE(held, nullptr);
-        own.addTokens(held->folder().getChildFile("owner.lock").loadFileAsString().trim(), " ", "");
-    }
+    const auto own = ownRecordIn(parent);
     ASSERT_EQ(own.size(), 4) << own.joinIntoString(" ");
     ASSERT_EQ(own[0], juce::String((int)::getpid()));
     ASSERT_EQ(own[3], "open");

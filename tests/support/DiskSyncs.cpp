@@ -52,6 +52,7 @@ int failingReplaceError = 0;
 int noReplaceError = 0;
 int linkError = 0;
 int failingUnlinkError = 0;
+int failingUnlinks = 0;
 
 std::mutex readFaultLock;
 int failingReadError = 0;
@@ -240,7 +241,7 @@ extern "C" int unlinkat(int folder, const char* name, int flags)
         std::lock_guard<std::mutex> hold(pathFaultLock);
         if (failingUnlinkError != 0 && kept().failingUnlinkName == name)
         {
-            error = std::exchange(failingUnlinkError, 0);
+            error = --failingUnlinks > 0 ? failingUnlinkError : std::exchange(failingUnlinkError, 0);
             meanwhile = std::move(kept().failingUnlinkMeanwhile);
             kept().failingUnlinkMeanwhile = nullptr;
         }
@@ -421,12 +422,13 @@ ScopedNoReplaceRefused::~ScopedNoReplaceRefused()
     linkError = 0;
 }
 
-ScopedUnlinkFailure::ScopedUnlinkFailure(std::string name, int error, std::function<void()> meanwhile)
+ScopedUnlinkFailure::ScopedUnlinkFailure(std::string name, int error, std::function<void()> meanwhile, int times)
 {
     std::lock_guard<std::mutex> hold(pathFaultLock);
     kept().failingUnlinkName = std::move(name);
     kept().failingUnlinkMeanwhile = std::move(meanwhile);
     failingUnlinkError = error;
+    failingUnlinks = times;
 }
 
 ScopedUnlinkFailure::~ScopedUnlinkFailure()

@@ -99,12 +99,13 @@ public:
     ScopedNoReplaceRefused& operator=(const ScopedNoReplaceRefused&) = delete;
 };
 
-/** While it lives, the first unlinkat of the name `name` (as the call gives it) fails with `error`
-    and deletes nothing, once `meanwhile` has run in its place (another process's step then). */
+/** While it lives, the first `times` unlinkat calls of the name `name` (as the call gives it) fail
+    with `error` and delete nothing, the first once `meanwhile` has run in its place (another
+    process's step then). */
 class ScopedUnlinkFailure
 {
 public:
-    ScopedUnlinkFailure(std::string name, int error, std::function<void()> meanwhile = nullptr);
+    ScopedUnlinkFailure(std::string name, int error, std::function<void()> meanwhile = nullptr, int times = 1);
     ~ScopedUnlinkFailure();
     ScopedUnlinkFailure(const ScopedUnlinkFailure&) = delete;
     ScopedUnlinkFailure& operator=(const ScopedUnlinkFailure&) = delete;
