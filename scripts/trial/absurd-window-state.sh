@@ -26,34 +26,15 @@ absurd_window_keep() {
 PLIST
 }
 
-absurd_window_settled() { [[ -n "$(trial_window Exception)" ]] || trial_program_idle; }
-
 # Starts a fresh home with `state` saved ("" for none) and sets absurd_window_place to the window's
 # inside, "X Y W H"; false, with the reason logged, when the start crashed or never took input.
 absurd_window_start() {
-  local try=$1 state=$2 box
+  local try=$1 state=$2
   trial_program_stop
   trial_new_home
   [[ -n "$state" ]] && trial_action absurd_window_keep "$state"
-  if ! trial_program_start_again "$TRIAL_ROOT/samples/citrus.jpg"; then
-    trial_log "$TRIAL_POINT try $try ($state): no window"
-    trial_shot "$TRIAL_OUT/$TRIAL_POINT-$try-start.png"
-    return 1
-  fi
-  trial_wait_for 120 absurd_window_settled || true
-  box=$(trial_window Exception)
-  if [[ -n "$box" ]]; then
-    trial_log "$TRIAL_POINT try $try ($state): the crash box shows"
-    trial_shot "$TRIAL_OUT/$TRIAL_POINT-$try-crash.png"
-    kill "$(xdotool getwindowpid "$box")" 2>/dev/null || true
-    trial_program_stop
-    return 1
-  fi
-  if ! kill -0 "$trial_program_pid" 2>/dev/null || ! trial_program_idle; then
-    trial_log "$TRIAL_POINT try $try ($state): the program ended or never took input (see $TRIAL_HOME/program.txt)"
-    trial_shot "$TRIAL_OUT/$TRIAL_POINT-$try-idle.png"
-    return 1
-  fi
+  trial_log "$TRIAL_POINT try $try: a start with ${state:-no saved state}"
+  trial_start_settled "$TRIAL_POINT-$try" "$TRIAL_ROOT/samples/citrus.jpg" || return 1
   absurd_window_place=$(trial_window_geometry "$TRIAL_WINDOW")
 }
 

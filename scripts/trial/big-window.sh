@@ -18,36 +18,14 @@ big_window_keep() {
 PLIST
 }
 
-# The crash box (a process of the program's own), its window id, or nothing.
-big_window_crash_box() { trial_window Exception; }
-big_window_settled() { [[ -n "$(big_window_crash_box)" ]] || trial_program_idle; }
-
 big_window_try() {
-  local try=$1 state box x y w h shown px py pw ph share ground
+  local try=$1 state x y w h shown px py pw ph share ground
   state=${big_window_states[$(((try - 1) % ${#big_window_states[@]}))]}
   trial_program_stop
   trial_new_home
   trial_action big_window_keep "$state"
-  if ! trial_program_start_again "$TRIAL_ROOT/samples/citrus.jpg"; then
-    trial_log "big-window try $try ($state): no window"
-    trial_shot "$TRIAL_OUT/big-window-$try-start.png"
-    return 1
-  fi
-  trial_wait_for 180 big_window_settled || true
-  box=$(big_window_crash_box)
-  if [[ -n "$box" ]]; then
-    trial_log "big-window try $try ($state): the crash box shows"
-    trial_shot "$TRIAL_OUT/big-window-$try-crash.png"
-    # The box's process outlives the program it speaks for.
-    kill "$(xdotool getwindowpid "$box")" 2>/dev/null || true
-    trial_program_stop
-    return 1
-  fi
-  if ! kill -0 "$trial_program_pid" 2>/dev/null || ! trial_program_idle; then
-    trial_log "big-window try $try ($state): the program ended or never took input (see $TRIAL_HOME/program.txt)"
-    trial_shot "$TRIAL_OUT/big-window-$try-idle.png"
-    return 1
-  fi
+  trial_log "big-window try $try: a start with $state"
+  trial_start_settled "big-window-$try" "$TRIAL_ROOT/samples/citrus.jpg" || return 1
   read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
   if ((x < 0 || y < 0 || x + w > big_window_screen[0] || y + h > big_window_screen[1] || w < big_window_screen[0] - 20)); then
     trial_log "big-window try $try ($state): the window's inside is at $x $y $w $h, not across the screen"

@@ -24,6 +24,8 @@
 #   trial_program_stop             ends it (and any dialog of it)
 #   trial_stop_home_programs       ends every program of the current home, stopped ones too
 #   trial_start_idle TRY [ARGS...] a fresh program with ARGS, pointer away, once it takes input
+#   trial_start_settled LABEL [ARGS...]  the program again with ARGS once it takes input; false
+#                                  when it crashed (its box shows) or never took input
 #   trial_hand_over PATH           a second start with PATH, which hands it over and ends (status 0)
 #   trial_program_titled TITLE     whether the running program shows a window titled exactly TITLE
 #   trial_program_ended TRY WHY SECONDS  waits for its end with status 0, logging what went wrong
@@ -231,6 +233,36 @@ trial_program_stop() {
   kill -9 "$trial_program_pid" 2>/dev/null || true
   wait "$trial_program_pid" 2>/dev/null || true
   trial_program_pid="" TRIAL_WINDOW=""
+}
+
+trial_crash_box_or_idle() { [[ -n "$(trial_window Exception)" ]] || trial_program_idle; }
+
+# The program started again with ARGS (trial_program_start_again), once it takes input or shows
+# its crash box; false, with the reason logged as LABEL's and a screenshot, when it shows no
+# window, crashed (the box is closed) or ended or never took input.
+trial_start_settled() {
+  local label=$1 box
+  shift
+  if ! trial_program_start_again "$@"; then
+    trial_log "$label: no window"
+    trial_shot "$TRIAL_OUT/$label-start.png"
+    return 1
+  fi
+  trial_wait_for 180 trial_crash_box_or_idle || true
+  box=$(trial_window Exception)
+  if [[ -n "$box" ]]; then
+    trial_log "$label: the crash box shows"
+    trial_shot "$TRIAL_OUT/$label-crash.png"
+    # The box's process outlives the program it speaks for.
+    kill "$(xdotool getwindowpid "$box")" 2>/dev/null || true
+    trial_program_stop
+    return 1
+  fi
+  if ! kill -0 "$trial_program_pid" 2>/dev/null || ! trial_program_idle; then
+    trial_log "$label: the program ended or never took input (see $TRIAL_HOME/program.txt)"
+    trial_shot "$TRIAL_OUT/$label-idle.png"
+    return 1
+  fi
 }
 
 # A fresh program with ARGS, the pointer out of its way, once it takes input; TRY names the try in
