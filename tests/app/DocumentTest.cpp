@@ -361,6 +361,9 @@ TEST(Document, AFitPutOffAtTheStartLeavesAZoomTheUserChoseMeanwhile)
     {
         SCOPED_TRACE(zoomedMeanwhile ? "zoomed meanwhile" : "left alone");
         ASSERT_TRUE(component.openImage(photo, true));
+        // The test steps the put-off fit itself: at load the drawing takes longer than its wait.
+        ASSERT_TRUE(component.isTimerRunning(GenericAppComponent::fitPictureTimer));
+        component.stopTimer(GenericAppComponent::fitPictureTimer);
         ASSERT_TRUE(waitForPreview(component));
         auto* view = component.getDocumentView();
         ASSERT_NE(view, nullptr);
@@ -369,10 +372,7 @@ TEST(Document, AFitPutOffAtTheStartLeavesAZoomTheUserChoseMeanwhile)
         if (zoomedMeanwhile)
             view->zoomIn();
         const float chosen = view->zoom;
-        ASSERT_TRUE(component.isTimerRunning(GenericAppComponent::fitPictureTimer));
-        ASSERT_TRUE(widgets_test::pumpUntil(
-            [&] { return !component.isTimerRunning(GenericAppComponent::fitPictureTimer); }, 60000));
-        widgets_test::pump(50);
+        component.timerCallback(GenericAppComponent::fitPictureTimer);
         if (zoomedMeanwhile)
         {
             EXPECT_EQ(view->zoom, chosen);
