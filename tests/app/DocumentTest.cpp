@@ -361,18 +361,16 @@ TEST(Document, AFitPutOffAtTheStartLeavesAZoomTheUserChoseMeanwhile)
     {
         SCOPED_TRACE(zoomedMeanwhile ? "zoomed meanwhile" : "left alone");
         ASSERT_TRUE(component.openImage(photo, true));
-        // The test steps the put-off fit itself: at load the drawing takes longer than its wait.
-        ASSERT_TRUE(component.isTimerRunning(GenericAppComponent::fitPictureTimer));
-        component.stopTimer(GenericAppComponent::fitPictureTimer);
         ASSERT_TRUE(waitForPreview(component));
         auto* view = component.getDocumentView();
         ASSERT_NE(view, nullptr);
-        // As a view whose size changed after the open shows it: no longer fitted.
+        // As a view that had no size yet at the open shows it: not fitted.
         view->zoom = 1.0f;
         if (zoomedMeanwhile)
             view->zoomIn();
         const float chosen = view->zoom;
-        component.timerCallback(GenericAppComponent::fitPictureTimer);
+        // The window takes its size, at load long after the first drawing.
+        view->setSize(view->getWidth() - 40, view->getHeight() - 30);
         if (zoomedMeanwhile)
         {
             EXPECT_EQ(view->zoom, chosen);
