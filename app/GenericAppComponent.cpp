@@ -84,7 +84,7 @@ GenericAppComponent::~GenericAppComponent()
     mAnimator.cancelAllAnimations(false);
     stopTimer(completeStartUpTimer);
     for (int id : {hideControlColumnTimer, showControlColumnTimer, dismissSecondPopoverTimer, presetPreviewTimer,
-                   focusDocumentTimer, fitPictureTimer, loadPresetTimer, switchEffectTimer, defaultSettingsSavedTimer,
+                   focusDocumentTimer, loadPresetTimer, switchEffectTimer, defaultSettingsSavedTimer,
                    rebuildPresetsTimer, reopenPresetDialogTimer, reopenLayerPresetDialogTimer})
         stopTimer(id);
     removeMouseListener(this);
@@ -747,11 +747,6 @@ void GenericAppComponent::timerCallback(int timerId)
         break;
     case defaultSettingsSavedTimer:
         tellDefaultSettingsSaved();
-        break;
-    case fitPictureTimer:
-        // A zoom the user chose meanwhile stays.
-        if (mDocumentView != nullptr && mDocumentView->getNavigationCount() == mNavigationsBeforeFit)
-            mDocumentView->zoomToFit(false);
         break;
     default:
         break;

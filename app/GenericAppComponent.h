@@ -115,7 +115,6 @@ public:
         showControlColumnTimer = 101,
         dismissSecondPopoverTimer = 701,
         completeStartUpTimer = 1000,
-        fitPictureTimer = 8200,
         reloadHostImageTimer = 8300,
         presetPreviewTimer = 3005,
         loadPresetTimer = 300,
@@ -307,8 +306,8 @@ public:
         by content, JPEGs turned upright), its resolution and metadata kept, the raw copy
         "origBeforeEdit.tmp" written (on a thread of its own), then the document set-up. The new picture is decoded
        before anything is released, so a file that cannot be read leaves the document as it was and tells the user.
-       `fitLater` fits the view to it 1500 ms later unless the user zoomed or moved it meanwhile. False
-       when it could not be opened. */
+       `fitLater` keeps it fitted as the view changes size (the window taking its size at the start)
+       until the user zooms or moves it. False when it could not be opened. */
     virtual bool openImage(const juce::File& file, bool fitLater);
     /** The wait for a photo, project or preset another program holds a lease on (readWaitsForLease). */
     const LeaseWait& getLeaseWait() const { return mLeaseWait; }
@@ -955,8 +954,6 @@ private:
 
     /** What the preset browser asks of this component; it outlives the browser. */
     std::unique_ptr<PresetHost> mPresetHost;
-    /** The document view's navigations when a fit was put off (openImage's `fitLater`). */
-    int mNavigationsBeforeFit = 0;
     /** The file the window waits for; its notice lies over the document view. */
     LeaseWait mLeaseWait{
         *this, [this] { return mDocumentView != nullptr ? mDocumentView->getBoundsInParent() : getLocalBounds(); },

@@ -203,11 +203,8 @@ bool GenericAppComponent::openImage(const juce::File& file, bool fitLater)
     }
 
     updateProjectState(false);
-    if (fitLater)
-    {
-        mNavigationsBeforeFit = mDocumentView != nullptr ? mDocumentView->getNavigationCount() : 0;
-        startTimer(fitPictureTimer, 1500);
-    }
+    if (mDocumentView != nullptr)
+        mDocumentView->keepFittedUntilNavigated(fitLater);
     if (photo.cutShort)
         SxAlertComponent::show("incompletePhotoAlert", "Incomplete Photo",
                                "\"" + file.getFileName() +

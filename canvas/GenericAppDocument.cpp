@@ -568,6 +568,15 @@ void GenericAppDocument::resized()
     }
     previousWidth = getWidth();
     previousHeight = getHeight();
+    if (fittedAtNavigation == navigations)
+        zoomToFit(false);
+}
+
+void GenericAppDocument::keepFittedUntilNavigated(bool keep)
+{
+    fittedAtNavigation = keep ? navigations : -1;
+    if (keep)
+        zoomToFit(false);
 }
 
 void GenericAppDocument::buttonClicked(juce::Button* button)

@@ -80,9 +80,11 @@ public:
     virtual void zoomToActualSize();
     /** Moves the picture, always leaving at least 45 pixels of it inside the view on each axis. */
     virtual void panBy(float dx, float dy);
-    /** How many zooms and moves of the picture the calls above made, all but zoomToFit: a fit put
-        off by the owner leaves a picture the user has zoomed or moved since as it is. */
-    int getNavigationCount() const { return navigations; }
+    /** With `keep`, fits the picture now and again whenever the view changes size, until a zoom or
+        move of the user's (any of these calls and setZoomExact, but zoomToFit): a photo opened as
+        the window starts is fitted once the window has its size, however late that comes, and a
+        zoom the user chose meanwhile stays. Without, sizes leave the zoom as it is. */
+    void keepFittedUntilNavigated(bool keep);
 
     /** Zooms to exactly `zoom` (clamped to 0.01 .. 64), keeping the view's centre and at least 45
         pixels of the picture in view: the continuous zoom of two-finger pinches. */
@@ -135,6 +137,8 @@ public:
 
 private:
     int navigations = 0;
+    /** The navigations when keepFittedUntilNavigated began, or -1 when none is kept. */
+    int fittedAtNavigation = -1;
     /** The active tool when it should get events: set, active and a picture shown. */
     SxTool* eventTool();
     void startZoomAnimation(float targetZoom, float targetOffsetX, float targetOffsetY);

@@ -391,15 +391,13 @@ TEST(Document, AFitPutOffAtTheStartLeavesAZoomTheUserChoseMeanwhile)
         ASSERT_TRUE(waitForPreview(component));
         auto* view = component.getDocumentView();
         ASSERT_NE(view, nullptr);
-        // As a view whose size changed after the open shows it: no longer fitted.
+        // As a view that had no size yet at the open shows it: not fitted.
         view->zoom = 1.0f;
         if (zoomedMeanwhile)
             view->zoomIn();
         const float chosen = view->zoom;
-        ASSERT_TRUE(component.isTimerRunning(GenericAppComponent::fitPictureTimer));
-        ASSERT_TRUE(widgets_test::pumpUntil(
-            [&] { return !component.isTimerRunning(GenericAppComponent::fitPictureTimer); }, 60000));
-        widgets_test::pump(50);
+        // The window takes its size, at load long after the first drawing.
+        view->setSize(view->getWidth() - 40, view->getHeight() - 30);
         if (zoomedMeanwhile)
         {
             EXPECT_EQ(view->zoom, chosen);
