@@ -890,6 +890,14 @@ TEST(PresetApp, CategoryTilesFromTheFolders)
                                         }(),
                                         {}));
     auto& tiles = *browser.getTileController();
+    // The previews the choice asks for wait while no photo is open, so their timer stays armed
+    // however late the test looks; without previews it would end after its first tick.
+    struct PreviewsRendered
+    {
+        PreviewsRendered() { RecordingComponent::rendersPresetPreviewsForTests = true; }
+        ~PreviewsRendered() { RecordingComponent::rendersPresetPreviewsForTests = false; }
+    } previews;
+    app.component().stopTimer(GenericAppComponent::presetPreviewTimer);
     tiles.getTile(2)->triggerClick();
     // The click arrives through the message loop, the choice once the tile has scrolled to the middle.
     pumpUntil(
