@@ -16,23 +16,13 @@ absurd_window_states=(
 absurd_window_sensible="300 200 1100 700"
 absurd_window_screen=(1920 1080)
 
-absurd_window_keep() {
-  cat >"$TRIAL_HOME/config/Tamsor/Tamsor.plist" <<PLIST
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="SxInfoWizardControllerShouldOpen_tamsorStartupTips" val="0"/>
-  <VALUE name="windowSavedState" val="$1"/>
-</PROPERTIES>
-PLIST
-}
-
 # Starts a fresh home with `state` saved ("" for none) and sets absurd_window_place to the window's
 # inside, "X Y W H"; false, with the reason logged, when the start crashed or never took input.
 absurd_window_start() {
   local try=$1 state=$2
   trial_program_stop
   trial_new_home
-  [[ -n "$state" ]] && trial_action absurd_window_keep "$state"
+  [[ -n "$state" ]] && trial_action trial_keep_window_state "$state"
   trial_log "$TRIAL_POINT try $try: a start with ${state:-no saved state}"
   trial_start_settled "$TRIAL_POINT-$try" "$TRIAL_ROOT/samples/citrus.jpg" || return 1
   absurd_window_place=$(trial_window_geometry "$TRIAL_WINDOW")

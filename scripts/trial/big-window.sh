@@ -8,22 +8,12 @@ trial_register 44 big-window "a window saved larger than the screen starts on it
 big_window_states=("0 0 7680 4320" "-5000 -5000 99999 99999")
 big_window_screen=(1920 1080)
 
-big_window_keep() {
-  cat >"$TRIAL_HOME/config/Tamsor/Tamsor.plist" <<PLIST
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="SxInfoWizardControllerShouldOpen_tamsorStartupTips" val="0"/>
-  <VALUE name="windowSavedState" val="$1"/>
-</PROPERTIES>
-PLIST
-}
-
 big_window_try() {
   local try=$1 state x y w h shown px py pw ph share ground
   state=${big_window_states[$(((try - 1) % ${#big_window_states[@]}))]}
   trial_program_stop
   trial_new_home
-  trial_action big_window_keep "$state"
+  trial_action trial_keep_window_state "$state"
   trial_log "big-window try $try: a start with $state"
   trial_start_settled "big-window-$try" "$TRIAL_ROOT/samples/citrus.jpg" || return 1
   read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")

@@ -24,6 +24,7 @@
 #   trial_program_stop             ends it (and any dialog of it)
 #   trial_stop_home_programs       ends every program of the current home, stopped ones too
 #   trial_start_idle TRY [ARGS...] a fresh program with ARGS, pointer away, once it takes input
+#   trial_keep_window_state STATE  the current home's settings with the window's saved state STATE
 #   trial_start_settled LABEL [ARGS...]  the program again with ARGS once it takes input; false
 #                                  when it crashed (its box shows) or never took input
 #   trial_hand_over PATH           a second start with PATH, which hands it over and ends (status 0)
@@ -233,6 +234,18 @@ trial_program_stop() {
   kill -9 "$trial_program_pid" 2>/dev/null || true
   wait "$trial_program_pid" 2>/dev/null || true
   trial_program_pid="" TRIAL_WINDOW=""
+}
+
+# The current home's settings as a first start leaves them (no start-up tips), with the main
+# window's saved state $1.
+trial_keep_window_state() {
+  cat >"$TRIAL_HOME/config/Tamsor/Tamsor.plist" <<PLIST
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="SxInfoWizardControllerShouldOpen_tamsorStartupTips" val="0"/>
+  <VALUE name="windowSavedState" val="$1"/>
+</PROPERTIES>
+PLIST
 }
 
 trial_crash_box_or_idle() { [[ -n "$(trial_window Exception)" ]] || trial_program_idle; }
