@@ -393,6 +393,18 @@ bool isSameFile(int descriptor, int folder, const std::string& path)
            open.st_dev == there.st_dev && open.st_ino == there.st_ino;
 }
 
+bool isSameFile(const std::string& first, const std::string& second)
+{
+    struct stat one
+    {
+    };
+    struct stat other
+    {
+    };
+    return ::stat(first.c_str(), &one) == 0 && ::stat(second.c_str(), &other) == 0 && one.st_dev == other.st_dev &&
+           one.st_ino == other.st_ino;
+}
+
 juce::Result makeFolders(const juce::File& folder)
 {
     if (folder.isDirectory())

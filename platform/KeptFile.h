@@ -120,6 +120,8 @@ std::optional<std::string> keptTemporaryTarget(const std::string& name);
 /** Whether the entry at `path` in the folder open as `folder` (AT_FDCWD: the working folder) is the
     file or folder open as `descriptor`. A link there is never followed: it is only ever itself. */
 bool isSameFile(int descriptor, int folder, const std::string& path);
+/** Whether the paths name one file, links followed (a program found under another name). */
+bool isSameFile(const std::string& first, const std::string& second);
 
 /** Makes `folder` and each folder above it that is missing. A folder that another process makes
     meanwhile (two first starts make the same folders at once) is no failure, though the system's

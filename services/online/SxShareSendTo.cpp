@@ -1,32 +1,19 @@
 #include "services/online/SxShareSendTo.h"
 
 #include "foundation/SxImageFormats.h"
+#include "platform/KeptFile.h"
 #include "platform/OutsideBytes.h"
 #include "platform/ProcessInfo.h"
 #include "platform/ShellFolders.h"
 #include "services/online/OnlineFiles.h"
 
 #include <iostream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace services
 {
 namespace
 {
-bool sameFile(const juce::File& a, const juce::File& b)
-{
-    struct stat first
-    {
-    };
-    struct stat second
-    {
-    };
-    if (::stat(a.getFullPathName().toRawUTF8(), &first) != 0 || ::stat(b.getFullPathName().toRawUTF8(), &second) != 0)
-        return false;
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 bool isExecutableFile(const juce::File& file)
 {
     return file.existsAsFile() && ::access(file.getFullPathName().toRawUTF8(), X_OK) == 0;
@@ -82,7 +69,8 @@ void SxProShareSendToAppController::scanApplications()
     for (const auto& name : platform::folderEntryNames(folder))
     {
         const auto file = platform::fileFromOutside(folder + "/" + name);
-        if (file == juce::File() || !isExecutableFile(file) || sameFile(file, mRunningProgram))
+        if (file == juce::File() || !isExecutableFile(file) ||
+            platform::isSameFile(file.getFullPathName().toStdString(), mRunningProgram.getFullPathName().toStdString()))
             continue;
         // Decoded outside the lock: a menu reading the lists never waits for a picture.
         const auto dot = name.find_last_of('.');

@@ -218,14 +218,6 @@ int openOwnLockFile(const std::string& path, std::string& odd)
     return -1;
 }
 
-/** True when `fd` is still the file at `path` (a process mending an odd lock may have replaced it). */
-bool isFileAt(int fd, const std::string& path)
-{
-    struct stat held, named;
-    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino;
-}
-
 /** Holds the lock file beside the user's file for a read-modify-write: each start of the program
     (a second start, a start by the plug-in) is a process of its own, and a rewrite made from what
     another process was replacing would drop that process's value. */
@@ -249,7 +241,7 @@ public:
         {
             mDescriptor = openLock(folder, path, failureText);
             lockOrThrow(failureText);
-            if (!mLockFile || isFileAt(mDescriptor, path))
+            if (!mLockFile || platform::isSameFile(mDescriptor, AT_FDCWD, path))
                 return;
             ::close(mDescriptor); // replaced while we waited: lock the new one
             mDescriptor = -1;

@@ -110,7 +110,9 @@ TEST(SxAppDelegate, AFolderClaimedWhereLocksAreRefusedIsRecordedOpen)
     // hooks, set after, stay in place to the end: they must still be there when the record is written.
     const bool hooksAfter = std::getenv("TAMSOR_TEST_HOOKS_AFTER_FOLDER") != nullptr;
     if (hooksAfter)
+    {
         EXPECT_EQ(getSxProcessFolderProblem(), "");
+    }
     const auto steps = std::make_shared<std::vector<platform::ProcessFolder::Step>>();
     platform::ProcessFolder::setTestHooks({[](int, int)
                                            {

@@ -219,6 +219,36 @@ TEST(KeptFile, ARenameWithoutReplacingThroughAnOpenFolderKeepsAFileThere)
     }
 }
 
+TEST(KeptFile, TheSameFileIsKnownThroughAHardLinkAndOnlyWhenAskedThroughASymbolicOne)
+{
+    test_support::TempFolder temp;
+    const auto file = temp.file("program"), other = temp.file("other");
+    ASSERT_TRUE(file.replaceWithText("a"));
+    ASSERT_TRUE(other.replaceWithText("a"));
+    const auto path = [](const juce::File& f) { return f.getFullPathName().toStdString(); };
+    ASSERT_EQ(::link(path(file).c_str(), path(temp.file("hard")).c_str()), 0);
+    ASSERT_EQ(::symlink(path(file).c_str(), path(temp.file("soft")).c_str()), 0);
+    const int descriptor = ::open(path(file).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    const struct
+    {
+        const char* name;
+        bool byPaths;      // two paths, links followed
+        bool byDescriptor; // the open file and a path, a link never followed
+    } cases[] = {{"program", true, true},
+                 {"hard", true, true},
+                 {"soft", true, false},
+                 {"other", false, false},
+                 {"missing", false, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::isSameFile(path(file), path(temp.file(c.name))), c.byPaths);
+        EXPECT_EQ(platform::isSameFile(descriptor, AT_FDCWD, path(temp.file(c.name))), c.byDescriptor);
+    }
+    ::close(descriptor);
+}
+
 TEST(KeptFile, ALinkedFileWhoseOldNameStaysKeepsAFileThatTookTheNewNameMeanwhile)
 {
     // No no-replace flag: a link, then the old name's removal, which fails while another save puts
