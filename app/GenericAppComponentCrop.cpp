@@ -30,8 +30,7 @@ void GenericAppComponent::openCropPanel(juce::Component& button)
         if (held)
         {
             SxAlertComponent::show("cropFailedAlert", "Cannot Crop",
-                                   "Another program holds the copy of the photo as opened (\"" +
-                                       copy.getFullPathName() +
+                                   "Another program holds the copy of the photo as opened (\"" + copy.getFileName() +
                                        "\") and has not let go of it. Please try again in a moment.",
                                    this);
             return;
