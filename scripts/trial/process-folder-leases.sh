@@ -4,7 +4,8 @@
 # placed, the crop button clicked: the window must say within three seconds that another program
 # holds the file (the alert drops over its top) while the lease is still held, so it waited neither
 # for the holder nor for the kernel to break the lease; once the alert is answered and the holder
-# lets go, the crop button must open the crop panel.
+# lets go, the crop button must open the crop panel. The alert is seen as fifo-refused sees it, the
+# crop panel as crop-two-processes does.
 trial_register 68 process-folder-leases "a leased file of the process folder never holds the window"
 
 # The files of its process folder the window reads: the crop's copy of the photo as opened.
@@ -16,20 +17,6 @@ process_leases_folder() {
     [[ -d "$folder" ]] && echo "$folder" && return 0
   done
   return 1
-}
-
-process_leases_ms() { echo $((($(date +%s%N) - $1) / 1000000)); }
-
-# The area the alert drops into, across the middle of the window's top (screen coordinates).
-process_leases_alert_area() {
-  local x y w h
-  read -r x y w h < <(trial_window_geometry "$TRIAL_WINDOW")
-  echo $((x + w / 2 - 280)) $((y + 40)) 560 40
-}
-process_leases_alert_down() {
-  local area
-  read -r -a area < <(process_leases_alert_area)
-  ! trial_judge as-before "${area[@]}" "$1"
 }
 
 process_leases_try() {
@@ -69,8 +56,8 @@ process_leases_try() {
   trial_action trial_click $((x + crop_two_button[0])) $((y + crop_two_button[1]))
   trial_move $((x + 1000)) $((y + 45))
   since=$(date +%s%N)
-  until process_leases_alert_down "$before"; do
-    if (($(process_leases_ms "$since") > 3000)); then
+  until fifo_refused_alert_down "$before"; do
+    if (($(fifo_refused_ms "$since") > 3000)); then
       trial_log "$TRIAL_POINT try $try: no alert within 3 s of the crop click with $name leased"
       trial_shot "$TRIAL_OUT/$TRIAL_POINT-$try-no-alert.png"
       ok=""
@@ -78,7 +65,7 @@ process_leases_try() {
     fi
     sleep 0.05
   done
-  ms=$(process_leases_ms "$since")
+  ms=$(fifo_refused_ms "$since")
   if [[ -n "$ok" ]] && { [[ -e "$marks/held.let-go" ]] || ! leased_window_lease_listed "$file"; }; then
     trial_log "$TRIAL_POINT try $try: the alert came only once the lease on $name had gone"
     ok=""
@@ -91,7 +78,7 @@ process_leases_try() {
     trial_move $((x + 1000)) $((y + 45))
     touch "$marks/held.let-go-now"
     trial_wait_for 20 test -e "$marks/held.let-go" || true
-    if ! trial_wait_for 10 eval '! process_leases_alert_down "$before"'; then
+    if ! trial_wait_for 10 eval '! fifo_refused_alert_down "$before"'; then
       trial_log "$TRIAL_POINT try $try: the alert did not go when answered"
       trial_shot "$TRIAL_OUT/$TRIAL_POINT-$try-answered.png"
       ok=""
