@@ -422,7 +422,9 @@ PreparedSettings takeBackSetAsideFile(const juce::File& file)
             return unsaved(std::move(values), aside);
         }
         juce::MemoryBlock asideBytes, fileBytes;
-        if (aside.loadFileAsData(asideBytes) && file.loadFileAsData(fileBytes) && asideBytes == fileBytes)
+        int error = 0;
+        if (readWholeFile(aside, asideBytes, error) == FileRead::read &&
+            readWholeFile(file, fileBytes, error) == FileRead::read && asideBytes == fileBytes)
         {
             aside.deleteFile();
             return {};

@@ -3,6 +3,7 @@
 
 #include "canvas/CropController.h"
 #include "foundation/SxImageRgbaBytes.h"
+#include "platform/RegularFile.h"
 #include "widgets/SxAlerts.h"
 #include "widgets/SxCallOutBox.h"
 
@@ -16,11 +17,24 @@ void GenericAppComponent::openCropPanel(juce::Component& button)
     if (mCropImage != nullptr)
         mCropImage->release();
     mCropImage = new SxImageRgbaBytes();
-    if (!mCropImage->loadRawFile(getRawCopyFile().getFileName(), false) || mCropImage->width <= 0 ||
-        mCropImage->height <= 0)
+    const auto copy = getRawCopyFile();
+    bool read = false;
+    // The window goes on answering while another program holds the copy: the user is told and may
+    // click again.
+    const bool held =
+        platform::leaseRefusedDuring(false, [&] { read = mCropImage->loadRawFile(copy.getFileName(), false); });
+    if (!read || mCropImage->width <= 0 || mCropImage->height <= 0)
     {
         mCropImage->release();
         mCropImage = nullptr;
+        if (held)
+        {
+            SxAlertComponent::show("cropFailedAlert", "Cannot Crop",
+                                   "Another program holds the copy of the photo as opened (\"" + copy.getFileName() +
+                                       "\") and has not let go of it. Please try again in a moment.",
+                                   this);
+            return;
+        }
         // Without a folder of its own there is no copy: say why none could be made.
         const auto why = getSxProcessFolderProblem();
         SxAlertComponent::show("cropFailedAlert", "Cannot Crop",

@@ -15,8 +15,11 @@
 #include "platform/ShellFolders.h"
 #include "widgets/SxAlerts.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -30,6 +33,21 @@ std::FILE* openForUpdate(const juce::File& file)
 {
     // Only a regular file: a FIFO put in its place would hold the message thread in a read.
     return platform::openRegularFileStream(platform::pathBytesOf(file).c_str(), true);
+}
+
+/** The exchange file emptied for the result, as fopen's "w+" would, through the lease-aware open:
+    another program's lease on it is not waited for, so the window goes on answering. Null when it
+    cannot be opened; `held` says whether a lease was why. */
+std::FILE* openEmptiedForUpdate(const juce::File& file, bool& held)
+{
+    const platform::LeaseWaiting windowsOpens(false);
+    const int descriptor = platform::openWaitingOnlyForLease(platform::pathBytesOf(file).c_str(),
+                                                             O_RDWR | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+    held = held || (descriptor < 0 && errno == EWOULDBLOCK);
+    std::FILE* stream = descriptor >= 0 ? ::fdopen(descriptor, "w+b") : nullptr;
+    if (stream == nullptr && descriptor >= 0)
+        ::close(descriptor);
+    return stream;
 }
 
 /** Reads the settings the editor recorded; the reason when they cannot be read. */
@@ -315,13 +333,14 @@ bool GenericAppComponent::writeBackToHost()
     mRandomStatesOfResult = RandomStates{sharedRandomState(), systemRandomState()};
     SxImageRgbaBytes* result = renderFullResolution(true);
     bool written = false;
+    bool held = false;
     if (result != nullptr)
     {
         convertResultToHostLayout(*result);
         result->release();
         // A marker left from an earlier run must not vouch for a result that fails half-way.
         mHandOverMarkerFile.deleteFile();
-        HandOverFile file(std::fopen(mHandOverImageFile.getFullPathName().toRawUTF8(), "w+be"));
+        HandOverFile file(openEmptiedForUpdate(mHandOverImageFile, held));
         written = file.isOpen();
         written = written && file.writeString(juce::JUCEApplicationBase::getInstance() != nullptr
                                                   ? juce::JUCEApplicationBase::getInstance()->getApplicationName()
@@ -333,7 +352,7 @@ bool GenericAppComponent::writeBackToHost()
     }
     if (written)
     {
-        HandOverFile marker(std::fopen(mHandOverMarkerFile.getFullPathName().toRawUTF8(), "w+be"));
+        HandOverFile marker(openEmptiedForUpdate(mHandOverMarkerFile, held));
         written = marker.writeInt32(platform::exchange::markerValue);
         written = marker.close() && written;
         if (!written)
@@ -342,7 +361,8 @@ bool GenericAppComponent::writeBackToHost()
     if (!written)
     {
         // A render that failed says why; the editor keeps its picture either way.
-        const juce::String why = mLastRenderProblem.isNotEmpty() ? " " + mLastRenderProblem : juce::String();
+        const juce::String why = held ? " Another program holds the exchange file and has not let go of it."
+                                      : (mLastRenderProblem.isNotEmpty() ? " " + mLastRenderProblem : juce::String());
         std::fprintf(stderr, "Tamsor: the picture could not be handed back to the image editor.%s\n", why.toRawUTF8());
         SxAlertComponent::show("HandBackFailedAlert", "Apply to Photo",
                                "The picture could not be handed back to the image editor." + why + " Please try again.",

@@ -8,6 +8,7 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxPropertySet.h"
 #include "foundation/SxXmlReader.h"
+#include "platform/RegularFile.h"
 #include "platform/ShellFolders.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ juce::String unquoted(const juce::String& token)
 }
 
 /** Reads the index pairs of an open bundle file; false when the header or index lies outside it. */
-bool readIndex(juce::FileInputStream& input, SxPropertySet& index)
+bool readIndex(juce::InputStream& input, SxPropertySet& index)
 {
     const int64_t fileSize = input.getTotalLength();
     if (fileSize < headerSize * 2)
@@ -101,7 +102,7 @@ bool SxContentBundle::ensureIndexLoaded()
     const juce::File file = locate ? locate() : juce::File();
     if (file == juce::File())
         return false;
-    juce::FileInputStream input(file);
+    platform::RegularFileInputStream input(file);
     if (!input.openedOk())
         return false;
     SxPropertySet index;
@@ -175,7 +176,7 @@ bool SxContentBundle::readEntry(const juce::String& bundle, const juce::String& 
     if (span.location < 0 || span.size < 0)
         return false;
 
-    juce::FileInputStream input(span.file);
+    platform::RegularFileInputStream input(span.file);
     // The index may claim any span; only bytes that are really in the file are handed out.
     if (!input.openedOk() || (int64_t)span.location + span.size > input.getTotalLength() ||
         !input.setPosition(span.location))

@@ -7,6 +7,7 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxPropertySet.h"
 #include "platform/KeptFile.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -258,7 +259,9 @@ bool readRawFile(const juce::File& file, PixelBuffer& out)
 {
     if (file == juce::File())
         return false;
-    juce::FileInputStream in(file);
+    // Another program's lease on the file holds the open as the lease-aware open does, and not at
+    // all where the caller's opens do not wait (the window's).
+    platform::RegularFileInputStream in(file);
     if (!in.openedOk())
         return false;
     const int width = (uint16_t)in.readShort();

@@ -6,6 +6,7 @@
 #include "foundation/SxNumberText.h"
 #include "foundation/SxXmlReader.h"
 #include "platform/KeptFile.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -625,7 +626,7 @@ bool SxPropertySet::writePropFile(const juce::File& target, bool compress) const
 std::unique_ptr<SxPropertySet> SxPropertySet::readPropFile(const juce::File& file)
 {
     auto set = std::make_unique<SxPropertySet>();
-    juce::FileInputStream input(file);
+    platform::RegularFileInputStream input(file);
     if (!input.openedOk())
         return set;
 

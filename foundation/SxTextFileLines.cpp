@@ -2,6 +2,7 @@
 
 #include "foundation/SxCheckedInput.h"
 #include "foundation/SxXmlReader.h"
+#include "platform/RegularFile.h"
 
 #include <cstring>
 
@@ -22,8 +23,9 @@ juce::StringArray textLinesFromBytes(const void* data, size_t size)
 juce::StringArray readTextLinesFile(const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (file.getSize() > maxTextLinesFileBytes || !file.loadFileAsData(bytes) ||
-        (int64_t)bytes.getSize() > maxTextLinesFileBytes)
+    platform::RegularFileInputStream input(file);
+    if (!input.openedOk() || input.getTotalLength() > maxTextLinesFileBytes ||
+        input.readIntoMemoryBlock(bytes) != (size_t)input.getTotalLength())
         return {};
     return textLinesFromBytes(bytes.getData(), bytes.getSize());
 }

@@ -1,5 +1,7 @@
 #include "platform/DurableReplace.h"
 
+#include "platform/RegularFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,8 +69,9 @@ int renameWithoutReplacing(int fromFolder, const std::string& fromName, const st
 
 int syncToDisk(const std::string& path)
 {
-    // Read-only suffices: fsync writes out the file's data whichever descriptor asks.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Read-only suffices: fsync writes out the file's data whichever descriptor asks. Another
+    // program's lease on the file holds it only as the lease-aware open lets it.
+    const int descriptor = openWaitingOnlyForLease(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return errno;
     const int error = syncDescriptorToDisk(descriptor);

@@ -62,9 +62,9 @@ std::chrono::seconds leaseBreakTime()
     let go; it is tried again until the holder does, and at most for the time the kernel gives
     before it breaks the lease itself (capped, so a strange setting cannot hold the program for
     ever). Each try is non-blocking: a FIFO swapped in meanwhile is still not waited on. */
-int openOnceLeaseLetGo(const char* path, int flags)
+int openOnceLeaseLetGo(const char* path, int flags, mode_t permissions = 0666)
 {
-    int descriptor = ::open(path, flags | O_NONBLOCK);
+    int descriptor = ::open(path, flags | O_NONBLOCK, permissions);
     if (descriptor >= 0 || errno != EWOULDBLOCK)
         return descriptor;
     if (!opensWaitForLeases)
@@ -78,7 +78,7 @@ int openOnceLeaseLetGo(const char* path, int flags)
     {
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
-        descriptor = ::open(path, flags | O_NONBLOCK);
+        descriptor = ::open(path, flags | O_NONBLOCK, permissions);
         if (descriptor >= 0 || errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)
             return descriptor;
         // A thread asked to end gives the wait up: whoever asked may be the window, waiting for it.
@@ -91,9 +91,9 @@ int openOnceLeaseLetGo(const char* path, int flags)
 }
 } // namespace
 
-int openWaitingOnlyForLease(const char* path, int flags)
+int openWaitingOnlyForLease(const char* path, int flags, unsigned permissions)
 {
-    return openOnceLeaseLetGo(path, flags);
+    return openOnceLeaseLetGo(path, flags, (mode_t)permissions);
 }
 
 LeaseWaiting::LeaseWaiting(bool waits) : mBefore(std::exchange(opensWaitForLeases, waits))

@@ -58,8 +58,9 @@ bool isLeaseHeldElsewhere(const juce::File& file, bool forUpdate = false);
 /** ::open(path, flags | O_NONBLOCK) of a file of the program's own that waits for no other process
     but one holding a lease on it, as openRegularFileForReading does (and not for that either where
     opens do not wait: LeaseWaiting), errno set as ::open sets it: EWOULDBLOCK for a lease that was
-    not waited for. What is opened is not checked to be a regular file. */
-int openWaitingOnlyForLease(const char* path, int flags);
+    not waited for. What is opened is not checked to be a regular file; a file it makes (O_CREAT) gets
+    `permissions` less the umask. */
+int openWaitingOnlyForLease(const char* path, int flags, unsigned permissions = 0666);
 
 /** As openRegularFileForReading, opened with accessMode (O_RDONLY or O_RDWR). */
 int openRegularFile(const char* path, int accessMode, juce::String& problem);

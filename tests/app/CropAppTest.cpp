@@ -8,6 +8,7 @@
 #include "platform/KeptFile.h"
 #include "platform/ProcessFolder.h"
 #include "tests/support/GoldenImages.h"
+#include "tests/support/LeaseHolder.h"
 #include "tests/support/SnapshotFiles.h"
 #include "widgets/SegmentController.h"
 #include "widgets/SxCallOutBox.h"
@@ -259,6 +260,34 @@ TEST(CropApp, AMissingCopyOfThePhotoSaysSoInsteadOfOpeningThePanel)
     EXPECT_EQ(component.getCropPanel(), nullptr);
     EXPECT_NE(shell_test::findAlert(component, "cropFailedAlert"), nullptr);
     EXPECT_NE(component.getSourceImage(), nullptr) << "the document stays as it was";
+}
+
+TEST(CropApp, ACopyAnotherProgramHoldsIsToldAtOnceAndCropsOnceLetGo)
+{
+    CropScene scene;
+    auto& component = scene.component();
+    const auto copy = component.getRawCopyFile();
+    test_support::LeaseHolder holder(copy, F_WRLCK, test_support::LeaseHolder::untilTold);
+    if (!holder.held)
+        GTEST_SKIP() << "this file system or process cannot take leases";
+    {
+        const test_support::LetGoAfter watchdog(holder, std::chrono::seconds(10));
+        scene.mouse.click(scene.named("cropButton"));
+        EXPECT_FALSE(watchdog.fired()) << "the window waited for the holder";
+    }
+    EXPECT_EQ(component.getCropPanel(), nullptr);
+    auto* alert = dynamic_cast<SxAlertComponent*>(shell_test::findAlert(component, "cropFailedAlert"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->getMessage().mText.startsWith("Another program holds the copy of the photo as opened"))
+        << alert->getMessage().mText;
+    juce::Component::SafePointer<SxAlertComponent> told(alert);
+    ASSERT_TRUE(pumpUntil([&] { return !alert->getAnimator().isAnimating(); }));
+    alert->getDoneButton().triggerClick();
+    ASSERT_TRUE(pumpUntil([&] { return told == nullptr; }));
+
+    holder.letGo();
+    EXPECT_EQ(holder.end(), 0);
+    EXPECT_NE(scene.openPanel(), nullptr) << "a click once let go opens the panel";
 }
 
 TEST(CropApp, WithoutAFolderOfItsOwnCropSaysWhyNoneCouldBeMade)

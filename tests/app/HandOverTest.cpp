@@ -8,6 +8,7 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "tests/support/AllocationProbe.h"
 #include "tests/support/ExchangeRequests.h"
+#include "tests/support/LeaseHolder.h"
 #include "tests/support/RenderFaults.h"
 #include "tests/support/TempFolder.h"
 #include "widgets/SxAlerts.h"
@@ -478,6 +479,26 @@ TEST(HandOverProgram, TheHostsPictureArrivesWithItsSelectionAndAFailedWriteBackS
     auto* told = findChild(component, "HandBackFailedAlert");
     ASSERT_NE(told, nullptr) << "the user is told";
     delete told; // nobody answers it here
+
+    // An exchange file another program holds: the window does not wait for the holder, and says so.
+    ASSERT_TRUE(data.getChildFile(".HalvImg.dat").deleteRecursively());
+    ASSERT_TRUE(data.getChildFile(".HalvImg.dat").replaceWithText("the editor's"));
+    if (test_support::LeaseHolder holder(data.getChildFile(".HalvImg.dat"), F_WRLCK,
+                                         test_support::LeaseHolder::untilTold);
+        holder.held)
+    {
+        {
+            const test_support::LetGoAfter watchdog(holder, std::chrono::seconds(10));
+            EXPECT_FALSE(component.writeBackToHost());
+            EXPECT_FALSE(watchdog.fired()) << "the window waited for the holder";
+        }
+        EXPECT_FALSE(data.getChildFile(".HalvData.dat").exists());
+        auto* held = dynamic_cast<SxAlertComponent*>(findChild(component, "HandBackFailedAlert"));
+        ASSERT_NE(held, nullptr);
+        EXPECT_TRUE(held->getMessage().mText.contains("Another program holds the exchange file"))
+            << held->getMessage().mText;
+        delete held;
+    }
 
     // A drawing that cannot be made: nothing goes back, and the alert says why.
     ASSERT_TRUE(data.getChildFile(".HalvImg.dat").deleteRecursively());

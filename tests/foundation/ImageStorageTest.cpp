@@ -5,9 +5,11 @@
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxImageStorage.h"
 #include "foundation/SxPropertySet.h"
+#include "platform/RegularFile.h"
 #include "tests/foundation/TestAppDelegate.h"
 #include "tests/support/AllocationProbe.h"
 #include "tests/support/ImageRefs.h"
+#include "tests/support/LeaseHolder.h"
 #include "tests/support/MaskComparison.h"
 
 #include <gtest/gtest.h>
@@ -460,6 +462,31 @@ TEST_F(ImageFiles, RawFileHoldsSizesThenPixelsAndReadsBack)
     deleteRawImageFile("other.tmp");
     EXPECT_FALSE(folder.getChildFile("other.tmp").exists());
     deleteRawImageFile("other.tmp");
+}
+
+TEST_F(ImageFiles, ARawFileAnotherProgramHoldsIsRefusedAtOnceWhereOpensDoNotWaitAndReadOnceLetGo)
+{
+    auto image = makeNumbered(6, 4);
+    ASSERT_TRUE(image->saveRawFile("origBeforeEdit.tmp"));
+    const auto file = folder.getChildFile("origBeforeEdit.tmp");
+    test_support::LeaseHolder holder(file, F_WRLCK, test_support::LeaseHolder::untilTold);
+    if (!holder.held)
+        GTEST_SKIP() << "this file system or process cannot take leases";
+    SxImageRgbaBytes loaded(5, 5);
+    bool read = true;
+    {
+        const test_support::LetGoAfter watchdog(holder, std::chrono::seconds(10));
+        EXPECT_TRUE(
+            platform::leaseRefusedDuring(false, [&] { read = loaded.loadRawFile("origBeforeEdit.tmp", false); }));
+        EXPECT_FALSE(watchdog.fired()) << "the read waited for the holder";
+    }
+    EXPECT_FALSE(read);
+    EXPECT_EQ(loaded.data, nullptr);
+
+    holder.letGo();
+    EXPECT_EQ(holder.end(), 0);
+    ASSERT_TRUE(loaded.loadRawFile("origBeforeEdit.tmp", false));
+    EXPECT_TRUE(loaded.equals(*image));
 }
 
 TEST_F(ImageFiles, BackgroundRawFileAppearsOnlyWholeAndKeepsItsImageAlive)

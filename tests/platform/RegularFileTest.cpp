@@ -1,4 +1,5 @@
 #include "platform/RegularFile.h"
+#include "platform/DurableReplace.h"
 #include "tests/support/FifoWatch.h"
 #include "tests/support/LeaseHolder.h"
 #include "tests/support/TempFolder.h"
@@ -205,6 +206,29 @@ TEST(RegularFile, AThreadWhoseOpensDoNotWaitIsRefusedAtOnceWhileAnotherThreadWai
     const int descriptor = platform::openRegularFileForReading(photo, problem);
     EXPECT_GE(descriptor, 0) << problem;
     ::close(descriptor);
+}
+
+TEST(RegularFile, ADurableReplaceOfAHeldFileIsRefusedAtOnceWhereOpensDoNotWait)
+{
+    test_support::TempFolder folder;
+    const auto written = folder.file("drawing.part");
+    const auto target = folder.file("drawing.png");
+    ASSERT_TRUE(written.replaceWithText("new"));
+    ASSERT_TRUE(target.replaceWithText("old"));
+    LeaseHolder holder(written, F_WRLCK, LeaseHolder::untilTold);
+    if (!holder.held)
+        GTEST_SKIP() << "this file system or process cannot take leases";
+    platform::ReplaceOutcome outcome;
+    {
+        const test_support::LetGoAfter watchdog(holder, std::chrono::seconds(10));
+        const platform::LeaseWaiting windowsOpens(false);
+        outcome = platform::replaceFileDurably(written.getFullPathName().toStdString(),
+                                               target.getFullPathName().toStdString());
+        EXPECT_FALSE(watchdog.fired()) << "the sync waited for the holder";
+    }
+    EXPECT_EQ(outcome.failedStep, platform::ReplaceOutcome::Step::syncingFile);
+    EXPECT_EQ(outcome.error, EWOULDBLOCK);
+    EXPECT_EQ(target.loadFileAsString(), "old");
 }
 
 TEST(RegularFile, OnlyARegularFileOpensAndNothingWaitsOnAFifo)

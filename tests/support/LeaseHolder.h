@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace test_support
@@ -72,12 +77,15 @@ struct LeaseHolder
         held = pid > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
         ::close(ready[0]);
     }
-    /** Tells a holder made to hold untilTold to let go. */
+    /** Tells a holder made to hold untilTold to let go; once: a holder told has ended. */
     void letGo()
     {
         const char go = 'g';
         if (tell >= 0 && ::write(tell, &go, 1) != 1)
             ADD_FAILURE() << "the holder could not be told to let go";
+        if (tell >= 0)
+            ::close(tell);
+        tell = -1;
     }
     /** How the holder ended: 0 when it was asked to let go and did. */
     int end()
@@ -101,5 +109,46 @@ struct LeaseHolder
     pid_t pid = -1;
     int tell = -1;
     bool held = false;
+};
+
+/** Tells a holder made to hold untilTold to let go once `bound` has passed, unless the scope ends
+    first: a call that wrongly waits in the kernel for the holder then ends long before the kernel
+    would break the lease, and fired() shows it waited. */
+class LetGoAfter
+{
+public:
+    LetGoAfter(LeaseHolder& holder, std::chrono::milliseconds bound)
+        : mThread(
+              [this, &holder, bound]
+              {
+                  std::unique_lock<std::mutex> lock(mLock);
+                  if (!mEnding.wait_for(lock, bound, [this] { return mEnded; }))
+                  {
+                      mFired = true;
+                      holder.letGo();
+                  }
+              })
+    {
+    }
+    ~LetGoAfter()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mLock);
+            mEnded = true;
+        }
+        mEnding.notify_all();
+        mThread.join();
+    }
+    LetGoAfter(const LetGoAfter&) = delete;
+    LetGoAfter& operator=(const LetGoAfter&) = delete;
+
+    bool fired() const { return mFired; }
+
+private:
+    std::mutex mLock;
+    std::condition_variable mEnding;
+    bool mEnded = false;
+    std::atomic<bool> mFired{false};
+    std::thread mThread;
 };
 } // namespace test_support
