@@ -6,8 +6,10 @@
 # status 139, no crash box); once let go it ends with status 0, and the file holds the user's own
 # value and the window's new size.
 # 67: the program starts with a photo, and the lease is taken once it answers: the window must go
-# within 1 s of the key; the file is not written while the holder keeps it, and once let go the
-# program ends with status 0 and the file holds the window's new size and the user's value.
+# within 1 s of the key; the file is not written while the holder keeps it (on even tries a start
+# meanwhile must show a window of its own within 10 s, not held at the settings' lock), and once
+# let go the program ends with status 0 and the file holds the window's new size and the user's
+# value.
 trial_register 65 quit-leased-settings "a quit while the settings file is leased never crashes and the session's change is in the file once let go"
 trial_register 67 quit-leased-settings-window "a quit with the settings file leased takes the window away within 1 s"
 
@@ -151,6 +153,16 @@ quit_leased_window_try() {
   if [[ -n "$ok" ]] && { ! leased_window_lease_listed "$settings" || [[ "$(stat -c %i "$settings")" != "$inode" ]]; }; then
     trial_log "$TRIAL_POINT try $try: Tamsor.plist was written while its holder kept it"
     ok=""
+  fi
+  if [[ -n "$ok" ]] && ((try % 2 == 0)); then
+    # A start while the program that ended waits for the holder opens a window of its own at once.
+    # It is killed before the holder lets go: its own saves once it has read the file are not
+    # what this point judges.
+    local ending=$trial_program_pid
+    leased_settings_start "$try" "$settings" || ok=""
+    kill -9 "$trial_program_pid" 2>/dev/null || true
+    wait "$trial_program_pid" 2>/dev/null || true
+    trial_program_pid=$ending
   fi
   [[ -z "$ok" ]] || quit_leased_written "$try" "$width" "$height" || ok=""
   leased_settings_end_holder
