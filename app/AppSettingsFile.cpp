@@ -922,6 +922,8 @@ public:
         std::lock_guard<std::mutex> hold(mSaving);
         // The window's saves never wait for another process's lease: the changes wait instead.
         const platform::LeaseWaiting leases(mClosing);
+        if (mClosing)
+            waitForLeaseLetGo();
         mLeaseMet = false;
         auto outcome = Outcome::waiting;
         // The store's keys are case-sensitive: "Key" and "key" are two values.
@@ -1002,6 +1004,17 @@ private:
         mTicking = true;
         saveSettingsIfNeeded(&mStore);
         mTicking = false;
+    }
+
+    /** The last save waits for a holder of the file's lease before it takes the lock, not under
+        it: another process's start or save meanwhile (a new window, once this one has gone) must
+        not wait at the lock for this holder. */
+    void waitForLeaseLetGo() const
+    {
+        const int descriptor =
+            platform::openWaitingOnlyForLease(platform::pathBytesOf(mFile).c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor >= 0)
+            ::close(descriptor);
     }
 
     /** The save's timer: within the delay of a change, or sooner while a save waits for the lock. */

@@ -73,7 +73,8 @@ class AppSettings
 {
 public:
     AppSettings();
-    /** Saves the unsaved changes. */
+    /** Saves the unsaved changes; a lease another process holds on the file is waited for first
+        (as long as the kernel lets it keep it), without the lock, so other processes go on. */
     ~AppSettings();
     AppSettings(const AppSettings&) = delete;
     AppSettings& operator=(const AppSettings&) = delete;

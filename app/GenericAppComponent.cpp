@@ -124,6 +124,9 @@ GenericAppComponent::~GenericAppComponent()
     if (mPanTool != nullptr)
         removeChildComponent(mPanTool.get());
     mInterfaceParts.clear();
+    // The waits own their notices, which are children of this component: they go first.
+    mLeaseWait.cancel();
+    mSettingsLeaseWait.cancel();
     // What is left (alerts that own themselves) goes with this component.
     deleteAllChildren();
     destroyCommandManager();
@@ -327,8 +330,10 @@ void GenericAppComponent::shutDown()
     mRendererWarmUp.reset();
     stopPresetPreviewRendering();
     stopPreviewRenderThread();
-    // A quit wins over a file still waited for.
+    // A quit wins over a file still waited for. The settings are read, and written, as their store
+    // closes, once the window has gone.
     mLeaseWait.cancel();
+    mSettingsLeaseWait.cancel();
 }
 
 void GenericAppComponent::stopPresetPreviewRendering()

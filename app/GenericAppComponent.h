@@ -154,8 +154,8 @@ public:
     /** Completion of start-up, run by the completion timer: focus, open panel states, the automated
         run, and the host's exchange request. */
     virtual void initializeComplete();
-    /** Stops the render threads (warm-up, preset thumbnails, preview); the owner calls it before
-        deleting the component. */
+    /** Stops the render threads (warm-up, preset thumbnails, preview) and ends the waits for files
+        another program holds; the owner calls it before deleting the component. */
     virtual void shutDown();
     /** True when the application may quit now; while an image-editor host is attached it refuses
         and asks "Quit or Apply?" instead. The settings are saved first (waiting for another

@@ -391,6 +391,9 @@ HalvMainWindow::~HalvMainWindow()
     // one last time, and the component stores its layout on every resize.
     if (auto* bar = dynamic_cast<juce::MenuBarComponent*>(getMenuBarComponent()))
         bar->setModel(nullptr);
+    // Off the screen before the content goes: the settings' last save, as the component closes
+    // them, may wait for another program to let go of their file, and the user has quit.
+    removeFromDesktop();
     clearContentComponent();
     setLookAndFeel(nullptr);
 }

@@ -7,11 +7,14 @@
 #include "foundation/FileProblems.h"
 #include "gpu/GfxProcessSettings.h"
 #include "layers/Layer.h"
+#include "platform/FileLock.h"
 #include "platform/OutsideBytes.h"
 #include "platform/SingleInstanceChannel.h"
+#include "tests/support/DiskSyncs.h"
 #include "tests/support/ExchangeRequests.h"
 #include "tests/support/FifoWatch.h"
 #include "tests/support/GoldenImages.h"
+#include "tests/support/LeaseHolder.h"
 #include "tests/support/PictureComparison.h"
 #include "tests/support/SnapshotFiles.h"
 #include "tests/support/SpawnedProcess.h"
@@ -24,6 +27,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -512,6 +516,78 @@ TEST(MainWindow, SecondLaunchHandsItsPathToTheRunningInstance)
                   gone.getFullPathName());
         delete alert;
         running.component().removeModalChild(nullptr);
+    }
+}
+
+TEST(MainWindow, AQuitWhileTheSettingsFileIsLeasedTakesTheWindowAwayAndWritesTheSessionsChangeOnceLetGo)
+{
+    struct Case
+    {
+        const char* what;
+        bool leasedAtStart;
+    };
+    for (const auto& each : {Case{"leased as the program starts", true}, Case{"leased once it answers", false}})
+    {
+        SCOPED_TRACE(each.what);
+        ScratchUserFolders folders;
+        const auto file = folders.settingsFile();
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                                         "  <VALUE name=\"userMark\" val=\"the user's\"/>\n</PROPERTIES>\n"));
+        std::optional<test_support::LeaseHolder> holder;
+        const auto hold = [&]
+        {
+            holder.emplace(file, F_WRLCK, test_support::LeaseHolder::untilTold);
+            return holder->held;
+        };
+        if (each.leasedAtStart && !hold())
+            GTEST_SKIP() << "this file system or process cannot take leases";
+        RunningApp running;
+        auto& component = running.component();
+        const auto& wait = component.getSettingsLeaseWait();
+        if (each.leasedAtStart)
+        {
+            ASSERT_TRUE(widgets_test::pumpUntil([&] { return wait.isWaiting(); }));
+        }
+        else
+        {
+            ASSERT_TRUE(running.waitForStartUp());
+            if (!hold())
+                GTEST_SKIP() << "this file system or process cannot take leases";
+        }
+        // The session's change, kept while the holder keeps the file.
+        running.window().setBounds(120, 80, 1250, 780);
+        widgets_test::pump(100);
+        const auto state = component.getSettings()->getValue("windowSavedState");
+        ASSERT_TRUE(state.isNotEmpty());
+        ASSERT_TRUE(component.quitRequested());
+        running.app->shutdown();
+        EXPECT_FALSE(wait.isWaiting());
+        EXPECT_EQ(wait.getNotice(), nullptr);
+
+        // The last save, as the window goes, waits for the holder: the window off the screen, and
+        // without the lock another start would wait at.
+        juce::Component::SafePointer<juce::Component> window(&running.window());
+        std::optional<bool> shownWhileWaiting, lockedWhileWaiting;
+        {
+            test_support::ScopedOpenWatcher letGo(
+                file.getFullPathName().toStdString(),
+                [&](int number)
+                {
+                    if (number != 1)
+                        return;
+                    shownWhileWaiting = window != nullptr && window->isOnDesktop();
+                    lockedWhileWaiting = !platform::ScopedFileLock(platform::pathBytesOf(file), 0).locked();
+                    holder->letGo();
+                });
+            running.app.reset();
+        }
+        EXPECT_EQ(shownWhileWaiting, std::optional<bool>(false));
+        EXPECT_EQ(lockedWhileWaiting, std::optional<bool>(false));
+        EXPECT_EQ(holder->end(), 0);
+        const auto saved = file.loadFileAsString();
+        EXPECT_TRUE(saved.contains("name=\"userMark\" val=\"the user's\"")) << saved;
+        EXPECT_TRUE(saved.contains("name=\"windowSavedState\" val=\"" + state + "\"")) << saved;
     }
 }
 

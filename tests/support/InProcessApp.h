@@ -159,9 +159,12 @@ public:
         app->initialise(commandLine);
     }
 
+    /** Shuts the application down and deletes it, unless a test did (shutdown, then app.reset(),
+        as the framework ends it). */
     ~InProcessApp()
     {
-        app->shutdown();
+        if (app != nullptr)
+            app->shutdown();
         app.reset();
         platform::setRawArguments(0, nullptr);
     }
