@@ -8,6 +8,7 @@
 #include "app/SavedPictureNames.h"
 #include "app/StartupLayerSettings.h"
 #include "canvas/GenericAppDocument.h"
+#include "foundation/SettingsSetByUser.h"
 #include "foundation/SxExif.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageFormats.h"
@@ -168,6 +169,7 @@ bool GenericAppComponent::openImage(const juce::File& file, bool fitLater)
     {
         // The save dialog starts here: beside the photo, also when it is reached through an alias.
         settings->setValue("ImagePath", platform::besideOriginalOf(file).getFullPathName());
+        markSetByUser(*settings, "ImagePath");
         settings->setValue("freshProject", true);
         settings->removeValue("freshProjectUndoCount");
         settings->setValue("NeedsToLoadImagePath", juce::String());
