@@ -8,6 +8,7 @@
 #include "tests/support/MessagePump.h"
 
 #include <memory>
+#include <utility>
 
 using app_test::ScratchUserFolders;
 using app_test::TamsorNames;
@@ -254,13 +255,19 @@ TEST(ColorHistory, AColourPickedWhileTheHistoryIsLeasedIsWrittenOnceLetGoThoughT
         history->addColor(rgb(1, 2, 3));
         EXPECT_TRUE(platform::isLeaseHeldElsewhere(file)) << "the history waited for the holder";
         // The program ends first: its history's last save lets the holder go, and waits for it.
-        test_support::ScopedOpenWatcher letGo(file.getFullPathName().toStdString(),
-                                              [&](int number)
-                                              {
-                                                  if (number == 1)
-                                                      holder.letGo();
-                                              });
-        history.reset();
+        bool toldToLetGo = false;
+        {
+            test_support::ScopedOpenWatcher letGo(file.getFullPathName().toStdString(),
+                                                  [&](int number)
+                                                  {
+                                                      if (number == 1 && !std::exchange(toldToLetGo, true))
+                                                          holder.letGo();
+                                                  });
+            history.reset();
+        }
+        EXPECT_TRUE(toldToLetGo) << "the last save did not wait for the holder";
+        if (!toldToLetGo)
+            holder.letGo();
         EXPECT_EQ(holder.end(), 0);
     }
     ColorHistoryAddon after;
