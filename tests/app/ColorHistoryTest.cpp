@@ -29,6 +29,14 @@ SxPixel rgb(uint8_t r, uint8_t g, uint8_t b)
     return {255, r, g, b};
 }
 
+/** A history file that holds `color` first, as an earlier session leaves it. */
+void saveOneColour(SxPixel color)
+{
+    ColorHistoryAddon before;
+    before.loadColorHistory();
+    before.addColor(color);
+}
+
 /** The colours as "r,g,b,a" texts, transparent black as "0". */
 juce::StringArray texts(const std::vector<SxPixel>& colors)
 {
@@ -200,11 +208,7 @@ TEST(ColorHistory, AHistoryAnotherProgramHoldsALeaseOnNeverHoldsTheWindowAndKeep
     ScratchUserFolders folders;
     TamsorNames names;
     const auto file = ColorHistoryAddon::getColorHistoryFile();
-    {
-        ColorHistoryAddon before;
-        before.loadColorHistory();
-        before.addColor(rgb(10, 20, 30));
-    }
+    saveOneColour(rgb(10, 20, 30));
     Listener listener;
     ColorHistoryAddon history;
     history.setListener(&listener);
@@ -241,11 +245,7 @@ TEST(ColorHistory, AColourPickedWhileTheHistoryIsLeasedIsWrittenOnceLetGoThoughT
     ScratchUserFolders folders;
     TamsorNames names;
     const auto file = ColorHistoryAddon::getColorHistoryFile();
-    {
-        ColorHistoryAddon before;
-        before.loadColorHistory();
-        before.addColor(rgb(10, 20, 30));
-    }
+    saveOneColour(rgb(10, 20, 30));
     {
         test_support::LeaseHolder holder(file, F_WRLCK, test_support::LeaseHolder::untilTold);
         if (!holder.held)
