@@ -502,7 +502,10 @@ juce::File GenericAppComponent::writePicture(const SxImageRgbaBytes& result, con
     const bool png = ending == ".png";
     const bool tiff = ending == ".tif" || ending == ".tiff";
     if (!mUseImageLocation && getSettings() != nullptr)
+    {
         getSettings()->setValue("ImagePath", name);
+        markSetByUser(*getSettings(), "ImagePath");
+    }
 
     // Written beside the target under another name and renamed over it once complete, so a failure
     // at any step leaves a file already there as it was. An alias of a name that is not UTF-8 is
@@ -514,7 +517,10 @@ juce::File GenericAppComponent::writePicture(const SxImageRgbaBytes& result, con
         if (outcome.succeeded())
         {
             if (written != target && !mUseImageLocation && getSettings() != nullptr)
+            {
                 getSettings()->setValue("ImagePath", written.getFullPathName());
+                markSetByUser(*getSettings(), "ImagePath");
+            }
             return written;
         }
         // The new picture has taken the old one's place when only its entry may not be on the disk.
