@@ -1,6 +1,8 @@
 #include "app/AppSettingsFile.h"
 
+#include "app/SettingsLateRead.h"
 #include "foundation/FileProblems.h"
+#include "foundation/SettingsSetByUser.h"
 #include "foundation/SxCheckedInput.h"
 #include "foundation/SxXmlReader.h"
 #include "platform/DurableReplace.h"
@@ -836,9 +838,9 @@ public:
     bool waitsToRead() const { return mUnread; }
 
     /** For a store that opened without its file (another process held a lease on it): reads it now
-        unless that waits for another process. The file's values come into the store, but for those
-        this process set or removed meanwhile, which stay to be saved onto the file. True once the
-        file was read, or there was nothing to read. */
+        unless that waits for another process. The file's values come into the store with the user's
+        acts of the meanwhile laid over them (valuesReadLate, or the store's own merge), which stay
+        to be saved onto the file. True once the file was read, or there was nothing to read. */
     bool readOnceLetGo(bool waits = false)
     {
         if (!mUnread)
@@ -859,34 +861,33 @@ public:
         if (read != FileRead::read || checkSettingsBytes(bytes, root).isNotEmpty())
             return true;
         juce::StringArray unreadable;
-        const auto values = rebuildSettings(*root, unreadable);
-        const auto fromFile = loadedValues(*values);
-        const juce::ScopedLock storeLock(mStore.getLock());
-        const auto now = mStore.getAllProperties();
-        for (const auto& key : fromFile.getAllKeys())
+        const auto fromFile = loadedValues(*rebuildSettings(*root, unreadable));
         {
-            const bool setHere = now.containsKey(key) != mSaved.containsKey(key) || now[key] != mSaved[key];
-            if (!setHere)
-            {
-                mStore.setValue(key, fromFile[key]);
-                continue;
-            }
-            // A list gets the items this process added or removed onto the file's.
-            const auto separator = settingItemSeparator(mStore, key);
-            if (separator.isEmpty() || !now.containsKey(key))
-                continue;
-            const juce::XmlElement* stored = nullptr;
-            for (auto* value : values->getChildWithTagNameIterator("VALUE"))
-                if (value->getStringAttribute("name") == key)
-                    stored = value;
-            if (const auto merged = mergedList(stored, mSaved[key], now[key], separator, false))
-                mStore.setValue(key, *merged);
+            const juce::ScopedLock storeLock(mStore.getLock());
+            const auto now = mStore.getAllProperties();
+            const auto values = mMergeReadLate ? mMergeReadLate(fromFile, now)
+                                               : valuesReadLate(fromFile, mSaved, now, takeKeysSetByUser(mStore),
+                                                                [this](const juce::String& key)
+                                                                { return settingItemSeparator(mStore, key); });
+            for (const auto& key : now.getAllKeys())
+                if (!values.containsKey(key))
+                    mStore.removeValue(key);
+            for (const auto& key : values.getAllKeys())
+                if (!now.containsKey(key) || now[key] != values[key])
+                    mStore.setValue(key, values[key]);
+            mSaved = fromFile;
+            mRead = {true, otherProcesses.generation(), std::nullopt, false};
+            mStore.setNeedsToBeSaved(!(mStore.getAllProperties() == mSaved));
         }
-        mSaved = fromFile;
-        mRead = {true, otherProcesses.generation(), std::nullopt, false};
-        mStore.setNeedsToBeSaved(!(mStore.getAllProperties() == mSaved));
+        if (mWhenReadLate && !mClosing)
+            mWhenReadLate();
         return true;
     }
+
+    /** How the file's values are taken once read late, instead of valuesReadLate. */
+    void mergeWhenReadLate(LateReadMerge merge) { mMergeReadLate = std::move(merge); }
+    /** Runs after each late read but the last save's, where the read happened. */
+    void whenReadLate(std::function<void()> readLate) { mWhenReadLate = std::move(readLate); }
 
     /** Saves the store's changes as its last save would, waiting for another process's lock until
         the bound: true once they are written, else false with why in `problem`. What the save
@@ -1117,6 +1118,8 @@ private:
     bool mUnread = false;          ///< it opened without its file, held by another process's lease
     bool mLeaseMet = false;        ///< the last save waits for another process's lease
     juce::String mProblem;         ///< why the last save that failed did
+    LateReadMerge mMergeReadLate;
+    std::function<void()> mWhenReadLate;
 };
 
 namespace
@@ -1155,6 +1158,7 @@ public:
     }
     bool waitsForAnotherProcess() const { return mKeeper.waitsToRead() || mKeeper.waitsForLock(); }
     bool waitsToRead() const { return mKeeper.waitsToRead(); }
+    void mergeWhenReadLate(LateReadMerge merge) { mKeeper.mergeWhenReadLate(std::move(merge)); }
 
 private:
     SettingsFileKeeper mKeeper;
@@ -1189,6 +1193,12 @@ bool AppSettings::waitsToReadTheFile() const
 bool AppSettings::readTheFileOnceLetGo(bool waits)
 {
     return mKeeper == nullptr || mKeeper->readOnceLetGo(waits);
+}
+
+void AppSettings::whenReadLate(std::function<void()> readLate)
+{
+    if (mKeeper != nullptr)
+        mKeeper->whenReadLate(std::move(readLate));
 }
 
 juce::File AppSettings::getFile() const
@@ -1249,6 +1259,12 @@ bool propertiesFileWaitsForAnotherProcess(const juce::PropertiesFile& store)
 {
     const auto* kept = dynamic_cast<const KeptPropertiesFile*>(&store);
     return kept != nullptr && kept->waitsForAnotherProcess();
+}
+
+void mergeWhenReadLate(juce::PropertiesFile& store, LateReadMerge merge)
+{
+    if (auto* kept = dynamic_cast<KeptPropertiesFile*>(&store))
+        kept->mergeWhenReadLate(std::move(merge));
 }
 
 bool propertiesFileWaitsToRead(const juce::PropertiesFile& store)

@@ -6,10 +6,16 @@
 // sees it.
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
 #include <memory>
 
 class AppSettings;
 class SettingsFileKeeper;
+
+/** How a store that read its file late takes the file's values: from the file's values and the
+    store's, the store's from then on. */
+using LateReadMerge =
+    std::function<juce::StringPairArray(const juce::StringPairArray& fromFile, const juce::StringPairArray& now)>;
 
 /** The storage options of the settings file of the application called appName: XML, not common
     to all users, saved within 3 s of a change, in the roaming application-data folder. */
@@ -96,9 +102,14 @@ public:
     bool waitsToReadTheFile() const;
     /** Reads the file the store waits for now, unless that waits for another process (`waits`:
         for its lease as long as the kernel lets it keep it, and for its lock until the bound): the
-        file's values come in but for those changed since the store opened. True once read (or
+        file's values come in with the values the user set since the store opened laid over them
+        (markSetByUser); those the program set by itself give way to the file's. True once read (or
         nothing waits). The store also tries by itself, every SettingsLockWaits::retry ms. */
     bool readTheFileOnceLetGo(bool waits = false);
+    /** `readLate` runs after the store read its file late, within the read, wherever it happened
+        (a save, the store's own tries): what it changes in the window is to be posted. Not after
+        the store's last save. */
+    void whenReadLate(std::function<void()> readLate);
     /** The settings file. */
     juce::File getFile() const;
     /** Saves the unsaved changes as the store's last save would, before the program ends: waits for
@@ -121,6 +132,11 @@ private:
     a store of the defaults that reads the file once the holder lets go (as the settings do); its
     store waits for the holder as it closes. */
 std::unique_ptr<juce::PropertiesFile> openCheckedPropertiesFile(const juce::PropertiesFile::Options& options);
+
+/** Has a store openCheckedPropertiesFile opened take the file's values through `merge` once it
+    reads its file late, its last save's read too, instead of the file's with the values the user
+    set laid over them: for a file whose values make one whole (the colour history's list). */
+void mergeWhenReadLate(juce::PropertiesFile& store, LateReadMerge merge);
 
 /** True while a store openCheckedPropertiesFile opened waits for another process: to read its
     file, or to save its changes. Closed then, it would wait for that process. */

@@ -39,7 +39,35 @@ uint8_t channel(int value)
 {
     return (uint8_t)juce::jlimit(0, 255, value);
 }
+
+/** The first `limit` colours kept in a history file's values; absent ones are transparent black. */
+std::vector<SxPixel> colorsOf(const juce::StringPairArray& values, int limit)
+{
+    std::vector<SxPixel> colors;
+    for (int i = 0; i < limit; ++i)
+    {
+        const juce::String index(i);
+        colors.push_back({channel(values["alpha" + index].getIntValue()), channel(values["red" + index].getIntValue()),
+                          channel(values["green" + index].getIntValue()),
+                          channel(values["blue" + index].getIntValue())});
+    }
+    return colors;
+}
 } // namespace
+
+std::vector<SxPixel> ColorHistoryAddon::colorsReadLate(const std::vector<SxPixel>& fromFile,
+                                                       const std::vector<SxPixel>& meanwhile, bool replaced, int limit)
+{
+    auto colors = replaced ? meanwhile : fromFile;
+    if (!replaced)
+        for (auto color = meanwhile.rbegin(); color != meanwhile.rend(); ++color)
+            if (color->toPacked() != 0 &&
+                std::none_of(colors.begin(), colors.end(), [&](SxPixel c) { return sameColor(c, *color); }))
+                colors.insert(colors.begin(), *color);
+    if ((int)colors.size() > limit)
+        colors.resize((size_t)limit);
+    return colors;
+}
 
 juce::File ColorHistoryAddon::getColorHistoryFile()
 {
@@ -89,26 +117,23 @@ void ColorHistoryAddon::takeFileRead()
     if (mWaitingFile != nullptr && propertiesFileWaitsToRead(*mWaitingFile))
         return;
     mReadPoll.stopTimer();
+    // The store took the colours saved meanwhile onto the file's; what came after its read goes on.
     const auto meanwhile = mColors;
     const bool replaced = mReplacedMeanwhile;
     loadColorHistory();
-    if (replaced)
-        mColors = meanwhile;
-    else
-        for (auto color = meanwhile.rbegin(); color != meanwhile.rend(); ++color)
-            if (color->toPacked() != 0 && !containsColor(*color))
-                mColors.insert(mColors.begin(), *color);
-    if ((int)mColors.size() > mLimit)
-        mColors.resize((size_t)mLimit);
+    mColors = colorsReadLate(mColors, meanwhile, replaced, mLimit);
     saveColorHistory();
     tellListener(false);
 }
 
 void ColorHistoryAddon::saveColorHistory()
 {
-    // Saved once the file is read: what this process changed meanwhile goes onto the file's.
-    if (mUnread)
+    // Read since the last save: the colours of the meanwhile go onto the file's first.
+    if (mUnread && mWaitingFile != nullptr && !propertiesFileWaitsToRead(*mWaitingFile))
+    {
+        takeFileRead();
         return;
+    }
     auto file = openHistoryFile();
     if (file == nullptr)
         return;
@@ -120,6 +145,26 @@ void ColorHistoryAddon::saveColorHistory()
         file->setValue("blue" + index, (int)mColors[i].b);
         file->setValue("alpha" + index, (int)mColors[i].a);
     }
+    // Not read yet: the store puts the file's colours after these once it reads it, its last save
+    // too, so that a colour picked meanwhile is kept however the program ends.
+    if (mUnread)
+        mergeWhenReadLate(*file,
+                          [replaced = mReplacedMeanwhile, limit = mLimit](const juce::StringPairArray& fromFile,
+                                                                          const juce::StringPairArray& now)
+                          {
+                              auto values = fromFile;
+                              const auto colors =
+                                  colorsReadLate(colorsOf(fromFile, limit), colorsOf(now, limit), replaced, limit);
+                              for (size_t i = 0; i < colors.size(); ++i)
+                              {
+                                  const juce::String index((int)i);
+                                  values.set("red" + index, juce::String(colors[i].r));
+                                  values.set("green" + index, juce::String(colors[i].g));
+                                  values.set("blue" + index, juce::String(colors[i].b));
+                                  values.set("alpha" + index, juce::String(colors[i].a));
+                              }
+                              return values;
+                          });
     saveSettingsIfNeeded(file.get());
     keepWhileWaiting(std::move(file));
 }

@@ -38,7 +38,8 @@ public:
         another process holds a lease on gives them so until it lets go, and then the file's, after
         the colours added meanwhile, told to the listener and saved. */
     void loadColorHistory();
-    /** Writes every colour ("red0", "green0", "blue0", "alpha0", ...) and saves the file at once. */
+    /** Writes every colour ("red0", "green0", "blue0", "alpha0", ...) and saves the file at once;
+        a file not read yet gets them once read, after its own colours are put behind them. */
     void saveColorHistory();
     /** "totalColors", then "ColorRed0", "ColorGreen0", "ColorBlue0", "ColorAlpha0", ... */
     void saveToDocument(SxPropertySet& set) const;
@@ -62,6 +63,12 @@ public:
 
     /** "<appdata>/<application name>/Color History.plist". */
     static juce::File getColorHistoryFile();
+
+    /** The history once a file read late is read: its colours `fromFile` after the colours added
+        meanwhile (those of `meanwhile` not in it), or `meanwhile` when the list was replaced since
+        (`replaced`); `limit` at most. */
+    static std::vector<SxPixel> colorsReadLate(const std::vector<SxPixel>& fromFile,
+                                               const std::vector<SxPixel>& meanwhile, bool replaced, int limit);
 
 private:
     /** Opens the history file (null when the application-data folder cannot be found), or gives

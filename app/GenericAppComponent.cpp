@@ -15,6 +15,7 @@
 #include "canvas/SxTool.h"
 #include "foundation/FileProblems.h"
 #include "foundation/Preferences.h"
+#include "foundation/SettingsSetByUser.h"
 #include "foundation/SxCatalogues.h"
 #include "foundation/SxTextFileLines.h"
 #include "foundation/SxUtilities.h"
@@ -205,6 +206,16 @@ void GenericAppComponent::detectPluginHost()
 void GenericAppComponent::openSettings()
 {
     mSettings = openAppSettings(appSettingsOptions(getAppName()));
+    mSettings->whenReadLate(
+        [safe = juce::Component::SafePointer<GenericAppComponent>(this)]
+        {
+            juce::MessageManager::callAsync(
+                [safe]
+                {
+                    if (safe != nullptr)
+                        safe->followSettingsReadLate();
+                });
+        });
     // Also where no preset browser shows (a drawing run): a save that writes all its values must
     // not take the other processes' stars away.
     presets::saveFavouritesAsList(*mSettings->getUserSettings());
@@ -219,6 +230,40 @@ void GenericAppComponent::waitForSettingsFile()
                                    if (!mSettings->readTheFileOnceLetGo())
                                        waitForSettingsFile();
                                });
+}
+
+void GenericAppComponent::followSettingsReadLate()
+{
+    if (mAutomation)
+        return;
+    if (auto* list = mPresetPanel != nullptr ? mPresetPanel->getImageList() : nullptr)
+        list->followFavouritesSetting();
+    showPanelsAsStored();
+    if (auto* app = GenericApplication::getInstance())
+        if (auto* window = app->getMainWindow(); window != nullptr && window->getAppComponent() == this)
+            window->followSavedPlace();
+}
+
+void GenericAppComponent::showPanelsAsStored()
+{
+    auto* settings = getSettings();
+    if (mPresetPanel != nullptr)
+    {
+        const bool opened = preferences::presetPanelOpened.read(settings), out = mPresetPanel->getY() >= getHeight();
+        if (opened && out)
+            mPresetPanel->slideIn(false);
+        else if (!opened && !out)
+            mPresetPanel->slideOut(false);
+    }
+    if (mEffectControlColumn != nullptr)
+    {
+        const bool opened = preferences::effectPanelOpened.read(settings),
+                   out = mEffectControlColumn->getX() >= getWidth();
+        if (opened && out && mLeftArrowButton != nullptr)
+            showControlColumn(false);
+        else if (!opened && !out)
+            hideControlColumn(false);
+    }
 }
 
 juce::PropertiesFile* GenericAppComponent::getSettings()
@@ -258,20 +303,8 @@ void GenericAppComponent::initializeComplete()
     if (!mAutomation && mSettings != nullptr && mSettings->waitsToReadTheFile())
         waitForSettingsFile();
     auto* settings = getSettings();
-    const bool presetPanelOpened = preferences::presetPanelOpened.read(settings);
-    const bool controlColumnOpened = preferences::effectPanelOpened.read(settings);
-
-    if (presetPanelOpened && mPresetPanel != nullptr && mPresetPanel->getY() >= getHeight())
-    {
-        if (auto* listener = dynamic_cast<juce::Button::Listener*>(mPresetPanel))
-        {
-            juce::ImageButton upArrow("upArrowButton");
-            listener->buttonClicked(&upArrow);
-        }
-    }
-    if (mEffectControlColumn != nullptr && mEffectControlColumn->getX() >= getWidth() && controlColumnOpened &&
-        mLeftArrowButton != nullptr)
-        buttonClicked(mLeftArrowButton);
+    // The program's own first state: a settings file read late puts its own in their place.
+    showPanelsAsStored();
 
     if (mAutomation)
     {
@@ -791,7 +824,7 @@ void GenericAppComponent::tellDefaultSettingsSaved()
                                               mDefaultSettingsProblem);
 }
 
-void GenericAppComponent::hideControlColumn()
+void GenericAppComponent::hideControlColumn(bool byUser)
 {
     if (mEffectControlColumn == nullptr || mAnimator.isAnimating(mEffectControlColumn))
         return;
@@ -809,11 +842,13 @@ void GenericAppComponent::hideControlColumn()
     if (auto* settings = getSettings())
     {
         preferences::effectPanelOpened.forget(*settings);
+        if (byUser)
+            markSetByUser(*settings, preferences::effectPanelOpened.key);
         saveSettingsIfNeeded(settings);
     }
 }
 
-void GenericAppComponent::showControlColumn()
+void GenericAppComponent::showControlColumn(bool byUser)
 {
     if (mEffectControlColumn == nullptr || mAnimator.isAnimating(mEffectControlColumn))
         return;
@@ -829,6 +864,8 @@ void GenericAppComponent::showControlColumn()
     if (auto* settings = getSettings())
     {
         preferences::effectPanelOpened.write(*settings, true);
+        if (byUser)
+            markSetByUser(*settings, preferences::effectPanelOpened.key);
         saveSettingsIfNeeded(settings);
     }
     startTimer(showControlColumnTimer, 150);

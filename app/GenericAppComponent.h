@@ -674,10 +674,11 @@ public:
     virtual void hideActivityIndicator();
     SxActivityContainer* getActivityIndicator() const { return mActivityIndicator.get(); }
 
-    /** Slides the effect control column out to the right (the "arrowRightButton"). */
-    void hideControlColumn();
+    /** Slides the effect control column out to the right (the "arrowRightButton"); `byUser` false
+        for the program's own slides (the first state at start). */
+    void hideControlColumn(bool byUser = true);
     /** Slides it back in (the "leftArrowButton"). */
-    void showControlColumn();
+    void showControlColumn(bool byUser = true);
     /** The first direct or nested child whose component ID is `id`, or null. */
     juce::Component* findChildById(const juce::String& id) const;
     bool isModalOverlayShown() const { return mModalChildren.size() > 0; }
@@ -806,6 +807,12 @@ protected:
     /** Says over the window that the settings wait for another program to let go of their file,
         until the file is read. */
     void waitForSettingsFile();
+    /** Once a settings file read late has its say: the stars, the panels and the window's place
+        follow what it holds now. */
+    void followSettingsReadLate();
+    /** Opens or closes the preset browser and the effect column as the settings keep them, as
+        the program's own slides. */
+    void showPanelsAsStored();
     /** The controls the top bar enables and disables together. */
     juce::Array<juce::Component*> topBarControls() const;
     /** The bar along the top of the window; null before the interface is built. */

@@ -9,6 +9,7 @@
 #include "canvas/CropController.h"
 #include "canvas/GenericAppDocument.h"
 #include "foundation/Preferences.h"
+#include "foundation/SettingsSetByUser.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/Layer.h"
 #include "services/online/SxNews.h"
@@ -121,7 +122,10 @@ void GenericAppComponent::toggleManualRedraw()
     auto* settings = getSettings();
     const bool manual = !preferences::manualRedraw.read(settings);
     if (settings != nullptr)
+    {
         preferences::manualRedraw.write(*settings, manual);
+        markSetByUser(*settings, preferences::manualRedraw.key);
+    }
     if (mRenderButton != nullptr)
         mRenderButton->setVisible(manual);
     if (!manual)
@@ -213,7 +217,10 @@ void GenericAppComponent::saveStartupLayerSettings()
     else if (auto* first = mLayerManager->firstEffectLayer())
         first->saveToPropertySet(set, LayerPersistOptions{});
     if (const auto text = startupLayerSettingsText(set); text.isNotEmpty())
+    {
         getSettings()->setValue("startupLayerSettings", text);
+        markSetByUser(*getSettings(), "startupLayerSettings");
+    }
     // The box below tells a failed save in its place, with the words the save gave when it told
     // them now (it tells a file's failure once until a save succeeds). A save that waits for
     // another process is no failure: it is saved once that process lets go, and the box says

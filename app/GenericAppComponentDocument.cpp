@@ -8,6 +8,7 @@
 #include "app/SavedPictureNames.h"
 #include "app/StartupLayerSettings.h"
 #include "canvas/GenericAppDocument.h"
+#include "foundation/SettingsSetByUser.h"
 #include "foundation/SxExif.h"
 #include "foundation/SxImageAlphaByte.h"
 #include "foundation/SxImageFormats.h"
@@ -168,6 +169,7 @@ bool GenericAppComponent::openImage(const juce::File& file, bool fitLater)
     {
         // The save dialog starts here: beside the photo, also when it is reached through an alias.
         settings->setValue("ImagePath", platform::besideOriginalOf(file).getFullPathName());
+        markSetByUser(*settings, "ImagePath");
         settings->setValue("freshProject", true);
         settings->removeValue("freshProjectUndoCount");
         settings->setValue("NeedsToLoadImagePath", juce::String());
@@ -500,7 +502,10 @@ juce::File GenericAppComponent::writePicture(const SxImageRgbaBytes& result, con
     const bool png = ending == ".png";
     const bool tiff = ending == ".tif" || ending == ".tiff";
     if (!mUseImageLocation && getSettings() != nullptr)
+    {
         getSettings()->setValue("ImagePath", name);
+        markSetByUser(*getSettings(), "ImagePath");
+    }
 
     // Written beside the target under another name and renamed over it once complete, so a failure
     // at any step leaves a file already there as it was. An alias of a name that is not UTF-8 is
@@ -512,7 +517,10 @@ juce::File GenericAppComponent::writePicture(const SxImageRgbaBytes& result, con
         if (outcome.succeeded())
         {
             if (written != target && !mUseImageLocation && getSettings() != nullptr)
+            {
                 getSettings()->setValue("ImagePath", written.getFullPathName());
+                markSetByUser(*getSettings(), "ImagePath");
+            }
             return written;
         }
         // The new picture has taken the old one's place when only its entry may not be on the disk.

@@ -7,6 +7,7 @@
 #include "canvas/GenericAppDocument.h"
 #include "canvas/SxTool.h"
 #include "foundation/Preferences.h"
+#include "foundation/SettingsSetByUser.h"
 #include "widgets/SxButtons.h"
 #include "widgets/SxColorComponents.h"
 #include "widgets/SxInterfaceArt.h"
@@ -292,7 +293,14 @@ void GenericAppComponent::buildInterface()
         sx::setBounds(*mMainTabController, "0, 35, left + parent.width, parent.height");
 
         mSplitterBar = mInterfaceParts.make<GenericAppComponentStretchableLayoutResizerBar>(&mSplitterLayout, 1, false);
-        mSplitterBar->onMoved = [this] { resized(); };
+        mSplitterBar->onMoved = [this]
+        {
+            resized();
+            // A drag is the user's: the sizes it stored stand over a file read late.
+            if (auto* settings = getSettings())
+                for (const auto* size : {&preferences::layerSplitterSize, &preferences::controlSplitterSize})
+                    markSetByUser(*settings, size->key);
+        };
         sx::addAndMakeVisible(*mEffectControlColumn, mSplitterBar);
         sx::setBounds(*mSplitterBar, "0, parent.height / 2 -4, parent.width, top + 8");
 

@@ -2,6 +2,7 @@
 #include "app/AppCommands.h"
 #include "app/GenericAppComponent.h"
 #include "foundation/FileProblems.h"
+#include "foundation/SettingsSetByUser.h"
 
 #include "canvas/GenericAppDocument.h"
 
@@ -313,6 +314,7 @@ bool GenericAppComponent::perform(const InvocationInfo& info)
         if (auto* settings = getSettings())
         {
             settings->removeValue("startupLayerSettings");
+            markSetByUser(*settings, "startupLayerSettings");
             saveSettingsIfNeeded(settings);
         }
         break;

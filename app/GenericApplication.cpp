@@ -501,6 +501,30 @@ void HalvMainWindow::keepWindowStateForNextStart()
         saveWindowState();
 }
 
+void HalvMainWindow::followSavedPlace()
+{
+    auto* settings = mAppComponent != nullptr ? mAppComponent->getSettings() : nullptr;
+    auto* peer = getPeer();
+    if (settings == nullptr || peer == nullptr || !mWindowStateRestored)
+        return;
+    auto savedState = settings->getValue("windowSavedState");
+    const bool maximised = savedState.startsWith(maximisedMark);
+    if (maximised)
+        savedState = savedState.substring(maximisedMark.length());
+    if (savedState.isEmpty())
+        return;
+    savedState = mSavedPlace.atStart(savedState, screenUserAreas());
+    mUnmaximisedState = savedState;
+    // A window the manager maximised keeps it: the place is the one it returns to.
+    const bool maximisedNow = platform::isMaximisedByManager(peer->getNativeHandle());
+    if (!maximisedNow)
+        restoreWindowStateFromString(savedState);
+    fitOnScreensOnceFramed();
+    if (maximised && !maximisedNow)
+        platform::askManagerToMaximise(peer->getNativeHandle());
+    saveWindowState();
+}
+
 void HalvMainWindow::resized()
 {
     limitSizeWithFrameOnceFramed();

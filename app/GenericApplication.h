@@ -139,6 +139,9 @@ public:
     bool isWindowStateRestored() const { return mWindowStateRestored; }
     /** Saves the window's place and whether it is maximised, as moves and resizes do. */
     void keepWindowStateForNextStart();
+    /** Goes to the place the settings keep, as a start does: once a settings file read late has
+        its say, the window leaves the place it took without it. */
+    void followSavedPlace();
 
 private:
     static constexpr int leastWidth = 1024, leastHeight = 660, mostSide = 15000;

@@ -1,6 +1,7 @@
 #include "widgets/GenericImageList.h"
 
 #include "foundation/FileProblems.h"
+#include "foundation/SettingsSetByUser.h"
 #include "foundation/SxBlobStore.h"
 #include "foundation/SxContentBundle.h"
 #include "widgets/SxAppHost.h"
@@ -50,6 +51,7 @@ void storeShouldCloseAfterChoice(bool shouldClose)
     if (auto* file = settings())
     {
         file->setValue(closeSettingKey, shouldClose);
+        markSetByUser(*file, closeSettingKey);
         saveSettingsIfNeeded(file);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/FileProblems.h"
 #include "foundation/Preferences.h"
+#include "foundation/SettingsSetByUser.h"
 #include "foundation/SxPixel.h"
 #include "widgets/SxAppHost.h"
 #include "widgets/SxInterfaceArt.h"
@@ -127,6 +128,7 @@ void SxPreferenceComponent::controlChanged(juce::Component* control)
     if (control->getName() == "showTooltips")
     {
         preferences::showToolTips.write(*file, mShowTooltipsBox->isChecked());
+        markSetByUser(*file, preferences::showToolTips.key);
         if (preferences::showToolTips.read(file))
             host->setShowTooltips();
         else
@@ -140,11 +142,15 @@ void SxPreferenceComponent::controlChanged(juce::Component* control)
         mUseSaveLocationBox->setChecked(!useImageLocation);
         host->setUseImageLocation(useImageLocation);
         preferences::useImageLocation.write(*file, useImageLocation);
+        markSetByUser(*file, preferences::useImageLocation.key);
     }
     else if (control->getName() == "backgroundColorChip")
     {
         const auto colour = SxPixel::fromPacked(mBackgroundColour);
         preferences::backgroundColour.write(*file, juce::Colour(colour.r, colour.g, colour.b, colour.a));
+        for (const auto* channel : {&preferences::backgroundRed, &preferences::backgroundGreen,
+                                    &preferences::backgroundBlue, &preferences::backgroundAlpha})
+            markSetByUser(*file, channel->key);
     }
     saveSettingsIfNeeded(file);
     host->getAppComponent().repaint();

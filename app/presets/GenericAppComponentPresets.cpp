@@ -9,6 +9,7 @@
 #include "canvas/GenericAppDocument.h"
 #include "canvas/SxTool.h"
 #include "foundation/FileProblems.h"
+#include "foundation/SettingsSetByUser.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "layers/Layer.h"
 #include "layers/LayerRegistry.h"
@@ -391,6 +392,7 @@ void GenericAppComponent::appChosen(int appIndex, int effectIndex, bool renderNo
     if (auto* settings = getSettings())
     {
         settings->setValue("LastCategory", mEffectList.currentIndex);
+        markSetByUser(*settings, "LastCategory");
         saveSettingsIfNeeded(settings);
     }
     if (mPresetPanel != nullptr)

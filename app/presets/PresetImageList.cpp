@@ -4,6 +4,7 @@
 #include "app/presets/PresetHost.h"
 #include "app/presets/PresetImageListButton.h"
 #include "foundation/FileProblems.h"
+#include "foundation/SettingsSetByUser.h"
 #include "foundation/SxImageRgbaBytes.h"
 #include "foundation/SxRect.h"
 #include "platform/RegularFile.h"
@@ -412,7 +413,21 @@ void PresetImageList::saveFavourites()
     if (settings == nullptr)
         return;
     settings->setValue(presets::favouritesKey, presets::formatFavourites(mFavourites));
+    // A star given or taken (or a preset deleted) is the user's, laid over a file read late.
+    markSetByUser(*settings, presets::favouritesKey);
     saveSettingsIfNeeded(settings);
+}
+
+void PresetImageList::followFavouritesSetting()
+{
+    auto* settings = mHost.getSettings();
+    if (settings == nullptr)
+        return;
+    const auto stored = presets::parseFavourites(settings->getValue(presets::favouritesKey));
+    if (stored == mFavourites)
+        return;
+    mFavourites = stored;
+    rebuild();
 }
 
 void PresetImageList::deletePreset(int index)

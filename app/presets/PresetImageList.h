@@ -81,6 +81,9 @@ public:
     bool isInEditMode() const;
     /** Writes "presetFavString" and saves the settings when it changed. */
     void saveFavourites();
+    /** Reads the favourites from the setting again, and shows their stars, when they changed there
+        (the settings file was read late). */
+    void followFavouritesSetting();
     const juce::StringArray& getFavourites() const { return mFavourites; }
 
     // ---- rendered previews ----------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "app/presets/PresetFile.h"
 #include "foundation/FileProblems.h"
 #include "foundation/Preferences.h"
+#include "foundation/SettingsSetByUser.h"
 #include "layers/Layer.h"
 #include "platform/ShellFolders.h"
 #include "widgets/SxButtons.h"
@@ -497,24 +498,28 @@ void PresetManager::storeOpenedSetting(bool opened)
     if (auto* settings = mHost.getSettings())
     {
         preferences::presetPanelOpened.write(*settings, opened);
+        if (mSlideByUser)
+            markSetByUser(*settings, preferences::presetPanelOpened.key);
         saveSettingsIfNeeded(settings);
     }
 }
 
-void PresetManager::slideOut()
+void PresetManager::slideOut(bool byUser)
 {
     if (mAnimator.isAnimating(this))
         return;
+    mSlideByUser = byUser;
     sx::setPositioner(*this, nullptr);
     mAnimator.animateComponent(this, getBounds().withHeight(panelHeight()).translated(0, panelHeight() + 1), 1.0f,
                                slideMilliseconds, false, 0.5, 0.5, (EasingType)0);
     startTimer(slidOutTimer, slideMilliseconds);
 }
 
-void PresetManager::slideIn()
+void PresetManager::slideIn(bool byUser)
 {
     if (mAnimator.isAnimating(this))
         return;
+    mSlideByUser = byUser;
     sx::setPositioner(*this, nullptr);
     mAnimator.animateComponent(this, getBounds().withHeight(panelHeight()).translated(0, -panelHeight() - 1), 1.0f,
                                slideMilliseconds, false, 0.5, 0.5, (EasingType)1);

@@ -92,8 +92,10 @@ public:
     bool hasAppSelection() const;
 
     // ---- sliding ---------------------------------------------------------------------------------
-    void slideOut();
-    void slideIn();
+    /** Slides the browser out or in and stores that it is closed or open once there; `byUser`
+        false for the program's own slides (the first state at start). */
+    void slideOut(bool byUser = true);
+    void slideIn(bool byUser = true);
     bool isSliding() { return mAnimator.isAnimating(this); }
 
     // ---- parts ----------------------------------------------------------------------------------
@@ -149,6 +151,8 @@ protected:
     bool mEnabled = true;
     /** The height the browser was built for; a slide caught mid-way must not change it. */
     int mPanelHeight = 0;
+    /** The slide under way is the user's: the state it stores is theirs. */
+    bool mSlideByUser = true;
 
 private:
     /** The frame of the tile scroller changed its size. */

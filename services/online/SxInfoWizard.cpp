@@ -1,5 +1,6 @@
 #include "services/online/SxInfoWizard.h"
 
+#include "foundation/SettingsSetByUser.h"
 #include "services/online/SxEmailSignup.h"
 #include "widgets/SxAlerts.h"
 #include "widgets/SxAppHost.h"
@@ -119,7 +120,10 @@ void SxInfoWizardController::submitEmail()
     if (host == nullptr)
         return;
     if (auto* settings = host->getAppProperties().getUserSettings())
+    {
         settings->setValue("SxInfoWizardPageSignedUp", true);
+        markSetByUser(*settings, "SxInfoWizardPageSignedUp");
+    }
     new SxAlertFadeMessage("sxInfoWizardFadeMessage", "Registered", 0, 800, this); // deletes itself
     mAnimator.fadeOut(mEmailField.get(), 1000);
 }

@@ -7,6 +7,7 @@
 #include "app/FileProblemAlerts.h"
 #include "app/presets/PresetFile.h"
 #include "foundation/FileProblems.h"
+#include "foundation/SettingsSetByUser.h"
 #include "foundation/SxXmlReader.h"
 #include "platform/DurableReplace.h"
 #include "platform/RegularFile.h"
@@ -1421,6 +1422,7 @@ TEST(AppSettingsFile, AFileAnotherProcessHoldsALeaseOnHoldsNeitherTheStartNorASa
         options.millisecondsBeforeSaving = 50;
         const auto file = writeSettingsFile(
             options, "<PROPERTIES><VALUE name=\"kept\" val=\"the user's\"/><VALUE name=\"changed\" val=\"before\"/>"
+                     "<VALUE name=\"placed\" val=\"300 200 1100 700\"/>"
                      "<VALUE name=\"presetFavString\" val=\"Chalk 01;\"/></PROPERTIES>");
         const auto inodeOf = [](const juce::File& of)
         {
@@ -1454,6 +1456,11 @@ TEST(AppSettingsFile, AFileAnotherProcessHoldsALeaseOnHoldsNeitherTheStartNorASa
             saveSettingAsItemList(*store, "presetFavString", ";");
             store->setValue("changed", "this process's");
             store->setValue("presetFavString", "Chalk 05;");
+            markSetByUser(*store, "changed");
+            markSetByUser(*store, "presetFavString");
+            // The program's own, as the window's first place: the file's stands once read.
+            store->setValue("placed", "445 245 1032 700");
+            store->setValue("programsOwn", "set meanwhile");
             EXPECT_TRUE(saveSettingsIfNeeded(store));
             pumpTicks(5, 20);
             EXPECT_TRUE(platform::isLeaseHeldElsewhere(file)) << "a save waited for the holder";
@@ -1468,7 +1475,11 @@ TEST(AppSettingsFile, AFileAnotherProcessHoldsALeaseOnHoldsNeitherTheStartNorASa
         EXPECT_EQ(store->getValue("kept"), "the user's");
         EXPECT_EQ(store->getValue("changed"), "this process's");
         EXPECT_EQ(store->getValue("presetFavString"), "Chalk 01;Chalk 05;");
+        EXPECT_EQ(store->getValue("placed"), "300 200 1100 700");
+        EXPECT_EQ(store->getValue("programsOwn"), "set meanwhile");
         const auto saved = bytesOf(file);
+        EXPECT_NE(saved.find("name=\"placed\" val=\"300 200 1100 700\""), std::string::npos) << saved;
+        EXPECT_NE(saved.find("name=\"programsOwn\" val=\"set meanwhile\""), std::string::npos) << saved;
         EXPECT_NE(saved.find("name=\"kept\" val=\"the user's\""), std::string::npos) << saved;
         EXPECT_NE(saved.find("name=\"changed\" val=\"this process's\""), std::string::npos) << saved;
         EXPECT_NE(saved.find("name=\"presetFavString\" val=\"Chalk 01;Chalk 05;\""), std::string::npos) << saved;

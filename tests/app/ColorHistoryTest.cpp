@@ -3,8 +3,12 @@
 #include "app/ColorHistoryAddon.h"
 #include "foundation/SxPropertySet.h"
 #include "platform/RegularFile.h"
+#include "tests/support/DiskSyncs.h"
 #include "tests/support/LeaseHolder.h"
 #include "tests/support/MessagePump.h"
+
+#include <memory>
+#include <utility>
 
 using app_test::ScratchUserFolders;
 using app_test::TamsorNames;
@@ -23,6 +27,14 @@ struct Listener : ColorHistoryListener
 SxPixel rgb(uint8_t r, uint8_t g, uint8_t b)
 {
     return {255, r, g, b};
+}
+
+/** A history file that holds `color` first, as an earlier session leaves it. */
+void saveOneColour(SxPixel color)
+{
+    ColorHistoryAddon before;
+    before.loadColorHistory();
+    before.addColor(color);
 }
 
 /** The colours as "r,g,b,a" texts, transparent black as "0". */
@@ -196,11 +208,7 @@ TEST(ColorHistory, AHistoryAnotherProgramHoldsALeaseOnNeverHoldsTheWindowAndKeep
     ScratchUserFolders folders;
     TamsorNames names;
     const auto file = ColorHistoryAddon::getColorHistoryFile();
-    {
-        ColorHistoryAddon before;
-        before.loadColorHistory();
-        before.addColor(rgb(10, 20, 30));
-    }
+    saveOneColour(rgb(10, 20, 30));
     Listener listener;
     ColorHistoryAddon history;
     history.setListener(&listener);
@@ -230,4 +238,40 @@ TEST(ColorHistory, AHistoryAnotherProgramHoldsALeaseOnNeverHoldsTheWindowAndKeep
             return texts(after.getColors()).joinIntoString(" ") == both;
         }))
         << texts(after.getColors()).joinIntoString(" ");
+}
+
+TEST(ColorHistory, AColourPickedWhileTheHistoryIsLeasedIsWrittenOnceLetGoThoughTheProgramEndsBefore)
+{
+    ScratchUserFolders folders;
+    TamsorNames names;
+    const auto file = ColorHistoryAddon::getColorHistoryFile();
+    saveOneColour(rgb(10, 20, 30));
+    {
+        test_support::LeaseHolder holder(file, F_WRLCK, test_support::LeaseHolder::untilTold);
+        if (!holder.held)
+            GTEST_SKIP() << "this file system or process cannot take leases";
+        auto history = std::make_unique<ColorHistoryAddon>();
+        history->loadColorHistory();
+        history->addColor(rgb(1, 2, 3));
+        EXPECT_TRUE(platform::isLeaseHeldElsewhere(file)) << "the history waited for the holder";
+        // The program ends first: its history's last save lets the holder go, and waits for it.
+        bool toldToLetGo = false;
+        {
+            test_support::ScopedOpenWatcher letGo(file.getFullPathName().toStdString(),
+                                                  [&](int number)
+                                                  {
+                                                      if (number == 1 && !std::exchange(toldToLetGo, true))
+                                                          holder.letGo();
+                                                  });
+            history.reset();
+        }
+        EXPECT_TRUE(toldToLetGo) << "the last save did not wait for the holder";
+        if (!toldToLetGo)
+            holder.letGo();
+        EXPECT_EQ(holder.end(), 0);
+    }
+    ColorHistoryAddon after;
+    after.loadColorHistory();
+    EXPECT_EQ(texts(after.getColors()).joinIntoString(" "),
+              "1,2,3,255 10,20,30,255 " + juce::String::repeatedString("0 ", 25).trimEnd());
 }

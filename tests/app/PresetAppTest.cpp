@@ -3,7 +3,9 @@
 // mode, favourites, hover previews and sliding. Leaves a picture of the browser in the build folder.
 #include "AppTestSupport.h"
 
+#include "app/AppSettingsFile.h"
 #include "app/GenericAppComponent.h"
+#include "app/GenericApplication.h"
 #include "app/layerpanel/LayerController.h"
 #include "app/presets/PresetFile.h"
 #include "app/presets/PresetImageListButton.h"
@@ -27,7 +29,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -86,6 +90,33 @@ void confirmName(SxNamingDialog& dialog, const juce::String& name)
     pumpUntil([&] { return !dialog.getAnimator().isAnimating(); }, 10000);
     dialog.getTextEditor().setText(name);
     dialog.buttonClicked(&dialog.getOkButton());
+}
+
+/** Presses the button `button` gives long enough to enter delete mode with stars, and lets go;
+    `beforeEachPress` runs before each press. Under the test display a stray button-up from the X
+    server now and then ends a press early (it then clicks): the user presses again. */
+bool longPress(WindowMouse& mouse, PresetImageList& list, const std::function<juce::Component*()>& button,
+               const std::function<void()>& beforeEachPress = {})
+{
+    bool longPressed = false;
+    for (int attempt = 0; attempt < 4 && !longPressed; ++attempt)
+    {
+        if (beforeEachPress)
+            beforeEachPress();
+        mouse.press(*button(), {20, 20});
+        longPressed = pumpUntil([&] { return list.isInEditMode(); }, PresetImageList::longPressMilliseconds + 10000);
+        if (!longPressed)
+        {
+            mouse.release(*button(), {20, 20});
+            pump(500);
+        }
+    }
+    if (longPressed)
+    {
+        mouse.release(*button(), {20, 20});
+        pump(50);
+    }
+    return longPressed;
 }
 
 juce::AlertWindow* replaceQuestion()
@@ -785,25 +816,11 @@ TEST(PresetApp, DeleteModeFavouritesHoverAndSliding)
     buttonFor("b")->timerCallback(PresetImageListButton::closePreviewTimer);
     EXPECT_EQ(PresetImageListButton::getOpenPreview(), nullptr);
 
-    // A long press enters delete mode with stars; the list is then the modal child. Under the test
-    // display a stray button-up from the X server now and then ends a press early (it then clicks):
-    // the user presses again, and the press that works must not click.
-    bool longPressed = false;
+    // A long press enters delete mode with stars; the list is then the modal child. The press that
+    // works must not click.
     juce::File chosenBefore;
-    for (int attempt = 0; attempt < 4 && !longPressed; ++attempt)
-    {
-        chosenBefore = component.getChosenPresetFile();
-        mouse.press(*buttonFor("a"), {20, 20});
-        longPressed = pumpUntil([&] { return list.isInEditMode(); }, PresetImageList::longPressMilliseconds + 10000);
-        if (!longPressed)
-        {
-            mouse.release(*buttonFor("a"), {20, 20});
-            pump(500);
-        }
-    }
-    ASSERT_TRUE(longPressed);
-    mouse.release(*buttonFor("a"), {20, 20});
-    pump(50);
+    ASSERT_TRUE(longPress(
+        mouse, list, [&] { return buttonFor("a"); }, [&] { chosenBefore = component.getChosenPresetFile(); }));
     ASSERT_TRUE(list.isInEditMode());
     EXPECT_TRUE(list.isCurrentlyModal(false));
     EXPECT_EQ(component.getChosenPresetFile(), chosenBefore) << "a long press does not click";
@@ -1071,4 +1088,70 @@ TEST(PresetApp, CategoryTabsStayLegibleWhileTheBrowserIsSwitchedOff)
         EXPECT_GE(drawnCaptionContrast(picture, box), 3.0) << tiles.getNames()[i];
     }
     EXPECT_GE(measured, 3);
+}
+
+TEST(PresetApp, ASettingsFileReadLateShowsItsStarsPanelAndPlaceWithTheUsersOwnActsOverThem)
+{
+    juce::File file;
+    std::unique_ptr<test_support::LeaseHolder> holder;
+    QuietApp app(
+        [&]
+        {
+            file = appSettingsOptions("Tamsor").getDefaultFile();
+            ASSERT_TRUE(platform::makeFolders(file.getParentDirectory()).wasOk());
+            ASSERT_TRUE(
+                file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                                     "  <VALUE name=\"PresetManagerOpened\" val=\"0\"/>\n"
+                                     "  <VALUE name=\"presetFavString\" val=\"Chalk 01;Chalk 03;\"/>\n"
+                                     "  <VALUE name=\"windowSavedState\" val=\"300 200 1100 700\"/>\n</PROPERTIES>\n"));
+            holder = std::make_unique<test_support::LeaseHolder>(file, F_WRLCK, test_support::LeaseHolder::untilTold);
+        },
+        false);
+    if (!holder->held)
+        GTEST_SKIP() << "this file system or process cannot take leases";
+    auto& component = app.component();
+    auto& browser = *component.getPresetManager();
+    auto& list = *browser.getImageList();
+    auto& window = app.runningApp->window();
+    ASSERT_TRUE(pumpUntil([&] { return list.getButtons().size() == 20; }, 10000));
+    auto starOf = [&](const juce::String& name) -> juce::Component*
+    {
+        for (auto* star : list.getStars())
+            for (auto* button : list.getButtons())
+                if (button->getName() == star->getName() && button->mPresetFile.getFileNameWithoutExtension() == name)
+                    return star;
+        return nullptr;
+    };
+    auto starsShown = [&]
+    {
+        juce::StringArray names;
+        for (auto* button : list.getButtons())
+            for (auto* star : list.getStars())
+                if (star->getName() == button->getName() && star->getAlpha() > 0.5f)
+                    names.add(button->mPresetFile.getFileNameWithoutExtension());
+        return names.joinIntoString(";");
+    };
+    // While it is held: the window's own first state, and the user stars Chalk 05.
+    EXPECT_EQ(starsShown(), "");
+    ASSERT_TRUE(pumpUntil([&] { return !browser.isSliding() && browser.getBottom() == component.getHeight(); }, 10000))
+        << "the browser opens as it does without a file";
+    WindowMouse mouse(window);
+    ASSERT_TRUE(longPress(mouse, list, [&] { return list.getButtons()[4]; }));
+    mouse.click(*starOf("Chalk 05"));
+    list.toggleEditMode();
+    pump(400);
+    EXPECT_EQ(starsShown(), "Chalk 05");
+
+    holder->letGo();
+    EXPECT_EQ(holder->end(), 0);
+    // Once read: the file's stars with the user's, the file's closed browser and its place.
+    EXPECT_TRUE(pumpUntil([&] { return starsShown() == "Chalk 01;Chalk 03;Chalk 05"; }, 10000)) << starsShown();
+    EXPECT_TRUE(pumpUntil([&] { return !browser.isSliding() && browser.getY() >= component.getHeight(); }, 10000));
+    EXPECT_TRUE(pumpUntil([&] { return window.getBounds() == juce::Rectangle<int>(300, 200, 1100, 700); }, 10000))
+        << window.getBounds().toString();
+    EXPECT_TRUE(pumpUntil([&] { return !component.getSettings()->needsToBeSaved(); }, 10000));
+    const auto saved = file.loadFileAsString();
+    EXPECT_TRUE(saved.contains("name=\"presetFavString\" val=\"Chalk 01;Chalk 03;Chalk 05;\"")) << saved;
+    EXPECT_TRUE(saved.contains("name=\"PresetManagerOpened\" val=\"0\"")) << saved;
+    EXPECT_TRUE(saved.contains("name=\"windowSavedState\" val=\"300 200 1100 700")) << saved;
 }
