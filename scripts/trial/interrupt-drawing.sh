@@ -3,11 +3,14 @@
 # to run.sh's process group: run.sh, its Xvfb and the program), SIGINT to run.sh alone, and SIGTERM
 # to the group or to run.sh alone, in turn. Each must end the run at once with 130 (SIGINT) or 143
 # (SIGTERM), leave no crash report, the earlier drawing at the output name as it was and nothing
-# else beside it, and no X server of the run behind.
+# else beside it, and no X server of the run behind. interrupt-drawing-hang-up does the same with
+# SIGHUP (a closed terminal) to the group or to run.sh alone, in turn, which must end it with 129.
 trial_register 55 interrupt-drawing "an interrupted command-line drawing ends cleanly by its signal"
+trial_register 70 interrupt-drawing-hang-up "a hung-up command-line drawing ends cleanly by its signal"
 
 interrupt_photo=""
 interrupt_run_ms=0
+interrupt_hang_up=""
 
 interrupt_make_photo() {
   [[ -n "$interrupt_photo" ]] && return 0
@@ -24,7 +27,7 @@ interrupt_start() {
   local output=$1
   HOME="$TRIAL_HOME" XDG_CONFIG_HOME="$TRIAL_HOME/config" XDG_DATA_HOME="$TRIAL_HOME/data" \
     XDG_CACHE_HOME="$TRIAL_HOME/cache" TAMSOR_WEB_SERVER=127.0.0.1:9 \
-    setsid env -u DISPLAY --default-signal=INT,TERM "$TRIAL_ROOT/run.sh" "$interrupt_photo" "$output" \
+    setsid env -u DISPLAY --default-signal=INT,TERM,HUP "$TRIAL_ROOT/run.sh" "$interrupt_photo" "$output" \
     >>"$TRIAL_HOME/program.txt" 2>&1 &
   interrupt_pid=$!
 }
@@ -81,6 +84,10 @@ interrupt_try() {
     3) signal=INT target=script wanted=130 ;;
     0) signal=TERM target=group wanted=143 ;;
   esac
+  if [[ -n "$interrupt_hang_up" ]]; then
+    signal=HUP wanted=129
+    ((try % 2 == 1)) && target=group || target=script
+  fi
   servers_before=$(interrupt_orphaned_servers)
   # From the start to near the end of a whole run, in even steps over the tries. A run that ended
   # before its moment came (the machine's load fell) was not interrupted: the whole run is taken
@@ -138,4 +145,10 @@ trial_point_interrupt-drawing() {
     return
   fi
   trial_repeat "$1" interrupt_try
+}
+
+trial_point_interrupt-drawing-hang-up() {
+  interrupt_hang_up=1
+  trial_point_interrupt-drawing "$1"
+  interrupt_hang_up=""
 }
