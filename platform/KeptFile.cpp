@@ -115,7 +115,9 @@ void endUnlessAWriterIsMaking(int end)
     for (auto& slot : temporarySlots)
     {
         int expected = slotListed;
-        if (slot.state.compare_exchange_strong(expected, slotTaken))
+        // Also a slot another end took and may not have removed yet: the second removal finds
+        // nothing.
+        if (slot.state.compare_exchange_strong(expected, slotTaken) || expected == slotTaken)
             ::unlinkat(slot.folder, slot.name, 0);
         else if (expected == slotMaking)
             making = true;
