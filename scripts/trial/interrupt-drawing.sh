@@ -69,8 +69,28 @@ interrupt_running() {
   [[ -n "$state" && "$state" != Z ]]
 }
 
+# Whether a program or run sent a signal (try $1, $2 saying what was sent) ended as it should: with
+# status $3 as wanted ($4), no crash report in the home, and nothing but drawing.png in the folder
+# $5. Logged when not.
+interrupt_ended_cleanly() {
+  local try=$1 what=$2 status=$3 wanted=$4 listing
+  listing=$(LC_ALL=C ls -A "$5" | tr '\n' '|')
+  if ((status != wanted)); then
+    trial_log "$TRIAL_POINT try $try: $what: status $status, not $wanted (see $TRIAL_HOME/program.txt)"
+    return 1
+  fi
+  if [[ -n "$(find "$TRIAL_HOME" -name '*.dmp')" ]]; then
+    trial_log "$TRIAL_POINT try $try: $what: a crash report was written"
+    return 1
+  fi
+  if [[ "$listing" != "drawing.png|" ]]; then
+    trial_log "$TRIAL_POINT try $try: $what: the folder holds $listing"
+    return 1
+  fi
+}
+
 interrupt_try() {
-  local try=$1 folder earlier signal target wanted status=0 moment_ms servers_before listing dumps attempt
+  local try=$1 folder earlier signal target wanted status=0 moment_ms servers_before attempt
   trial_new_home
   folder="$TRIAL_OUT/interrupt-$try"
   rm -rf "$folder"
@@ -115,19 +135,10 @@ interrupt_try() {
   fi
   wait "$interrupt_pid" || status=$?
 
-  listing=$(LC_ALL=C ls -A "$folder" | tr '\n' '|')
-  dumps=$(find "$TRIAL_HOME" -name '*.dmp' | wc -l)
   local what="SIG$signal to the $target at ${moment_ms} ms"
-  if ((status != wanted)); then
-    trial_log "interrupt-drawing try $try: $what: status $status, not $wanted (see $TRIAL_HOME/program.txt)"
-    return 1
-  fi
-  if ((dumps != 0)); then
-    trial_log "interrupt-drawing try $try: $what: a crash report was written"
-    return 1
-  fi
-  if [[ "$listing" != "drawing.png|" ]] || ! cmp -s "$earlier" "$folder/drawing.png"; then
-    trial_log "interrupt-drawing try $try: $what: the folder holds $listing, or the earlier drawing changed"
+  interrupt_ended_cleanly "$try" "$what" "$status" "$wanted" "$folder" || return 1
+  if ! cmp -s "$earlier" "$folder/drawing.png"; then
+    trial_log "interrupt-drawing try $try: $what: the earlier drawing changed"
     return 1
   fi
   if [[ "$(interrupt_orphaned_servers)" != "$servers_before" ]]; then

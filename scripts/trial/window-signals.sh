@@ -3,7 +3,8 @@
 # SIGHUP or SIGINT to the program, in turn, at moments spread from the Return to the end of a whole
 # write. The program must end by that signal (143, 129, 130) with no crash report, and leave the
 # folder holding only the drawing's name: the earlier drawing as it was, or the new one whole at the
-# photo's size, and no temporary file beside it. Uses save-handover's photo.
+# photo's size, and no temporary file beside it. Uses save-handover's photo and interrupt-drawing's
+# judge of the end.
 trial_register 69 window-signals "SIGTERM, SIGHUP and SIGINT to the window program during a save's write leave the user's file as it was or the new one whole, and no temporary"
 
 window_signals_write_ms=0
@@ -68,7 +69,7 @@ window_signals_measure() {
 }
 
 window_signals_try() {
-  local try=$1 folder earlier target signal wanted moment_ms status=0 before listing dumps outcome
+  local try=$1 folder earlier target signal wanted moment_ms status=0 before outcome
   folder=$(window_signals_folder "$try")
   rm -rf "$folder"
   mkdir -p "$folder"
@@ -95,21 +96,8 @@ window_signals_try() {
   wait "$trial_program_pid" 2>/dev/null || status=$?
   trial_program_pid="" TRIAL_WINDOW=""
   trial_stop_home_programs
-  listing=$(LC_ALL=C ls -A "$folder" | tr '\n' '|')
-  dumps=$(find "$TRIAL_HOME" -name '*.dmp' | wc -l)
   local what="SIG$signal at ${moment_ms} ms (the folder then: $before)"
-  if ((status != wanted)); then
-    trial_log "$TRIAL_POINT try $try: $what: status $status, not $wanted (see $TRIAL_HOME/program.txt)"
-    return 1
-  fi
-  if ((dumps != 0)); then
-    trial_log "$TRIAL_POINT try $try: $what: a crash report was written"
-    return 1
-  fi
-  if [[ "$listing" != "drawing.png|" ]]; then
-    trial_log "$TRIAL_POINT try $try: $what: the folder holds $listing"
-    return 1
-  fi
+  interrupt_ended_cleanly "$try" "$what" "$status" "$wanted" "$folder" || return 1
   if cmp -s "$earlier" "$target"; then
     outcome="the earlier drawing as it was"
   elif window_signals_whole "$target"; then

@@ -68,6 +68,12 @@ int opensOfWatchedPath = 0;
 std::atomic<bool> openWatcherArmed{false};
 std::atomic<bool> createWatcherArmed{false};
 
+/** The mode an open's last argument holds when the open may make a file; none otherwise. */
+mode_t modeArgument(int flags, va_list arguments)
+{
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(arguments, int) : 0;
+}
+
 /** The C library's own function (or a sanitizer's in front of it), which ours hands calls on to. */
 template <typename Function> Function nextDefinition(const char* name)
 {
@@ -79,14 +85,10 @@ extern "C" int open(const char* path, int flags, ...)
 {
     using OpenFunction = int (*)(const char*, int, ...);
     static const auto systemOpen = nextDefinition<OpenFunction>("open");
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
-    {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = (mode_t)va_arg(arguments, int);
-        va_end(arguments);
-    }
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
     if (openWatcherArmed.load() && (flags & O_ACCMODE) == O_RDONLY)
     {
         std::function<void(int)> watcher;
@@ -132,14 +134,10 @@ extern "C" int openat(int folder, const char* path, int flags, ...)
 {
     using OpenatFunction = int (*)(int, const char*, int, ...);
     static const auto systemOpenat = nextDefinition<OpenatFunction>("openat");
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
-    {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = (mode_t)va_arg(arguments, int);
-        va_end(arguments);
-    }
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
     if (createWatcherArmed.load() && (flags & O_CREAT) != 0)
     {
         std::function<void(const std::string&)> watcher;
