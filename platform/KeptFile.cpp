@@ -15,7 +15,6 @@
 #include <iterator>
 #include <pthread.h>
 #include <random>
-#include <sched.h>
 
 namespace platform
 {
@@ -72,26 +71,83 @@ std::pair<std::string, std::string> splitPath(const std::string& path)
 constexpr size_t temporaryNameKept = 200; // short enough for the longest name the system takes
 constexpr const char* temporaryMark = "_temp";
 
-// The temporary files of the kept writes in progress, where a signal handler can read them: a
-// listing is free, being filled, listed, or taken by the handler, which never gives it back (the
-// process ends), so the folder's descriptor stays open while the handler uses it.
-constexpr int listingFree = 0, listingFilling = 1, listingListed = 2, listingTaken = 3;
-struct TemporaryListing
+// The temporary files of the kept writes in progress, where a handler of a signal that ends the
+// process at once finds them. A slot is free, making (its writer claimed it and is making the file,
+// which may not be there yet), listed (the file is there under the name in the slot), or taken by
+// an end, which removes the file and never gives the slot back (the process ends). An end never
+// waits for a writer that is making its file, which may need a lock the interrupted thread holds:
+// it leaves the end to that writer, which looks for an end asked for as it leaves the making.
+constexpr int slotFree = 0, slotMaking = 1, slotListed = 2, slotTaken = 3;
+struct TemporarySlot
 {
-    std::atomic<int> state{listingFree};
+    std::atomic<int> state{slotFree};
     int folder = -1;
     char name[temporaryNameKept + 32] = {};
 };
-TemporaryListing temporaryListings[16];
+TemporarySlot temporarySlots[16];
 
-/** A listing held for a temporary file about to be made; -1 when every one is in use (the file is
-    then left behind by an interrupt, as by a kill). */
-int reserveListing()
+// How the process ends once it was asked to end at once: 0 while it was not, else the signal's
+// number, or exitStatusMark plus the exit status. The first asking decides.
+constexpr int exitStatusMark = 1 << 16;
+std::atomic<int> endAskedFor{0};
+
+[[noreturn]] void endProcess(int end)
 {
-    for (int i = 0; i < (int)std::size(temporaryListings); ++i)
+    if (end >= exitStatusMark)
+        _exit(end - exitStatusMark);
+    struct sigaction defaultAction = {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
+    sigaction(end, &defaultAction, nullptr);
+    sigset_t signal;
+    sigemptyset(&signal);
+    sigaddset(&signal, end);
+    pthread_sigmask(SIG_UNBLOCK, &signal, nullptr);
+    raise(end);
+    _exit(128 + end); // not reached: the default action ends the process
+}
+
+/** Removes the files of the listed slots and ends the process, unless a writer is making its file:
+    that writer comes here once its file is listed. */
+void endUnlessAWriterIsMaking(int end)
+{
+    bool making = false;
+    for (auto& slot : temporarySlots)
     {
-        int expected = listingFree;
-        if (temporaryListings[i].state.compare_exchange_strong(expected, listingFilling))
+        int expected = slotListed;
+        // Also a slot another end took and may not have removed yet: the second removal finds
+        // nothing.
+        if (slot.state.compare_exchange_strong(expected, slotTaken) || expected == slotTaken)
+            ::unlinkat(slot.folder, slot.name, 0);
+        else if (expected == slotMaking)
+            making = true;
+    }
+    if (!making)
+        endProcess(end);
+}
+
+void askForEnd(int end)
+{
+    int none = 0;
+    endAskedFor.compare_exchange_strong(none, end);
+    endUnlessAWriterIsMaking(endAskedFor.load());
+}
+
+/** Called by a writer as it leaves the making of its file (listed, or none made). */
+void endIfAskedFor()
+{
+    if (const int end = endAskedFor.load())
+        endUnlessAWriterIsMaking(end);
+}
+
+/** A slot claimed for a temporary file about to be made; -1 when every one is in use (the file is
+    then left behind by an end at once, as by a kill). */
+int claimSlot()
+{
+    for (int i = 0; i < (int)std::size(temporarySlots); ++i)
+    {
+        int expected = slotFree;
+        if (temporarySlots[i].state.compare_exchange_strong(expected, slotMaking))
             return i;
     }
     return -1;
@@ -101,50 +157,25 @@ void unlistTemporary(int& index)
 {
     if (index < 0)
         return;
-    int expected = listingListed;
-    // Taken by an interrupt's handler, which ends the process: the file is no longer this writer's.
-    while (!temporaryListings[index].state.compare_exchange_strong(expected, listingFree))
+    int expected = slotListed;
+    // Taken by an end at once, which ends the process: the file is no longer this writer's.
+    while (!temporarySlots[index].state.compare_exchange_strong(expected, slotFree))
     {
-        expected = listingListed;
+        expected = slotListed;
         ::pause();
     }
     index = -1;
 }
-
-/** Holds off an interrupt on this thread while a temporary file is made and listed: its handler
-    waits for the listing, and must not wait for a thread it stopped. */
-class InterruptsHeld
-{
-public:
-    InterruptsHeld()
-    {
-        sigset_t interrupts;
-        sigemptyset(&interrupts);
-        sigaddset(&interrupts, SIGINT);
-        sigaddset(&interrupts, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &interrupts, &mPrevious);
-    }
-    ~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, &mPrevious, nullptr); }
-    InterruptsHeld(const InterruptsHeld&) = delete;
-    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
-
-private:
-    sigset_t mPrevious;
-};
 } // namespace
 
-void removeTemporariesOfKeptWritesNow()
+void endBySignalRemovingTemporariesOfKeptWrites(int signalNumber)
 {
-    for (auto& listing : temporaryListings)
-        for (;;)
-        {
-            int expected = listingListed;
-            if (listing.state.compare_exchange_strong(expected, listingTaken))
-                ::unlinkat(listing.folder, listing.name, 0);
-            if (expected != listingFilling)
-                break;
-            sched_yield(); // another thread is making its file
-        }
+    askForEnd(signalNumber);
+}
+
+void exitRemovingTemporariesOfKeptWrites(int exitStatus)
+{
+    askForEnd(exitStatusMark + (exitStatus & 0xff));
 }
 
 std::string keptTemporaryName(const std::string& name)
@@ -223,8 +254,16 @@ KeptFileWriter::KeptFileWriter(std::string targetBytes, unsigned permissions, Ex
         mOutcome.error = errno;
         return;
     }
-    const InterruptsHeld held;
-    mListing = reserveListing();
+    mSlot = claimSlot();
+    // An end asked for before the claim saw no writer making its file and may be ending the
+    // process now: nothing is made behind its back.
+    if (endAskedFor.load() != 0)
+    {
+        leaveSlot(slotFree);
+        mOutcome.failedStep = KeptFileOutcome::Step::creating;
+        mOutcome.error = EINTR;
+        return;
+    }
     for (int attempt = 0; attempt < 100 && mDescriptor < 0; ++attempt)
     {
         mTemporaryName = keptTemporaryName(name);
@@ -238,22 +277,28 @@ KeptFileWriter::KeptFileWriter(std::string targetBytes, unsigned permissions, Ex
         mOutcome.failedStep = KeptFileOutcome::Step::creating;
         mOutcome.error = errno;
         mTemporaryName.clear();
-        if (mListing >= 0)
-            temporaryListings[mListing].state = listingFree;
-        mListing = -1;
+        leaveSlot(slotFree);
         return;
     }
-    if (mListing < 0 || mTemporaryName.size() >= sizeof temporaryListings[mListing].name)
+    if (mSlot >= 0 && mTemporaryName.size() < sizeof temporarySlots[mSlot].name)
     {
-        if (mListing >= 0)
-            temporaryListings[mListing].state = listingFree;
-        mListing = -1;
-        return;
+        auto& slot = temporarySlots[mSlot];
+        slot.folder = mFolder;
+        std::memcpy(slot.name, mTemporaryName.c_str(), mTemporaryName.size() + 1);
+        leaveSlot(slotListed);
     }
-    auto& listing = temporaryListings[mListing];
-    listing.folder = mFolder;
-    std::memcpy(listing.name, mTemporaryName.c_str(), mTemporaryName.size() + 1);
-    listing.state = listingListed;
+    else
+        leaveSlot(slotFree);
+}
+
+void KeptFileWriter::leaveSlot(int state)
+{
+    if (mSlot < 0)
+        return;
+    temporarySlots[mSlot].state = state;
+    if (state == slotFree)
+        mSlot = -1;
+    endIfAskedFor();
 }
 
 KeptFileWriter::KeptFileWriter(const juce::File& target, ExistingTarget existing)
@@ -362,22 +407,23 @@ void KeptFileWriter::takePermissionsOfTarget()
 
 void KeptFileWriter::forgetTemporary()
 {
-    unlistTemporary(mListing);
+    unlistTemporary(mSlot);
     mTemporaryName.clear();
 }
 
 void KeptFileWriter::removeTemporary()
 {
-    unlistTemporary(mListing);
-    if (mDescriptor >= 0)
-    {
-        ::close(mDescriptor);
-        mDescriptor = -1;
-    }
+    // Removed before it is unlisted: an end at once in between would find it nowhere.
     if (!mTemporaryName.empty())
     {
         ::unlinkat(mFolder, mTemporaryName.c_str(), 0);
         mTemporaryName.clear();
+    }
+    unlistTemporary(mSlot);
+    if (mDescriptor >= 0)
+    {
+        ::close(mDescriptor);
+        mDescriptor = -1;
     }
 }
 

@@ -93,6 +93,8 @@ public:
 
 private:
     void takePermissionsOfTarget();
+    /** Ends the making of the temporary file: its slot listed, or free again. */
+    void leaveSlot(int state);
     void removeTemporary();
     void forgetTemporary();
 
@@ -101,13 +103,19 @@ private:
     int mFolder = -1;
     int mDescriptor = -1;
     std::string mTemporaryName;
-    int mListing = -1; ///< where removeTemporariesOfKeptWritesNow finds it
+    int mSlot = -1; ///< where an end at once finds the temporary file
 };
 
-/** Removes the temporary file of every kept write still in progress, for a process about to end at
-    once (an interrupt): it leaves no half-written file behind. Async-signal-safe. A writer that
-    finishes meanwhile waits for that end. */
-void removeTemporariesOfKeptWritesNow();
+/** For the handler of a signal that ends the process at once: removes the temporary file of every
+    kept write in progress, so that no half-written file is left behind, and ends the process by
+    the signal, as with no handler. Async-signal-safe: no lock, no allocation, no wait. A writer
+    that is making its temporary file at that moment may need what the interrupted thread holds:
+    this then returns at once, and that writer ends the process as soon as its file is made (and
+    removed). The first end asked for is the one; a write started after it makes no file. */
+void endBySignalRemovingTemporariesOfKeptWrites(int signalNumber);
+
+/** The same, ending the process with `exitStatus`. */
+void exitRemovingTemporariesOfKeptWrites(int exitStatus);
 
 /** The hidden name of a kept write's temporary file beside the file named `name` (a new one each
     call, so that no other writer of this process or another picks it at once). */

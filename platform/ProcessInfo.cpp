@@ -5,7 +5,6 @@
 
 #include <climits>
 #include <csignal>
-#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -80,46 +79,40 @@ volatile std::sig_atomic_t terminationExitCode = 0;
 
 extern "C" void exitOnTermination(int)
 {
-    _exit(terminationExitCode);
+    exitRemovingTemporariesOfKeptWrites(terminationExitCode);
+}
+
+extern "C" void endByInterrupt(int signalNumber)
+{
+    endBySignalRemovingTemporariesOfKeptWrites(signalNumber);
+}
+
+constexpr int interrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+/** Installs `handler` for `signalNumber`. A second interrupt waits for the first one's handler,
+    which ends the process or leaves the end to a kept write about to make its file; the thread it
+    returns to goes on with its system calls. */
+void handleBy(int signalNumber, void (*handler)(int))
+{
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const int interrupt : interrupts)
+        sigaddset(&action.sa_mask, interrupt);
+    sigaction(signalNumber, &action, nullptr);
 }
 } // namespace
 
 void exitOnTerminationSignal(int exitCode)
 {
     terminationExitCode = exitCode;
-    struct sigaction action = {};
-    action.sa_handler = exitOnTermination;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
+    handleBy(SIGTERM, exitOnTermination);
 }
-
-namespace
-{
-extern "C" void endByInterrupt(int signalNumber)
-{
-    removeTemporariesOfKeptWritesNow();
-    struct sigaction defaultAction = {};
-    defaultAction.sa_handler = SIG_DFL;
-    sigemptyset(&defaultAction.sa_mask);
-    sigaction(signalNumber, &defaultAction, nullptr);
-    sigset_t signal;
-    sigemptyset(&signal);
-    sigaddset(&signal, signalNumber);
-    pthread_sigmask(SIG_UNBLOCK, &signal, nullptr);
-    raise(signalNumber);
-    _exit(128 + signalNumber); // not reached: the default action ends the process
-}
-} // namespace
 
 void endAtOnceOnInterrupt()
 {
-    struct sigaction action = {};
-    action.sa_handler = endByInterrupt;
-    sigemptyset(&action.sa_mask);
-    // A second interrupt waits for the first one's handler, which ends the process.
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int interrupt : interrupts)
+        handleBy(interrupt, endByInterrupt);
 }
 } // namespace platform

@@ -23,12 +23,14 @@ juce::String processImagePath(int pid);
     descriptors 0, 1 and 2 only. False when the vector is empty or the program could not be started. */
 bool startDetachedProcess(const std::vector<std::string>& arguments);
 
-/** From now on SIGTERM ends the process at once with `exitCode`. */
+/** From now on SIGTERM ends the process at once with `exitCode`, once the kept writes in progress
+    have removed their temporary files. */
 void exitOnTerminationSignal(int exitCode);
 
-/** From now on SIGINT and SIGTERM end the process at once by that signal, as with no handler, once
-    the kept writes in progress have removed their temporary files: whoever interrupts it (a
-    terminal's Ctrl+C, a caller's SIGTERM) learns so from its status, with nothing half-written left
-    behind. Nothing of the process runs after it: no quit, no tear-down beside working threads. */
+/** From now on SIGINT, SIGTERM and SIGHUP end the process at once by that signal, as with no
+    handler, once the kept writes in progress have removed their temporary files: whoever
+    interrupts it (a terminal's Ctrl+C or hang-up, a caller's SIGTERM) learns so from its status,
+    with nothing half-written left behind. Nothing of the process runs after it: no quit, no
+    tear-down beside working threads. */
 void endAtOnceOnInterrupt();
 } // namespace platform

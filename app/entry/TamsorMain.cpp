@@ -75,14 +75,12 @@ int main(int argc, char* argv[])
     }
 
     juce::JUCEApplicationBase::createInstance = &createApplication;
-    if (automated)
-    {
-        // An interrupt or SIGTERM ends a drawing run at once, by that signal, and leaves no
-        // half-written file. The framework's own SIGINT handler, installed with its message
-        // manager, only asks the message loop to quit, which a drawing never heeds: the manager is
-        // made here first, so that this handler replaces that one.
-        juce::MessageManager::getInstance();
-        platform::endAtOnceOnInterrupt();
-    }
+    // An interrupt, SIGTERM or a hang-up ends the window or a drawing run at once, by that signal,
+    // and leaves no half-written file: a save in progress keeps the user's file as it was. The
+    // framework's own SIGINT handler, installed with its message manager, only asks the message
+    // loop to quit, which a drawing never heeds: the manager is made here first, so that this
+    // handler replaces that one.
+    juce::MessageManager::getInstance();
+    platform::endAtOnceOnInterrupt();
     return juce::JUCEApplicationBase::main(count, pointers.data());
 }

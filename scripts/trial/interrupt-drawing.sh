@@ -3,11 +3,14 @@
 # to run.sh's process group: run.sh, its Xvfb and the program), SIGINT to run.sh alone, and SIGTERM
 # to the group or to run.sh alone, in turn. Each must end the run at once with 130 (SIGINT) or 143
 # (SIGTERM), leave no crash report, the earlier drawing at the output name as it was and nothing
-# else beside it, and no X server of the run behind.
+# else beside it, and no X server of the run behind. interrupt-drawing-hang-up does the same with
+# SIGHUP (a closed terminal) to the group or to run.sh alone, in turn, which must end it with 129.
 trial_register 55 interrupt-drawing "an interrupted command-line drawing ends cleanly by its signal"
+trial_register 70 interrupt-drawing-hang-up "a hung-up command-line drawing ends cleanly by its signal"
 
 interrupt_photo=""
 interrupt_run_ms=0
+interrupt_hang_up=""
 
 interrupt_make_photo() {
   [[ -n "$interrupt_photo" ]] && return 0
@@ -24,7 +27,7 @@ interrupt_start() {
   local output=$1
   HOME="$TRIAL_HOME" XDG_CONFIG_HOME="$TRIAL_HOME/config" XDG_DATA_HOME="$TRIAL_HOME/data" \
     XDG_CACHE_HOME="$TRIAL_HOME/cache" TAMSOR_WEB_SERVER=127.0.0.1:9 \
-    setsid env -u DISPLAY --default-signal=INT,TERM "$TRIAL_ROOT/run.sh" "$interrupt_photo" "$output" \
+    setsid env -u DISPLAY --default-signal=INT,TERM,HUP "$TRIAL_ROOT/run.sh" "$interrupt_photo" "$output" \
     >>"$TRIAL_HOME/program.txt" 2>&1 &
   interrupt_pid=$!
 }
@@ -66,8 +69,28 @@ interrupt_running() {
   [[ -n "$state" && "$state" != Z ]]
 }
 
+# Whether a program or run sent a signal (try $1, $2 saying what was sent) ended as it should: with
+# status $3 as wanted ($4), no crash report in the home, and nothing but drawing.png in the folder
+# $5. Logged when not.
+interrupt_ended_cleanly() {
+  local try=$1 what=$2 status=$3 wanted=$4 listing
+  listing=$(LC_ALL=C ls -A "$5" | tr '\n' '|')
+  if ((status != wanted)); then
+    trial_log "$TRIAL_POINT try $try: $what: status $status, not $wanted (see $TRIAL_HOME/program.txt)"
+    return 1
+  fi
+  if [[ -n "$(find "$TRIAL_HOME" -name '*.dmp')" ]]; then
+    trial_log "$TRIAL_POINT try $try: $what: a crash report was written"
+    return 1
+  fi
+  if [[ "$listing" != "drawing.png|" ]]; then
+    trial_log "$TRIAL_POINT try $try: $what: the folder holds $listing"
+    return 1
+  fi
+}
+
 interrupt_try() {
-  local try=$1 folder earlier signal target wanted status=0 moment_ms servers_before listing dumps attempt
+  local try=$1 folder earlier signal target wanted status=0 moment_ms servers_before attempt
   trial_new_home
   folder="$TRIAL_OUT/interrupt-$try"
   rm -rf "$folder"
@@ -81,6 +104,10 @@ interrupt_try() {
     3) signal=INT target=script wanted=130 ;;
     0) signal=TERM target=group wanted=143 ;;
   esac
+  if [[ -n "$interrupt_hang_up" ]]; then
+    signal=HUP wanted=129
+    ((try % 2 == 1)) && target=group || target=script
+  fi
   servers_before=$(interrupt_orphaned_servers)
   # From the start to near the end of a whole run, in even steps over the tries. A run that ended
   # before its moment came (the machine's load fell) was not interrupted: the whole run is taken
@@ -108,19 +135,10 @@ interrupt_try() {
   fi
   wait "$interrupt_pid" || status=$?
 
-  listing=$(LC_ALL=C ls -A "$folder" | tr '\n' '|')
-  dumps=$(find "$TRIAL_HOME" -name '*.dmp' | wc -l)
   local what="SIG$signal to the $target at ${moment_ms} ms"
-  if ((status != wanted)); then
-    trial_log "interrupt-drawing try $try: $what: status $status, not $wanted (see $TRIAL_HOME/program.txt)"
-    return 1
-  fi
-  if ((dumps != 0)); then
-    trial_log "interrupt-drawing try $try: $what: a crash report was written"
-    return 1
-  fi
-  if [[ "$listing" != "drawing.png|" ]] || ! cmp -s "$earlier" "$folder/drawing.png"; then
-    trial_log "interrupt-drawing try $try: $what: the folder holds $listing, or the earlier drawing changed"
+  interrupt_ended_cleanly "$try" "$what" "$status" "$wanted" "$folder" || return 1
+  if ! cmp -s "$earlier" "$folder/drawing.png"; then
+    trial_log "interrupt-drawing try $try: $what: the earlier drawing changed"
     return 1
   fi
   if [[ "$(interrupt_orphaned_servers)" != "$servers_before" ]]; then
@@ -138,4 +156,10 @@ trial_point_interrupt-drawing() {
     return
   fi
   trial_repeat "$1" interrupt_try
+}
+
+trial_point_interrupt-drawing-hang-up() {
+  interrupt_hang_up=1
+  trial_point_interrupt-drawing "$1"
+  interrupt_hang_up=""
 }

@@ -152,3 +152,23 @@ TEST(CrashWiring, AnInterruptedDrawingRunEndsByTheSignalWithoutAReportOrADrawing
     const auto left = folders.scratch.folder.findChildFiles(juce::File::findFiles, false, "*");
     EXPECT_EQ(left.size(), 3) << "the photo, the earlier drawing and the program's output; a temporary file was left";
 }
+
+TEST(CrashWiring, TheWindowEndsAtOnceByAnInterruptATerminationOrAHangUp)
+{
+    // As a drawing run does: by the signal, so that a save's write in progress leaves no temporary
+    // file, not by the framework's quit, which an interrupt asked for.
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+    {
+        SCOPED_TRACE(signalNumber);
+        app_test::ScratchUserFolders folders;
+        const auto output = folders.scratch.file("program-output.txt");
+        test_support::SpawnedProcess program({TAMSOR_EXE}, {}, output, true);
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(waitForTheHandler(output));
+        ASSERT_EQ(kill(program.processId(), signalNumber), 0);
+        const auto end = program.waitForEnd(60000);
+        ASSERT_TRUE(end.finished);
+        EXPECT_EQ(end.signal, signalNumber) << "ended with status " << end.exitCode << ": " << end.output;
+        EXPECT_FALSE(end.output.contains("Dump generation")) << end.output;
+    }
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -479,11 +481,37 @@ TEST(KeptFile, AMissingFolderIsNamedAndAnUnfinishedStreamChangesNothing)
     EXPECT_EQ(filesIn(temp.folder).size(), 1);
 }
 
-TEST(KeptFile, AnInterruptEndsTheProcessByItsSignalAndTakesTheWritesInProgressAway)
+namespace
 {
-    for (const int signalNumber : {SIGINT, SIGTERM})
+/** How a child process that ended was meant to end: by `signal`, or (0) with `exitCode`. */
+void expectEnd(int status, int signal, int exitCode)
+{
+    if (signal != 0)
     {
-        SCOPED_TRACE(signalNumber);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "ended with status " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), signal);
+    }
+    else
+    {
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), exitCode);
+    }
+}
+} // namespace
+
+TEST(KeptFile, AnEndAtOnceBySignalTakesTheWritesInProgressAway)
+{
+    // As the program installs them: interrupts, SIGTERM and a hang-up end it by the signal; a
+    // window the plug-in started ends on SIGTERM with the code the plug-in waits for.
+    constexpr int pluginCode = 7;
+    const struct
+    {
+        int signal;
+        bool forPlugin;
+    } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGTERM, true}};
+    for (const auto& end : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "signal " << end.signal << (end.forPlugin ? ", for the plug-in" : ""));
         test_support::TempFolder temp;
         const auto replaced = temp.file("drawing.png");
         ASSERT_TRUE(replaced.replaceWithText("earlier drawing"));
@@ -491,6 +519,8 @@ TEST(KeptFile, AnInterruptEndsTheProcessByItsSignalAndTakesTheWritesInProgressAw
         if (child == 0)
         {
             platform::endAtOnceOnInterrupt();
+            if (end.forPlugin)
+                platform::exitOnTerminationSignal(pluginCode);
             // Two writes under way, one over an earlier file and one of a new file.
             platform::KeptFileWriter over(replaced);
             platform::KeptFileOutputStream fresh(temp.file("settings.xml"), 16);
@@ -498,16 +528,66 @@ TEST(KeptFile, AnInterruptEndsTheProcessByItsSignalAndTakesTheWritesInProgressAw
             if (!over.write(bytes.getData(), bytes.getSize()) || !fresh.write(bytes.getData(), bytes.getSize()) ||
                 filesIn(temp.folder).size() != 3)
                 ::_exit(2);
-            ::raise(signalNumber);
+            ::raise(end.signal);
             ::_exit(3);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "ended with status " << WEXITSTATUS(status);
-        EXPECT_EQ(WTERMSIG(status), signalNumber);
+        expectEnd(status, end.forPlugin ? 0 : end.signal, pluginCode);
         EXPECT_EQ(filesIn(temp.folder).size(), 1) << "a temporary file was left";
         EXPECT_EQ(replaced.loadFileAsString(), "earlier drawing");
     }
+}
+
+TEST(KeptFile, AnEndAtOnceNeverWaitsForAWriterMakingItsFile)
+{
+    // The writer may need a lock the interrupted thread holds (the allocator's): the handler comes
+    // back at once, a write started after it makes nothing, and the writer ends the process by
+    // the signal once its file is made, taking it away.
+    test_support::TempFolder temp;
+    const auto target = temp.file("drawing.png");
+    ASSERT_TRUE(target.replaceWithText("earlier drawing"));
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        platform::endAtOnceOnInterrupt();
+        std::atomic<bool> making{false}, handlerBack{false};
+        const test_support::ScopedCreateWatcher watcher(
+            [&](const std::string& name)
+            {
+                if (name.find("drawing.png_temp") == std::string::npos)
+                    return;
+                making = true;
+                for (int waited = 0; !handlerBack && waited < 20000; ++waited)
+                    ::usleep(1000);
+                if (!handlerBack)
+                    ::_exit(4);
+            });
+        std::thread writer(
+            [&]
+            {
+                platform::KeptFileWriter held(target);
+                ::_exit(5);
+            });
+        for (int waited = 0; !making && waited < 20000; ++waited)
+            ::usleep(1000);
+        if (!making)
+            ::_exit(2);
+        ::raise(SIGTERM);
+        const platform::KeptFileWriter late(temp.file("settings.xml"));
+        if (late.descriptor() >= 0 || filesIn(temp.folder).size() != 1)
+            ::_exit(6);
+        handlerBack = true;
+        writer.join();
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status))
+        EXPECT_NE(WEXITSTATUS(status), 4) << "the end waited for the writer making its file";
+    expectEnd(status, SIGTERM, 0);
+    EXPECT_EQ(filesIn(temp.folder).size(), 1) << "a temporary file was left";
+    EXPECT_EQ(target.loadFileAsString(), "earlier drawing");
 }
 
 TEST(FileLock, AHolderThatKeepsTheLockIsWaitedForAWhileAndALinkIsNeverFollowed)

@@ -31,6 +31,7 @@ struct KeptValues
     std::string failingReadPath;
     std::string watchedOpenPath;
     std::function<void(int)> openWatcher;
+    std::function<void(const std::string&)> createWatcher;
     std::function<void(int)> lockRefusalWatcher;
     std::string failingUnlinkName;
     std::function<void()> failingUnlinkMeanwhile;
@@ -65,6 +66,13 @@ std::atomic<int> readFailures{0};
 std::mutex openWatcherLock;
 int opensOfWatchedPath = 0;
 std::atomic<bool> openWatcherArmed{false};
+std::atomic<bool> createWatcherArmed{false};
+
+/** The mode an open's last argument holds when the open may make a file; none otherwise. */
+mode_t modeArgument(int flags, va_list arguments)
+{
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(arguments, int) : 0;
+}
 
 /** The C library's own function (or a sanitizer's in front of it), which ours hands calls on to. */
 template <typename Function> Function nextDefinition(const char* name)
@@ -77,14 +85,10 @@ extern "C" int open(const char* path, int flags, ...)
 {
     using OpenFunction = int (*)(const char*, int, ...);
     static const auto systemOpen = nextDefinition<OpenFunction>("open");
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
-    {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = (mode_t)va_arg(arguments, int);
-        va_end(arguments);
-    }
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
     if (openWatcherArmed.load() && (flags & O_ACCMODE) == O_RDONLY)
     {
         std::function<void(int)> watcher;
@@ -124,6 +128,28 @@ extern "C" int open(const char* path, int flags, ...)
     if (failReads && descriptor >= 0)
         failingDescriptor = descriptor;
     return descriptor;
+}
+
+extern "C" int openat(int folder, const char* path, int flags, ...)
+{
+    using OpenatFunction = int (*)(int, const char*, int, ...);
+    static const auto systemOpenat = nextDefinition<OpenatFunction>("openat");
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    if (createWatcherArmed.load() && (flags & O_CREAT) != 0)
+    {
+        std::function<void(const std::string&)> watcher;
+        {
+            std::lock_guard<std::mutex> hold(openWatcherLock);
+            watcher = kept().createWatcher;
+        }
+        // Outside the lock: the watcher may make files itself.
+        if (watcher)
+            watcher(path);
+    }
+    return systemOpenat(folder, path, flags, mode);
 }
 
 extern "C" ssize_t read(int descriptor, void* buffer, size_t size)
@@ -451,6 +477,20 @@ ScopedBeforeMakeFolder::~ScopedBeforeMakeFolder()
     std::lock_guard<std::mutex> hold(pathFaultLock);
     kept().beforeMakeFolderAction = nullptr;
     kept().beforeMakeFolderPath.clear();
+}
+
+ScopedCreateWatcher::ScopedCreateWatcher(std::function<void(const std::string&)> watcher)
+{
+    std::lock_guard<std::mutex> hold(openWatcherLock);
+    kept().createWatcher = std::move(watcher);
+    createWatcherArmed = true;
+}
+
+ScopedCreateWatcher::~ScopedCreateWatcher()
+{
+    std::lock_guard<std::mutex> hold(openWatcherLock);
+    createWatcherArmed = false;
+    kept().createWatcher = nullptr;
 }
 
 ScopedOpenWatcher::ScopedOpenWatcher(std::string path, std::function<void(int)> watcher)

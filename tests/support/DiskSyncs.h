@@ -1,8 +1,8 @@
 #pragma once
-// The test programs' own fsync, rename (renameat, renameat2), linkat, unlinkat, mkdir, open, read, close and flock,
-// which stand in for the C library's (a program's own definition comes first): a test can watch what a save asks of the
-// disk and when, have the disk fail to write a folder's entries out, to rename a file, to link one or to read one, or
-// act between a check and a make. Without a watcher or a fault they do what the system does.
+// The test programs' own fsync, rename (renameat, renameat2), linkat, unlinkat, mkdir, open, openat, read, close and
+// flock, which stand in for the C library's (a program's own definition comes first): a test can watch what a save asks
+// of the disk and when, have the disk fail to write a folder's entries out, to rename a file, to link one or to read
+// one, or act between a check and a make. Without a watcher or a fault they do what the system does.
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -120,6 +120,17 @@ public:
     ~ScopedOpenWatcher();
     ScopedOpenWatcher(const ScopedOpenWatcher&) = delete;
     ScopedOpenWatcher& operator=(const ScopedOpenWatcher&) = delete;
+};
+
+/** While it lives, `watcher` is called with the name before every openat of the process that may
+    make a file (O_CREAT): a test can hold a writer while it makes its file. */
+class ScopedCreateWatcher
+{
+public:
+    explicit ScopedCreateWatcher(std::function<void(const std::string& name)> watcher);
+    ~ScopedCreateWatcher();
+    ScopedCreateWatcher(const ScopedCreateWatcher&) = delete;
+    ScopedCreateWatcher& operator=(const ScopedCreateWatcher&) = delete;
 };
 
 /** While it lives, the first making of the folder at `path` runs `action` first (another process
