@@ -130,6 +130,17 @@ struct QuietApp
     RealPresetWrites writes;
     std::unique_ptr<RunningApp> runningApp;
 };
+
+/** Writes the stack as it is (paper and pastel) as the preset "plain", then adds a chalk, which
+    the stack keeps, and writes "with chalk". */
+bool writePlainAndWithChalk(QuietApp& app)
+{
+    auto& component = app.component();
+    if (!component.writePresetFile("plain", presets::effectPreset))
+        return false;
+    component.addLayerChosen(component.getAddLayerNames().indexOf("Chalk"));
+    return component.writePresetFile("with chalk", presets::effectPreset);
+}
 } // namespace
 
 TEST(PresetApp, SavedPresetBringsTheStackBack)
@@ -506,10 +517,7 @@ TEST(PresetApp, ALeasedPresetAppliesOnceLetGoAndANewerChoiceWins)
     auto& component = app.component();
     auto& manager = app.manager();
     const auto folder = app.folder();
-    ASSERT_TRUE(component.writePresetFile("plain", presets::effectPreset));
-    const int chalk = component.getAddLayerNames().indexOf("Chalk");
-    component.addLayerChosen(chalk);
-    ASSERT_TRUE(component.writePresetFile("with chalk", presets::effectPreset));
+    ASSERT_TRUE(writePlainAndWithChalk(app));
     const auto plain = folder.getChildFile("plain.pre"), withChalk = folder.getChildFile("with chalk.pre");
     const auto& wait = component.getLeaseWait();
 
@@ -642,9 +650,7 @@ TEST(PresetApp, APresetClickedDuringAPreviewThatASaveOrAnOpenStopsIsLoadedAfterI
     auto& component = app.component();
     auto& manager = app.manager();
     const auto folder = app.folder();
-    ASSERT_TRUE(component.writePresetFile("plain", presets::effectPreset));
-    component.addLayerChosen(component.getAddLayerNames().indexOf("Chalk"));
-    ASSERT_TRUE(component.writePresetFile("with chalk", presets::effectPreset));
+    ASSERT_TRUE(writePlainAndWithChalk(app));
     const juce::StringArray plain{"Paper", "Pastel"}, withChalk{"Paper", "Pastel", "Chalk"};
     component.saveTarget = app.folders.scratch.file("drawing.png");
     const auto other = app_test::writeTestPhoto(app.folders.scratch.file("other.jpg"), 80, 60);
