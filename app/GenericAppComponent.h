@@ -337,6 +337,9 @@ public:
         True when the load was put off (during a save's render, where it cannot come, it is not
         taken). */
     bool putsPresetLoadOff();
+    /** presetChosen without ending a kept Get Photo key: also the choice a render's end loads
+        (putsPresetLoadOff), older than a key pressed during that render. */
+    void takePresetChoice(const juce::File& presetFile);
     /** The preset file presetChosen remembered last. */
     juce::File getChosenPresetFile() const { return mChosenPresetFile; }
     /** The preset browser; null before the interface is built. */
@@ -387,6 +390,9 @@ public:
         (its busy box makes the command inactive): the dialog opens once the render has ended, and
         whatever holds the document then (a save, a question). True when the press was kept. */
     bool keepGetPhotoKeyDuringRender(const juce::KeyPress& key);
+    /** A photo, project or preset chosen after such a press (dropped, handed over, clicked): the
+        newer choice wins, and the kept press opens no dialog. */
+    void forgetKeptGetPhotoKey() { mGetPhotoKeptForRender = false; }
     /** The open dialog's choice: an empty file when cancelled. Tests replace it. */
     virtual juce::File chooseImageToOpen();
 

@@ -406,6 +406,7 @@ void GenericAppComponent::filesDropped(const juce::StringArray& files, int, int)
 {
     if (files.isEmpty())
         return;
+    forgetKeptGetPhotoKey();
     // The drop is delivered by a posted message, which a save's loop may run: it waits for the end.
     mBusyGate.runWhenFree(
         [this, files]

@@ -143,6 +143,7 @@ juce::File GenericAppComponentLayers::chooseProjectFileToOpen()
 
 void GenericAppComponentLayers::chooseProjectToOpen()
 {
+    forgetKeptGetPhotoKey();
     const auto chosen = chooseProjectFileToOpen();
     if (chosen.existsAsFile())
         openProject(chosen);

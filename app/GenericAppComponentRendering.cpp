@@ -208,7 +208,7 @@ void GenericAppComponent::finishPreviewRender(RenderThread* thread)
         // A preset chosen meanwhile: the stopped render's picture is not shown, the preset's own
         // follows. The drawing on the screen stays until then.
         stopPreviewRenderThread();
-        presetChosen(mChosenPresetFile);
+        takePresetChoice(mChosenPresetFile);
         return;
     }
     applyHeldSettingChanges();

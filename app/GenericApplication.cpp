@@ -585,6 +585,7 @@ void HalvMainWindow::openFromAnotherInstance(const juce::String& commandLine, st
             taken();
         return;
     }
+    mAppComponent->forgetKeptGetPhotoKey();
     // It arrives by a posted message, which a save's loop may run: it opens once that work has
     // ended, after the launches that came before it. A program that ends first never runs this,
     // and hands the line on.

@@ -227,6 +227,12 @@ bool GenericAppComponent::writePresetFile(const juce::String& name, int kind)
 
 void GenericAppComponent::presetChosen(const juce::File& presetFile)
 {
+    forgetKeptGetPhotoKey();
+    takePresetChoice(presetFile);
+}
+
+void GenericAppComponent::takePresetChoice(const juce::File& presetFile)
+{
     stopTimer(switchEffectTimer);
     stopTimer(loadPresetTimer);
     // The last click wins, however fast they come: one during a render is loaded once it stopped.

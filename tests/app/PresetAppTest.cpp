@@ -160,6 +160,17 @@ struct QuietApp
     RealPresetWrites writes;
     std::unique_ptr<RunningApp> runningApp;
 };
+
+/** Writes the stack as it is (paper and pastel) as the preset "plain", then adds a chalk, which
+    the stack keeps, and writes "with chalk". */
+bool writePlainAndWithChalk(QuietApp& app)
+{
+    auto& component = app.component();
+    if (!component.writePresetFile("plain", presets::effectPreset))
+        return false;
+    component.addLayerChosen(component.getAddLayerNames().indexOf("Chalk"));
+    return component.writePresetFile("with chalk", presets::effectPreset);
+}
 } // namespace
 
 TEST(PresetApp, SavedPresetBringsTheStackBack)
@@ -536,10 +547,7 @@ TEST(PresetApp, ALeasedPresetAppliesOnceLetGoAndANewerChoiceWins)
     auto& component = app.component();
     auto& manager = app.manager();
     const auto folder = app.folder();
-    ASSERT_TRUE(component.writePresetFile("plain", presets::effectPreset));
-    const int chalk = component.getAddLayerNames().indexOf("Chalk");
-    component.addLayerChosen(chalk);
-    ASSERT_TRUE(component.writePresetFile("with chalk", presets::effectPreset));
+    ASSERT_TRUE(writePlainAndWithChalk(app));
     const auto plain = folder.getChildFile("plain.pre"), withChalk = folder.getChildFile("with chalk.pre");
     const auto& wait = component.getLeaseWait();
 
@@ -664,6 +672,54 @@ TEST(PresetApp, TheLastOfRapidClicksIsFramedAndAppliedEvenWhilePreviewsRender)
         EXPECT_EQ(classNames(manager), sequence.applied);
         EXPECT_EQ(row.getSelectionFrame()->getPosition(), buttonFor(sequence.names.back())->getPosition());
     }
+}
+
+TEST(PresetApp, APresetClickedDuringAPreviewThatASaveOrAnOpenStopsIsLoadedAfterIt)
+{
+    QuietApp app;
+    auto& component = app.component();
+    auto& manager = app.manager();
+    const auto folder = app.folder();
+    ASSERT_TRUE(writePlainAndWithChalk(app));
+    const juce::StringArray plain{"Paper", "Pastel"}, withChalk{"Paper", "Pastel", "Chalk"};
+    component.saveTarget = app.folders.scratch.file("drawing.png");
+    const auto other = app_test::writeTestPhoto(app.folders.scratch.file("other.jpg"), 80, 60);
+    component.suppressRenders(false);
+    const auto settled = [&]
+    {
+        return component.getPreviewRenderThread() == nullptr && !component.isRenderInProgress() &&
+               !component.isTimerRunning(GenericAppComponent::loadPresetTimer) && !component.isBusy() &&
+               component.getBusyGate().waitingCount() == 0;
+    };
+
+    // The click puts the load off until the render's end; the save or the open stops the render
+    // first. An open sets up the default stack, which the preset then replaces.
+    struct Case
+    {
+        const char* stoppedBy;
+        std::function<void()> stop;
+        const char* preset;
+        juce::StringArray before, loaded;
+    };
+    const Case cases[] = {
+        {"a save", [&] { component.saveImage(); }, "plain", withChalk, plain},
+        {"an open", [&] { component.openImage(other, false); }, "with chalk", plain, withChalk},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.stoppedBy);
+        ASSERT_TRUE(pumpUntil(settled, 400000));
+        ASSERT_EQ(classNames(manager), each.before);
+        component.invalidatePreview();
+        ASSERT_NE(component.getPreviewRenderThread(), nullptr);
+        component.presetChosen(folder.getChildFile(juce::String(each.preset) + ".pre"));
+        EXPECT_EQ(classNames(manager), each.before) << "loaded over the render";
+        each.stop();
+        ASSERT_TRUE(pumpUntil(settled, 400000));
+        EXPECT_EQ(classNames(manager), each.loaded) << "the click was lost";
+    }
+    EXPECT_TRUE(component.saveTarget.existsAsFile());
+    EXPECT_EQ(component.getCurrentImageFile(), other);
 }
 
 TEST(PresetApp, LayerPresetsAddUpToTheLimit)

@@ -1,16 +1,21 @@
 // The window while a preview renders: the effect sliders still take the mouse, a release during a
 // render waits for it to end (the render reads the settings it started with), and the preview that
 // follows renders the changed layer and those above it and shows it. A random drawing asked for
-// meanwhile waits the same way, and so does Get Photo's key.
+// meanwhile waits the same way, and so does Get Photo's key, unless a newer choice came.
 #include "ShellTestSupport.h"
 
 #include "app/AppCommands.h"
+#include "app/BusyGate.h"
+#include "app/presets/PresetImageList.h"
+#include "app/presets/PresetImageListButton.h"
+#include "app/presets/PresetManager.h"
 #include "layers/Layer.h"
 #include "layers/LayerManager.h"
 #include "layers/PastelEffect.h"
 #include "widgets/SxSlider.h"
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -299,4 +304,93 @@ TEST(PreviewInput, GetPhotosKeyDuringARenderOpensTheDialogOnceItHasEnded)
     component.invalidatePreview();
     ASSERT_TRUE(shell_test::waitForPreview(component));
     EXPECT_EQ(component.openDialogs, 2);
+}
+
+TEST(PreviewInput, GetPhotosKeyKeptDuringARenderYieldsToANewerChoiceAndWaitsWhileTheDocumentIsHeld)
+{
+    PastelSliderProgram program;
+    ASSERT_TRUE(program.start()) << "the photo's preview, the pastel and its slider";
+    auto& running = program.program.running;
+    auto& component = running.component();
+    auto* peer = running.window().getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto pressCtrlO = [&] { peer->handleKeyPress(juce::KeyPress('O', juce::ModifierKeys::commandModifier, 0)); };
+    auto* row = component.getPresetManager() != nullptr ? component.getPresetManager()->getImageList() : nullptr;
+    ASSERT_TRUE(row != nullptr && !row->getButtons().isEmpty()) << "the factory presets' row";
+    const auto preset = row->getButtons().getFirst()->mPresetFile;
+    auto& scratch = program.program.folders.scratch;
+    const auto dropped = shell_test::writePhoto(scratch.file("dropped.jpg"), 48, 64);
+    const auto handedOver = shell_test::writePhoto(scratch.file("handed over.jpg"), 56, 40);
+
+    // A render held at its gate layer, as a photo's first drawing takes a while. Each is let go
+    // before the test goes on, and the stack owns it.
+    const float unwatched = 0.0f;
+    const auto holdARender = [&]
+    {
+        auto* gate = new GateLayer(&unwatched);
+        component.getLayerManager()->appendLayer(gate);
+        gate->setOpen(false);
+        component.invalidatePreview();
+        EXPECT_TRUE(widgets_test::pumpUntil([&] { return gate->renders().size() == 1; }, shell_test::previewMaxMs));
+        return gate;
+    };
+    const auto settled = [&]
+    {
+        return component.getPreviewRenderThread() == nullptr && !component.isRenderInProgress() &&
+               !component.isTimerRunning(GenericAppComponent::loadPresetTimer);
+    };
+
+    // A choice made after the press wins: the dialog does not come after it. A press after a
+    // click is the newer one.
+    struct Choice
+    {
+        const char* what;
+        std::function<void()> choose;
+        bool pressedFirst;
+    };
+    const Choice choices[] = {
+        {"a photo dropped", [&] { component.filesDropped({dropped.getFullPathName()}, 10, 10); }, true},
+        {"a photo handed over", [&] { running.app->anotherInstanceStarted(handedOver.getFullPathName()); }, true},
+        {"a preset clicked", [&] { component.presetChosen(preset); }, true},
+        {"a preset clicked before the press", [&] { component.presetChosen(preset); }, false},
+    };
+    for (const auto& choice : choices)
+    {
+        SCOPED_TRACE(choice.what);
+        const int dialogs = component.openDialogs;
+        auto* gate = holdARender();
+        if (!choice.pressedFirst)
+            choice.choose();
+        pressCtrlO();
+        EXPECT_EQ(component.openDialogs, dialogs) << "no dialog over the render";
+        // Let go first: an open stops the render and waits for it.
+        gate->setOpen(true);
+        if (choice.pressedFirst)
+            choice.choose();
+        ASSERT_TRUE(widgets_test::pumpUntil(settled, shell_test::previewMaxMs));
+        widgets_test::pump(300);
+        EXPECT_EQ(component.openDialogs, dialogs + (choice.pressedFirst ? 0 : 1));
+    }
+    EXPECT_EQ(component.getCurrentImageFile(), handedOver);
+
+    // A save or a question holding the document when the render ends: the dialog comes once it
+    // has let go.
+    for (const auto hold : {BusyGate::Hold::work, BusyGate::Hold::question})
+    {
+        SCOPED_TRACE(hold == BusyGate::Hold::work ? "a save" : "a question");
+        const int dialogs = component.openDialogs;
+        auto* gate = holdARender();
+        pressCtrlO();
+        {
+            const BusyGate::Scope held(component.getBusyGate(), hold);
+            gate->setOpen(true);
+            ASSERT_TRUE(widgets_test::pumpUntil(settled, shell_test::previewMaxMs));
+            widgets_test::pump(300);
+            EXPECT_EQ(component.openDialogs, dialogs) << "opened while the document was held";
+        }
+        EXPECT_TRUE(widgets_test::pumpUntil([&] { return component.openDialogs == dialogs + 1; }, 10000))
+            << "the kept press was dropped";
+        widgets_test::pump(100);
+        EXPECT_EQ(component.openDialogs, dialogs + 1);
+    }
 }
