@@ -7,6 +7,7 @@
 #include "app/TamsorAppComponent.h"
 #include "app/WindowPlacement.h"
 #include "foundation/FileProblems.h"
+#include "foundation/SettingsSetByUser.h"
 #include "gpu/GfxOpenGLESContext.h"
 #include "gpu/GfxProcessSettings.h"
 #include "platform/FrameworkDisplay.h"
@@ -369,6 +370,7 @@ HalvMainWindow::HalvMainWindow()
         settings->setValue("freshProject", true);
     }
     addToDesktop();
+    placedItself();
     mWindowStateRestored = true;
     setVisible(true);
     // Once the manager has framed it: the request is then answered, not dropped, and the framework
@@ -467,7 +469,11 @@ void HalvMainWindow::fitOnScreensOnceFramed()
     const bool maximised = platform::isMaximisedByManager(getPeer()->getNativeHandle());
     if (const auto onScreens = mSavedPlace.onceFramed(getWindowStateAsString(), maximised, screenUserAreas());
         onScreens.isNotEmpty())
+    {
+        const juce::ScopedValueSetter<bool> placing(mPlacingItself, true);
         restoreWindowStateFromString(onScreens);
+        placedItself();
+    }
 }
 
 void HalvMainWindow::settleOnceFramed()
@@ -484,8 +490,12 @@ void HalvMainWindow::settleOnceFramed()
     stopTimer();
     // The manager may tell the frame without moving the window: the framework then took the frame
     // off limits that already left it out.
-    limitSizeWithFrameOnceFramed();
-    holdSizeLimitsForManager();
+    {
+        const juce::ScopedValueSetter<bool> placing(mPlacingItself, true);
+        limitSizeWithFrameOnceFramed();
+        holdSizeLimitsForManager();
+        placedItself();
+    }
     if (std::exchange(mMaximiseOnceFramed, false))
         platform::askManagerToMaximise(peer->getNativeHandle());
 }
@@ -501,8 +511,36 @@ void HalvMainWindow::keepWindowStateForNextStart()
         saveWindowState();
 }
 
+void HalvMainWindow::markSizeSetByUser()
+{
+    // Only a size: the manager moves the window by itself as it frames it, but leaves its size, and
+    // the program's own places are taken as it makes them.
+    auto* settings = mAppComponent != nullptr ? mAppComponent->getSettings() : nullptr;
+    if (settings == nullptr || !mWindowStateRestored || mPlacingItself || !isFramed() || isTimerRunning())
+        return;
+    // The size limits, once they hold the frame, may grow the place the program gave.
+    auto placed = mPlacedSize;
+    const auto frame = getPeer()->getFrameSizeIfPresent();
+    if (auto* limits = getConstrainer(); limits != nullptr && frame)
+    {
+        const int across = frame->getLeftAndRight(), down = frame->getTopAndBottom();
+        placed.x = juce::jlimit(limits->getMinimumWidth() - across, limits->getMaximumWidth() - across, placed.x);
+        placed.y = juce::jlimit(limits->getMinimumHeight() - down, limits->getMaximumHeight() - down, placed.y);
+    }
+    if (getWidth() == placed.x && getHeight() == placed.y)
+        mPlacedSize = placed;
+    else if (getWidth() != mPlacedSize.x || getHeight() != mPlacedSize.y)
+        markSetByUser(*settings, "windowSavedState");
+}
+
+void HalvMainWindow::placedItself()
+{
+    mPlacedSize = {getWidth(), getHeight()};
+}
+
 void HalvMainWindow::followSavedPlace()
 {
+    const juce::ScopedValueSetter<bool> placing(mPlacingItself, true);
     auto* settings = mAppComponent != nullptr ? mAppComponent->getSettings() : nullptr;
     auto* peer = getPeer();
     if (settings == nullptr || peer == nullptr || !mWindowStateRestored)
@@ -522,6 +560,7 @@ void HalvMainWindow::followSavedPlace()
     fitOnScreensOnceFramed();
     if (maximised && !maximisedNow)
         platform::askManagerToMaximise(peer->getNativeHandle());
+    placedItself();
     saveWindowState();
 }
 
@@ -530,6 +569,7 @@ void HalvMainWindow::resized()
     limitSizeWithFrameOnceFramed();
     fitOnScreensOnceFramed();
     holdSizeLimitsForManager();
+    markSizeSetByUser();
     if (mAppComponent != nullptr && mWindowStateRestored)
         saveWindowState();
     juce::DocumentWindow::resized();

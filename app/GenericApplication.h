@@ -172,6 +172,10 @@ private:
         down. */
     void settleOnceFramed();
     void timerCallback() override;
+    /** Marks the window's saved state as the user's own when its size is no longer the one the
+        program placed it at: a settings file read late then keeps it over the file's. */
+    void markSizeSetByUser();
+    void placedItself();
 
     GenericAppComponent* mAppComponent = nullptr;
     std::unique_ptr<SxMainWindowLookAndFeel> mLookAndFeel;
@@ -186,6 +190,9 @@ private:
     SavedWindowPlace mSavedPlace;
     /** The framework's state text for the window's last unmaximised place. */
     juce::String mUnmaximisedState;
+    /** The size the program last gave the window itself, and whether it is giving one now. */
+    juce::Point<int> mPlacedSize;
+    bool mPlacingItself = false;
 };
 
 /** Posted at the end of initialise; runs the completion of start-up of the component it was posted

@@ -4,7 +4,7 @@
 # 65: the lease is held as the program starts, and the quit comes while the window's notice says it
 # waits (at once, a moment later, or a few seconds later, by turns): the program must not crash (no
 # status 139, no crash box); once let go it ends with status 0, and the file holds the user's own
-# value and the window's new size.
+# value and the window's new size over the place the file held.
 # 67: the program starts with a photo, and the lease is taken once it answers: the window must go
 # within 1 s of the key; the file is not written while the holder keeps it (on even tries a start
 # meanwhile must show a window of its own within 10 s, not held at the settings' lock), and once
@@ -80,7 +80,8 @@ quit_leased_start_try() {
   local try=$1 settings width height ok=1
   trial_new_home
   settings=$(quit_leased_settings_file)
-  sed -i "s|</PROPERTIES>|  $leased_settings_mark\n</PROPERTIES>|" "$settings"
+  # A place of the file's own, which the user's resize during the wait is to replace.
+  sed -i "s|</PROPERTIES>|  $leased_settings_mark\n  <VALUE name=\"windowSavedState\" val=\"300 200 1100 700\"/>\n</PROPERTIES>|" "$settings"
   leased_settings_hold "$settings" || return 1
   leased_settings_start "$try" "$settings" || ok=""
   trial_move 5 5

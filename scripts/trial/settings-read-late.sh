@@ -88,8 +88,9 @@ PLIST
       "the browser opened '$(read_late_value PresetManagerOpened)'"
     return 1
   fi
-  stars=$(read_late_stars)
-  if [[ -n "$stars" ]]; then
+  # The browser slides away, which a busy machine draws late.
+  if ! trial_wait_for 10 eval '[[ -z "$(read_late_stars)" ]]'; then
+    stars=$(read_late_stars)
     trial_log "$TRIAL_POINT try $try: let go, the browser stays open (stars lit '$stars')"
     trial_shot "$TRIAL_OUT/$TRIAL_POINT-$try-browser.png"
     return 1
