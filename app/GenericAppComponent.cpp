@@ -244,6 +244,11 @@ void GenericAppComponent::followSettingsReadLate()
             window->followSavedPlace();
 }
 
+bool GenericAppComponent::settingsWaitToBeRead() const
+{
+    return mSettings != nullptr && mSettings->waitsToReadTheFile();
+}
+
 void GenericAppComponent::showPanelsAsStored()
 {
     auto* settings = getSettings();

@@ -313,6 +313,9 @@ public:
     const LeaseWait& getLeaseWait() const { return mLeaseWait; }
     /** The wait for the settings file, which another program held a lease on at start. */
     const LeaseWait& getSettingsLeaseWait() const { return mSettingsLeaseWait; }
+    /** Whether the settings still wait for another program to let go of their file: what they
+        hold is then the defaults, not the user's. */
+    bool settingsWaitToBeRead() const;
     /** Reads a project file; nothing without project support (the layered component reads them). */
     virtual void openProject(const juce::File& file) {}
     // ---- presets (app/presets/GenericAppComponentPresets.cpp) ------------------------------------
@@ -815,7 +818,7 @@ protected:
     void waitForSettingsFile();
     /** Once a settings file read late has its say: the stars, the panels and the window's place
         follow what it holds now. */
-    void followSettingsReadLate();
+    virtual void followSettingsReadLate();
     /** Opens or closes the preset browser and the effect column as the settings keep them, as
         the program's own slides. */
     void showPanelsAsStored();

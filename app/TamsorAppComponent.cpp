@@ -12,6 +12,8 @@
 #include "services/online/SxInfoWizard.h"
 #include "widgets/SxAlerts.h"
 
+#include <utility>
+
 TamsorAppComponent::TamsorAppComponent() = default;
 
 void TamsorAppComponent::initializeComplete()
@@ -26,8 +28,20 @@ void TamsorAppComponent::showInfoPage()
     showStartupTips(false);
 }
 
+void TamsorAppComponent::followSettingsReadLate()
+{
+    GenericAppComponentLayers::followSettingsReadLate();
+    if (std::exchange(mStartupTipsOwed, false))
+        showStartupTips(false);
+}
+
 void TamsorAppComponent::showStartupTips(bool forced)
 {
+    if (!forced && settingsWaitToBeRead())
+    {
+        mStartupTipsOwed = true;
+        return;
+    }
     services::SxInfoWizardValues values;
     const auto& catalogue = getInfoWizardCatalogue();
     for (int i = 0; i < catalogue.size(); ++i)

@@ -42,8 +42,11 @@ public:
     void showInfoPage() override;
     /** The product's information page on the maker's server. */
     void openProductInfoPage() override;
-    /** The four tips pages of the catalogue, opened unless seen before or `forced`. */
+    /** The four tips pages of the catalogue, opened unless seen before or `forced`. While the
+        settings wait for their file, whether they were seen is not known: they open once it is
+        read, if it says they were not. */
     virtual void showStartupTips(bool forced);
+    void followSettingsReadLate() override;
     void buildInterface() override { GenericAppComponentLayers::buildInterface(); }
     /** The layered tooltips, then the tool strip placed 10 pixels in from the left. */
     void setTooltipTexts() override;
@@ -70,4 +73,5 @@ private:
 
     /** The layer prototypes registered at start-up; they live as long as this component. */
     std::unique_ptr<RegisteredLayerTypes> mLayerTypes;
+    bool mStartupTipsOwed = false;
 };

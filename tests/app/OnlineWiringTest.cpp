@@ -17,6 +17,7 @@
 #include "services/online/SxShareSendTo.h"
 #include "tests/services/OnlineTestSupport.h"
 #include "tests/support/ImageRefs.h"
+#include "tests/support/LeaseHolder.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/RecordingProgram.h"
 #include "tests/support/SnapshotFiles.h"
@@ -186,6 +187,46 @@ TEST(OnlineWiring, TipsOpenOnTheFirstStartOnlyAndFromTheInfoButton)
     pump(200);
     EXPECT_EQ(again.component().getTipsPanel(), nullptr);
     EXPECT_FALSE(again.component().isModalOverlayShown());
+}
+
+TEST(OnlineWiring, TipsWaitForASettingsFileAnotherProgramHoldsAndOpenOnlyIfItSaysTheyWereNotSeen)
+{
+    const struct
+    {
+        const char* name;
+        bool seen;
+    } cases[] = {{"seen before", true}, {"never seen", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScratchUserFolders folders;
+        StartupTips tips;
+        const auto tipsKey = services::SxInfoWizardController::shouldOpenKey("tamsorStartupTips");
+        writeSettings(folders, {{"userValue", 1}});
+        if (c.seen)
+            writeSettings(folders, {{tipsKey.toRawUTF8(), false}, {"userValue", 1}});
+        test_support::LeaseHolder holder(folders.settingsFile(), F_WRLCK, test_support::LeaseHolder::untilTold);
+        if (!holder.held)
+            GTEST_SKIP() << "this file system or process cannot take leases";
+        RunningApp running;
+        ASSERT_TRUE(running.waitForStartUp());
+        auto& component = running.component();
+        // Unread, the settings cannot say whether the tips were seen.
+        pump(300);
+        EXPECT_EQ(component.getTipsPanel(), nullptr);
+        holder.letGo();
+        EXPECT_EQ(holder.end(), 0);
+        ASSERT_TRUE(pumpUntil([&] { return !component.settingsWaitToBeRead(); }, 20000));
+        if (c.seen)
+        {
+            pump(300);
+            EXPECT_EQ(component.getTipsPanel(), nullptr);
+        }
+        else
+        {
+            EXPECT_TRUE(pumpUntil([&] { return component.getTipsPanel() != nullptr; }, 10000));
+        }
+    }
 }
 
 TEST(OnlineWiring, SharePanelActionsAndSendingToAnotherApplication)
