@@ -5,6 +5,8 @@
 #include "platform/RegularFile.h"
 #include "widgets/SxKitColours.h"
 
+#include <algorithm>
+
 namespace
 {
 /** A dark box with one line of text; it takes no input, so that nothing under it is kept from it. */
@@ -51,6 +53,11 @@ void LeaseWatch::watch(const juce::File& file, std::function<void()> letGo)
     mWatched.push_back({file, std::move(letGo)});
     if (!isTimerRunning())
         startTimer(retryMilliseconds);
+}
+
+bool LeaseWatch::isWatching(const juce::File& file) const
+{
+    return std::any_of(mWatched.begin(), mWatched.end(), [&](const Watched& watched) { return watched.file == file; });
 }
 
 void LeaseWatch::forget()

@@ -27,6 +27,7 @@ public:
     /** Stops watching: nothing that was to run runs. */
     void forget();
     bool isWatching() const { return !mWatched.empty(); }
+    bool isWatching(const juce::File& file) const;
 
 protected:
     /** Whether what was let go may run now; when not, it runs at a later try. */

@@ -255,12 +255,19 @@ juce::Image decodeEmbeddedThumbnail(const void* data, size_t size)
     return jpeg.decodeImage(jpegBytes);
 }
 
-juce::Image readPresetThumbnail(const juce::File& preset, const juce::Array<juce::File>& thumbnailFiles)
+juce::File presetThumbnailSource(const juce::File& preset, const juce::Array<juce::File>& thumbnailFiles)
 {
     const auto name = preset.getFileNameWithoutExtension();
     for (const auto& thumbnail : thumbnailFiles)
         if (thumbnail.getFileNameWithoutExtension() == name)
-            return SxImageFormatList::loadFrom(thumbnail);
+            return thumbnail;
+    return preset;
+}
+
+juce::Image readPresetThumbnail(const juce::File& preset, const juce::Array<juce::File>& thumbnailFiles)
+{
+    if (const auto thumbnail = presetThumbnailSource(preset, thumbnailFiles); thumbnail != preset)
+        return SxImageFormatList::loadFrom(thumbnail);
 
     platform::RegularFileInputStream input(preset);
     const auto size = preset.getSize();

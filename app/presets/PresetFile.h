@@ -88,6 +88,9 @@ juce::Image decodeEmbeddedThumbnail(const void* data, size_t size);
     without extension equals the preset's exactly (case too), else the embedded thumbnail, else a
     null image. Reads only the header and the JPEG, never the settings. */
 juce::Image readPresetThumbnail(const juce::File& preset, const juce::Array<juce::File>& thumbnailFiles);
+/** The file readPresetThumbnail reads: the picture of the preset's name among `thumbnailFiles`, else
+    the preset itself. */
+juce::File presetThumbnailSource(const juce::File& preset, const juce::Array<juce::File>& thumbnailFiles);
 
 //==================================================================================================
 // Order, favourites and categories

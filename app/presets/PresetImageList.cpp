@@ -262,7 +262,7 @@ juce::Image PresetImageList::readThumbnailWithoutWaiting(const juce::File& file)
     // The row is built on the window's thread, which never waits for another program.
     juce::Image picture;
     if (platform::leaseRefusedDuring(false, [&] { picture = presets::readPresetThumbnail(file, mThumbnailFiles); }))
-        mLeasedThumbnails.watch(file,
+        mLeasedThumbnails.watch(presets::presetThumbnailSource(file, mThumbnailFiles),
                                 [this, file]
                                 {
                                     const auto letGo = readThumbnailWithoutWaiting(file);

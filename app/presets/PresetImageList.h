@@ -106,6 +106,8 @@ public:
     const juce::Array<PresetImageListButton*>& getButtons() const { return mButtons; }
     const juce::Array<juce::Component*>& getDeleteIcons() const { return mDeleteIcons; }
     const juce::Array<juce::Component*>& getStars() const { return mStars; }
+    /** The files of thumbnails another program held as they were to be read. */
+    const LeaseWatch& getLeasedThumbnails() const { return mLeasedThumbnails; }
     const juce::Array<juce::Component*>& getBadges() const { return mBadges; }
     SxScroller* getScroller() const { return mScroller; }
     juce::Component* getSelectionFrame() const;

@@ -587,6 +587,24 @@ TEST(PresetApp, ALeasedPresetAppliesOnceLetGoAndANewerChoiceWins)
         EXPECT_EQ(holder.end(), 0);
     }
 
+    // A picture of its own beside the preset is what is read, and so what is watched while held:
+    // the preset beside it opens at once, and watching it would read the held picture over and
+    // over until its holder let go.
+    {
+        const auto picture = app_test::writeTestPhoto(folder.getChildFile("plain.jpg"), 32, 32);
+        auto* row = component.getPresetManager()->getImageList();
+        test_support::LeaseHolder holder(picture, F_WRLCK, test_support::LeaseHolder::untilTold);
+        ASSERT_TRUE(holder.held);
+        row->rebuild();
+        EXPECT_TRUE(row->getLeasedThumbnails().isWatching(picture));
+        EXPECT_FALSE(row->getLeasedThumbnails().isWatching(plain));
+        holder.letGo();
+        EXPECT_EQ(holder.end(), 0);
+        EXPECT_TRUE(pumpUntil([&] { return !row->getLeasedThumbnails().isWatching(); }, 60000));
+        ASSERT_TRUE(picture.deleteFile());
+        row->rebuild();
+    }
+
     // Another preset chosen meanwhile is the one applied, and the notice goes with the wait.
     ASSERT_TRUE(pumpUntil(
         [&] { return component.getPreviewRenderThread() == nullptr && !component.isRenderInProgress(); }, 400000));
