@@ -1,5 +1,5 @@
 # Ctrl+O pressed while a photo's first drawing renders is kept for the render's end; a photo chosen
-# after it is the newer choice. A fresh start with the bee photo, Ctrl+O once the window has the
+# after it is the newer choice. A fresh start with the bee photo enlarged to 24 MP, Ctrl+O once the window has the
 # focus, a second for the window to take it (the drawing still renders, no dialog shows), then
 # citrus.jpg handed over by a second start, as a file manager's double-click does (a photo dropped
 # on the window meanwhile is refused: the drawing's busy box takes no input). The handed-over photo
@@ -15,7 +15,10 @@ kept_open_key_newer_try() {
   photo="$TRIAL_OUT/photos/newer-$try.jpg"
   cp "$TRIAL_ROOT/samples/citrus.jpg" "$photo"
   trial_program_stop
-  trial_program_start "$TRIAL_ROOT/samples/animal-bee-2mp.jpg" || return 1
+  # Large, so that its first drawing outlasts the second the key is given on a quick machine.
+  [[ -s "$TRIAL_OUT/photos/bee-large.jpg" ]] ||
+    /usr/bin/convert "$TRIAL_ROOT/samples/animal-bee-2mp.jpg" -resize '6000x4000!' -quality 92 "$TRIAL_OUT/photos/bee-large.jpg"
+  trial_program_start "$TRIAL_OUT/photos/bee-large.jpg" || return 1
   trial_key ctrl+o
   # Taken by the window as the drawing renders: kept, no dialog yet. A window still busy with its
   # start would take it after the hand-over, a newer press.
