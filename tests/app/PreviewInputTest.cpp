@@ -282,7 +282,11 @@ TEST(PreviewInput, GetPhotosKeyDuringARenderOpensTheDialogOnceItHasEnded)
     ASSERT_NE(peer, nullptr);
     const auto pressCtrlO = [&] { peer->handleKeyPress(juce::KeyPress('O', juce::ModifierKeys::commandModifier, 0)); };
 
-    // With nothing rendering the key opens the dialog at once (it is answered with no choice).
+    // With nothing rendering the key opens the dialog at once (it is answered with no choice). On a
+    // busy machine the start's own preview may still render.
+    ASSERT_TRUE(shell_test::waitForPreview(component));
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return shell_test::isActive(component, AppCommands::getPhoto); },
+                                        shell_test::previewMaxMs));
     pressCtrlO();
     ASSERT_EQ(component.openDialogs, 1);
 
