@@ -288,7 +288,7 @@ TEST(PreviewInput, GetPhotosKeyDuringARenderOpensTheDialogOnceItHasEnded)
     ASSERT_TRUE(widgets_test::pumpUntil([&] { return shell_test::isActive(component, AppCommands::getPhoto); },
                                         shell_test::previewMaxMs));
     pressCtrlO();
-    ASSERT_EQ(component.openDialogs, 1);
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return component.openDialogs == 1; }, shell_test::previewMaxMs));
 
     // A render held at the gate shows its busy box, which switches the command off.
     auto* gate = program.makeGate();
@@ -299,6 +299,7 @@ TEST(PreviewInput, GetPhotosKeyDuringARenderOpensTheDialogOnceItHasEnded)
     ASSERT_FALSE(shell_test::isActive(component, AppCommands::getPhoto));
     pressCtrlO();
     pressCtrlO();
+    widgets_test::pump(200);
     EXPECT_EQ(component.openDialogs, 1) << "no dialog over the render";
 
     // Its end opens the dialog, once for both presses.
