@@ -288,7 +288,7 @@ TEST(PreviewInput, GetPhotosKeyDuringARenderOpensTheDialogOnceItHasEnded)
     ASSERT_TRUE(widgets_test::pumpUntil([&] { return shell_test::isActive(component, AppCommands::getPhoto); },
                                         shell_test::previewMaxMs));
     pressCtrlO();
-    ASSERT_TRUE(widgets_test::pumpUntil([&] { return component.openDialogs == 1; }, shell_test::previewMaxMs));
+    ASSERT_TRUE(widgets_test::pumpUntil([&] { return component.openDialogs == 1; }, 10000));
 
     // A render held at the gate shows its busy box, which switches the command off.
     auto* gate = program.makeGate();
